@@ -1,0 +1,73 @@
+# Shared compile settings and the helpers every library and test uses, so a
+# subsystem only lists its directories.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+find_package(PkgConfig REQUIRED)
+
+# Flags for our own code only; third-party headers come in as system headers.
+add_library(velmo_flags INTERFACE)
+target_compile_options(velmo_flags INTERFACE
+  -Wall -Wextra -Wno-unused-parameter
+  -ffp-contract=off
+  -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
+if(VELMO_WERROR)
+  target_compile_options(velmo_flags INTERFACE -Werror)
+endif()
+target_compile_definitions(velmo_flags INTERFACE VELMO_SOURCE_ROOT="${CMAKE_SOURCE_DIR}")
+
+if(VELMO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr
+                      -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
+endif()
+
+# velmo_library(NAME DIRS dir... [EXCLUDE regex] [LIBS lib...])
+# One static library made of every .cpp/.c below the listed directories, so that
+# adding a file needs no edit here.
+function(velmo_library name)
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DIRS;LIBS;PUBLIC_INCLUDES" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND sources ${found})
+  endforeach()
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE velmo_flags)
+  set_property(GLOBAL APPEND PROPERTY VELMO_LIBRARIES ${name})
+  foreach(inc IN LISTS ARG_PUBLIC_INCLUDES)
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/${inc})
+  endforeach()
+endfunction()
+
+# velmo_unit_tests(DIR dir [LABELS label...] [TIMEOUT seconds])
+# One GoogleTest binary of every .cpp below tests/unit/<dir>, linked with every
+# library of the project; each test case becomes its own ctest entry.
+function(velmo_unit_tests dir)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/${dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  string(REPLACE "/" "_" target "unit_${dir}")
+  add_executable(${target} ${sources})
+  get_property(libs GLOBAL PROPERTY VELMO_LIBRARIES)
+  target_link_libraries(${target} PRIVATE velmo_testsupport ${libs} velmo_flags
+    GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 30)
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "${dir}."
+    PROPERTIES LABELS "unit;${dir};${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+endfunction()

@@ -1,0 +1,21 @@
+// Logging and the message box: the engine's voice on standard output.
+#pragma once
+
+#include <cstdarg>
+
+namespace engine {
+
+// Longest message CCLog prints; longer ones are cut.
+constexpr int kMaxLogLength = 16 * 1024 - 1;
+
+// Writes "Engine: ", the printf-formatted message (cut at kMaxLogLength
+// characters) and a line end to standard output. Safe from any thread; lines
+// of different threads may interleave.
+void CCLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void CCLogv(const char* format, va_list args);
+
+// The platform's own log line (the iOS layer's log function), to standard
+// error, unprefixed.
+void CCPlatformLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace engine

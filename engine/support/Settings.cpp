@@ -1,0 +1,289 @@
+#include "support/Settings.h"
+
+#include "platform/CCCommon.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kEnvPrefix = "VELMO_";
+
+std::string trim(const std::string& s) {
+    size_t b = 0;
+    size_t e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) {
+        ++b;
+    }
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) {
+        --e;
+    }
+    return s.substr(b, e - b);
+}
+
+bool validKey(const std::string& key) {
+    if (key.empty()) {
+        return false;
+    }
+    return std::all_of(key.begin(), key.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+    });
+}
+
+bool endsWith(const std::string& s, const char* suffix) {
+    size_t n = std::char_traits<char>::length(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+// Unquotes a value written in double quotes; false when the quoting is broken.
+bool parseValue(const std::string& raw, std::string& out) {
+    if (raw.empty() || raw.front() != '"') {
+        out = raw;
+        return true;
+    }
+    out.clear();
+    for (size_t i = 1; i < raw.size(); ++i) {
+        char c = raw[i];
+        if (c == '\\') {
+            if (i + 1 >= raw.size()) {
+                return false;
+            }
+            char next = raw[++i];
+            if (next != '"' && next != '\\') {
+                return false;
+            }
+            out += next;
+        } else if (c == '"') {
+            return i + 1 == raw.size();
+        } else {
+            out += c;
+        }
+    }
+    return false;
+}
+
+std::string keyFromEnvironment(const std::string& name) {
+    std::string key;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '_' && i + 1 < name.size() && name[i + 1] == '_') {
+            key += '.';
+            ++i;
+        } else {
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+        }
+    }
+    return key;
+}
+
+} // namespace
+
+Settings& Settings::shared() {
+    static Settings* instance = new Settings();
+    return *instance;
+}
+
+std::string Settings::environmentName(const std::string& key) {
+    std::string name = kEnvPrefix;
+    for (char c : key) {
+        if (c == '.') {
+            name += "__";
+        } else if (c == '-') {
+            name += '_';
+        } else {
+            name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    return name;
+}
+
+bool Settings::loadText(const std::string& text, const std::string& name, Source layer, std::string* error) {
+    std::map<std::string, std::string> parsed;
+    std::istringstream in(text);
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        std::string content = trim(line);
+        if (content.empty() || content[0] == '#') {
+            continue;
+        }
+        size_t eq = content.find('=');
+        std::string key = eq == std::string::npos ? std::string() : trim(content.substr(0, eq));
+        std::string value;
+        if (eq == std::string::npos || !validKey(key) || !parseValue(trim(content.substr(eq + 1)), value)) {
+            // Never quote the line: it may hold a secret.
+            if (error) {
+                *error = name + ":" + std::to_string(lineNumber) + ": expected 'key = value'";
+            }
+            return false;
+        }
+        parsed[key] = value;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& [key, value] : parsed) {
+        m_layers[static_cast<int>(layer)][key] = value;
+    }
+    return true;
+}
+
+bool Settings::loadFile(const std::string& path, Source layer, std::string* error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        if (error) {
+            *error = path + ":0: cannot read the settings file";
+        }
+        return false;
+    }
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    return loadText(buffer.str(), path, layer, error);
+}
+
+void Settings::loadEnvironment(const std::vector<std::string>& entries) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto& layer = m_layers[static_cast<int>(Source::Environment)];
+    layer.clear();
+    for (const std::string& entry : entries) {
+        size_t eq = entry.find('=');
+        if (eq == std::string::npos || entry.compare(0, 6, kEnvPrefix) != 0) {
+            continue;
+        }
+        std::string key = keyFromEnvironment(entry.substr(6, eq - 6));
+        if (validKey(key)) {
+            layer[key] = entry.substr(eq + 1);
+        }
+    }
+}
+
+void Settings::loadEnvironment() {
+    std::vector<std::string> entries;
+    for (char** e = environ; e && *e; ++e) {
+        entries.emplace_back(*e);
+    }
+    loadEnvironment(entries);
+}
+
+void Settings::set(const std::string& key, const std::string& value) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_layers[static_cast<int>(Source::Explicit)][key] = value;
+}
+
+void Settings::reset() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& layer : m_layers) {
+        layer.clear();
+    }
+}
+
+void Settings::markSecret(const std::string& key) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (std::find(m_secretKeys.begin(), m_secretKeys.end(), key) == m_secretKeys.end()) {
+        m_secretKeys.push_back(key);
+    }
+}
+
+bool Settings::isSecret(const std::string& key) const {
+    for (const char* suffix : {".key", ".passphrase", ".password", ".secret", ".token"}) {
+        if (endsWith(key, suffix)) {
+            return true;
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::find(m_secretKeys.begin(), m_secretKeys.end(), key) != m_secretKeys.end();
+}
+
+std::optional<std::string> Settings::find(const std::string& key) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (int i = 4; i >= 1; --i) {
+        auto it = m_layers[i].find(key);
+        if (it != m_layers[i].end()) {
+            return it->second;
+        }
+    }
+    return std::nullopt;
+}
+
+Settings::Source Settings::sourceOf(const std::string& key) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (int i = 4; i >= 1; --i) {
+        if (m_layers[i].count(key)) {
+            return static_cast<Source>(i);
+        }
+    }
+    return Source::Default;
+}
+
+std::string Settings::getString(const std::string& key, const std::string& fallback) const {
+    return find(key).value_or(fallback);
+}
+
+int64_t Settings::getInt(const std::string& key, int64_t fallback) const {
+    auto value = find(key);
+    if (!value) {
+        return fallback;
+    }
+    int64_t result = 0;
+    const char* begin = value->data();
+    const char* end = begin + value->size();
+    auto [ptr, ec] = std::from_chars(begin, end, result);
+    if (ec != std::errc() || ptr != end) {
+        CCLog("engine: setting %s is not a whole number; using %lld", key.c_str(),
+              static_cast<long long>(fallback));
+        return fallback;
+    }
+    return result;
+}
+
+double Settings::getDouble(const std::string& key, double fallback) const {
+    auto value = find(key);
+    if (!value) {
+        return fallback;
+    }
+    double result = 0;
+    const char* begin = value->data();
+    const char* end = begin + value->size();
+    auto [ptr, ec] = std::from_chars(begin, end, result);
+    if (ec != std::errc() || ptr != end) {
+        CCLog("engine: setting %s is not a number; using the default", key.c_str());
+        return fallback;
+    }
+    return result;
+}
+
+bool Settings::getBool(const std::string& key, bool fallback) const {
+    auto value = find(key);
+    if (!value) {
+        return fallback;
+    }
+    std::string v = *value;
+    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (v == "1" || v == "true" || v == "yes" || v == "on") {
+        return true;
+    }
+    if (v == "0" || v == "false" || v == "no" || v == "off") {
+        return false;
+    }
+    CCLog("engine: setting %s is not a boolean; using %s", key.c_str(), fallback ? "true" : "false");
+    return fallback;
+}
+
+std::string Settings::describe(const std::string& key) const {
+    auto value = find(key);
+    if (!value) {
+        return key + " (unset)";
+    }
+    return key + " = " + (isSecret(key) ? std::string("<secret>") : *value);
+}
+
+} // namespace engine

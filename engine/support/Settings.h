@@ -1,0 +1,70 @@
+// Settings: every endpoint, identifier, time-out, key and passphrase the
+// system uses, looked up by a dotted key ("http.timeout_seconds").
+//
+// Layers, lowest first: the default given at the call site; the settings file
+// shipped in the application bundle; the file named by --settings; the
+// environment (VELMO_<KEY>, upper case, "." written as "__", so
+// "http.timeout_seconds" is VELMO_HTTP__TIMEOUT_SECONDS).
+//
+// File format: one "key = value" a line; "#" starts a comment line; a value
+// may be written in double quotes (with \" and \\ escapes) to keep spaces.
+//
+// Secret values (keys ending in .key, .passphrase, .password, .secret or
+// .token, or marked secret) never appear in any message this module writes;
+// describe() shows them as "<secret>". Secrets have no default in the code:
+// the bundle's settings file carries them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Settings {
+public:
+    enum class Source { Default = 0, Bundle = 1, File = 2, Environment = 3, Explicit = 4 };
+
+    static Settings& shared();
+
+    // Reads a settings file into the layer; false with "path:line: reason" in
+    // error for a malformed or unreadable file (the layer is left unchanged).
+    bool loadFile(const std::string& path, Source layer, std::string* error);
+    // Parses text as a settings file would be; name is used in errors.
+    bool loadText(const std::string& text, const std::string& name, Source layer, std::string* error);
+    // Takes every VELMO_* variable of the environment.
+    void loadEnvironment();
+    void loadEnvironment(const std::vector<std::string>& entries);
+    // The highest layer: values set by the program itself (tests, command line).
+    void set(const std::string& key, const std::string& value);
+    // Drops every layer.
+    void reset();
+
+    void markSecret(const std::string& key);
+    bool isSecret(const std::string& key) const;
+
+    std::optional<std::string> find(const std::string& key) const;
+    std::string getString(const std::string& key, const std::string& fallback = "") const;
+    int64_t getInt(const std::string& key, int64_t fallback) const;
+    double getDouble(const std::string& key, double fallback) const;
+    bool getBool(const std::string& key, bool fallback) const;
+    // The layer a value comes from (Default when no layer has it).
+    Source sourceOf(const std::string& key) const;
+
+    // "key = value" with a secret's value masked; for dumps and diagnostics.
+    std::string describe(const std::string& key) const;
+
+    static std::string environmentName(const std::string& key);
+
+private:
+    Settings() = default;
+
+    mutable std::mutex m_mutex;
+    std::map<std::string, std::string> m_layers[5];
+    std::vector<std::string> m_secretKeys;
+};
+
+} // namespace engine
