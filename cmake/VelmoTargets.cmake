@@ -68,6 +68,22 @@ function(velmo_unit_tests dir)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${dir}."
-    PROPERTIES LABELS "unit;${dir};${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  # The discovery script flattens a list-valued property (LABELS a;b would
+  # become two property names), so the labels go on in a file that ctest reads
+  # after the discovered test list. Suites named *RenderTest draw through GL
+  # and also get the label render.
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+  string(JOIN ";" labels unit ${dir} ${ARG_LABELS})
+  file(WRITE ${labels_file} "
+foreach(t IN LISTS ${target}_TESTS)
+  if(t MATCHES \"RenderTest\\\\.\")
+    set_tests_properties(\${t} PROPERTIES LABELS \"${labels};render\")
+  else()
+    set_tests_properties(\${t} PROPERTIES LABELS \"${labels}\")
+  endif()
+endforeach()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
