@@ -134,6 +134,28 @@ private:
     bool m_bSwallowsTouches = false;
 };
 
+// A script function called by the scheduler at an interval: a timer with a
+// paused and a marked-for-deletion flag. Nothing in the engine makes one; the
+// scheduler walks the list each tick all the same.
+class CCSchedulerScriptHandlerEntry : public CCScriptHandlerEntry {
+public:
+    static CCSchedulerScriptHandlerEntry* create(int handler, float interval, bool paused);
+    ~CCSchedulerScriptHandlerEntry() override;
+
+    CCTimer* getTimer() const { return m_pTimer; }
+    bool isPaused() const { return m_bPaused; }
+    bool isMarkedForDeletion() const { return m_bMarkedForDeletion; }
+    void markForDeletion() { m_bMarkedForDeletion = true; }
+
+private:
+    explicit CCSchedulerScriptHandlerEntry(int handler);
+    bool init(float interval, bool paused);
+
+    CCTimer* m_pTimer = nullptr;
+    bool m_bPaused = false;
+    bool m_bMarkedForDeletion = false;
+};
+
 // Only the shared instance and its purge remain; nothing creates it.
 class CCNotificationCenter : public CCObject {
 public:
