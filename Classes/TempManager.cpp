@@ -1,0 +1,127 @@
+#include "TempManager.h"
+
+#include "QueryJson.h"
+#include "platform/CCCommon.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+bool canRead(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+std::optional<std::string> readWhole(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string data;
+    char buffer[64 * 1024];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) {
+            break;
+        }
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ::close(fd);
+            return std::nullopt;
+        }
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return data;
+}
+
+// Writes data to path through a temporary file renamed over it.
+bool replaceFile(const std::string& path, const std::string& data) {
+    std::string temporary = path + ".part";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    size_t written = 0;
+    bool ok = true;
+    while (written < data.size()) {
+        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ok = false;
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TempManager::TempManager(std::string writablePath, SeedLocator locateSeed)
+    : m_writablePath(std::move(writablePath)), m_locateSeed(std::move(locateSeed)) {
+    copyToWritablePath(kGameDatabase);
+    m_gameDB.open((m_writablePath + kGameDatabase).c_str());
+    copyToWritablePath(kConfigDatabase);
+    m_configDB.open((m_writablePath + kConfigDatabase).c_str());
+}
+
+bool TempManager::copyToWritablePath(const std::string& name) {
+    std::string working = m_writablePath + name;
+    std::string update = m_writablePath + "tmpdir/" + name;
+    std::optional<std::string> data;
+    if (canRead(update)) {
+        data = readWhole(update);
+    } else if (canRead(working)) {
+        return false;
+    } else {
+        std::string seed = m_locateSeed ? m_locateSeed(name) : std::string();
+        data = seed.empty() ? std::string() : readWhole(seed).value_or(std::string());
+    }
+    if (!data) {
+        engine::CCLog("TempManager: cannot read the update copy of %s; keeping the working copy", name.c_str());
+        return false;
+    }
+    if (!replaceFile(working, *data)) {
+        engine::CCLog("TempManager: cannot write %s", working.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string TempManager::query(const char* sql) {
+    CppSQLite3Query result = m_gameDB.execQuery(sql);
+    return queryToJson(result);
+}
+
+int TempManager::queryUpdate(const char* sql) {
+    return m_gameDB.execDML(sql);
+}
+
+std::string TempManager::queryConfig(const char* sql) {
+    CppSQLite3Query result = m_configDB.execQuery(sql);
+    return queryToJson(result);
+}
+
+int TempManager::queryUpdateConfig(const char* sql) {
+    return m_configDB.execDML(sql);
+}
