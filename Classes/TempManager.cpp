@@ -2,6 +2,7 @@
 
 #include "QueryJson.h"
 #include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -76,6 +77,22 @@ bool replaceFile(const std::string& path, const std::string& data) {
 }
 
 } // namespace
+
+TempManager* TempManager::getInstance() {
+    static TempManager* instance = nullptr;
+    if (!instance) {
+        instance = new TempManager();
+    }
+    return instance;
+}
+
+TempManager::TempManager()
+    : TempManager(engine::CCFileUtils::sharedFileUtils()->getWritablePath(), [](const std::string& name) {
+          // The file utilities answer the bare name when no search path has it.
+          engine::CCFileUtils* files = engine::CCFileUtils::sharedFileUtils();
+          std::string path = files->fullPathForFilename(name.c_str());
+          return files->isAbsolutePath(path) && files->isFileExist(path) ? path : std::string();
+      }) {}
 
 TempManager::TempManager(std::string writablePath, SeedLocator locateSeed)
     : m_writablePath(std::move(writablePath)), m_locateSeed(std::move(locateSeed)) {

@@ -18,8 +18,15 @@ public:
     // The full path of a bundle seed, or empty when there is none.
     using SeedLocator = std::function<std::string(const std::string& name)>;
 
+    // The one manager, made on the first call; when making it throws, there is
+    // none and the next call tries again.
+    static TempManager* getInstance();
+
     // Seeds and opens both databases (game first); throws when either cannot
-    // be opened. writablePath ends with "/".
+    // be opened. The default form takes the writable directory and the seeds
+    // from the file utilities.
+    TempManager();
+    // writablePath ends with "/".
     TempManager(std::string writablePath, SeedLocator locateSeed);
     TempManager(const TempManager&) = delete;
     TempManager& operator=(const TempManager&) = delete;

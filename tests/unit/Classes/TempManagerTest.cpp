@@ -4,6 +4,7 @@
 #include "QueryJson.h"
 #include "ShellTestSupport.h"
 #include "TempManager.h"
+#include "platform/linux/CCFileUtilsLinux.h"
 #include "support/Settings.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,23 @@ TEST_F(TempManagerTest, FailuresReachTheCaller) {
     } catch (const CppSQLite3Exception& e) {
         EXPECT_STREQ(e.errorMessage(), "SQLITE_ERROR[1]: no such table: missing");
     }
+}
+
+TEST_F(TempManagerTest, FileUtilitiesGiveTheWritableDirectoryAndTheSeeds) {
+    using engine::CCFileUtils;
+    using engine::CCFileUtilsLinux;
+    makeDatabase(bundle.path() + TempManager::kGameDatabase, "seed");
+    CCFileUtilsLinux::setResourceDirectory(bundle.path());
+    CCFileUtilsLinux::setWritableDirectory(writable.path());
+    CCFileUtils::purgeFileUtils();
+    {
+        TempManager manager;
+        EXPECT_EQ(manager.query("SELECT name FROM origin"), "[{\"name\":\"seed\"}]");
+        EXPECT_EQ(manager.queryConfig("SELECT 2 AS two"), "[{\"two\":2}]");
+    }
+    EXPECT_TRUE(std::filesystem::exists(writable.path() + TempManager::kGameDatabase));
+    EXPECT_TRUE(std::filesystem::exists(writable.path() + TempManager::kConfigDatabase));
+    CCFileUtils::purgeFileUtils();
 }
 
 TEST_F(TempManagerTest, DatabaseThatCannotBeOpenedLeavesNoManager) {
