@@ -1,0 +1,248 @@
+#include "cocoa/CCDictionary.h"
+
+#include "cocoa/CCArray.h"
+#include "cocoa/CCDataVisitor.h"
+#include "cocoa/CCInteger.h"
+#include "cocoa/CCString.h"
+
+namespace engine {
+
+CCDictElement::CCDictElement(const std::string& key, CCObject* object)
+    : m_iKey(0), m_pObject(object), m_pPrev(nullptr), m_pNext(nullptr) {
+    CCAssert(!key.empty(), "Invalid key value.");
+    m_szKey = key;
+}
+
+CCDictElement::CCDictElement(int key, CCObject* object)
+    : m_iKey(key), m_pObject(object), m_pPrev(nullptr), m_pNext(nullptr) {}
+
+const char* CCDictElement::getStrKey() const {
+    CCAssert(!m_szKey.empty(), "Should not call this function for integer dictionary");
+    return m_szKey.c_str();
+}
+
+int CCDictElement::getIntKey() const {
+    CCAssert(m_szKey.empty(), "Should not call this function for string dictionary");
+    return m_iKey;
+}
+
+CCDictionary::CCDictionary()
+    : m_pFirstElement(nullptr), m_eDictType(kCCDictUnset), m_pLastElement(nullptr), m_uCount(0) {}
+
+CCDictionary::~CCDictionary() {
+    removeAllObjects();
+}
+
+CCDictionary* CCDictionary::create() {
+    auto* result = new CCDictionary();
+    result->autorelease();
+    return result;
+}
+
+CCDictionary* CCDictionary::createWithDictionary(CCDictionary* srcDict) {
+    auto* result = static_cast<CCDictionary*>(srcDict->copy());
+    if (result != nullptr) {
+        result->autorelease();
+    }
+    return result;
+}
+
+CCObject* CCDictionary::objectForKey(const std::string& key) {
+    if (m_eDictType == kCCDictUnset) {
+        return nullptr;
+    }
+    CCAssert(m_eDictType == kCCDictStr, "this dictionary does not use string as key.");
+    auto found = m_strIndex.find(key);
+    return found == m_strIndex.end() ? nullptr : found->second->m_pObject;
+}
+
+CCObject* CCDictionary::objectForKey(int key) {
+    if (m_eDictType == kCCDictUnset) {
+        return nullptr;
+    }
+    CCAssert(m_eDictType == kCCDictInt, "this dictionary does not use integer as key.");
+    auto found = m_intIndex.find(key);
+    return found == m_intIndex.end() ? nullptr : found->second->m_pObject;
+}
+
+CCString* CCDictionary::valueForKey(const std::string& key) {
+    auto* text = dynamic_cast<CCString*>(objectForKey(key));
+    return text != nullptr ? text : CCString::create("");
+}
+
+void CCDictionary::setObject(CCObject* object, const std::string& key) {
+    CCAssert(!key.empty() && object != nullptr, "Invalid Argument!");
+    if (m_eDictType == kCCDictUnset) {
+        m_eDictType = kCCDictStr;
+    }
+    CCAssert(m_eDictType == kCCDictStr, "this dictionary doesn't use string as key.");
+    auto found = m_strIndex.find(key);
+    if (found == m_strIndex.end()) {
+        setObjectUnSafe(object, key);
+    } else if (found->second->m_pObject != object) {
+        CCObject* old = found->second->m_pObject;
+        old->retain();
+        removeObjectForElememt(found->second);
+        setObjectUnSafe(object, key);
+        old->release();
+    }
+}
+
+void CCDictionary::setObject(CCObject* object, int key) {
+    CCAssert(object != nullptr, "Invalid Argument!");
+    if (m_eDictType == kCCDictUnset) {
+        m_eDictType = kCCDictInt;
+    }
+    CCAssert(m_eDictType == kCCDictInt, "this dictionary doesn't use integer as key.");
+    auto found = m_intIndex.find(key);
+    if (found == m_intIndex.end()) {
+        setObjectUnSafe(object, key);
+    } else if (found->second->m_pObject != object) {
+        CCObject* old = found->second->m_pObject;
+        old->retain();
+        removeObjectForElememt(found->second);
+        setObjectUnSafe(object, key);
+        old->release();
+    }
+}
+
+void CCDictionary::append(CCDictElement* element) {
+    element->m_pPrev = m_pLastElement;
+    element->m_pNext = nullptr;
+    if (m_pLastElement != nullptr) {
+        m_pLastElement->m_pNext = element;
+    } else {
+        m_pFirstElement = element;
+    }
+    m_pLastElement = element;
+    ++m_uCount;
+}
+
+void CCDictionary::setObjectUnSafe(CCObject* object, const std::string& key) {
+    object->retain();
+    auto* element = new CCDictElement(key, object);
+    m_strIndex[key] = element;
+    append(element);
+}
+
+void CCDictionary::setObjectUnSafe(CCObject* object, int key) {
+    object->retain();
+    auto* element = new CCDictElement(key, object);
+    m_intIndex[key] = element;
+    append(element);
+}
+
+void CCDictionary::removeObjectForKey(const std::string& key) {
+    if (m_eDictType == kCCDictUnset) {
+        return;
+    }
+    CCAssert(m_eDictType == kCCDictStr, "this dictionary doesn't use string as its key");
+    CCAssert(!key.empty(), "Invalid Argument!");
+    auto found = m_strIndex.find(key);
+    if (found != m_strIndex.end()) {
+        removeObjectForElememt(found->second);
+    }
+}
+
+void CCDictionary::removeObjectForKey(int key) {
+    if (m_eDictType == kCCDictUnset) {
+        return;
+    }
+    CCAssert(m_eDictType == kCCDictInt, "this dictionary doesn't use integer as its key");
+    auto found = m_intIndex.find(key);
+    if (found != m_intIndex.end()) {
+        removeObjectForElememt(found->second);
+    }
+}
+
+void CCDictionary::removeObjectForElememt(CCDictElement* element) {
+    if (element == nullptr) {
+        return;
+    }
+    if (element->m_szKey.empty()) {
+        m_intIndex.erase(element->m_iKey);
+    } else {
+        m_strIndex.erase(element->m_szKey);
+    }
+    if (element->m_pPrev != nullptr) {
+        element->m_pPrev->m_pNext = element->m_pNext;
+    } else {
+        m_pFirstElement = element->m_pNext;
+    }
+    if (element->m_pNext != nullptr) {
+        element->m_pNext->m_pPrev = element->m_pPrev;
+    } else {
+        m_pLastElement = element->m_pPrev;
+    }
+    --m_uCount;
+
+    // Released last: the object's destructor may call back into this
+    // dictionary, which is consistent by now.
+    CCObject* object = element->m_pObject;
+    delete element;
+    object->release();
+}
+
+void CCDictionary::removeObjectsForKeys(CCArray* keyArray) {
+    if (keyArray == nullptr || keyArray->count() == 0) {
+        return;
+    }
+    for (unsigned int i = 0; i < keyArray->count(); ++i) {
+        if (auto* key = dynamic_cast<CCString*>(keyArray->objectAtIndex(i))) {
+            removeObjectForKey(key->m_sString);
+        }
+    }
+}
+
+void CCDictionary::removeAllObjects() {
+    while (m_pFirstElement != nullptr) {
+        removeObjectForElememt(m_pFirstElement);
+    }
+}
+
+CCArray* CCDictionary::allKeysForObject(CCObject* object) {
+    if (m_uCount == 0) {
+        return nullptr;
+    }
+    CCArray* keys = CCArray::createWithCapacity(m_uCount);
+    for (CCDictElement* element = m_pFirstElement; element != nullptr; element = element->m_pNext) {
+        if (element->m_pObject != object) {
+            continue;
+        }
+        CCObject* key = nullptr;
+        if (m_eDictType == kCCDictStr) {
+            key = new CCString(element->m_szKey);
+        } else {
+            key = new CCInteger(element->m_iKey);
+        }
+        keys->addObject(key);
+        key->release();
+    }
+    return keys;
+}
+
+CCObject* CCDictionary::copyWithZone(CCZone* zone) {
+    CCAssert(zone == nullptr, "CCDictionary should not be inherited.");
+    auto* copied = new CCDictionary();
+    for (CCDictElement* element = m_pFirstElement; element != nullptr; element = element->m_pNext) {
+        CCObject* value = element->m_pObject->copy();
+        if (value == nullptr) {
+            // As for arrays: a copy that silently lost entries would be worse.
+            copied->release();
+            return nullptr;
+        }
+        if (m_eDictType == kCCDictInt) {
+            copied->setObject(value, element->m_iKey);
+        } else {
+            copied->setObject(value, element->m_szKey);
+        }
+        value->release();
+    }
+    return copied;
+}
+
+void CCDictionary::acceptVisitor(CCDataVisitor& visitor) {
+    visitor.visit(this);
+}
+
+} // namespace engine

@@ -1,0 +1,34 @@
+#include "support/ccNumbers.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace engine {
+
+locale_t ccCLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+double ccAtof(const char* text) {
+    return strtod_l(text, nullptr, ccCLocale());
+}
+
+int ccAtoi(const char* text) {
+    long long value = strtoll_l(text, nullptr, 10, ccCLocale());
+    if (value > INT_MAX) {
+        return INT_MAX;
+    }
+    if (value < INT_MIN) {
+        return INT_MIN;
+    }
+    return static_cast<int>(value);
+}
+
+CCCLocaleScope::CCCLocaleScope() : m_previous(uselocale(ccCLocale())) {}
+
+CCCLocaleScope::~CCCLocaleScope() {
+    uselocale(m_previous);
+}
+
+} // namespace engine

@@ -1,0 +1,35 @@
+// Number text that does not depend on the process locale: the readers of
+// property lists, strings and geometry text must see "." as the decimal point
+// whatever LC_NUMERIC says.
+#pragma once
+
+#include <locale.h>
+
+namespace engine {
+
+// The process-wide "C" locale object.
+locale_t ccCLocale();
+
+// atof in the C locale: leading white space, a sign, decimal or hexadecimal
+// forms, "inf" and "nan"; reading stops at the first character that cannot
+// continue the number; 0 when there is none.
+double ccAtof(const char* text);
+
+// atoi: leading white space and a sign, digits up to the first non-digit, 0
+// when there are none; values beyond int are clamped instead of wrapping.
+int ccAtoi(const char* text);
+
+// Switches this thread to the C locale while it lives, so that the printf
+// family formats numbers with "." wherever the caller runs.
+class CCCLocaleScope {
+public:
+    CCCLocaleScope();
+    ~CCCLocaleScope();
+    CCCLocaleScope(const CCCLocaleScope&) = delete;
+    CCCLocaleScope& operator=(const CCCLocaleScope&) = delete;
+
+private:
+    locale_t m_previous;
+};
+
+} // namespace engine
