@@ -1,0 +1,297 @@
+// CCImage: every format and variant to exact RGBA and flags, scrambled files,
+// saving, and refusal of corrupt, truncated and oversized input.
+#include "FileUtilsTestTree.h"
+#include "ImageFixtures.h"
+
+#include "platform/CCImage.h"
+#include "support/Settings.h"
+
+#include <png.h>
+#include <zlib.h>
+
+using namespace engine;
+using namespace engine::test;
+
+namespace {
+
+class ImageTest : public FileTreeTest {
+protected:
+    void SetUp() override {
+        FileTreeTest::SetUp();
+        Settings::shared().reset();
+        Settings::shared().set("image.scramble.key", key);
+    }
+    void TearDown() override {
+        Settings::shared().reset();
+        FileTreeTest::TearDown();
+    }
+
+    static Bytes pixelsOf(CCImage& image) {
+        return Bytes(image.getData(), image.getData() + image.getWidth() * image.getHeight() * 4);
+    }
+    static Bytes scramble(const Bytes& in, const std::string& k) {
+        Bytes out = in;
+        for (size_t i = 0; i < out.size(); ++i) {
+            out[i] ^= static_cast<unsigned char>(k[i % k.size()]);
+        }
+        return out;
+    }
+    bool decode(const Bytes& data, CCImage& image, CCImage::EImageFormat fmt = CCImage::kFmtPng) {
+        Bytes copy = data;
+        return image.initWithImageData(copy.data(), static_cast<int>(copy.size()), fmt, 0, 0, 8);
+    }
+
+    std::string key = "k3y-for-tests";
+};
+
+const Bytes kRed = makePng(1, 1, PNG_COLOR_TYPE_RGB, 8, {255, 0, 0});
+const Bytes kBlue = makePng(1, 1, PNG_COLOR_TYPE_RGB, 8, {0, 0, 255});
+
+struct FormatCase {
+    const char* what;
+    Bytes file;
+    CCImage::EImageFormat format;
+    unsigned width, height;
+    Bytes rgba;
+    bool premultiplied;
+};
+
+TEST_F(ImageTest, EachFormatDecodesToExactRgbaAndFlags) {
+    const FormatCase cases[] = {
+        {"png rgba", makePng(2, 2, PNG_COLOR_TYPE_RGBA, 8, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 255}),
+         CCImage::kFmtPng, 2, 2, {255, 0, 0, 255, 0, 128, 0, 128, 0, 0, 0, 0, 10, 20, 30, 255}, true},
+        {"png rgb", makePng(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 250, 251, 252}), CCImage::kFmtPng, 2, 1,
+         {1, 2, 3, 255, 250, 251, 252, 255}, false},
+        {"png grey", makePng(3, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 100, 255}), CCImage::kFmtPng, 3, 1,
+         {0, 0, 0, 255, 100, 100, 100, 255, 255, 255, 255, 255}, false},
+        {"png grey+alpha", makePng(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {100, 128}), CCImage::kFmtPng, 1, 1,
+         {50, 50, 50, 128}, true},
+        {"png palette+tRNS", makePng(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {255, 0, 0, 0, 255, 0}, {255, 0}),
+         CCImage::kFmtPng, 2, 1, {255, 0, 0, 255, 0, 0, 0, 0}, true},
+        {"png 16-bit", makePng(1, 1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0xFF}), CCImage::kFmtPng,
+         1, 1, {0x12, 0xAB, 0xFF, 255}, false},
+        {"png interlaced", makePng(3, 3, PNG_COLOR_TYPE_GRAY, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {}, {}, true),
+         CCImage::kFmtPng, 3, 3, {1, 1, 1, 255, 2, 2, 2, 255, 3, 3, 3, 255, 4, 4, 4, 255, 5, 5, 5, 255, 6, 6, 6, 255,
+                                   7, 7, 7, 255, 8, 8, 8, 255, 9, 9, 9, 255}, false},
+        {"png passed as jpeg format", kRed, CCImage::kFmtJpg, 1, 1, {255, 0, 0, 255}, false},
+        {"jpeg grey", makeJpeg(8, 8, 1, Bytes(64, 128)), CCImage::kFmtJpg, 8, 8, {}, false},
+        {"jpeg cmyk", makeJpeg(8, 8, 4, [] {
+             Bytes b;
+             for (int i = 0; i < 64; ++i) {
+                 b.insert(b.end(), {255, 128, 0, 255});
+             }
+             return b;
+         }()),
+         CCImage::kFmtJpg, 8, 8, {}, false},
+        {"tiff rgb", makeTiff(2, 1, 3, {1, 2, 3, 4, 5, 6}), CCImage::kFmtTiff, 2, 1, {1, 2, 3, 255, 4, 5, 6, 255},
+         false},
+        {"tiff rgba", makeTiff(1, 1, 4, {200, 100, 50, 128}), CCImage::kFmtTiff, 1, 1, {100, 50, 25, 128}, true},
+        {"webp lossless", makeWebpLossless(2, 1, {10, 20, 30, 40, 50, 60, 70, 255}), CCImage::kFmtWebp, 2, 1,
+         {10, 20, 30, 40, 50, 60, 70, 255}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCImage image;
+        ASSERT_TRUE(decode(c.file, image, c.format));
+        EXPECT_EQ(image.getWidth(), c.width);
+        EXPECT_EQ(image.getHeight(), c.height);
+        EXPECT_EQ(image.getBitsPerComponent(), 8);
+        EXPECT_TRUE(image.hasAlpha());
+        EXPECT_EQ(image.isPremultipliedAlpha(), c.premultiplied);
+        Bytes expected = c.rgba;
+        if (expected.empty()) {
+            // Uniform JPEG blocks decode exactly: grey 128, and CMYK (255,128,0,255) to (255,128,0).
+            const bool grey = std::string(c.what) == "jpeg grey";
+            for (unsigned i = 0; i < c.width * c.height; ++i) {
+                if (grey) {
+                    expected.insert(expected.end(), {128, 128, 128, 255});
+                } else {
+                    expected.insert(expected.end(), {255, 128, 0, 255});
+                }
+            }
+        }
+        EXPECT_EQ(pixelsOf(image), expected);
+    }
+}
+
+TEST_F(ImageTest, RawDataIsCopiedAndChecked) {
+    Bytes raw = {1, 2, 3, 4, 5, 6, 7, 8};
+    CCImage image;
+    EXPECT_FALSE(image.initWithImageData(raw.data(), 8, CCImage::kFmtRawData, 0, 10, 8));
+    EXPECT_FALSE(image.initWithImageData(raw.data(), 8, CCImage::kFmtRawData, 10, 0, 8));
+    // Fewer bytes than width * height * 4: refused instead of over-read.
+    EXPECT_FALSE(image.initWithImageData(raw.data(), 8, CCImage::kFmtRawData, 3, 1, 8));
+    EXPECT_FALSE(image.initWithImageData(raw.data(), 0, CCImage::kFmtRawData, 1, 1, 8));
+    EXPECT_FALSE(image.initWithImageData(nullptr, 8, CCImage::kFmtRawData, 1, 1, 8));
+    ASSERT_TRUE(image.initWithImageData(raw.data(), 8, CCImage::kFmtRawData, 2, 1, 8));
+    raw[0] = 99;
+    EXPECT_EQ(pixelsOf(image), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_TRUE(image.hasAlpha());
+    EXPECT_FALSE(image.isPremultipliedAlpha());
+}
+
+TEST_F(ImageTest, ScrambledVariantIsPreferred) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, Bytes>> files; // bundle-relative
+        const char* path;
+        Bytes pixel; // empty: loading fails
+    } cases[] = {
+        {"scrambled wins over plain", {{"a.png", kRed}, {"a.pngvelmo", scramble(kBlue, key)}}, "a.png", {0, 0, 255, 255}},
+        {"scrambled alone", {{"ui/b.jpgvelmo", scramble(kBlue, key)}}, "ui/b.jpg", {0, 0, 255, 255}},
+        {"inside a longer path", {{"c.png.old", kRed}, {"c.png.oldvelmo", scramble(kBlue, key)}}, "c.png.old",
+         {0, 0, 255, 255}},
+        {"upper-case extension loads plain", {{"D.PNG", kRed}, {"D.PNGvelmo", scramble(kBlue, key)}}, "D.PNG",
+         {255, 0, 0, 255}},
+        {".jpeg is not scrambled", {{"e.jpeg", kRed}, {"e.jpegvelmo", scramble(kBlue, key)}}, "e.jpeg",
+         {255, 0, 0, 255}},
+        {"plain when no variant", {{"f.png", kRed}}, "f.png", {255, 0, 0, 255}},
+        {"missing", {}, "g.png", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [name, bytes] : c.files) {
+            write(bundle + name, asString(bytes));
+        }
+        CCImage image;
+        std::string log = captureStdout([&] { EXPECT_EQ(image.initWithImageFile(c.path), !c.pixel.empty()); });
+        if (c.pixel.empty()) {
+            EXPECT_NE(log.find(std::string(">>>>>>>>>>>>>>> CCIMAGE FAILED: ") + c.path), std::string::npos);
+        } else {
+            EXPECT_EQ(pixelsOf(image), c.pixel);
+        }
+        EXPECT_EQ(log.find(key), std::string::npos);
+    }
+}
+
+TEST_F(ImageTest, ScrambleKeyCyclesAndUnreadableVariantFallsBack) {
+    // A key longer than the file: only its first bytes are used.
+    std::string longKey(kBlue.size() + 50, 'x');
+    for (size_t i = 0; i < longKey.size(); ++i) {
+        longKey[i] = static_cast<char>('!' + i % 90);
+    }
+    Settings::shared().set("image.scramble.key", longKey);
+    write(bundle + "long.png", asString(scramble(kBlue, longKey)));
+    std::filesystem::rename(bundle + "long.png", bundle + "long.pngvelmo");
+    CCImage image;
+    ASSERT_TRUE(image.initWithImageFile("long.png"));
+    EXPECT_EQ(pixelsOf(image), (Bytes{0, 0, 255, 255}));
+
+    // A variant that exists but cannot be read (a directory): the plain file.
+    write(bundle + "h.png", asString(kRed));
+    std::filesystem::create_directories(bundle + "h.pngvelmo");
+    CCImage plain;
+    captureStdout([&] { ASSERT_TRUE(plain.initWithImageFile("h.png")); });
+    EXPECT_EQ(pixelsOf(plain), (Bytes{255, 0, 0, 255}));
+}
+
+TEST_F(ImageTest, SavedPngReadsBackEqual) {
+    Bytes rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 0, 0, 200, 100, 50, 255, 30, 60, 90, 200, 7, 8, 9, 10};
+    CCImage source;
+    ASSERT_TRUE(decode(makePng(3, 2, PNG_COLOR_TYPE_RGBA, 8, rgba), source));
+    std::string path = fu->getWritablePath() + "shot.png";
+    ASSERT_TRUE(source.saveToFile(path.c_str(), false));
+    CCImage back;
+    ASSERT_TRUE(back.initWithImageFile(path.c_str()));
+    EXPECT_EQ(back.getWidth(), 3);
+    EXPECT_EQ(back.getHeight(), 2);
+    EXPECT_TRUE(back.isPremultipliedAlpha());
+    Bytes a = pixelsOf(source);
+    Bytes b = pixelsOf(back);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        // Un-premultiplying to write and premultiplying to read loses at most 1.
+        EXPECT_NEAR(a[i], b[i], 1) << i;
+    }
+    EXPECT_EQ(Bytes(b.begin(), b.begin() + 4), (Bytes{255, 0, 0, 255}));
+
+    // To RGB, and JPEG always: three bytes a pixel, read back opaque.
+    std::string rgbPath = writable + "rgb.png";
+    ASSERT_TRUE(source.saveToFile(rgbPath.c_str(), true));
+    CCImage rgb;
+    ASSERT_TRUE(rgb.initWithImageFile(rgbPath.c_str()));
+    EXPECT_FALSE(rgb.isPremultipliedAlpha());
+    Bytes rgbPixels = pixelsOf(rgb);
+    EXPECT_EQ(Bytes(rgbPixels.begin() + 4, rgbPixels.begin() + 8), (Bytes{0, 128, 0, 255}));
+    std::string jpgPath = writable + "photo.jpg";
+    ASSERT_TRUE(source.saveToFile(jpgPath.c_str(), false));
+    CCImage jpg;
+    ASSERT_TRUE(jpg.initWithImageFile(jpgPath.c_str()));
+    EXPECT_FALSE(jpg.isPremultipliedAlpha());
+    EXPECT_EQ(jpg.getWidth(), 3);
+
+    // A write that cannot happen is reported.
+    std::string bad = writable + "no/such/dir/x.png";
+    EXPECT_FALSE(source.saveToFile(bad.c_str(), false));
+    CCImage empty;
+    EXPECT_FALSE(empty.saveToFile(path.c_str(), false));
+}
+
+Bytes withIhdrSize(Bytes png, uint32_t width, uint32_t height) {
+    // IHDR data starts at 16; its CRC covers type and data (12..29).
+    auto put = [&](size_t at, uint32_t v) {
+        png[at] = v >> 24;
+        png[at + 1] = (v >> 16) & 0xff;
+        png[at + 2] = (v >> 8) & 0xff;
+        png[at + 3] = v & 0xff;
+    };
+    put(16, width);
+    put(20, height);
+    put(29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));
+    return png;
+}
+
+TEST_F(ImageTest, CorruptTruncatedAndOversizedInputIsRefused) {
+    Bytes png = makePng(4, 4, PNG_COLOR_TYPE_RGBA, 8, Bytes(64, 7));
+    Bytes jpeg = makeJpeg(8, 8, 3, Bytes(192, 90));
+    Bytes tiff = makeTiff(4, 4, 3, Bytes(48, 5));
+    Bytes webp = makeWebpLossless(4, 4, Bytes(64, 200));
+    auto cut = [](const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + n); };
+    Bytes garbage(100);
+    for (size_t i = 0; i < garbage.size(); ++i) {
+        garbage[i] = static_cast<unsigned char>(i * 37 + 11);
+    }
+    Bytes flipped = png;
+    flipped[png.size() / 2] ^= 0xFF;
+    struct Case {
+        const char* what;
+        Bytes data;
+        CCImage::EImageFormat format;
+    } cases[] = {
+        {"garbage", garbage, CCImage::kFmtPng},
+        {"png signature only", cut(png, 8), CCImage::kFmtPng},
+        {"png truncated header", cut(png, 20), CCImage::kFmtPng},
+        {"png truncated data", cut(png, png.size() - 20), CCImage::kFmtPng},
+        {"png damaged data", flipped, CCImage::kFmtPng},
+        {"png 70000 wide", withIhdrSize(png, 70000, 4), CCImage::kFmtPng},
+        {"png 2^31 tall", withIhdrSize(png, 4, 0x7FFFFFFF), CCImage::kFmtPng},
+        {"png zero size", withIhdrSize(png, 0, 4), CCImage::kFmtPng},
+        {"jpeg truncated header", cut(jpeg, 30), CCImage::kFmtJpg},
+        {"tiff truncated", cut(tiff, 12), CCImage::kFmtTiff},
+        {"webp truncated", cut(webp, 20), CCImage::kFmtWebp},
+        {"webp garbage", garbage, CCImage::kFmtWebp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCImage image;
+        EXPECT_FALSE(decode(c.data, image, c.format));
+        EXPECT_EQ(image.getData(), nullptr);
+        EXPECT_EQ(image.getWidth(), 0);
+    }
+
+    // The configured limit applies to every decoder before allocation.
+    Settings::shared().set("image.max_dimension", "3");
+    for (const auto& [data, format] : {std::pair{png, CCImage::kFmtPng}, {jpeg, CCImage::kFmtJpg},
+                                       {tiff, CCImage::kFmtTiff}, {webp, CCImage::kFmtWebp}}) {
+        CCImage image;
+        EXPECT_FALSE(decode(data, image, format)) << format;
+    }
+    Bytes raw(64, 1);
+    CCImage rawImage;
+    EXPECT_FALSE(rawImage.initWithImageData(raw.data(), 64, CCImage::kFmtRawData, 4, 4, 8));
+    Settings::shared().set("image.max_dimension", "4");
+    CCImage ok;
+    EXPECT_TRUE(decode(png, ok));
+}
+
+} // namespace
