@@ -1,0 +1,59 @@
+#include "ScriptTestSupport.h"
+
+#include <js/Conversions.h>
+#include <js/String.h>
+
+namespace engine::test {
+
+void ScriptHostTest::SetUp() {
+    EngineTest::SetUp();
+    core = ScriptingCore::getInstance();
+    CCScriptEngineManager::sharedManager()->setScriptEngine(core);
+    core->start();
+    cx = core->getGlobalContext();
+    ASSERT_NE(cx, nullptr);
+    ASSERT_NE(core->getGlobalObject(), nullptr);
+}
+
+void ScriptHostTest::TearDown() {
+    // The manager deletes the host, which breaks every pairing and destroys
+    // the context; the next test starts from nothing.
+    CCScriptEngineManager::sharedManager()->removeScriptEngine();
+    core = nullptr;
+    cx = nullptr;
+    EngineTest::TearDown();
+}
+
+bool ScriptHostTest::eval(const char* text, JS::MutableHandleValue result) {
+    return core->evalString(text, result, "test.js");
+}
+
+double ScriptHostTest::evalNumber(const char* text) {
+    JS::RootedValue v(cx);
+    EXPECT_TRUE(eval(text, &v)) << text;
+    EXPECT_TRUE(v.isNumber()) << text;
+    return v.isNumber() ? v.toNumber() : 0;
+}
+
+std::string ScriptHostTest::evalString(const char* text) {
+    JS::RootedValue v(cx);
+    EXPECT_TRUE(eval(text, &v)) << text;
+    if (!v.isString()) {
+        ADD_FAILURE() << text << " is not a string";
+        return std::string();
+    }
+    JS::RootedString s(cx, v.toString());
+    JS::UniqueChars chars = JS_EncodeStringToUTF8(cx, s);
+    return chars ? std::string(chars.get()) : std::string();
+}
+
+bool ScriptHostTest::evalBool(const char* text) {
+    JS::RootedValue v(cx);
+    EXPECT_TRUE(eval(text, &v)) << text;
+    EXPECT_TRUE(v.isBoolean()) << text;
+    return v.isBoolean() && v.toBoolean();
+}
+
+void ScriptHostTest::moveEverything() { core->garbageCollect(true); }
+
+} // namespace engine::test

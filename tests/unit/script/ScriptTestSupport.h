@@ -1,0 +1,35 @@
+// Fixture for tests of the script host: a started host installed as the
+// engine's script engine, helpers to evaluate script text and to force
+// collections that move objects.
+#pragma once
+
+#include "EngineTest.h"
+#include "ScriptingCore.h"
+#include "js_proxy.h"
+
+#include <jsapi.h>
+
+#include <string>
+
+namespace engine::test {
+
+class ScriptHostTest : public EngineTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Evaluates text in the host's global; false when it fails (reported).
+    bool eval(const char* text, JS::MutableHandleValue result);
+    // The value of text as a number, string or boolean (the test fails when
+    // evaluation fails or the kind differs).
+    double evalNumber(const char* text);
+    std::string evalString(const char* text);
+    bool evalBool(const char* text);
+    // A minor and a shrinking collection: moves nursery and tenured objects.
+    void moveEverything();
+
+    ScriptingCore* core = nullptr;
+    JSContext* cx = nullptr;
+};
+
+} // namespace engine::test
