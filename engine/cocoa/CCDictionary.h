@@ -73,6 +73,11 @@ public:
     static CCDictionary* create();
     // A deep copy of the source (its copy()), autoreleased.
     static CCDictionary* createWithDictionary(CCDictionary* srcDict);
+    // A property-list file read through the file utilities; the caller owns
+    // the result (not autoreleased); null when it cannot be read as a dictionary.
+    static CCDictionary* createWithContentsOfFileThreadSafe(const char* pFileName);
+    // The same, autoreleased.
+    static CCDictionary* createWithContentsOfFile(const char* pFileName);
 
     unsigned int count() const { return m_uCount; }
 

@@ -23,6 +23,9 @@ public:
     static CCString* create(const std::string& text);
     // The bytes up to the first zero byte within length; null for null data.
     static CCString* createWithData(const unsigned char* data, unsigned long length);
+    // The whole file read through the file utilities (mode "rb"), autoreleased;
+    // null when it cannot be read.
+    static CCString* createWithContentsOfFile(const char* pszFileName);
     // printf-style, cut to kMaxStringLen - 1 bytes; always a string, empty
     // when the formatting buffer could not be had.
     static CCString* createWithFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,242 @@
+// Property lists: a fixture of every value kind written by an independent
+// producer, write-back equality, the kinds that are dropped, and the
+// dictionary/string creators that read files.
+#include "FileUtilsTestTree.h"
+
+#include "cocoa/CCArray.h"
+#include "cocoa/CCDictionary.h"
+#include "cocoa/CCInteger.h"
+#include "cocoa/CCString.h"
+
+using namespace engine;
+using namespace engine::test;
+
+namespace {
+
+const std::string kFixtures = std::string(VELMO_TEST_FIXTURES) + "/platform/plist/";
+
+// Structural equality of plist trees (dictionaries compared by key, not order).
+bool sameTree(CCObject* a, CCObject* b) {
+    if (auto* sa = dynamic_cast<CCString*>(a)) {
+        auto* sb = dynamic_cast<CCString*>(b);
+        return sb && sa->m_sString == sb->m_sString;
+    }
+    if (auto* aa = dynamic_cast<CCArray*>(a)) {
+        auto* ab = dynamic_cast<CCArray*>(b);
+        if (!ab || aa->count() != ab->count()) {
+            return false;
+        }
+        for (unsigned i = 0; i < aa->count(); ++i) {
+            if (!sameTree(aa->objectAtIndex(i), ab->objectAtIndex(i))) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (auto* da = dynamic_cast<CCDictionary*>(a)) {
+        auto* db = dynamic_cast<CCDictionary*>(b);
+        if (!db || da->count() != db->count()) {
+            return false;
+        }
+        CCDictElement* e = nullptr;
+        CCDICT_FOREACH(da, e) {
+            if (!sameTree(e->getObject(), db->objectForKey(e->getStrKey()))) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+class PlistTest : public FileTreeTest {
+protected:
+    CCDictionary* load(const std::string& path) { return fu->createCCDictionaryWithContentsOfFile(path); }
+    static std::string str(CCDictionary* d, const char* key) {
+        auto* s = dynamic_cast<CCString*>(d->objectForKey(key));
+        return s ? s->m_sString : "<absent>";
+    }
+};
+
+TEST_F(PlistTest, EveryValueKindReadsAsStringsAndContainers) {
+    CCDictionary* d = load(kFixtures + "all_kinds.plist");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->retainCount(), 1u);
+    EXPECT_EQ(str(d, "integer"), "5");
+    EXPECT_EQ(str(d, "negative"), "-42");
+    EXPECT_EQ(str(d, "real"), "2.5");
+    EXPECT_DOUBLE_EQ(d->valueForKey("tiny")->doubleValue(), 1e-7);
+    EXPECT_EQ(str(d, "yes"), "1");
+    EXPECT_EQ(str(d, "no"), "0");
+    EXPECT_EQ(d->objectForKey("when"), nullptr);
+    EXPECT_EQ(d->objectForKey("blob"), nullptr);
+    EXPECT_EQ(str(d, "text"), "caf\xc3\xa9 <&> \xe4\xb8\xad\xe6\x96\x87");
+    EXPECT_EQ(str(d, "spaces"), "  two  spaces  ");
+    EXPECT_EQ(str(d, "empty"), "");
+    EXPECT_EQ(d->count(), 11u);
+
+    auto* frames = dynamic_cast<CCDictionary*>(d->objectForKey("frames"));
+    ASSERT_NE(frames, nullptr);
+    auto* b = dynamic_cast<CCDictionary*>(frames->objectForKey("b.png"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(str(b, "frame"), "{{16,0},{8,8}}");
+    EXPECT_TRUE(b->valueForKey("rotated")->boolValue());
+
+    auto* list = dynamic_cast<CCArray*>(d->objectForKey("list"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 4u);
+    EXPECT_EQ(static_cast<CCString*>(list->objectAtIndex(1))->m_sString, "1");
+    auto* inner = dynamic_cast<CCArray*>(list->objectAtIndex(2));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(static_cast<CCString*>(inner->objectAtIndex(0))->m_sString, "2.25");
+    auto* deep = dynamic_cast<CCDictionary*>(inner->objectAtIndex(1));
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(str(deep, "deep"), "yes");
+    EXPECT_EQ(dynamic_cast<CCDictionary*>(list->objectAtIndex(3))->count(), 0u);
+    d->release();
+}
+
+TEST_F(PlistTest, FixturesWriteBackEqual) {
+    for (const char* name : {"all_kinds.plist", "lookup_v1.plist", "lookup_nofilenames.plist"}) {
+        SCOPED_TRACE(name);
+        CCDictionary* original = load(kFixtures + name);
+        ASSERT_NE(original, nullptr);
+        std::string out = fu->getWritablePath() + name;
+        ASSERT_TRUE(fu->writeToFile(original, out));
+        CCDictionary* back = load(out);
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(sameTree(original, back));
+        // A second generation is byte-identical to the first.
+        std::string first = read(out);
+        ASSERT_TRUE(fu->writeToFile(back, out));
+        EXPECT_EQ(read(out), first);
+        original->release();
+        back->release();
+    }
+}
+
+TEST_F(PlistTest, WritingSkipsKindsItCannotWrite) {
+    CCDictionary* d = CCDictionary::create();
+    d->setObject(CCString::create("hello"), "s");
+    d->setObject(CCInteger::create(7), "i");
+    CCArray* pair = CCArray::create(CCString::create("a"), CCString::create("b"), CCInteger::create(3), nullptr);
+    d->setObject(pair, "arr");
+    d->setObject(CCString::create("bad \xff utf8"), "broken");
+    CCDictionary* nested = CCDictionary::create();
+    nested->setObject(CCString::create("x"), "k");
+    d->setObject(nested, "nested");
+    std::string out = fu->getWritablePath() + "mixed.plist";
+    ASSERT_TRUE(fu->writeToFile(d, out));
+    CCDictionary* back = load(out);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->objectForKey("i"), nullptr);
+    EXPECT_EQ(back->objectForKey("broken"), nullptr);
+    EXPECT_EQ(str(back, "s"), "hello");
+    auto* arr = dynamic_cast<CCArray*>(back->objectForKey("arr"));
+    ASSERT_NE(arr, nullptr);
+    EXPECT_EQ(arr->count(), 2u);
+    d->removeObjectForKey("i");
+    d->removeObjectForKey("broken");
+    pair->removeLastObject();
+    EXPECT_TRUE(sameTree(d, back));
+    back->release();
+
+    // A null dictionary writes an empty one; an impossible write is reported.
+    ASSERT_TRUE(fu->writeToFile(nullptr, out));
+    CCDictionary* empty = load(out);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->count(), 0u);
+    empty->release();
+    EXPECT_FALSE(fu->writeToFile(d, root + "/missing/dir/x.plist"));
+    EXPECT_FALSE(fu->writeToFile(d, bundle));
+}
+
+TEST_F(PlistTest, TopLevelKindsAndUnreadableFiles) {
+    EXPECT_EQ(load(kFixtures + "top_array.plist"), nullptr);
+    CCArray* array = fu->createCCArrayWithContentsOfFile(kFixtures + "top_array.plist");
+    ASSERT_EQ(array->count(), 3u);
+    EXPECT_EQ(static_cast<CCString*>(array->objectAtIndex(1))->m_sString, "2");
+    array->release();
+    for (const std::string& path : {kFixtures + "all_kinds.plist", root + "/missing.plist", bundle}) {
+        CCArray* none = fu->createCCArrayWithContentsOfFile(path);
+        ASSERT_NE(none, nullptr);
+        EXPECT_EQ(none->count(), 0u);
+        EXPECT_EQ(none->retainCount(), 1u);
+        none->release();
+    }
+    write(bundle + "broken.plist", "<plist><dict><key>a</key><string>x</dict>");
+    std::string deepText = "<plist>";
+    for (int i = 0; i < 2000; ++i) {
+        deepText += "<array>";
+    }
+    for (int i = 0; i < 2000; ++i) {
+        deepText += "</array>";
+    }
+    write(bundle + "deep.plist", deepText + "</plist>");
+    write(bundle + "emptykey.plist", "<plist><dict><key></key><string>x</string><key>b</key><string>y</string></dict></plist>");
+    EXPECT_EQ(load("broken.plist"), nullptr);
+    EXPECT_EQ(load("missing.plist"), nullptr);
+    CCArray* deep = fu->createCCArrayWithContentsOfFile("deep.plist");
+    EXPECT_NE(deep, nullptr);
+    deep->release();
+    CCDictionary* emptyKey = load("emptykey.plist");
+    ASSERT_NE(emptyKey, nullptr);
+    EXPECT_EQ(emptyKey->count(), 1u);
+    EXPECT_EQ(str(emptyKey, "b"), "y");
+    emptyKey->release();
+}
+
+TEST_F(PlistTest, FileReadingCreators) {
+    write(bundle + "d.plist", read(kFixtures + "lookup_v1.plist"));
+    write(bundle + "t.txt", std::string("ab\0cd", 5));
+    CCDictionary* owned = CCDictionary::createWithContentsOfFileThreadSafe("d.plist");
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(owned->retainCount(), 1u);
+    EXPECT_EQ(owned->autoreleaseCount(), 0u);
+    owned->release();
+    CCDictionary* pooled = CCDictionary::createWithContentsOfFile("d.plist");
+    ASSERT_NE(pooled, nullptr);
+    EXPECT_EQ(pooled->autoreleaseCount(), 1u);
+    EXPECT_EQ(CCDictionary::createWithContentsOfFile("none.plist"), nullptr);
+
+    CCString* text = CCString::createWithContentsOfFile("t.txt");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->m_sString, "ab");
+    captureStdout([] { EXPECT_EQ(CCString::createWithContentsOfFile("none.txt"), nullptr); });
+}
+
+TEST_F(PlistTest, FilenameLookupDictionary) {
+    for (const char* name : {"lookup_v1.plist", "lookup_v2.plist", "lookup_nofilenames.plist"}) {
+        write(bundle + name, read(kFixtures + name));
+    }
+    write(bundle + "a.png", "a");
+    write(bundle + "b.png", "b");
+    write(bundle + "c.png", "c");
+    fu->loadFilenameLookupDictionaryFromFile("lookup_v1.plist");
+    EXPECT_EQ(fu->fullPathForFilename("a.png"), bundle + "b.png");
+    EXPECT_EQ(fu->fullPathForFilename("c.png"), bundle + "c.png");
+    EXPECT_STREQ(fu->fullPathFromRelativeFile("a.png", "/x/y/sheet.plist"), "/x/y/b.png");
+    EXPECT_STREQ(fu->fullPathFromRelativeFile("c.png", "sheet.plist"), "c.png");
+
+    // Version 2: logged, the previous dictionary and cache stay.
+    std::string log = captureStdout([&] { fu->loadFilenameLookupDictionaryFromFile("lookup_v2.plist"); });
+    EXPECT_EQ(log, "Engine: engine: ERROR: Invalid filenameLookup dictionary version: 2. Filename: lookup_v2.plist\n");
+    EXPECT_EQ(fu->fullPathForFilename("a.png"), bundle + "b.png");
+    fu->purgeCachedEntries();
+    EXPECT_EQ(fu->fullPathForFilename("a.png"), bundle + "b.png");
+
+    // Version 1 (as a string) without "filenames": the lookup goes off.
+    fu->loadFilenameLookupDictionaryFromFile("lookup_nofilenames.plist");
+    EXPECT_EQ(fu->fullPathForFilename("a.png"), bundle + "a.png");
+    // A missing or malformed lookup file changes nothing, silently.
+    fu->loadFilenameLookupDictionaryFromFile("lookup_v1.plist");
+    write(bundle + "bad.plist", "<plist><array/></plist>");
+    log = captureStdout([&] {
+        fu->loadFilenameLookupDictionaryFromFile("none.plist");
+        fu->loadFilenameLookupDictionaryFromFile("bad.plist");
+    });
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(fu->fullPathForFilename("a.png"), bundle + "b.png");
+}
+
+} // namespace
