@@ -1,0 +1,213 @@
+// CCEGLView on Linux: SDL2 window or off-screen surface, the GL ES context,
+// presenting and frame capture.
+#include "platform/linux/CCEGLView.h"
+
+#include <cstdlib>
+
+#include <SDL2/SDL.h>
+
+#include "platform/CCCommon.h"
+#include "platform/CCGL.h"
+#include "platform/linux/CCFrameCapture.h"
+#include "support/Checks.h"
+#include "support/Settings.h"
+
+namespace engine {
+
+namespace {
+
+CCEGLView* s_sharedView = nullptr;
+CCEGLViewOptions s_startupOptions;
+bool s_optionsSet = false;
+
+bool displayAvailable() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+} // namespace
+
+CCEGLViewOptions CCEGLViewOptions::fromSettings() {
+    const Settings& settings = Settings::shared();
+    CCEGLViewOptions options;
+    options.width = static_cast<int>(settings.getInt("view.width", options.width));
+    options.height = static_cast<int>(settings.getInt("view.height", options.height));
+    options.headless = settings.getBool("view.headless", options.headless);
+    options.stencil = settings.getBool("view.stencil", options.stencil);
+    options.title = settings.getString("view.title", options.title);
+    return options;
+}
+
+CCEGLView* CCEGLView::sharedOpenGLView() {
+    if (!s_sharedView) {
+        s_sharedView = new CCEGLView();
+        const CCEGLViewOptions options = s_optionsSet ? s_startupOptions : CCEGLViewOptions::fromSettings();
+        if (s_sharedView->createSurface(options)) {
+            int w = 0;
+            int h = 0;
+            SDL_GL_GetDrawableSize(s_sharedView->m_pWindow, &w, &h);
+            s_sharedView->setFrameSize(static_cast<float>(w), static_cast<float>(h));
+        }
+    }
+    return s_sharedView;
+}
+
+void CCEGLView::setStartupOptions(const CCEGLViewOptions& options) {
+    s_startupOptions = options;
+    s_optionsSet = true;
+}
+
+void CCEGLView::destroySharedView() {
+    delete s_sharedView;
+    s_sharedView = nullptr;
+}
+
+CCEGLView::CCEGLView()
+    : m_pWindow(nullptr), m_pContext(nullptr), m_bHeadless(false), m_bOpenGLReady(false),
+      m_bQuit(false), m_bMouseDown(false), m_bCaptureFrames(false), m_nStencilBits(0),
+      m_nSwapCount(0), m_nCapturedWidth(0), m_nCapturedHeight(0) {}
+
+CCEGLView::~CCEGLView() {
+    if (m_pContext) {
+        SDL_GL_MakeCurrent(m_pWindow, nullptr);
+        SDL_GL_DeleteContext(m_pContext);
+    }
+    if (m_pWindow) {
+        SDL_DestroyWindow(m_pWindow);
+    }
+    if (m_pWindow || m_pContext) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+bool CCEGLView::createSurface(const CCEGLViewOptions& options) {
+    m_bHeadless = options.headless || !displayAvailable();
+    // The driver is chosen per view: a test may open a window after a
+    // headless run in the same process.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, m_bHeadless ? "offscreen" : "");
+    // Touches arrive as finger events and mouse clicks as mouse events; no
+    // synthesised duplicates either way.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        CCLog("engine: cannot start the video system: %s", SDL_GetError());
+        return false;
+    }
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, options.stencil ? 8 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | (m_bHeadless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    m_pWindow = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 options.width, options.height, flags);
+    if (!m_pWindow) {
+        CCLog("engine: cannot create the window: %s", SDL_GetError());
+        return false;
+    }
+    m_pContext = SDL_GL_CreateContext(m_pWindow);
+    if (!m_pContext || SDL_GL_MakeCurrent(m_pWindow, m_pContext) != 0) {
+        CCLog("engine: OpenGL ES 2.0 is required: %s", SDL_GetError());
+        return false;
+    }
+    // Presenting waits for the display when there is one; off-screen frames
+    // are paced by the frame loop alone.
+    SDL_GL_SetSwapInterval(m_bHeadless ? 0 : 1);
+    ccGLLoadExtensions();
+    glGetIntegerv(GL_STENCIL_BITS, &m_nStencilBits);
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(m_pWindow, &w, &h);
+    CCLog("engine: surface size: %dx%d", w, h);
+    CHECK_GL_ERROR_DEBUG();
+    m_bOpenGLReady = true;
+    return true;
+}
+
+void CCEGLView::end() {
+    // The frame driver stops with the director; the window closes at exit.
+    if (m_pWindow && !m_bHeadless) {
+        SDL_HideWindow(m_pWindow);
+    }
+}
+
+bool CCEGLView::isOpenGLReady() {
+    return m_bOpenGLReady;
+}
+
+void CCEGLView::swapBuffers() {
+    if (!m_bOpenGLReady) {
+        return;
+    }
+    if (m_bCaptureFrames) {
+        readFramebuffer(m_captured, m_nCapturedWidth, m_nCapturedHeight);
+    }
+    SDL_GL_SwapWindow(m_pWindow);
+    ++m_nSwapCount;
+    CHECK_GL_ERROR_DEBUG();
+}
+
+void CCEGLView::setIMEKeyboardState(bool open) {
+    CCLog("engine: keyboard %s: text input is not available yet", open ? "open" : "close");
+}
+
+bool CCEGLView::setContentScaleFactor(float contentScaleFactor) {
+    CCAssert(m_eResolutionPolicy == kResolutionUnKnown,
+             "resolution policy should be kResolutionUnKnown");
+    if (m_eResolutionPolicy != kResolutionUnKnown) {
+        return true;
+    }
+    m_fScaleX = m_fScaleY = contentScaleFactor;
+    return true;
+}
+
+bool CCEGLView::pollEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        handleEvent(event);
+    }
+    return !m_bQuit;
+}
+
+void CCEGLView::handleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        m_bQuit = true;
+        break;
+    default:
+        break;
+    }
+}
+
+bool CCEGLView::readFramebuffer(std::vector<uint8_t>& rgba, int& width, int& height) const {
+    if (!m_bOpenGLReady) {
+        return false;
+    }
+    SDL_GL_GetDrawableSize(m_pWindow, &width, &height);
+    rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    GLint alignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool CCEGLView::saveCapturedFrame(const std::string& path) const {
+    if (m_captured.empty()) {
+        return false;
+    }
+    return ccWritePNG(path, m_captured, m_nCapturedWidth, m_nCapturedHeight);
+}
+
+} // namespace engine

@@ -1,0 +1,53 @@
+// The GL state cache: the program, blend function, per-unit 2D textures,
+// vertex array object and the three engine attribute arrays, each set through
+// here so that asking again for the value GL already has costs no GL call.
+// It assumes nothing else changes these states; ccGLInvalidateStateCache
+// forgets everything (and frees the matrix stacks). Main thread only.
+#pragma once
+
+#include "platform/CCGL.h"
+
+namespace engine {
+
+// Attribute indexes every program binds and every drawing code feeds.
+enum {
+    kCCVertexAttrib_Position,
+    kCCVertexAttrib_Color,
+    kCCVertexAttrib_TexCoords,
+    kCCVertexAttrib_MAX,
+};
+
+// Flags of ccGLEnableVertexAttribs.
+enum {
+    kCCVertexAttribFlag_None = 0,
+    kCCVertexAttribFlag_Position = 1 << 0,
+    kCCVertexAttribFlag_Color = 1 << 1,
+    kCCVertexAttribFlag_TexCoords = 1 << 2,
+    kCCVertexAttribFlag_PosColorTex =
+        kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color | kCCVertexAttribFlag_TexCoords,
+};
+
+// Server-state flags kept on nodes; accepted and ignored by ccGLEnable.
+typedef enum {
+    CC_GL_ALL = 0,
+} ccGLServerState;
+
+constexpr int kCCMaxActiveTexture = 16;
+
+void ccGLInvalidateStateCache();
+void ccGLUseProgram(GLuint program);
+// Also forgets the program when it is the current one.
+void ccGLDeleteProgram(GLuint program);
+// (GL_ONE, GL_ZERO) disables blending; any other pair enables it.
+void ccGLBlendFunc(GLenum sfactor, GLenum dfactor);
+void ccSetProjectionMatrixDirty();
+void ccGLEnableVertexAttribs(unsigned int flags);
+void ccGLBindTexture2D(GLuint textureId);
+// Precondition: unit <= 15 ("textureUnit is too big"). Leaves the unit active.
+void ccGLBindTexture2DN(GLuint textureUnit, GLuint textureId);
+void ccGLDeleteTexture(GLuint textureId);
+void ccGLDeleteTextureN(GLuint textureUnit, GLuint textureId);
+void ccGLBindVAO(GLuint vaoId);
+void ccGLEnable(ccGLServerState flags);
+
+} // namespace engine

@@ -1,0 +1,73 @@
+// The off-screen GL context that every render test shares: the engine's own
+// view, created headless (SDL's off-screen driver, an EGL pbuffer on Mesa),
+// with its context current; small framebuffer targets to draw into; pixel
+// read-back; and the image of a failed comparison written for a look.
+//
+// Render tests derive from RenderTest and name their suite *RenderTest, so
+// they carry the ctest label render.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "EngineTest.h"
+#include "platform/CCGL.h"
+
+namespace engine {
+class CCEGLView;
+}
+
+namespace engine::test {
+
+struct Pixel {
+    uint8_t r, g, b, a;
+    bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+};
+
+// Each channel within tolerance of the expected one.
+::testing::AssertionResult pixelNear(const Pixel& actual, const Pixel& expected, int tolerance);
+std::ostream& operator<<(std::ostream& out, const Pixel& p);
+
+// The shared headless view (frame width x height on first use), its context
+// current; null when no context can be made here.
+CCEGLView* requireGLContext(int width = 64, int height = 64);
+
+// A framebuffer with an RGBA8 colour texture of the given size; bound while
+// it lives (the previous binding and viewport come back afterwards).
+class OffscreenTarget {
+public:
+    OffscreenTarget(int width, int height);
+    ~OffscreenTarget();
+    OffscreenTarget(const OffscreenTarget&) = delete;
+    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+
+    bool complete() const { return m_complete; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    // (x, y) from the bottom-left, as GL counts.
+    Pixel pixel(int x, int y) const;
+    std::vector<uint8_t> pixels() const;
+    // Writes the target to <build>/render-failures/<name>.png and returns the path.
+    std::string save(const std::string& name) const;
+
+private:
+    int m_width;
+    int m_height;
+    GLuint m_framebuffer;
+    GLuint m_texture;
+    GLint m_previousFramebuffer;
+    GLint m_previousViewport[4];
+    bool m_complete;
+};
+
+// Fixture: fresh pools, the shared context, a clean GL state cache and fresh
+// matrix stacks. A test fails at once when there is no context.
+class RenderTest : public EngineTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    CCEGLView* view = nullptr;
+};
+
+} // namespace engine::test
