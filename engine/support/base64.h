@@ -1,0 +1,18 @@
+// Base64 decoding (the standard alphabet of RFC 4648), for tile-map layer
+// data. Bytes outside the alphabet are skipped, the first "=" ends the text and
+// an unpadded final group is dropped. There is no encoder.
+#pragma once
+
+namespace engine {
+
+// Decodes into output, which holds at least inputLength * 3 / 4 + 1 bytes, and
+// stores the decoded length in every case. Returns the error count: 1 when an
+// "=" follows a single pending character, else 0.
+int _base64Decode(const unsigned char* input, unsigned int inputLength, unsigned char* output,
+                  unsigned int* outputLength);
+
+// Decodes into a new buffer (free with delete[]) stored in *out and returns the
+// decoded length; on an error *out is null and the result 0.
+int base64Decode(const unsigned char* in, unsigned int inLength, unsigned char** out);
+
+} // namespace engine

@@ -1,0 +1,112 @@
+// In-memory inflating of zlib and gzip data. The file readers and the CCZ
+// encryption live in ZipUtilsFile.cpp.
+#include "support/zip_support/ZipUtils.h"
+
+#include "platform/CCCommon.h"
+
+#include <climits>
+#include <cstdlib>
+#include <zlib.h>
+
+namespace engine {
+
+namespace {
+constexpr unsigned int kDefaultHint = 256 * 1024;
+// 15 window bits, plus 32: detect a zlib or gzip header.
+constexpr int kWindowBitsAutoDetect = 15 + 32;
+} // namespace
+
+int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, unsigned char** out,
+                                      unsigned int* outLength, unsigned int outLengthHint) {
+    // A zero hint would never grow by doubling.
+    unsigned int bufferSize = outLengthHint > 0 ? outLengthHint : 1;
+    *out = static_cast<unsigned char*>(std::malloc(bufferSize));
+    if (*out == nullptr) {
+        return Z_MEM_ERROR;
+    }
+
+    z_stream stream = {};
+    stream.next_in = in;
+    stream.avail_in = inLength;
+    stream.next_out = *out;
+    stream.avail_out = bufferSize;
+
+    int err = inflateInit2(&stream, kWindowBitsAutoDetect);
+    if (err != Z_OK) {
+        return err;
+    }
+
+    while (true) {
+        err = inflate(&stream, Z_NO_FLUSH);
+        if (err == Z_STREAM_END) {
+            break;
+        }
+        switch (err) {
+        case Z_NEED_DICT:
+            err = Z_DATA_ERROR;
+            [[fallthrough]];
+        case Z_DATA_ERROR:
+        case Z_MEM_ERROR:
+        case Z_STREAM_ERROR:
+            inflateEnd(&stream);
+            return err;
+        default:
+            break;
+        }
+
+        if (stream.avail_out > 0) {
+            // Room was left, so inflate stopped for want of input: the data
+            // ends before its stream does. Growing would never help.
+            inflateEnd(&stream);
+            return Z_DATA_ERROR;
+        }
+
+        // The buffer is full: double it, without passing the reach of the
+        // 32-bit length.
+        if (bufferSize > UINT_MAX / 2) {
+            CCLog("engine: ZipUtils: realloc failed");
+            inflateEnd(&stream);
+            return Z_MEM_ERROR;
+        }
+        auto* grown = static_cast<unsigned char*>(std::realloc(*out, bufferSize * 2));
+        if (grown == nullptr) {
+            CCLog("engine: ZipUtils: realloc failed");
+            inflateEnd(&stream);
+            return Z_MEM_ERROR;
+        }
+        *out = grown;
+        stream.next_out = grown + bufferSize;
+        stream.avail_out = bufferSize;
+        bufferSize *= 2;
+    }
+
+    *outLength = bufferSize - stream.avail_out;
+    return inflateEnd(&stream);
+}
+
+unsigned int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, unsigned char** out,
+                                               unsigned int outLengthHint) {
+    unsigned int outLength = 0;
+    int err = ccInflateMemoryWithHint(in, inLength, out, &outLength, outLengthHint);
+    if (err != Z_OK || *out == nullptr) {
+        if (err == Z_MEM_ERROR) {
+            CCLog("engine: ZipUtils: Out of memory while decompressing map data!");
+        } else if (err == Z_VERSION_ERROR) {
+            CCLog("engine: ZipUtils: Incompatible zlib version!");
+        } else if (err == Z_DATA_ERROR) {
+            CCLog("engine: ZipUtils: Incorrect zlib compressed data!");
+        } else {
+            CCLog("engine: ZipUtils: Unknown error while decompressing map data!");
+        }
+        std::free(*out);
+        *out = nullptr;
+        outLength = 0;
+    }
+    return outLength;
+}
+
+unsigned int ZipUtils::ccInflateMemory(unsigned char* in, unsigned int inLength, unsigned char** out) {
+    return ccInflateMemoryWithHint(in, inLength, out, kDefaultHint);
+}
+
+} // namespace engine
