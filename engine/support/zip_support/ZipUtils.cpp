@@ -3,8 +3,11 @@
 #include "support/zip_support/ZipUtils.h"
 
 #include "platform/CCCommon.h"
+#include "support/Settings.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <zlib.h>
 
@@ -14,6 +17,16 @@ namespace {
 constexpr unsigned int kDefaultHint = 256 * 1024;
 // 15 window bits, plus 32: detect a zlib or gzip header.
 constexpr int kWindowBitsAutoDetect = 15 + 32;
+// Downloaded data must not inflate without bound.
+constexpr int64_t kDefaultInflateMaxBytes = 256ll * 1024 * 1024;
+
+uint64_t inflateLimit() {
+    int64_t limit = Settings::shared().getInt("zip.inflate_max_bytes", kDefaultInflateMaxBytes);
+    if (limit <= 0 || limit > UINT_MAX) {
+        return UINT_MAX;
+    }
+    return static_cast<uint64_t>(limit);
+}
 } // namespace
 
 int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, unsigned char** out,
@@ -35,6 +48,7 @@ int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, 
     if (err != Z_OK) {
         return err;
     }
+    const uint64_t limit = inflateLimit();
 
     while (true) {
         err = inflate(&stream, Z_NO_FLUSH);
@@ -61,14 +75,16 @@ int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, 
             return Z_DATA_ERROR;
         }
 
-        // The buffer is full: double it, without passing the reach of the
-        // 32-bit length.
-        if (bufferSize > UINT_MAX / 2) {
-            CCLog("engine: ZipUtils: realloc failed");
+        // The buffer is full: double it, up to the limit (which never
+        // passes the reach of the 32-bit length).
+        const uint64_t newSize = std::min<uint64_t>(uint64_t(bufferSize) * 2, limit);
+        if (newSize <= bufferSize) {
+            CCLog("engine: ZipUtils: inflated data larger than %llu bytes",
+                  static_cast<unsigned long long>(limit));
             inflateEnd(&stream);
             return Z_MEM_ERROR;
         }
-        auto* grown = static_cast<unsigned char*>(std::realloc(*out, bufferSize * 2));
+        auto* grown = static_cast<unsigned char*>(std::realloc(*out, newSize));
         if (grown == nullptr) {
             CCLog("engine: ZipUtils: realloc failed");
             inflateEnd(&stream);
@@ -76,8 +92,8 @@ int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, 
         }
         *out = grown;
         stream.next_out = grown + bufferSize;
-        stream.avail_out = bufferSize;
-        bufferSize *= 2;
+        stream.avail_out = static_cast<uInt>(newSize - bufferSize);
+        bufferSize = static_cast<unsigned int>(newSize);
     }
 
     *outLength = bufferSize - stream.avail_out;

@@ -13,8 +13,9 @@ class ZipUtils {
 public:
     // Inflates a zlib or gzip block (told apart by its header) into a new
     // buffer in *out, starting from outLengthHint bytes and doubling as
-    // needed. Returns the inflated length, or 0 with *out null after logging
-    // the failure. Input that ends before its stream does fails.
+    // needed, but not past the setting zip.inflate_max_bytes (256 MB by
+    // default). Returns the inflated length, or 0 with *out null after
+    // logging the failure. Input that ends before its stream does fails.
     static unsigned int ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, unsigned char** out,
                                                 unsigned int outLengthHint);
     // The same with a first buffer of 256 KB.

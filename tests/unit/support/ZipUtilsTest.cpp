@@ -2,6 +2,7 @@
 // and refusal of truncated, malformed and preset-dictionary data.
 #include "EngineTest.h"
 
+#include "support/Settings.h"
 #include "support/zip_support/ZipUtils.h"
 
 #include <zlib.h>
@@ -160,6 +161,46 @@ TEST_F(ZipUtilsTest, TruncatedAndMalformedInputsFailCleanly) {
         EXPECT_EQ(log, "Engine: engine: ZipUtils: Incorrect zlib compressed data!\n") << c.what;
         std::free(input);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZipUtilsTest, OutputIsBoundedByTheInflateLimit) {
+    Settings::shared().set("zip.inflate_max_bytes", "100000");
+    struct Case {
+        size_t size;
+        unsigned int hint;
+        bool fits;
+    };
+    const Case cases[] = {
+        {100000, 1000, true},  // doubling stops exactly at the limit
+        {100001, 1000, false}, // one byte more
+        {400000, 64, false},   // a small block that expands far
+        {99999, 100000, true}, // the hint itself may be the limit
+    };
+    for (const Case& c : cases) {
+        const Bytes data = sample(c.size, false);
+        Bytes packed = deflateBytes(data, 15);
+        unsigned char* out = nullptr;
+        unsigned int length = 0;
+        std::string log = captureStdout([&] {
+            length = ZipUtils::ccInflateMemoryWithHint(
+                packed.data(), static_cast<unsigned int>(packed.size()), &out, c.hint);
+        });
+        if (c.fits) {
+            EXPECT_EQ(length, c.size);
+            EXPECT_EQ(log, "");
+            std::free(out);
+        } else {
+            EXPECT_EQ(length, 0u) << c.size;
+            EXPECT_EQ(out, nullptr) << c.size;
+            EXPECT_EQ(log, "Engine: engine: ZipUtils: inflated data larger than 100000 bytes\n"
+                           "Engine: engine: ZipUtils: Out of memory while decompressing map data!\n");
+        }
+    }
+    Settings::shared().reset();
 }
 
 } // namespace
