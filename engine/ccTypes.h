@@ -56,10 +56,19 @@ inline constexpr ccColor4F ccc4f(float r, float g, float b, float a) {
     return ccColor4F{r, g, b, a};
 }
 
-// Each channel times 255, truncated (0.999 gives 254).
+// Each channel times 255, truncated (0.999 gives 254). Channels outside 0..1
+// (and NaN) are held to the byte range instead of overflowing the conversion.
+inline uint8_t ccColorByteFromFloat(float channel) {
+    const float scaled = channel * 255;
+    if (!(scaled > 0)) {
+        return 0;
+    }
+    return scaled >= 255 ? 255 : static_cast<uint8_t>(scaled);
+}
+
 inline ccColor4B ccc4BFromccc4F(ccColor4F c) {
-    return ccColor4B{static_cast<uint8_t>(c.r * 255), static_cast<uint8_t>(c.g * 255),
-                     static_cast<uint8_t>(c.b * 255), static_cast<uint8_t>(c.a * 255)};
+    return ccColor4B{ccColorByteFromFloat(c.r), ccColorByteFromFloat(c.g), ccColorByteFromFloat(c.b),
+                     ccColorByteFromFloat(c.a)};
 }
 
 struct _ccVertex2F {

@@ -119,6 +119,9 @@ void CCDictionary::append(CCDictElement* element) {
 }
 
 void CCDictionary::setObjectUnSafe(CCObject* object, const std::string& key) {
+    if (m_eDictType == kCCDictUnset) {
+        m_eDictType = kCCDictStr;
+    }
     object->retain();
     auto* element = new CCDictElement(key, object);
     m_strIndex[key] = element;
@@ -126,6 +129,9 @@ void CCDictionary::setObjectUnSafe(CCObject* object, const std::string& key) {
 }
 
 void CCDictionary::setObjectUnSafe(CCObject* object, int key) {
+    if (m_eDictType == kCCDictUnset) {
+        m_eDictType = kCCDictInt;
+    }
     object->retain();
     auto* element = new CCDictElement(key, object);
     m_intIndex[key] = element;
@@ -159,10 +165,18 @@ void CCDictionary::removeObjectForElememt(CCDictElement* element) {
     if (element == nullptr) {
         return;
     }
+    // Only when the index names this element: an unsafe store under a key
+    // that was present leaves the older element reachable by walking alone.
     if (element->m_szKey.empty()) {
-        m_intIndex.erase(element->m_iKey);
+        auto found = m_intIndex.find(element->m_iKey);
+        if (found != m_intIndex.end() && found->second == element) {
+            m_intIndex.erase(found);
+        }
     } else {
-        m_strIndex.erase(element->m_szKey);
+        auto found = m_strIndex.find(element->m_szKey);
+        if (found != m_strIndex.end() && found->second == element) {
+            m_strIndex.erase(found);
+        }
     }
     if (element->m_pPrev != nullptr) {
         element->m_pPrev->m_pNext = element->m_pNext;

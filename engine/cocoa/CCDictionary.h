@@ -94,7 +94,8 @@ public:
     // and keeps the old object alive until the new one is stored.
     void setObject(CCObject* object, const std::string& key);
     void setObject(CCObject* object, int key);
-    // Appends without looking the key up: the caller guarantees it is absent.
+    // Appends without looking the key up: the caller guarantees it is absent
+    // (a dictionary without a key kind takes the key's).
     void setObjectUnSafe(CCObject* object, const std::string& key);
     void setObjectUnSafe(CCObject* object, int key);
 

@@ -161,6 +161,30 @@ TEST_F(DictionaryTest, IntegerKeysKeepOrderAndNegativeValues) {
     EXPECT_EQ(dict->count(), 4u);
 }
 
+TEST_F(DictionaryTest, UnsafeStoresAppendWithoutLookingUp) {
+    CCDictionary* dict = CCDictionary::create();
+    dict->setObjectUnSafe(CCString::create("1"), "a");
+    EXPECT_EQ(dict->m_eDictType, kCCDictStr);
+    dict->setObjectUnSafe(CCString::create("2"), "b");
+    EXPECT_STREQ(dict->valueForKey("a")->getCString(), "1");
+    EXPECT_EQ(keysOf(dict), (std::vector<std::string>{"a", "b"}));
+
+    // A broken guarantee (the key was there) must not corrupt the dictionary:
+    // the newer element answers lookups, both go when walked away.
+    dict->setObjectUnSafe(CCString::create("3"), "a");
+    EXPECT_EQ(dict->count(), 3u);
+    EXPECT_STREQ(dict->valueForKey("a")->getCString(), "3");
+    dict->removeObjectForElememt(dict->m_pFirstElement);
+    EXPECT_STREQ(dict->valueForKey("a")->getCString(), "3");
+    dict->removeObjectForKey("a");
+    EXPECT_EQ(keysOf(dict), std::vector<std::string>{"b"});
+
+    CCDictionary* ints = CCDictionary::create();
+    ints->setObjectUnSafe(CCString::create("x"), 9);
+    EXPECT_EQ(ints->m_eDictType, kCCDictInt);
+    EXPECT_NE(ints->objectForKey(9), nullptr);
+}
+
 TEST_F(DictionaryTest, LongKeysAreStoredWhole) {
     const std::string exact(256, 'k');
     const std::string longA = std::string(100, 'a') + std::string(256, 'z');

@@ -138,6 +138,11 @@ TEST(ValueTypes, ColourAndVertexBuilders) {
     EXPECT_EQ(c.g, 255);
     EXPECT_EQ(c.b, 0);
     EXPECT_EQ(c.a, 254);
+    c = ccc4BFromccc4F(ccc4f(1.5f, -0.5f, NAN, 1e30f));
+    EXPECT_EQ(c.r, 255);
+    EXPECT_EQ(c.g, 0);
+    EXPECT_EQ(c.b, 0);
+    EXPECT_EQ(c.a, 255);
     ccColor3B g = ccGRAY;
     EXPECT_EQ(g.r + g.g + g.b, 3 * 166);
     EXPECT_EQ(ccRED.r, 255);
