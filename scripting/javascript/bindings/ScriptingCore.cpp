@@ -3,6 +3,7 @@
 #include "ScriptingCore.h"
 
 #include "js_proxy.h"
+#include "jsb_c_proxy.h"
 #include "jsb_entry.h"
 #include "jsb_precompiled.h"
 
@@ -242,6 +243,7 @@ ScriptingCore::~ScriptingCore() {
 void ScriptingCore::destroyContext() {
     cleanup();
     if (m_cx) {
+        jsb_internal::clearCProxyTable();
         m_movingDisabler.reset();
         JS_DestroyContext(m_cx);
         m_cx = nullptr;
@@ -286,6 +288,7 @@ bool ScriptingCore::ensureEngine() {
         return false;
     }
     jsb_internal::attachTracer(m_cx);
+    jsb_internal::attachCProxyTable(m_cx);
     setObjectMoving(engine::Settings::shared().getBool("script.gc.moving", true));
     return true;
 }

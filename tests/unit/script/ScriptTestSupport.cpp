@@ -5,6 +5,23 @@
 
 namespace engine::test {
 
+namespace {
+const JSClass kBoundThingClass = {"BoundThing", JSB_CLASS_FLAGS, nullptr, nullptr, nullptr, nullptr};
+}
+
+void BoundThing::registerIn(JSContext* cx, ScriptingCore* core) {
+    JS::RootedObject global(cx, core->getGlobalObject());
+    JS::RootedObject proto(cx, JS_InitClass(cx, global, nullptr, &kBoundThingClass, nullptr, 0, nullptr, nullptr,
+                                            nullptr, nullptr));
+    ASSERT_TRUE(proto);
+    jsb_register_type_class(TypeTest<BoundThing>::s_id(), &kBoundThingClass, proto, nullptr);
+}
+
+JSObject* BoundThing::scriptObject(JSContext* cx, BoundThing* thing) {
+    js_proxy* p = jsb_create_proxy_of_type(cx, thing, jsb_find_type_class(TypeTest<BoundThing>::s_id()));
+    return p ? p->obj.get() : nullptr;
+}
+
 void ScriptHostTest::SetUp() {
     EngineTest::SetUp();
     core = ScriptingCore::getInstance();

@@ -13,6 +13,19 @@
 
 namespace engine::test {
 
+// A native with a bound script class "BoundThing" (JSB_CLASS_FLAGS), for
+// tests that need a registered type.
+class BoundThing : public CCObject {
+public:
+    int value = 0;
+    // Registers the class in the host's current global (once per global).
+    static void registerIn(JSContext* cx, ScriptingCore* core);
+    // A new native with one reference the caller owns.
+    static BoundThing* make() { return new BoundThing(); }
+    // Its script object, paired on demand.
+    static JSObject* scriptObject(JSContext* cx, BoundThing* thing);
+};
+
 class ScriptHostTest : public EngineTest {
 protected:
     void SetUp() override;

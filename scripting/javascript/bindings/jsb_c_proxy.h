@@ -1,0 +1,64 @@
+// C-library pairing: a record stored in a script object that stands for a
+// plain C handle (a physics body, a GL name), a weak table from handle to
+// script object, and the handle registry through which pointers travel to
+// scripts as numbers.
+//
+// API:
+//   jsb_set_c_proxy_for_jsobject(obj, handle, flags)  record into obj's slot
+//   jsb_get_c_proxy_for_jsobject(obj)                 the record or null
+//   jsb_del_c_proxy_for_jsobject(obj)                 clear and free it
+//   jsb_set_jsobject_for_proxy(obj, handle)           handle -> obj (weak)
+//   jsb_get_jsobject_for_proxy(handle)                obj or null
+//   jsb_del_jsobject_for_proxy(handle)
+//   jsb_handle_register / jsb_handle_lookup / jsb_handle_release
+//
+// The handle table does not keep its objects alive (the object of a C handle
+// lives as long as scripts or the binding hold it): entries are weak
+// references updated after every collection, and an entry whose object was
+// collected disappears. Classes carrying a record use JSB_C_CLASS_FLAGS and
+// delete it in their finalizer. Main thread only.
+#pragma once
+
+#include <js/TypeDecls.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// flags: 0 = the handle belongs to the script object (its finalizer frees
+// the C structure), 1 = not owned.
+struct jsb_c_proxy_s {
+    uint32_t flags = 0;
+    void* handle = nullptr;
+};
+
+// obj's class must have JSB_C_PROXY_SLOT; otherwise nothing is stored.
+void jsb_set_c_proxy_for_jsobject(JSObject* obj, void* handle, uint32_t flags);
+jsb_c_proxy_s* jsb_get_c_proxy_for_jsobject(JSObject* obj);
+void jsb_del_c_proxy_for_jsobject(JSObject* obj);
+
+// Adds (or replaces) the handle's entry.
+void jsb_set_jsobject_for_proxy(JSObject* obj, void* handle);
+// The live object of the handle's entry, or null.
+JSObject* jsb_get_jsobject_for_proxy(void* handle);
+void jsb_del_jsobject_for_proxy(void* handle);
+size_t jsb_c_proxy_table_count();
+
+// Handle registry: an id (a positive integer below 2^53, exact as a script
+// number) per (pointer, kind), the same id for the same pair while it is
+// registered. Lookups of unknown or released ids, or of another kind, give
+// null, so scripts cannot forge pointers.
+constexpr uint32_t kJSBHandleOpaque = 0;
+uint64_t jsb_handle_register(void* pointer, uint32_t kind);
+void* jsb_handle_lookup(uint64_t id, uint32_t kind);
+// Forgets the pointer's id of that kind (the pointer's object is gone).
+void jsb_handle_release(void* pointer, uint32_t kind);
+size_t jsb_handle_count();
+// Sets the next id given out (tests use ids above 2^32).
+void jsb_handle_set_next_id(uint64_t id);
+
+namespace jsb_internal {
+// Installs the weak-table update on the context.
+void attachCProxyTable(JSContext* cx);
+// Drops every handle-table entry (before the context goes).
+void clearCProxyTable();
+} // namespace jsb_internal
