@@ -5,13 +5,56 @@
 #include <cmath>
 #include <cstring>
 
+#include "cocoa/CCDictionary.h"
+#include "cocoa/CCInteger.h"
+#include "cocoa/CCSet.h"
+#include "platform/CCCommon.h"
 #include "platform/CCGL.h"
 #include "support/Checks.h"
+#include "touch_dispatcher/CCTouch.h"
+#include "touch_dispatcher/EGLTouchDelegate.h"
 
 namespace engine {
 
+namespace {
+
+// The program's touch table: slot i holds the touch with engine id i (one
+// reference each); a bit per taken slot; platform id -> slot index.
+constexpr int kMaxTouches = 5;
+CCTouch* s_pTouches[kMaxTouches] = {};
+int s_indexBitsUsed = 0;
+
+CCDictionary& touchesIntegerDict() {
+    // Never destroyed: touches may still be down when the process exits.
+    static CCDictionary* dict = new CCDictionary();
+    return *dict;
+}
+
+int getUnUsedIndex() {
+    for (int i = 0; i < kMaxTouches; ++i) {
+        if (!(s_indexBitsUsed & (1 << i))) {
+            s_indexBitsUsed |= 1 << i;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void removeUsedIndexBit(int index) {
+    if (index >= 0 && index < kMaxTouches) {
+        s_indexBitsUsed &= ~(1 << index);
+    }
+}
+
+CCTouch* touchForSlot(CCInteger* index) {
+    int slot = index->getValue();
+    return slot >= 0 && slot < kMaxTouches ? s_pTouches[slot] : nullptr;
+}
+
+} // namespace
+
 CCEGLViewProtocol::CCEGLViewProtocol()
-    : m_fScaleX(1.0f), m_fScaleY(1.0f), m_eResolutionPolicy(kResolutionUnKnown) {
+    : m_pDelegate(nullptr), m_fScaleX(1.0f), m_fScaleY(1.0f), m_eResolutionPolicy(kResolutionUnKnown) {
     std::memset(m_szViewName, 0, sizeof(m_szViewName));
 }
 
@@ -109,6 +152,112 @@ CCRect CCEGLViewProtocol::getScissorRect() {
 void CCEGLViewProtocol::setViewName(const char* pszViewName) {
     if (pszViewName && pszViewName[0] != '\0') {
         std::strncpy(m_szViewName, pszViewName, sizeof(m_szViewName));
+    }
+}
+
+} // namespace engine
+
+namespace engine {
+
+void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate) {
+    m_pDelegate = pDelegate;
+}
+
+void CCEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float ys[]) {
+    CCSet set;
+    for (int i = 0; i < num; ++i) {
+        if (touchesIntegerDict().objectForKey(ids[i])) {
+            continue; // already down
+        }
+        int unusedIndex = getUnUsedIndex();
+        if (unusedIndex == -1) {
+            CCLog("The touches is more than MAX_TOUCHES, nUnusedIndex = %d", unusedIndex);
+            continue;
+        }
+        CCTouch* touch = s_pTouches[unusedIndex] = new CCTouch();
+        touch->setTouchInfo(unusedIndex, (xs[i] - m_obViewPortRect.origin.x) / m_fScaleX,
+                            (ys[i] - m_obViewPortRect.origin.y) / m_fScaleY);
+        auto* interObj = new CCInteger(unusedIndex);
+        touchesIntegerDict().setObject(interObj, ids[i]);
+        set.addObject(touch);
+        interObj->release();
+    }
+    if (set.count() == 0) {
+        CCLog("touchesBegan: count = 0");
+        return;
+    }
+    if (m_pDelegate) {
+        m_pDelegate->touchesBegan(&set, nullptr);
+    }
+}
+
+void CCEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float ys[]) {
+    CCSet set;
+    for (int i = 0; i < num; ++i) {
+        auto* index = static_cast<CCInteger*>(touchesIntegerDict().objectForKey(ids[i]));
+        if (!index) {
+            CCLog("if the index doesn't exist, it is an error");
+            continue;
+        }
+        CCTouch* touch = touchForSlot(index);
+        if (!touch) {
+            CCLog("Moving touches with id: %d error", ids[i]);
+            return;
+        }
+        touch->setTouchInfo(index->getValue(), (xs[i] - m_obViewPortRect.origin.x) / m_fScaleX,
+                            (ys[i] - m_obViewPortRect.origin.y) / m_fScaleY);
+        set.addObject(touch);
+    }
+    if (set.count() == 0) {
+        CCLog("touchesMoved: count = 0");
+        return;
+    }
+    if (m_pDelegate) {
+        m_pDelegate->touchesMoved(&set, nullptr);
+    }
+}
+
+void CCEGLViewProtocol::getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[],
+                                                   float ys[]) {
+    for (int i = 0; i < num; ++i) {
+        auto* index = static_cast<CCInteger*>(touchesIntegerDict().objectForKey(ids[i]));
+        if (!index) {
+            CCLog("if the index doesn't exist, it is an error");
+            continue;
+        }
+        CCTouch* touch = touchForSlot(index);
+        if (!touch) {
+            CCLog("Ending touches with id: %d error", ids[i]);
+            return;
+        }
+        int slot = index->getValue();
+        touch->setTouchInfo(slot, (xs[i] - m_obViewPortRect.origin.x) / m_fScaleX,
+                            (ys[i] - m_obViewPortRect.origin.y) / m_fScaleY);
+        set.addObject(touch);
+        // The set keeps the touch alive for the delegate.
+        touch->release();
+        s_pTouches[slot] = nullptr;
+        removeUsedIndexBit(slot);
+        touchesIntegerDict().removeObjectForKey(ids[i]);
+    }
+    if (set.count() == 0) {
+        CCLog("touchesEnded or touchesCancel: count = 0");
+    }
+}
+
+void CCEGLViewProtocol::handleTouchesEnd(int num, int ids[], float xs[], float ys[]) {
+    CCSet set;
+    getSetOfTouchesEndOrCancel(set, num, ids, xs, ys);
+    if (m_pDelegate) {
+        m_pDelegate->touchesEnded(&set, nullptr);
+    }
+}
+
+void CCEGLViewProtocol::handleTouchesCancel(int num, int ids[], float xs[], float ys[]) {
+    CCSet set;
+    getSetOfTouchesEndOrCancel(set, num, ids, xs, ys);
+    if (m_pDelegate) {
+        m_pDelegate->touchesCancelled(&set, nullptr);
     }
 }
 

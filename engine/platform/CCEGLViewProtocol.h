@@ -10,6 +10,9 @@
 
 namespace engine {
 
+class CCSet;
+class EGLTouchDelegate;
+
 // Values scripts pass directly.
 enum ResolutionPolicy {
     // Each axis by its own ratio: the design area fills the frame, distorted.
@@ -52,6 +55,18 @@ public:
     // The GL scissor box in design points.
     virtual CCRect getScissorRect();
 
+    // Not retained.
+    virtual void setTouchDelegate(EGLTouchDelegate* pDelegate);
+
+    // Platform touches: num entries of platform ids and positions in frame
+    // pixels (origin top-left). Each touch gets the lowest free of five engine
+    // ids for its whole life; a sixth is refused with a log line.
+    virtual void handleTouchesBegin(int num, int ids[], float xs[], float ys[]);
+    virtual void handleTouchesMove(int num, int ids[], float xs[], float ys[]);
+    // Both always call the delegate, also with an empty set.
+    virtual void handleTouchesEnd(int num, int ids[], float xs[], float ys[]);
+    virtual void handleTouchesCancel(int num, int ids[], float xs[], float ys[]);
+
     // Copies at most 50 bytes; a null or empty name changes nothing.
     virtual void setViewName(const char* pszViewName);
     const char* getViewName() const { return m_szViewName; }
@@ -62,6 +77,9 @@ public:
     ResolutionPolicy getResolutionPolicy() const { return m_eResolutionPolicy; }
 
 protected:
+    void getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[], float ys[]);
+
+    EGLTouchDelegate* m_pDelegate;
     CCSize m_obScreenSize;
     CCSize m_obDesignResolutionSize;
     CCRect m_obViewPortRect;

@@ -184,9 +184,106 @@ void CCEGLView::handleEvent(const SDL_Event& event) {
     case SDL_QUIT:
         m_bQuit = true;
         break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID &&
+            !m_bMouseDown) {
+            m_bMouseDown = true;
+            forwardTouch(kTouchBegan, 0, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (m_bMouseDown && event.motion.which != SDL_TOUCH_MOUSEID) {
+            forwardTouch(kTouchMoved, 0, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID &&
+            m_bMouseDown) {
+            m_bMouseDown = false;
+            forwardTouch(kTouchEnded, 0, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+        }
+        break;
+    case SDL_FINGERDOWN:
+        fingerEvent(kTouchBegan, event.tfinger.touchId, event.tfinger.fingerId, event.tfinger.x, event.tfinger.y);
+        break;
+    case SDL_FINGERMOTION:
+        fingerEvent(kTouchMoved, event.tfinger.touchId, event.tfinger.fingerId, event.tfinger.x, event.tfinger.y);
+        break;
+    case SDL_FINGERUP:
+        fingerEvent(kTouchEnded, event.tfinger.touchId, event.tfinger.fingerId, event.tfinger.x, event.tfinger.y);
+        break;
     default:
         break;
     }
+}
+
+void CCEGLView::toPixels(float& x, float& y) const {
+    int windowW = 0;
+    int windowH = 0;
+    int pixelW = 0;
+    int pixelH = 0;
+    SDL_GetWindowSize(m_pWindow, &windowW, &windowH);
+    SDL_GL_GetDrawableSize(m_pWindow, &pixelW, &pixelH);
+    if (windowW > 0 && windowH > 0) {
+        x = x * static_cast<float>(pixelW) / static_cast<float>(windowW);
+        y = y * static_cast<float>(pixelH) / static_cast<float>(windowH);
+    }
+}
+
+void CCEGLView::forwardTouch(TouchPhase phase, int platformId, float x, float y) {
+    if (platformId == 0) {
+        toPixels(x, y);
+    }
+    int ids[1] = {platformId};
+    float xs[1] = {x};
+    float ys[1] = {y};
+    switch (phase) {
+    case kTouchBegan:
+        handleTouchesBegin(1, ids, xs, ys);
+        break;
+    case kTouchMoved:
+        handleTouchesMove(1, ids, xs, ys);
+        break;
+    case kTouchEnded:
+        handleTouchesEnd(1, ids, xs, ys);
+        break;
+    case kTouchCancelled:
+        handleTouchesCancel(1, ids, xs, ys);
+        break;
+    }
+}
+
+void CCEGLView::fingerEvent(TouchPhase phase, int64_t device, int64_t finger, float nx, float ny) {
+    const auto key = std::make_pair(device, finger);
+    auto it = m_fingerIds.find(key);
+    int platformId = 0;
+    if (phase == kTouchBegan) {
+        if (it != m_fingerIds.end() || static_cast<int>(m_fingerIds.size()) >= kMaxPlatformTouches) {
+            return;
+        }
+        // The smallest id no finger holds.
+        for (platformId = 1; platformId <= kMaxPlatformTouches; ++platformId) {
+            bool taken = false;
+            for (const auto& entry : m_fingerIds) {
+                taken = taken || entry.second == platformId;
+            }
+            if (!taken) {
+                break;
+            }
+        }
+        m_fingerIds[key] = platformId;
+    } else {
+        if (it == m_fingerIds.end()) {
+            return; // a finger that was dropped at its start
+        }
+        platformId = it->second;
+        if (phase == kTouchEnded || phase == kTouchCancelled) {
+            m_fingerIds.erase(it);
+        }
+    }
+    // Finger positions are normalised to the window: scale to frame pixels.
+    const CCSize& frame = getFrameSize();
+    forwardTouch(phase, platformId, nx * frame.width, ny * frame.height);
 }
 
 bool CCEGLView::readFramebuffer(std::vector<uint8_t>& rgba, int& width, int& height) const {

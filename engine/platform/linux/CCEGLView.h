@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -67,10 +69,18 @@ public:
     // Frames presented so far.
     int getSwapCount() const { return m_nSwapCount; }
 
+    // Fingers tracked at once; further fingers are dropped until one lifts.
+    static constexpr int kMaxPlatformTouches = 10;
+
 private:
     CCEGLView();
     ~CCEGLView() override;
     bool createSurface(const CCEGLViewOptions& options);
+    enum TouchPhase { kTouchBegan, kTouchMoved, kTouchEnded, kTouchCancelled };
+    void forwardTouch(TouchPhase phase, int platformId, float x, float y);
+    void fingerEvent(TouchPhase phase, int64_t device, int64_t finger, float nx, float ny);
+    // Window coordinates to frame pixels.
+    void toPixels(float& x, float& y) const;
 
     SDL_Window* m_pWindow;
     void* m_pContext;
@@ -84,6 +94,9 @@ private:
     std::vector<uint8_t> m_captured;
     int m_nCapturedWidth;
     int m_nCapturedHeight;
+    // SDL's 64-bit (device, finger) pairs to platform ids 1..10; the mouse
+    // is platform id 0.
+    std::map<std::pair<int64_t, int64_t>, int> m_fingerIds;
 };
 
 } // namespace engine

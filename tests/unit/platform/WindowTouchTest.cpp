@@ -1,0 +1,167 @@
+// Under Xvfb: a real window opens, and a mouse press and drag injected with
+// xdotool become the expected engine touches. Starts its own X server.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <SDL2/SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "EngineTest.h"
+#include "cocoa/CCSet.h"
+#include "platform/linux/CCEGLView.h"
+#include "touch_dispatcher/CCTouch.h"
+#include "touch_dispatcher/EGLTouchDelegate.h"
+
+extern char** environ;
+
+using namespace engine;
+using namespace engine::test;
+
+namespace {
+
+struct Event {
+    std::string phase;
+    int id;
+    float x, y;
+};
+
+class Recorder : public EGLTouchDelegate {
+public:
+    void touchesBegan(CCSet* t, CCEvent*) override { record("began", t); }
+    void touchesMoved(CCSet* t, CCEvent*) override { record("moved", t); }
+    void touchesEnded(CCSet* t, CCEvent*) override { record("ended", t); }
+    void touchesCancelled(CCSet* t, CCEvent*) override { record("cancelled", t); }
+    std::vector<Event> events;
+
+private:
+    void record(const char* phase, CCSet* touches) {
+        for (CCObject* o : *touches) {
+            auto* touch = static_cast<CCTouch*>(o);
+            events.push_back({phase, touch->getID(), touch->getLocationInView().x, touch->getLocationInView().y});
+        }
+    }
+};
+
+pid_t spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    return pid;
+}
+
+int run(const std::vector<std::string>& args) {
+    pid_t pid = spawn(args);
+    int status = -1;
+    if (pid > 0) {
+        waitpid(pid, &status, 0);
+    }
+    return status;
+}
+
+class XvfbWindowRenderTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (run({"sh", "-c", "command -v Xvfb >/dev/null && command -v xdotool >/dev/null"}) != 0) {
+            GTEST_SKIP() << "Xvfb or xdotool is not installed (tools/install-deps.sh installs both)";
+        }
+        // A display number of our own, so parallel tests do not meet.
+        for (int n = 90 + getpid() % 100; n < 400; ++n) {
+            if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+                !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+                display = ":" + std::to_string(n);
+                break;
+            }
+        }
+        xvfb = spawn({"Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+        ASSERT_GT(xvfb, 0);
+        std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+        for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i) {
+            usleep(25 * 1000);
+        }
+        ASSERT_TRUE(std::filesystem::exists(socket)) << "Xvfb did not start on " << display;
+        setenv("DISPLAY", display.c_str(), 1);
+    }
+    void TearDown() override {
+        CCEGLView::destroySharedView();
+        if (xvfb > 0) {
+            kill(xvfb, SIGTERM);
+            waitpid(xvfb, nullptr, 0);
+        }
+        unsetenv("DISPLAY");
+        EngineTest::TearDown();
+    }
+
+    // Pumps events until the recorder has n events (bounded, not timed).
+    void pumpUntil(CCEGLView* view, const Recorder& recorder, size_t n) {
+        for (int i = 0; i < 400 && recorder.events.size() < n; ++i) {
+            view->pollEvents();
+            usleep(5 * 1000);
+        }
+    }
+
+    std::string display = ":99";
+    pid_t xvfb = -1;
+};
+
+TEST_F(XvfbWindowRenderTest, InjectedMouseDragBecomesEngineTouches) {
+    CCEGLViewOptions options;
+    options.width = 320;
+    options.height = 240;
+    options.headless = false;
+    CCEGLView::setStartupOptions(options);
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    ASSERT_TRUE(view->isOpenGLReady());
+    EXPECT_FALSE(view->isHeadless());
+    EXPECT_FLOAT_EQ(view->getFrameSize().width, 320);
+    Recorder recorder;
+    view->setTouchDelegate(&recorder);
+    // Let the window map before the pointer moves over it.
+    for (int i = 0; i < 20; ++i) {
+        view->pollEvents();
+        usleep(10 * 1000);
+    }
+    int wx = 0;
+    int wy = 0;
+    SDL_GetWindowPosition(view->getWindow(), &wx, &wy);
+    auto at = [&](int x, int y) { return std::vector<std::string>{std::to_string(wx + x), std::to_string(wy + y)}; };
+    std::vector<std::string> cmd = {"xdotool", "mousemove", at(40, 50)[0], at(40, 50)[1], "mousedown", "1"};
+    ASSERT_EQ(run(cmd), 0);
+    pumpUntil(view, recorder, 1);
+    ASSERT_EQ(run({"xdotool", "mousemove", at(100, 80)[0], at(100, 80)[1]}), 0);
+    pumpUntil(view, recorder, 2);
+    ASSERT_EQ(run({"xdotool", "mousemove", at(160, 120)[0], at(160, 120)[1], "mouseup", "1"}), 0);
+    pumpUntil(view, recorder, 4);
+
+    ASSERT_GE(recorder.events.size(), 3u);
+    EXPECT_EQ(recorder.events.front().phase, "began");
+    EXPECT_EQ(recorder.events.front().id, 0);
+    EXPECT_FLOAT_EQ(recorder.events.front().x, 40);
+    EXPECT_FLOAT_EQ(recorder.events.front().y, 50);
+    EXPECT_EQ(recorder.events.back().phase, "ended");
+    EXPECT_FLOAT_EQ(recorder.events.back().x, 160);
+    EXPECT_FLOAT_EQ(recorder.events.back().y, 120);
+    bool sawMove = false;
+    for (size_t i = 1; i + 1 < recorder.events.size(); ++i) {
+        EXPECT_EQ(recorder.events[i].phase, "moved");
+        EXPECT_EQ(recorder.events[i].id, 0);
+        sawMove = sawMove || (recorder.events[i].x == 100 && recorder.events[i].y == 80);
+    }
+    EXPECT_TRUE(sawMove);
+    view->setTouchDelegate(nullptr);
+}
+
+} // namespace
