@@ -1,0 +1,104 @@
+// The client of the game server: one TCP connection carrying text messages,
+// each as one frame (4-byte big-endian length counting itself, then a gzip
+// stream of the text). Each connection has a send thread (which also opens
+// it) and a receive thread; the script engine is touched only by the
+// per-frame pump on the main thread, which turns connection events and
+// arrived messages into "SocketHelper.onConnected();", "SocketHelper.onError();",
+// "SocketHelper.onClose();" and "SocketHelper.recieveData();".
+//
+// Every connection keeps its own send queue, stop flag and descriptor, so a
+// new connect ends the earlier connection without sharing anything with its
+// threads; what those threads post afterwards is dropped by generation. The
+// descriptor is closed by whichever of its two threads ends last, and the
+// threads are joined (once they have ended) by the main thread, at the latest
+// when the object goes.
+#pragma once
+
+#include "cocoa/CCObject.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace engine {
+class CCScheduler;
+}
+
+class HSocket : public engine::CCObject {
+public:
+    // A connection event on its way to the main thread.
+    struct Message {
+        int kind;
+    };
+    enum { kEventError = 0, kEventClosed = 1, kEventConnected = 2 };
+
+    // Frames longer than this (their own 4 bytes included) are refused.
+    static constexpr uint32_t kMaxFrameLength = 102400;
+    // Settings: how long connecting may take, and the largest inflated text.
+    static constexpr const char* kConnectTimeoutSetting = "socket.connect_timeout_seconds";
+    static constexpr const char* kMaxMessageSetting = "socket.max_message_bytes";
+    static constexpr int64_t kDefaultMaxMessageBytes = 4 * 1024 * 1024;
+
+    // The pump is scheduled on this scheduler while a connection is wanted.
+    explicit HSocket(engine::CCScheduler* scheduler);
+    ~HSocket() override;
+
+    // Ends any earlier connection, then opens a new one in the background and
+    // schedules the pump. Always 0.
+    int connect(const std::string& host, uint16_t port);
+    // Queues the text up to its first zero byte (length is not used). Always 0.
+    int sendPacketAsync(const char* data, int length);
+    // The oldest arrived message, or the empty text when there is none.
+    std::string recievePacketAsync();
+    // True from the delivered connected event until an error, a close, connect
+    // or disconnect.
+    bool connected() const { return m_bConnected; }
+    // Ends the connection and unschedules the pump; no script call follows.
+    void disconnect();
+    // The pump: at most one event, then "SocketHelper.recieveData();" at most
+    // once, per call.
+    void postData(float delta);
+
+private:
+    struct Connection;
+
+    void init();
+    void endConnection();
+    // Joins and frees ended connections; with wait, every connection.
+    void reapConnections(bool wait);
+    void schedulePump();
+    void unschedulePump();
+
+    static void sendThreadEntry(Connection* connection);
+    static void recvThreadEntry(Connection* connection);
+    bool doConnect(Connection& connection);
+    // Sends one queued message; false when the send thread is to end.
+    bool doSendPacketAsync(Connection& connection);
+    void doReceiveDataLoop(Connection& connection);
+    void sendMessageToUIThread(Connection& connection, int kind);
+    void appendReceived(Connection& connection, std::string text);
+    static void evaluate(const char* code);
+
+    engine::CCScheduler* m_pScheduler;
+    std::string m_strHost;
+    int m_nPort = 0;
+    bool m_bConnected = false;
+    bool m_bPumpScheduled = false;
+
+    // The current connection and those still ending; main thread only.
+    std::unique_ptr<Connection> m_current;
+    std::vector<std::unique_ptr<Connection>> m_ending;
+    // Raised by every connect; threads of older connections post nothing.
+    uint64_t m_generation = 0;
+
+    std::mutex m_recvMutex;
+    std::deque<std::string> m_recvQueue;
+    uint64_t m_recvGeneration = 0;
+
+    std::mutex m_eventMutex;
+    std::deque<std::unique_ptr<Message>> m_eventQueue;
+    uint64_t m_eventGeneration = 0;
+};
