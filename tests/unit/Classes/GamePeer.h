@@ -1,9 +1,7 @@
-// Starts tests/peers/game_peer.py for one test and stops it afterwards: the
-// peer listens on an ephemeral port of 127.0.0.1 and ends when its standard
-// input closes.
+// Starts tests/peers/game_peer.py for one test (or benchmark) and stops it
+// afterwards: the peer listens on an ephemeral port of 127.0.0.1 and ends when
+// its standard input closes. port() is 0 when it did not start.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
 extern char** environ;
@@ -22,8 +22,12 @@ public:
     GamePeer() {
         int in[2];
         int out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
-            ADD_FAILURE() << "pipe";
+        if (pipe2(in, O_CLOEXEC) != 0) {
+            return;
+        }
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            close(in[0]);
+            close(in[1]);
             return;
         }
         posix_spawn_file_actions_t actions;
@@ -47,9 +51,8 @@ public:
         }
         close(out[0]);
         if (line.rfind("PORT ", 0) == 0) {
-            m_port = std::stoi(line.substr(5));
+            m_port = std::atoi(line.c_str() + 5);
         }
-        EXPECT_GT(m_port, 0) << "the peer did not start";
     }
 
     ~GamePeer() {

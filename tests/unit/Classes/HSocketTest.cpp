@@ -56,6 +56,7 @@ protected:
         recorder = RecordingScriptEngine::install();
         scheduler = new CCScheduler();
         socket = new HSocket(scheduler);
+        ASSERT_GT(peer.port(), 0) << "the peer did not start";
     }
 
     void TearDown() override {
