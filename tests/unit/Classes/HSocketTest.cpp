@@ -217,7 +217,8 @@ TEST_F(HSocketTest, FailedConnectionsReportErrors) {
     };
     const Case cases[] = {
         {"refused", "127.0.0.1", closedPort()},
-        {"unknown host", "no-such-host.invalid", 80},
+        // Refused by the resolver itself, so no name server is asked.
+        {"malformed host name", "bad..host", 80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
