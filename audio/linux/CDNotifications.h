@@ -1,0 +1,56 @@
+// The audio engine's notifications and its queue of work for the main thread.
+//
+// CDNotificationCenter: named notifications without payload, as the sound
+// engine posts "kCDN_BadAlContext" for the audio manager. Observers are called
+// on the posting thread, outside the centre's lock.
+//
+// CDMainThreadQueue: background threads of the audio engine (the music
+// players) never call engine or script code; they post a task here, and the
+// main thread runs the tasks when it calls pump() once a frame.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace audio {
+
+class CDNotificationCenter {
+public:
+    static CDNotificationCenter& shared();
+
+    // Registers fn for the name; owner identifies the registration for removal.
+    void addObserver(const void* owner, const std::string& name, std::function<void()> fn);
+    // Removes every registration of owner.
+    void removeObserver(const void* owner);
+    void post(const std::string& name);
+
+private:
+    struct Entry {
+        const void* owner;
+        std::string name;
+        std::function<void()> fn;
+    };
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+};
+
+class CDMainThreadQueue {
+public:
+    static CDMainThreadQueue& shared();
+
+    // Safe from any thread.
+    void post(std::function<void()> task);
+    // Runs, on the calling thread, every task posted before the call, in order.
+    // Returns how many ran.
+    static int pump();
+    // Tasks waiting.
+    size_t pending();
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::function<void()>> m_tasks;
+};
+
+} // namespace audio

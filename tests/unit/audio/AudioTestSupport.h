@@ -1,0 +1,62 @@
+// Shared pieces of the audio tests: an OpenAL loopback device that renders on
+// demand (no real time, so runs are fast and repeatable), sound files
+// written on the spot, and energy measures over rendered output.
+#pragma once
+
+#include "EngineTest.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <sndfile.h>
+
+#include <string>
+#include <vector>
+
+namespace audio::test {
+
+constexpr int kRate = 44100;
+
+// Interleaved stereo float frames.
+struct Rendered {
+    std::vector<float> samples;
+    size_t frames() const { return samples.size() / 2; }
+    // Sum of squares of one channel (0 left, 1 right) over [from, to) frames.
+    double energy(int channel, size_t from, size_t to) const;
+    double energy(size_t from, size_t to) const { return energy(0, from, to) + energy(1, from, to); }
+    double energy() const { return energy(0, frames()); }
+    // One past the last frame louder than the threshold; 0 when silent.
+    size_t endOfSound(float threshold = 1e-4f) const;
+};
+
+// Makes the sound engine open a loopback device (stereo, float, 44.1 kHz).
+void installLoopback();
+// The loopback device the last engine opened.
+ALCdevice* loopbackDevice();
+// Renders frames from the loopback device.
+Rendered render(size_t frames);
+
+struct ToneSpec {
+    double seconds = 0.2;
+    double frequency = 1000.0;
+    int channels = 1;
+    int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    int sampleRate = kRate;
+    double amplitude = 0.5;
+};
+// Writes a sine tone; every channel carries the same signal.
+void writeTone(const std::string& path, const ToneSpec& spec);
+
+// A fresh directory per test, removed afterwards.
+class AudioTest : public engine::test::EngineTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string path(const std::string& name) const { return m_dir + "/" + name; }
+    // Writes a tone under the test's directory and returns its path.
+    std::string tone(const std::string& name, const ToneSpec& spec = {});
+
+    std::string m_dir;
+};
+
+} // namespace audio::test
