@@ -3,6 +3,8 @@
 #include "linux/CDAudioManager.h"
 #include "linux/SimpleAudioEngine.h"
 
+#include "platform/CCFileUtils.h"
+
 #include <cmath>
 #include <string>
 #include <typeinfo>
@@ -12,12 +14,14 @@ namespace {
 
 SimpleAudioEngine* s_sharedEngine = nullptr;
 
+// The full path through the file utilities, or the name itself when no
+// search path holds it. A null name reaches the engine as an empty one, which
+// names no file.
 std::string resolve(const char* path) {
-    // A null name reaches the engine as an empty one, which names no file.
     if (!path) {
         return {};
     }
-    return path;
+    return engine::CCFileUtils::sharedFileUtils()->fullPathForFilename(path);
 }
 
 float clampVolume(float volume) {
@@ -61,8 +65,8 @@ void SimpleAudioEngine::end() {
 
 int SimpleAudioEngine::pump() { return CDAudioManager::pump(); }
 
-long SimpleAudioEngine::getClassTypeInfo() {
-    return static_cast<long>(typeNameHash(typeid(SimpleAudioEngine).name()));
+uint32_t SimpleAudioEngine::getClassTypeInfo() {
+    return typeNameHash(typeid(SimpleAudioEngine).name());
 }
 
 void SimpleAudioEngine::preloadBackgroundMusic(const char* pszFilePath) {

@@ -53,7 +53,7 @@ public:
     void preloadEffect(const char* pszFilePath);
     void unloadEffect(const char* pszFilePath);
 
-    long getClassTypeInfo() override;
+    uint32_t getClassTypeInfo() override;
 
 private:
     SimpleAudioEngine() = default;

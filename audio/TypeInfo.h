@@ -8,7 +8,7 @@ namespace audio {
 
 class TypeInfo {
 public:
-    virtual long getClassTypeInfo() = 0;
+    virtual uint32_t getClassTypeInfo() = 0;
 
 protected:
     ~TypeInfo() = default;

@@ -3,6 +3,7 @@
 #include "AudioTestSupport.h"
 
 #include "linux/CDOpenALSupport.h"
+#include "platform/linux/CCFileUtilsLinux.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -138,6 +139,15 @@ TEST_F(ReaderTest, RelativePathsComeBackUnchangedWhenNotInTheBundle) {
     EXPECT_EQ(CDUtilities::fullPathFromRelativePath("/abs/x.wav"), "/abs/x.wav");
     EXPECT_EQ(CDUtilities::fullPathFromRelativePath(""), "");
     EXPECT_EQ(CDUtilities::fullPathFromRelativePath("no/such/file.wav"), "no/such/file.wav");
+
+    std::string saved = engine::CCFileUtilsLinux::getResourceDirectory();
+    engine::CCFileUtilsLinux::setResourceDirectory(m_dir);
+    std::filesystem::create_directories(path("sfx"));
+    std::string inBundle = tone("sfx/hit.wav");
+    EXPECT_EQ(CDUtilities::fullPathFromRelativePath("sfx/hit.wav"), inBundle);
+    EXPECT_EQ(CDUtilities::fullPathFromRelativePath("sfx/miss.wav"), "sfx/miss.wav");
+    EXPECT_EQ(CDUtilities::fullPathFromRelativePath("sfx"), "sfx") << "a directory is no resource";
+    engine::CCFileUtilsLinux::setResourceDirectory(saved);
 }
 
 } // namespace

@@ -1,0 +1,375 @@
+// The audio manager and background music on a loopback device. The music
+// player runs on a thread of its own; each rendered block waits for it to
+// have refilled its queue, so what is heard does not depend on timing.
+#include "AudioTestSupport.h"
+
+#include "linux/CDAudioManager.h"
+#include "linux/CDNotifications.h"
+#include "linux/CDSoundEngine.h"
+
+#include "support/Settings.h"
+
+#include <filesystem>
+#include <thread>
+
+#include <unistd.h>
+
+namespace audio::test {
+namespace {
+
+class Listener : public engine::CCObject {
+public:
+    void finished() {
+        ++calls;
+        thread = std::this_thread::get_id();
+    }
+    int calls = 0;
+    std::thread::id thread;
+};
+
+class MusicTest : public AudioTest {
+protected:
+    void SetUp() override {
+        AudioTest::SetUp();
+        engine::Settings::shared().set("audio.session.retry_interval_seconds", "0");
+        CDAudioManager::configure(kCDModeMusicUnlessOtherAudio);
+        manager = CDAudioManager::sharedManager();
+        ASSERT_TRUE(manager->soundEngine()->functioning());
+        music = tone("music.wav", {.seconds = 0.3, .frequency = 440});
+    }
+    CDStreamPlayer* player() { return manager->backgroundMusic()->audioSourcePlayer(); }
+    // Renders in blocks, letting the player refill before each.
+    Rendered play(size_t frames) {
+        Rendered all;
+        for (size_t done = 0; done < frames; done += 1024) {
+            if (player()) {
+                player()->sync();
+            }
+            Rendered block = render(std::min<size_t>(1024, frames - done));
+            all.samples.insert(all.samples.end(), block.samples.begin(), block.samples.end());
+        }
+        if (player()) {
+            player()->sync();
+        }
+        return all;
+    }
+    double position() { return player() ? player()->currentTime() : -1.0; }
+
+    CDAudioManager* manager = nullptr;
+    std::string music;
+};
+
+constexpr double kBlock = 1024.0 / kRate;
+
+TEST_F(MusicTest, PlaysPausesResumesRewindsAndStops) {
+    manager->playBackgroundMusic(music, false);
+    ASSERT_NE(player(), nullptr);
+    EXPECT_TRUE(manager->isBackgroundMusicPlaying());
+    EXPECT_GT(play(4096).energy(), 10.0);
+    EXPECT_NEAR(position(), 4096.0 / kRate, kBlock);
+
+    manager->pauseBackgroundMusic();
+    EXPECT_FALSE(manager->isBackgroundMusicPlaying());
+    EXPECT_TRUE(manager->backgroundMusic()->paused());
+    double at = position();
+    EXPECT_EQ(play(4096).energy(), 0.0);
+    EXPECT_DOUBLE_EQ(position(), at) << "a paused track keeps its place";
+
+    manager->resumeBackgroundMusic();
+    EXPECT_TRUE(manager->isBackgroundMusicPlaying());
+    EXPECT_GT(play(2048).energy(), 10.0);
+    EXPECT_NEAR(position(), at + 2048.0 / kRate, kBlock);
+
+    manager->rewindBackgroundMusic();
+    EXPECT_LT(position(), kBlock);
+    EXPECT_TRUE(manager->isBackgroundMusicPlaying()) << "rewinding a playing track goes on";
+    EXPECT_GT(play(2048).energy(), 10.0);
+
+    manager->stopBackgroundMusic();
+    EXPECT_FALSE(manager->isBackgroundMusicPlaying());
+    EXPECT_EQ(play(4096).energy(), 0.0);
+}
+
+TEST_F(MusicTest, TrackEndsOnceAndTheListenerHearsItOnTheMainThread) {
+    auto* listener = new Listener();
+    manager->setBackgroundMusicCompletionListener(listener, callfunc_selector(Listener::finished));
+    manager->playBackgroundMusic(music, false);
+    EXPECT_EQ(manager->backgroundMusic()->numberOfLoops(), 0);
+    Rendered out = play(kRate / 2);
+    // 0.3 s of music, then silence.
+    EXPECT_NEAR(static_cast<double>(out.endOfSound()), 0.3 * kRate, 1100.0);
+    EXPECT_EQ(listener->calls, 0) << "nothing arrives before the main thread pumps";
+    EXPECT_FALSE(manager->isBackgroundMusicPlaying());
+    CDAudioManager::pump();
+    EXPECT_EQ(listener->calls, 1);
+    EXPECT_EQ(listener->thread, std::this_thread::get_id());
+    play(kRate / 4);
+    CDAudioManager::pump();
+    EXPECT_EQ(listener->calls, 1);
+    EXPECT_LT(position(), kBlock) << "a finished track is back at its start";
+
+    // Played again it ends again, once more.
+    manager->playBackgroundMusic(music, false);
+    play(kRate / 2);
+    CDAudioManager::pump();
+    EXPECT_EQ(listener->calls, 2);
+    listener->release();
+}
+
+TEST_F(MusicTest, LoopedTrackGoesOnWithoutEnding) {
+    auto* listener = new Listener();
+    manager->setBackgroundMusicCompletionListener(listener, callfunc_selector(Listener::finished));
+    manager->playBackgroundMusic(music, true);
+    EXPECT_EQ(manager->backgroundMusic()->numberOfLoops(), -1);
+    Rendered out = play(kRate);
+    for (size_t from = 0; from + 4410 <= out.frames(); from += 4410) {
+        EXPECT_GT(out.energy(from, from + 4410), 1.0) << "gap at frame " << from;
+    }
+    CDAudioManager::pump();
+    EXPECT_EQ(listener->calls, 0);
+    EXPECT_TRUE(manager->isBackgroundMusicPlaying());
+    EXPECT_LT(position(), 0.3);
+    listener->release();
+}
+
+TEST_F(MusicTest, PlayingTheLoadedPathRestartsAndAnotherPathReplacesThePlayer) {
+    manager->playBackgroundMusic(music, false);
+    CDStreamPlayer* first = player();
+    play(6000);
+    manager->playBackgroundMusic(music, false);
+    EXPECT_EQ(player(), first);
+    EXPECT_LT(position(), kBlock);
+    EXPECT_TRUE(manager->isBackgroundMusicPlaying());
+
+    int changes = 0;
+    struct Watch : CDLongAudioSourceDelegate {
+        int* changes;
+        void cdAudioSourceDidFinishPlaying(CDLongAudioSource*) override {}
+        void cdAudioSourceFileDidChange(CDLongAudioSource*) override { ++*changes; }
+    } watch;
+    watch.changes = &changes;
+    CDLongAudioSource* other = manager->audioSourceForChannel(kCDChannelOther);
+    other->setOutputEngine(manager->soundEngine());
+    other->setDelegate(&watch);
+    other->load(music);
+    other->load(tone("other.wav"));
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(other->audioSourceFilePath(), path("other.wav"));
+    other->setDelegate(nullptr);
+}
+
+TEST_F(MusicTest, ResumeOnlyAfterPause) {
+    manager->playBackgroundMusic(music, true);
+    manager->stopBackgroundMusic();
+    manager->resumeBackgroundMusic();
+    EXPECT_FALSE(manager->isBackgroundMusicPlaying()) << "after stop";
+    manager->playBackgroundMusic(music, true);
+    manager->pauseBackgroundMusic();
+    manager->rewindBackgroundMusic();
+    manager->resumeBackgroundMusic();
+    EXPECT_FALSE(manager->isBackgroundMusicPlaying()) << "after rewind";
+    manager->pauseBackgroundMusic();
+    manager->resumeBackgroundMusic();
+    EXPECT_TRUE(manager->isBackgroundMusicPlaying());
+}
+
+TEST_F(MusicTest, MutedManagerNeitherStartsNorResumesAndSilencesEffects) {
+    manager->setMute(true);
+    manager->playBackgroundMusic(music, true);
+    EXPECT_FALSE(manager->isBackgroundMusicPlaying());
+    manager->backgroundMusic()->pause();
+    manager->resumeBackgroundMusic();
+    EXPECT_FALSE(manager->isBackgroundMusicPlaying());
+    CDSoundEngine* effects = manager->soundEngine();
+    EXPECT_TRUE(effects->mute());
+    ASSERT_TRUE(effects->loadBuffer(0, tone("fx.wav")));
+    effects->playSound(0, 0, 1, 0, 1, false);
+    EXPECT_EQ(play(2048).energy(), 0.0);
+    // Even when a muted source is played directly, its new file stays silent.
+    manager->backgroundMusic()->load(tone("new.wav"));
+    manager->backgroundMusic()->play();
+    EXPECT_TRUE(manager->isBackgroundMusicPlaying());
+    EXPECT_EQ(play(2048).energy(), 0.0);
+    manager->setMute(false);
+    EXPECT_GT(play(2048).energy(), 1.0);
+}
+
+TEST_F(MusicTest, DisablingPausesRewindsAndStopsEffects) {
+    CDSoundEngine* effects = manager->soundEngine();
+    ASSERT_TRUE(effects->loadBuffer(0, tone("fx.wav")));
+    ALuint fx = effects->playSound(0, 0, 1, 0, 1, true);
+    manager->playBackgroundMusic(music, true);
+    play(4096);
+    manager->setEnabled(false);
+    EXPECT_FALSE(manager->isBackgroundMusicPlaying());
+    EXPECT_LT(position(), kBlock);
+    ALint state = 0;
+    alGetSourcei(fx, AL_SOURCE_STATE, &state);
+    EXPECT_EQ(state, AL_STOPPED);
+    EXPECT_FALSE(manager->audioSourceForChannel(kCDChannelOther)->enabled());
+    manager->backgroundMusic()->play();
+    EXPECT_FALSE(manager->isBackgroundMusicPlaying()) << "play on a disabled channel";
+    manager->backgroundMusic()->resume();
+    EXPECT_TRUE(manager->isBackgroundMusicPlaying()) << "resume plays all the same";
+}
+
+TEST_F(MusicTest, MusicVolumeIsItsOwnAndEffectsVolumeDoesNotReachIt) {
+    manager->playBackgroundMusic(music, true);
+    double full = play(4096).energy(1024, 4096);
+    manager->backgroundMusic()->setVolume(0.5f);
+    play(1024);
+    EXPECT_NEAR(play(4096).energy(1024, 4096) / full, 0.25, 0.03);
+    manager->backgroundMusic()->setVolume(1.0f);
+    manager->soundEngine()->setMasterGain(0.0f);
+    play(1024);
+    EXPECT_NEAR(play(4096).energy(1024, 4096) / full, 1.0, 0.1);
+}
+
+TEST_F(MusicTest, UnreadableMusicLeavesALoadedSourceWithoutPlayer) {
+    for (std::string bad : {path("missing.ogg"), tone("three.wav", {.channels = 3}), m_dir}) {
+        manager->playBackgroundMusic(bad, true);
+        EXPECT_EQ(player(), nullptr) << bad;
+        EXPECT_EQ(manager->backgroundMusic()->state(), kCDLongSourceLoaded);
+        EXPECT_FALSE(manager->isBackgroundMusicPlaying());
+        manager->pauseBackgroundMusic();
+        manager->resumeBackgroundMusic();
+        manager->rewindBackgroundMusic();
+        manager->stopBackgroundMusic();
+        manager->backgroundMusic()->setVolume(0.5f);
+        EXPECT_EQ(manager->backgroundMusic()->volume(), 0.5f);
+    }
+}
+
+TEST_F(MusicTest, ModesPickCategoryAndWhetherMusicPlays) {
+    struct Case {
+        int mode;
+        bool otherAudio;
+        CDAudioSessionCategory category;
+        bool music;
+    };
+    const Case cases[] = {
+        {kCDModeEffectsOnly, false, CDAudioSessionCategory::Ambient, false},
+        {kCDModeEffectsAndMusic, true, CDAudioSessionCategory::SoloAmbient, true},
+        {kCDModeMusicUnlessOtherAudio, false, CDAudioSessionCategory::SoloAmbient, true},
+        {kCDModeMusicUnlessOtherAudio, true, CDAudioSessionCategory::Ambient, false},
+        {kCDModeMediaPlayback, false, CDAudioSessionCategory::Playback, true},
+        {kCDModePlayAndRecord, false, CDAudioSessionCategory::PlayAndRecord, true},
+        {99, true, CDAudioSessionCategory::Ambient, false},
+    };
+    for (const Case& c : cases) {
+        CDAudioSession::shared().simulateOtherAudioPlaying(c.otherAudio);
+        manager->setMode(c.mode);
+        EXPECT_EQ(manager->audioSessionCategory(), c.category) << c.mode;
+        EXPECT_EQ(CDAudioSession::shared().category(), c.category) << c.mode;
+        EXPECT_EQ(manager->willPlayBackgroundMusic(), c.music) << c.mode;
+    }
+    // Without music the track loads and takes its loop count, but is silent;
+    // effects still play.
+    CDAudioSession::shared().simulateOtherAudioPlaying(true);
+    manager->setMode(kCDModeMusicUnlessOtherAudio);
+    manager->playBackgroundMusic(music, true);
+    EXPECT_NE(player(), nullptr);
+    EXPECT_EQ(manager->backgroundMusic()->numberOfLoops(), -1);
+    EXPECT_FALSE(manager->isBackgroundMusicPlaying());
+    ASSERT_TRUE(manager->soundEngine()->loadBuffer(0, tone("fx.wav")));
+    manager->soundEngine()->playSound(0, 0, 1, 0, 1, false);
+    EXPECT_GT(play(2048).energy(), 1.0);
+    EXPECT_FALSE(manager->isDeviceMuted());
+}
+
+TEST_F(MusicTest, InterruptionTakesTheContextAwayAndItsEndRestoresIt) {
+    CDAudioSession& session = CDAudioSession::shared();
+    manager->playBackgroundMusic(music, true);
+    play(2048);
+    session.beginInterruption();
+    EXPECT_TRUE(manager->interrupted());
+    EXPECT_EQ(alcGetCurrentContext(), nullptr);
+    EXPECT_FALSE(session.active());
+    EXPECT_FALSE(manager->isBackgroundMusicPlaying()) << "the session pauses its players";
+    EXPECT_EQ(play(2048).energy(), 0.0);
+    session.beginInterruption();
+    EXPECT_TRUE(manager->interrupted());
+
+    // An activation that keeps failing: 11 attempts, and the context comes
+    // back all the same.
+    session.simulateActivationFailures(100);
+    int before = session.activationAttempts();
+    session.endInterruption();
+    EXPECT_EQ(session.activationAttempts() - before, 11);
+    EXPECT_FALSE(manager->interrupted());
+    EXPECT_EQ(alcGetCurrentContext(), manager->soundEngine()->openALContext());
+    EXPECT_TRUE(manager->isBackgroundMusicPlaying()) << "music goes on after the interruption";
+    EXPECT_GT(play(2048).energy(), 1.0);
+
+    session.simulateActivationFailures(3);
+    session.beginInterruption();
+    before = session.activationAttempts();
+    session.endInterruption();
+    EXPECT_EQ(session.activationAttempts() - before, 4);
+    EXPECT_TRUE(session.active());
+    EXPECT_TRUE(manager->audioSessionActive());
+}
+
+TEST_F(MusicTest, EffectPlayedDuringAnInterruptionBringsTheContextBack) {
+    CDSoundEngine* effects = manager->soundEngine();
+    ASSERT_TRUE(effects->loadBuffer(0, tone("fx.wav")));
+    manager->audioSessionInterrupted();
+    EXPECT_EQ(effects->playSound(0, 0, 1, 0, 1, false), kCDNoSourceAvailable);
+    EXPECT_FALSE(manager->interrupted());
+    EXPECT_EQ(alcGetCurrentContext(), effects->openALContext());
+    EXPECT_LT(effects->playSound(0, 0, 1, 0, 1, false), kCDSoundRefused);
+}
+
+TEST_F(MusicTest, ResignWithStopAndResumeContinuesWhereItWas) {
+    auto& center = CDNotificationCenter::shared();
+    center.post("UIApplicationWillResignActiveNotification");
+    EXPECT_FALSE(manager->resigned()) << "not observed by default";
+    manager->setResignBehavior(kCDResignStopAndResume, true);
+    manager->playBackgroundMusic(music, true);
+    play(5000);
+    double at = position();
+    center.post("UIApplicationWillResignActiveNotification");
+    EXPECT_TRUE(manager->resigned());
+    EXPECT_EQ(CDAudioSession::shared().category(), CDAudioSessionCategory::Ambient);
+    EXPECT_FALSE(manager->isBackgroundMusicPlaying());
+    EXPECT_TRUE(manager->backgroundMusic()->systemPaused);
+    EXPECT_NEAR(manager->backgroundMusic()->systemPauseLocation, at, kBlock);
+    center.post("UIApplicationDidBecomeActiveNotification");
+    EXPECT_FALSE(manager->resigned());
+    EXPECT_EQ(CDAudioSession::shared().category(), CDAudioSessionCategory::SoloAmbient);
+    EXPECT_TRUE(manager->isBackgroundMusicPlaying());
+    EXPECT_NEAR(position(), at, kBlock);
+    center.post("UIApplicationWillTerminateNotification");
+    EXPECT_FALSE(manager->isBackgroundMusicPlaying());
+}
+
+TEST_F(MusicTest, ManagerEndsAndComesBackWithNewParts) {
+    CDSoundEngine* first = manager->soundEngine();
+    manager->playBackgroundMusic(music, true);
+    play(2048);
+    CDAudioManager::end();
+    EXPECT_EQ(CDAudioManager::existingManager(), nullptr);
+    EXPECT_EQ(CDAudioManager::sharedManagerState(), kCDManagerInitialised);
+    manager = CDAudioManager::sharedManager();
+    EXPECT_NE(manager->soundEngine(), nullptr);
+    EXPECT_EQ(manager->backgroundMusic()->state(), kCDLongSourceInitial);
+    (void)first;
+    manager->playBackgroundMusic(music, false);
+    EXPECT_GT(play(2048).energy(), 1.0);
+}
+
+TEST_F(MusicTest, SecondManagerIsAProgrammingError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The engine's assertion report goes to standard output.
+    EXPECT_DEATH(
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(m_dir, ec);
+            dup2(2, 1);
+            new CDAudioManager(kCDModeEffectsAndMusic);
+        },
+        "Assert failed: Attempted to allocate a second instance of a singleton");
+}
+
+} // namespace
+} // namespace audio::test
