@@ -1,0 +1,496 @@
+#include "CCDirector.h"
+
+#include "CCConfiguration.h"
+#include "CCScheduler.h"
+#include "actions/CCActionManager.h"
+#include "cocoa/CCArray.h"
+#include "cocoa/CCAutoreleasePool.h"
+#include "keypad_dispatcher/CCKeypadDispatcher.h"
+#include "kazmath/GL/matrix.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
+#include "layers_scenes_transitions_nodes/CCTransition.h"
+#include "platform/CCCommon.h"
+#include "platform/CCEGLViewProtocol.h"
+#include "platform/CCFileUtils.h"
+#include "script_support/CCScriptSupport.h"
+#include "shaders/ccGLStateCache.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
+
+#include <climits>
+#include <cstring>
+#include <typeinfo>
+
+namespace engine {
+
+namespace {
+CCDisplayLinkDirector* s_SharedDirector = nullptr;
+
+// The pixel-format numbers of the texture classes the PNG setting names.
+constexpr int kPixelFormatRGBA8888 = 0;
+constexpr int kPixelFormatRGBA4444 = 6;
+constexpr int kPixelFormatRGB5A1 = 7;
+} // namespace
+
+const char* engineVersion() { return "2.2.3"; }
+
+CCDirector* CCDirector::sharedDirector() {
+    if (!s_SharedDirector) {
+        s_SharedDirector = new CCDisplayLinkDirector();
+        s_SharedDirector->init();
+    }
+    return s_SharedDirector;
+}
+
+CCDirector::CCDirector()
+    : m_pScheduler(nullptr), m_pActionManager(nullptr), m_pTouchDispatcher(nullptr),
+      m_pKeypadDispatcher(nullptr), m_fDeltaTime(0), m_bPurgeDirecotorInNextLoop(false),
+      m_pobOpenGLView(nullptr), m_dAnimationInterval(1.0 / 60), m_dOldAnimationInterval(1.0 / 60),
+      m_bDisplayStats(false), m_fAccumDt(0), m_fFrameRate(0), m_bPaused(false), m_uTotalFrames(0), m_uFrames(0),
+      m_fSecondsPerFrame(0), m_pRunningScene(nullptr), m_pNextScene(nullptr), m_bSendCleanupToScene(false),
+      m_pobScenesStack(nullptr), m_pLastUpdate(nullptr), m_bNextDeltaTimeZero(false),
+      m_eProjection(kCCDirectorProjectionDefault), m_fContentScaleFactor(1.0f), m_pNotificationNode(nullptr),
+      m_pProjectionDelegate(nullptr), m_nDefaultPNGPixelFormat(kPixelFormatRGBA8888),
+      m_bPVRImagesHavePremultipliedAlpha(false) {}
+
+bool CCDirector::init() {
+    setDefaultValues();
+
+    m_pRunningScene = nullptr;
+    m_pNextScene = nullptr;
+    m_pNotificationNode = nullptr;
+    m_pobScenesStack = new CCArray();
+    m_pobScenesStack->init();
+    m_pProjectionDelegate = nullptr;
+    m_fAccumDt = 0.0f;
+    m_fFrameRate = 0.0f;
+    m_uTotalFrames = m_uFrames = 0;
+    m_pLastUpdate = new cc_timeval{0, 0};
+    m_fSecondsPerFrame = 0;
+    m_bPaused = false;
+    m_bPurgeDirecotorInNextLoop = false;
+    m_obWinSizeInPoints = CCSizeZero;
+    m_pobOpenGLView = nullptr;
+    m_fContentScaleFactor = 1.0f;
+
+    m_pScheduler = new CCScheduler();
+    m_pActionManager = new CCActionManager();
+    // The action manager steps before every other per-frame target.
+    m_pScheduler->scheduleUpdateForTarget(m_pActionManager, kCCPrioritySystem, false);
+    m_pTouchDispatcher = new CCTouchDispatcher();
+    m_pTouchDispatcher->init();
+    m_pKeypadDispatcher = new CCKeypadDispatcher();
+
+    // The pool every frame empties.
+    CCPoolManager::sharedPoolManager()->push();
+    return true;
+}
+
+CCDirector::~CCDirector() {
+    CCLog("engine: deallocing CCDirector %p", static_cast<void*>(this));
+    CC_SAFE_RELEASE(m_pRunningScene);
+    CC_SAFE_RELEASE(m_pNotificationNode);
+    CC_SAFE_RELEASE(m_pobScenesStack);
+    CC_SAFE_RELEASE(m_pScheduler);
+    CC_SAFE_RELEASE(m_pActionManager);
+    CC_SAFE_RELEASE(m_pTouchDispatcher);
+    CC_SAFE_RELEASE(m_pKeypadDispatcher);
+
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::purgePoolManager();
+
+    delete m_pLastUpdate;
+    m_pLastUpdate = nullptr;
+    s_SharedDirector = nullptr;
+}
+
+uint32_t CCDirector::getClassTypeInfo() {
+    static const uint32_t id = getHashCodeByString(typeid(CCDirector).name());
+    return id;
+}
+
+void CCDirector::setDefaultValues() {
+    CCConfiguration* conf = CCConfiguration::sharedConfiguration();
+
+    double fps = conf->getNumber("engine.fps", 60);
+    m_dOldAnimationInterval = m_dAnimationInterval = 1.0 / fps;
+
+    m_bDisplayStats = conf->getBool("engine.display_fps", false);
+
+    const char* projection = conf->getCString("engine.gl.projection", "3d");
+    if (std::strcmp(projection, "3d") == 0) {
+        m_eProjection = kCCDirectorProjection3D;
+    } else if (std::strcmp(projection, "2d") == 0) {
+        m_eProjection = kCCDirectorProjection2D;
+    } else if (std::strcmp(projection, "custom") == 0) {
+        m_eProjection = kCCDirectorProjectionCustom;
+    } else {
+        CCAssert(false, "Invalid projection value");
+    }
+
+    // Recorded for the texture classes, which apply them when they start.
+    const char* pixelFormat = conf->getCString("engine.texture.pixel_format_for_png", "rgba8888");
+    if (std::strcmp(pixelFormat, "rgba8888") == 0) {
+        m_nDefaultPNGPixelFormat = kPixelFormatRGBA8888;
+    } else if (std::strcmp(pixelFormat, "rgba4444") == 0) {
+        m_nDefaultPNGPixelFormat = kPixelFormatRGBA4444;
+    } else if (std::strcmp(pixelFormat, "rgba5551") == 0) {
+        m_nDefaultPNGPixelFormat = kPixelFormatRGB5A1;
+    } else {
+        m_nDefaultPNGPixelFormat = -1;
+    }
+    m_bPVRImagesHavePremultipliedAlpha = conf->getBool("engine.texture.pvrv2_has_alpha_premultiplied", false);
+}
+
+// --- Time -------------------------------------------------------------------------
+
+void CCDirector::setTimeSource(TimeSource source) { m_timeSource = std::move(source); }
+
+void CCDirector::readTime(cc_timeval* now) {
+    if (m_timeSource) {
+        m_timeSource(now);
+    } else {
+        CCTime::gettimeofdayEngine(now, nullptr);
+    }
+}
+
+void CCDirector::calculateDeltaTime() {
+    cc_timeval now{0, 0};
+    readTime(&now);
+    if (m_bNextDeltaTimeZero) {
+        m_fDeltaTime = 0;
+        m_bNextDeltaTimeZero = false;
+    } else {
+        // Seconds and microseconds in 64 bits first: a float of the raw
+        // seconds would lose the fraction of a long-running clock.
+        long long seconds = static_cast<long long>(now.tv_sec) - m_pLastUpdate->tv_sec;
+        long long micros = static_cast<long long>(now.tv_usec) - m_pLastUpdate->tv_usec;
+        m_fDeltaTime = static_cast<float>(seconds) + static_cast<float>(micros) / 1000000.0f;
+        if (m_fDeltaTime < 0) {
+            m_fDeltaTime = 0;
+        }
+    }
+    *m_pLastUpdate = now;
+}
+
+// --- One frame -------------------------------------------------------------------------
+
+void CCDirector::drawScene() {
+    calculateDeltaTime();
+
+    if (!m_bPaused) {
+        m_pScheduler->update(m_fDeltaTime);
+    }
+
+    // The colour and depth clear belongs to the GL layer's frame.
+
+    // After the tick: the first frame after runWithScene ticks with no
+    // scene running, then shows the new one.
+    if (m_pNextScene) {
+        setNextScene();
+    }
+
+    kmGLPushMatrix();
+    if (m_pRunningScene) {
+        m_pRunningScene->visit();
+    }
+    if (m_pNotificationNode) {
+        m_pNotificationNode->visit();
+    }
+    if (m_bDisplayStats) {
+        showStats();
+    }
+    kmGLPopMatrix();
+
+    m_uTotalFrames++;
+
+    if (m_pobOpenGLView) {
+        m_pobOpenGLView->swapBuffers();
+    }
+
+    if (m_bDisplayStats) {
+        cc_timeval now{0, 0};
+        readTime(&now);
+        long long seconds = static_cast<long long>(now.tv_sec) - m_pLastUpdate->tv_sec;
+        long long micros = static_cast<long long>(now.tv_usec) - m_pLastUpdate->tv_usec;
+        m_fSecondsPerFrame = static_cast<float>(seconds) + static_cast<float>(micros) / 1000000.0f;
+    }
+}
+
+void CCDirector::showStats() {
+    // Counting only: the labels that show the figures come with the GL layer.
+    m_uFrames++;
+    m_fAccumDt += m_fDeltaTime;
+    if (m_fAccumDt > 0.5f) {
+        m_fFrameRate = static_cast<float>(m_uFrames) / m_fAccumDt;
+        m_uFrames = 0;
+        m_fAccumDt = 0;
+    }
+}
+
+void CCDirector::setNextScene() {
+    bool runningIsTransition = dynamic_cast<CCTransitionScene*>(m_pRunningScene) != nullptr;
+    bool newIsTransition = dynamic_cast<CCTransitionScene*>(m_pNextScene) != nullptr;
+
+    // A transition coming in lets the outgoing scene run on; it exits it later.
+    // A scene already exited (by popToSceneStackLevel) is not exited twice.
+    if (!newIsTransition && m_pRunningScene) {
+        if (m_pRunningScene->isRunning()) {
+            m_pRunningScene->onExitTransitionDidStart();
+            m_pRunningScene->onExit();
+        }
+        if (m_bSendCleanupToScene) {
+            m_pRunningScene->cleanup();
+        }
+    }
+
+    CC_SAFE_RELEASE(m_pRunningScene);
+    m_pRunningScene = m_pNextScene;
+    m_pNextScene->retain();
+    m_pNextScene = nullptr;
+
+    // A transition going out has entered the new scene itself.
+    if (!runningIsTransition && m_pRunningScene) {
+        m_pRunningScene->onEnter();
+        m_pRunningScene->onEnterTransitionDidFinish();
+    }
+}
+
+void CCDirector::pause() {
+    if (m_bPaused) {
+        return;
+    }
+    m_dOldAnimationInterval = m_dAnimationInterval;
+    setAnimationInterval(1 / 4.0);
+    m_bPaused = true;
+}
+
+void CCDirector::resume() {
+    if (!m_bPaused) {
+        return;
+    }
+    setAnimationInterval(m_dOldAnimationInterval);
+    readTime(m_pLastUpdate);
+    m_bPaused = false;
+    m_fDeltaTime = 0;
+}
+
+// --- Scenes ---------------------------------------------------------------------------------
+
+void CCDirector::runWithScene(CCScene* scene) {
+    CCAssert(scene != nullptr, "This command can only be used to start the CCDirector. There is already a scene present.");
+    CCAssert(m_pRunningScene == nullptr, "m_pRunningScene should be null");
+    pushScene(scene);
+    startAnimation();
+}
+
+void CCDirector::pushScene(CCScene* scene) {
+    CCAssert(scene, "the scene should not null");
+    m_bSendCleanupToScene = false;
+    m_pobScenesStack->addObject(scene);
+    m_pNextScene = scene;
+}
+
+void CCDirector::replaceScene(CCScene* scene) {
+    CCAssert(m_pRunningScene, "Use runWithScene: instead to start the director");
+    CCAssert(scene != nullptr, "the scene should not be null");
+    unsigned int index = m_pobScenesStack->count();
+    m_bSendCleanupToScene = true;
+    m_pobScenesStack->replaceObjectAtIndex(index - 1, scene);
+    m_pNextScene = scene;
+}
+
+void CCDirector::popScene() {
+    CCAssert(m_pRunningScene != nullptr, "running scene should not null");
+    m_pobScenesStack->removeLastObject();
+    unsigned int c = m_pobScenesStack->count();
+    if (c == 0) {
+        end();
+    } else {
+        m_bSendCleanupToScene = true;
+        m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(c - 1));
+    }
+}
+
+void CCDirector::popToRootScene() { popToSceneStackLevel(1); }
+
+void CCDirector::popToSceneStackLevel(int level) {
+    CCAssert(m_pRunningScene != nullptr, "A running Scene is needed");
+    int c = static_cast<int>(m_pobScenesStack->count());
+    if (level == 0) {
+        end();
+        return;
+    }
+    if (level >= c) {
+        return;
+    }
+    while (c > level) {
+        auto* current = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+        if (current->isRunning()) {
+            current->onExitTransitionDidStart();
+            current->onExit();
+        }
+        current->cleanup();
+        m_pobScenesStack->removeLastObject();
+        c--;
+    }
+    m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+    m_bSendCleanupToScene = false;
+}
+
+void CCDirector::end() { m_bPurgeDirecotorInNextLoop = true; }
+
+void CCDirector::purgeDirector() {
+    m_pScheduler->unscheduleAll();
+    m_pTouchDispatcher->removeAllDelegates();
+
+    if (m_pRunningScene) {
+        m_pRunningScene->onExitTransitionDidStart();
+        m_pRunningScene->onExit();
+        m_pRunningScene->cleanup();
+        m_pRunningScene->release();
+    }
+    m_pRunningScene = nullptr;
+    m_pNextScene = nullptr;
+    m_pobScenesStack->removeAllObjects();
+
+    stopAnimation();
+
+    // The caches of the other subsystems join here, in this order, as they
+    // come: bitmap-font configurations, primitives, animations, sprite frames,
+    // textures, shaders.
+    CCFileUtils::purgeFileUtils();
+    CCConfiguration::purgeConfiguration();
+    // User defaults join here.
+    CCNotificationCenter::purgeNotificationCenter();
+    ccGLInvalidateStateCache();
+
+    if (m_pobOpenGLView) {
+        m_pobOpenGLView->end();
+        m_pobOpenGLView = nullptr;
+    }
+
+    release();
+}
+
+void CCDirector::setNotificationNode(CCNode* node) {
+    CC_SAFE_RETAIN(node);
+    CC_SAFE_RELEASE(m_pNotificationNode);
+    m_pNotificationNode = node;
+}
+
+void CCDirector::purgeCachedData() {
+    // Bitmap-font configurations and unused textures join here.
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+}
+
+// --- View and coordinates ------------------------------------------------------------------
+
+void CCDirector::setOpenGLView(CCEGLViewProtocol* view) {
+    CCAssert(view, "opengl view should not be null");
+    if (m_pobOpenGLView == view) {
+        return;
+    }
+    // The GPU probe, statistics labels, GL defaults and the view's touch
+    // delegate are set up by the GL layer.
+    delete m_pobOpenGLView;
+    m_pobOpenGLView = view;
+    m_obWinSizeInPoints = m_pobOpenGLView->getDesignResolutionSize();
+    m_pTouchDispatcher->setDispatchEvents(true);
+}
+
+void CCDirector::setProjection(ccDirectorProjection projection) { m_eProjection = projection; }
+
+float CCDirector::getZEye() const { return m_obWinSizeInPoints.height / 1.1566f; }
+
+CCSize CCDirector::getWinSizeInPixels() const {
+    return CCSize(m_obWinSizeInPoints.width * m_fContentScaleFactor,
+                  m_obWinSizeInPoints.height * m_fContentScaleFactor);
+}
+
+CCSize CCDirector::getVisibleSize() const {
+    return m_pobOpenGLView ? m_pobOpenGLView->getVisibleSize() : CCSizeZero;
+}
+
+CCPoint CCDirector::getVisibleOrigin() const {
+    return m_pobOpenGLView ? m_pobOpenGLView->getVisibleOrigin() : CCPointZero;
+}
+
+CCPoint CCDirector::convertToGL(const CCPoint& uiPoint) const {
+    return CCPoint(uiPoint.x, m_obWinSizeInPoints.height - uiPoint.y);
+}
+
+CCPoint CCDirector::convertToUI(const CCPoint& glPoint) const {
+    return CCPoint(glPoint.x, m_obWinSizeInPoints.height - glPoint.y);
+}
+
+void CCDirector::setContentScaleFactor(float scaleFactor) {
+    if (scaleFactor != m_fContentScaleFactor) {
+        m_fContentScaleFactor = scaleFactor;
+    }
+}
+
+// --- Owned objects --------------------------------------------------------------------------
+
+void CCDirector::setScheduler(CCScheduler* scheduler) {
+    if (m_pScheduler != scheduler) {
+        CC_SAFE_RETAIN(scheduler);
+        CC_SAFE_RELEASE(m_pScheduler);
+        m_pScheduler = scheduler;
+    }
+}
+
+void CCDirector::setActionManager(CCActionManager* actionManager) {
+    if (m_pActionManager != actionManager) {
+        CC_SAFE_RETAIN(actionManager);
+        CC_SAFE_RELEASE(m_pActionManager);
+        m_pActionManager = actionManager;
+    }
+}
+
+void CCDirector::setTouchDispatcher(CCTouchDispatcher* touchDispatcher) {
+    if (m_pTouchDispatcher != touchDispatcher) {
+        CC_SAFE_RETAIN(touchDispatcher);
+        CC_SAFE_RELEASE(m_pTouchDispatcher);
+        m_pTouchDispatcher = touchDispatcher;
+    }
+}
+
+void CCDirector::setKeypadDispatcher(CCKeypadDispatcher* keypadDispatcher) {
+    if (m_pKeypadDispatcher != keypadDispatcher) {
+        CC_SAFE_RETAIN(keypadDispatcher);
+        CC_SAFE_RELEASE(m_pKeypadDispatcher);
+        m_pKeypadDispatcher = keypadDispatcher;
+    }
+}
+
+// --- CCDisplayLinkDirector --------------------------------------------------------------------
+
+void CCDisplayLinkDirector::startAnimation() {
+    readTime(m_pLastUpdate);
+    m_bInvalid = false;
+    // The application drives mainLoop at the animation interval; its frame
+    // driver reads getAnimationInterval().
+}
+
+void CCDisplayLinkDirector::mainLoop() {
+    if (m_bPurgeDirecotorInNextLoop) {
+        m_bPurgeDirecotorInNextLoop = false;
+        purgeDirector();
+    } else if (!m_bInvalid) {
+        drawScene();
+        // Every object autoreleased during the frame goes now.
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+}
+
+void CCDisplayLinkDirector::stopAnimation() { m_bInvalid = true; }
+
+void CCDisplayLinkDirector::setAnimationInterval(double value) {
+    m_dAnimationInterval = value;
+    if (!m_bInvalid) {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,200 @@
+// CCDirector: the singleton that runs the game. It owns the scheduler, the
+// action manager and the input dispatchers, keeps the scene stack and the
+// running scene, and once per display-link tick its concrete form
+// CCDisplayLinkDirector draws one frame and empties the frame's autorelease
+// pool. The frame's clock can be replaced, so tests drive it in fixed steps.
+#pragma once
+
+#include "ccTypeInfo.h"
+#include "cocoa/CCGeometry.h"
+#include "cocoa/CCObject.h"
+#include "platform/CCTime.h"
+
+#include <functional>
+
+namespace engine {
+
+class CCActionManager;
+class CCArray;
+class CCEGLViewProtocol;
+class CCKeypadDispatcher;
+class CCNode;
+class CCScene;
+class CCScheduler;
+class CCTouchDispatcher;
+
+// The engine's version text.
+const char* engineVersion();
+
+enum ccDirectorProjection {
+    kCCDirectorProjection2D,
+    kCCDirectorProjection3D,
+    kCCDirectorProjectionCustom,
+    kCCDirectorProjectionDefault = kCCDirectorProjection3D,
+};
+
+// Supplies the custom projection.
+class CCDirectorDelegate {
+public:
+    virtual void applyProjection() = 0;
+    virtual ~CCDirectorDelegate() = default;
+};
+
+class CCDirector : public CCObject, public TypeInfo {
+public:
+    // Reads the time of the frame; replaced by tests for a fixed-step clock.
+    using TimeSource = std::function<void(cc_timeval*)>;
+
+    CCDirector();
+    ~CCDirector() override;
+
+    // Made (and initialised) on first use; a fresh one after a purge.
+    static CCDirector* sharedDirector();
+
+    virtual bool init();
+    uint32_t getClassTypeInfo() override;
+
+    // --- Frame control ------------------------------------------------------
+
+    virtual void setAnimationInterval(double interval) = 0;
+    virtual void stopAnimation() = 0;
+    virtual void startAnimation() = 0;
+    virtual void mainLoop() = 0;
+
+    // One frame: delta time, tick, scene switch, visit, then the frame count.
+    void drawScene();
+    // Keeps drawing at 4 frames a second without ticking the scheduler.
+    void pause();
+    // Back to the old interval; the next delta time is 0.
+    void resume();
+    bool isPaused() const { return m_bPaused; }
+    double getAnimationInterval() const { return m_dAnimationInterval; }
+    virtual float getDeltaTime() const { return m_fDeltaTime; }
+    unsigned int getTotalFrames() const { return m_uTotalFrames; }
+    float getSecondsPerFrame() const { return m_fSecondsPerFrame; }
+    void setNextDeltaTimeZero(bool nextDeltaTimeZero) { m_bNextDeltaTimeZero = nextDeltaTimeZero; }
+    bool isNextDeltaTimeZero() const { return m_bNextDeltaTimeZero; }
+    void setDisplayStats(bool displayStats) { m_bDisplayStats = displayStats; }
+    bool isDisplayStats() const { return m_bDisplayStats; }
+
+    // A null source restores the platform clock.
+    void setTimeSource(TimeSource source);
+
+    // --- Scenes ---------------------------------------------------------------
+
+    CCScene* getRunningScene() const { return m_pRunningScene; }
+    CCScene* getNextScene() const { return m_pNextScene; }
+    bool isSendCleanupToScene() const { return m_bSendCleanupToScene; }
+    void runWithScene(CCScene* scene);
+    void pushScene(CCScene* scene);
+    void popScene();
+    void popToRootScene();
+    void popToSceneStackLevel(int level);
+    void replaceScene(CCScene* scene);
+    CCArray* getSceneStack() const { return m_pobScenesStack; }
+    // The next main-loop pass purges the director instead of drawing.
+    void end();
+
+    CCNode* getNotificationNode() const { return m_pNotificationNode; }
+    void setNotificationNode(CCNode* node);
+    CCDirectorDelegate* getDelegate() const { return m_pProjectionDelegate; }
+    void setDelegate(CCDirectorDelegate* delegate) { m_pProjectionDelegate = delegate; }
+
+    // --- View and coordinates --------------------------------------------------
+
+    CCEGLViewProtocol* getOpenGLView() const { return m_pobOpenGLView; }
+    // Precondition: not null. Takes the view's design size as the win size.
+    void setOpenGLView(CCEGLViewProtocol* view);
+    ccDirectorProjection getProjection() const { return m_eProjection; }
+    // Stores the projection; the GL matrices are the GL layer's to set.
+    void setProjection(ccDirectorProjection projection);
+    float getZEye() const;
+    CCSize getWinSize() const { return m_obWinSizeInPoints; }
+    CCSize getWinSizeInPixels() const;
+    CCSize getVisibleSize() const;
+    CCPoint getVisibleOrigin() const;
+    // UI coordinates (origin top-left) to GL (origin bottom-left) and back,
+    // by the win size.
+    CCPoint convertToGL(const CCPoint& uiPoint) const;
+    CCPoint convertToUI(const CCPoint& glPoint) const;
+    float getContentScaleFactor() const { return m_fContentScaleFactor; }
+    void setContentScaleFactor(float scaleFactor);
+
+    // The texture defaults read by setDefaultValues, for the texture classes
+    // to apply: the pixel-format number for PNG files (-1: leave unchanged)
+    // and whether PVR v2 images have premultiplied alpha.
+    int getDefaultPNGPixelFormat() const { return m_nDefaultPNGPixelFormat; }
+    bool getPVRImagesHavePremultipliedAlpha() const { return m_bPVRImagesHavePremultipliedAlpha; }
+
+    // --- Owned objects --------------------------------------------------------------
+
+    virtual CCScheduler* getScheduler() const { return m_pScheduler; }
+    virtual void setScheduler(CCScheduler* scheduler);
+    virtual CCActionManager* getActionManager() const { return m_pActionManager; }
+    virtual void setActionManager(CCActionManager* actionManager);
+    virtual CCTouchDispatcher* getTouchDispatcher() const { return m_pTouchDispatcher; }
+    virtual void setTouchDispatcher(CCTouchDispatcher* touchDispatcher);
+    virtual CCKeypadDispatcher* getKeypadDispatcher() const { return m_pKeypadDispatcher; }
+    virtual void setKeypadDispatcher(CCKeypadDispatcher* keypadDispatcher);
+
+    // --- Caches ------------------------------------------------------------------------
+
+    void purgeCachedData();
+
+protected:
+    void setDefaultValues();
+    void purgeDirector();
+    void setNextScene();
+    void calculateDeltaTime();
+    void readTime(cc_timeval* now);
+    void showStats();
+
+    CCScheduler* m_pScheduler;
+    CCActionManager* m_pActionManager;
+    CCTouchDispatcher* m_pTouchDispatcher;
+    CCKeypadDispatcher* m_pKeypadDispatcher;
+    float m_fDeltaTime;
+    bool m_bPurgeDirecotorInNextLoop;
+    CCEGLViewProtocol* m_pobOpenGLView;
+    double m_dAnimationInterval;
+    double m_dOldAnimationInterval;
+    bool m_bDisplayStats;
+    float m_fAccumDt;
+    float m_fFrameRate;
+    bool m_bPaused;
+    unsigned int m_uTotalFrames;
+    unsigned int m_uFrames;
+    float m_fSecondsPerFrame;
+    CCScene* m_pRunningScene;
+    CCScene* m_pNextScene;
+    bool m_bSendCleanupToScene;
+    CCArray* m_pobScenesStack;
+    cc_timeval* m_pLastUpdate;
+    bool m_bNextDeltaTimeZero;
+    ccDirectorProjection m_eProjection;
+    CCSize m_obWinSizeInPoints;
+    float m_fContentScaleFactor;
+    CCNode* m_pNotificationNode;
+    CCDirectorDelegate* m_pProjectionDelegate;
+    int m_nDefaultPNGPixelFormat;
+    bool m_bPVRImagesHavePremultipliedAlpha;
+    TimeSource m_timeSource;
+};
+
+// The director driven by the display link: mainLoop draws one frame per tick
+// unless the animation is stopped.
+class CCDisplayLinkDirector : public CCDirector {
+public:
+    CCDisplayLinkDirector() : m_bInvalid(false) {}
+
+    void mainLoop() override;
+    void setAnimationInterval(double value) override;
+    void startAnimation() override;
+    void stopAnimation() override;
+    bool isAnimationStopped() const { return m_bInvalid; }
+
+protected:
+    bool m_bInvalid;
+};
+
+} // namespace engine

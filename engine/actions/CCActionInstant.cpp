@@ -1,0 +1,261 @@
+#include "actions/CCActionInstant.h"
+
+#include "base_nodes/CCNode.h"
+#include "script_support/CCScriptSupport.h"
+
+#include <typeinfo>
+
+namespace engine {
+
+namespace {
+// The copy protocol: fill the zone's object, or make a new T in a zone of
+// our own that is deleted afterwards.
+template <typename T>
+T* copyTarget(CCZone* zone, CCZone*& ownZone) {
+    ownZone = nullptr;
+    if (zone && zone->m_pCopyObject) {
+        return static_cast<T*>(zone->m_pCopyObject);
+    }
+    T* copy = new T();
+    ownZone = new CCZone(copy);
+    return copy;
+}
+} // namespace
+
+// --- CCActionInstant ---------------------------------------------------------------
+
+CCObject* CCActionInstant::copyWithZone(CCZone* zone) {
+    CCZone* ownZone = nullptr;
+    auto* copy = copyTarget<CCActionInstant>(zone, ownZone);
+    CCFiniteTimeAction::copyWithZone(ownZone ? ownZone : zone);
+    delete ownZone;
+    return copy;
+}
+
+bool CCActionInstant::isDone() { return true; }
+
+void CCActionInstant::step(float dt) {
+    (void)dt;
+    update(1);
+}
+
+void CCActionInstant::update(float time) { (void)time; }
+
+CCFiniteTimeAction* CCActionInstant::reverse() {
+    return static_cast<CCFiniteTimeAction*>(copy()->autorelease());
+}
+
+// --- Show / Hide / Toggle -------------------------------------------------------------
+
+CCShow* CCShow::create() {
+    auto* action = new CCShow();
+    action->autorelease();
+    return action;
+}
+
+void CCShow::update(float time) {
+    (void)time;
+    m_pTarget->setVisible(true);
+}
+
+CCFiniteTimeAction* CCShow::reverse() { return CCHide::create(); }
+
+CCObject* CCShow::copyWithZone(CCZone* zone) {
+    CCZone* ownZone = nullptr;
+    auto* copy = copyTarget<CCShow>(zone, ownZone);
+    CCActionInstant::copyWithZone(ownZone ? ownZone : zone);
+    delete ownZone;
+    return copy;
+}
+
+CCHide* CCHide::create() {
+    auto* action = new CCHide();
+    action->autorelease();
+    return action;
+}
+
+void CCHide::update(float time) {
+    (void)time;
+    m_pTarget->setVisible(false);
+}
+
+CCFiniteTimeAction* CCHide::reverse() { return CCShow::create(); }
+
+CCObject* CCHide::copyWithZone(CCZone* zone) {
+    CCZone* ownZone = nullptr;
+    auto* copy = copyTarget<CCHide>(zone, ownZone);
+    CCActionInstant::copyWithZone(ownZone ? ownZone : zone);
+    delete ownZone;
+    return copy;
+}
+
+CCToggleVisibility* CCToggleVisibility::create() {
+    auto* action = new CCToggleVisibility();
+    action->autorelease();
+    return action;
+}
+
+void CCToggleVisibility::update(float time) {
+    (void)time;
+    m_pTarget->setVisible(!m_pTarget->isVisible());
+}
+
+CCObject* CCToggleVisibility::copyWithZone(CCZone* zone) {
+    CCZone* ownZone = nullptr;
+    auto* copy = copyTarget<CCToggleVisibility>(zone, ownZone);
+    CCActionInstant::copyWithZone(ownZone ? ownZone : zone);
+    delete ownZone;
+    return copy;
+}
+
+// --- Place -------------------------------------------------------------------------------
+
+CCPlace* CCPlace::create(const CCPoint& pos) {
+    auto* action = new CCPlace();
+    if (action->initWithPosition(pos)) {
+        action->autorelease();
+        return action;
+    }
+    delete action;
+    return nullptr;
+}
+
+bool CCPlace::initWithPosition(const CCPoint& pos) {
+    m_tPosition = pos;
+    return true;
+}
+
+void CCPlace::update(float time) {
+    (void)time;
+    m_pTarget->setPosition(m_tPosition);
+}
+
+CCObject* CCPlace::copyWithZone(CCZone* zone) {
+    CCZone* ownZone = nullptr;
+    auto* copy = copyTarget<CCPlace>(zone, ownZone);
+    CCActionInstant::copyWithZone(ownZone ? ownZone : zone);
+    copy->initWithPosition(m_tPosition);
+    delete ownZone;
+    return copy;
+}
+
+// --- CallFunc ----------------------------------------------------------------------------
+
+CCCallFunc::CCCallFunc() : m_pSelectorTarget(nullptr), m_nScriptHandler(0), m_pCallFunc(nullptr) {}
+
+CCCallFunc::~CCCallFunc() {
+    if (m_nScriptHandler) {
+        if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
+            engine->removeScriptHandler(m_nScriptHandler);
+        }
+    }
+    CC_SAFE_RELEASE(m_pSelectorTarget);
+}
+
+CCCallFunc* CCCallFunc::create(CCObject* selectorTarget, SEL_CallFunc selector) {
+    auto* action = new CCCallFunc();
+    if (action->initWithTarget(selectorTarget)) {
+        action->m_pCallFunc = selector;
+        action->autorelease();
+        return action;
+    }
+    delete action;
+    return nullptr;
+}
+
+bool CCCallFunc::initWithTarget(CCObject* selectorTarget) {
+    if (selectorTarget) {
+        selectorTarget->retain();
+    }
+    if (m_pSelectorTarget) {
+        m_pSelectorTarget->release();
+    }
+    m_pSelectorTarget = selectorTarget;
+    return true;
+}
+
+void CCCallFunc::setTargetCallback(CCObject* selectorTarget) {
+    if (selectorTarget != m_pSelectorTarget) {
+        CC_SAFE_RETAIN(selectorTarget);
+        CC_SAFE_RELEASE(m_pSelectorTarget);
+        m_pSelectorTarget = selectorTarget;
+    }
+}
+
+void CCCallFunc::update(float time) {
+    (void)time;
+    execute();
+}
+
+void CCCallFunc::execute() {
+    if (m_pCallFunc && m_pSelectorTarget) {
+        (m_pSelectorTarget->*m_pCallFunc)();
+    }
+    if (m_nScriptHandler) {
+        if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
+            engine->executeCallFuncActionEvent(this, nullptr);
+        }
+    }
+}
+
+CCObject* CCCallFunc::copyWithZone(CCZone* zone) {
+    CCZone* ownZone = nullptr;
+    auto* copy = copyTarget<CCCallFunc>(zone, ownZone);
+    CCActionInstant::copyWithZone(ownZone ? ownZone : zone);
+    copy->initWithTarget(m_pSelectorTarget);
+    copy->m_pCallFunc = m_pCallFunc;
+    if (m_nScriptHandler > 0) {
+        if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
+            copy->m_nScriptHandler = engine->reallocateScriptHandler(m_nScriptHandler);
+        }
+    }
+    delete ownZone;
+    return copy;
+}
+
+// --- CallFuncN ---------------------------------------------------------------------------
+
+CCCallFuncN* CCCallFuncN::create(CCObject* selectorTarget, SEL_CallFuncN selector) {
+    auto* action = new CCCallFuncN();
+    if (action->initWithTarget(selectorTarget, selector)) {
+        action->autorelease();
+        return action;
+    }
+    delete action;
+    return nullptr;
+}
+
+bool CCCallFuncN::initWithTarget(CCObject* selectorTarget, SEL_CallFuncN selector) {
+    if (!CCCallFunc::initWithTarget(selectorTarget)) {
+        return false;
+    }
+    m_pCallFuncN = selector;
+    return true;
+}
+
+void CCCallFuncN::execute() {
+    if (m_pCallFuncN && m_pSelectorTarget) {
+        (m_pSelectorTarget->*m_pCallFuncN)(m_pTarget);
+    }
+    if (m_nScriptHandler) {
+        if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine()) {
+            engine->executeCallFuncActionEvent(this, m_pTarget);
+        }
+    }
+}
+
+CCObject* CCCallFuncN::copyWithZone(CCZone* zone) {
+    CCZone* ownZone = nullptr;
+    auto* copy = copyTarget<CCCallFuncN>(zone, ownZone);
+    CCCallFunc::copyWithZone(ownZone ? ownZone : zone);
+    copy->initWithTarget(m_pSelectorTarget, m_pCallFuncN);
+    delete ownZone;
+    return copy;
+}
+
+uint32_t CCCallFuncN::getClassTypeInfo() {
+    static const uint32_t id = getHashCodeByString(typeid(CCCallFunc).name());
+    return id;
+}
+
+} // namespace engine
