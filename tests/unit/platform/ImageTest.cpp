@@ -295,3 +295,39 @@ TEST_F(ImageTest, CorruptTruncatedAndOversizedInputIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The fuzz seeds were written by another producer (ImageMagick): each
+// decodes to the size it was made with.
+TEST_F(ImageTest, ImagesOfAnotherProducerDecode) {
+    const std::string dir = std::string(VELMO_SOURCE_ROOT) + "/fuzz/corpus/image/";
+    struct Case {
+        const char* file;
+        CCImage::EImageFormat format;
+        unsigned width, height;
+        bool premultiplied;
+    } cases[] = {
+        {"rgb.png", CCImage::kFmtPng, 4, 3, false},     {"rgba.png", CCImage::kFmtPng, 3, 2, true},
+        {"grey.png", CCImage::kFmtPng, 5, 1, false},    {"palette.png", CCImage::kFmtPng, 4, 3, false},
+        {"interlaced.png", CCImage::kFmtPng, 4, 3, false}, {"rgb.jpg", CCImage::kFmtJpg, 4, 3, false},
+        {"progressive.jpg", CCImage::kFmtJpg, 4, 3, false}, {"rgb.tiff", CCImage::kFmtTiff, 4, 3, false},
+        {"rgba.tiff", CCImage::kFmtTiff, 3, 2, true},   {"lossless.webp", CCImage::kFmtWebp, 3, 2, false},
+        {"lossy.webp", CCImage::kFmtWebp, 4, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        CCImage image;
+        ASSERT_TRUE(image.initWithImageFile((dir + c.file).c_str(), c.format));
+        EXPECT_EQ(image.getWidth(), c.width);
+        EXPECT_EQ(image.getHeight(), c.height);
+        EXPECT_EQ(image.isPremultipliedAlpha(), c.premultiplied);
+    }
+    // The semi-transparent green of the RGBA seeds, premultiplied: 50% of 200.
+    CCImage rgba;
+    ASSERT_TRUE(rgba.initWithImageFile((dir + "rgba.png").c_str()));
+    EXPECT_NEAR(rgba.getData()[1], 100, 1);
+    EXPECT_NEAR(rgba.getData()[3], 128, 1);
+}
+
+} // namespace

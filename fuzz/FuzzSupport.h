@@ -1,0 +1,19 @@
+// Shared set-up of the fuzz targets: small limits so an input cannot make a
+// target allocate for long, and a memory file for readers that take a path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace engine::fuzz {
+
+// Sets the image and inflate limits low; once per process.
+void initialiseLimits();
+// A path whose content is exactly the given bytes (a memory file reopened by
+// its /proc name), valid until the next call.
+std::string memoryFile(const uint8_t* data, size_t size);
+
+} // namespace engine::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);

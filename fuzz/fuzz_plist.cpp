@@ -1,0 +1,51 @@
+// Fuzz target: the property-list readers and the SAX walk over the same text,
+// and writing back whatever was read.
+#include "FuzzSupport.h"
+
+#include "cocoa/CCArray.h"
+#include "cocoa/CCDictionary.h"
+#include "platform/CCPlistIO.h"
+#include "platform/CCSAXParser.h"
+
+using namespace engine;
+
+namespace {
+
+class NullDelegator : public CCSAXDelegator {
+public:
+    void startElement(void*, const char* name, const char** atts) override {
+        for (const char** a = atts; *a; ++a) {
+            count += (*a)[0];
+        }
+        count += name[0];
+    }
+    void endElement(void*, const char* name) override { count += name[0]; }
+    void textHandler(void*, const char* s, int len) override {
+        if (len > 0) {
+            count += s[len - 1];
+        }
+    }
+    unsigned count = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::initialiseLimits();
+    const char* text = reinterpret_cast<const char*>(data);
+    if (CCDictionary* dict = plist::dictionaryFromXml(text, size)) {
+        std::string again = plist::xmlFromDictionary(dict);
+        if (CCDictionary* back = plist::dictionaryFromXml(again.data(), again.size())) {
+            back->release();
+        }
+        dict->release();
+    }
+    if (CCArray* array = plist::arrayFromXml(text, size)) {
+        array->release();
+    }
+    CCSAXParser parser;
+    NullDelegator delegator;
+    parser.setDelegator(&delegator);
+    parser.parse(text, static_cast<unsigned int>(size));
+    return 0;
+}
