@@ -49,4 +49,8 @@ void CCPlatformLog(const char* format, ...) {
     std::fprintf(stderr, "%s\n", buffer);
 }
 
+void CCMessageBox(const char* message, const char* title) {
+    CCLog("message box: %s: %s", title ? title : "", message ? message : "");
+}
+
 } // namespace engine

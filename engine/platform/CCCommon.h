@@ -18,4 +18,9 @@ void CCLogv(const char* format, va_list args);
 // error, unprefixed.
 void CCPlatformLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The platform alert with one "OK" button; returns at once. On Linux it is a
+// log line "message box: <title>: <message>" (never a blocking dialog in the
+// frame loop); a null title or message shows empty.
+void CCMessageBox(const char* message, const char* title);
+
 } // namespace engine

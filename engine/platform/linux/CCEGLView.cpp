@@ -8,6 +8,7 @@
 
 #include "platform/CCCommon.h"
 #include "platform/CCGL.h"
+#include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCFrameCapture.h"
 #include "support/Checks.h"
 #include "support/Settings.h"
@@ -136,6 +137,7 @@ bool CCEGLView::createSurface(const CCEGLViewOptions& options) {
 
 void CCEGLView::end() {
     // The frame driver stops with the director; the window closes at exit.
+    CCDirectorCaller::destroy();
     if (m_pWindow && !m_bHeadless) {
         SDL_HideWindow(m_pWindow);
     }

@@ -1,0 +1,79 @@
+// The accelerometer bridge and its orientation turn.
+#include "platform/linux/CCAccelerometer.h"
+
+#include "support/Settings.h"
+
+namespace engine {
+
+namespace {
+
+AccelerometerDispatcher* s_dispatcher = nullptr;
+
+} // namespace
+
+AccelerometerDispatcher* AccelerometerDispatcher::sharedAccelerometerDispather() {
+    if (!s_dispatcher) {
+        s_dispatcher = new AccelerometerDispatcher();
+    }
+    return s_dispatcher;
+}
+
+void AccelerometerDispatcher::destroy() {
+    delete s_dispatcher;
+    s_dispatcher = nullptr;
+}
+
+AccelerometerDispatcher::AccelerometerDispatcher()
+    : delegate_(nullptr), acceleration_(new CCAcceleration{0, 0, 0, 0}), interval_(0),
+      orientation_(static_cast<int>(Settings::shared().getInt("device.orientation", 1))) {}
+
+AccelerometerDispatcher::~AccelerometerDispatcher() {
+    delegate_ = nullptr;
+    delete acceleration_;
+}
+
+void AccelerometerDispatcher::addDelegate(CCAccelerometerDelegate* delegate) {
+    delegate_ = delegate;
+}
+
+void AccelerometerDispatcher::setAccelerometerInterval(float seconds) {
+    interval_ = seconds;
+}
+
+void AccelerometerDispatcher::didAccelerate(double x, double y, double z, double timestamp) {
+    if (!delegate_) {
+        return;
+    }
+    acceleration_->x = x;
+    acceleration_->y = y;
+    acceleration_->z = z;
+    acceleration_->timestamp = timestamp;
+    const double t = acceleration_->x;
+    switch (orientation_) {
+    case kCCInterfaceOrientationPortraitUpsideDown:
+        acceleration_->x = -acceleration_->y;
+        acceleration_->y = -t;
+        break;
+    case kCCInterfaceOrientationLandscapeRight:
+        acceleration_->x = -acceleration_->y;
+        acceleration_->y = t;
+        break;
+    case kCCInterfaceOrientationLandscapeLeft:
+        acceleration_->x = acceleration_->y;
+        acceleration_->y = -t;
+        break;
+    default:
+        break;
+    }
+    delegate_->didAccelerate(acceleration_);
+}
+
+void CCAccelerometer::setDelegate(CCAccelerometerDelegate* pDelegate) {
+    AccelerometerDispatcher::sharedAccelerometerDispather()->addDelegate(pDelegate);
+}
+
+void CCAccelerometer::setAccelerometerInterval(float interval) {
+    AccelerometerDispatcher::sharedAccelerometerDispather()->setAccelerometerInterval(interval);
+}
+
+} // namespace engine

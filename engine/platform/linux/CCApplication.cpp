@@ -1,0 +1,125 @@
+// CCApplication and the frame loop.
+#include "platform/linux/CCApplication.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/CCCommon.h"
+#include "platform/linux/CCDirectorCaller.h"
+#include "platform/linux/CCEGLView.h"
+#include "support/Checks.h"
+#include "support/Settings.h"
+
+namespace engine {
+
+CCApplication* CCApplication::sm_pSharedApplication = nullptr;
+
+CCApplication::CCApplication() {
+    CCAssert(!sm_pSharedApplication, "");
+    sm_pSharedApplication = this;
+}
+
+CCApplication::~CCApplication() {
+    CCAssert(this == sm_pSharedApplication, "");
+    sm_pSharedApplication = nullptr;
+}
+
+CCApplication* CCApplication::sharedApplication() {
+    CCAssert(sm_pSharedApplication, "");
+    return sm_pSharedApplication;
+}
+
+int CCApplication::run() {
+    m_nFramesRun = 0;
+    m_bScreenshotWritten = false;
+    if (applicationDidFinishLaunching()) {
+        CCDirectorCaller::sharedDirectorCaller()->startMainLoop();
+        runFrames();
+    }
+    return 0;
+}
+
+void CCApplication::runFrames() {
+    using Clock = std::chrono::steady_clock;
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    if (!m_screenshotPath.empty()) {
+        view->setFrameCaptureEnabled(true);
+    }
+    auto deadline = Clock::now();
+    while (CCDirectorCaller::isRunning() && (m_nFrameLimit < 0 || m_nFramesRun < m_nFrameLimit)) {
+        if (!view->pollEvents()) {
+            break;
+        }
+        CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
+        if (view->isHeadless()) {
+            // Fixed steps, no waiting: a headless run repeats exactly.
+            caller->advanceVirtualTime();
+        } else {
+            // Sleep to the deadline; after a stall, start again from now.
+            const auto frame = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(caller->getFrameSeconds()));
+            const auto now = Clock::now();
+            if (now < deadline) {
+                std::this_thread::sleep_until(deadline);
+                deadline += frame;
+            } else {
+                deadline = now + frame;
+            }
+        }
+        caller->doCaller();
+        ++m_nFramesRun;
+    }
+    if (!m_screenshotPath.empty()) {
+        m_bScreenshotWritten = view->saveCapturedFrame(m_screenshotPath);
+        if (!m_bScreenshotWritten) {
+            CCLog("engine: cannot write the screenshot %s", m_screenshotPath.c_str());
+        }
+    }
+}
+
+void CCApplication::setAnimationInterval(double interval) {
+    CCDirectorCaller::sharedDirectorCaller()->setAnimationInterval(interval);
+}
+
+ccLanguageType CCApplication::languageForCode(const std::string& locale) {
+    std::string code = locale.substr(0, locale.find_first_of("_-.@"));
+    static const struct {
+        const char* code;
+        ccLanguageType language;
+    } table[] = {
+        {"en", kLanguageEnglish}, {"zh", kLanguageChinese},    {"fr", kLanguageFrench},
+        {"it", kLanguageItalian}, {"de", kLanguageGerman},     {"es", kLanguageSpanish},
+        {"nl", kLanguageDutch},   {"ru", kLanguageRussian},    {"ko", kLanguageKorean},
+        {"ja", kLanguageJapanese}, {"hu", kLanguageHungarian}, {"pt", kLanguagePortuguese},
+        {"ar", kLanguageArabic},
+    };
+    for (const auto& row : table) {
+        if (code == row.code) {
+            return row.language;
+        }
+    }
+    return kLanguageEnglish;
+}
+
+ccLanguageType CCApplication::getCurrentLanguage() {
+    std::string configured = Settings::shared().getString("device.language", "");
+    if (!configured.empty()) {
+        return languageForCode(configured);
+    }
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            std::string first(value);
+            // LANGUAGE is a preference list: the first entry counts.
+            return languageForCode(first.substr(0, first.find(':')));
+        }
+    }
+    return kLanguageEnglish;
+}
+
+TargetPlatform CCApplication::getTargetPlatform() {
+    return Settings::shared().getInt("device.idiom", 0) == 1 ? kTargetIpad : kTargetIphone;
+}
+
+} // namespace engine

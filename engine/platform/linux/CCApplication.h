@@ -1,0 +1,57 @@
+// CCApplication: the base of the game's application object, and on Linux the
+// owner of the frame loop: run() launches the game and then drives the frame
+// driver until the window closes, the driver ends (the director's end), or
+// the frame limit of --frames is reached.
+#pragma once
+
+#include <string>
+
+#include "platform/CCApplicationProtocol.h"
+
+namespace engine {
+
+class CCApplication : public CCApplicationProtocol {
+public:
+    // Precondition: no other application exists.
+    CCApplication();
+    ~CCApplication() override;
+
+    // Precondition: an application exists.
+    static CCApplication* sharedApplication();
+
+    // applicationDidFinishLaunching; when it answers true, starts the frame
+    // driver and runs frames. Always 0.
+    int run();
+    void setAnimationInterval(double interval) override;
+    // From the setting "device.language", else the environment (LANGUAGE,
+    // LC_ALL, LC_MESSAGES, LANG); unknown codes give English.
+    ccLanguageType getCurrentLanguage() override;
+    // Tablet (5) when the setting "device.idiom" is 1, else phone (4).
+    TargetPlatform getTargetPlatform() override;
+
+    // Stop after this many frames (negative: no limit).
+    void setFrameLimit(int frames) { m_nFrameLimit = frames; }
+    // Write the last presented frame here as PNG when the loop ends.
+    void setScreenshotPath(const std::string& path) { m_screenshotPath = path; }
+    // Frames run by the last run().
+    int getFramesRun() const { return m_nFramesRun; }
+    // Whether the last run() wrote its screenshot.
+    bool screenshotWritten() const { return m_bScreenshotWritten; }
+
+    // The two-letter code's language number; the code may carry a region
+    // and encoding ("pt_BR.UTF-8").
+    static ccLanguageType languageForCode(const std::string& locale);
+
+protected:
+    // The frame loop; returns when the driver ends, the window closes or the
+    // frame limit is reached.
+    void runFrames();
+
+    static CCApplication* sm_pSharedApplication;
+    int m_nFrameLimit = -1;
+    int m_nFramesRun = 0;
+    bool m_bScreenshotWritten = false;
+    std::string m_screenshotPath;
+};
+
+} // namespace engine

@@ -1,0 +1,50 @@
+// CCDirectorCaller: the frame driver, in the display link's role. It calls
+// the director's main loop once every n-th refresh of a 60 Hz screen, n being
+// the integer part of 60 x the animation interval. The application's frame
+// loop asks it when the next pass is due; headless runs advance a virtual
+// clock by exactly one interval per pass, so they repeat.
+#pragma once
+
+#include <functional>
+
+namespace engine {
+
+class CCDirectorCaller {
+public:
+    static CCDirectorCaller* sharedDirectorCaller();
+    // Ends the frame driver: no further passes. Safe from inside a pass.
+    static void destroy();
+    // Whether a frame driver exists and runs.
+    static bool isRunning();
+
+    // (Re)starts the link at the current interval; the next pass is due at once.
+    void startMainLoop();
+    // interval := trunc(60 x seconds), then the link restarts.
+    void setAnimationInterval(double seconds);
+    int getInterval() const { return m_nInterval; }
+    void setInterval(int interval) { m_nInterval = interval; }
+    // Seconds between passes: interval / 60 (at least one refresh).
+    double getFrameSeconds() const;
+
+    // One main-loop pass.
+    void doCaller();
+    // What a pass runs: the director's main loop unless replaced (tests).
+    void setMainLoop(std::function<void()> mainLoop) { m_mainLoop = std::move(mainLoop); }
+
+    // The fixed-step clock of headless runs: seconds since the loop started,
+    // advanced by getFrameSeconds() before each pass.
+    double getVirtualTime() const { return m_dVirtualTime; }
+    void advanceVirtualTime() { m_dVirtualTime += getFrameSeconds(); }
+
+private:
+    CCDirectorCaller() = default;
+
+    int m_nInterval = 1;
+    bool m_bLinked = false;
+    bool m_bInPass = false;
+    bool m_bDestroyPending = false;
+    double m_dVirtualTime = 0;
+    std::function<void()> m_mainLoop;
+};
+
+} // namespace engine
