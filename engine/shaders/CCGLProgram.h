@@ -58,6 +58,9 @@ public:
     // Creates the GL program and compiles each stage whose source is not
     // null; false when a given stage does not compile.
     bool initWithVertexShaderByteArray(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray);
+    // Reads both sources through the file utilities, then as above; false
+    // when either file cannot be read.
+    bool initWithVertexShaderFilename(const char* vShaderFilename, const char* fShaderFilename);
     // Binds the attribute name to the index; takes effect at the next link.
     void addAttribute(const char* attributeName, GLuint index);
     // Links and deletes the stage objects; a failed link deletes the program.

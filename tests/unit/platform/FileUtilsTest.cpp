@@ -5,6 +5,8 @@
 #include "ccTypeInfo.h"
 #include "support/Settings.h"
 
+#include <atomic>
+#include <thread>
 #include <zip.h>
 
 using namespace engine;
@@ -227,6 +229,41 @@ TEST_F(FileUtilsTest, PopupNotifySurvivesPurge) {
     CCFileUtils::purgeFileUtils();
     EXPECT_FALSE(CCFileUtils::sharedFileUtils()->isPopupNotify());
     CCFileUtils::sharedFileUtils()->setPopupNotify(true);
+}
+
+// The loader's worker thread resolves and reads while the main thread
+// resolves, empties the cache and changes the search paths.
+TEST_F(FileUtilsTest, WorkerThreadsResolveWhileTheMainThreadChangesPaths) {
+    for (int i = 0; i < 50; ++i) {
+        write(bundle + "f" + std::to_string(i) + ".txt", "b");
+    }
+    write(download + "f0.txt", "d");
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t) {
+        workers.emplace_back([&, t] {
+            for (int round = 0; !stop && round < 400; ++round) {
+                std::string name = "f" + std::to_string((round + t) % 50) + ".txt";
+                std::string path = fu->fullPathForFilename(name.c_str());
+                if (path != bundle + name && path != download + name) {
+                    ++wrong;
+                }
+                unsigned long size = 0;
+                delete[] fu->getFileData(name.c_str(), "rb", &size);
+            }
+        });
+    }
+    for (int round = 0; round < 200; ++round) {
+        fu->setSearchPaths(round % 2 ? Strings{download, ""} : Strings{""});
+        fu->fullPathForFilename("f1.txt");
+        fu->purgeCachedEntries();
+    }
+    stop = true;
+    for (auto& w : workers) {
+        w.join();
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 void makeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
