@@ -1,0 +1,284 @@
+// What the generated bindings call: the checks of `this` and of object
+// arguments, the argument conversions by kind, the result conversions, the
+// messages, the constructor and ctor pairing and the class registration.
+// tools/bindgen emits only the order of these calls; each behaviour of the
+// binding pattern is written here once.
+//
+// Every function that can leave a script exception pending returns bool
+// (false: an exception is pending or the wrapper must fail).
+#pragma once
+
+#include "cocoa/CCAffineTransform.h"
+#include "cocoa/CCGeometry.h"
+#include "cocoa/CCObject.h"
+#include "ccTypes.h"
+#include "js_bindings_config.h"
+#include "js_manual_conversions.h"
+#include "js_proxy.h"
+#include "jsb_entry.h"
+#include "jsb_templates.h"
+
+#include <jsapi.h>
+#include <js/CallArgs.h>
+#include <js/Conversions.h>
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+namespace engine {
+class CCArray;
+class CCDictionary;
+} // namespace engine
+
+namespace jsb {
+
+inline constexpr const char* kInvalidNative = "Invalid Native Object";
+inline constexpr const char* kErrorProcessing = "Error processing arguments";
+
+// -- failures ------------------------------------------------------------
+
+// The binding error path: the location line and the message through CCLog,
+// then the message raised unless an exception is pending. Returns false.
+inline bool fail(JSContext* cx, const char* file, int line, const char* function, const char* message) {
+    return jsb_raise_check(cx, file, line, function, message);
+}
+// As fail, but the message replaces a pending exception.
+bool failAlways(JSContext* cx, const char* file, int line, const char* function, const char* message);
+// "wrong number of arguments: %d, was expecting %d", raised at once, not logged.
+bool countError(JSContext* cx, unsigned argc, unsigned expected);
+// "wrong number of arguments", raised at once, not logged.
+bool plainCountError(JSContext* cx);
+
+// -- natives of script objects --------------------------------------------
+
+// The native behind a paired value as a T, or null when it is not one (a
+// wrong-class object is refused here, never cast blindly).
+template <class T>
+T* nativeAs(void* paired) {
+    static_assert(std::is_base_of_v<engine::CCObject, T>,
+                  "classes outside CCObject need a class check of their own before they are bound");
+    if (!paired) {
+        return nullptr;
+    }
+    auto* object = static_cast<engine::CCObject*>(paired);
+    if constexpr (std::is_same_v<T, engine::CCObject>) {
+        return object;
+    } else {
+        return dynamic_cast<T*>(object);
+    }
+}
+
+// `this` of a member wrapper (computed for primitives and missing receivers)
+// and its native as a T; false when it has none or one of another class.
+template <class T>
+bool thisNative(JSContext* cx, const JS::CallArgs& args, T** out) {
+    JS::RootedObject self(cx);
+    if (args.thisv().isObject()) {
+        self = &args.thisv().toObject();
+    } else if (!args.computeThis(cx, &self)) {
+        return false;
+    }
+    *out = nativeAs<T>(jsb_get_native(self));
+    return *out != nullptr;
+}
+
+// An object argument: a non-object (null and undefined included) clears ok
+// and yields true; an object without a native of class T yields false (the
+// caller raises "Invalid Native Object" at once).
+template <class T>
+bool toNative(JSContext* cx, JS::HandleValue v, T** out, bool& ok) {
+    if (!v.isObject()) {
+        ok = false;
+        return true;
+    }
+    T* native = nativeAs<T>(jsb_get_native(&v.toObject()));
+    if (!native) {
+        return false;
+    }
+    *out = native;
+    return true;
+}
+
+// An object argument of a class that is not built yet: no script object can
+// stand for one, so every object is refused and a non-object clears ok.
+inline bool toUnboundNative(JSContext* cx, JS::HandleValue v, bool& ok) {
+    if (!v.isObject()) {
+        ok = false;
+        return true;
+    }
+    return false;
+}
+
+// -- argument conversions (false: the conversion failed) -------------------
+
+// Integers: the host's clamping conversions. Script code a conversion runs
+// (valueOf, toString) runs here first, so what it throws stays pending and
+// reaches the script instead of the binding's message.
+bool toNumberValue(JSContext* cx, JS::HandleValue v, JS::MutableHandleValue number);
+inline bool toInt32(JSContext* cx, JS::HandleValue v, int32_t* out) {
+    if (v.isNumber()) {
+        return jsval_to_int32(cx, v, out);
+    }
+    JS::RootedValue number(cx);
+    return toNumberValue(cx, v, &number) && jsval_to_int32(cx, number, out);
+}
+inline bool toUint32(JSContext* cx, JS::HandleValue v, uint32_t* out) {
+    if (v.isNumber()) {
+        return jsval_to_uint32(cx, v, out);
+    }
+    JS::RootedValue number(cx);
+    return toNumberValue(cx, v, &number) && jsval_to_uint32(cx, number, out);
+}
+inline bool toUint16(JSContext* cx, JS::HandleValue v, uint16_t* out) {
+    if (v.isNumber()) {
+        return jsval_to_uint16(cx, v, out);
+    }
+    JS::RootedValue number(cx);
+    return toNumberValue(cx, v, &number) && jsval_to_uint16(cx, number, out);
+}
+// Bytes keep the low 8 bits of the 16-bit conversion (256 gives 0, -1 gives 255).
+bool toUint8(JSContext* cx, JS::HandleValue v, uint8_t* out);
+// Shorts keep the low 16 bits of the clamped 32-bit conversion.
+bool toInt16(JSContext* cx, JS::HandleValue v, int16_t* out);
+// Any number, NaN included; fails only when the number conversion throws.
+bool toFloat(JSContext* cx, JS::HandleValue v, float* out);
+bool toDouble(JSContext* cx, JS::HandleValue v, double* out);
+// Never fails: the script truth rules.
+inline bool toBool(JSContext*, JS::HandleValue v, bool* out) {
+    *out = JS::ToBoolean(v);
+    return true;
+}
+inline bool toString(JSContext* cx, JS::HandleValue v, std::string* out) { return jsval_to_std_string(cx, v, out); }
+inline bool toPoint(JSContext* cx, JS::HandleValue v, engine::CCPoint* out) { return jsval_to_ccpoint(cx, v, out); }
+inline bool toSize(JSContext* cx, JS::HandleValue v, engine::CCSize* out) { return jsval_to_ccsize(cx, v, out); }
+inline bool toRect(JSContext* cx, JS::HandleValue v, engine::CCRect* out) { return jsval_to_ccrect(cx, v, out); }
+inline bool toColor3B(JSContext* cx, JS::HandleValue v, engine::ccColor3B* out) {
+    return jsval_to_cccolor3b(cx, v, out);
+}
+inline bool toColor4B(JSContext* cx, JS::HandleValue v, engine::ccColor4B* out) {
+    return jsval_to_cccolor4b(cx, v, out);
+}
+inline bool toColor4F(JSContext* cx, JS::HandleValue v, engine::ccColor4F* out) {
+    return jsval_to_cccolor4f(cx, v, out);
+}
+inline bool toAffineTransform(JSContext* cx, JS::HandleValue v, engine::CCAffineTransform* out) {
+    return jsval_to_ccaffinetransform(cx, v, out);
+}
+inline bool toArray(JSContext* cx, JS::HandleValue v, engine::CCArray** out) { return jsval_to_ccarray(cx, v, out); }
+inline bool toDictionary(JSContext* cx, JS::HandleValue v, engine::CCDictionary** out) {
+    return jsval_to_ccdictionary(cx, v, out);
+}
+
+// -- results (false: the value could not be made, an exception is pending) --
+
+inline bool fromBool(JSContext*, bool value, JS::MutableHandleValue rval) {
+    rval.setBoolean(value);
+    return true;
+}
+inline bool fromInt32(JSContext*, int32_t value, JS::MutableHandleValue rval) {
+    rval.setInt32(value);
+    return true;
+}
+// An integer below 2^31, a double above.
+inline bool fromUint32(JSContext*, uint32_t value, JS::MutableHandleValue rval) {
+    rval.set(JS::NumberValue(value));
+    return true;
+}
+// NaN becomes the engine's canonical NaN.
+inline bool fromDouble(JSContext*, double value, JS::MutableHandleValue rval) {
+    rval.set(JS::NumberValue(JS::CanonicalizeNaN(value)));
+    return true;
+}
+inline bool fromFloat(JSContext* cx, float value, JS::MutableHandleValue rval) {
+    return fromDouble(cx, static_cast<double>(value), rval);
+}
+// Null for a null or empty text.
+bool fromCString(JSContext* cx, const char* value, JS::MutableHandleValue rval);
+bool fromStdString(JSContext* cx, const std::string& value, JS::MutableHandleValue rval);
+// Fresh plain objects; null when the engine cannot make one.
+bool fromPoint(JSContext* cx, const engine::CCPoint& value, JS::MutableHandleValue rval);
+bool fromSize(JSContext* cx, const engine::CCSize& value, JS::MutableHandleValue rval);
+bool fromRect(JSContext* cx, const engine::CCRect& value, JS::MutableHandleValue rval);
+bool fromColor3B(JSContext* cx, const engine::ccColor3B& value, JS::MutableHandleValue rval);
+bool fromColor4F(JSContext* cx, const engine::ccColor4F& value, JS::MutableHandleValue rval);
+bool fromAffineTransform(JSContext* cx, const engine::CCAffineTransform& value, JS::MutableHandleValue rval);
+bool fromArray(JSContext* cx, engine::CCArray* value, JS::MutableHandleValue rval);
+bool fromDictionary(JSContext* cx, engine::CCDictionary* value, JS::MutableHandleValue rval);
+
+// An engine object result keeps its identity: the object already paired
+// with the native, else a new one of the class the type lookup gives for
+// its dynamic class, falling back to T; null for a null native or when no
+// class fits.
+template <class T>
+bool fromNative(JSContext* cx, T* value, JS::MutableHandleValue rval) {
+    rval.setNull();
+    if (!value) {
+        return true;
+    }
+    js_proxy* proxy = js_get_or_create_proxy<T>(cx, value);
+    if (!proxy) {
+        return !JS_IsExceptionPending(cx);
+    }
+    JSObject* obj = proxy->obj;
+    if (obj) {
+        rval.setObject(*obj);
+    }
+    return true;
+}
+// A result of a class that is not built yet: no script class can show it.
+template <class T>
+bool fromUnboundNative(T*, JS::MutableHandleValue rval) {
+    rval.setNull();
+    return true;
+}
+
+// -- constructors and registration ------------------------------------------
+
+// The own constructor's work after its count check (see constructPaired).
+template <class T>
+bool construct(JSContext* cx, const JS::CallArgs& args, T* native) {
+    return constructPaired(cx, args, TypeTest<T>::s_id(), pairingKey(native));
+}
+
+// ctor: pairs a new native of T with `this`, breaking any earlier pairing of
+// `this` (the earlier native lives on and gets a fresh script object when it
+// is next handed out), and autoreleases it. Ignores its arguments.
+bool ctorPairKey(JSContext* cx, const JS::CallArgs& args, engine::CCObject* native);
+template <class T>
+bool ctorPair(JSContext* cx, const JS::CallArgs& args, T* native) {
+    return ctorPairKey(cx, args, native);
+}
+
+// The prototype of a registered class, read from its type record: the
+// reset's clean-up drops it with the record, so no stale prototype survives
+// a restart, and a parent registered later gives null, never an old object.
+class PrototypeGlobal {
+public:
+    constexpr explicit PrototypeGlobal(uint32_t (*typeId)()) : m_typeId(typeId) {}
+    JSObject* get() const;
+    operator JSObject*() const { return get(); }
+
+private:
+    uint32_t (*m_typeId)();
+};
+
+// Defines the class on the namespace object (constructor declared length 0,
+// the member table on the prototype, the statics on the constructor), makes
+// the namespace property enumerable and read-only, and enters the type
+// record under typeId unless one is there (the first registration wins).
+void registerClassWithId(JSContext* cx, JS::HandleObject ns, uint32_t typeId, const JSClass* clasp,
+                         JSNative constructor, JSObject* parentProto, const JSFunctionSpec* funcs,
+                         const JSFunctionSpec* staticFuncs);
+template <class T>
+void registerClass(JSContext* cx, JS::HandleObject ns, const JSClass* clasp, JSNative constructor,
+                   JSObject* parentProto, const JSFunctionSpec* funcs, const JSFunctionSpec* staticFuncs) {
+    registerClassWithId(cx, ns, TypeTest<T>::s_id(), clasp, constructor, parentProto, funcs, staticFuncs);
+}
+
+// The namespace object global[name]: made as a plain object when undefined,
+// else the value converted to an object (an existing one keeps its
+// properties). False with an exception pending when it is no object.
+bool namespaceObject(JSContext* cx, JS::HandleObject global, const char* name, JS::MutableHandleObject ns);
+
+} // namespace jsb

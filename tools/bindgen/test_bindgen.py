@@ -1,0 +1,300 @@
+"""Self-tests of the binding generator: the table reader's rules and errors,
+the dispatch kinds as emitted (check order, messages, overload order), the
+registration order checks and the manifest. Run by ctest (label unit):
+
+    python3 -m unittest discover -s tools/bindgen
+"""
+
+from __future__ import annotations
+
+import os
+import re
+import sys
+import tempfile
+import textwrap
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import bindgen  # noqa: E402
+import emit  # noqa: E402
+import tables  # noqa: E402
+
+TYPES = """
+type CCObject cocoa/CCObject.h
+type CCNode base_nodes/CCNode.h
+type CCThing thing/CCThing.h
+type CCGhost ghost/CCGhost.h
+enum CCTextAlignment int
+"""
+
+
+class Workspace:
+    """A table directory (and optionally a source root) in a temp dir."""
+
+    def __init__(self, tables_text: dict[str, str], order: str, headers=("cocoa/CCObject.h",
+                                                                         "base_nodes/CCNode.h",
+                                                                         "thing/CCThing.h")):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.root = self.tmp.name
+        self.tables = os.path.join(self.root, "tables")
+        os.makedirs(os.path.join(self.tables, "cc"))
+        with open(os.path.join(self.tables, "types.tbl"), "w") as f:
+            f.write(TYPES)
+        with open(os.path.join(self.tables, "order.tbl"), "w") as f:
+            f.write(textwrap.dedent(order))
+        for name, text in tables_text.items():
+            with open(os.path.join(self.tables, "cc", name), "w") as f:
+                f.write(textwrap.dedent(text))
+        for h in headers:
+            path = os.path.join(self.root, "engine", h)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            open(path, "w").close()
+
+    def generate(self):
+        return bindgen.generate(self.tables, [os.path.join(self.root, "engine")], "auto", self.root)
+
+    def close(self):
+        self.tmp.cleanup()
+
+
+NODE = """
+class CCNode
+parent -
+constructor own
+member addChild 1 : addChild(CCNode*) | addChild(CCNode*, int, int) | addChild(CCNode*, int) -> void
+member setTag 1 : setTag(int) -> void
+member getBoundingBox 0 : boundingBox() -> CCRect
+member reorderChild 2 : reorderChild(CCNode*, int) -> void
+member getPosition 0 : getPosition() -> CCPoint | getPosition(float*, float*) -> void
+member touch 2 : touch(int, bool=false, int=-1) -> void
+member ghost 1 : ghost(CCGhost*) -> CCGhost*
+member setReverse 1 count=plain : setReverse(bool) -> void
+member align 1 : align(CCTextAlignment) -> CCTextAlignment
+member special 1 hand=js_custom_special
+member serialize 2 : serialize(int, void*) -> void
+static create 0 : create() -> CCNode*
+"""
+
+ORDER = """
+registration register_all_engine cc
+CCNode
+CCThing
+"""
+
+
+def body_of(source: str, name: str) -> str:
+    m = re.search(r"^bool " + re.escape(name) + r"\(.*?^}\n", source, re.S | re.M)
+    assert m, f"{name} not emitted"
+    return m.group(0)
+
+
+class ReaderTest(unittest.TestCase):
+    def parse(self, text: str):
+        with tempfile.NamedTemporaryFile("w", suffix=".tbl", delete=False) as f:
+            f.write(textwrap.dedent(text))
+        try:
+            return tables.parse_table(f.name)
+        finally:
+            os.unlink(f.name)
+
+    def test_forms_are_derived_from_the_signatures(self):
+        (cd,) = self.parse(NODE)
+        forms = {fn.name: fn.form for fn in cd.members}
+        self.assertEqual(forms["addChild"], "overload")
+        self.assertEqual(forms["setTag"], "single")
+        self.assertEqual(forms["touch"], "optional")
+        touch = next(fn for fn in cd.members if fn.name == "touch")
+        self.assertEqual(touch.required(), 1)
+
+    def test_ctor_is_added_by_rule(self):
+        cases = [
+            ("own", "member a 0 : a() -> void", True),
+            ("dummy", "member a 0 : a() -> void", True),
+            ("empty", "member a 0 : a() -> void", False),
+            ("own", "static create 0 : create() -> CCNode*", False),
+        ]
+        for kind, row, expected in cases:
+            (cd,) = self.parse(f"class CCX\nconstructor {kind}\n{row}\n")
+            self.assertEqual(cd.ctor, expected, (kind, row))
+
+    def test_script_name_drops_the_prefix(self):
+        (cd,) = self.parse("class CCLayerColor\nmember a 0 : a() -> void\n")
+        self.assertEqual((cd.script, cd.namespace, cd.wrapper_prefix), ("LayerColor", "cc", "js_engine_CCLayerColor"))
+
+    def test_errors_name_the_line(self):
+        bad = [
+            ("class CCX\nmember a x : a() -> void\n", ":2: declared length 'x'"),
+            ("class CCX\nmember a 0 : a( -> void\n", ":2: cannot read signature"),
+            ("class CCX\nmember a 0 : a() | b(int)\n", ":2: signature a has no result"),
+            ("class CCX\nmember a 1 : a(int=1, bool) -> void\n", ":2: a parameter without default"),
+            ("class CCX\nmember a 1 form=single : a(int) | a(bool) -> void\n", ":2: form single takes one"),
+            ("class CCX\nmember a 0 : a() -> void\nmember a 0 : a() -> void\n", "member a appears twice"),
+            ("class CCX\nmember ctor 0 : ctor() -> void\n", "ctor is added by rule"),
+            ("member a 0 : a() -> void\n", ":1: member outside a class block"),
+            ("class CCX\nmember a 0 bogus=1 : a() -> void\n", "unknown option 'bogus'"),
+        ]
+        for text, fragment in bad:
+            with self.assertRaises(tables.TableError, msg=text) as e:
+                self.parse(text)
+            self.assertIn(fragment, str(e.exception))
+
+
+class EmitterTest(unittest.TestCase):
+    def setUp(self):
+        thing = "class CCThing\nparent CCNode\nconstructor dummy\nmember poke 0 : poke() -> void\n"
+        self.ws = Workspace({"CCNode.tbl": NODE, "CCThing.tbl": thing}, ORDER)
+        self.files = self.ws.generate()
+        self.node = self.files["jsb_auto_cc_CCNode.cpp"]
+
+    def tearDown(self):
+        self.ws.close()
+
+    def test_member_checks_this_then_count_then_converts_all_then_calls(self):
+        body = body_of(self.node, "js_engine_CCNode_reorderChild")
+        steps = ["thisNative<engine::CCNode>", "argc != 2", "jsb::countError(cx, argc, 2)",
+                 "toNative<engine::CCNode>(cx, args[0]", "jsb::kInvalidNative",
+                 "ok &= jsb::toInt32(cx, args[1]", "if (!ok)", "jsb::kErrorProcessing",
+                 "cobj->reorderChild(arg0, arg1)"]
+        at = 0
+        for step in steps:
+            found = body.find(step, at)
+            self.assertGreaterEqual(found, 0, f"{step!r} missing or out of order in\n{body}")
+            at = found + len(step)
+
+    def test_overloads_are_tried_in_table_order_and_end_in_the_plain_message(self):
+        body = body_of(self.node, "js_engine_CCNode_addChild")
+        order = [int(n) for n in re.findall(r"if \(argc != (\d)\) break;", body)]
+        self.assertEqual(order, [1, 3, 2])
+        self.assertIn("if (!jsb::toInt32(cx, args[1], &arg1)) break;", body)
+        self.assertTrue(body.rstrip().endswith("return jsb::plainCountError(cx);\n}"))
+        self.assertNotIn("countError(cx, argc", body)
+
+    def test_an_unsupplied_parameter_never_fits(self):
+        body = body_of(self.node, "js_engine_CCNode_getPosition")
+        self.assertEqual(re.findall(r"if \(argc != (\d)\) break;", body), ["0"])
+        self.assertNotIn("float*", body.split("//", 1)[0])
+
+    def test_script_name_and_wrapper_name_may_differ(self):
+        self.assertIn('JS_FN("getBoundingBox", JSB_NATIVE(js_engine_CCNode_boundingBox), 0', self.node)
+        self.assertIn("cobj->boundingBox()", body_of(self.node, "js_engine_CCNode_boundingBox"))
+
+    def test_optional_arguments_take_defaults_and_name_the_required_count(self):
+        body = body_of(self.node, "js_engine_CCNode_touch")
+        self.assertIn("if (argc < 1 || argc > 3)", body)
+        self.assertIn("return jsb::countError(cx, argc, 1);", body)
+        self.assertIn("bool arg1{false};", body)
+        self.assertIn("if (argc > 1) ok &= jsb::toBool(cx, args[1], &arg1);", body)
+        self.assertIn("int32_t arg2{-1};", body)
+
+    def test_statics_and_plain_rows_use_the_plain_count_message(self):
+        self.assertIn("return jsb::plainCountError(cx);", body_of(self.node, "js_engine_CCNode_create"))
+        self.assertNotIn("thisNative", body_of(self.node, "js_engine_CCNode_create"))
+        self.assertIn("return jsb::plainCountError(cx);", body_of(self.node, "js_engine_CCNode_setReverse"))
+
+    def test_enums_convert_as_their_integer_kind(self):
+        body = body_of(self.node, "js_engine_CCNode_align")
+        self.assertIn("jsb::toInt32(cx, args[0], &arg0)", body)
+        self.assertIn("static_cast<engine::CCTextAlignment>(arg0)", body)
+        self.assertIn("jsb::fromInt32(cx, static_cast<int32_t>(ret)", body)
+
+    def test_object_results_use_the_declared_type(self):
+        self.assertIn("jsb::fromNative<engine::CCNode>(cx, ret, args.rval())",
+                      body_of(self.node, "js_engine_CCNode_create"))
+
+    def test_a_class_whose_header_is_missing_is_refused_and_null(self):
+        body = body_of(self.node, "js_engine_CCNode_ghost")
+        self.assertIn("jsb::toUnboundNative(cx, args[0], ok)", body)
+        self.assertIn("jsb::fromUnboundNative(ret, args.rval())", body)
+        self.assertIn("class CCGhost;", self.node)
+        self.assertNotIn("ghost/CCGhost.h", self.node)
+
+    def test_constructor_kinds_and_ctor(self):
+        self.assertIn("JSB_NATIVE(js_engine_CCNode_constructor)", self.node)
+        ctor = body_of(self.node, "js_engine_CCNode_constructor")
+        self.assertIn("if (argc != 0)", ctor)
+        self.assertIn("jsb::countError(cx, argc, 0)", ctor)
+        self.assertIn('JS_FN("ctor", JSB_NATIVE(js_engine_CCNode_ctor), 0', self.node)
+        thing = self.files["jsb_auto_cc_CCThing.cpp"]
+        self.assertIn("JSB_NATIVE(dummy_constructor<engine::CCThing>)", thing)
+        self.assertIn("jsb_CCNode_prototype.get()", thing)
+
+    def test_function_table_keeps_row_order_with_ctor_last(self):
+        names = re.findall(r'JS_FN\("(\w+)"', self.node.split("st_funcs")[0])
+        self.assertEqual(names, ["addChild", "setTag", "getBoundingBox", "reorderChild", "getPosition", "touch",
+                                 "ghost", "setReverse", "align", "special", "serialize", "ctor"])
+
+    def test_hand_written_rows_and_ignored_parameters(self):
+        self.assertIn('JS_FN("special", JSB_NATIVE(js_custom_special), 1', self.node)
+        self.assertNotIn("bool js_custom_special", self.node)
+        body = body_of(self.node, "js_engine_CCNode_serialize")
+        self.assertIn("if (argc != 2)", body)
+        self.assertIn("void* arg1 = nullptr;", body)
+        self.assertIn("cobj->serialize(arg0, arg1)", body)
+
+    def test_registration_follows_the_order_table(self):
+        reg = self.files["jsb_auto_register.cpp"]
+        self.assertLess(reg.index("js_register_engine_CCNode(cx, ns)"), reg.index("js_register_engine_CCThing(cx, ns)"))
+        self.assertIn('jsb::namespaceObject(cx, global, "cc", &ns)', reg)
+
+    def test_manifest(self):
+        lines = self.files["manifest.txt"].splitlines()
+        self.assertEqual(lines[0], "cc.Node class 0")
+        self.assertEqual(lines[1], "cc.Node.addChild method 1")
+        self.assertIn("cc.Node.ctor method 0", lines)
+        self.assertEqual(lines.index("cc.Node.ctor method 0") + 1, lines.index("cc.Node.create static 0"))
+        self.assertIn("cc.Thing.poke method 0", lines)
+
+
+class OrderTest(unittest.TestCase):
+    def test_parent_must_register_first(self):
+        thing = "class CCThing\nparent CCNode\nmember poke 0 : poke() -> void\n"
+        ws = Workspace({"CCNode.tbl": NODE, "CCThing.tbl": thing},
+                       "registration register_all_engine cc\nCCThing\nCCNode\n")
+        try:
+            with self.assertRaises(tables.TableError) as e:
+                ws.generate()
+            self.assertIn("CCThing registers before its parent CCNode", str(e.exception))
+        finally:
+            ws.close()
+
+    def test_a_class_outside_the_order_is_an_error(self):
+        ws = Workspace({"CCNode.tbl": NODE}, "registration register_all_engine cc\nCCOther\n")
+        try:
+            with self.assertRaises(tables.TableError) as e:
+                ws.generate()
+            self.assertIn("CCNode has a table but no place", str(e.exception))
+        finally:
+            ws.close()
+
+    def test_a_name_registered_twice_shows_the_last_in_the_manifest(self):
+        a = "class CCA\nscript Same\nmember one 0 : one() -> void\n"
+        b = "class CCB\nscript Same\nparent CCA\nmember two 0 : two() -> void\n"
+        types_extra = "type CCA a.h\ntype CCB b.h\n"
+        ws = Workspace({"A.tbl": a, "B.tbl": b}, "registration register_all_engine cc\nCCA\nCCB\n",
+                       headers=("a.h", "b.h"))
+        try:
+            with open(os.path.join(ws.tables, "types.tbl"), "a") as f:
+                f.write(types_extra)
+            manifest = ws.generate()["manifest.txt"].splitlines()
+            self.assertEqual(manifest, ["cc.Same class 0", "cc.Same.two method 0", "cc.Same.ctor method 0"])
+        finally:
+            ws.close()
+
+
+class CheckedInTablesTest(unittest.TestCase):
+    """The project's own tables generate, and the checked-in manifest is theirs."""
+
+    def test_manifest_is_current(self):
+        here = os.path.dirname(os.path.abspath(__file__))
+        root = os.path.dirname(os.path.dirname(here))
+        table_dir = os.path.join(root, "scripting", "javascript", "bindings", "tables")
+        files = bindgen.generate(table_dir, None)
+        with open(os.path.join(table_dir, "manifest.txt"), encoding="utf-8") as f:
+            self.assertEqual(f.read(), files["manifest.txt"],
+                             "run tools/bindgen/bindgen.py --tables scripting/javascript/bindings/tables "
+                             "--update-manifest scripting/javascript/bindings/tables/manifest.txt")
+
+
+if __name__ == "__main__":
+    unittest.main()
