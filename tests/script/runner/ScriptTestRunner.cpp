@@ -6,6 +6,7 @@
 //
 // Usage: velmo_script_tests FILE.js
 #include "ScriptingCore.h"
+#include "jsb_auto.h"
 #include "jsb_entry.h"
 
 #include "cocoa/CCAutoreleasePool.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     engine::CCFileUtils::sharedFileUtils()->addSearchPath(dir.c_str());
 
     ScriptingCore* core = ScriptingCore::getInstance();
+    core->addRegisterCallback(register_all_engine);
     core->addRegisterCallback(registerTestHelpers);
     engine::CCScriptEngineManager::sharedManager()->setScriptEngine(core);
     core->start();
