@@ -7,7 +7,13 @@
 #include "jsb_entry.h"
 #include "jsb_precompiled.h"
 
+#include "base_nodes/CCNode.h"
 #include "cocoa/CCObject.h"
+#include "CCDirector.h"
+#include "js_manual_conversions.h"
+#include "platform/CCAccelerometerDelegate.h"
+#include "platform/linux/CCDirectorCaller.h"
+#include "touch_dispatcher/CCTouch.h"
 #include "cocoa/CCSet.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
@@ -354,6 +360,15 @@ void ScriptingCore::frameStarted() {
     }
 }
 
+void ScriptingCore::attachToFrameLoop() {
+    engine::CCDirectorCaller::sharedDirectorCaller()->setMainLoop([] {
+        if (s_instance) {
+            s_instance->frameStarted();
+        }
+        engine::CCDirector::sharedDirector()->mainLoop();
+    });
+}
+
 void ScriptingCore::garbageCollect(bool shrinking) {
     if (!m_cx) {
         return;
@@ -603,7 +618,7 @@ bool ScriptingCore::reportPendingException(JSContext* cx) {
 // --- engine events ---
 
 int ScriptingCore::executeNodeEvent(engine::CCNode* node, int kind) {
-    js_proxy* proxy = jsb_get_native_proxy(node);
+    js_proxy* proxy = jsb_get_native_proxy(static_cast<engine::CCObject*>(node));
     if (!proxy || !m_cx) {
         return 0;
     }
@@ -646,7 +661,7 @@ int ScriptingCore::executeMenuItemEvent(engine::CCMenuItem* item) {
 }
 
 int ScriptingCore::executeSchedule(int handler, float dt, engine::CCNode* node) {
-    js_proxy* proxy = node ? jsb_get_native_proxy(node) : nullptr;
+    js_proxy* proxy = node ? jsb_get_native_proxy(static_cast<engine::CCObject*>(node)) : nullptr;
     if (!proxy || !m_cx) {
         return 0;
     }
@@ -727,8 +742,7 @@ int ScriptingCore::executeCustomTouchEvent(int phase, engine::CCTouch* touch, JS
     if (!cx || !m_global) {
         return 1;
     }
-    // CCTouch derives from CCObject alone, at offset 0.
-    auto* touchObjectNative = static_cast<engine::CCObject*>(static_cast<void*>(touch));
+    engine::CCObject* touchObjectNative = touch;
     JS::RootedObject obj(cx, touchObject(cx, touchObjectNative));
     if (owner) {
         JS::RootedValue ownerValue(cx, JS::ObjectValue(*owner));
@@ -756,8 +770,16 @@ int ScriptingCore::executeLayerKeypadEvent(engine::CCLayer* layer, int kind) {
 }
 
 int ScriptingCore::executeAccelerometerEvent(engine::CCLayer* layer, engine::CCAcceleration* value) {
-    // The acceleration record comes with the platform's accelerometer; until
-    // it exists no reading can arrive.
+    js_proxy* proxy = jsb_get_native_proxy(layer);
+    if (!proxy || !m_cx || !value) {
+        return 1;
+    }
+    JS::RootedObject obj(m_cx, proxy->obj.get());
+    JSAutoRealm realm(m_cx, obj);
+    JS::RootedValueArray<1> args(m_cx);
+    args[0].set(ccacceleration_to_jsval(m_cx, value->x, value->y, value->z, value->timestamp));
+    JS::RootedValue owner(m_cx, JS::ObjectValue(*obj));
+    executeFunctionWithOwner(owner, "onAccelerometer", args);
     return 1;
 }
 

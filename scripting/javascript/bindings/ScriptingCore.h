@@ -17,6 +17,7 @@
 //   reportPendingException(cx)               "file:line:message", cleared
 //   frameStarted()                           the main loop calls it at the
 //                                            start of every frame
+//                                            (attachToFrameLoop() arranges it)
 //   js_log(format, ...)                      the host's diagnostic sink
 //
 // SpiderMonkey is initialised once per process (JS_Init) and never shut down
@@ -73,6 +74,9 @@ public:
     // The start of a frame: runs a restart asked for by __restartVM and the
     // queued promise jobs.
     void frameStarted();
+    // Makes the frame driver call frameStarted() before each pass of the
+    // director's main loop (the game shell calls it once at start-up).
+    void attachToFrameLoop();
     // __restartVM's request: the reset happens at the next frameStarted().
     void requestRestart() { m_restartPending = true; }
     bool isRestartPending() const { return m_restartPending; }

@@ -15,6 +15,7 @@
 #include "cocoa/CCFloat.h"
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
+#include "platform/CCAccelerometerDelegate.h"
 
 #include <js/Array.h>
 #include <js/CharacterEncoding.h>
@@ -388,6 +389,10 @@ JS::Value ccacceleration_to_jsval(JSContext* cx, double x, double y, double z, d
     static const char* const names[] = {"x", "y", "z", "timestamp"};
     const JS::Value values[] = {num(x), num(y), num(z), num(timestamp)};
     return makeRecord(cx, names, values);
+}
+
+JS::Value ccacceleration_to_jsval(JSContext* cx, const CCAcceleration& v) {
+    return ccacceleration_to_jsval(cx, v.x, v.y, v.z, v.timestamp);
 }
 
 // --- collections ---

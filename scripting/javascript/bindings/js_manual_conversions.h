@@ -24,6 +24,7 @@
 #include <string>
 
 namespace engine {
+struct CCAcceleration;
 class CCArray;
 class CCDictionary;
 class CCObject;
@@ -70,6 +71,7 @@ JS::Value cccolor4f_to_jsval(JSContext* cx, const engine::ccColor4F& v);
 JS::Value ccaffinetransform_to_jsval(JSContext* cx, const engine::CCAffineTransform& v);
 // {x, y, z, timestamp} from the four doubles of an accelerometer reading.
 JS::Value ccacceleration_to_jsval(JSContext* cx, double x, double y, double z, double timestamp);
+JS::Value ccacceleration_to_jsval(JSContext* cx, const engine::CCAcceleration& v);
 
 // --- collections ---
 // An array of point objects into a malloc'ed buffer the caller frees.

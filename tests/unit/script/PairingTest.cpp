@@ -6,6 +6,7 @@
 
 #include "jsb_entry.h"
 
+#include <js/GCAPI.h>
 #include <js/Object.h>
 #include <js/PropertyAndElement.h>
 
@@ -187,6 +188,31 @@ TEST_P(PairingTest, TypeTableKeepsTheFirstRegistrationAndLooksUpByDynamicName) {
     Thing thing;
     EXPECT_EQ(jsb_create_proxy_of_type(cx, &thing, nullptr), nullptr);
     EXPECT_EQ(jsb_proxy_count(), 0u);
+}
+
+// Tracks whether one object survives collections, without keeping it alive.
+struct WeakWatch {
+    JS::Heap<JSObject*> obj;
+    static void update(JSTracer* trc, void* data) {
+        auto* watch = static_cast<WeakWatch*>(data);
+        if (watch->obj.unbarrieredGet()) {
+            JS_UpdateWeakPointerAfterGC(trc, &watch->obj);
+        }
+    }
+};
+
+TEST_P(PairingTest, PairedObjectIsCollectableOnceItsNativeIsGone) {
+    auto* thing = new Thing();
+    WeakWatch watch;
+    watch.obj = scriptObjectOf(thing);
+    ASSERT_TRUE(JS_AddWeakPointerZonesCallback(cx, WeakWatch::update, &watch));
+    moveEverything();
+    EXPECT_NE(watch.obj.unbarrieredGet(), nullptr) << "collected while its native lives";
+    EXPECT_EQ(jsb_get_native(watch.obj.unbarrieredGet()), thing);
+    thing->release();
+    moveEverything();
+    EXPECT_EQ(watch.obj.unbarrieredGet(), nullptr) << "still alive after its native went";
+    JS_RemoveWeakPointerZonesCallback(cx, WeakWatch::update);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moving, PairingTest, ::testing::Values(true, false),

@@ -4,7 +4,10 @@
 
 #include "jsb_precompiled.h"
 
+#include "cocoa/CCSet.h"
+#include "platform/CCAccelerometerDelegate.h"
 #include "platform/CCFileUtils.h"
+#include "touch_dispatcher/CCTouch.h"
 
 #include <js/GCAPI.h>
 #include <jsfriendapi.h>
@@ -293,6 +296,48 @@ TEST_F(LifecycleTest, EngineEventsCallThePairedObject) {
 
     node->release();
     lonely->release();
+}
+
+const JSClass kTouchClass = {"Touch", JSB_CLASS_FLAGS, nullptr, nullptr, nullptr, nullptr};
+
+TEST_F(LifecycleTest, TouchesArePairedForOneCallAndAccelerationIsARecord) {
+    JS::RootedObject global(cx, core->getGlobalObject());
+    JS::RootedObject touchProto(cx, JS_InitClass(cx, global, nullptr, &kTouchClass, nullptr, 0, nullptr, nullptr,
+                                                 nullptr, nullptr));
+    ASSERT_TRUE(touchProto);
+    jsb_register_type_class(TypeTest<CCTouch>::s_id(), &kTouchClass, touchProto, nullptr);
+    JS::RootedValue protoValue(cx, JS::ObjectValue(*touchProto));
+    ASSERT_TRUE(JS_SetProperty(cx, global, "TouchProto", protoValue));
+    BoundThing::registerIn(cx, core);
+    BoundThing* layer = BoundThing::make();
+    JS::RootedObject obj(cx, BoundThing::scriptObject(cx, layer));
+    JS::RootedValue v(cx, JS::ObjectValue(*obj));
+    ASSERT_TRUE(JS_SetProperty(cx, global, "layer", v));
+    auto* asLayer = reinterpret_cast<CCLayer*>(layer);
+
+    auto* touch = new CCTouch();
+    EXPECT_TRUE(evalBool("var seen = []; layer.onTouchEnded = function (t) { seen.push(t); return true; }; true"));
+    EXPECT_EQ(core->executeLayerTouchEvent(asLayer, 2, touch), 1);
+    EXPECT_EQ(jsb_get_native_proxy(touch), nullptr) << "a touch is paired for one call only";
+    EXPECT_TRUE(evalBool("seen.length === 1 && Object.getPrototypeOf(seen[0]) === TouchProto"));
+
+    CCSet* touches = new CCSet();
+    touches->addObject(touch);
+    EXPECT_TRUE(evalBool("layer.onTouchesMoved = function (a) { seen = a; }; true"));
+    EXPECT_EQ(core->executeLayerTouchesEvent(asLayer, 1, touches), 1);
+    EXPECT_TRUE(evalBool("seen.length === 1 && Object.getPrototypeOf(seen[0]) === TouchProto"));
+    EXPECT_EQ(jsb_get_native_proxy(touch), nullptr);
+    EXPECT_EQ(jsb_proxy_count(), 1u) << "only the layer stays paired";
+
+    EXPECT_TRUE(evalBool("var reading; layer.onAccelerometer = function (a) { reading = a; }; true"));
+    CCAcceleration acceleration{0.5, -1, 2, 3.25};
+    EXPECT_EQ(core->executeAccelerometerEvent(asLayer, &acceleration), 1);
+    EXPECT_EQ(evalString("Object.keys(reading).join() + '=' + [reading.x, reading.y, reading.z, reading.timestamp]"),
+              "x,y,z,timestamp=0.5,-1,2,3.25");
+
+    touches->release();
+    touch->release();
+    layer->release();
 }
 
 TEST_F(LifecycleTest, MenuCallbackComesFromTheItemSlots) {
