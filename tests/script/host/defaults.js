@@ -6,6 +6,7 @@ test('version, platform and os', function () {
   assertEq(__getPlatform(), 'mobile');
   assertThrows(function () { __getOS(1); }, 'Invalid number of arguments in __getOS');
   assertThrows(function () { __getVersion(1); }, 'Invalid number of arguments in __getVersion');
+  assertEq(__getPlatform(1), 'mobile', 'the final form takes no argument check');
 });
 
 test('declared lengths and attributes', function () {
