@@ -66,6 +66,19 @@ TEST_F(ConversionsTest, IntegerNarrowingClampsAndRefusesNaN) {
         EXPECT_EQ(jsval_to_int32(cx, v, &i32), c.ok) << c.script;
         EXPECT_EQ(jsval_to_uint32(cx, v, &u32), c.ok) << c.script;
         EXPECT_EQ(jsval_to_uint16(cx, v, &u16), c.ok) << c.script;
+        // The C-library names do exactly the same.
+        int asInt = 77;
+        int32_t jsbI32 = 77;
+        uint32_t jsbU32 = 77;
+        uint16_t jsbU16 = 77;
+        EXPECT_EQ(jsval_to_int(cx, v, &asInt), c.ok) << c.script;
+        EXPECT_EQ(JSB_jsval_to_int32(cx, v, &jsbI32), c.ok) << c.script;
+        EXPECT_EQ(JSB_jsval_to_uint32(cx, v, &jsbU32), c.ok) << c.script;
+        EXPECT_EQ(JSB_jsval_to_uint16(cx, v, &jsbU16), c.ok) << c.script;
+        EXPECT_EQ(asInt, i32);
+        EXPECT_EQ(jsbI32, i32);
+        EXPECT_EQ(jsbU32, u32);
+        EXPECT_EQ(jsbU16, u16);
         if (c.ok) {
             EXPECT_EQ(i32, c.i32) << c.script;
             EXPECT_EQ(u32, c.u32) << c.script;
@@ -86,7 +99,10 @@ TEST_F(ConversionsTest, IntegerNarrowingClampsAndRefusesNaN) {
     uint32_t u32 = 0;
     ASSERT_TRUE(JSB_jsval_to_uint32(cx, big, &u32));
     EXPECT_EQ(u32, 3000000000u);
+    EXPECT_EQ(int32_to_jsval(cx, -7), JS::Int32Value(-7));
+    EXPECT_EQ(int_to_jsval(cx, INT32_MIN), JS::Int32Value(INT32_MIN));
     EXPECT_TRUE(uint32_to_jsval(cx, 5).isInt32());
+    EXPECT_TRUE(uint32_to_jsval(cx, 2147483648u).isDouble());
     EXPECT_TRUE(uint32_to_jsval(cx, 3000000000u).isDouble());
     EXPECT_EQ(uint_to_jsval(cx, 3000000000u).toDouble(), 3000000000.0);
 }
