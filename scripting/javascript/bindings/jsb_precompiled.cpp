@@ -15,15 +15,10 @@ namespace {
 
 constexpr char kMagic[4] = {'V', 'J', 'S', 'C'};
 
-void putU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-}
-
-void putU64(std::vector<uint8_t>& out, uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+// Writes v little-endian into bytes bytes at p.
+void putLE(uint8_t* p, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
     }
 }
 
@@ -68,13 +63,17 @@ bool jsb_encode_precompiled(JSContext* cx, const char* source, size_t length, co
         return false;
     }
     const std::string& id = jsb_precompiled_build_id();
-    out->clear();
-    out->insert(out->end(), kMagic, kMagic + 4);
-    putU32(*out, kPrecompiledFormatVersion);
-    putU32(*out, static_cast<uint32_t>(id.size()));
-    out->insert(out->end(), id.begin(), id.end());
-    putU64(*out, buffer.length());
-    out->insert(out->end(), buffer.begin(), buffer.end());
+    const size_t header = 4 + 4 + 4 + id.size() + 8;
+    out->assign(header + buffer.length(), 0);
+    uint8_t* p = out->data();
+    std::memcpy(p, kMagic, 4);
+    putLE(p + 4, kPrecompiledFormatVersion, 4);
+    putLE(p + 8, id.size(), 4);
+    std::memcpy(p + 12, id.data(), id.size());
+    putLE(p + 12 + id.size(), buffer.length(), 8);
+    if (buffer.length() > 0) {
+        std::memcpy(p + header, buffer.begin(), buffer.length());
+    }
     return true;
 }
 
