@@ -8,6 +8,7 @@
 #include "cocoa/CCPrettyPrinter.h"
 #include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
+#include "platform/CCGL.h"
 
 #include <cstring>
 
@@ -39,6 +40,52 @@ CCConfiguration* CCConfiguration::sharedConfiguration() {
         s_sharedConfiguration->init();
     }
     return s_sharedConfiguration;
+}
+
+namespace {
+
+std::string glText(GLenum name) {
+    const GLubyte* text = glGetString(name);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+} // namespace
+
+void CCConfiguration::gatherGPUInfo() {
+    m_pValueDict->setObject(CCString::create(glText(GL_VENDOR)), "gl.vendor");
+    m_pValueDict->setObject(CCString::create(glText(GL_RENDERER)), "gl.renderer");
+    const std::string version = glText(GL_VERSION);
+    m_pValueDict->setObject(CCString::create(version), "gl.version");
+
+    m_pGlExtensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_nMaxTextureSize);
+    m_pValueDict->setObject(CCInteger::create(m_nMaxTextureSize), "gl.max_texture_size");
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &m_nMaxTextureUnits);
+    m_pValueDict->setObject(CCInteger::create(m_nMaxTextureUnits), "gl.max_texture_units");
+    // GL_MAX_SAMPLES is no GL ES 2.0 name: asking an ES 2 context would only
+    // raise an error. ES 3 contexts (Mesa's) and the multisample extensions
+    // answer it.
+    m_nMaxSamplesAllowed = 0;
+    if (version.rfind("OpenGL ES 3", 0) == 0 || checkForGLExtension("_framebuffer_multisample")) {
+        glGetIntegerv(0x8D57 /* GL_MAX_SAMPLES */, &m_nMaxSamplesAllowed);
+    }
+    m_pValueDict->setObject(CCInteger::create(m_nMaxSamplesAllowed), "gl.max_samples_allowed");
+
+    m_bSupportsPVRTC = checkForGLExtension("GL_IMG_texture_compression_pvrtc");
+    m_pValueDict->setObject(CCBool::create(m_bSupportsPVRTC), "gl.supports_PVRTC");
+    m_bSupportsNPOT = true;
+    m_pValueDict->setObject(CCBool::create(m_bSupportsNPOT), "gl.supports_NPOT");
+    // Mesa names the same BGRA texture capability with the EXT prefix.
+    m_bSupportsBGRA8888 = checkForGLExtension("GL_IMG_texture_format_BGRA888") ||
+                          checkForGLExtension("GL_EXT_texture_format_BGRA8888");
+    m_pValueDict->setObject(CCBool::create(m_bSupportsBGRA8888), "gl.supports_BGRA8888");
+    m_bSupportsDiscardFramebuffer = checkForGLExtension("GL_EXT_discard_framebuffer");
+    m_pValueDict->setObject(CCBool::create(m_bSupportsDiscardFramebuffer), "gl.supports_discard_framebuffer");
+    m_bSupportsShareableVAO = checkForGLExtension("vertex_array_object");
+    m_pValueDict->setObject(CCBool::create(m_bSupportsShareableVAO), "gl.supports_vertex_array_object");
+
+    CHECK_GL_ERROR_DEBUG();
 }
 
 void CCConfiguration::purgeConfiguration() { CC_SAFE_RELEASE_NULL(s_sharedConfiguration); }

@@ -21,6 +21,10 @@ public:
 
     // The three engine entries.
     bool init();
+    // The GPU probe (needs a current context): GL strings, limits and the
+    // extension flags, stored in the fields and the value dictionary.
+    void gatherGPUInfo();
+    int getMaxSamplesAllowed() const { return m_nMaxSamplesAllowed; }
     // Logs the whole store through the pretty printer.
     void dumpInfo() const;
 

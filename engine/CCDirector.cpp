@@ -7,10 +7,15 @@
 #include "cocoa/CCAutoreleasePool.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "kazmath/GL/matrix.h"
+#include "kazmath/vec3.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "layers_scenes_transitions_nodes/CCTransition.h"
 #include "platform/CCCommon.h"
 #include "platform/CCEGLViewProtocol.h"
+#include "platform/CCGL.h"
+#include "platform/linux/CCAccelerometer.h"
+#include "platform/linux/CCApplication.h"
+#include "shaders/CCShaderCache.h"
 #include "platform/CCFileUtils.h"
 #include "script_support/CCScriptSupport.h"
 #include "shaders/ccGLStateCache.h"
@@ -79,6 +84,7 @@ bool CCDirector::init() {
     m_pTouchDispatcher = new CCTouchDispatcher();
     m_pTouchDispatcher->init();
     m_pKeypadDispatcher = new CCKeypadDispatcher();
+    m_pAccelerometer = new CCAccelerometer();
 
     // The pool every frame empties.
     CCPoolManager::sharedPoolManager()->push();
@@ -94,6 +100,8 @@ CCDirector::~CCDirector() {
     CC_SAFE_RELEASE(m_pActionManager);
     CC_SAFE_RELEASE(m_pTouchDispatcher);
     CC_SAFE_RELEASE(m_pKeypadDispatcher);
+    delete m_pAccelerometer;
+    m_pAccelerometer = nullptr;
 
     CCPoolManager::sharedPoolManager()->pop();
     CCPoolManager::purgePoolManager();
@@ -181,7 +189,9 @@ void CCDirector::drawScene() {
         m_pScheduler->update(m_fDeltaTime);
     }
 
-    // The colour and depth clear belongs to the GL layer's frame.
+    if (m_pobOpenGLView) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
 
     // After the tick: the first frame after runWithScene ticks with no
     // scene running, then shows the new one.
@@ -358,11 +368,15 @@ void CCDirector::purgeDirector() {
     // The caches of the other subsystems join here, in this order, as they
     // come: bitmap-font configurations, primitives, animations, sprite frames,
     // textures, shaders.
+    CCShaderCache::purgeSharedShaderCache();
     CCFileUtils::purgeFileUtils();
     CCConfiguration::purgeConfiguration();
     // User defaults join here.
     CCNotificationCenter::purgeNotificationCenter();
     ccGLInvalidateStateCache();
+    if (m_pobOpenGLView) {
+        CHECK_GL_ERROR_DEBUG();
+    }
 
     if (m_pobOpenGLView) {
         m_pobOpenGLView->end();
@@ -390,15 +404,111 @@ void CCDirector::setOpenGLView(CCEGLViewProtocol* view) {
     if (m_pobOpenGLView == view) {
         return;
     }
-    // The GPU probe, statistics labels, GL defaults and the view's touch
-    // delegate are set up by the GL layer.
+    CCConfiguration* conf = CCConfiguration::sharedConfiguration();
+    conf->gatherGPUInfo();
+    conf->dumpInfo();
+
     delete m_pobOpenGLView;
     m_pobOpenGLView = view;
     m_obWinSizeInPoints = m_pobOpenGLView->getDesignResolutionSize();
+    // The statistics labels are made here once label atlases exist.
+    setGLDefaultValues();
+    CHECK_GL_ERROR_DEBUG();
+    m_pobOpenGLView->setTouchDelegate(m_pTouchDispatcher);
     m_pTouchDispatcher->setDispatchEvents(true);
 }
 
-void CCDirector::setProjection(ccDirectorProjection projection) { m_eProjection = projection; }
+void CCDirector::setGLDefaultValues() {
+    CCAssert(m_pobOpenGLView, "opengl view should not be null");
+    setAlphaBlending(true);
+    setDepthTest(false);
+    setProjection(m_eProjection);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void CCDirector::setAlphaBlending(bool on) {
+    if (on) {
+        ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        ccGLBlendFunc(GL_ONE, GL_ZERO);
+    }
+    CHECK_GL_ERROR_DEBUG();
+}
+
+void CCDirector::setDepthTest(bool on) {
+    if (on) {
+        glClearDepthf(1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    CHECK_GL_ERROR_DEBUG();
+}
+
+void CCDirector::setViewport() {
+    if (m_pobOpenGLView) {
+        m_pobOpenGLView->setViewPortInPoints(0, 0, m_obWinSizeInPoints.width, m_obWinSizeInPoints.height);
+    }
+}
+
+void CCDirector::reshapeProjection(const CCSize& newWindowSize) {
+    if (m_pobOpenGLView) {
+        m_obWinSizeInPoints = CCSize(newWindowSize.width * m_fContentScaleFactor,
+                                     newWindowSize.height * m_fContentScaleFactor);
+        setProjection(m_eProjection);
+    }
+}
+
+void CCDirector::setProjection(ccDirectorProjection projection) {
+    CCSize size = m_obWinSizeInPoints;
+    setViewport();
+    switch (projection) {
+    case kCCDirectorProjection2D: {
+        kmGLMatrixMode(KM_GL_PROJECTION);
+        kmGLLoadIdentity();
+        kmMat4 orthoMatrix;
+        kmMat4OrthographicProjection(&orthoMatrix, 0, size.width, 0, size.height, -1024, 1024);
+        kmGLMultMatrix(&orthoMatrix);
+        kmGLMatrixMode(KM_GL_MODELVIEW);
+        kmGLLoadIdentity();
+        break;
+    }
+    case kCCDirectorProjection3D: {
+        float zeye = getZEye();
+        kmMat4 matrixPerspective;
+        kmMat4 matrixLookup;
+        kmGLMatrixMode(KM_GL_PROJECTION);
+        kmGLLoadIdentity();
+        // A degenerate (zero) win size leaves the identity in place.
+        if (kmMat4PerspectiveProjection(&matrixPerspective, 60, size.width / size.height, 0.1f,
+                                        zeye * 2)) {
+            kmGLMultMatrix(&matrixPerspective);
+        }
+        kmGLMatrixMode(KM_GL_MODELVIEW);
+        kmGLLoadIdentity();
+        kmVec3 eye;
+        kmVec3 center;
+        kmVec3 up;
+        kmVec3Fill(&eye, size.width / 2, size.height / 2, zeye);
+        kmVec3Fill(&center, size.width / 2, size.height / 2, 0.0f);
+        kmVec3Fill(&up, 0.0f, 1.0f, 0.0f);
+        kmMat4LookAt(&matrixLookup, &eye, &center, &up);
+        kmGLMultMatrix(&matrixLookup);
+        break;
+    }
+    case kCCDirectorProjectionCustom:
+        if (m_pProjectionDelegate) {
+            m_pProjectionDelegate->applyProjection();
+        }
+        break;
+    default:
+        CCLog("engine: Director: unrecognized projection");
+        break;
+    }
+    m_eProjection = projection;
+    ccSetProjectionMatrixDirty();
+}
 
 float CCDirector::getZEye() const { return m_obWinSizeInPoints.height / 1.1566f; }
 
@@ -416,11 +526,46 @@ CCPoint CCDirector::getVisibleOrigin() const {
 }
 
 CCPoint CCDirector::convertToGL(const CCPoint& uiPoint) const {
-    return CCPoint(uiPoint.x, m_obWinSizeInPoints.height - uiPoint.y);
+    CCAssert(m_pobOpenGLView, "opengl view should not be null");
+    if (!m_pobOpenGLView) {
+        return uiPoint;
+    }
+    kmMat4 projection;
+    kmMat4 modelview;
+    kmMat4 transform;
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
+    kmMat4Multiply(&transform, &projection, &modelview);
+    kmMat4 transformInv;
+    if (!kmMat4Inverse(&transformInv, &transform)) {
+        // A degenerate projection (zero win size) has no inverse.
+        return CCPoint(uiPoint.x, m_obWinSizeInPoints.height - uiPoint.y);
+    }
+    // The clip depth of the origin, so the point lands on the z = 0 plane.
+    kmScalar zClip = transform.mat[14] / transform.mat[15];
+    CCSize glSize = m_pobOpenGLView->getDesignResolutionSize();
+    kmVec3 clipCoord = {2.0f * uiPoint.x / glSize.width - 1.0f, 1.0f - 2.0f * uiPoint.y / glSize.height, zClip};
+    kmVec3 glCoord;
+    kmVec3TransformCoord(&glCoord, &clipCoord, &transformInv);
+    return CCPoint(glCoord.x, glCoord.y);
 }
 
 CCPoint CCDirector::convertToUI(const CCPoint& glPoint) const {
-    return CCPoint(glPoint.x, m_obWinSizeInPoints.height - glPoint.y);
+    CCAssert(m_pobOpenGLView, "opengl view should not be null");
+    if (!m_pobOpenGLView) {
+        return glPoint;
+    }
+    kmMat4 projection;
+    kmMat4 modelview;
+    kmMat4 transform;
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
+    kmMat4Multiply(&transform, &projection, &modelview);
+    kmVec3 clipCoord;
+    kmVec3 glCoord = {glPoint.x, glPoint.y, 0.0f};
+    kmVec3TransformCoord(&clipCoord, &glCoord, &transform);
+    CCSize glSize = m_pobOpenGLView->getDesignResolutionSize();
+    return CCPoint(glSize.width * (clipCoord.x * 0.5f + 0.5f), glSize.height * (-clipCoord.y * 0.5f + 0.5f));
 }
 
 void CCDirector::setContentScaleFactor(float scaleFactor) {
@@ -455,6 +600,13 @@ void CCDirector::setTouchDispatcher(CCTouchDispatcher* touchDispatcher) {
     }
 }
 
+void CCDirector::setAccelerometer(CCAccelerometer* accelerometer) {
+    if (m_pAccelerometer != accelerometer) {
+        delete m_pAccelerometer;
+        m_pAccelerometer = accelerometer;
+    }
+}
+
 void CCDirector::setKeypadDispatcher(CCKeypadDispatcher* keypadDispatcher) {
     if (m_pKeypadDispatcher != keypadDispatcher) {
         CC_SAFE_RETAIN(keypadDispatcher);
@@ -468,8 +620,11 @@ void CCDirector::setKeypadDispatcher(CCKeypadDispatcher* keypadDispatcher) {
 void CCDisplayLinkDirector::startAnimation() {
     readTime(m_pLastUpdate);
     m_bInvalid = false;
-    // The application drives mainLoop at the animation interval; its frame
-    // driver reads getAnimationInterval().
+    // The application drives mainLoop at the animation interval. Tests that
+    // drive the director by hand have no application.
+    if (CCApplication::hasSharedApplication()) {
+        CCApplication::sharedApplication()->setAnimationInterval(m_dAnimationInterval);
+    }
 }
 
 void CCDisplayLinkDirector::mainLoop() {

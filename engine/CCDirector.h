@@ -14,6 +14,7 @@
 
 namespace engine {
 
+class CCAccelerometer;
 class CCActionManager;
 class CCArray;
 class CCEGLViewProtocol;
@@ -106,15 +107,29 @@ public:
     // Precondition: not null. Takes the view's design size as the win size.
     void setOpenGLView(CCEGLViewProtocol* view);
     ccDirectorProjection getProjection() const { return m_eProjection; }
-    // Stores the projection; the GL matrices are the GL layer's to set.
+    // Sets the viewport, then the projection and model-view matrices: 2D is
+    // an orthographic box of the win size (depth -1024..1024), 3D a 60-degree
+    // perspective from zeye over the centre, custom the delegate's. Unknown
+    // values log and are stored all the same.
     void setProjection(ccDirectorProjection projection);
+    // Precondition: a view. Alpha blending on, depth test off, the current
+    // projection, clear colour opaque black.
+    void setGLDefaultValues();
+    // Blend (GL_ONE, GL_ONE_MINUS_SRC_ALPHA) when on, (GL_ONE, GL_ZERO) when off.
+    void setAlphaBlending(bool on);
+    void setDepthTest(bool on);
+    // The view's viewport in points becomes (0, 0, win size).
+    void setViewport();
+    // With a view: win size := size x content scale, then the projection again.
+    void reshapeProjection(const CCSize& newWindowSize);
     float getZEye() const;
     CCSize getWinSize() const { return m_obWinSizeInPoints; }
     CCSize getWinSizeInPixels() const;
     CCSize getVisibleSize() const;
     CCPoint getVisibleOrigin() const;
     // UI coordinates (origin top-left) to GL (origin bottom-left) and back,
-    // by the win size.
+    // through the inverse of projection x model-view and the design size.
+    // Both require a view.
     CCPoint convertToGL(const CCPoint& uiPoint) const;
     CCPoint convertToUI(const CCPoint& glPoint) const;
     float getContentScaleFactor() const { return m_fContentScaleFactor; }
@@ -136,6 +151,9 @@ public:
     virtual void setTouchDispatcher(CCTouchDispatcher* touchDispatcher);
     virtual CCKeypadDispatcher* getKeypadDispatcher() const { return m_pKeypadDispatcher; }
     virtual void setKeypadDispatcher(CCKeypadDispatcher* keypadDispatcher);
+    virtual CCAccelerometer* getAccelerometer() const { return m_pAccelerometer; }
+    // The director owns its accelerometer: the old one is deleted.
+    virtual void setAccelerometer(CCAccelerometer* accelerometer);
 
     // --- Caches ------------------------------------------------------------------------
 
@@ -153,6 +171,7 @@ protected:
     CCActionManager* m_pActionManager;
     CCTouchDispatcher* m_pTouchDispatcher;
     CCKeypadDispatcher* m_pKeypadDispatcher;
+    CCAccelerometer* m_pAccelerometer = nullptr;
     float m_fDeltaTime;
     bool m_bPurgeDirecotorInNextLoop;
     CCEGLViewProtocol* m_pobOpenGLView;
@@ -179,6 +198,9 @@ protected:
     int m_nDefaultPNGPixelFormat;
     bool m_bPVRImagesHavePremultipliedAlpha;
     TimeSource m_timeSource;
+
+    // The view's design resolution sets the win size.
+    friend class CCEGLViewProtocol;
 };
 
 // The director driven by the display link: mainLoop draws one frame per tick

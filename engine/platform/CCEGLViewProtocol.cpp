@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CCDirector.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCSet.h"
@@ -102,6 +103,15 @@ void CCEGLViewProtocol::setDesignResolutionSize(float width, float height,
     m_obViewPortRect.setRect((m_obScreenSize.width - viewPortW) / 2,
                              (m_obScreenSize.height - viewPortH) / 2, viewPortW, viewPortH);
     m_eResolutionPolicy = resolutionPolicy;
+
+    // The scenes are laid out in the design size; the statistics labels and
+    // the GL defaults (with the projection and viewport) follow it. Before
+    // the director has a view there are no GL defaults to apply yet.
+    CCDirector* director = CCDirector::sharedDirector();
+    director->m_obWinSizeInPoints = getDesignResolutionSize();
+    if (director->getOpenGLView()) {
+        director->setGLDefaultValues();
+    }
 }
 
 const CCSize& CCEGLViewProtocol::getDesignResolutionSize() const {

@@ -9,6 +9,7 @@
 
 #include <uthash.h>
 
+#include "CCDirector.h"
 #include "kazmath/GL/matrix.h"
 #include "platform/CCCommon.h"
 #include "shaders/ccGLStateCache.h"
@@ -50,7 +51,8 @@ private:
 // Seconds the director has run, for the time uniforms: total frames times the
 // animation interval.
 float builtinTime() {
-    return 0.0f;
+    CCDirector* director = CCDirector::sharedDirector();
+    return static_cast<float>(director->getTotalFrames() * director->getAnimationInterval());
 }
 
 } // namespace

@@ -18,6 +18,7 @@ public:
 
     // Precondition: an application exists.
     static CCApplication* sharedApplication();
+    static bool hasSharedApplication() { return sm_pSharedApplication != nullptr; }
 
     // applicationDidFinishLaunching; when it answers true, starts the frame
     // driver and runs frames. Always 0.

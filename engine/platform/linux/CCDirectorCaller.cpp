@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "CCDirector.h"
+
 namespace engine {
 
 namespace {
@@ -10,6 +12,8 @@ namespace {
 CCDirectorCaller* s_caller = nullptr;
 
 } // namespace
+
+double CCDirectorCaller::s_dVirtualTime = 0;
 
 CCDirectorCaller* CCDirectorCaller::sharedDirectorCaller() {
     if (!s_caller) {
@@ -52,6 +56,8 @@ void CCDirectorCaller::doCaller() {
     m_bInPass = true;
     if (m_mainLoop) {
         m_mainLoop();
+    } else {
+        CCDirector::sharedDirector()->mainLoop();
     }
     m_bInPass = false;
     if (m_bDestroyPending) {

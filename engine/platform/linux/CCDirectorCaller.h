@@ -28,13 +28,15 @@ public:
 
     // One main-loop pass.
     void doCaller();
-    // What a pass runs: the director's main loop unless replaced (tests).
+    // What a pass runs: the director's main loop unless replaced (tests;
+    // an empty function restores the director).
     void setMainLoop(std::function<void()> mainLoop) { m_mainLoop = std::move(mainLoop); }
 
-    // The fixed-step clock of headless runs: seconds since the loop started,
-    // advanced by getFrameSeconds() before each pass.
-    double getVirtualTime() const { return m_dVirtualTime; }
-    void advanceVirtualTime() { m_dVirtualTime += getFrameSeconds(); }
+    // The fixed-step clock of headless runs: seconds since the process
+    // started it, advanced by getFrameSeconds() before each pass. It outlives
+    // the caller, so a driver restarted after the director's end goes on.
+    static double getVirtualTime() { return s_dVirtualTime; }
+    void advanceVirtualTime() { s_dVirtualTime += getFrameSeconds(); }
 
 private:
     CCDirectorCaller() = default;
@@ -43,7 +45,7 @@ private:
     bool m_bLinked = false;
     bool m_bInPass = false;
     bool m_bDestroyPending = false;
-    double m_dVirtualTime = 0;
+    static double s_dVirtualTime;
     std::function<void()> m_mainLoop;
 };
 

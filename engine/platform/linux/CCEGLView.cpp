@@ -6,6 +6,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "CCDirector.h"
 #include "platform/CCCommon.h"
 #include "platform/CCGL.h"
 #include "platform/linux/CCDirectorCaller.h"
@@ -70,6 +71,10 @@ CCEGLView::CCEGLView()
       m_nSwapCount(0), m_nCapturedWidth(0), m_nCapturedHeight(0) {}
 
 CCEGLView::~CCEGLView() {
+    // The director deletes the view it replaces.
+    if (s_sharedView == this) {
+        s_sharedView = nullptr;
+    }
     if (m_pContext) {
         SDL_GL_MakeCurrent(m_pWindow, nullptr);
         SDL_GL_DeleteContext(m_pContext);
@@ -185,6 +190,16 @@ void CCEGLView::handleEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
         m_bQuit = true;
+        break;
+    case SDL_WINDOWEVENT:
+        // A new size shows at once, without waiting for the frame driver;
+        // the director's win size stays as it is.
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            CCDirector* director = CCDirector::sharedDirector();
+            if (director->getOpenGLView() == this) {
+                director->drawScene();
+            }
+        }
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID &&
