@@ -33,14 +33,14 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::initialiseLimits();
     const char* text = reinterpret_cast<const char*>(data);
-    if (CCDictionary* dict = plist::dictionaryFromXml(text, size)) {
+    if (CCDictionary* dict = plist::dictionaryFromData(text, size)) {
         std::string again = plist::xmlFromDictionary(dict);
-        if (CCDictionary* back = plist::dictionaryFromXml(again.data(), again.size())) {
+        if (CCDictionary* back = plist::dictionaryFromData(again.data(), again.size())) {
             back->release();
         }
         dict->release();
     }
-    if (CCArray* array = plist::arrayFromXml(text, size)) {
+    if (CCArray* array = plist::arrayFromData(text, size)) {
         array->release();
     }
     CCSAXParser parser;

@@ -21,7 +21,9 @@ def out(target, name, data):
 
 
 def convert(args, fmt):
-    return subprocess.run(["convert", *args, fmt + ":-"], check=True, stdout=subprocess.PIPE).stdout
+    # No time stamps, so a rerun writes the same bytes.
+    fixed = ["-define", "png:exclude-chunks=date,time", "+set", "date:create", "+set", "date:modify"]
+    return subprocess.run(["convert", *args, *fixed, fmt + ":-"], check=True, stdout=subprocess.PIPE).stdout
 
 
 # Images: each format in a couple of pixel kinds.
@@ -47,6 +49,10 @@ out("plist", "dict.plist", plistlib.dumps({
     "a": 1, "b": 2.5, "c": True, "d": "text <&>", "e": [1, "x", {"f": False}],
     "frames": {"x.png": {"frame": "{{0,0},{8,8}}"}},
 }, fmt=plistlib.FMT_XML))
+out("plist", "dict.bplist", plistlib.dumps({
+    "a": 1, "b": 2.5, "c": True, "d": "t\u00e9xt", "e": [1, "x", {"f": False}], "g": 2 ** 40,
+}, fmt=plistlib.FMT_BINARY))
+out("plist", "array.bplist", plistlib.dumps(["one", 2, [3.0], {}, "\u4e2d"], fmt=plistlib.FMT_BINARY))
 out("plist", "array.plist", plistlib.dumps(["one", 2, [3.0], {}], fmt=plistlib.FMT_XML))
 out("plist", "map.tmx", b'<?xml version="1.0"?><map version="1.0" width="2" height="2">'
     b'<tileset firstgid="1" name="t"><image source="t.png"/></tileset>'
@@ -62,5 +68,5 @@ def ccz(payload, version=0):
 out("ccz", "plain.ccz", b"c" + ccz(b"pixels " * 40))
 out("ccz", "plain_v2.ccz", b"c" + ccz(bytes(range(256)), 2))
 out("ccz", "encrypted_header.ccz", b"c" + b"CCZp" + struct.pack(">HHII", 0, 0, 0, 4) + b"\x00" * 16)
-out("ccz", "small.gz", b"g" + gzip.compress(b"gzip data " * 30))
+out("ccz", "small.gz", b"g" + gzip.compress(b"gzip data " * 30, mtime=0))
 out("ccz", "zlib.bin", b"m" + zlib.compress(b"in memory " * 20))

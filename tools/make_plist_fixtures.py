@@ -39,3 +39,15 @@ lookup_none = {"metadata": {"version": "1"}}
 for name, value in (("lookup_v1", lookup_v1), ("lookup_v2", lookup_v2), ("lookup_nofilenames", lookup_none)):
     with open(os.path.join(out, name + ".plist"), "wb") as f:
         plistlib.dump(value, f, fmt=plistlib.FMT_XML)
+
+# The same trees in the binary form, as an iOS build may leave them.
+with open(os.path.join(out, "all_kinds.bplist"), "wb") as f:
+    plistlib.dump(all_kinds, f, fmt=plistlib.FMT_BINARY, sort_keys=False)
+with open(os.path.join(out, "top_array.bplist"), "wb") as f:
+    plistlib.dump(["one", 2, {"three": 3}], f, fmt=plistlib.FMT_BINARY)
+with open(os.path.join(out, "wide.bplist"), "wb") as f:
+    plistlib.dump({"k%03d" % i: ["x" * 20, i * 1000003, -i, 0.5 * i] for i in range(100)} | {
+        "utf16": "\u4e2d\u6587 \U0001F600", "big": 2 ** 62, "neg": -(2 ** 40)}, f, fmt=plistlib.FMT_BINARY)
+with open(os.path.join(out, "wide.plist"), "wb") as f:
+    plistlib.dump({"k%03d" % i: ["x" * 20, i * 1000003, -i, 0.5 * i] for i in range(100)} | {
+        "utf16": "\u4e2d\u6587 \U0001F600", "big": 2 ** 62, "neg": -(2 ** 40)}, f, fmt=plistlib.FMT_XML)

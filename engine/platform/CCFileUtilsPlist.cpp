@@ -52,7 +52,7 @@ CCDictionary* CCFileUtilsLinux::createCCDictionaryWithContentsOfFile(const std::
     if (!readWhole(fullPathForFilename(filename.c_str()), text)) {
         return nullptr;
     }
-    return plist::dictionaryFromXml(text.data(), text.size());
+    return plist::dictionaryFromData(text.data(), text.size());
 }
 
 bool CCFileUtilsLinux::writeToFile(CCDictionary* dict, const std::string& fullPath) {
@@ -64,7 +64,7 @@ CCArray* CCFileUtilsLinux::createCCArrayWithContentsOfFile(const std::string& fi
     std::string text;
     CCArray* array = nullptr;
     if (readWhole(fullPathForFilename(filename.c_str()), text)) {
-        array = plist::arrayFromXml(text.data(), text.size());
+        array = plist::arrayFromData(text.data(), text.size());
     }
     if (!array) {
         array = new CCArray();

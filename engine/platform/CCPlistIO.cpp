@@ -235,7 +235,15 @@ void writeArray(tinyxml2::XMLPrinter& out, CCArray* array, int depth) {
 
 } // namespace
 
-CCDictionary* dictionaryFromXml(const char* text, size_t length) {
+CCDictionary* dictionaryFromData(const char* text, size_t length) {
+    if (isBinary(text, length)) {
+        CCObject* top = objectFromBinary(text, length);
+        if (auto* dict = dynamic_cast<CCDictionary*>(top)) {
+            return dict;
+        }
+        CC_SAFE_RELEASE(top);
+        return nullptr;
+    }
     tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
     const XMLElement* top = topValue(doc, text, length);
     if (!top || std::strcmp(top->Name(), "dict") != 0) {
@@ -244,7 +252,15 @@ CCDictionary* dictionaryFromXml(const char* text, size_t length) {
     return readDictionary(top, 1);
 }
 
-CCArray* arrayFromXml(const char* text, size_t length) {
+CCArray* arrayFromData(const char* text, size_t length) {
+    if (isBinary(text, length)) {
+        CCObject* top = objectFromBinary(text, length);
+        if (auto* array = dynamic_cast<CCArray*>(top)) {
+            return array;
+        }
+        CC_SAFE_RELEASE(top);
+        return nullptr;
+    }
     tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
     const XMLElement* top = topValue(doc, text, length);
     if (!top || std::strcmp(top->Name(), "array") != 0) {

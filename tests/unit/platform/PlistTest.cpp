@@ -186,6 +186,60 @@ TEST_F(PlistTest, TopLevelKindsAndUnreadableFiles) {
     emptyKey->release();
 }
 
+TEST_F(PlistTest, BinaryFormReadsAsTheXmlForm) {
+    for (const char* name : {"all_kinds", "wide"}) {
+        SCOPED_TRACE(name);
+        CCDictionary* xml = load(kFixtures + name + ".plist");
+        CCDictionary* binary = load(kFixtures + name + ".bplist");
+        ASSERT_NE(xml, nullptr);
+        ASSERT_NE(binary, nullptr);
+        EXPECT_TRUE(sameTree(xml, binary));
+        xml->release();
+        binary->release();
+    }
+    CCDictionary* wide = load(kFixtures + "wide.bplist");
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(str(wide, "big"), "4611686018427387904");
+    EXPECT_EQ(str(wide, "neg"), "-1099511627776");
+    EXPECT_EQ(str(wide, "utf16"), "\xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80");
+    wide->release();
+    CCArray* array = fu->createCCArrayWithContentsOfFile(kFixtures + "top_array.bplist");
+    EXPECT_EQ(array->count(), 3u);
+    array->release();
+    EXPECT_EQ(load(kFixtures + "top_array.bplist"), nullptr);
+}
+
+TEST_F(PlistTest, DamagedBinaryFormIsRefusedWithinItsBytes) {
+    std::string whole = read(kFixtures + "all_kinds.bplist");
+    // Every truncation and every single-byte change: no over-read, no stop.
+    for (size_t n = 0; n < whole.size(); ++n) {
+        write(bundle + "cut.bplist", whole.substr(0, n));
+        CCDictionary* d = load("cut.bplist");
+        CC_SAFE_RELEASE(d);
+        std::string changed = whole;
+        changed[n] = static_cast<char>(changed[n] ^ 0xA5);
+        write(bundle + "changed.bplist", changed);
+        d = load("changed.bplist");
+        CC_SAFE_RELEASE(d);
+    }
+    // An array that contains itself, with a trailer of one-byte sizes:
+    // nesting and the number of objects visited are bounded.
+    std::string cyclic = "bplist00";
+    cyclic += std::string("\xA2\x00\x00", 3); // object 0 at offset 8: array of refs 0, 0
+    size_t table = cyclic.size();
+    cyclic += "\x08";
+    std::string trailer(32, '\0');
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = 1;                          // one object
+    trailer[31] = static_cast<char>(table);   // offset table position
+    write(bundle + "cyclic.bplist", cyclic + trailer);
+    CCArray* a = fu->createCCArrayWithContentsOfFile("cyclic.bplist");
+    ASSERT_NE(a, nullptr);
+    EXPECT_GE(a->count(), 1u);
+    a->release();
+}
+
 TEST_F(PlistTest, FileReadingCreators) {
     write(bundle + "d.plist", read(kFixtures + "lookup_v1.plist"));
     write(bundle + "t.txt", std::string("ab\0cd", 5));
