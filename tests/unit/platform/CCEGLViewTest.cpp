@@ -114,3 +114,25 @@ TEST(FrameCaptureTest, RefusesShortBuffersAndUnwritablePaths) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(StencilSettingRenderTest, StencilBitsComeOnlyWhenAskedFor) {
+    CCEGLView::destroySharedView();
+    CCEGLViewOptions options;
+    options.width = 16;
+    options.height = 16;
+    options.headless = true;
+    options.stencil = true;
+    CCEGLView::setStartupOptions(options);
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    ASSERT_TRUE(view->isOpenGLReady());
+    EXPECT_TRUE(view->hasStencil());
+    GLint stencil = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    EXPECT_EQ(stencil, 8);
+    EXPECT_FLOAT_EQ(view->getFrameSize().width, 16);
+    CCEGLView::destroySharedView();
+}
+
+} // namespace
