@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <SDL2/SDL.h>
+
 #include "CCConfiguration.h"
 #include "CCDirector.h"
 #include "GLTestContext.h"
@@ -207,6 +209,26 @@ TEST_F(DirectorViewRenderTest, EachFrameClearsAndPresents) {
     EXPECT_EQ(rgba[0], 51);
     EXPECT_EQ(rgba[1], 102);
     EXPECT_EQ(rgba[2], 153);
+}
+
+TEST_F(DirectorViewRenderTest, AResizedWindowIsRedrawnOnceAtOnce) {
+    attachView();
+    director->runWithScene(CCScene::create());
+    const unsigned int frames = director->getTotalFrames();
+    const int swaps = view->getSwapCount();
+    SDL_Event resized{};
+    resized.type = SDL_WINDOWEVENT;
+    resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    resized.window.data1 = 80;
+    resized.window.data2 = 60;
+    view->handleEvent(resized);
+    EXPECT_EQ(director->getTotalFrames(), frames + 1);
+    EXPECT_EQ(view->getSwapCount(), swaps + 1);
+    // Other window events draw nothing, and the win size stays.
+    resized.window.event = SDL_WINDOWEVENT_EXPOSED;
+    view->handleEvent(resized);
+    EXPECT_EQ(director->getTotalFrames(), frames + 1);
+    EXPECT_FLOAT_EQ(director->getWinSize().width, 64);
 }
 
 // A game on the real director: the headless run steps the director's clock
