@@ -3,6 +3,7 @@
 #include "platform/linux/CCEGLView.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include <SDL2/SDL.h>
 
@@ -44,8 +45,16 @@ CCEGLViewOptions CCEGLViewOptions::fromSettings() {
 CCEGLView* CCEGLView::sharedOpenGLView() {
     if (!s_sharedView) {
         s_sharedView = new CCEGLView();
-        const CCEGLViewOptions options = s_optionsSet ? s_startupOptions : CCEGLViewOptions::fromSettings();
-        if (s_sharedView->createSurface(options)) {
+        CCEGLViewOptions options = s_optionsSet ? s_startupOptions : CCEGLViewOptions::fromSettings();
+        bool created = s_sharedView->createSurface(options);
+        if (!created && !s_sharedView->m_bHeadless) {
+            // A display that cannot be reached (a stale DISPLAY) still leaves
+            // off-screen rendering.
+            CCLog("engine: no window could be opened; rendering off-screen");
+            options.headless = true;
+            created = s_sharedView->createSurface(options);
+        }
+        if (created) {
             int w = 0;
             int h = 0;
             SDL_GL_GetDrawableSize(s_sharedView->m_pWindow, &w, &h);
@@ -67,7 +76,7 @@ void CCEGLView::destroySharedView() {
 
 CCEGLView::CCEGLView()
     : m_pWindow(nullptr), m_pContext(nullptr), m_bHeadless(false), m_bOpenGLReady(false),
-      m_bQuit(false), m_bMouseDown(false), m_bCaptureFrames(false), m_nStencilBits(0),
+      m_bQuit(false), m_bMouseDown(false), m_bVideoStarted(false), m_bCaptureFrames(false), m_nStencilBits(0),
       m_nSwapCount(0), m_nCapturedWidth(0), m_nCapturedHeight(0) {}
 
 CCEGLView::~CCEGLView() {
@@ -75,16 +84,7 @@ CCEGLView::~CCEGLView() {
     if (s_sharedView == this) {
         s_sharedView = nullptr;
     }
-    if (m_pContext) {
-        SDL_GL_MakeCurrent(m_pWindow, nullptr);
-        SDL_GL_DeleteContext(m_pContext);
-    }
-    if (m_pWindow) {
-        SDL_DestroyWindow(m_pWindow);
-    }
-    if (m_pWindow || m_pContext) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    releaseSurface();
 }
 
 bool CCEGLView::createSurface(const CCEGLViewOptions& options) {
@@ -100,6 +100,12 @@ bool CCEGLView::createSurface(const CCEGLViewOptions& options) {
         CCLog("engine: cannot start the video system: %s", SDL_GetError());
         return false;
     }
+    m_bVideoStarted = true;
+    // SDL settles on its off-screen driver by itself when no display answers.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        m_bHeadless = true;
+    }
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -114,6 +120,32 @@ bool CCEGLView::createSurface(const CCEGLViewOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
+    if (!createWindowAndContext(options)) {
+        releaseSurface();
+        return false;
+    }
+    m_bOpenGLReady = true;
+    return true;
+}
+
+void CCEGLView::releaseSurface() {
+    if (m_pContext) {
+        SDL_GL_MakeCurrent(m_pWindow, nullptr);
+        SDL_GL_DeleteContext(m_pContext);
+        m_pContext = nullptr;
+    }
+    if (m_pWindow) {
+        SDL_DestroyWindow(m_pWindow);
+        m_pWindow = nullptr;
+    }
+    if (m_bVideoStarted) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        m_bVideoStarted = false;
+    }
+    m_bOpenGLReady = false;
+}
+
+bool CCEGLView::createWindowAndContext(const CCEGLViewOptions& options) {
     Uint32 flags = SDL_WINDOW_OPENGL | (m_bHeadless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     m_pWindow = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  options.width, options.height, flags);
@@ -136,7 +168,6 @@ bool CCEGLView::createSurface(const CCEGLViewOptions& options) {
     SDL_GL_GetDrawableSize(m_pWindow, &w, &h);
     CCLog("engine: surface size: %dx%d", w, h);
     CHECK_GL_ERROR_DEBUG();
-    m_bOpenGLReady = true;
     return true;
 }
 

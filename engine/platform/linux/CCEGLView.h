@@ -76,6 +76,8 @@ private:
     CCEGLView();
     ~CCEGLView() override;
     bool createSurface(const CCEGLViewOptions& options);
+    bool createWindowAndContext(const CCEGLViewOptions& options);
+    void releaseSurface();
     enum TouchPhase { kTouchBegan, kTouchMoved, kTouchEnded, kTouchCancelled };
     void forwardTouch(TouchPhase phase, int platformId, float x, float y);
     void fingerEvent(TouchPhase phase, int64_t device, int64_t finger, float nx, float ny);
@@ -88,6 +90,7 @@ private:
     bool m_bOpenGLReady;
     bool m_bQuit;
     bool m_bMouseDown;
+    bool m_bVideoStarted;
     bool m_bCaptureFrames;
     int m_nStencilBits;
     int m_nSwapCount;

@@ -136,3 +136,23 @@ TEST(StencilSettingRenderTest, StencilBitsComeOnlyWhenAskedFor) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(UnreachableDisplayRenderTest, FallsBackToOffscreenRendering) {
+    CCEGLView::destroySharedView();
+    setenv("DISPLAY", ":987", 1); // no server there
+    CCEGLViewOptions options;
+    options.width = 32;
+    options.height = 16;
+    options.headless = false;
+    CCEGLView::setStartupOptions(options);
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    unsetenv("DISPLAY");
+    ASSERT_TRUE(view->isOpenGLReady());
+    EXPECT_TRUE(view->isHeadless());
+    EXPECT_FLOAT_EQ(view->getFrameSize().width, 32);
+    CCEGLView::destroySharedView();
+}
+
+} // namespace
