@@ -1,36 +1,37 @@
-// The client's entry point on Linux: parses the command line and starts the
-// game. The engine's start-up comes with the application shell.
-#include "platform/CCCommon.h"
-
+// The client's entry point on Linux: parses the command line, applies it to
+// the platform layer and runs the game's application object, which the game
+// shell constructs before main (one static object).
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-namespace {
-
-void printUsage(FILE* out) {
-    std::fprintf(out,
-                 "usage: velmo [options]\n"
-                 "  --help               show this text\n"
-                 "  --resources DIR      the application bundle (scripts, images, databases)\n"
-                 "  --writable DIR       where downloads, databases and preferences are kept\n"
-                 "  --headless           render off-screen, even with a display\n"
-                 "  --frames N           stop after N frames\n"
-                 "  --screenshot FILE    write the last frame as PNG\n"
-                 "  --size WxH           window size in pixels\n"
-                 "  --settings FILE      settings that override the bundle's\n");
-}
-
-} // namespace
+#include "platform/linux/CCApplication.h"
+#include "platform/linux/CCCommandLine.h"
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            printUsage(stdout);
-            return 0;
-        }
+    engine::CCCommandLine commandLine;
+    std::string error;
+    if (!commandLine.parse(argc, argv, &error)) {
+        std::fprintf(stderr, "velmo: %s\n%s", error.c_str(), engine::CCCommandLine::usage());
+        return 2;
     }
-    std::fprintf(stderr, "velmo: the game loop is not built yet\n");
-    printUsage(stderr);
-    return 2;
+    if (commandLine.help) {
+        std::fputs(engine::CCCommandLine::usage(), stdout);
+        return 0;
+    }
+    if (!commandLine.applyToPlatform(&error)) {
+        std::fprintf(stderr, "velmo: %s\n", error.c_str());
+        return 2;
+    }
+    if (!engine::CCApplication::hasSharedApplication()) {
+        std::fprintf(stderr, "velmo: no game is linked into this client\n");
+        return 2;
+    }
+    commandLine.applyToApplication();
+    engine::CCApplication* app = engine::CCApplication::sharedApplication();
+    const int status = app->run();
+    if (!commandLine.screenshot.empty() && !app->screenshotWritten()) {
+        std::fprintf(stderr, "velmo: the screenshot %s was not written\n", commandLine.screenshot.c_str());
+        return 1;
+    }
+    return status;
 }
