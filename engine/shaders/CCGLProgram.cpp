@@ -10,6 +10,7 @@
 #include <uthash.h>
 
 #include "CCDirector.h"
+#include "cocoa/CCString.h"
 #include "kazmath/GL/matrix.h"
 #include "platform/CCCommon.h"
 #include "shaders/ccGLStateCache.h"
@@ -37,16 +38,6 @@ const char* kBuiltinUniformDeclarations =
     "uniform vec4 CC_CosTime;\n"
     "uniform vec4 CC_Random01;\n"
     "//CC INCLUDES END\n\n";
-
-// Text that lives until the current autorelease pool is emptied.
-class AutoreleasedText : public CCObject {
-public:
-    explicit AutoreleasedText(std::string text) : m_text(std::move(text)) {}
-    const char* c_str() const { return m_text.c_str(); }
-
-private:
-    std::string m_text;
-};
 
 // Seconds the director has run, for the time uniforms: total frames times the
 // animation interval.
@@ -212,9 +203,8 @@ const char* CCGLProgram::logForOpenGLObject(GLuint object, bool isProgram) {
         glGetShaderInfoLog(object, length, nullptr, log.data());
     }
     log.resize(std::strlen(log.c_str()));
-    auto* text = new AutoreleasedText(std::move(log));
-    text->autorelease();
-    return text->c_str();
+    // Lives until the current autorelease pool is emptied.
+    return CCString::create(log)->getCString();
 }
 
 const char* CCGLProgram::vertexShaderLog() {

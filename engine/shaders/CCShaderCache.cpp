@@ -1,6 +1,7 @@
 // CCShaderCache: the built-in programs and their attribute bindings.
 #include "shaders/CCShaderCache.h"
 
+#include "cocoa/CCDictionary.h"
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccGLStateCache.h"
@@ -63,10 +64,9 @@ const char* ccShaderKeyForType(int type) {
 CCShaderCache::CCShaderCache() = default;
 
 CCShaderCache::~CCShaderCache() {
-    for (auto& entry : m_pPrograms) {
-        entry.second->release();
+    if (m_pPrograms) {
+        m_pPrograms->release();
     }
-    m_pPrograms.clear();
 }
 
 CCShaderCache* CCShaderCache::sharedShaderCache() {
@@ -88,6 +88,7 @@ void CCShaderCache::purgeSharedShaderCache() {
 }
 
 bool CCShaderCache::init() {
+    m_pPrograms = new CCDictionary();
     loadDefaultShaders();
     return true;
 }
@@ -132,22 +133,14 @@ CCGLProgram* CCShaderCache::programForKey(const char* key) {
     if (!key) {
         return nullptr;
     }
-    auto it = m_pPrograms.find(key);
-    return it == m_pPrograms.end() ? nullptr : it->second;
+    return static_cast<CCGLProgram*>(m_pPrograms->objectForKey(std::string(key)));
 }
 
 void CCShaderCache::addProgram(CCGLProgram* program, const char* key) {
     if (!program || !key) {
         return;
     }
-    program->retain();
-    auto it = m_pPrograms.find(key);
-    if (it != m_pPrograms.end()) {
-        it->second->release();
-        it->second = program;
-    } else {
-        m_pPrograms.emplace(key, program);
-    }
+    m_pPrograms->setObject(program, std::string(key));
 }
 
 } // namespace engine

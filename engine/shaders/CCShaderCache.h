@@ -2,13 +2,11 @@
 // first use and hands programs out by key. Needs a current GL context.
 #pragma once
 
-#include <map>
-#include <string>
-
 #include "cocoa/CCObject.h"
 
 namespace engine {
 
+class CCDictionary;
 class CCGLProgram;
 
 // Built-in program types, in the order they are created.
@@ -47,8 +45,8 @@ public:
     void loadDefaultShader(CCGLProgram* program, int type);
 
 private:
-    // Keyed like a string dictionary: retains its programs.
-    std::map<std::string, CCGLProgram*> m_pPrograms;
+    // String keys; retains its programs.
+    CCDictionary* m_pPrograms = nullptr;
 };
 
 // The key under which built-in type 0 to 8 is stored; null for other types.
