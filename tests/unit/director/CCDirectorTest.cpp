@@ -2,6 +2,7 @@
 // the tick before the switch, the frame's pool, delta time, pause, and the
 // purge after end().
 #include "DirectorTest.h"
+#include "GLTestContext.h"
 
 #include "CCConfiguration.h"
 #include "CCScheduler.h"
@@ -10,6 +11,8 @@
 #include "cocoa/CCArray.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "layers_scenes_transitions_nodes/CCTransition.h"
+#include "platform/CCEGLViewProtocol.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
 
 #include <climits>
 #include <functional>
@@ -292,6 +295,46 @@ TEST_F(DirectorLoopTest, DefaultsTypeIdAndScene) {
     child->setPosition(3, 4);
     CCPoint world = child->convertToWorldSpace(CCPointZero);
     EXPECT_TRUE(world.equals(CCPoint(3, 4)));
+}
+
+// A view that only counts what the director asks of it.
+class CountingView : public CCEGLViewProtocol {
+public:
+    explicit CountingView(int* ends) : m_ends(ends) { setFrameSize(480, 320); }
+    void end() override { ++*m_ends; }
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override { ++swaps; }
+    void setIMEKeyboardState(bool) override {}
+    int swaps = 0;
+
+private:
+    int* m_ends;
+};
+
+TEST_F(DirectorLoopTest, TheMainLoopSwapsTheViewEachFrameAndEndsItAtThePurge) {
+    // Setting a view probes the GPU and sets the GL defaults: a context
+    // must be current, though this view draws nowhere.
+    if (!requireGLContext()) {
+        GTEST_SKIP() << "no GL context here";
+    }
+    int ends = 0;
+    auto* view = new CountingView(&ends);
+    director->setOpenGLView(view);
+    director->setOpenGLView(view); // the same view again changes nothing
+    EXPECT_TRUE(director->getWinSize().equals(CCSize(480, 320)));
+    EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents());
+    CCScene* scene = CCScene::create();
+    EXPECT_TRUE(scene->getContentSize().equals(CCSize(480, 320)));
+    director->runWithScene(scene);
+    frame();
+    frame();
+    EXPECT_EQ(view->swaps, 2);
+    director->end();
+    frame();
+    EXPECT_EQ(ends, 1);
+    delete view; // the purge ends the view; its owner deletes it
+    director = CCDirector::sharedDirector();
+    EXPECT_EQ(director->getOpenGLView(), nullptr);
 }
 
 class ConfigurationTest : public EngineTest {
