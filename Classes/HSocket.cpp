@@ -1,5 +1,6 @@
 #include "HSocket.h"
 
+#include "CCDirector.h"
 #include "CCScheduler.h"
 #include "GzipFunctions.h"
 #include "script_support/CCScriptSupport.h"
@@ -93,6 +94,11 @@ struct HSocket::Connection {
         }
     }
 };
+
+HSocket* HSocket::getInstance() {
+    static HSocket* instance = new HSocket(nullptr);
+    return instance;
+}
 
 HSocket::HSocket(engine::CCScheduler* scheduler) : m_pScheduler(scheduler) {
     init();
@@ -204,17 +210,27 @@ void HSocket::reapConnections(bool wait) {
 }
 
 void HSocket::schedulePump() {
-    if (m_pScheduler) {
-        // A second schedule of the same selector only sets its interval.
-        m_pScheduler->scheduleSelector(schedule_selector(HSocket::postData), this, 0, false);
-        m_bPumpScheduled = true;
+    engine::CCScheduler* scheduler =
+        m_pScheduler ? m_pScheduler : engine::CCDirector::sharedDirector()->getScheduler();
+    if (m_pPumpScheduler && m_pPumpScheduler != scheduler) {
+        unschedulePump();
+    }
+    if (!scheduler) {
+        return;
+    }
+    // A second schedule of the same selector only sets its interval.
+    scheduler->scheduleSelector(schedule_selector(HSocket::postData), this, 0, false);
+    if (!m_pPumpScheduler) {
+        scheduler->retain();
+        m_pPumpScheduler = scheduler;
     }
 }
 
 void HSocket::unschedulePump() {
-    if (m_pScheduler && m_bPumpScheduled) {
-        m_bPumpScheduled = false;
-        m_pScheduler->unscheduleSelector(schedule_selector(HSocket::postData), this);
+    if (engine::CCScheduler* scheduler = m_pPumpScheduler) {
+        m_pPumpScheduler = nullptr;
+        scheduler->unscheduleSelector(schedule_selector(HSocket::postData), this);
+        scheduler->release();
     }
 }
 

@@ -42,7 +42,12 @@ public:
     static constexpr const char* kMaxMessageSetting = "socket.max_message_bytes";
     static constexpr int64_t kDefaultMaxMessageBytes = 4 * 1024 * 1024;
 
-    // The pump is scheduled on this scheduler while a connection is wanted.
+    // The one socket of the scripts, made on first use and never freed; its
+    // pump runs on the director's scheduler.
+    static HSocket* getInstance();
+
+    // The pump is scheduled on this scheduler while a connection is wanted;
+    // null means the director's scheduler at the time of each connect.
     explicit HSocket(engine::CCScheduler* scheduler);
     ~HSocket() override;
 
@@ -83,10 +88,11 @@ private:
     static void evaluate(const char* code);
 
     engine::CCScheduler* m_pScheduler;
+    // The scheduler the pump is on (retained while it is).
+    engine::CCScheduler* m_pPumpScheduler = nullptr;
     std::string m_strHost;
     int m_nPort = 0;
     bool m_bConnected = false;
-    bool m_bPumpScheduled = false;
 
     // The current connection and those still ending; main thread only.
     std::unique_ptr<Connection> m_current;

@@ -6,6 +6,7 @@
 #include "HSocket.h"
 #include "RecordingScriptEngine.h"
 #include "ShellTestSupport.h"
+#include "CCDirector.h"
 #include "CCScheduler.h"
 #include "support/Settings.h"
 
@@ -314,6 +315,28 @@ TEST_F(HSocketTest, DisconnectSilencesAndReconnectGetsNothingOfTheOldConnection)
     EXPECT_EQ(count(kError), 0u);
     EXPECT_EQ(count(kConnected), 3u);
     EXPECT_TRUE(socket->connected());
+}
+
+TEST_F(HSocketTest, TheScriptsSocketPumpsOnTheDirectorsScheduler) {
+    HSocket* shared = HSocket::getInstance();
+    EXPECT_EQ(HSocket::getInstance(), shared);
+    CCScheduler* directorScheduler = engine::CCDirector::sharedDirector()->getScheduler();
+    ASSERT_NE(directorScheduler, nullptr);
+    shared->connect("127.0.0.1", peer.port());
+    shared->sendPacketAsync("via the director", 16);
+    std::string text;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (text.empty() && std::chrono::steady_clock::now() < end) {
+        directorScheduler->update(1.0f / 60);
+        CCPoolManager::sharedPoolManager()->pop();
+        text = shared->recievePacketAsync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(text, "via the director");
+    EXPECT_TRUE(shared->connected());
+    EXPECT_EQ(recorder->callsStartingWith("string " + kConnected).size(), 1u);
+    shared->disconnect();
+    EXPECT_FALSE(shared->connected());
 }
 
 TEST_F(HSocketTest, ConnectDisconnectCyclesLeaveNoDescriptor) {
