@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 namespace engine {
 class CCArray;
@@ -65,6 +66,10 @@ T* nativeAs(void* paired) {
     if constexpr (std::is_same_v<T, engine::CCObject>) {
         return object;
     } else {
+        // Most calls reach a native of exactly the wrapper's class.
+        if (typeid(*object) == typeid(T)) {
+            return static_cast<T*>(object);
+        }
         return dynamic_cast<T*>(object);
     }
 }
