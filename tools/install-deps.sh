@@ -14,7 +14,7 @@ packages=(
   libtinyxml2-dev rapidjson-dev libminizip-dev uthash-dev zlib1g-dev
   # images and text
   libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-droid-fallback
+  libfreetype-dev libfontconfig-dev libicu-dev fonts-dejavu-core fonts-droid-fallback
   # window, input, GL
   libsdl2-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   # audio

@@ -51,6 +51,18 @@ public:
     bool initWithImageData(void* pData, int nDataLen, EImageFormat eFmt = kFmtUnKnown, int nWidth = 0,
                            int nHeight = 0, int nBitsPerComponent = 8);
 
+    // Renders UTF-8 text into a premultiplied RGBA bitmap: width and height
+    // are the box (0: unconstrained), eAlignMask an ETextAlign, colours 0..1.
+    // The font name is a bundle font file first, then an installed family;
+    // glyphs the font lacks come from a fallback font that has them. False for
+    // a null text, no usable font, or a bitmap past the largest image size.
+    bool initWithStringShadowStroke(const char* pText, int nWidth, int nHeight, ETextAlign eAlignMask,
+                                    const char* pFontName, int nSize, float textTintR = 1, float textTintG = 1,
+                                    float textTintB = 1, bool shadow = false, float shadowOffsetX = 0,
+                                    float shadowOffsetY = 0, float shadowOpacity = 0, float shadowBlur = 0,
+                                    bool stroke = false, float strokeR = 1, float strokeG = 1, float strokeB = 1,
+                                    float strokeSize = 1);
+
     // Writes PNG when the path contains ".png", else JPEG; true only when the
     // whole file was written (atomically, through a temporary file).
     bool saveToFile(const char* pszFilePath, bool bIsToRGB = true);

@@ -1,0 +1,317 @@
+// Quad storage, its rearranging operations and the one-call draw.
+#include "textures/CCTextureAtlas.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/CCCommon.h"
+#include "shaders/ccGLStateCache.h"
+#include "support/Checks.h"
+#include "textures/CCTexture2D.h"
+
+namespace engine {
+
+unsigned int g_uNumberOfDraws = 0;
+
+namespace {
+
+constexpr size_t kQuadBytes = sizeof(ccV3F_C4B_T2F_Quad);
+constexpr size_t kIndexBytesPerQuad = 6 * sizeof(GLuint);
+
+} // namespace
+
+CCTextureAtlas::CCTextureAtlas()
+    : m_pIndices(nullptr), m_uVAOname(0), m_pBuffersVBO{0, 0}, m_bDirty(false), m_uTotalQuads(0), m_uCapacity(0),
+      m_pTexture(nullptr), m_pQuads(nullptr), m_uUploadedQuads(0) {}
+
+CCTextureAtlas::~CCTextureAtlas() {
+    std::free(m_pQuads);
+    std::free(m_pIndices);
+    if (m_pBuffersVBO[0] || m_pBuffersVBO[1]) {
+        glDeleteBuffers(2, m_pBuffersVBO);
+    }
+    if (m_uVAOname && ccglDeleteVertexArrays) {
+        ccglDeleteVertexArrays(1, &m_uVAOname);
+        ccGLBindVAO(0);
+    }
+    CC_SAFE_RELEASE(m_pTexture);
+}
+
+CCTextureAtlas* CCTextureAtlas::createWithTexture(CCTexture2D* texture, unsigned int capacity) {
+    auto* atlas = new CCTextureAtlas();
+    if (atlas->initWithTexture(texture, capacity)) {
+        atlas->autorelease();
+        return atlas;
+    }
+    delete atlas;
+    return nullptr;
+}
+
+bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity) {
+    CCAssert(m_pQuads == nullptr && m_pIndices == nullptr, "");
+    m_uCapacity = capacity;
+    m_uTotalQuads = 0;
+    m_pTexture = texture;
+    CC_SAFE_RETAIN(m_pTexture);
+
+    m_pQuads = static_cast<ccV3F_C4B_T2F_Quad*>(std::calloc(capacity, kQuadBytes));
+    m_pIndices = static_cast<GLuint*>(std::calloc(static_cast<size_t>(capacity) * 6, sizeof(GLuint)));
+    if (capacity > 0 && (m_pQuads == nullptr || m_pIndices == nullptr)) {
+        std::free(m_pQuads);
+        std::free(m_pIndices);
+        m_pQuads = nullptr;
+        m_pIndices = nullptr;
+        CC_SAFE_RELEASE_NULL(m_pTexture);
+        m_uCapacity = 0;
+        return false;
+    }
+    setupIndices();
+    setupVBOandVAO();
+    m_bDirty = true;
+    return true;
+}
+
+void CCTextureAtlas::setTexture(CCTexture2D* texture) {
+    CC_SAFE_RETAIN(texture);
+    CC_SAFE_RELEASE(m_pTexture);
+    m_pTexture = texture;
+}
+
+ccV3F_C4B_T2F_Quad* CCTextureAtlas::getQuads() {
+    m_bDirty = true;
+    return m_pQuads;
+}
+
+void CCTextureAtlas::setupIndices() {
+    for (size_t i = 0; i < m_uCapacity; ++i) {
+        auto base = static_cast<GLuint>(i * 4);
+        GLuint* index = m_pIndices + i * 6;
+        index[0] = base;
+        index[1] = base + 1;
+        index[2] = base + 2;
+        index[3] = base + 3;
+        index[4] = base + 2;
+        index[5] = base + 1;
+    }
+}
+
+void CCTextureAtlas::describeAttributes() {
+    glEnableVertexAttribArray(kCCVertexAttrib_Position);
+    glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, sizeof(ccV3F_C4B_T2F),
+                          reinterpret_cast<const GLvoid*>(offsetof(ccV3F_C4B_T2F, vertices)));
+    glEnableVertexAttribArray(kCCVertexAttrib_Color);
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ccV3F_C4B_T2F),
+                          reinterpret_cast<const GLvoid*>(offsetof(ccV3F_C4B_T2F, colors)));
+    glEnableVertexAttribArray(kCCVertexAttrib_TexCoords);
+    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, sizeof(ccV3F_C4B_T2F),
+                          reinterpret_cast<const GLvoid*>(offsetof(ccV3F_C4B_T2F, texCoords)));
+}
+
+void CCTextureAtlas::setupVBOandVAO() {
+    if (ccglGenVertexArrays) {
+        ccglGenVertexArrays(1, &m_uVAOname);
+        ccGLBindVAO(m_uVAOname);
+    }
+    glGenBuffers(2, m_pBuffersVBO);
+    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity * kQuadBytes), m_pQuads, GL_DYNAMIC_DRAW);
+    m_uUploadedQuads = m_uCapacity;
+    if (m_uVAOname) {
+        describeAttributes();
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity * kIndexBytesPerQuad), m_pIndices,
+                 GL_STATIC_DRAW);
+    if (m_uVAOname) {
+        ccGLBindVAO(0);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    CHECK_GL_ERROR_DEBUG();
+}
+
+void CCTextureAtlas::mapBuffers() {
+    ccGLBindVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity * kQuadBytes), m_pQuads, GL_DYNAMIC_DRAW);
+    m_uUploadedQuads = m_uCapacity;
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity * kIndexBytesPerQuad), m_pIndices,
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    CHECK_GL_ERROR_DEBUG();
+}
+
+void CCTextureAtlas::updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
+    CCAssert(index < m_uCapacity, "updateQuadWithTexture: Invalid index");
+    if (index >= m_uCapacity || quad == nullptr) {
+        return;
+    }
+    if (m_uTotalQuads < index + 1) {
+        m_uTotalQuads = index + 1;
+    }
+    m_pQuads[index] = *quad;
+    m_bDirty = true;
+}
+
+void CCTextureAtlas::insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
+    CCAssert(index < m_uCapacity, "insertQuadWithTexture: Invalid index");
+    CCAssert(m_uTotalQuads < m_uCapacity, "invalid totalQuads");
+    if (index >= m_uCapacity || m_uTotalQuads >= m_uCapacity || quad == nullptr) {
+        return;
+    }
+    m_uTotalQuads++;
+    if (index < m_uTotalQuads - 1) {
+        std::memmove(&m_pQuads[index + 1], &m_pQuads[index], (m_uTotalQuads - 1 - index) * kQuadBytes);
+    }
+    m_pQuads[index] = *quad;
+    m_bDirty = true;
+}
+
+void CCTextureAtlas::removeQuadAtIndex(unsigned int index) {
+    CCAssert(index < m_uTotalQuads, "removeQuadAtIndex: Invalid index");
+    if (index >= m_uTotalQuads) {
+        return;
+    }
+    unsigned int after = m_uTotalQuads - 1 - index;
+    if (after) {
+        std::memmove(&m_pQuads[index], &m_pQuads[index + 1], after * kQuadBytes);
+    }
+    m_uTotalQuads--;
+    m_bDirty = true;
+}
+
+void CCTextureAtlas::removeQuadsAtIndex(unsigned int index, unsigned int amount) {
+    bool ok = static_cast<uint64_t>(index) + amount <= m_uTotalQuads;
+    CCAssert(ok, "removeQuadAtIndex: index + amount out of bounds");
+    if (!ok) {
+        return;
+    }
+    unsigned int after = m_uTotalQuads - index - amount;
+    if (after) {
+        std::memmove(&m_pQuads[index], &m_pQuads[index + amount], after * kQuadBytes);
+    }
+    m_uTotalQuads -= amount;
+    m_bDirty = true;
+}
+
+bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity) {
+    if (newCapacity == m_uCapacity) {
+        return true;
+    }
+    unsigned int oldCapacity = m_uCapacity;
+    m_uTotalQuads = std::min(m_uTotalQuads, newCapacity);
+    m_uCapacity = newCapacity;
+
+    auto* quads = static_cast<ccV3F_C4B_T2F_Quad*>(std::realloc(m_pQuads, std::max<size_t>(newCapacity, 1) * kQuadBytes));
+    if (quads) {
+        m_pQuads = quads;
+    }
+    auto* indices = static_cast<GLuint*>(
+        std::realloc(m_pIndices, std::max<size_t>(static_cast<size_t>(newCapacity) * 6, 1) * sizeof(GLuint)));
+    if (indices) {
+        m_pIndices = indices;
+    }
+    if (quads == nullptr || indices == nullptr) {
+        CCLog("engine: CCTextureAtlas: not enough memory");
+        std::free(m_pQuads);
+        std::free(m_pIndices);
+        m_pQuads = nullptr;
+        m_pIndices = nullptr;
+        m_uCapacity = 0;
+        m_uTotalQuads = 0;
+        return false;
+    }
+    if (newCapacity > oldCapacity) {
+        std::memset(&m_pQuads[oldCapacity], 0, (newCapacity - oldCapacity) * kQuadBytes);
+        std::memset(&m_pIndices[static_cast<size_t>(oldCapacity) * 6], 0,
+                    (newCapacity - oldCapacity) * kIndexBytesPerQuad);
+    }
+    setupIndices();
+    mapBuffers();
+    m_bDirty = true;
+    return true;
+}
+
+void CCTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amount, unsigned int newIndex) {
+    bool ok = static_cast<uint64_t>(newIndex) + amount <= m_uTotalQuads &&
+              static_cast<uint64_t>(oldIndex) + amount <= m_uTotalQuads;
+    CCAssert(ok, "insertQuadFromIndex:atIndex: Invalid index");
+    if (!ok || oldIndex == newIndex || amount == 0) {
+        return;
+    }
+    std::vector<ccV3F_C4B_T2F_Quad> block(m_pQuads + oldIndex, m_pQuads + oldIndex + amount);
+    if (newIndex < oldIndex) {
+        // The quads in between move towards the back to make room.
+        std::memmove(&m_pQuads[newIndex + amount], &m_pQuads[newIndex], (oldIndex - newIndex) * kQuadBytes);
+    } else {
+        std::memmove(&m_pQuads[oldIndex], &m_pQuads[oldIndex + amount], (newIndex - oldIndex) * kQuadBytes);
+    }
+    std::memcpy(&m_pQuads[newIndex], block.data(), amount * kQuadBytes);
+    m_bDirty = true;
+}
+
+void CCTextureAtlas::moveQuadsFromIndex(unsigned int index, unsigned int newIndex) {
+    bool ok = index <= m_uTotalQuads &&
+              static_cast<uint64_t>(newIndex) + (m_uTotalQuads - index) <= m_uCapacity;
+    CCAssert(ok, "moveQuadsFromIndex move is out of bounds");
+    if (!ok) {
+        return;
+    }
+    std::memmove(&m_pQuads[newIndex], &m_pQuads[index], (m_uTotalQuads - index) * kQuadBytes);
+}
+
+void CCTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned int amount) {
+    bool ok = static_cast<uint64_t>(index) + amount <= m_uCapacity;
+    CCAssert(ok, "fillWithEmptyQuadsFromIndex: Invalid index");
+    if (!ok) {
+        return;
+    }
+    std::memset(&m_pQuads[index], 0, amount * kQuadBytes);
+}
+
+void CCTextureAtlas::drawQuads() { drawNumberOfQuads(m_uTotalQuads, 0); }
+
+void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start) {
+    if (n == 0) {
+        return;
+    }
+    // Quads past the storage would read beyond the buffers.
+    if (static_cast<uint64_t>(start) + n > m_uCapacity) {
+        return;
+    }
+    ccGLBindTexture2D(m_pTexture ? m_pTexture->getName() : 0);
+
+    // A draw past the quads uploaded last reads them too.
+    if (m_bDirty || static_cast<size_t>(start) + n > m_uUploadedQuads) {
+        // A new store orphans the one the GPU may still read from.
+        glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>((static_cast<size_t>(start) + n) * kQuadBytes), m_pQuads,
+                     GL_DYNAMIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        m_uUploadedQuads = static_cast<size_t>(start) + n;
+        m_bDirty = false;
+    }
+
+    const auto* offset = reinterpret_cast<const GLvoid*>(static_cast<size_t>(start) * kIndexBytesPerQuad);
+    if (m_uVAOname) {
+        ccGLBindVAO(m_uVAOname);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, offset);
+    } else {
+        ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
+        glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
+        describeAttributes();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, offset);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    g_uNumberOfDraws++;
+    CHECK_GL_ERROR_DEBUG();
+}
+
+} // namespace engine

@@ -1,0 +1,83 @@
+// CCTextureAtlas: a growable array of textured quads sharing one texture, with
+// their index list and the GL buffers holding both; any run of quads draws with
+// one call. Indices are 32-bit, so atlases past 16,384 quads draw correctly.
+// Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ccTypes.h"
+#include "cocoa/CCObject.h"
+#include "platform/CCGL.h"
+
+namespace engine {
+
+class CCTexture2D;
+
+// Draw calls issued since the director's statistics last reset the count.
+extern unsigned int g_uNumberOfDraws;
+
+class CCTextureAtlas : public CCObject {
+public:
+    CCTextureAtlas();
+    ~CCTextureAtlas() override;
+    CCTextureAtlas(const CCTextureAtlas&) = delete;
+    CCTextureAtlas& operator=(const CCTextureAtlas&) = delete;
+
+    // Autoreleased; null when initialisation fails.
+    static CCTextureAtlas* createWithTexture(CCTexture2D* texture, unsigned int capacity);
+    bool initWithTexture(CCTexture2D* texture, unsigned int capacity);
+
+    virtual unsigned int getTotalQuads() { return m_uTotalQuads; }
+    virtual unsigned int getCapacity() { return m_uCapacity; }
+    virtual CCTexture2D* getTexture() { return m_pTexture; }
+    // Retains the new texture, then releases the old one.
+    virtual void setTexture(CCTexture2D* texture);
+    // Marks the atlas dirty: the caller may write through the pointer.
+    virtual ccV3F_C4B_T2F_Quad* getQuads();
+    // Replaces the pointer only: no copy, no change of ownership.
+    virtual void setQuads(ccV3F_C4B_T2F_Quad* quads) { m_pQuads = quads; }
+
+    bool isDirty() const { return m_bDirty; }
+    void setDirty(bool dirty) { m_bDirty = dirty; }
+
+    // Total becomes at least index + 1.
+    void updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index);
+    void insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index);
+    void removeQuadAtIndex(unsigned int index);
+    void removeQuadsAtIndex(unsigned int index, unsigned int amount);
+    // Keeps the storage; not marked dirty.
+    void removeAllQuads() { m_uTotalQuads = 0; }
+    // On failure logs, empties the atlas to capacity 0 and returns false.
+    bool resizeCapacity(unsigned int newCapacity);
+    // Unchecked: the caller keeps the total within the capacity.
+    void increaseTotalQuadsWith(unsigned int amount) { m_uTotalQuads += amount; }
+    // Moves a block of amount quads from oldIndex so that it starts at newIndex.
+    void moveQuadsFromIndex(unsigned int oldIndex, unsigned int amount, unsigned int newIndex);
+    // Copies the quads from index to the end so that they start at newIndex;
+    // total and dirty stay as they were.
+    void moveQuadsFromIndex(unsigned int index, unsigned int newIndex);
+    void fillWithEmptyQuadsFromIndex(unsigned int index, unsigned int amount);
+
+    void drawQuads();
+    void drawNumberOfQuads(unsigned int n, unsigned int start = 0);
+
+private:
+    void setupIndices();
+    void setupVBOandVAO();
+    void mapBuffers();
+    void describeAttributes();
+
+    GLuint* m_pIndices;
+    GLuint m_uVAOname;
+    GLuint m_pBuffersVBO[2];
+    bool m_bDirty;
+    unsigned int m_uTotalQuads;
+    unsigned int m_uCapacity;
+    CCTexture2D* m_pTexture;
+    ccV3F_C4B_T2F_Quad* m_pQuads;
+    size_t m_uUploadedQuads;
+};
+
+} // namespace engine

@@ -1,0 +1,229 @@
+// The texture atlas: the quad operations on a row of marked quads, resizing,
+// the dirty flag, and drawing on the off-screen surface (three quads in one
+// call; a quad past the 16-bit index range).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TextureTestSupport.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
+#include "support/Checks.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureAtlas.h"
+
+using namespace engine;
+using namespace engine::test;
+
+namespace {
+
+// A quad over (x0, y0)-(x1, y1) in one colour; tl.vertices.z carries a mark.
+ccV3F_C4B_T2F_Quad makeQuad(float x0, float y0, float x1, float y1, ccColor4B color, float mark = 0) {
+    ccV3F_C4B_T2F_Quad q{};
+    q.bl = {{x0, y0, 0}, color, {0, 1}};
+    q.br = {{x1, y0, 0}, color, {1, 1}};
+    q.tl = {{x0, y1, mark}, color, {0, 0}};
+    q.tr = {{x1, y1, 0}, color, {1, 0}};
+    return q;
+}
+
+class TextureAtlasRenderTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        CCImage* image = solidImage(1, 1, {255, 255, 255, 255});
+        ASSERT_NE(image, nullptr);
+        texture = new CCTexture2D();
+        ASSERT_TRUE(texture->initWithImage(image));
+        image->release();
+    }
+    void TearDown() override {
+        CC_SAFE_RELEASE(texture);
+        RenderTest::TearDown();
+    }
+
+    // The marks of the first total quads as letters: "ABCDE".
+    static std::string marks(CCTextureAtlas* atlas) {
+        std::string out;
+        ccV3F_C4B_T2F_Quad* quads = atlas->getQuads();
+        for (unsigned int i = 0; i < atlas->getTotalQuads(); ++i) {
+            float m = quads[i].tl.vertices.z;
+            out += m == 0 ? '.' : static_cast<char>('A' + static_cast<int>(m) - 1);
+        }
+        return out;
+    }
+
+    CCTextureAtlas* atlasOf(const char* letters, unsigned int capacity) {
+        CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(texture, capacity);
+        EXPECT_NE(atlas, nullptr);
+        for (unsigned int i = 0; letters[i]; ++i) {
+            ccV3F_C4B_T2F_Quad q = makeQuad(0, 0, 1, 1, {0, 0, 0, 0}, static_cast<float>(letters[i] - 'A' + 1));
+            atlas->insertQuad(&q, i);
+        }
+        return atlas;
+    }
+
+    void drawWithColourProgram(CCTextureAtlas* atlas, unsigned int n, unsigned int start) {
+        CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey("ShaderPositionTextureColor");
+        ASSERT_NE(program, nullptr);
+        program->use();
+        program->setUniformsForBuiltins();
+        atlas->drawNumberOfQuads(n, start);
+    }
+
+    CCTexture2D* texture = nullptr;
+};
+
+TEST_F(TextureAtlasRenderTest, QuadOperationsRearrangeAsExpected) {
+    struct Case {
+        const char* name;
+        void (*op)(CCTextureAtlas*);
+        const char* after;
+    };
+    const Case cases[] = {
+        {"move block to the front", [](CCTextureAtlas* a) { a->moveQuadsFromIndex(3, 1, 1); }, "ADBCE"},
+        {"move block to the back", [](CCTextureAtlas* a) { a->moveQuadsFromIndex(1, 1, 3); }, "ACDBE"},
+        {"move two to the front", [](CCTextureAtlas* a) { a->moveQuadsFromIndex(3, 2, 0); }, "DEABC"},
+        {"move to the same place", [](CCTextureAtlas* a) { a->moveQuadsFromIndex(2, 2, 2); }, "ABCDE"},
+        {"remove one", [](CCTextureAtlas* a) { a->removeQuadAtIndex(1); }, "ACDE"},
+        {"remove last", [](CCTextureAtlas* a) { a->removeQuadAtIndex(4); }, "ABCD"},
+        {"remove a run", [](CCTextureAtlas* a) { a->removeQuadsAtIndex(1, 3); }, "AE"},
+        {"remove every quad", [](CCTextureAtlas* a) { a->removeQuadsAtIndex(0, 5); }, ""},
+        {"insert at the front",
+         [](CCTextureAtlas* a) {
+             auto q = makeQuad(0, 0, 1, 1, {}, 6);
+             a->insertQuad(&q, 0);
+         },
+         "FABCDE"},
+        {"insert at the end",
+         [](CCTextureAtlas* a) {
+             auto q = makeQuad(0, 0, 1, 1, {}, 6);
+             a->insertQuad(&q, 5);
+         },
+         "ABCDEF"},
+        {"update past the end",
+         [](CCTextureAtlas* a) {
+             auto q = makeQuad(0, 0, 1, 1, {}, 6);
+             a->updateQuad(&q, 7);
+         },
+         "ABCDE..F"},
+        {"copy the tail forward", [](CCTextureAtlas* a) { a->moveQuadsFromIndex(3, 1); }, "ADEDE"},
+        {"empty quads", [](CCTextureAtlas* a) { a->fillWithEmptyQuadsFromIndex(1, 2); }, "A..DE"},
+        {"shrink below the total", [](CCTextureAtlas* a) { EXPECT_TRUE(a->resizeCapacity(3)); }, "ABC"},
+    };
+    for (const Case& c : cases) {
+        CCTextureAtlas* atlas = atlasOf("ABCDE", 8);
+        ASSERT_NE(atlas, nullptr);
+        c.op(atlas);
+        EXPECT_EQ(marks(atlas), c.after) << c.name;
+    }
+}
+
+TEST_F(TextureAtlasRenderTest, ResizingKeepsQuadsAndZeroesNewOnes) {
+    CCTextureAtlas* atlas = atlasOf("AB", 2);
+    ASSERT_TRUE(atlas->resizeCapacity(5));
+    EXPECT_EQ(atlas->getCapacity(), 5u);
+    EXPECT_EQ(marks(atlas), "AB");
+    atlas->increaseTotalQuadsWith(3);
+    EXPECT_EQ(marks(atlas), "AB...");
+    ccV3F_C4B_T2F_Quad zero{};
+    EXPECT_EQ(std::memcmp(&atlas->getQuads()[4], &zero, sizeof zero), 0);
+    EXPECT_TRUE(atlas->resizeCapacity(5));
+    atlas->removeAllQuads();
+    EXPECT_EQ(atlas->getTotalQuads(), 0u);
+    EXPECT_EQ(atlas->getCapacity(), 5u);
+}
+
+TEST_F(TextureAtlasRenderTest, DirtyFlagFollowsChangesAndUploads) {
+    CCTextureAtlas* atlas = atlasOf("AB", 4);
+    EXPECT_TRUE(atlas->isDirty());
+    drawWithColourProgram(atlas, 2, 0);
+    EXPECT_FALSE(atlas->isDirty()) << "the draw uploaded the quads";
+    atlas->removeAllQuads();
+    EXPECT_FALSE(atlas->isDirty());
+    atlas->getQuads();
+    EXPECT_TRUE(atlas->isDirty()) << "the caller may write through getQuads";
+}
+
+TEST_F(TextureAtlasRenderTest, BadIndicesAreProgrammingErrors) {
+    CCTextureAtlas* atlas = atlasOf("ABC", 4);
+    ScriptCallScope fromScript;
+    auto q = makeQuad(0, 0, 1, 1, {});
+    EXPECT_THROW(atlas->updateQuad(&q, 4), ScriptError);
+    EXPECT_THROW(atlas->removeQuadAtIndex(3), ScriptError);
+    EXPECT_THROW(atlas->removeQuadsAtIndex(2, 2), ScriptError);
+    EXPECT_THROW(atlas->moveQuadsFromIndex(0, 2, 2), ScriptError);
+    EXPECT_THROW(atlas->moveQuadsFromIndex(0, 2), ScriptError);
+    EXPECT_EQ(marks(atlas), "ABC");
+}
+
+TEST_F(TextureAtlasRenderTest, ThreeQuadsDrawInOneCall) {
+    OffscreenTarget target(12, 4);
+    ASSERT_TRUE(target.complete());
+    ccGLBlendFunc(GL_ONE, GL_ZERO);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    pixelProjection(12, 4);
+
+    CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(texture, 3);
+    ASSERT_NE(atlas, nullptr);
+    const ccColor4B colors[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    for (unsigned int i = 0; i < 3; ++i) {
+        auto q = makeQuad(static_cast<float>(i * 4), 0, static_cast<float>(i * 4 + 4), 4, colors[i]);
+        atlas->updateQuad(&q, i);
+    }
+    unsigned int drawsBefore = g_uNumberOfDraws;
+    drawWithColourProgram(atlas, 3, 0);
+    EXPECT_EQ(g_uNumberOfDraws, drawsBefore + 1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (unsigned int i = 0; i < 3; ++i) {
+        for (int x : {0, 3}) {
+            Pixel expected{colors[i].r, colors[i].g, colors[i].b, 255};
+            EXPECT_EQ(target.pixel(static_cast<int>(i) * 4 + x, 1), expected) << "quad " << i;
+        }
+    }
+
+    // A run from the middle draws only that quad.
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawWithColourProgram(atlas, 1, 1);
+    EXPECT_EQ(target.pixel(1, 1), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(target.pixel(5, 1), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(target.pixel(9, 1), (Pixel{0, 0, 0, 255}));
+
+    // No quads, no draw call.
+    CCTextureAtlas* empty = CCTextureAtlas::createWithTexture(texture, 0);
+    ASSERT_NE(empty, nullptr);
+    drawsBefore = g_uNumberOfDraws;
+    drawWithColourProgram(empty, 0, 0);
+    empty->drawQuads();
+    EXPECT_EQ(g_uNumberOfDraws, drawsBefore);
+}
+
+TEST_F(TextureAtlasRenderTest, QuadsPastTheSixteenBitIndexRangeDraw) {
+    OffscreenTarget target(8, 8);
+    ASSERT_TRUE(target.complete());
+    ccGLBlendFunc(GL_ONE, GL_ZERO);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    pixelProjection(8, 8);
+
+    constexpr unsigned int kCapacity = 16400;
+    CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(texture, kCapacity);
+    ASSERT_NE(atlas, nullptr);
+    // Quad 0 in the left half, the last quad in the right half: with 16-bit
+    // indices the last one would wrap onto quad 16400 - 16384 = 16.
+    auto left = makeQuad(0, 0, 4, 8, {255, 0, 0, 255});
+    auto right = makeQuad(4, 0, 8, 8, {0, 255, 0, 255});
+    atlas->updateQuad(&left, 0);
+    atlas->updateQuad(&right, kCapacity - 1);
+    EXPECT_EQ(atlas->getTotalQuads(), kCapacity);
+    drawWithColourProgram(atlas, kCapacity, 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(target.pixel(1, 4), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(target.pixel(6, 4), (Pixel{0, 255, 0, 255}));
+}
+
+} // namespace

@@ -1,0 +1,236 @@
+// Text rendered into images with the DejaVu fonts of the fonts packages:
+// bitmap sizes and ink boxes follow the box, alignment, stroke and shadow
+// paddings; font names resolve to bundle files, then installed families;
+// CJK characters come from the fallback font. Glyph pixels are not compared.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "EngineTest.h"
+#include "platform/CCFileUtils.h"
+#include "platform/CCImage.h"
+#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/CCTextRenderer.h"
+
+using namespace engine;
+using namespace engine::test;
+
+namespace {
+
+constexpr const char* kFont = "DejaVu Sans";
+
+struct Ink {
+    int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+    bool any() const { return maxX >= 0; }
+    double centreX() const { return (minX + maxX) / 2.0; }
+    double centreY() const { return (minY + maxY) / 2.0; }
+};
+
+// Rows from the top. channel 3 is alpha (fill, stroke and shadow), 0 is red.
+Ink inkOf(CCImage& image, int channel = 3, int threshold = 100) {
+    Ink ink;
+    const unsigned char* data = image.getData();
+    for (int y = 0; y < image.getHeight(); ++y) {
+        for (int x = 0; x < image.getWidth(); ++x) {
+            if (data[(static_cast<size_t>(y) * image.getWidth() + x) * 4 + channel] > threshold) {
+                ink.minX = std::min(ink.minX, x);
+                ink.maxX = std::max(ink.maxX, x);
+                ink.minY = std::min(ink.minY, y);
+                ink.maxY = std::max(ink.maxY, y);
+            }
+        }
+    }
+    return ink;
+}
+
+struct Rendered {
+    bool ok;
+    int width, height;
+};
+
+class TextRenderingTest : public EngineTest {
+protected:
+    bool render(CCImage& image, const char* text, int w = 0, int h = 0, int align = 0x33, int size = 16,
+                const char* font = kFont) {
+        return image.initWithStringShadowStroke(text, w, h, static_cast<CCImage::ETextAlign>(align), font, size);
+    }
+};
+
+TEST_F(TextRenderingTest, NaturalSizeIsTheRoundedTextSize) {
+    CCImage one, two, lines, longer;
+    ASSERT_TRUE(render(one, "Hello"));
+    ASSERT_TRUE(render(two, "HelloHello"));
+    ASSERT_TRUE(render(lines, "Hello\nHello"));
+    ASSERT_TRUE(render(longer, "Hello\nHelloHello"));
+    EXPECT_TRUE(one.hasAlpha());
+    EXPECT_TRUE(one.isPremultipliedAlpha());
+    EXPECT_EQ(one.getBitsPerComponent(), 8);
+    EXPECT_GT(one.getWidth(), 30);
+    EXPECT_NEAR(two.getWidth(), 2 * one.getWidth(), 1);
+    EXPECT_EQ(two.getHeight(), one.getHeight());
+    EXPECT_NEAR(lines.getHeight(), 2 * one.getHeight(), 1) << "the sum of the line heights";
+    EXPECT_EQ(lines.getWidth(), one.getWidth());
+    EXPECT_EQ(longer.getWidth(), two.getWidth()) << "the widest line";
+    EXPECT_GE(one.getHeight(), 16);
+    EXPECT_LE(one.getHeight(), 24);
+}
+
+TEST_F(TextRenderingTest, BoxSetsTheSizeAndWrapsByWords) {
+    CCImage boxed;
+    ASSERT_TRUE(render(boxed, "Hi", 200, 100));
+    EXPECT_EQ(boxed.getWidth(), 200);
+    EXPECT_EQ(boxed.getHeight(), 100);
+
+    CCImage line, wrapped;
+    ASSERT_TRUE(render(line, "one"));
+    ASSERT_TRUE(render(wrapped, "one two three four", 60, 0, 0x11));
+    EXPECT_EQ(wrapped.getWidth(), 60);
+    EXPECT_GE(wrapped.getHeight(), 3 * line.getHeight() - 1) << "wrapped onto several lines";
+    Ink ink = inkOf(wrapped);
+    EXPECT_LE(ink.maxX, 59);
+
+    // A word wider than the box breaks between characters.
+    CCImage word;
+    ASSERT_TRUE(render(word, "abcdefghijklmnop", 30, 0, 0x11));
+    EXPECT_EQ(word.getWidth(), 30);
+    EXPECT_GT(word.getHeight(), 2 * line.getHeight() - 1);
+}
+
+TEST_F(TextRenderingTest, InkFollowsTheNineAlignments) {
+    constexpr int kW = 120, kH = 60;
+    for (int vertical : {1, 2, 3}) {
+        for (int horizontal : {1, 2, 3}) {
+            int align = vertical << 4 | horizontal;
+            SCOPED_TRACE(testing::Message() << "alignment 0x" << std::hex << align);
+            CCImage image;
+            ASSERT_TRUE(render(image, "Ag", kW, kH, align));
+            ASSERT_EQ(image.getWidth(), kW);
+            ASSERT_EQ(image.getHeight(), kH);
+            Ink ink = inkOf(image);
+            ASSERT_TRUE(ink.any());
+            if (horizontal == 1) {
+                EXPECT_LE(ink.minX, 3);
+            } else if (horizontal == 2) {
+                EXPECT_GE(ink.maxX, kW - 4);
+            } else {
+                EXPECT_NEAR(ink.centreX(), kW / 2.0, 3);
+            }
+            if (vertical == 1) {
+                EXPECT_LE(ink.minY, 6);
+            } else if (vertical == 2) {
+                EXPECT_GE(ink.maxY, kH - 8);
+            } else {
+                EXPECT_NEAR(ink.centreY(), kH / 2.0, 5);
+            }
+        }
+    }
+}
+
+TEST_F(TextRenderingTest, ShadowAndStrokeAddTheirPaddings) {
+    CCImage plain;
+    ASSERT_TRUE(render(plain, "Tx"));
+    Ink plainInk = inkOf(plain, 0);
+
+    // Offset (-2.7, 3): paddings 2 and 3; the text moves 2 right (room for a
+    // shadow to the left) and 3 down (room for a shadow above).
+    CCImage shadowed;
+    ASSERT_TRUE(shadowed.initWithStringShadowStroke("Tx", 0, 0, CCImage::kAlignCenter, kFont, 16, 1, 1, 1, true, -2.7f,
+                                                    3.0f, 1.0f, 0.0f));
+    EXPECT_EQ(shadowed.getWidth(), plain.getWidth() + 2);
+    EXPECT_EQ(shadowed.getHeight(), plain.getHeight() + 3);
+    Ink fillInk = inkOf(shadowed, 0);
+    EXPECT_EQ(fillInk.minX, plainInk.minX + 2);
+    EXPECT_EQ(fillInk.minY, plainInk.minY + 3);
+    Ink allInk = inkOf(shadowed, 3, 20);
+    EXPECT_LT(allInk.minX, fillInk.minX) << "the shadow lies to the left";
+    EXPECT_LT(allInk.minY, fillInk.minY) << "and above";
+
+    CCImage stroked;
+    ASSERT_TRUE(stroked.initWithStringShadowStroke("Tx", 0, 0, CCImage::kAlignCenter, kFont, 16, 1, 1, 1, false, 0, 0,
+                                                   0, 0, true, 1, 0, 0, 2.5f));
+    EXPECT_EQ(stroked.getWidth(), plain.getWidth() + 3);
+    EXPECT_EQ(stroked.getHeight(), plain.getHeight() + 3);
+    // Red stroke over white fill: the outline has red without green.
+    const unsigned char* d = stroked.getData();
+    bool redOnly = false;
+    for (size_t i = 0; i < static_cast<size_t>(stroked.getWidth()) * stroked.getHeight(); ++i) {
+        redOnly = redOnly || (d[i * 4] > 200 && d[i * 4 + 1] < 40 && d[i * 4 + 3] > 200);
+    }
+    EXPECT_TRUE(redOnly);
+}
+
+TEST_F(TextRenderingTest, TintIsPremultiplied) {
+    CCImage image;
+    ASSERT_TRUE(image.initWithStringShadowStroke("M", 0, 0, CCImage::kAlignCenter, kFont, 20, 1, 0, 0));
+    const unsigned char* d = image.getData();
+    bool solid = false;
+    for (size_t i = 0; i < static_cast<size_t>(image.getWidth()) * image.getHeight(); ++i) {
+        EXPECT_LE(d[i * 4], d[i * 4 + 3]);
+        EXPECT_EQ(d[i * 4 + 1], 0);
+        solid = solid || d[i * 4 + 3] == 255;
+    }
+    EXPECT_TRUE(solid);
+}
+
+TEST_F(TextRenderingTest, CjkGlyphsComeFromTheFallbackFont) {
+    text::Font* font = text::findFont(kFont, 16);
+    ASSERT_NE(font, nullptr);
+    EXPECT_NE(text::fontFile(font).find("DejaVuSans.ttf"), std::string::npos) << text::fontFile(font);
+    EXPECT_EQ(text::fontFileForCharacter(font, U'A'), text::fontFile(font));
+    std::string cjk = text::fontFileForCharacter(font, U'中');
+    EXPECT_NE(cjk.find("DroidSansFallback"), std::string::npos) << cjk;
+
+    CCImage latin, chinese;
+    ASSERT_TRUE(render(latin, "ab"));
+    ASSERT_TRUE(render(chinese, "中文"));
+    Ink ink = inkOf(chinese);
+    ASSERT_TRUE(ink.any()) << "no ink from the fallback font";
+    EXPECT_NEAR(chinese.getWidth(), 32, 3) << "two full-width glyphs";
+    EXPECT_GT(ink.maxX - ink.minX, 20);
+    // Mixed text keeps both fonts on one line.
+    CCImage mixed;
+    ASSERT_TRUE(render(mixed, "ab中文"));
+    EXPECT_NEAR(mixed.getWidth(), latin.getWidth() + chinese.getWidth(), 1);
+}
+
+TEST_F(TextRenderingTest, FontNamesResolveToBundleFilesThenFamilies) {
+    std::string root = std::filesystem::temp_directory_path() / "velmo-fonts-bundle/";
+    std::filesystem::create_directories(root + "fonts");
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", root + "fonts/custom.ttf",
+                               std::filesystem::copy_options::overwrite_existing);
+    CCFileUtilsLinux::setResourceDirectory(root);
+    CCFileUtils::purgeFileUtils();
+
+    struct Case {
+        const char* name;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"fonts/custom.ttf", "fonts/custom.ttf"},                 // a bundle file first
+        {"DejaVu Sans Mono", "DejaVuSansMono.ttf"},               // an installed family
+        {"fonts/DejaVu Sans Mono.ttf", "DejaVuSansMono.ttf"},     // no such file: its bare name
+        {"No Such Family Anywhere", "DejaVuSans.ttf"},            // the default family
+    };
+    for (const Case& c : cases) {
+        text::Font* font = text::findFont(c.name, 14);
+        ASSERT_NE(font, nullptr) << c.name;
+        EXPECT_NE(text::fontFile(font).find(c.file), std::string::npos) << c.name << " -> " << text::fontFile(font);
+    }
+    CCImage image;
+    EXPECT_TRUE(render(image, "x", 0, 0, 0x33, 14, "fonts/custom.ttf"));
+    CCFileUtils::purgeFileUtils();
+    std::filesystem::remove_all(root);
+}
+
+TEST_F(TextRenderingTest, RefusedRequests) {
+    CCImage image;
+    EXPECT_FALSE(image.initWithStringShadowStroke(nullptr, 0, 0, CCImage::kAlignCenter, kFont, 16));
+    EXPECT_FALSE(render(image, "x", 0, 0, 0x33, 0)) << "no font of size 0";
+    EXPECT_FALSE(render(image, "x", 70000, 10)) << "a box past the largest image";
+    EXPECT_FALSE(render(image, "x", 10, 70000));
+    EXPECT_EQ(image.getData(), nullptr);
+}
+
+} // namespace

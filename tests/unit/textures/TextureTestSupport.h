@@ -1,0 +1,42 @@
+// Helpers for the texture tests: a pixel projection over a render target and
+// raw images of one colour.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "GLTestContext.h"
+#include "kazmath/GL/matrix.h"
+#include "kazmath/mat4.h"
+#include "platform/CCImage.h"
+
+namespace engine::test {
+
+// Projection mapping (0, 0)-(width, height) onto the target, identity model-view.
+inline void pixelProjection(int width, int height) {
+    kmMat4 ortho;
+    kmMat4OrthographicProjection(&ortho, 0, static_cast<float>(width), 0, static_cast<float>(height), -1024, 1024);
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLLoadMatrix(&ortho);
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLLoadIdentity();
+}
+
+// An image of width x height pixels, all (r, g, b, a); the caller releases it.
+inline CCImage* solidImage(int width, int height, Pixel p) {
+    std::vector<uint8_t> data(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < data.size(); i += 4) {
+        data[i] = p.r;
+        data[i + 1] = p.g;
+        data[i + 2] = p.b;
+        data[i + 3] = p.a;
+    }
+    auto* image = new CCImage();
+    if (!image->initWithImageData(data.data(), static_cast<int>(data.size()), CCImage::kFmtRawData, width, height, 8)) {
+        image->release();
+        return nullptr;
+    }
+    return image;
+}
+
+} // namespace engine::test
