@@ -19,6 +19,8 @@
 #include "platform/CCFileUtils.h"
 #include "script_support/CCScriptSupport.h"
 #include "shaders/ccGLStateCache.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureCache.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
 #include <climits>
@@ -145,6 +147,9 @@ void CCDirector::setDefaultValues() {
         m_nDefaultPNGPixelFormat = kPixelFormatRGB5A1;
     } else {
         m_nDefaultPNGPixelFormat = -1;
+    }
+    if (m_nDefaultPNGPixelFormat >= 0) {
+        CCTexture2D::setDefaultAlphaPixelFormat(static_cast<CCTexture2DPixelFormat>(m_nDefaultPNGPixelFormat));
     }
     m_bPVRImagesHavePremultipliedAlpha = conf->getBool("engine.texture.pvrv2_has_alpha_premultiplied", false);
 }
@@ -368,6 +373,7 @@ void CCDirector::purgeDirector() {
     // The caches of the other subsystems join here, in this order, as they
     // come: bitmap-font configurations, primitives, animations, sprite frames,
     // textures, shaders.
+    CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::purgeSharedShaderCache();
     CCFileUtils::purgeFileUtils();
     CCConfiguration::purgeConfiguration();
@@ -393,7 +399,10 @@ void CCDirector::setNotificationNode(CCNode* node) {
 }
 
 void CCDirector::purgeCachedData() {
-    // Bitmap-font configurations and unused textures join here.
+    // Bitmap-font configurations join here.
+    if (m_pobOpenGLView) {
+        CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    }
     CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
 

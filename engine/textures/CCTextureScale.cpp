@@ -1,15 +1,19 @@
 #include "textures/CCTextureScale.h"
 
-#include "platform/CCGL.h"
+#include "CCConfiguration.h"
+#include "CCDirector.h"
 
 namespace engine {
 
-float ccContentScaleFactor() { return 1.0f; }
+float ccContentScaleFactor() { return CCDirector::sharedDirector()->getContentScaleFactor(); }
 
 int ccMaxTextureSize() {
-    GLint size = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-    return size;
+    CCConfiguration* configuration = CCConfiguration::sharedConfiguration();
+    // Textures made before the director has a view still get the GL's limit.
+    if (configuration->getMaxTextureSize() <= 0) {
+        configuration->gatherGPUInfo();
+    }
+    return configuration->getMaxTextureSize();
 }
 
 } // namespace engine

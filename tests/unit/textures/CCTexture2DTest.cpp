@@ -17,17 +17,17 @@ using namespace engine::test;
 
 namespace {
 
-class TextureRenderTest : public RenderTest {
+class TextureRenderTest : public DirectorRenderTest {
 protected:
     void SetUp() override {
-        RenderTest::SetUp();
+        DirectorRenderTest::SetUp();
         ccGLBlendFunc(GL_ONE, GL_ZERO);
         glClearColor(0, 0, 1, 1);
     }
     void TearDown() override {
         CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA8888);
         Settings::shared().reset();
-        RenderTest::TearDown();
+        DirectorRenderTest::TearDown();
     }
 
     // A texture from raw pixels, nearest filtering so each texel reads exactly.
@@ -177,6 +177,18 @@ TEST_F(TextureRenderTest, ImageTexturesHaveTheImageSizeAndFlags) {
     EXPECT_EQ(texture.getContentSize().width, 300.0f);
     ASSERT_NE(texture.getShaderProgram(), nullptr);
     image->release();
+}
+
+TEST_F(TextureRenderTest, ContentSizeIsInPoints) {
+    CCImage* image = solidImage(200, 50, {9, 9, 9, 255});
+    ASSERT_NE(image, nullptr);
+    CCTexture2D texture;
+    ASSERT_TRUE(texture.initWithImage(image));
+    image->release();
+    director->setContentScaleFactor(2);
+    EXPECT_EQ(texture.getContentSize().width, 100.0f);
+    EXPECT_EQ(texture.getContentSize().height, 25.0f);
+    EXPECT_EQ(texture.getContentSizeInPixels().width, 200.0f);
 }
 
 TEST_F(TextureRenderTest, ReinitialisingDeletesTheGLTextureHeldBefore) {

@@ -30,10 +30,10 @@ ccV3F_C4B_T2F_Quad makeQuad(float x0, float y0, float x1, float y1, ccColor4B co
     return q;
 }
 
-class TextureAtlasRenderTest : public RenderTest {
+class TextureAtlasRenderTest : public DirectorRenderTest {
 protected:
     void SetUp() override {
-        RenderTest::SetUp();
+        DirectorRenderTest::SetUp();
         CCImage* image = solidImage(1, 1, {255, 255, 255, 255});
         ASSERT_NE(image, nullptr);
         texture = new CCTexture2D();
@@ -42,7 +42,7 @@ protected:
     }
     void TearDown() override {
         CC_SAFE_RELEASE(texture);
-        RenderTest::TearDown();
+        DirectorRenderTest::TearDown();
     }
 
     // The marks of the first total quads as letters: "ABCDE".

@@ -20,10 +20,10 @@ using namespace engine::test;
 
 namespace {
 
-class TextureCacheRenderTest : public RenderTest {
+class TextureCacheRenderTest : public DirectorRenderTest {
 protected:
     void SetUp() override {
-        RenderTest::SetUp();
+        DirectorRenderTest::SetUp();
         char tmpl[] = "/tmp/velmo-textures-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         root = tmpl;
@@ -41,7 +41,7 @@ protected:
         CCFileUtils::purgeFileUtils();
         Settings::shared().reset();
         std::filesystem::remove_all(root);
-        RenderTest::TearDown();
+        DirectorRenderTest::TearDown();
     }
 
     // Writes a PNG of one colour into the bundle.
