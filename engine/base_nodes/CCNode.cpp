@@ -262,8 +262,11 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
     child->setParent(this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
     if (m_bRunning) {
+        // Held through its enter handlers, which may remove it again.
+        child->retain();
         child->onEnter();
         child->onEnterTransitionDidFinish();
+        child->release();
     }
 }
 
@@ -297,12 +300,17 @@ void CCNode::removeChild(CCNode* child, bool cleanup) {
     if (m_pChildren == nullptr || child == nullptr) {
         return;
     }
-    if (m_pChildren->containsObject(child)) {
+    // A child's exit or cleanup handler that removes it again while it is
+    // being detached would recurse without end: the detach under way stands.
+    if (!child->m_bDetaching && m_pChildren->containsObject(child)) {
         detachChild(child, cleanup);
     }
 }
 
 void CCNode::detachChild(CCNode* child, bool doCleanup) {
+    // Held through its exit handlers, which may remove it themselves.
+    child->retain();
+    child->m_bDetaching = true;
     if (m_bRunning) {
         child->onExitTransitionDidStart();
         child->onExit();
@@ -311,8 +319,10 @@ void CCNode::detachChild(CCNode* child, bool doCleanup) {
         child->cleanup();
     }
     child->setParent(nullptr);
-    // Last: the release may destroy the child.
+    child->m_bDetaching = false;
     m_pChildren->removeObject(child);
+    // Last: the release may destroy the child.
+    child->release();
 }
 
 void CCNode::removeChildByTag(int tag) { removeChildByTag(tag, true); }
@@ -338,6 +348,7 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
         if (!child) {
             continue;
         }
+        child->retain();
         if (m_bRunning) {
             child->onExitTransitionDidStart();
             child->onExit();
@@ -346,6 +357,7 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
             child->cleanup();
         }
         child->setParent(nullptr);
+        child->release();
     }
     m_pChildren->removeAllObjects();
 }
@@ -391,48 +403,45 @@ void CCNode::sendNodeEvent(int kind) {
     }
 }
 
+void CCNode::forEachChild(void (CCNode::*event)(), bool skipRunning) {
+    if (!m_pChildren) {
+        return;
+    }
+    // Re-read the count on every turn, and hold each child through its call:
+    // a handler may add children or take this one out of the tree.
+    for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
+        auto* child = static_cast<CCNode*>(m_pChildren->objectAtIndex(i));
+        if (!child || (skipRunning && child->isRunning())) {
+            continue;
+        }
+        child->retain();
+        (child->*event)();
+        child->release();
+    }
+}
+
 void CCNode::onEnter() {
     m_bRunning = true;
     sendNodeEvent(kCCNodeOnEnter);
-    if (m_pChildren) {
-        // Re-read the count: an enter handler may add children, which enter
-        // through addChild and are skipped here.
-        for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
-            auto* child = static_cast<CCNode*>(m_pChildren->objectAtIndex(i));
-            if (child && !child->isRunning()) {
-                child->onEnter();
-            }
-        }
-    }
+    // Children an enter handler added have entered through addChild already.
+    forEachChild(&CCNode::onEnter, true);
     resumeSchedulerAndActions();
 }
 
 void CCNode::onEnterTransitionDidFinish() {
     sendNodeEvent(kCCNodeOnEnterTransitionDidFinish);
-    if (m_pChildren) {
-        for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
-            static_cast<CCNode*>(m_pChildren->objectAtIndex(i))->onEnterTransitionDidFinish();
-        }
-    }
+    forEachChild(&CCNode::onEnterTransitionDidFinish, false);
 }
 
 void CCNode::onExitTransitionDidStart() {
-    if (m_pChildren) {
-        for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
-            static_cast<CCNode*>(m_pChildren->objectAtIndex(i))->onExitTransitionDidStart();
-        }
-    }
+    forEachChild(&CCNode::onExitTransitionDidStart, false);
     sendNodeEvent(kCCNodeOnExitTransitinoDidStart);
 }
 
 void CCNode::onExit() {
     pauseSchedulerAndActions();
     m_bRunning = false;
-    if (m_pChildren) {
-        for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
-            static_cast<CCNode*>(m_pChildren->objectAtIndex(i))->onExit();
-        }
-    }
+    forEachChild(&CCNode::onExit, false);
     sendNodeEvent(kCCNodeOnExit);
 }
 
@@ -440,11 +449,7 @@ void CCNode::cleanup() {
     stopAllActions();
     unscheduleAllSelectors();
     sendNodeEvent(kCCNodeOnCleanup);
-    if (m_pChildren) {
-        for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
-            static_cast<CCNode*>(m_pChildren->objectAtIndex(i))->cleanup();
-        }
-    }
+    forEachChild(&CCNode::cleanup, false);
 }
 
 void CCNode::registerScriptHandler(int handler) {

@@ -248,6 +248,7 @@ protected:
     void detachChild(CCNode* child, bool doCleanup);
     void markTransformDirty();
     void sendNodeEvent(int kind);
+    void forEachChild(void (CCNode::*event)(), bool skipRunning);
 
     float m_fRotationX;
     float m_fRotationY;
@@ -287,6 +288,8 @@ protected:
     int m_nUpdateScriptHandler;
     ccScriptType m_eScriptType;
     CCComponentContainer* m_pComponentContainer;
+    // Set while the parent detaches this node.
+    bool m_bDetaching = false;
 };
 
 } // namespace engine

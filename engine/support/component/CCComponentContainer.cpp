@@ -4,6 +4,8 @@
 #include "cocoa/CCDictionary.h"
 #include "support/component/CCComponent.h"
 
+#include <vector>
+
 namespace engine {
 
 CCComponentContainer::CCComponentContainer(CCNode* node) : m_pComponents(nullptr), m_pOwner(node) {}
@@ -97,9 +99,22 @@ void CCComponentContainer::visit(float delta) {
     if (!m_pComponents) {
         return;
     }
+    // A component's update may remove others (or itself): walk a held copy
+    // and skip those that left this node meanwhile.
+    std::vector<CCComponent*> components;
     CCDictElement* element = nullptr;
     CCDICT_FOREACH(m_pComponents, element) {
-        static_cast<CCComponent*>(element->getObject())->update(delta);
+        auto* component = static_cast<CCComponent*>(element->getObject());
+        component->retain();
+        components.push_back(component);
+    }
+    for (CCComponent* component : components) {
+        if (component->getOwner() == m_pOwner) {
+            component->update(delta);
+        }
+    }
+    for (CCComponent* component : components) {
+        component->release();
     }
 }
 

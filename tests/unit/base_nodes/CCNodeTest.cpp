@@ -434,3 +434,97 @@ TEST_F(NodeTest, ACameraMultipliesTheLookAtOntoTheStack) {
 }
 
 } // namespace
+
+namespace {
+
+// A node that takes itself out of the tree from one of its handlers.
+class SelfRemover : public CCNode {
+public:
+    explicit SelfRemover(std::vector<std::string>* log, const char* when) : m_log(log), m_when(when) {}
+    ~SelfRemover() override { m_log->push_back("gone"); }
+    void onEnter() override {
+        CCNode::onEnter();
+        maybeLeave("enter");
+    }
+    void onExit() override {
+        CCNode::onExit();
+        maybeLeave("exit");
+    }
+    void cleanup() override {
+        CCNode::cleanup();
+        maybeLeave("cleanup");
+    }
+
+private:
+    void maybeLeave(const std::string& now) {
+        if (now == m_when) {
+            removeFromParent();
+            m_log->push_back("left in " + now); // still alive here
+        }
+    }
+    std::vector<std::string>* m_log;
+    std::string m_when;
+};
+
+TEST_F(NodeTest, AChildMayRemoveItselfFromItsOwnHandlers) {
+    for (const char* when : {"enter", "exit", "cleanup"}) {
+        SCOPED_TRACE(when);
+        log.clear();
+        auto* parent = new CCNode();
+        auto* child = new SelfRemover(&log, when);
+        CCNode* sibling = CCNode::create();
+        parent->addChild(child);
+        parent->addChild(sibling);
+        child->release(); // the parent holds the only reference
+        parent->onEnter();
+        parent->onExit();
+        parent->cleanup();
+        // (A cleanup handler runs once more inside its own detach; its second
+        // removal is ignored rather than recursing.)
+        EXPECT_EQ(log.front(), std::string("left in ") + when);
+        EXPECT_EQ(log.back(), "gone");
+        EXPECT_EQ(parent->getChildrenCount(), 1u);
+        parent->release();
+    }
+    // Added to a running parent, it leaves inside addChild's enter call.
+    log.clear();
+    auto* running = new CCNode();
+    running->onEnter();
+    auto* child = new SelfRemover(&log, "enter");
+    running->addChild(child);
+    child->release();
+    EXPECT_EQ(log, (std::vector<std::string>{"left in enter", "gone"}));
+    running->onExit();
+    running->release();
+}
+
+class Remover : public CCComponent {
+public:
+    Remover(std::vector<std::string>* log, const char* name) : m_log(log) { setName(name); }
+    void update(float) override {
+        m_log->push_back(std::string(getName()) + ".update");
+        if (victim) {
+            getOwner()->removeComponent(victim);
+        }
+    }
+    const char* victim = nullptr;
+
+private:
+    std::vector<std::string>* m_log;
+};
+
+TEST_F(NodeTest, AComponentMayRemoveOthersDuringTheUpdate) {
+    auto* node = new CCNode();
+    auto* a = new Remover(&log, "a");
+    auto* b = new Remover(&log, "b");
+    a->victim = "b";
+    node->addComponent(a);
+    node->addComponent(b);
+    a->release();
+    b->release();
+    node->update(0.1f);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.update"}));
+    node->release();
+}
+
+} // namespace
