@@ -144,6 +144,9 @@ TEST_F(GeneratedPatternTest, ObjectResultsTakeTheMostDerivedRegisteredClass) {
     EXPECT_TRUE(evalBool("ch.setInt(4); ch.getInt() === 4"));
     // An unregistered subclass falls back to the declared type.
     EXPECT_TRUE(evalBool("var h = p.makeHidden(); h instanceof probe.Probe && !(h instanceof probe.ProbeChild)"));
+    // An unregistered class reporting a registered id through TypeInfo takes
+    // that class, even when handed out as a plain CCObject.
+    EXPECT_TRUE(evalBool("var r = p.makeReporter(); r instanceof probe.ProbeChild && r.getInt() === 0"));
     // A base-class method refuses an object of an unrelated class.
     EXPECT_EQ(outcome("probe.Probe.prototype.getInt.call(new probe.ProbeDummy())"), "Invalid Native Object");
     EXPECT_EQ(outcome("probe.ProbeChild.prototype.kind.call(h)"), "Invalid Native Object");
