@@ -3,7 +3,7 @@
 #include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
 
-#include <assert.h>
+#include <cstdio>
 #include <cstdlib>
 
 namespace engine {
@@ -26,7 +26,11 @@ void ccReportFailedCheck(const char* message) {
 void ccFatal(const char* condition, const char* message, const char* file, int line,
              const char* function) {
     (void)message;
-    __assert_fail(condition, file, static_cast<unsigned>(line), function);
+    // The platform's assertion routine, written out so that it stops in
+    // release builds too (assert() would vanish under NDEBUG).
+    std::fprintf(stderr, "%s:%d: %s: Assertion `%s' failed.\n", file, line, function, condition);
+    std::fflush(stderr);
+    std::abort();
 }
 
 void ccAssertFailed(const char* condition, const char* message, const char* file, int line,

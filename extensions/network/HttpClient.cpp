@@ -1,0 +1,306 @@
+#include "network/HttpClient.h"
+
+#include "CCDirector.h"
+#include "CCScheduler.h"
+#include "support/Settings.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+
+namespace engine::extension {
+
+namespace {
+
+CCHttpClient* s_pHttpClient = nullptr;
+
+size_t writeData(void* ptr, size_t size, size_t nmemb, void* stream) {
+    auto* recv = static_cast<std::vector<char>*>(stream);
+    size_t sizes = size * nmemb;
+    recv->insert(recv->end(), static_cast<char*>(ptr), static_cast<char*>(ptr) + sizes);
+    return sizes;
+}
+
+size_t writeHeaderData(void* ptr, size_t size, size_t nmemb, void* stream) { return writeData(ptr, size, nmemb, stream); }
+
+// A header line must be one line: a CR or LF would let the sender add
+// headers or a whole second request.
+bool isSingleLine(const std::string& line) { return line.find_first_of("\r\n") == std::string::npos; }
+
+// One easy handle and its header list, released together.
+class CURLRaii {
+public:
+    CURLRaii() : m_curl(curl_easy_init()) {}
+    ~CURLRaii() {
+        if (m_curl) {
+            curl_easy_cleanup(m_curl);
+        }
+        if (m_headers) {
+            curl_slist_free_all(m_headers);
+        }
+    }
+    CURLRaii(const CURLRaii&) = delete;
+    CURLRaii& operator=(const CURLRaii&) = delete;
+
+    template <typename T>
+    bool setOption(CURLoption option, T data) {
+        return curl_easy_setopt(m_curl, option, data) == CURLE_OK;
+    }
+
+    // The options every request shares, in a fixed order; the first refused
+    // option fails the set-up, except the three whose result is ignored.
+    bool init(CCHttpRequest* request, char* errorBuffer, long connectTimeout, long readTimeout,
+              std::vector<char>* body, std::vector<char>* header) {
+        if (!m_curl) {
+            return false;
+        }
+        if (!setOption(CURLOPT_ERRORBUFFER, errorBuffer)) {
+            return false;
+        }
+        if (!setOption(CURLOPT_TIMEOUT, readTimeout)) {
+            return false;
+        }
+        if (!setOption(CURLOPT_CONNECTTIMEOUT, connectTimeout)) {
+            return false;
+        }
+        setOption(CURLOPT_SSL_VERIFYPEER, 1L);
+        setOption(CURLOPT_SSL_VERIFYHOST, 2L);
+        setOption(CURLOPT_NOSIGNAL, 1L);
+        // Only web addresses: a script's URL must not read local files or
+        // reach other services, directly or through a redirect.
+        if (!setOption(CURLOPT_PROTOCOLS_STR, "http,https") || !setOption(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") ||
+            !setOption(CURLOPT_MAXREDIRS, 10L)) {
+            return false;
+        }
+        const std::vector<std::string>& headers = request->getHeaders();
+        if (!headers.empty()) {
+            for (const std::string& line : headers) {
+                if (!isSingleLine(line)) {
+                    std::snprintf(errorBuffer, CURL_ERROR_SIZE, "header line holds a line break");
+                    return false;
+                }
+                m_headers = curl_slist_append(m_headers, line.c_str());
+            }
+            if (!setOption(CURLOPT_HTTPHEADER, m_headers)) {
+                return false;
+            }
+        }
+        return setOption(CURLOPT_URL, request->getUrl()) && setOption(CURLOPT_WRITEFUNCTION, writeData) &&
+               setOption(CURLOPT_WRITEDATA, body) && setOption(CURLOPT_HEADERFUNCTION, writeHeaderData) &&
+               setOption(CURLOPT_WRITEHEADER, header);
+    }
+
+    bool perform(long* responseCode) {
+        if (curl_easy_perform(m_curl) != CURLE_OK) {
+            return false;
+        }
+        return curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, responseCode) == CURLE_OK;
+    }
+
+private:
+    CURL* m_curl;
+    curl_slist* m_headers = nullptr;
+};
+
+// Runs one transfer; the response code stays -1 when no status arrived.
+bool processRequest(CCHttpResponse* response, char* errorBuffer, long connectTimeout, long readTimeout,
+                    long* responseCode) {
+    CCHttpRequest* request = response->getHttpRequest();
+    CURLRaii curl;
+    if (!curl.init(request, errorBuffer, connectTimeout, readTimeout, response->getResponseData(),
+                   response->getResponseHeader())) {
+        return false;
+    }
+    switch (request->getRequestType()) {
+    case CCHttpRequest::kHttpGet:
+        if (!curl.setOption(CURLOPT_FOLLOWLOCATION, 1L)) {
+            return false;
+        }
+        break;
+    case CCHttpRequest::kHttpPost:
+        if (!curl.setOption(CURLOPT_POST, 1L) || !curl.setOption(CURLOPT_POSTFIELDS, request->getRequestData()) ||
+            !curl.setOption(CURLOPT_POSTFIELDSIZE, static_cast<long>(request->getRequestDataSize()))) {
+            return false;
+        }
+        break;
+    case CCHttpRequest::kHttpPut:
+        if (!curl.setOption(CURLOPT_CUSTOMREQUEST, "PUT") ||
+            !curl.setOption(CURLOPT_POSTFIELDS, request->getRequestData()) ||
+            !curl.setOption(CURLOPT_POSTFIELDSIZE, static_cast<long>(request->getRequestDataSize()))) {
+            return false;
+        }
+        break;
+    case CCHttpRequest::kHttpDelete:
+        if (!curl.setOption(CURLOPT_CUSTOMREQUEST, "DELETE") || !curl.setOption(CURLOPT_FOLLOWLOCATION, 1L)) {
+            return false;
+        }
+        break;
+    default:
+        return false;
+    }
+    return curl.perform(responseCode);
+}
+
+} // namespace
+
+CCHttpClient* CCHttpClient::getInstance() {
+    if (!s_pHttpClient) {
+        static std::once_flag curlReady;
+        std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_ALL); });
+        s_pHttpClient = new CCHttpClient();
+    }
+    return s_pHttpClient;
+}
+
+void CCHttpClient::destroyInstance() {
+    if (!s_pHttpClient) {
+        return;
+    }
+    CCHttpClient* client = s_pHttpClient;
+    CCDirector::sharedDirector()->getScheduler()->unscheduleSelector(
+        schedule_selector(CCHttpClient::dispatchResponseCallbacks), client);
+    client->stopWorker();
+    client->release();
+}
+
+CCHttpClient::CCHttpClient()
+    : m_timeoutForConnect(static_cast<int>(Settings::shared().getInt("http.connect_timeout_seconds", 30))),
+      m_timeoutForRead(static_cast<int>(Settings::shared().getInt("http.read_timeout_seconds", 60))) {
+    CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+    scheduler->scheduleSelector(schedule_selector(CCHttpClient::dispatchResponseCallbacks), this, 0, false);
+    scheduler->pauseTarget(this);
+}
+
+CCHttpClient::~CCHttpClient() {
+    stopWorker();
+    if (s_pHttpClient == this) {
+        s_pHttpClient = nullptr;
+    }
+}
+
+void CCHttpClient::stopWorker() {
+    if (!m_worker.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        m_needQuit = true;
+    }
+    m_sleepCondition.notify_one();
+    m_worker.join();
+
+    // Back on the main thread: drop the requests that never ran and the
+    // responses that were never delivered.
+    std::deque<CCHttpResponse*> waiting;
+    std::deque<CCHttpResponse*> done;
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        waiting.swap(m_requestQueue);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_responseMutex);
+        done.swap(m_responseQueue);
+    }
+    m_outstanding -= static_cast<int>(waiting.size() + done.size());
+    for (CCHttpResponse* response : waiting) {
+        response->release();
+    }
+    for (CCHttpResponse* response : done) {
+        response->release();
+    }
+}
+
+bool CCHttpClient::lazyInitThreadSemphore() {
+    if (m_worker.joinable()) {
+        return true;
+    }
+    m_needQuit = false;
+    m_worker = std::thread(&CCHttpClient::networkThread, this);
+    return true;
+}
+
+void CCHttpClient::send(CCHttpRequest* request) {
+    if (!lazyInitThreadSemphore() || request == nullptr) {
+        return;
+    }
+    ++m_outstanding;
+    auto* response = new CCHttpResponse(request);
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        m_requestQueue.push_back(response);
+    }
+    CCDirector::sharedDirector()->getScheduler()->resumeTarget(this);
+    m_sleepCondition.notify_one();
+}
+
+void CCHttpClient::networkThread() {
+    for (;;) {
+        CCHttpResponse* response = nullptr;
+        long connectTimeout;
+        long readTimeout;
+        {
+            std::unique_lock<std::mutex> lock(m_requestMutex);
+            m_sleepCondition.wait(lock, [this] { return m_needQuit || !m_requestQueue.empty(); });
+            if (m_needQuit) {
+                return;
+            }
+            response = m_requestQueue.front();
+            m_requestQueue.pop_front();
+            connectTimeout = m_timeoutForConnect;
+            readTimeout = m_timeoutForRead;
+        }
+
+        char errorBuffer[CURL_ERROR_SIZE] = {0};
+        long responseCode = -1;
+        CCHttpRequest::HttpRequestType type = response->getHttpRequest()->getRequestType();
+        if (type >= CCHttpRequest::kHttpGet && type <= CCHttpRequest::kHttpDelete) {
+            bool ok = processRequest(response, errorBuffer, connectTimeout, readTimeout, &responseCode);
+            response->setResponseCode(static_cast<int>(responseCode));
+            if (ok && responseCode == 200) {
+                response->setSucceed(true);
+            } else {
+                response->setSucceed(false);
+                response->setErrorBuffer(errorBuffer);
+            }
+        } else {
+            // Not a method we send: no transfer, an empty "success".
+            response->setResponseCode(-1);
+            response->setSucceed(true);
+        }
+
+        std::lock_guard<std::mutex> lock(m_responseMutex);
+        m_responseQueue.push_back(response);
+    }
+}
+
+size_t CCHttpClient::responsesWaiting() {
+    std::lock_guard<std::mutex> lock(m_responseMutex);
+    return m_responseQueue.size();
+}
+
+void CCHttpClient::dispatchResponseCallbacks(float delta) {
+    (void)delta;
+    CCHttpResponse* response = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_responseMutex);
+        if (!m_responseQueue.empty()) {
+            response = m_responseQueue.front();
+            m_responseQueue.pop_front();
+        }
+    }
+    if (response) {
+        --m_outstanding;
+        CCHttpRequest* request = response->getHttpRequest();
+        CCObject* target = request->getTarget();
+        SEL_HttpResponse selector = request->getSelector();
+        if (target && selector) {
+            (target->*selector)(this, response);
+        }
+        response->release();
+    }
+    if (m_outstanding == 0) {
+        CCDirector::sharedDirector()->getScheduler()->pauseTarget(this);
+    }
+}
+
+} // namespace engine::extension

@@ -1,0 +1,65 @@
+// The process-wide HTTP client: requests run one after another on a worker
+// thread with libcurl; each response is handed to its callback on the main
+// thread, at most one a frame, in the order the transfers finished.
+//
+// Ownership across threads: send() makes the response (which holds the
+// request) on the main thread and queues it; the worker only fills the
+// response's fields and moves it to the response queue, so no reference count
+// is ever touched off the main thread. Destroying the client joins the worker
+// and releases what is left on the main thread.
+#pragma once
+
+#include "network/HttpResponse.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace engine::extension {
+
+class CCHttpClient : public CCObject {
+public:
+    static CCHttpClient* getInstance();
+    // Unschedules the dispatcher, ends the worker (after the transfer in
+    // progress) and drops what was not delivered.
+    static void destroyInstance();
+
+    // Queues the request; a null request is ignored (the worker still starts).
+    void send(CCHttpRequest* request);
+
+    void setTimeoutForConnect(int seconds) { m_timeoutForConnect = seconds; }
+    int getTimeoutForConnect() const { return m_timeoutForConnect; }
+    void setTimeoutForRead(int seconds) { m_timeoutForRead = seconds; }
+    int getTimeoutForRead() const { return m_timeoutForRead; }
+
+    // The per-frame dispatcher, run by the scheduler while requests are out.
+    void dispatchResponseCallbacks(float delta);
+
+    // Requests sent whose response has not been dispatched yet.
+    int outstandingCount() const { return m_outstanding; }
+    // Finished transfers waiting for the dispatcher.
+    size_t responsesWaiting();
+
+private:
+    CCHttpClient();
+    ~CCHttpClient() override;
+
+    bool lazyInitThreadSemphore();
+    void networkThread();
+    void stopWorker();
+
+    int m_timeoutForConnect;
+    int m_timeoutForRead;
+    int m_outstanding = 0;
+
+    std::thread m_worker;
+    std::mutex m_requestMutex;
+    std::mutex m_responseMutex;
+    std::condition_variable m_sleepCondition;
+    std::deque<CCHttpResponse*> m_requestQueue;  // responses waiting for their transfer
+    std::deque<CCHttpResponse*> m_responseQueue; // transfers done, not yet dispatched
+    bool m_needQuit = false;
+};
+
+} // namespace engine::extension

@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Loopback HTTP peer for the network tests.
+
+Prints its port on the first line of standard output, then serves until
+killed. Routes:
+  /ok                 200, body "abc"
+  /status/<code>      that status, body "status <code>"
+  /redirect           302 to /ok
+  /echo               200, body "<METHOD> <body>", header X-Echo-Test: the
+                      request's X-Test header; any method
+  /nul                200, body "ab\\0cd"
+  /utf8               200, UTF-8 text "h\u00e9llo \u4e16\u754c"
+  /json               200, application/json {"a": [1, 2], "b": "\u00e9"}
+  /bytes?n=N          200, N bytes 0..255 repeating
+  /slow?chunks=N&delay=S&size=B
+                      200, N chunks of B bytes, S seconds apart
+  /stall              200 with Content-Length 100, one byte, then silence
+With "--tls CERT KEY" it speaks https with that certificate.
+"""
+import sys
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, urlparse
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, fmt, *args):
+        sys.stderr.write("http peer: " + (fmt % args) + "\n")
+
+    def _send(self, code, body, content_type="text/plain", extra=None):
+        self.send_response(code)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in (extra or {}).items():
+            self.send_header(name, value)
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def _body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length else b""
+
+    def _route(self):
+        url = urlparse(self.path)
+        query = parse_qs(url.query)
+        path = url.path
+        body = self._body()
+        if path == "/ok":
+            return self._send(200, b"abc")
+        if path.startswith("/status/"):
+            code = int(path.split("/")[2])
+            return self._send(code, ("status %d" % code).encode())
+        if path == "/redirect":
+            return self._send(302, b"moved", extra={"Location": "/ok"})
+        if path == "/echo":
+            return self._send(200, self.command.encode() + b" " + body,
+                              extra={"X-Echo-Test": self.headers.get("X-Test", "")})
+        if path == "/nul":
+            return self._send(200, b"ab\0cd")
+        if path == "/utf8":
+            return self._send(200, "h\u00e9llo \u4e16\u754c".encode("utf-8"), "text/plain; charset=utf-8")
+        if path == "/json":
+            return self._send(200, '{"a": [1, 2], "b": "\u00e9"}'.encode("utf-8"), "application/json")
+        if path == "/bytes":
+            n = int(query.get("n", ["256"])[0])
+            return self._send(200, bytes(i % 256 for i in range(n)), "application/octet-stream")
+        if path == "/slow":
+            chunks = int(query.get("chunks", ["5"])[0])
+            delay = float(query.get("delay", ["0.2"])[0])
+            size = int(query.get("size", ["10"])[0])
+            self.send_response(200)
+            self.send_header("Content-Length", str(chunks * size))
+            self.end_headers()
+            for _ in range(chunks):
+                self.wfile.write(b"s" * size)
+                self.wfile.flush()
+                time.sleep(delay)
+            return None
+        if path == "/stall":
+            self.send_response(200)
+            self.send_header("Content-Length", "100")
+            self.end_headers()
+            self.wfile.write(b"x")
+            self.wfile.flush()
+            time.sleep(60)
+            return None
+        return self._send(404, b"no such route")
+
+    do_GET = _route
+    do_POST = _route
+    do_PUT = _route
+    do_DELETE = _route
+    do_HEAD = _route
+
+
+def main():
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    if len(sys.argv) == 4 and sys.argv[1] == "--tls":
+        import ssl
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[2], sys.argv[3])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    print(server.server_address[1], flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,29 @@
+// Starts a loopback peer written in Python (tests/peers/*.py) for the length
+// of a test and stops it after. The script prints the port it listens on as
+// its first line; the peer never listens beyond 127.0.0.1.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace engine::test {
+
+class PythonPeer {
+public:
+    // script is relative to tests/peers; args follow it on the command line.
+    explicit PythonPeer(const std::string& script, const std::vector<std::string>& args = {});
+    ~PythonPeer();
+    PythonPeer(const PythonPeer&) = delete;
+    PythonPeer& operator=(const PythonPeer&) = delete;
+
+    // 0 when the peer did not start.
+    int port() const { return m_port; }
+    std::string url(const std::string& path) const;
+
+private:
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
+} // namespace engine::test
