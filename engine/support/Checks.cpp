@@ -6,6 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The C library's assertion routine, declared here because <assert.h> hides
+// it under NDEBUG and the checks must stop release builds too. (Plain abort()
+// is taken over by the script engine's allocator library.)
+extern "C" [[noreturn]] void __assert_fail(const char* assertion, const char* file, unsigned int line,
+                                           const char* function) noexcept;
+
 namespace engine {
 
 namespace {
@@ -26,11 +32,7 @@ void ccReportFailedCheck(const char* message) {
 void ccFatal(const char* condition, const char* message, const char* file, int line,
              const char* function) {
     (void)message;
-    // The platform's assertion routine, written out so that it stops in
-    // release builds too (assert() would vanish under NDEBUG).
-    std::fprintf(stderr, "%s:%d: %s: Assertion `%s' failed.\n", file, line, function, condition);
-    std::fflush(stderr);
-    std::abort();
+    __assert_fail(condition, file, static_cast<unsigned>(line), function);
 }
 
 void ccAssertFailed(const char* condition, const char* message, const char* file, int line,
