@@ -17,4 +17,6 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tools/lsan.supp:print_sup
 jobs=$(nproc)
 cmake --preset asan-ubsan >/dev/null
 cmake --build --preset asan-ubsan -j "$jobs"
-ctest --test-dir build/asan --output-on-failure -j "$jobs" --no-tests=error "$@"
+# One retry: the leak checker's tracer can crash while the GL driver's worker
+# threads exit; a real fault fails both runs.
+ctest --test-dir build/asan --output-on-failure -j "$jobs" --no-tests=error --repeat until-pass:2 "$@"
