@@ -19,11 +19,16 @@
 #include "platform/CCFileUtils.h"
 #include "script_support/CCScriptSupport.h"
 #include "shaders/ccGLStateCache.h"
+#include "ccFPSImages.h"
+#include "label_nodes/CCLabelAtlas.h"
+#include "platform/CCImage.h"
 #include "textures/CCTexture2D.h"
+#include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <typeinfo>
 
@@ -95,6 +100,9 @@ bool CCDirector::init() {
 
 CCDirector::~CCDirector() {
     CCLog("engine: deallocing CCDirector %p", static_cast<void*>(this));
+    CC_SAFE_RELEASE(m_pFPSLabel);
+    CC_SAFE_RELEASE(m_pSPFLabel);
+    CC_SAFE_RELEASE(m_pDrawsLabel);
     CC_SAFE_RELEASE(m_pRunningScene);
     CC_SAFE_RELEASE(m_pNotificationNode);
     CC_SAFE_RELEASE(m_pobScenesStack);
@@ -232,14 +240,82 @@ void CCDirector::drawScene() {
 }
 
 void CCDirector::showStats() {
-    // Counting only: the labels that show the figures come with the GL layer.
     m_uFrames++;
     m_fAccumDt += m_fDeltaTime;
-    if (m_fAccumDt > 0.5f) {
+    if (m_pFPSLabel && m_pSPFLabel && m_pDrawsLabel) {
+        if (m_fAccumDt > 0.5f) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.3f", static_cast<double>(m_fSecondsPerFrame));
+            m_pSPFLabel->setString(text);
+            m_fFrameRate = static_cast<float>(m_uFrames) / m_fAccumDt;
+            m_uFrames = 0;
+            m_fAccumDt = 0;
+            std::snprintf(text, sizeof text, "%.1f", static_cast<double>(m_fFrameRate));
+            m_pFPSLabel->setString(text);
+            std::snprintf(text, sizeof text, "%4lu", static_cast<unsigned long>(g_uNumberOfDraws));
+            m_pDrawsLabel->setString(text);
+        }
+        m_pDrawsLabel->visit();
+        m_pFPSLabel->visit();
+        m_pSPFLabel->visit();
+    } else if (m_fAccumDt > 0.5f) {
         m_fFrameRate = static_cast<float>(m_uFrames) / m_fAccumDt;
         m_uFrames = 0;
         m_fAccumDt = 0;
     }
+    g_uNumberOfDraws = 0;
+}
+
+void CCDirector::createStatsLabel() {
+    if (m_pFPSLabel && m_pSPFLabel) {
+        CC_SAFE_RELEASE_NULL(m_pFPSLabel);
+        CC_SAFE_RELEASE_NULL(m_pSPFLabel);
+        CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
+        CCTextureCache::sharedTextureCache()->removeTextureForKey("cc_fps_images");
+        CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    }
+    if (m_pobOpenGLView == nullptr) {
+        return; // the labels are sized by the view's design height
+    }
+
+    CCTexture2DPixelFormat savedFormat = CCTexture2D::defaultAlphaPixelFormat();
+    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
+
+    unsigned char* data = nullptr;
+    unsigned int length = 0;
+    getFPSImageData(&data, &length);
+    auto* image = new CCImage();
+    if (!image->initWithImageData(data, static_cast<int>(length), CCImage::kFmtUnKnown, 0, 0, 8)) {
+        CCLog("%s", "Fails: init fps_images");
+        CCTexture2D::setDefaultAlphaPixelFormat(savedFormat);
+        image->release();
+        return;
+    }
+    CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addUIImage(image, "cc_fps_images");
+    image->release();
+    if (texture == nullptr) {
+        CCTexture2D::setDefaultAlphaPixelFormat(savedFormat);
+        return;
+    }
+
+    float factor = m_pobOpenGLView->getDesignResolutionSize().height / 320.0f;
+    auto makeLabel = [&](const char* text) {
+        auto* label = new CCLabelAtlas();
+        label->setIgnoreContentScaleFactor(true);
+        label->initWithString(text, texture, 12, 32, '.');
+        label->setScale(factor);
+        return label;
+    };
+    m_pFPSLabel = makeLabel("00.0");
+    m_pSPFLabel = makeLabel("0.000");
+    m_pDrawsLabel = makeLabel("000");
+
+    CCTexture2D::setDefaultAlphaPixelFormat(savedFormat);
+
+    CCPoint origin = getVisibleOrigin();
+    m_pDrawsLabel->setPosition(CCPoint(origin.x, origin.y + 34 * factor));
+    m_pSPFLabel->setPosition(CCPoint(origin.x, origin.y + 17 * factor));
+    m_pFPSLabel->setPosition(origin);
 }
 
 void CCDirector::setNextScene() {
@@ -370,6 +446,10 @@ void CCDirector::purgeDirector() {
 
     stopAnimation();
 
+    CC_SAFE_RELEASE_NULL(m_pFPSLabel);
+    CC_SAFE_RELEASE_NULL(m_pSPFLabel);
+    CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
+
     // The caches of the other subsystems join here, in this order, as they
     // come: bitmap-font configurations, primitives, animations, sprite frames,
     // textures, shaders.
@@ -420,7 +500,7 @@ void CCDirector::setOpenGLView(CCEGLViewProtocol* view) {
     delete m_pobOpenGLView;
     m_pobOpenGLView = view;
     m_obWinSizeInPoints = m_pobOpenGLView->getDesignResolutionSize();
-    // The statistics labels are made here once label atlases exist.
+    createStatsLabel();
     setGLDefaultValues();
     CHECK_GL_ERROR_DEBUG();
     m_pobOpenGLView->setTouchDelegate(m_pTouchDispatcher);
@@ -580,6 +660,7 @@ CCPoint CCDirector::convertToUI(const CCPoint& glPoint) const {
 void CCDirector::setContentScaleFactor(float scaleFactor) {
     if (scaleFactor != m_fContentScaleFactor) {
         m_fContentScaleFactor = scaleFactor;
+        createStatsLabel();
     }
 }
 

@@ -19,6 +19,7 @@ class CCActionManager;
 class CCArray;
 class CCEGLViewProtocol;
 class CCKeypadDispatcher;
+class CCLabelAtlas;
 class CCNode;
 class CCScene;
 class CCScheduler;
@@ -77,6 +78,11 @@ public:
     bool isNextDeltaTimeZero() const { return m_bNextDeltaTimeZero; }
     void setDisplayStats(bool displayStats) { m_bDisplayStats = displayStats; }
     bool isDisplayStats() const { return m_bDisplayStats; }
+    // The statistics labels (null until a view is set): frames per second,
+    // seconds per frame and draw calls.
+    CCLabelAtlas* getFPSLabel() const { return m_pFPSLabel; }
+    CCLabelAtlas* getSPFLabel() const { return m_pSPFLabel; }
+    CCLabelAtlas* getDrawsLabel() const { return m_pDrawsLabel; }
 
     // A null source restores the platform clock.
     void setTimeSource(TimeSource source);
@@ -165,7 +171,11 @@ protected:
     void setNextScene();
     void calculateDeltaTime();
     void readTime(cc_timeval* now);
+    // Counts the frame; every half second shows the frame rate, seconds per
+    // frame and draw calls in the three labels, then draws them.
     void showStats();
+    // (Re)makes the statistics labels from the built-in glyph image.
+    void createStatsLabel();
 
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
@@ -198,6 +208,9 @@ protected:
     int m_nDefaultPNGPixelFormat;
     bool m_bPVRImagesHavePremultipliedAlpha;
     TimeSource m_timeSource;
+    CCLabelAtlas* m_pFPSLabel = nullptr;
+    CCLabelAtlas* m_pSPFLabel = nullptr;
+    CCLabelAtlas* m_pDrawsLabel = nullptr;
 
     // The view's design resolution sets the win size.
     friend class CCEGLViewProtocol;
