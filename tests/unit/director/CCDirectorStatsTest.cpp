@@ -117,7 +117,8 @@ TEST_F(DirectorStatsRenderTest, LabelsDrawTheirGlyphsAtTheBottomLeft) {
     director->runWithScene(CCScene::create());
     OffscreenTarget target(64, 64);
     ASSERT_TRUE(target.complete());
-    // A pixel-exact projection of the 64 x 64 win size for the read-back.
+    // The target starts with fresh matrices: the projection goes on after it
+    // (2D, so the read-back is pixel-exact).
     director->setProjection(kCCDirectorProjection2D);
     frame();
     int ink = 0;
