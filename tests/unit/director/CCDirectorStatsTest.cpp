@@ -146,3 +146,21 @@ TEST_F(DirectorStatsRenderTest, ChangingTheContentScaleRemakesTheLabels) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DirectorStatsRenderTest, PurgingCachedDataDropsUnusedTexturesOnly) {
+    unsigned char* data = nullptr;
+    unsigned int length = 0;
+    getFPSImageData(&data, &length);
+    CCImage image;
+    ASSERT_TRUE(image.initWithImageData(data, static_cast<int>(length), CCImage::kFmtUnKnown, 0, 0, 8));
+    ASSERT_NE(CCTextureCache::sharedTextureCache()->addUIImage(&image, "unused"), nullptr);
+    frame(); // the frame's pool lets go of the new texture's creation reference
+    captureStdout([&] { director->purgeCachedData(); });
+    EXPECT_EQ(CCTextureCache::sharedTextureCache()->textureForKey("unused"), nullptr);
+    EXPECT_NE(CCTextureCache::sharedTextureCache()->textureForKey("cc_fps_images"), nullptr)
+        << "the statistics labels still use it";
+}
+
+} // namespace

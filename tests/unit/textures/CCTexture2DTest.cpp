@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "CCConfiguration.h"
 #include "TextureTestSupport.h"
+#include "cocoa/CCDictionary.h"
+#include "cocoa/CCString.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/Checks.h"
 #include "support/Settings.h"
@@ -189,6 +192,27 @@ TEST_F(TextureRenderTest, ContentSizeIsInPoints) {
     EXPECT_EQ(texture.getContentSize().width, 100.0f);
     EXPECT_EQ(texture.getContentSize().height, 25.0f);
     EXPECT_EQ(texture.getContentSizeInPixels().width, 200.0f);
+}
+
+TEST_F(TextureRenderTest, TheDirectorSetsThePixelFormatForImagesWithAlpha) {
+    struct Case {
+        const char* setting;
+        CCTexture2DPixelFormat format;
+    };
+    const Case cases[] = {
+        {"rgba4444", kCCTexture2DPixelFormat_RGBA4444},
+        {"rgba5551", kCCTexture2DPixelFormat_RGB5A1},
+        {"bgra", kCCTexture2DPixelFormat_RGB5A1}, // unknown: left as it was
+        {"rgba8888", kCCTexture2DPixelFormat_RGBA8888},
+    };
+    for (const Case& c : cases) {
+        CCDirector::sharedDirector()->end();
+        CCDirector::sharedDirector()->mainLoop();
+        CCConfiguration::sharedConfiguration()->getValueDictionary()->setObject(
+            CCString::create(c.setting), "engine.texture.pixel_format_for_png");
+        director = CCDirector::sharedDirector();
+        EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(), c.format) << c.setting;
+    }
 }
 
 TEST_F(TextureRenderTest, ReinitialisingDeletesTheGLTextureHeldBefore) {
