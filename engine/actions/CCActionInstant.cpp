@@ -1,6 +1,8 @@
 #include "actions/CCActionInstant.h"
 
 #include "base_nodes/CCNode.h"
+#include "platform/CCCommon.h"
+#include "sprite_nodes/CCSprite.h"
 #include "script_support/CCScriptSupport.h"
 
 #include <typeinfo>
@@ -104,6 +106,90 @@ CCObject* CCToggleVisibility::copyWithZone(CCZone* zone) {
     CCZone* ownZone = nullptr;
     auto* copy = copyTarget<CCToggleVisibility>(zone, ownZone);
     CCActionInstant::copyWithZone(ownZone ? ownZone : zone);
+    delete ownZone;
+    return copy;
+}
+
+// --- Place -------------------------------------------------------------------------------
+
+// --- Flips -------------------------------------------------------------------------------
+
+namespace {
+
+CCSprite* spriteTarget(CCNode* target, const char* action) {
+    auto* sprite = dynamic_cast<CCSprite*>(target);
+    static bool logged = false;
+    if (!sprite && !logged) {
+        logged = true;
+        CCLog("engine: %s runs only on sprites; the target is left unchanged", action);
+    }
+    return sprite;
+}
+
+} // namespace
+
+CCFlipX* CCFlipX::create(bool x) {
+    auto* action = new CCFlipX();
+    if (action->initWithFlipX(x)) {
+        action->autorelease();
+        return action;
+    }
+    delete action;
+    return nullptr;
+}
+
+bool CCFlipX::initWithFlipX(bool x) {
+    m_bFlipX = x;
+    return true;
+}
+
+void CCFlipX::update(float time) {
+    (void)time;
+    if (CCSprite* sprite = spriteTarget(m_pTarget, "CCFlipX")) {
+        sprite->setFlipX(m_bFlipX);
+    }
+}
+
+CCFiniteTimeAction* CCFlipX::reverse() { return CCFlipX::create(!m_bFlipX); }
+
+CCObject* CCFlipX::copyWithZone(CCZone* zone) {
+    CCZone* ownZone = nullptr;
+    auto* copy = copyTarget<CCFlipX>(zone, ownZone);
+    CCActionInstant::copyWithZone(ownZone ? ownZone : zone);
+    copy->initWithFlipX(m_bFlipX);
+    delete ownZone;
+    return copy;
+}
+
+CCFlipY* CCFlipY::create(bool y) {
+    auto* action = new CCFlipY();
+    if (action->initWithFlipY(y)) {
+        action->autorelease();
+        return action;
+    }
+    delete action;
+    return nullptr;
+}
+
+bool CCFlipY::initWithFlipY(bool y) {
+    m_bFlipY = y;
+    return true;
+}
+
+void CCFlipY::update(float time) {
+    (void)time;
+    if (CCSprite* sprite = spriteTarget(m_pTarget, "CCFlipY")) {
+        sprite->setFlipY(m_bFlipY);
+    }
+}
+
+CCFiniteTimeAction* CCFlipY::reverse() { return CCFlipY::create(!m_bFlipY); }
+
+CCObject* CCFlipY::copyWithZone(CCZone* zone) {
+    CCZone* ownZone = nullptr;
+    auto* copy = copyTarget<CCFlipY>(zone, ownZone);
+    CCActionInstant::copyWithZone(ownZone ? ownZone : zone);
+    copy->initWithFlipY(m_bFlipY);
     delete ownZone;
     return copy;
 }

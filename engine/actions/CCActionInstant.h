@@ -1,6 +1,6 @@
 // Instant actions: finite-time actions of duration 0 that do their whole work
 // in one update(1) and are done at once. Show, hide, toggle visibility,
-// place, and the call-function actions.
+// flip, place, and the call-function actions.
 #pragma once
 
 #include "actions/CCAction.h"
@@ -42,6 +42,33 @@ public:
     static CCToggleVisibility* create();
     void update(float time) override;
     CCObject* copyWithZone(CCZone* zone) override;
+};
+
+// Flips a sprite target; on a target that is not a sprite the update does
+// nothing (logged once), since scripts can run it on any node.
+class CCFlipX : public CCActionInstant {
+public:
+    static CCFlipX* create(bool x);
+    bool initWithFlipX(bool x);
+    void update(float time) override;
+    // CCFlipX::create(!value).
+    CCFiniteTimeAction* reverse() override;
+    CCObject* copyWithZone(CCZone* zone) override;
+
+protected:
+    bool m_bFlipX = false;
+};
+
+class CCFlipY : public CCActionInstant {
+public:
+    static CCFlipY* create(bool y);
+    bool initWithFlipY(bool y);
+    void update(float time) override;
+    CCFiniteTimeAction* reverse() override;
+    CCObject* copyWithZone(CCZone* zone) override;
+
+protected:
+    bool m_bFlipY = false;
 };
 
 class CCPlace : public CCActionInstant {

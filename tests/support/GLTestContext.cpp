@@ -4,7 +4,11 @@
 #include <filesystem>
 #include <ostream>
 
+#include "base_nodes/CCNode.h"
 #include "kazmath/GL/matrix.h"
+#include "kazmath/mat4.h"
+#include "platform/CCImage.h"
+#include <cstdlib>
 #include "platform/linux/CCEGLView.h"
 #include "platform/linux/CCFrameCapture.h"
 #include "shaders/ccGLStateCache.h"
@@ -104,6 +108,95 @@ void RenderTest::SetUp() {
 void RenderTest::TearDown() {
     ccGLInvalidateStateCache();
     EngineTest::TearDown();
+}
+
+namespace {
+
+std::filesystem::path failureDir() {
+    std::filesystem::path dir = std::filesystem::current_path() / "build" / "render-failures";
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    return dir;
+}
+
+} // namespace
+
+void renderNodeTree(CCNode* node, OffscreenTarget& target) {
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    kmMat4 ortho;
+    kmMat4OrthographicProjection(&ortho, 0, static_cast<float>(target.width()), 0,
+                                 static_cast<float>(target.height()), -1024, 1024);
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLLoadMatrix(&ortho);
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLLoadIdentity();
+    node->visit();
+}
+
+::testing::AssertionResult imagesNear(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected,
+                                      int width, int height, int tolerance, const std::string& name) {
+    size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    if (actual.size() != size || expected.size() != size) {
+        return ::testing::AssertionFailure() << name << ": image sizes differ from " << width << "x" << height;
+    }
+    std::vector<uint8_t> diff(size, 0);
+    int differing = 0;
+    int firstX = -1, firstY = -1;
+    for (size_t i = 0; i < size; i += 4) {
+        bool near = true;
+        for (size_t c = 0; c < 4; ++c) {
+            if (std::abs(int(actual[i + c]) - int(expected[i + c])) > tolerance) {
+                near = false;
+            }
+        }
+        diff[i + 3] = 255;
+        if (!near) {
+            diff[i] = diff[i + 1] = diff[i + 2] = 255;
+            if (differing++ == 0) {
+                firstX = static_cast<int>((i / 4) % width);
+                firstY = static_cast<int>((i / 4) / width);
+            }
+        }
+    }
+    if (differing == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    std::filesystem::path dir = failureDir();
+    ccWritePNG((dir / (name + "-actual.png")).string(), actual, width, height);
+    ccWritePNG((dir / (name + "-expected.png")).string(), expected, width, height);
+    ccWritePNG((dir / (name + "-diff.png")).string(), diff, width, height);
+    size_t at = (static_cast<size_t>(firstY) * width + firstX) * 4;
+    return ::testing::AssertionFailure()
+           << name << ": " << differing << " pixels differ by more than " << tolerance << "; first at (" << firstX
+           << ", " << firstY << "): " << Pixel{actual[at], actual[at + 1], actual[at + 2], actual[at + 3]}
+           << " instead of " << Pixel{expected[at], expected[at + 1], expected[at + 2], expected[at + 3]}
+           << "; images in " << dir.string();
+}
+
+::testing::AssertionResult matchesGolden(const OffscreenTarget& target, const std::string& goldenPath, int tolerance,
+                                         const std::string& name) {
+    std::vector<uint8_t> actual = target.pixels();
+    const char* update = std::getenv("VELMO_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        if (!ccWritePNG(goldenPath, actual, target.width(), target.height())) {
+            return ::testing::AssertionFailure() << "cannot write " << goldenPath;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    CCImage image;
+    if (!image.initWithImageFile(goldenPath.c_str()) || image.getWidth() != target.width() ||
+        image.getHeight() != target.height() || !image.hasAlpha()) {
+        return ::testing::AssertionFailure() << name << ": no RGBA golden image of the target's size at " << goldenPath;
+    }
+    // The file's top row first; read-back pixels are bottom row first.
+    std::vector<uint8_t> expected(actual.size());
+    size_t row = static_cast<size_t>(target.width()) * 4;
+    const unsigned char* data = image.getData();
+    for (int y = 0; y < target.height(); ++y) {
+        std::copy(data + y * row, data + (y + 1) * row, expected.begin() + (target.height() - 1 - y) * row);
+    }
+    return imagesNear(actual, expected, target.width(), target.height(), tolerance, name);
 }
 
 } // namespace engine::test

@@ -16,6 +16,7 @@
 
 namespace engine {
 class CCEGLView;
+class CCNode;
 }
 
 namespace engine::test {
@@ -60,6 +61,25 @@ private:
     GLint m_previousViewport[4];
     bool m_complete;
 };
+
+// Draws a node tree into the target: cleared to transparent black, a
+// projection of one unit per pixel with (0, 0) at the bottom-left, identity
+// model-view, then node->visit().
+void renderNodeTree(CCNode* node, OffscreenTarget& target);
+
+// Compares two images of width x height RGBA pixels (bottom row first, as
+// read back), each channel within tolerance. On failure writes
+// <name>-actual.png, <name>-expected.png and <name>-diff.png (differing pixels
+// white on black) under <build>/render-failures/ and names them.
+::testing::AssertionResult imagesNear(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected,
+                                      int width, int height, int tolerance, const std::string& name);
+
+// Compares the target with the golden PNG at goldenPath (a file's top row is
+// the image's top). With VELMO_UPDATE_GOLDEN=1 in the environment the golden
+// image is (re)written from the target instead, and the check passes. The
+// image decoder premultiplies, so golden pixels should be opaque or clear.
+::testing::AssertionResult matchesGolden(const OffscreenTarget& target, const std::string& goldenPath, int tolerance,
+                                         const std::string& name);
 
 // Fixture: fresh pools, the shared context, a clean GL state cache and fresh
 // matrix stacks. A test fails at once when there is no context.
