@@ -6,6 +6,8 @@
 //
 // Usage: velmo_script_tests FILE.js
 #include "ScriptingCore.h"
+#include "PythonPeer.h"
+#include "XMLHTTPRequest.h"
 #include "jsb_auto.h"
 #include "jsb_entry.h"
 
@@ -18,8 +20,14 @@
 #include <js/String.h>
 #include <jsapi.h>
 
+#include "CCDirector.h"
+#include "CCScheduler.h"
+
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -84,7 +92,50 @@ bool failNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
+// waitFor(fn[, seconds]): runs frames (the director's scheduler, then the
+// frame's autorelease pool), 2 ms apart, until fn() returns a true value
+// (true) or the time is up (false).
+bool waitForNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    double seconds = 10;
+    if (argc > 1 && !JS::ToNumber(cx, args[1], &seconds)) {
+        return false;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    JS::RootedValue result(cx);
+    for (;;) {
+        if (!JS_CallFunctionValue(cx, nullptr, args.get(0), JS::HandleValueArray::empty(), &result)) {
+            return false;
+        }
+        if (JS::ToBoolean(result)) {
+            args.rval().setBoolean(true);
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            args.rval().setBoolean(false);
+            return true;
+        }
+        engine::CCDirector::sharedDirector()->getScheduler()->update(1.0f / 60);
+        engine::CCPoolManager::sharedPoolManager()->pop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// httpPeer(): the base URL of the loopback HTTP peer, started on first use
+// and stopped when the runner exits.
+bool httpPeerNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    static std::unique_ptr<engine::test::PythonPeer> peer;
+    if (!peer) {
+        peer = std::make_unique<engine::test::PythonPeer>("http_server.py");
+    }
+    std::string base = peer->url("");
+    JS::CallArgsFromVp(argc, vp).rval().setString(JS_NewStringCopyN(cx, base.data(), base.size()));
+    return true;
+}
+
 void registerTestHelpers(JSContext* cx, JS::HandleObject global) {
+    JS_DefineFunction(cx, global, "httpPeer", JSB_NATIVE(httpPeerNative), 0, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "waitFor", JSB_NATIVE(waitForNative), 2, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "gc", JSB_NATIVE(gcNative), 0, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "__fail", JSB_NATIVE(failNative), 2, JSPROP_PERMANENT);
 }
@@ -102,6 +153,7 @@ int main(int argc, char** argv) {
 
     ScriptingCore* core = ScriptingCore::getInstance();
     core->addRegisterCallback(register_all_engine);
+    core->addRegisterCallback(MinXmlHttpRequest::_js_register);
     core->addRegisterCallback(registerTestHelpers);
     engine::CCScriptEngineManager::sharedManager()->setScriptEngine(core);
     core->start();

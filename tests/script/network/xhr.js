@@ -1,0 +1,130 @@
+// XMLHttpRequest against the loopback HTTP peer.
+
+var base = httpPeer();
+
+function request(method, path, setup, body) {
+  var xhr = new XMLHttpRequest();
+  var seen = {states: [], done: false};
+  xhr.onreadystatechange = function () {
+    seen.states.push(xhr.readyState);
+    if (xhr.readyState === 4) {
+      seen.status = xhr.status;
+      seen.statusText = xhr.statusText;
+      seen.text = xhr.responseText;
+      seen.response = xhr.response;
+      seen.headers = xhr.getAllResponseHeaders();
+      seen.echo = xhr.getResponseHeader('X-Echo-Test');
+      seen.lower = xhr.getResponseHeader('x-echo-test');
+      seen.done = true;
+    }
+  };
+  xhr.open(method, base + path);
+  if (setup) setup(xhr);
+  xhr.send(body);
+  assert(waitFor(function () { return seen.done; }, 20), 'no answer for ' + path);
+  return seen;
+}
+
+test('a new object and its defaults', function () {
+  var xhr = new XMLHttpRequest();
+  assertEq(xhr.readyState, 0);
+  assertEq(xhr.status, 0);
+  assertEq(xhr.responseType, '');
+  assertEq(xhr.responseXML, null);
+  assertEq(xhr.withCredentials, true);
+  assertThrows(function () { xhr.open('GET'); }, 'invalid call: open');
+  assertThrows(function () { xhr.getRequest(); }, 'invalid call: getRequest');
+  assertThrows(function () { xhr.responseType = 3; }, 'Invalid response type');
+  xhr.open('GET', base + '/ok');
+  assertEq(xhr.readyState, 1);
+});
+
+test('readyState, status, statusText and headers of a 200', function () {
+  var seen = request('GET', '/echo', function (x) { x.setRequestHeader('X-Test', 'a'); x.setRequestHeader('X-Test', 'b'); });
+  assertEq(seen.states.join(), '4');
+  assertEq(seen.status, 200);
+  assertEq(seen.statusText, '200 OK\r');
+  assertEq(seen.text, 'GET ');
+  assertEq(seen.echo, ' a,b\r');
+  assertEq(seen.lower, null);
+  assert(seen.headers.indexOf('X-Echo-Test:  a,b\r\n') >= 0, seen.headers);
+});
+
+test('a 404 and a refused connection still reach readyState 4', function () {
+  var missing = request('GET', '/status/404');
+  assertEq(missing.status, 404);
+  assertEq(missing.text, 'status 404');
+  var xhr = new XMLHttpRequest();
+  var done = false;
+  xhr.onreadystatechange = function () { done = xhr.readyState === 4 && xhr.status === 0; };
+  xhr.open('GET', 'http://127.0.0.1:1/ok');
+  xhr.send();
+  assert(waitFor(function () { return done; }, 20), 'refused connection reported');
+});
+
+test('only web addresses are fetched', function () {
+  var xhr = new XMLHttpRequest();
+  var status = -1;
+  xhr.onreadystatechange = function () { if (xhr.readyState === 4) status = xhr.status; };
+  xhr.open('GET', 'file:///etc/hostname');
+  xhr.send();
+  assert(waitFor(function () { return status !== -1; }, 20));
+  assertEq(status, 0);
+});
+
+test('header names or values with line breaks are refused', function () {
+  var seen = request('GET', '/echo', function (x) {
+    assertThrows(function () { x.setRequestHeader('X-Test', 'v\r\nX-Injected: 1'); }, 'Invalid request header');
+    assertThrows(function () { x.setRequestHeader('X-Bad\nName', 'v'); }, 'Invalid request header');
+    assertThrows(function () { x.setRequestHeader('X-Test'); }, 'invalid call: setRequestHeader');
+  });
+  assertEq(seen.echo, ' \r');
+});
+
+test('text, JSON and array-buffer responses', function () {
+  assertEq(request('GET', '/utf8').text, 'h\u00e9llo \u4e16\u754c');
+  var json = request('GET', '/json', function (x) { x.responseType = 'json'; }).response;
+  assertEq(json.a[1], 2);
+  assertEq(json.b, '\u00e9');
+  var notJson = request('GET', '/ok', function (x) { x.responseType = 'json'; }).response;
+  assertEq(notJson, 'abc');
+  var seen = request('GET', '/nul', function (x) { x.responseType = 'arraybuffer'; });
+  var bytes = new Uint8Array(seen.response);
+  assertEq(bytes.length, 5);
+  assertEq(bytes[2], 0);
+  assertEq(bytes[4], 'd'.charCodeAt(0));
+  assertEq(seen.text, 'ab');
+});
+
+test('post sends its body, other methods go as GET', function () {
+  assertEq(request('POST', '/echo', null, 'k=v').text, 'POST k=v');
+  assertEq(request('PUT', '/echo', null, 'ignored').text, 'GET ');
+});
+
+test('the object is gone a frame after its callback', function () {
+  var xhr = new XMLHttpRequest();
+  var done = false;
+  xhr.onreadystatechange = function () { done = true; };
+  xhr.open('GET', base + '/ok');
+  xhr.send();
+  assert(waitFor(function () { return done; }, 20));
+  waitFor(function () { return false; }, 0.05);
+  assertThrows(function () { return xhr.status; }, 'Invalid getter call for property status');
+  assertThrows(function () { xhr.open('GET', base); }, 'Invalid object call for function open');
+});
+
+test('the quick path reports the real status', function () {
+  var xhr = new XMLHttpRequest();
+  var seen = null;
+  xhr.onreadystatechange = function () {
+    seen = {status: xhr.status, text: xhr.responseText, state: xhr.readyState};
+  };
+  xhr.getRequest(base + '/status/404');
+  assert(waitFor(function () { return seen !== null; }, 20));
+  assertEq(seen.status, 404);
+  assertEq(seen.text, 'status 404');
+  assertEq(seen.state, 0);
+  // Released after its answer: results are read in the callback.
+  waitFor(function () { return false; }, 0.05);
+  assertThrows(function () { return xhr.status; }, 'Invalid getter call for property status');
+});
