@@ -9,6 +9,11 @@ endif()
 
 find_package(PkgConfig REQUIRED)
 
+# A binary depends only on the shared libraries it calls: every test binary
+# links every project library, and loading libcurl's dependency tree into the
+# GL tests makes the leak checker's tracer crash at exit.
+add_link_options(-Wl,--as-needed)
+
 # Flags for our own code only; third-party headers come in as system headers.
 add_library(velmo_flags INTERFACE)
 target_compile_options(velmo_flags INTERFACE
