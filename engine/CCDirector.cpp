@@ -22,6 +22,8 @@
 #include "ccFPSImages.h"
 #include "label_nodes/CCLabelAtlas.h"
 #include "platform/CCImage.h"
+#include "sprite_nodes/CCAnimationCache.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
@@ -453,6 +455,8 @@ void CCDirector::purgeDirector() {
     // The caches of the other subsystems join here, in this order, as they
     // come: bitmap-font configurations, primitives, animations, sprite frames,
     // textures, shaders.
+    CCAnimationCache::purgeSharedAnimationCache();
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();
     CCShaderCache::purgeSharedShaderCache();
     CCFileUtils::purgeFileUtils();

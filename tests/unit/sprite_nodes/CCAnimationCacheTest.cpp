@@ -169,6 +169,16 @@ TEST_F(AnimationCacheTest, NamedStore) {
     cache = CCAnimationCache::sharedAnimationCache();
 }
 
+TEST_F(AnimationCacheTest, PurgingTheDirectorEmptiesBothCaches) {
+    cache->addAnimation(CCAnimation::create(), "kept");
+    ASSERT_NE(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("a"), nullptr);
+    CCDirector::sharedDirector()->end();
+    CCDirector::sharedDirector()->mainLoop();
+    EXPECT_EQ(CCAnimationCache::sharedAnimationCache()->animationByName("kept"), nullptr);
+    EXPECT_EQ(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("a"), nullptr);
+    cache = CCAnimationCache::sharedAnimationCache();
+}
+
 // Sheets named by the list are loaded relative to it (a texture is needed).
 class AnimationCacheRenderTest : public SpriteBundleRenderTest {};
 
