@@ -1,6 +1,7 @@
 // The script host: engine start, global and realm, script loading, error
 // reports, the host's global functions and the engine events.
 #include "ScriptingCore.h"
+#include "js_bindings_core.h"
 
 #include "js_proxy.h"
 #include "jsb_c_proxy.h"
@@ -335,6 +336,8 @@ void ScriptingCore::cleanup() {
     }
     removeAllRoots(m_cx);
     scriptRoots().roots.clear();
+    // The schedule tables hold script objects of the old global.
+    JSScheduleWrapper::removeAllTargets();
     if (m_inRealm) {
         JS::LeaveRealm(m_cx, m_outerRealm);
         m_inRealm = false;
@@ -635,6 +638,22 @@ int ScriptingCore::executeNodeEvent(engine::CCNode* node, int kind) {
         JS::RootedValueArray<1> args(m_cx);
         args[0].setInt32(1);
         executeFunctionWithOwner(owner, name, args);
+    }
+    // The node's script schedules follow it: paused while it is out of the
+    // running tree, removed at its cleanup.
+    // Only objects with wrappers are touched (wrappers are made for real
+    // nodes alone).
+    JSObject* nodeObj = proxy->obj.get();
+    if (!JSScheduleWrapper::getTargetForJSObject(nodeObj)) {
+        return 1;
+    }
+    if (kind == engine::kNodeOnEnter) {
+        JSScheduleWrapper::resumeAllForJSObject(nodeObj, node->getScheduler());
+    } else if (kind == engine::kNodeOnExit) {
+        JSScheduleWrapper::pauseAllForJSObject(nodeObj, node->getScheduler());
+    } else if (kind == engine::kNodeOnCleanup) {
+        JSCallFuncWrapper::getTargetForNativeNode(node);
+        JSScheduleWrapper::cleanupForJSObject(nodeObj, engine::CCDirector::sharedDirector()->getScheduler());
     }
     return 1;
 }

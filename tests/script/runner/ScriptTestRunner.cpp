@@ -8,6 +8,7 @@
 #include "ScriptingCore.h"
 #include "PythonPeer.h"
 #include "XMLHTTPRequest.h"
+#include "js_engine_manual.h"
 #include "jsb_auto.h"
 #include "jsb_entry.h"
 
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
     ScriptingCore* core = ScriptingCore::getInstance();
     core->addRegisterCallback(register_all_engine);
     core->addRegisterCallback(MinXmlHttpRequest::_js_register);
+    core->addRegisterCallback(register_engine_js_extensions);
     core->addRegisterCallback(registerTestHelpers);
     engine::CCScriptEngineManager::sharedManager()->setScriptEngine(core);
     core->start();

@@ -1,0 +1,50 @@
+// The hand-written engine bindings: script functions the generator cannot
+// express (schedules and touches with script callbacks, point math on plain
+// objects, reference counting, two-form setters), and the registration that
+// adds them to the global object, to `cc` and to generated prototypes after
+// register_all_engine has run. Every native is registered through JSB_NATIVE.
+#pragma once
+
+#include <js/TypeDecls.h>
+
+// The registration callback; runs after register_all_engine in every global.
+void register_engine_js_extensions(JSContext* cx, JS::HandleObject global);
+
+// Script retains per native still outstanding (tests).
+unsigned jsb_script_retain_count(void* native);
+
+bool js_engine_retain(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_release(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_doNothing(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_forceGC(JSContext* cx, unsigned argc, JS::Value* vp);
+
+bool js_CCNode_schedule(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_CCNode_scheduleOnce(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_CCNode_scheduleUpdate(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_CCNode_scheduleUpdateWithPriority(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_CCNode_unschedule(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_CCNode_unscheduleUpdate(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_CCNode_unscheduleAllSelectors(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_CCNode_setContentSize(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_CCNode_setAnchorPoint(JSContext* cx, unsigned argc, JS::Value* vp);
+
+bool js_engine_JSTouchDelegate_registerStandardDelegate(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_JSTouchDelegate_registerTargetedDelegate(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_JSTouchDelegate_unregisterTouchDelegate(JSContext* cx, unsigned argc, JS::Value* vp);
+
+bool js_engine_ccpAdd(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_ccpSub(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_ccpNeg(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_ccpMult(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_ccpMidpoint(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_ccpDot(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_ccpCross(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_ccpPerp(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_ccpRPerp(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_ccpProject(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_ccpRotate(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_ccpNormalize(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_ccpClamp(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_ccpLengthSQ(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_ccpLength(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_ccpDistance(JSContext* cx, unsigned argc, JS::Value* vp);

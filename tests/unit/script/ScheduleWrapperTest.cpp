@@ -1,0 +1,225 @@
+// Script schedules on a fixed-step clock: per-frame call logs of schedule,
+// scheduleOnce, scheduleUpdate, unschedule from inside the callback and a
+// node leaving and re-entering the tree; wrapper lifetimes under moving
+// collections; retain/release across frames.
+#include "ScriptTestSupport.h"
+
+#include "CCDirector.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
+#include "base_nodes/CCNode.h"
+#include "cocoa/CCAutoreleasePool.h"
+#include "js_bindings_core.h"
+#include "js_engine_manual.h"
+#include "jsb_auto.h"
+#include "jsb_templates.h"
+
+#include <string>
+
+namespace engine::test {
+namespace {
+
+int g_probeFinalized = 0;
+void probeFinalize(JS::GCContext*, JSObject*) { ++g_probeFinalized; }
+const JSClassOps kProbeOps = [] {
+    JSClassOps ops{};
+    ops.finalize = probeFinalize;
+    return ops;
+}();
+const JSClass kProbeClass = [] {
+    JSClass c{};
+    c.name = "FinalizerProbe";
+    c.flags = JSCLASS_FOREGROUND_FINALIZE;
+    c.cOps = &kProbeOps;
+    return c;
+}();
+
+bool makeProbe(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    JSObject* obj = JS_NewObject(cx, &kProbeClass);
+    if (!obj) {
+        return false;
+    }
+    args.rval().setObject(*obj);
+    return true;
+}
+
+class ScheduleWrapperTest : public ScriptHostTest {
+protected:
+    void SetUp() override {
+        ScriptHostTest::SetUp();
+        JS::RootedObject global(cx, core->getGlobalObject());
+        register_all_engine(cx, global);
+        register_engine_js_extensions(cx, global);
+        JS_DefineFunction(cx, global, "makeProbe", makeProbe, 0, 0);
+        director = CCDirector::sharedDirector();
+        director->setTimeSource([this](cc_timeval* now) {
+            now->tv_sec = static_cast<long>(clock / 1000000);
+            now->tv_usec = static_cast<long>(clock % 1000000);
+        });
+        scene = CCScene::create();
+        director->runWithScene(scene);
+        frame();
+        js_proxy* proxy = js_get_or_create_proxy<CCNode>(cx, static_cast<CCNode*>(scene));
+        ASSERT_NE(proxy, nullptr);
+        JS::RootedValue sceneValue(cx, JS::ObjectValue(*proxy->obj.get()));
+        JS_SetProperty(cx, global, "scene", sceneValue);
+        run("var calls = []; function L(s) { calls.push(s); }"
+            "function take() { var t = calls.join(' '); calls = []; return t; }");
+    }
+    void TearDown() override {
+        JSScheduleWrapper::removeAllTargets();
+        CCDirector::sharedDirector()->end();
+        CCDirector::sharedDirector()->mainLoop();
+        ScriptHostTest::TearDown();
+    }
+    void frame() {
+        clock += 100000; // 0.1 s a frame
+        director->mainLoop();
+    }
+    void run(const std::string& text) {
+        JS::RootedValue v(cx);
+        ASSERT_TRUE(eval(text.c_str(), &v)) << text;
+    }
+    // The calls logged during n frames, one group per frame.
+    std::string frames(int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) {
+            frame();
+            std::string f = evalString("take()");
+            out += (i ? "|" : "") + f;
+        }
+        return out;
+    }
+
+    CCDirector* director = nullptr;
+    CCScene* scene = nullptr;
+    long long clock = 1000000000LL;
+};
+
+TEST_F(ScheduleWrapperTest, SchedulingScenariosGiveTheirPerFrameLogs) {
+    struct Case {
+        const char* setup;
+        int frames;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // A timer starts counting on its first tick; then every frame, with dt.
+        {"var n = new cc.Node(); scene.addChild(n); n.schedule(function (dt) { L('t' + dt.toFixed(1)); });", 3,
+         "|t0.1|t0.1"},
+        // Interval 0.2 over 0.1 frames.
+        {"var n = new cc.Node(); scene.addChild(n); n.schedule(function () { L('t'); }, 0.2);", 4, "||t|"},
+        // Interval 0, repeat 1 (runs twice), no delay.
+        {"var n = new cc.Node(); scene.addChild(n); n.schedule(function () { L('r'); }, 0, 1);", 4, "|r|r|"},
+        // Once, after a delay of 0.15.
+        {"var n = new cc.Node(); scene.addChild(n); n.scheduleOnce(function () { L('o'); }, 0.15);", 4, "||o|"},
+        // Five arguments file the wrapper and schedule nothing.
+        {"var n = new cc.Node(); scene.addChild(n); n.schedule(function () { L('x'); }, 1, 2, 3, 4);", 2, "|"},
+        // The update function of the object, by name on every frame.
+        {"var n = new cc.Node(); scene.addChild(n); n.update = function () { L('u'); }; n.scheduleUpdate();"
+         "n.scheduleUpdate();",
+         2, "u|u"},
+        // Unschedule from inside the callback.
+        {"var n = new cc.Node(); scene.addChild(n); var k = 0;"
+         "var f = function () { L('c' + (++k)); if (k == 2) n.unschedule(f); }; n.schedule(f);",
+         4, "|c1|c2|"},
+        // Paused while out of the tree, resumed when it enters again.
+        {"var n = new cc.Node(); n.retain(); scene.addChild(n); n.schedule(function () { L('p'); });", 2, "|p"},
+        // A node that never ran schedules paused.
+        {"var n = new cc.Node(); n.retain(); n.schedule(function () { L('q'); });", 2, "|"},
+        // unscheduleUpdate stops the update; unscheduleAllCallbacks the timers.
+        {"var n = new cc.Node(); scene.addChild(n); n.update = function () { L('u'); };"
+         "n.scheduleUpdateWithPriority(-1); n.schedule(function () { L('t'); n.unscheduleUpdate(); });"
+         "n.schedule(function () { n.unscheduleAllCallbacks(); }, 0.25);",
+         5, "u|u t|t|t|"},
+    };
+    for (const Case& c : cases) {
+        run(c.setup);
+        EXPECT_EQ(frames(c.frames), c.expected) << c.setup;
+        run("n.unscheduleAllCallbacks(); n.unscheduleUpdate(); scene.removeAllChildren();"
+            "calls = [];");
+    }
+}
+
+TEST_F(ScheduleWrapperTest, ExitPausesAndEnterResumesTheNodesSchedules) {
+    run("var n = new cc.Node(); n.retain(); scene.addChild(n);"
+        "n.schedule(function () { L('t'); }); n.update = function () { L('u'); }; n.scheduleUpdate();");
+    EXPECT_EQ(frames(2), "u|u t");
+    run("scene.removeChild(n, false);");
+    EXPECT_EQ(frames(2), "|");
+    run("scene.addChild(n);");
+    EXPECT_EQ(frames(1), "u t");
+    // Cleanup removes the wrappers from the tables.
+    run("scene.removeChild(n, true);");
+    EXPECT_EQ(frames(1), "");
+    EXPECT_EQ(JSScheduleWrapper::objectEntryCount(), 0u);
+    EXPECT_EQ(JSScheduleWrapper::functionEntryCount(), 0u);
+    run("n.release();");
+}
+
+TEST_F(ScheduleWrapperTest, SameFunctionOnTwoNodesIsTwoWrappersAndUnscheduleTakesOne) {
+    run("var a = new cc.Node(), b = new cc.Node(); scene.addChild(a); scene.addChild(b);"
+        "var f = function () { L(this === a ? 'a' : 'b'); }; a.schedule(f); b.schedule(f); a.schedule(f, 0);");
+    EXPECT_EQ(frames(2), "|a b");
+    EXPECT_EQ(JSScheduleWrapper::functionEntryCount(), 1u);
+    EXPECT_EQ(JSScheduleWrapper::objectEntryCount(), 2u);
+    run("a.unschedule(f);");
+    EXPECT_EQ(frames(1), "b");
+    EXPECT_EQ(JSScheduleWrapper::objectEntryCount(), 1u);
+}
+
+TEST_F(ScheduleWrapperTest, UnscheduleLeavesUpdateWrappersToUnscheduleUpdate) {
+    run("var n = new cc.Node(); scene.addChild(n); var u = function () { L('u'); }; n.update = u;"
+        "n.scheduleUpdate(); n.unschedule(u);");
+    EXPECT_EQ(frames(1), "u");
+    EXPECT_EQ(JSScheduleWrapper::objectEntryCount(), 1u);
+    run("n.unscheduleUpdate();");
+    EXPECT_EQ(frames(1), "");
+    EXPECT_EQ(JSScheduleWrapper::objectEntryCount(), 0u);
+}
+
+TEST_F(ScheduleWrapperTest, ScheduledCallbackSurvivesMovingCollections) {
+    run("(function () { var n = new cc.Node(); scene.addChild(n); var data = {v: 'kept'};"
+        "n.schedule(function () { L(data.v); }); })();");
+    moveEverything();
+    EXPECT_EQ(frames(2), "|kept");
+    moveEverything();
+    moveEverything();
+    EXPECT_EQ(frames(1), "kept");
+}
+
+TEST_F(ScheduleWrapperTest, UnscheduledClosureIsCollectedWhileTheNodeStays) {
+    g_probeFinalized = 0;
+    run("var n = new cc.Node(); scene.addChild(n);"
+        "var f = (function () { var probe = makeProbe(); return function () { L(typeof probe); }; })();"
+        "n.schedule(f);");
+    EXPECT_EQ(frames(2), "|object");
+    moveEverything();
+    EXPECT_EQ(g_probeFinalized, 0) << "the wrapper keeps its callback alive";
+    run("n.unschedule(f); f = null;");
+    frame(); // the frame's pool lets go of the wrapper
+    moveEverything();
+    EXPECT_EQ(g_probeFinalized, 1);
+    EXPECT_EQ(evalNumber("n.getTag()"), -1);
+    EXPECT_EQ(JSScheduleWrapper::objectEntryCount(), 0u);
+}
+
+TEST_F(ScheduleWrapperTest, RetainKeepsAnUnparentedNodeAcrossFramesUntilRelease) {
+    g_probeFinalized = 0;
+    run("var lone = new cc.Node(); lone.retain(); lone.setTag(7);");
+    JS::RootedValue v(cx);
+    ASSERT_TRUE(eval("lone", &v));
+    auto* native = static_cast<CCNode*>(jsb_get_native(&v.toObject()));
+    ASSERT_NE(native, nullptr);
+    frames(3);
+    moveEverything();
+    EXPECT_EQ(evalNumber("lone.getTag()"), 7);
+    EXPECT_EQ(jsb_script_retain_count(native), 1u);
+    size_t pairs = jsb_proxy_count();
+    run("lone.release();");
+    EXPECT_EQ(jsb_proxy_count(), pairs - 1) << "the last release frees the native and its pairing";
+    EXPECT_EQ(evalString("(function () { try { lone.getTag(); return 'alive'; } catch (e) { return 'gone'; } })()"),
+              "gone");
+}
+
+} // namespace
+} // namespace engine::test
