@@ -31,6 +31,11 @@ if(VELMO_SANITIZE)
   add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
 endif()
 
+if(VELMO_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # velmo_library(NAME DIRS dir... [EXCLUDE regex] [LIBS lib...])
 # One static library made of every .cpp/.c below the listed directories, so that
 # adding a file needs no edit here.

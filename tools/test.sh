@@ -20,3 +20,13 @@ cmake --build --preset asan-ubsan -j "$jobs"
 # One retry: the leak checker's tracer can crash while the GL driver's worker
 # threads exit; a real fault fails both runs.
 ctest --test-dir build/asan --output-on-failure -j "$jobs" --no-tests=error --repeat until-pass:2 "$@"
+
+# ThreadSanitizer over the tests whose code runs threads of its own (HTTP,
+# socket, audio); their binaries never start the script engine. The shared
+# socket lives for the whole process, so its last, ended threads are joined
+# at the next connect, never at exit: thread-leak reports are off.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/tools/tsan.supp:halt_on_error=1:report_thread_leaks=0}
+thread_targets=(unit_network unit_Classes unit_audio)
+cmake --preset tsan >/dev/null
+cmake --build build/tsan -j "$jobs" --target "${thread_targets[@]}"
+ctest --test-dir build/tsan --output-on-failure -j "$jobs" --repeat until-pass:2 -R '^(network|Classes|audio)\.' "$@"

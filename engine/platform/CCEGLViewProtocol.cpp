@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "CCDirector.h"
@@ -161,7 +162,8 @@ CCRect CCEGLViewProtocol::getScissorRect() {
 
 void CCEGLViewProtocol::setViewName(const char* pszViewName) {
     if (pszViewName && pszViewName[0] != '\0') {
-        std::strncpy(m_szViewName, pszViewName, sizeof(m_szViewName));
+        // Always terminated: a name as long as the buffer is cut by one.
+        std::snprintf(m_szViewName, sizeof(m_szViewName), "%s", pszViewName);
     }
 }
 
