@@ -100,7 +100,8 @@ TEST(EGLViewProtocolTest, ViewNameIsBoundedAndIgnoresEmptyNames) {
     EXPECT_STREQ(view.getViewName(), "first");
     std::string longName(80, 'x');
     view.setViewName(longName.c_str());
-    EXPECT_EQ(std::string(view.getViewName(), 50), std::string(50, 'x'));
+    // Cut to the buffer and always terminated, so it can be read as text.
+    EXPECT_EQ(std::string(view.getViewName()), std::string(49, 'x'));
 }
 
 class ViewportRenderTest : public RenderTest {};
