@@ -14,6 +14,7 @@
 #include "jsb_entry.h"
 #include "jsb_generated_support.h"
 #include "support/CCPointExtension.h"
+#include "support/Checks.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
 #include <js/CallArgs.h>
@@ -182,6 +183,36 @@ bool js_doNothing(JSContext*, unsigned argc, JS::Value* vp) {
 bool js_forceGC(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgsFromVp(argc, vp).rval().setUndefined();
     JS_GC(cx, JS::GCReason::API);
+    return true;
+}
+
+bool js_engine_CCNode_copy(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    args.rval().setUndefined();
+    if (argc != 0) {
+        return jsb::plainCountError(cx);
+    }
+    CCObject* native = thisNative(cx, args);
+    if (!native) {
+        JS_ReportErrorUTF8(cx, "%s", jsb::kInvalidNative);
+        return false;
+    }
+    // Classes without a copy operation fail the engine's check; a script
+    // gets the error of a failed copy instead of a stopped program.
+    CCObject* copy = nullptr;
+    try {
+        copy = native->copy();
+    } catch (const engine::ScriptError&) {
+        copy = nullptr;
+    }
+    js_proxy* proxy = copy ? js_get_or_create_proxy<CCObject>(cx, copy) : nullptr;
+    if (copy) {
+        copy->autorelease();
+    }
+    if (!proxy) {
+        return jsb::plainCountError(cx);
+    }
+    args.rval().setObject(*proxy->obj.get());
     return true;
 }
 
@@ -616,6 +647,7 @@ void register_engine_js_extensions(JSContext* cx, JS::HandleObject global) {
     static const Row nodeRows[] = {
         {"retain", JSB_NATIVE(js_engine_retain), 0, kFixed},
         {"release", JSB_NATIVE(js_engine_release), 0, kFixed},
+        {"clone", JSB_NATIVE(js_engine_CCNode_copy), 1, kFixed},
         {"onExit", JSB_NATIVE(js_doNothing), 1, kListed},
         {"onEnter", JSB_NATIVE(js_doNothing), 1, kListed},
         {"onEnterTransitionDidFinish", JSB_NATIVE(js_doNothing), 0, kListed},

@@ -15,6 +15,7 @@ unsigned jsb_script_retain_count(void* native);
 
 bool js_engine_retain(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_engine_release(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_CCNode_copy(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_doNothing(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_forceGC(JSContext* cx, unsigned argc, JS::Value* vp);
 

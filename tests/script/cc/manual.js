@@ -12,7 +12,7 @@ function descriptor(target, name) {
 test('rows carry their attributes and declared lengths', function () {
   var node = cc.Node.prototype;
   var rows = [
-    [node, 'retain', '--- 0'], [node, 'release', '--- 0'],
+    [node, 'retain', '--- 0'], [node, 'release', '--- 0'], [node, 'clone', '--- 1'],
     [node, 'onExit', 'ew- 1'], [node, 'onEnter', 'ew- 1'],
     [node, 'onEnterTransitionDidFinish', 'ew- 0'], [node, 'onExitTransitionDidStart', 'ew- 0'],
     [node, 'init', 'ew- 0'],
@@ -135,4 +135,12 @@ test('schedule functions check their arguments', function () {
   assertThrows(function () { cc.Node.prototype.schedule.call({}, function () {}); }, 'Invalid Native Object');
   assertEq(n.unschedule(function () {}, 2), undefined, 'two arguments do nothing');
   n.unscheduleAllCallbacks();
+});
+
+test('clone of a node without a copy operation raises instead of stopping', function () {
+  var n = new cc.Node();
+  assertThrows(function () { n.clone(); }, 'wrong number of arguments');
+  assertThrows(function () { n.clone(1); }, 'wrong number of arguments');
+  assertThrows(function () { cc.Node.prototype.clone.call({}); }, 'Invalid Native Object');
+  assertEq(n.getTag(), -1, 'the node is untouched');
 });
