@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The run command: installs what is missing, builds the release client and runs
-# it. Arguments go to the client; with none it runs the sample game.
+# it. Arguments go to the client; without --resources it runs the sample game.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -9,4 +9,10 @@ bash tools/install-deps.sh >&2
 export CCACHE_BASEDIR="$root"
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" >&2
-exec build/release/proj.linux/velmo "$@"
+# Without --resources the client runs the sample bundle.
+for arg in "$@"; do
+  if [ "$arg" = "--resources" ]; then
+    exec build/release/proj.linux/velmo "$@"
+  fi
+done
+exec build/release/proj.linux/velmo --resources "$root/samples" "$@"

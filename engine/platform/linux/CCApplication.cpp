@@ -16,6 +16,7 @@
 namespace engine {
 
 CCApplication* CCApplication::sm_pSharedApplication = nullptr;
+volatile std::sig_atomic_t CCApplication::s_quitRequested = 0;
 
 CCApplication::CCApplication() {
     CCAssert(!sm_pSharedApplication, "");
@@ -62,7 +63,7 @@ void CCApplication::runFrames() {
         view->setFrameCaptureEnabled(true);
     }
     auto deadline = Clock::now();
-    while (CCDirectorCaller::isRunning() && (m_nFrameLimit < 0 || m_nFramesRun < m_nFrameLimit)) {
+    while (CCDirectorCaller::isRunning() && !quitRequested() && (m_nFrameLimit < 0 || m_nFramesRun < m_nFrameLimit)) {
         if (!view->pollEvents()) {
             break;
         }

@@ -4,6 +4,7 @@
 // the frame limit of --frames is reached.
 #pragma once
 
+#include <csignal>
 #include <string>
 
 #include "platform/CCApplicationProtocol.h"
@@ -34,6 +35,10 @@ public:
     void setFrameLimit(int frames) { m_nFrameLimit = frames; }
     // Write the last presented frame here as PNG when the loop ends.
     void setScreenshotPath(const std::string& path) { m_screenshotPath = path; }
+    // Ends the frame loop before its next frame (safe from a signal handler).
+    static void requestQuit() { s_quitRequested = 1; }
+    static bool quitRequested() { return s_quitRequested != 0; }
+
     // Frames run by the last run().
     int getFramesRun() const { return m_nFramesRun; }
     // Whether the last run() wrote its screenshot.
@@ -49,6 +54,7 @@ protected:
     void runFrames();
 
     static CCApplication* sm_pSharedApplication;
+    static volatile std::sig_atomic_t s_quitRequested;
     int m_nFrameLimit = -1;
     int m_nFramesRun = 0;
     bool m_bScreenshotWritten = false;

@@ -1,0 +1,158 @@
+// The platform services on Linux, recording what they are asked.
+#include "VNativeUtils.h"
+
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <sys/socket.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <js/CallArgs.h>
+#include <jsapi.h>
+
+#include "ScriptingCore.h"
+#include "platform/CCFileUtils.h"
+#include "support/Settings.h"
+
+using engine::Settings;
+
+namespace platform_services {
+
+std::string jsonQuote(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string recordPath() {
+    return engine::CCFileUtils::sharedFileUtils()->getWritablePath() + "platform-services.jsonl";
+}
+
+void record(const std::string& service, const std::string& call,
+            std::initializer_list<std::pair<const char*, std::string>> fields) {
+    std::string line = "{\"service\":" + jsonQuote(service) + ",\"call\":" + jsonQuote(call);
+    for (const auto& [name, value] : fields) {
+        line += "," + jsonQuote(name) + ":" + jsonQuote(value);
+    }
+    line += "}\n";
+    std::ofstream out(recordPath(), std::ios::app | std::ios::binary);
+    out << line;
+}
+
+} // namespace platform_services
+
+using platform_services::record;
+
+std::string VNativeUtils::getDocumentPath() { return engine::CCFileUtils::sharedFileUtils()->getWritablePath(); }
+
+std::string VNativeUtils::getPackageVersion() { return Settings::shared().getString("app.bundle_version", "1.0"); }
+
+std::string VNativeUtils::mac() {
+    const std::string wanted = Settings::shared().getString("device.mac_interface", "");
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        std::fputs("Error: getifaddrs error/n", stdout);
+        return "";
+    }
+    std::string result;
+    for (ifaddrs* it = list; it; it = it->ifa_next) {
+        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_PACKET || (it->ifa_flags & IFF_LOOPBACK)) {
+            continue;
+        }
+        if (!wanted.empty() && wanted != it->ifa_name) {
+            continue;
+        }
+        const auto* ll = reinterpret_cast<const sockaddr_ll*>(it->ifa_addr);
+        if (ll->sll_halen < 6) {
+            continue;
+        }
+        char text[18];
+        std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", ll->sll_addr[0], ll->sll_addr[1],
+                      ll->sll_addr[2], ll->sll_addr[3], ll->sll_addr[4], ll->sll_addr[5]);
+        result = text;
+        break;
+    }
+    freeifaddrs(list);
+    return result;
+}
+
+void VNativeUtils::showWebView(const std::string& url) { record("webview", "show", {{"url", url}}); }
+
+void VNativeUtils::playMovie(const std::string& file) { record("movie", "play", {{"file", file}}); }
+
+std::string VNativeUtils::getSession() { return Settings::shared().getString("channel.session", ""); }
+
+int VNativeUtils::showSdk() {
+    record("channel", "showSdk");
+    return 1;
+}
+
+int VNativeUtils::command(const std::string& json) {
+    record("util", "command", {{"json", json}});
+    return 0;
+}
+
+void VNativeUtils::response(const std::string& text) {
+    ScriptingCore* core = ScriptingCore::getInstance();
+    JSContext* cx = core->getGlobalContext();
+    if (!cx || !core->isStarted()) {
+        return;
+    }
+    JS::RootedObject global(cx, core->getGlobalObject());
+    JSAutoRealm realm(cx, global);
+    JS::RootedString s(cx, JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(text.data(), text.size())));
+    if (!s) {
+        ScriptingCore::reportPendingException(cx);
+        return;
+    }
+    JS::RootedValue owner(cx, JS::ObjectValue(*global));
+    JS::RootedValueArray<1> args(cx);
+    args[0].setString(s);
+    if (!core->executeFunctionWithOwner(owner, "VCppCallUtilCallback", args)) {
+        std::fputs("VNativeUtils::response: the scripts define no VCppCallUtilCallback\n", stderr);
+    }
+}
+
+void VNativeUtils::removeFolder(const std::string& path) {
+    if (path.empty() || path[0] != '/') {
+        return;
+    }
+    std::error_code ec;
+    // symlink_status: a link to a directory is not a directory to descend.
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) {
+        return;
+    }
+    // remove_all unlinks symbolic links inside the tree instead of following them.
+    std::filesystem::remove_all(path, ec);
+}
+
+void VStats::startSession(const std::string& appKey) {
+    record("analytics", "startSession", {{"keyed", appKey.empty() ? "false" : "true"}});
+}
+void VStats::logEvent(const std::string& name) { record("analytics", "logEvent", {{"name", name}}); }
+void VStats::logTimedEventBegin(const std::string& name) {
+    record("analytics", "logTimedEventBegin", {{"name", name}});
+}
+void VStats::logTimedEventEnd(const std::string& name) { record("analytics", "logTimedEventEnd", {{"name", name}}); }
+void VStats::logError(const std::string& name, const std::string& message) {
+    record("analytics", "logError", {{"name", name}, {"message", message}});
+}

@@ -1,0 +1,156 @@
+// The client's launch, headless: the registrations in their fixed order, one
+// start of the script host, the update scene alone until the scripts boot,
+// and the boot of the scrambled core package or else of main.js.
+#include <gtest/gtest.h>
+
+#include <js/Conversions.h>
+#include <jsapi.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "CCDirector.h"
+#include "GLTestContext.h"
+#include "ScriptingCore.h"
+#include "ShellTestSupport.h"
+#include "VUpdateManager.h"
+#include "cocoa/CCArray.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
+#include "md5.h"
+#include "platform/CCFileUtils.h"
+#include "platform/linux/CCFileUtilsLinux.h"
+#include "support/Settings.h"
+
+using namespace engine;
+
+namespace {
+
+int s_hostStarts = 0;
+void countStart(JSContext*, JS::HandleObject) { ++s_hostStarts; }
+
+const std::string kKey = "t3st_k3y"; // a test key, not the product's
+
+class AppDelegateRenderTest : public test::RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        CCFileUtilsLinux::setResourceDirectory(bundle.path());
+        CCFileUtilsLinux::setWritableDirectory(writable.path());
+        CCFileUtils::purgeFileUtils();
+        Settings::shared().set("shell.core.key", kKey);
+    }
+    void TearDown() override {
+        CCDirector::sharedDirector()->end();
+        CCDirector::sharedDirector()->mainLoop();
+        RenderTest::TearDown();
+    }
+    void write(const std::string& name, const std::string& bytes) {
+        std::ofstream(bundle.path() + name, std::ios::binary) << bytes;
+    }
+    // A package as the build tools make it: script text, a spare line end,
+    // scrambled under the key.
+    void writeCore(const std::string& script) {
+        std::string bytes = script + "\n";
+        xorData(reinterpret_cast<unsigned char*>(bytes.data()), reinterpret_cast<const unsigned char*>(kKey.data()),
+                bytes.size(), 8);
+        write("core.velmo", bytes);
+    }
+    std::string global(const char* expression) {
+        ScriptingCore* core = ScriptingCore::getInstance();
+        JSContext* cx = core->getGlobalContext();
+        JS::RootedObject g(cx, core->getGlobalObject());
+        JSAutoRealm realm(cx, g);
+        JS::RootedValue v(cx);
+        if (!core->evalString(expression, &v, "probe.js")) {
+            return "<error>";
+        }
+        JS::RootedString s(cx, JS::ToString(cx, v));
+        JS::UniqueChars chars = JS_EncodeStringToUTF8(cx, s);
+        return chars.get();
+    }
+
+    // Frames until the boot has run, at most count.
+    static void bootWithin(CCDirector* director, int count) {
+        for (int i = 0; i < count && UpdateLayer::lastBoot().empty(); ++i) {
+            director->mainLoop();
+        }
+    }
+
+    shelltest::TempDir bundle;
+    shelltest::TempDir writable;
+};
+
+TEST_F(AppDelegateRenderTest, LaunchRegistersInOrderStartsOnceAndShowsOnlyTheUpdateLayer) {
+    write("main.js", "var booted = 'main';\n");
+    ScriptingCore::getInstance()->addRegisterCallback(countStart);
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+
+    // Every callback that exists, in the fixed order.
+    std::vector<std::string> expected;
+    for (const std::string& name : AppDelegate::registrationOrder()) {
+        if (name == "register_all_engine") {
+            expected.push_back(name);
+        }
+    }
+    EXPECT_EQ(AppDelegate::registeredCallbacks(), expected);
+    EXPECT_EQ(AppDelegate::registrationOrder().size(), 13u);
+    EXPECT_EQ(AppDelegate::registrationOrder().front(), "register_all_engine");
+    EXPECT_EQ(AppDelegate::registrationOrder().back(), "jsb_register_socket");
+    EXPECT_EQ(s_hostStarts, 1);
+
+    CCDirector* director = CCDirector::sharedDirector();
+    director->mainLoop(); // the scene enters; the check is due at the next tick
+    CCScene* scene = director->getRunningScene();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->getChildrenCount(), 1u);
+    CCObject* only = scene->getChildren()->objectAtIndex(0);
+    EXPECT_NE(dynamic_cast<UpdateLayer*>(only), nullptr);
+    EXPECT_EQ(UpdateLayer::lastBoot(), "");
+
+    bootWithin(director, 5); // no update: the scripts boot
+    ASSERT_EQ(scene->getChildrenCount(), 1u);
+    EXPECT_EQ(only->retainCount(), 1u); // the scene holds the only reference
+    EXPECT_EQ(UpdateLayer::lastBoot(), "main.js");
+    EXPECT_EQ(s_hostStarts, 2); // the boot's reset runs the registrations again
+    EXPECT_EQ(global("booted"), "main");
+    EXPECT_EQ(global("typeof cc.Node"), "function");
+}
+
+TEST_F(AppDelegateRenderTest, ScrambledCorePackageBootsBeforeMainJs) {
+    write("main.js", "var booted = 'main';\n");
+    writeCore("var booted = 'core'; var sum = [1, 2, 3].reduce(function (a, b) { return a + b; });");
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    bootWithin(CCDirector::sharedDirector(), 6);
+    EXPECT_EQ(UpdateLayer::lastBoot(), "core.velmo");
+    EXPECT_EQ(global("booted"), "core");
+    EXPECT_EQ(global("sum"), "6");
+}
+
+TEST_F(AppDelegateRenderTest, EmptyCorePackageFallsBackToMainJs) {
+    write("main.js", "var booted = 'main';\n");
+    write("core.velmo", "");
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    bootWithin(CCDirector::sharedDirector(), 6);
+    EXPECT_EQ(UpdateLayer::lastBoot(), "main.js");
+    EXPECT_EQ(global("booted"), "main");
+}
+
+TEST_F(AppDelegateRenderTest, DownloadDirectoryIsWipedOncePerVersion) {
+    write("main.js", "var booted = 'main';\n");
+    const std::string stale = writable.path() + "tmpdir/stale";
+    std::filesystem::create_directories(writable.path() + "tmpdir");
+    std::ofstream(stale) << "old";
+    UpdateLayer::deleteCacheFolderWhenVersionUpgraded(writable.path() + "tmpdir");
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    std::filesystem::create_directories(writable.path() + "tmpdir");
+    std::ofstream(stale) << "new";
+    UpdateLayer::deleteCacheFolderWhenVersionUpgraded(writable.path() + "tmpdir");
+    EXPECT_TRUE(std::filesystem::exists(stale));
+}
+
+} // namespace
