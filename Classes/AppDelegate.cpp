@@ -5,6 +5,7 @@
 #include "ScriptingCore.h"
 #include "VNativeUtils.h"
 #include "VUpdateManager.h"
+#include "js_engine_manual.h"
 #include "jsb_auto.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/linux/CCEGLView.h"
@@ -27,7 +28,7 @@ const Registration kRegistrations[] = {
     {"register_all_engine", register_all_engine},
     {"register_all_engine_extension", nullptr},
     {"register_all_engine_extension_manual", nullptr},
-    {"register_engine_js_extensions", nullptr},
+    {"register_engine_js_extensions", register_engine_js_extensions},
     {"register_all_engine_studio", nullptr},
     {"register_all_engine_studio_manual", nullptr},
     {"register_CCBuilderReader", nullptr},

@@ -89,12 +89,7 @@ TEST_F(AppDelegateRenderTest, LaunchRegistersInOrderStartsOnceAndShowsOnlyTheUpd
     ASSERT_TRUE(app.applicationDidFinishLaunching());
 
     // Every callback that exists, in the fixed order.
-    std::vector<std::string> expected;
-    for (const std::string& name : AppDelegate::registrationOrder()) {
-        if (name == "register_all_engine") {
-            expected.push_back(name);
-        }
-    }
+    const std::vector<std::string> expected = {"register_all_engine", "register_engine_js_extensions"};
     EXPECT_EQ(AppDelegate::registeredCallbacks(), expected);
     EXPECT_EQ(AppDelegate::registrationOrder().size(), 13u);
     EXPECT_EQ(AppDelegate::registrationOrder().front(), "register_all_engine");
