@@ -45,8 +45,10 @@ CCScriptHandlerEntry* CCScriptHandlerEntry::create(int handler) {
 }
 
 CCScriptHandlerEntry::~CCScriptHandlerEntry() {
-    if (m_nHandler != 0) {
-        CCScriptEngineManager::sharedManager()->getScriptEngine()->removeScriptHandler(m_nHandler);
+    // An entry may outlive the engine (made natively, or released at shutdown).
+    CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    if (m_nHandler != 0 && engine != nullptr) {
+        engine->removeScriptHandler(m_nHandler);
         m_nHandler = 0;
     }
 }
@@ -62,8 +64,10 @@ CCTouchScriptHandlerEntry* CCTouchScriptHandlerEntry::create(int handler, bool i
 }
 
 CCTouchScriptHandlerEntry::~CCTouchScriptHandlerEntry() {
-    if (m_nHandler != 0) {
-        CCScriptEngineManager::sharedManager()->getScriptEngine()->removeScriptHandler(m_nHandler);
+    // An entry may outlive the engine (made natively, or released at shutdown).
+    CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    if (m_nHandler != 0 && engine != nullptr) {
+        engine->removeScriptHandler(m_nHandler);
         m_nHandler = 0;
     }
 }
