@@ -8,8 +8,14 @@
 #include "platform/CCCommon.h"
 #include "platform/linux/CCAccelerometer.h"
 #include "script_support/CCScriptSupport.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
 #include "support/Checks.h"
+#include "textures/CCTextureAtlas.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
+
+#include <cmath>
 
 namespace engine {
 
@@ -305,6 +311,310 @@ void CCLayer::ccTouchesCancelled(CCSet* touches, CCEvent* event) {
     if (m_eScriptType != kScriptTypeNone) {
         excuteScriptTouchHandler(CCTOUCHCANCELLED, touches);
     }
+}
+
+// ---- CCLayerRGBA ----
+
+CCLayerRGBA::CCLayerRGBA() = default;
+
+CCLayerRGBA::~CCLayerRGBA() = default;
+
+CCLayerRGBA* CCLayerRGBA::create() {
+    auto* layer = new CCLayerRGBA();
+    if (layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+bool CCLayerRGBA::init() {
+    if (!CCLayer::init()) {
+        return false;
+    }
+    _displayedOpacity = _realOpacity = 255;
+    _displayedColor = _realColor = ccWHITE;
+    setCascadeOpacityEnabled(false);
+    setCascadeColorEnabled(false);
+    return true;
+}
+
+void CCLayerRGBA::setOpacity(unsigned char opacity) {
+    _displayedOpacity = _realOpacity = opacity;
+    if (_cascadeOpacityEnabled) {
+        unsigned char parentOpacity = 255;
+        auto* parent = dynamic_cast<CCRGBAProtocol*>(m_pParent);
+        if (parent && parent->isCascadeOpacityEnabled()) {
+            parentOpacity = parent->getDisplayedOpacity();
+        }
+        updateDisplayedOpacity(parentOpacity);
+    }
+}
+
+void CCLayerRGBA::updateDisplayedOpacity(unsigned char parentOpacity) {
+    _displayedOpacity = static_cast<unsigned char>(_realOpacity * parentOpacity / 255.0);
+    if (_cascadeOpacityEnabled && m_pChildren) {
+        for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
+            if (auto* item = dynamic_cast<CCRGBAProtocol*>(m_pChildren->objectAtIndex(i))) {
+                item->updateDisplayedOpacity(_displayedOpacity);
+            }
+        }
+    }
+}
+
+void CCLayerRGBA::setColor(const ccColor3B& color) {
+    _displayedColor = _realColor = color;
+    if (_cascadeColorEnabled) {
+        ccColor3B parentColor = ccWHITE;
+        auto* parent = dynamic_cast<CCRGBAProtocol*>(m_pParent);
+        if (parent && parent->isCascadeColorEnabled()) {
+            parentColor = parent->getDisplayedColor();
+        }
+        updateDisplayedColor(parentColor);
+    }
+}
+
+void CCLayerRGBA::updateDisplayedColor(const ccColor3B& parentColor) {
+    _displayedColor.r = static_cast<uint8_t>(_realColor.r * parentColor.r / 255.0);
+    _displayedColor.g = static_cast<uint8_t>(_realColor.g * parentColor.g / 255.0);
+    _displayedColor.b = static_cast<uint8_t>(_realColor.b * parentColor.b / 255.0);
+    if (_cascadeColorEnabled && m_pChildren) {
+        for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
+            if (auto* item = dynamic_cast<CCRGBAProtocol*>(m_pChildren->objectAtIndex(i))) {
+                item->updateDisplayedColor(_displayedColor);
+            }
+        }
+    }
+}
+
+// ---- CCLayerColor ----
+
+CCLayerColor::CCLayerColor() {
+    m_tBlendFunc.src = GL_ONE;
+    m_tBlendFunc.dst = GL_ONE_MINUS_SRC_ALPHA;
+}
+
+CCLayerColor::~CCLayerColor() = default;
+
+CCLayerColor* CCLayerColor::create() {
+    auto* layer = new CCLayerColor();
+    if (layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+CCLayerColor* CCLayerColor::create(const ccColor4B& color, GLfloat width, GLfloat height) {
+    auto* layer = new CCLayerColor();
+    if (layer->initWithColor(color, width, height)) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+CCLayerColor* CCLayerColor::create(const ccColor4B& color) {
+    auto* layer = new CCLayerColor();
+    if (layer->initWithColor(color)) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+bool CCLayerColor::init() {
+    const CCSize size = CCDirector::sharedDirector()->getWinSize();
+    return initWithColor(ccc4(0, 0, 0, 0), size.width, size.height);
+}
+
+bool CCLayerColor::initWithColor(const ccColor4B& color, GLfloat width, GLfloat height) {
+    if (!CCLayer::init()) {
+        return false;
+    }
+    // Straight alpha until setBlendFunc says otherwise.
+    m_tBlendFunc.src = GL_SRC_ALPHA;
+    m_tBlendFunc.dst = GL_ONE_MINUS_SRC_ALPHA;
+    _displayedColor.r = _realColor.r = color.r;
+    _displayedColor.g = _realColor.g = color.g;
+    _displayedColor.b = _realColor.b = color.b;
+    _displayedOpacity = _realOpacity = color.a;
+    for (ccVertex2F& vertex : m_pSquareVertices) {
+        vertex = vertex2(0, 0);
+    }
+    updateColor();
+    setContentSize(CCSize(width, height));
+    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionColor));
+    return true;
+}
+
+bool CCLayerColor::initWithColor(const ccColor4B& color) {
+    const CCSize size = CCDirector::sharedDirector()->getWinSize();
+    initWithColor(color, size.width, size.height);
+    return true;
+}
+
+void CCLayerColor::setContentSize(const CCSize& size) {
+    m_pSquareVertices[1].x = size.width;
+    m_pSquareVertices[3].x = size.width;
+    m_pSquareVertices[2].y = size.height;
+    m_pSquareVertices[3].y = size.height;
+    CCLayerRGBA::setContentSize(size);
+}
+
+void CCLayerColor::changeWidthAndHeight(GLfloat width, GLfloat height) { setContentSize(CCSize(width, height)); }
+
+void CCLayerColor::changeWidth(GLfloat width) { setContentSize(CCSize(width, m_obContentSize.height)); }
+
+void CCLayerColor::changeHeight(GLfloat height) { setContentSize(CCSize(m_obContentSize.width, height)); }
+
+void CCLayerColor::updateColor() {
+    for (ccColor4F& corner : m_pSquareColors) {
+        corner.r = _displayedColor.r / 255.0f;
+        corner.g = _displayedColor.g / 255.0f;
+        corner.b = _displayedColor.b / 255.0f;
+        corner.a = _displayedOpacity / 255.0f;
+    }
+}
+
+void CCLayerColor::setColor(const ccColor3B& color) {
+    CCLayerRGBA::setColor(color);
+    updateColor();
+}
+
+void CCLayerColor::setOpacity(unsigned char opacity) {
+    CCLayerRGBA::setOpacity(opacity);
+    updateColor();
+}
+
+void CCLayerColor::draw() {
+    ccGLEnable(m_eGLServerState);
+    CCGLProgram* program = getShaderProgram();
+    CCAssert(program != nullptr, "No shader program set for this node");
+    if (program == nullptr) {
+        return;
+    }
+    program->use();
+    program->setUniformsForBuiltins();
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
+    // Client-side arrays: no buffer may be bound while pointing at them.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, m_pSquareVertices);
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, m_pSquareColors);
+    ccGLBlendFunc(m_tBlendFunc.src, m_tBlendFunc.dst);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++g_uNumberOfDraws;
+}
+
+// ---- CCLayerGradient ----
+
+CCLayerGradient::~CCLayerGradient() = default;
+
+CCLayerGradient* CCLayerGradient::create() {
+    auto* layer = new CCLayerGradient();
+    if (layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+CCLayerGradient* CCLayerGradient::create(const ccColor4B& start, const ccColor4B& end) {
+    auto* layer = new CCLayerGradient();
+    if (layer->initWithColor(start, end)) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+CCLayerGradient* CCLayerGradient::create(const ccColor4B& start, const ccColor4B& end, const CCPoint& v) {
+    auto* layer = new CCLayerGradient();
+    if (layer->initWithColor(start, end, v)) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+bool CCLayerGradient::init() { return initWithColor(ccc4(0, 0, 0, 255), ccc4(0, 0, 0, 255)); }
+
+bool CCLayerGradient::initWithColor(const ccColor4B& start, const ccColor4B& end) {
+    return initWithColor(start, end, CCPoint(0, -1));
+}
+
+bool CCLayerGradient::initWithColor(const ccColor4B& start, const ccColor4B& end, const CCPoint& v) {
+    m_endColor.r = end.r;
+    m_endColor.g = end.g;
+    m_endColor.b = end.b;
+    m_cEndOpacity = end.a;
+    m_cStartOpacity = start.a;
+    m_AlongVector = v;
+    m_bCompressedInterpolation = true;
+    return CCLayerColor::initWithColor(ccc4(start.r, start.g, start.b, 255));
+}
+
+void CCLayerGradient::updateColor() {
+    CCLayerColor::updateColor();
+    const float h = std::sqrt(m_AlongVector.x * m_AlongVector.x + m_AlongVector.y * m_AlongVector.y);
+    if (h == 0) {
+        return;
+    }
+    const float c = std::sqrt(2.0f);
+    CCPoint u(m_AlongVector.x / h, m_AlongVector.y / h);
+    if (m_bCompressedInterpolation) {
+        const float h2 = 1 / (std::fabs(u.x) + std::fabs(u.y));
+        u = CCPoint(u.x * (h2 * c), u.y * (h2 * c));
+    }
+    const float opacityf = _displayedOpacity / 255.0f;
+    const ccColor4F S = {_displayedColor.r / 255.0f, _displayedColor.g / 255.0f, _displayedColor.b / 255.0f,
+                         m_cStartOpacity * opacityf / 255.0f};
+    const ccColor4F E = {m_endColor.r / 255.0f, m_endColor.g / 255.0f, m_endColor.b / 255.0f,
+                         m_cEndOpacity * opacityf / 255.0f};
+    const float t[4] = {
+        (c + u.x + u.y) / (2.0f * c),
+        (c - u.x + u.y) / (2.0f * c),
+        (c + u.x - u.y) / (2.0f * c),
+        (c - u.x - u.y) / (2.0f * c),
+    };
+    for (int i = 0; i < 4; ++i) {
+        m_pSquareColors[i].r = E.r + (S.r - E.r) * t[i];
+        m_pSquareColors[i].g = E.g + (S.g - E.g) * t[i];
+        m_pSquareColors[i].b = E.b + (S.b - E.b) * t[i];
+        m_pSquareColors[i].a = E.a + (S.a - E.a) * t[i];
+    }
+}
+
+void CCLayerGradient::setEndColor(const ccColor3B& color) {
+    m_endColor = color;
+    updateColor();
+}
+
+void CCLayerGradient::setStartOpacity(unsigned char opacity) {
+    m_cStartOpacity = opacity;
+    updateColor();
+}
+
+void CCLayerGradient::setEndOpacity(unsigned char opacity) {
+    m_cEndOpacity = opacity;
+    updateColor();
+}
+
+void CCLayerGradient::setVector(const CCPoint& vector) {
+    m_AlongVector = vector;
+    updateColor();
+}
+
+void CCLayerGradient::setCompressedInterpolation(bool compress) {
+    m_bCompressedInterpolation = compress;
+    updateColor();
 }
 
 // ---- CCLayerMultiplex ----

@@ -1,15 +1,20 @@
 // CCLayer: the window-sized node that takes touches, accelerometer readings
 // and the back and menu keys, registering with the dispatchers only while it
 // runs and only for what is enabled; a scripted layer hands every event to the
-// script engine. CCLayerMultiplex shows one of a list of layers at a time.
+// script engine. CCLayerRGBA adds a colour and an opacity; CCLayerColor and
+// CCLayerGradient fill the layer; CCLayerMultiplex shows one of a list of
+// layers at a time.
 #pragma once
 
+#include "CCProtocols.h"
 #include "base_nodes/CCNode.h"
-
-#include <climits>
+#include "ccTypes.h"
 #include "keypad_dispatcher/CCKeypadDelegate.h"
 #include "platform/CCAccelerometerDelegate.h"
+#include "platform/CCGL.h"
 #include "touch_dispatcher/CCTouchDelegateProtocol.h"
+
+#include <climits>
 
 namespace engine {
 
@@ -94,6 +99,118 @@ private:
     CCScriptHandlerEntry* m_pScriptAccelerateHandlerEntry = nullptr;
     int m_nTouchPriority = 0;
     ccTouchesMode m_eTouchMode = kCCTouchesAllAtOnce;
+};
+
+// A layer with a colour and an opacity that can cascade to its children.
+class CCLayerRGBA : public CCLayer, public CCRGBAProtocol {
+public:
+    CCLayerRGBA();
+    ~CCLayerRGBA() override;
+
+    bool init() override;
+    static CCLayerRGBA* create();
+
+    unsigned char getOpacity() override { return _realOpacity; }
+    unsigned char getDisplayedOpacity() override { return _displayedOpacity; }
+    void setOpacity(unsigned char opacity) override;
+    void updateDisplayedOpacity(unsigned char parentOpacity) override;
+    bool isCascadeOpacityEnabled() override { return _cascadeOpacityEnabled; }
+    void setCascadeOpacityEnabled(bool enabled) override { _cascadeOpacityEnabled = enabled; }
+
+    const ccColor3B& getColor() override { return _realColor; }
+    const ccColor3B& getDisplayedColor() override { return _displayedColor; }
+    void setColor(const ccColor3B& color) override;
+    void updateDisplayedColor(const ccColor3B& parentColor) override;
+    bool isCascadeColorEnabled() override { return _cascadeColorEnabled; }
+    void setCascadeColorEnabled(bool enabled) override { _cascadeColorEnabled = enabled; }
+
+    void setOpacityModifyRGB(bool) override {}
+    bool isOpacityModifyRGB() override { return false; }
+
+protected:
+    unsigned char _displayedOpacity = 255;
+    unsigned char _realOpacity = 255;
+    ccColor3B _displayedColor = {255, 255, 255};
+    ccColor3B _realColor = {255, 255, 255};
+    bool _cascadeOpacityEnabled = false;
+    bool _cascadeColorEnabled = false;
+};
+
+// Fills its rectangle with one colour and opacity: one quad of four coloured
+// corners. The corner colours change only in updateColor, not on a cascade.
+class CCLayerColor : public CCLayerRGBA, public CCBlendProtocol {
+public:
+    CCLayerColor();
+    ~CCLayerColor() override;
+
+    bool init() override;
+    static CCLayerColor* create();
+    static CCLayerColor* create(const ccColor4B& color, GLfloat width, GLfloat height);
+    static CCLayerColor* create(const ccColor4B& color);
+
+    void setContentSize(const CCSize& size) override;
+    void draw() override;
+    void setOpacity(unsigned char opacity) override;
+    void setColor(const ccColor3B& color) override;
+
+    virtual bool initWithColor(const ccColor4B& color, GLfloat width, GLfloat height);
+    virtual bool initWithColor(const ccColor4B& color);
+    ccBlendFunc getBlendFunc() override { return m_tBlendFunc; }
+    void setBlendFunc(ccBlendFunc blendFunc) override { m_tBlendFunc = blendFunc; }
+
+    void changeWidthAndHeight(GLfloat width, GLfloat height);
+    void changeWidth(GLfloat width);
+    void changeHeight(GLfloat height);
+
+    const ccVertex2F* getSquareVertices() const { return m_pSquareVertices; }
+    const ccColor4F* getSquareColors() const { return m_pSquareColors; }
+
+protected:
+    virtual void updateColor();
+
+    ccVertex2F m_pSquareVertices[4] = {};
+    ccColor4F m_pSquareColors[4] = {};
+    ccBlendFunc m_tBlendFunc;
+};
+
+// A colour layer whose corners blend from a start colour and opacity to an
+// end colour and opacity along a direction vector.
+class CCLayerGradient : public CCLayerColor {
+public:
+    CCLayerGradient() = default;
+    ~CCLayerGradient() override;
+
+    static CCLayerGradient* create();
+    static CCLayerGradient* create(const ccColor4B& start, const ccColor4B& end);
+    static CCLayerGradient* create(const ccColor4B& start, const ccColor4B& end, const CCPoint& v);
+
+    bool init() override;
+    virtual bool initWithColor(const ccColor4B& start, const ccColor4B& end);
+    virtual bool initWithColor(const ccColor4B& start, const ccColor4B& end, const CCPoint& v);
+    using CCLayerColor::initWithColor;
+
+    virtual const ccColor3B& getStartColor() { return _realColor; }
+    virtual void setStartColor(const ccColor3B& color) { setColor(color); }
+    virtual const ccColor3B& getEndColor() { return m_endColor; }
+    virtual void setEndColor(const ccColor3B& color);
+    virtual unsigned char getStartOpacity() { return m_cStartOpacity; }
+    virtual void setStartOpacity(unsigned char opacity);
+    virtual unsigned char getEndOpacity() { return m_cEndOpacity; }
+    virtual void setEndOpacity(unsigned char opacity);
+    virtual const CCPoint& getVector() { return m_AlongVector; }
+    virtual void setVector(const CCPoint& vector);
+    // Stretches the gradient so the corners reach the pure start and end.
+    virtual void setCompressedInterpolation(bool compress);
+    virtual bool isCompressedInterpolation() { return m_bCompressedInterpolation; }
+
+protected:
+    void updateColor() override;
+
+    ccColor3B m_endColor = {0, 0, 0};
+    unsigned char m_cStartOpacity = 0;
+    unsigned char m_cEndOpacity = 0;
+    CCPoint m_AlongVector;
+    bool m_bCompressedInterpolation = false;
 };
 
 // Holds a list of layers and shows exactly one of them as its child.
