@@ -398,6 +398,238 @@ bool js_engine_CCNode_unscheduleAllSelectors(JSContext* cx, unsigned argc, JS::V
     return true;
 }
 
+// --- scheduler schedules -----------------------------------------------------------
+
+namespace {
+
+CCScheduler* thisScheduler(JSContext* cx, JS::CallArgs& args) {
+    JS::RootedObject self(cx, thisObject(cx, args));
+    return self ? jsb::nativeAs<CCScheduler>(jsb_get_native(self)) : nullptr;
+}
+
+JSObject* targetObject(const JS::Value& v) { return v.isObject() ? &v.toObject() : nullptr; }
+
+bool invalidNative(JSContext* cx) {
+    JS_ReportErrorUTF8(cx, "%s", jsb::kInvalidNative);
+    return false;
+}
+
+// A wrapper for a target of the scheduler's functions; a target without a
+// native partner is a pure script target.
+JSScheduleWrapper* findOrMakeTargetWrapper(JSContext* cx, JS::HandleObject target, JS::HandleValue func,
+                                           bool update) {
+    JSScheduleWrapper* existing = JSScheduleWrapper::findForObject(target, func);
+    JSScheduleWrapper* wrapper = findOrMakeWrapper(target, func, nullptr, update);
+    if (!existing && !jsb_get_js_proxy(target)) {
+        wrapper->setPureJSTarget(target);
+    }
+    return wrapper;
+}
+
+} // namespace
+
+bool js_CCScheduler_schedule(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    args.rval().setUndefined();
+    if (argc < 2) {
+        return jsb::plainCountError(cx);
+    }
+    CCScheduler* scheduler = thisScheduler(cx, args);
+    if (!scheduler) {
+        return invalidNative(cx);
+    }
+    JS::RootedObject target(cx, targetObject(args[0]));
+    float interval = 0;
+    float delay = 0;
+    unsigned int repeat = engine::kCCRepeatForever;
+    bool ok = target != nullptr;
+    if (argc >= 3) {
+        ok &= toFloat(cx, args[2], &interval);
+    }
+    if (argc >= 4) {
+        ok &= toRepeat(cx, args[3], &repeat);
+    }
+    if (argc >= 5) {
+        ok &= toFloat(cx, args[4], &delay);
+    }
+    bool paused = argc >= 6 ? JS::ToBoolean(args[5]) : false;
+    JSB_PRECONDITION2(ok, cx, false, jsb::kErrorProcessing);
+    JSScheduleWrapper* wrapper = findOrMakeTargetWrapper(cx, target, args[1], false);
+    scheduleTimer(scheduler, wrapper, interval, repeat, delay, paused, true);
+    return true;
+}
+
+bool js_CCScheduler_scheduleUpdateForTarget(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    args.rval().setUndefined();
+    if (argc < 1) {
+        return jsb::plainCountError(cx);
+    }
+    CCScheduler* scheduler = thisScheduler(cx, args);
+    if (!scheduler) {
+        return invalidNative(cx);
+    }
+    JS::RootedObject target(cx, targetObject(args[0]));
+    JSB_PRECONDITION2(target, cx, false, jsb::kErrorProcessing);
+    JS::RootedValue update(cx);
+    if (!JS_GetProperty(cx, target, "update", &update)) {
+        JS_ClearPendingException(cx);
+        return true;
+    }
+    int32_t priority = 0;
+    bool ok = argc < 2 || jsval_to_int32(cx, args[1], &priority);
+    bool paused = argc >= 3 ? JS::ToBoolean(args[2]) : false;
+    JSB_PRECONDITION2(ok, cx, false, jsb::kErrorProcessing);
+    JSScheduleWrapper* wrapper = findOrMakeTargetWrapper(cx, target, update, true);
+    wrapper->setPriority(priority);
+    scheduleUpdateOf(scheduler, wrapper, priority, paused);
+    return true;
+}
+
+bool js_CCScheduler_unscheduleCallbackForTarget(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    args.rval().setUndefined();
+    CCScheduler* scheduler = thisScheduler(cx, args);
+    if (!scheduler) {
+        return invalidNative(cx);
+    }
+    if (argc != 2) {
+        return jsb::countError(cx, argc, 2);
+    }
+    JS::RootedObject target(cx, targetObject(args[0]));
+    engine::CCArray* wrappers = JSScheduleWrapper::getTargetForJSObject(target);
+    if (!wrappers) {
+        return true;
+    }
+    for (unsigned int i = 0; i < wrappers->count(); ++i) {
+        auto* wrapper = static_cast<JSScheduleWrapper*>(wrappers->objectAtIndex(i));
+        if (wrapper->getJSCallbackFunc() == args[1].get() && !wrapper->isUpdateSchedule()) {
+            wrapper->retain();
+            scheduler->unscheduleSelector(scheduleFuncSelector(), wrapper);
+            JSScheduleWrapper::removeTargetForJSObject(target, wrapper);
+            wrapper->release();
+            break;
+        }
+    }
+    return true;
+}
+
+bool js_CCScheduler_unscheduleUpdateForTarget(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    args.rval().setUndefined();
+    CCScheduler* scheduler = thisScheduler(cx, args);
+    if (!scheduler) {
+        return invalidNative(cx);
+    }
+    if (argc != 1) {
+        return jsb::countError(cx, argc, 1);
+    }
+    JS::RootedObject target(cx, targetObject(args[0]));
+    engine::CCArray* wrappers = JSScheduleWrapper::getTargetForJSObject(target);
+    if (!wrappers) {
+        return true;
+    }
+    for (unsigned int i = 0; i < wrappers->count(); ++i) {
+        auto* wrapper = static_cast<JSScheduleWrapper*>(wrappers->objectAtIndex(i));
+        if (wrapper->isUpdateSchedule()) {
+            wrapper->retain();
+            scheduler->unscheduleUpdateForTarget(wrapper);
+            JSScheduleWrapper::removeTargetForJSObject(target, wrapper);
+            wrapper->release();
+            break;
+        }
+    }
+    return true;
+}
+
+bool js_engine_CCScheduler_unscheduleAllSelectorsForTarget(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    args.rval().setUndefined();
+    CCScheduler* scheduler = thisScheduler(cx, args);
+    if (!scheduler) {
+        return invalidNative(cx);
+    }
+    if (argc != 1) {
+        return jsb::countError(cx, argc, 1);
+    }
+    JS::RootedObject target(cx, targetObject(args[0]));
+    JSScheduleWrapper::cleanupForJSObject(target, scheduler);
+    return true;
+}
+
+bool js_engine_CCScheduler_unscheduleAll(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    args.rval().setUndefined();
+    CCScheduler* scheduler = thisScheduler(cx, args);
+    JSB_PRECONDITION2(scheduler, cx, false, jsb::kInvalidNative);
+    if (argc != 0) {
+        return jsb::countError(cx, argc, 0);
+    }
+    scheduler->unscheduleAll();
+    JSScheduleWrapper::removeAllTargets();
+    return true;
+}
+
+bool js_engine_CCScheduler_unscheduleAllCallbacksWithMinPriority(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    args.rval().setUndefined();
+    CCScheduler* scheduler = thisScheduler(cx, args);
+    JSB_PRECONDITION2(scheduler, cx, false, jsb::kInvalidNative);
+    if (argc != 1) {
+        return jsb::countError(cx, argc, 1);
+    }
+    int32_t minimum = 0;
+    JSB_PRECONDITION2(jsval_to_int32(cx, args[0], &minimum), cx, false, jsb::kErrorProcessing);
+    scheduler->unscheduleAllWithMinPriority(minimum);
+    JSScheduleWrapper::removeAllTargetsForMinPriority(minimum);
+    return true;
+}
+
+namespace {
+bool pauseOrResume(JSContext* cx, unsigned argc, JS::Value* vp, bool pause) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    args.rval().setUndefined();
+    if (argc != 1) {
+        return jsb::countError(cx, argc, 1);
+    }
+    CCScheduler* scheduler = thisScheduler(cx, args);
+    if (!scheduler) {
+        return invalidNative(cx);
+    }
+    JS::RootedObject target(cx, targetObject(args[0]));
+    if (pause) {
+        JSScheduleWrapper::pauseAllForJSObject(target, scheduler);
+    } else {
+        JSScheduleWrapper::resumeAllForJSObject(target, scheduler);
+    }
+    return true;
+}
+} // namespace
+
+bool js_engine_CCScheduler_pauseTarget(JSContext* cx, unsigned argc, JS::Value* vp) {
+    return pauseOrResume(cx, argc, vp, true);
+}
+
+bool js_engine_CCScheduler_resumeTarget(JSContext* cx, unsigned argc, JS::Value* vp) {
+    return pauseOrResume(cx, argc, vp, false);
+}
+
+bool js_engine_CCScheduler_isTargetPaused(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    args.rval().setUndefined();
+    CCScheduler* scheduler = thisScheduler(cx, args);
+    JSB_PRECONDITION2(scheduler, cx, false, jsb::kInvalidNative);
+    if (argc != 1) {
+        return jsb::countError(cx, argc, 1);
+    }
+    JS::RootedObject target(cx, targetObject(args[0]));
+    engine::CCArray* wrappers = JSScheduleWrapper::getTargetForJSObject(target);
+    if (wrappers && wrappers->count() > 0) {
+        args.rval().setBoolean(scheduler->isTargetPaused(wrappers->objectAtIndex(0)));
+    }
+    return true;
+}
+
 // --- two-form node setters ---------------------------------------------------------
 
 bool js_engine_CCNode_setContentSize(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -605,7 +837,9 @@ void defineRows(JSContext* cx, JS::HandleObject target, const Row* rows, size_t 
         return; // a class not registered in this build: its rows are left out
     }
     for (size_t i = 0; i < count; ++i) {
-        JS_DefineFunction(cx, target, rows[i].name, rows[i].native, rows[i].nargs, rows[i].flags);
+        if (!JS_DefineFunction(cx, target, rows[i].name, rows[i].native, rows[i].nargs, rows[i].flags)) {
+            JS_ClearPendingException(cx);
+        }
     }
 }
 
@@ -664,6 +898,23 @@ void register_engine_js_extensions(JSContext* cx, JS::HandleObject global) {
         {"setAnchorPoint", JSB_NATIVE(js_engine_CCNode_setAnchorPoint), 1, kFixed},
     };
     defineRows(cx, node, nodeRows, std::size(nodeRows));
+
+    JS::RootedObject scheduler(cx, prototypeOf(TypeTest<CCScheduler>::s_id()));
+    static const Row schedulerRows[] = {
+        {"resumeTarget", JSB_NATIVE(js_engine_CCScheduler_resumeTarget), 1, kFixed},
+        {"pauseTarget", JSB_NATIVE(js_engine_CCScheduler_pauseTarget), 1, kFixed},
+        {"scheduleUpdateForTarget", JSB_NATIVE(js_CCScheduler_scheduleUpdateForTarget), 1, kFixed},
+        {"unscheduleUpdateForTarget", JSB_NATIVE(js_CCScheduler_unscheduleUpdateForTarget), 1, kFixed},
+        {"scheduleCallbackForTarget", JSB_NATIVE(js_CCScheduler_schedule), 1, kFixed},
+        {"unscheduleCallbackForTarget", JSB_NATIVE(js_CCScheduler_unscheduleCallbackForTarget), 1, kFixed},
+        {"unscheduleAllCallbacksForTarget", JSB_NATIVE(js_engine_CCScheduler_unscheduleAllSelectorsForTarget), 1,
+         kFixed},
+        {"unscheduleAllCallbacks", JSB_NATIVE(js_engine_CCScheduler_unscheduleAll), 1, kFixed},
+        {"unscheduleAllCallbacksWithMinPriority",
+         JSB_NATIVE(js_engine_CCScheduler_unscheduleAllCallbacksWithMinPriority), 1, kFixed},
+        {"isTargetPaused", JSB_NATIVE(js_engine_CCScheduler_isTargetPaused), 1, kFixed},
+    };
+    defineRows(cx, scheduler, schedulerRows, std::size(schedulerRows));
 
     static const Row ccRows[] = {
         {"registerTargetedDelegate", JSB_NATIVE(js_engine_JSTouchDelegate_registerTargetedDelegate), 1, kFixed},

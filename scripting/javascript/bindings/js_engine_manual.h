@@ -29,6 +29,17 @@ bool js_engine_CCNode_unscheduleAllSelectors(JSContext* cx, unsigned argc, JS::V
 bool js_engine_CCNode_setContentSize(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_engine_CCNode_setAnchorPoint(JSContext* cx, unsigned argc, JS::Value* vp);
 
+bool js_CCScheduler_schedule(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_CCScheduler_scheduleUpdateForTarget(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_CCScheduler_unscheduleCallbackForTarget(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_CCScheduler_unscheduleUpdateForTarget(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_CCScheduler_unscheduleAllSelectorsForTarget(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_CCScheduler_unscheduleAll(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_CCScheduler_unscheduleAllCallbacksWithMinPriority(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_CCScheduler_pauseTarget(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_CCScheduler_resumeTarget(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_CCScheduler_isTargetPaused(JSContext* cx, unsigned argc, JS::Value* vp);
+
 bool js_engine_JSTouchDelegate_registerStandardDelegate(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_engine_JSTouchDelegate_registerTargetedDelegate(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_engine_JSTouchDelegate_unregisterTouchDelegate(JSContext* cx, unsigned argc, JS::Value* vp);

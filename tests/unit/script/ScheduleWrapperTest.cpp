@@ -5,6 +5,7 @@
 #include "ScriptTestSupport.h"
 
 #include "CCDirector.h"
+#include "CCScheduler.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCAutoreleasePool.h"
@@ -17,6 +18,10 @@
 
 namespace engine::test {
 namespace {
+
+// The scheduler has no generated class yet: a bare one stands in, so the
+// hand-written rows have a prototype to land on.
+const JSClass kSchedulerClass = {"Scheduler", JSB_CLASS_FLAGS, nullptr, nullptr, nullptr, nullptr};
 
 int g_probeFinalized = 0;
 void probeFinalize(JS::GCContext*, JSObject*) { ++g_probeFinalized; }
@@ -49,6 +54,12 @@ protected:
         ScriptHostTest::SetUp();
         JS::RootedObject global(cx, core->getGlobalObject());
         register_all_engine(cx, global);
+        if (!jsb_find_type_class(TypeTest<CCScheduler>::s_id())) {
+            JS::RootedObject proto(cx, JS_InitClass(cx, global, nullptr, &kSchedulerClass, nullptr, 0, nullptr,
+                                                    nullptr, nullptr, nullptr));
+            ASSERT_TRUE(proto);
+            jsb_register_type_class(TypeTest<CCScheduler>::s_id(), &kSchedulerClass, proto, nullptr);
+        }
         register_engine_js_extensions(cx, global);
         JS_DefineFunction(cx, global, "makeProbe", makeProbe, 0, 0);
         director = CCDirector::sharedDirector();
@@ -63,6 +74,11 @@ protected:
         ASSERT_NE(proxy, nullptr);
         JS::RootedValue sceneValue(cx, JS::ObjectValue(*proxy->obj.get()));
         JS_SetProperty(cx, global, "scene", sceneValue);
+        js_proxy* sched = jsb_create_proxy_of_type(cx, static_cast<CCObject*>(director->getScheduler()),
+                                                   jsb_find_type_class(TypeTest<CCScheduler>::s_id()));
+        ASSERT_NE(sched, nullptr);
+        JS::RootedValue schedValue(cx, JS::ObjectValue(*sched->obj.get()));
+        JS_SetProperty(cx, global, "scheduler", schedValue);
         run("var calls = []; function L(s) { calls.push(s); }"
             "function take() { var t = calls.join(' '); calls = []; return t; }");
     }
@@ -219,6 +235,47 @@ TEST_F(ScheduleWrapperTest, RetainKeepsAnUnparentedNodeAcrossFramesUntilRelease)
     EXPECT_EQ(jsb_proxy_count(), pairs - 1) << "the last release frees the native and its pairing";
     EXPECT_EQ(evalString("(function () { try { lone.getTag(); return 'alive'; } catch (e) { return 'gone'; } })()"),
               "gone");
+}
+
+TEST_F(ScheduleWrapperTest, SchedulerFunctionsServePureScriptTargets) {
+    run("var t = {name: 'pure'}; var f = function (dt) { L(this.name); };"
+        "scheduler.scheduleCallbackForTarget(t, f);"
+        "var u = {update: function () { L('u'); }}; scheduler.scheduleUpdateForTarget(u, -1);"
+        "var v = {update: function () { L('v'); }}; scheduler.scheduleUpdateForTarget(v, 3);");
+    moveEverything();
+    EXPECT_EQ(frames(2), "u v|u v pure");
+    run("scheduler.pauseTarget(t);");
+    EXPECT_TRUE(evalBool("scheduler.isTargetPaused(t)"));
+    EXPECT_EQ(evalString("String(scheduler.isTargetPaused({}))"), "undefined");
+    EXPECT_EQ(frames(1), "u v");
+    run("scheduler.resumeTarget(t);");
+    EXPECT_EQ(frames(1), "u v pure");
+    // Minimum priority 0 keeps the negative update, drops the rest.
+    run("scheduler.unscheduleAllCallbacksWithMinPriority(0);");
+    EXPECT_EQ(frames(1), "u");
+    EXPECT_EQ(JSScheduleWrapper::objectEntryCount(), 1u);
+    run("scheduler.unscheduleUpdateForTarget(u);");
+    EXPECT_EQ(frames(1), "");
+    EXPECT_EQ(JSScheduleWrapper::objectEntryCount(), 0u);
+    EXPECT_EQ(JSScheduleWrapper::functionEntryCount(), 0u);
+}
+
+TEST_F(ScheduleWrapperTest, SchedulerUnscheduleByFunctionAndAll) {
+    run("var t = {}; var f = function () { L('f'); }, g = function () { L('g'); };"
+        "scheduler.scheduleCallbackForTarget(t, f, 0, 100, 0, false);"
+        "scheduler.scheduleCallbackForTarget(t, g, 0);");
+    EXPECT_EQ(frames(2), "|f g");
+    run("scheduler.unscheduleCallbackForTarget(t, f);");
+    EXPECT_EQ(frames(1), "g");
+    run("scheduler.unscheduleAllCallbacksForTarget(t);");
+    EXPECT_EQ(frames(1), "");
+    EXPECT_EQ(JSScheduleWrapper::objectEntryCount(), 0u);
+    EXPECT_EQ(evalString("(function () { try { scheduler.unscheduleCallbackForTarget(t); return 'ok'; }"
+                         " catch (e) { return e.message; } })()"),
+              "wrong number of arguments: 1, was expecting 2");
+    EXPECT_EQ(evalString("(function () { try { scheduler.scheduleCallbackForTarget(t); return 'ok'; }"
+                         " catch (e) { return e.message; } })()"),
+              "wrong number of arguments");
 }
 
 } // namespace
