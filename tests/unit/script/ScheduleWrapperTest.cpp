@@ -278,5 +278,21 @@ TEST_F(ScheduleWrapperTest, SchedulerUnscheduleByFunctionAndAll) {
               "wrong number of arguments");
 }
 
+TEST_F(ScheduleWrapperTest, RepeatedRequestsUpdateTheRegistrationInsteadOfFailing) {
+    // A resumed timer of a node out of the tree, scheduled again: the
+    // scheduler's paused state follows the new request.
+    run("var n = new cc.Node(); n.retain(); var f = function () { L('f'); }; n.schedule(f);"
+        "scheduler.resumeTarget(n);");
+    EXPECT_EQ(frames(2), "|f");
+    run("n.schedule(f, 0);");
+    EXPECT_EQ(frames(1), "");
+    // A second update request with another priority re-registers it.
+    run("var m = new cc.Node(); scene.addChild(m); m.update = function () { L('m'); };"
+        "var w = {update: function () { L('w'); }}; scheduler.scheduleUpdateForTarget(w, 0);"
+        "m.scheduleUpdateWithPriority(5); m.scheduleUpdateWithPriority(-5);");
+    EXPECT_EQ(frames(1), "m w");
+    run("n.release();");
+}
+
 } // namespace
 } // namespace engine::test
