@@ -10,6 +10,7 @@
 #include "CCDirector.h"
 #include "platform/CCCommon.h"
 #include "platform/CCGL.h"
+#include "platform/linux/CCApplication.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCFrameCapture.h"
 #include "support/Checks.h"
@@ -217,6 +218,34 @@ bool CCEGLView::pollEvents() {
     return !m_bQuit;
 }
 
+void CCEGLView::handleLifeCycle(int windowEvent) {
+    // Focus is the device's active state; minimising is its background.
+    CCDirector* director = CCDirector::sharedDirector();
+    if (director->getOpenGLView() != this) {
+        return;
+    }
+    switch (windowEvent) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        director->pause();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        director->resume();
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        if (CCApplication::hasSharedApplication()) {
+            CCApplication::sharedApplication()->applicationDidEnterBackground();
+        }
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        if (CCApplication::hasSharedApplication()) {
+            CCApplication::sharedApplication()->applicationWillEnterForeground();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 void CCEGLView::handleEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
@@ -231,6 +260,7 @@ void CCEGLView::handleEvent(const SDL_Event& event) {
                 director->drawScene();
             }
         }
+        handleLifeCycle(event.window.event);
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID &&

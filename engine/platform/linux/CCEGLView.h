@@ -55,6 +55,9 @@ public:
     bool pollEvents();
     // One SDL event: touches and window changes; exposed for tests.
     void handleEvent(const SDL_Event& event);
+    // Window focus pauses and resumes the director; minimising and restoring
+    // send the application to the background and back.
+    void handleLifeCycle(int windowEvent);
 
     bool isHeadless() const { return m_bHeadless; }
     bool hasStencil() const { return m_nStencilBits > 0; }

@@ -20,7 +20,10 @@
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "md5.h"
 #include "platform/CCFileUtils.h"
+#include "platform/linux/CCEGLView.h"
 #include "platform/linux/CCFileUtilsLinux.h"
+
+#include <SDL2/SDL.h>
 #include "support/Settings.h"
 
 using namespace engine;
@@ -146,6 +149,32 @@ TEST_F(AppDelegateRenderTest, DownloadDirectoryIsWipedOncePerVersion) {
     std::ofstream(stale) << "new";
     UpdateLayer::deleteCacheFolderWhenVersionUpgraded(writable.path() + "tmpdir");
     EXPECT_TRUE(std::filesystem::exists(stale));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppDelegateRenderTest, WindowFocusAndMinimisingDriveTheLifeCycle) {
+    write("main.js", "var booted = 'main';\n");
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    auto* director = static_cast<CCDisplayLinkDirector*>(CCDirector::sharedDirector());
+    director->mainLoop();
+    auto windowEvent = [this](Uint8 kind) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = kind;
+        view->handleEvent(event);
+    };
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_TRUE(director->isPaused());
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_FALSE(director->isPaused());
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    EXPECT_TRUE(director->isAnimationStopped());
+    windowEvent(SDL_WINDOWEVENT_RESTORED);
+    EXPECT_FALSE(director->isAnimationStopped());
 }
 
 } // namespace
