@@ -5,6 +5,7 @@
 
 #include "actions/ActionCopy.h"
 #include "actions/CCActionInstant.h"
+#include "CCProtocols.h"
 #include "base_nodes/CCNode.h"
 #include "ccMacros.h"
 #include "cocoa/CCArray.h"
@@ -1133,5 +1134,165 @@ void CCBlink::update(float time) {
 }
 
 CCFiniteTimeAction* CCBlink::reverse() { return CCBlink::create(m_fDuration, m_nTimes); }
+
+
+// --- Fade and tint --------------------------------------------------------------------------
+
+namespace {
+CCRGBAProtocol* rgba(CCNode* target) { return dynamic_cast<CCRGBAProtocol*>(target); }
+
+// The low 8 bits of the value truncated toward zero: wraps, never clamps.
+GLubyte byteOf(float value) {
+    const auto wide = static_cast<long long>(value);
+    return static_cast<GLubyte>(static_cast<uint32_t>(wide) & 0xffu);
+}
+} // namespace
+
+CCFadeIn* CCFadeIn::create(float d) {
+    auto* action = new CCFadeIn();
+    action->initWithDuration(d);
+    return autoreleased(action);
+}
+
+void CCFadeIn::update(float time) {
+    if (CCRGBAProtocol* p = rgba(m_pTarget)) {
+        p->setOpacity(byteOf(255 * time));
+    }
+}
+
+CCFiniteTimeAction* CCFadeIn::reverse() { return CCFadeOut::create(m_fDuration); }
+
+CCObject* CCFadeIn::copyWithZone(CCZone* zone) {
+    return copyAction<CCFadeIn, CCActionInterval>(this, zone, [](CCFadeIn*) {});
+}
+
+CCFadeOut* CCFadeOut::create(float d) {
+    auto* action = new CCFadeOut();
+    action->initWithDuration(d);
+    return autoreleased(action);
+}
+
+void CCFadeOut::update(float time) {
+    if (CCRGBAProtocol* p = rgba(m_pTarget)) {
+        p->setOpacity(byteOf(255 * (1 - time)));
+    }
+}
+
+CCFiniteTimeAction* CCFadeOut::reverse() { return CCFadeIn::create(m_fDuration); }
+
+CCObject* CCFadeOut::copyWithZone(CCZone* zone) {
+    return copyAction<CCFadeOut, CCActionInterval>(this, zone, [](CCFadeOut*) {});
+}
+
+CCFadeTo* CCFadeTo::create(float duration, GLubyte opacity) {
+    auto* action = new CCFadeTo();
+    action->initWithDuration(duration, opacity);
+    return autoreleased(action);
+}
+
+bool CCFadeTo::initWithDuration(float duration, GLubyte opacity) {
+    if (!CCActionInterval::initWithDuration(duration)) {
+        return false;
+    }
+    m_toOpacity = opacity;
+    return true;
+}
+
+CCObject* CCFadeTo::copyWithZone(CCZone* zone) {
+    return copyAction<CCFadeTo, CCActionInterval>(
+        this, zone, [this](CCFadeTo* copy) { copy->initWithDuration(m_fDuration, m_toOpacity); });
+}
+
+void CCFadeTo::startWithTarget(CCNode* target) {
+    CCActionInterval::startWithTarget(target);
+    if (CCRGBAProtocol* p = rgba(target)) {
+        m_fromOpacity = p->getOpacity();
+    }
+}
+
+void CCFadeTo::update(float time) {
+    if (CCRGBAProtocol* p = rgba(m_pTarget)) {
+        p->setOpacity(byteOf(m_fromOpacity + static_cast<float>(m_toOpacity - m_fromOpacity) * time));
+    }
+}
+
+CCTintTo* CCTintTo::create(float duration, GLubyte red, GLubyte green, GLubyte blue) {
+    auto* action = new CCTintTo();
+    action->initWithDuration(duration, red, green, blue);
+    return autoreleased(action);
+}
+
+bool CCTintTo::initWithDuration(float duration, GLubyte red, GLubyte green, GLubyte blue) {
+    if (!CCActionInterval::initWithDuration(duration)) {
+        return false;
+    }
+    m_to = ccc3(red, green, blue);
+    return true;
+}
+
+CCObject* CCTintTo::copyWithZone(CCZone* zone) {
+    return copyAction<CCTintTo, CCActionInterval>(this, zone, [this](CCTintTo* copy) {
+        copy->initWithDuration(m_fDuration, m_to.r, m_to.g, m_to.b);
+    });
+}
+
+void CCTintTo::startWithTarget(CCNode* target) {
+    CCActionInterval::startWithTarget(target);
+    if (CCRGBAProtocol* p = rgba(target)) {
+        m_from = p->getColor();
+    }
+}
+
+void CCTintTo::update(float time) {
+    if (CCRGBAProtocol* p = rgba(m_pTarget)) {
+        p->setColor(ccc3(byteOf(m_from.r + static_cast<float>(m_to.r - m_from.r) * time),
+                         byteOf(m_from.g + static_cast<float>(m_to.g - m_from.g) * time),
+                         byteOf(m_from.b + static_cast<float>(m_to.b - m_from.b) * time)));
+    }
+}
+
+CCTintBy* CCTintBy::create(float duration, GLshort deltaRed, GLshort deltaGreen, GLshort deltaBlue) {
+    auto* action = new CCTintBy();
+    action->initWithDuration(duration, deltaRed, deltaGreen, deltaBlue);
+    return autoreleased(action);
+}
+
+bool CCTintBy::initWithDuration(float duration, GLshort deltaRed, GLshort deltaGreen, GLshort deltaBlue) {
+    if (!CCActionInterval::initWithDuration(duration)) {
+        return false;
+    }
+    m_deltaR = deltaRed;
+    m_deltaG = deltaGreen;
+    m_deltaB = deltaBlue;
+    return true;
+}
+
+CCObject* CCTintBy::copyWithZone(CCZone* zone) {
+    return copyAction<CCTintBy, CCActionInterval>(this, zone, [this](CCTintBy* copy) {
+        copy->initWithDuration(m_fDuration, m_deltaR, m_deltaG, m_deltaB);
+    });
+}
+
+void CCTintBy::startWithTarget(CCNode* target) {
+    CCActionInterval::startWithTarget(target);
+    if (CCRGBAProtocol* p = rgba(target)) {
+        const ccColor3B color = p->getColor();
+        m_fromR = color.r;
+        m_fromG = color.g;
+        m_fromB = color.b;
+    }
+}
+
+void CCTintBy::update(float time) {
+    if (CCRGBAProtocol* p = rgba(m_pTarget)) {
+        p->setColor(ccc3(byteOf(m_fromR + m_deltaR * time), byteOf(m_fromG + m_deltaG * time),
+                         byteOf(m_fromB + m_deltaB * time)));
+    }
+}
+
+CCFiniteTimeAction* CCTintBy::reverse() {
+    return CCTintBy::create(m_fDuration, static_cast<GLshort>(-m_deltaR), static_cast<GLshort>(-m_deltaG),
+                            static_cast<GLshort>(-m_deltaB));
+}
 
 } // namespace engine

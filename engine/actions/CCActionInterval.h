@@ -10,6 +10,8 @@
 #include "ccTypes.h"
 #include "cocoa/CCGeometry.h"
 
+#include "platform/CCGL.h"
+
 #include <cstdarg>
 
 namespace engine {
@@ -372,6 +374,65 @@ public:
 protected:
     unsigned int m_nTimes = 0;
     bool m_bOriginalState = false;
+};
+
+// Fades and tints act only on targets with the colour interface (any other
+// target is left alone, silently). Byte results keep the low 8 bits of the
+// truncated value: nothing clamps, so overshooting eases wrap around.
+class CCFadeIn : public CCActionInterval {
+public:
+    static CCFadeIn* create(float d);
+    void update(float time) override;
+    CCFiniteTimeAction* reverse() override;
+    CCObject* copyWithZone(CCZone* zone) override;
+};
+
+class CCFadeOut : public CCActionInterval {
+public:
+    static CCFadeOut* create(float d);
+    void update(float time) override;
+    CCFiniteTimeAction* reverse() override;
+    CCObject* copyWithZone(CCZone* zone) override;
+};
+
+class CCFadeTo : public CCActionInterval {
+public:
+    static CCFadeTo* create(float duration, GLubyte opacity);
+    bool initWithDuration(float duration, GLubyte opacity);
+    CCObject* copyWithZone(CCZone* zone) override;
+    void startWithTarget(CCNode* target) override;
+    void update(float time) override;
+
+protected:
+    GLubyte m_toOpacity = 0;
+    GLubyte m_fromOpacity = 0;
+};
+
+class CCTintTo : public CCActionInterval {
+public:
+    static CCTintTo* create(float duration, GLubyte red, GLubyte green, GLubyte blue);
+    bool initWithDuration(float duration, GLubyte red, GLubyte green, GLubyte blue);
+    CCObject* copyWithZone(CCZone* zone) override;
+    void startWithTarget(CCNode* target) override;
+    void update(float time) override;
+
+protected:
+    ccColor3B m_to{};
+    ccColor3B m_from{};
+};
+
+class CCTintBy : public CCActionInterval {
+public:
+    static CCTintBy* create(float duration, GLshort deltaRed, GLshort deltaGreen, GLshort deltaBlue);
+    bool initWithDuration(float duration, GLshort deltaRed, GLshort deltaGreen, GLshort deltaBlue);
+    CCObject* copyWithZone(CCZone* zone) override;
+    void startWithTarget(CCNode* target) override;
+    void update(float time) override;
+    CCFiniteTimeAction* reverse() override;
+
+protected:
+    GLshort m_deltaR = 0, m_deltaG = 0, m_deltaB = 0;
+    GLshort m_fromR = 0, m_fromG = 0, m_fromB = 0;
 };
 
 } // namespace engine
