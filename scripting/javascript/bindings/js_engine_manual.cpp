@@ -6,6 +6,7 @@
 #include "js_engine_manual.h"
 
 #include "CCDirector.h"
+#include "actions/CCActionInstant.h"
 #include "CCScheduler.h"
 #include "ScriptingCore.h"
 #include "base_nodes/CCNode.h"
@@ -630,6 +631,41 @@ bool js_engine_CCScheduler_isTargetPaused(JSContext* cx, unsigned argc, JS::Valu
     return true;
 }
 
+// --- call-function actions ----------------------------------------------------------
+
+bool js_callFunc(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    args.rval().setUndefined();
+    if (argc < 1 || argc > 3) {
+        JS_ReportErrorUTF8(cx, "Invalid number of arguments");
+        return false;
+    }
+    auto* wrapper = new JSCallFuncWrapper();
+    wrapper->autorelease();
+    wrapper->setJSCallbackFunc(args[0]);
+    if (argc >= 2) {
+        wrapper->setJSCallbackThis(args[1]);
+    }
+    if (argc == 3) {
+        wrapper->setJSExtraData(args[2]);
+    }
+    // The action retains its target, so it owns the wrapper.
+    engine::CCCallFuncN* action =
+        engine::CCCallFuncN::create(wrapper, callfuncN_selector(JSCallFuncWrapper::callbackFunc));
+    js_proxy* proxy = js_get_or_create_proxy<engine::CCCallFunc>(cx, action);
+    if (!proxy) {
+        args.rval().setNull();
+        return true;
+    }
+    JS::RootedObject obj(cx, proxy->obj.get());
+    jsb_set_reserved_slot(obj, JSB_SLOT_CALLBACK, args[0]);
+    if (argc >= 2) {
+        jsb_set_reserved_slot(obj, JSB_SLOT_THIS, args[1]);
+    }
+    args.rval().setObject(*obj);
+    return true;
+}
+
 // --- two-form node setters ---------------------------------------------------------
 
 bool js_engine_CCNode_setContentSize(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -929,6 +965,13 @@ void register_engine_js_extensions(JSContext* cx, JS::HandleObject global) {
         {"garbageCollect", JSB_NATIVE(js_forceGC), 1, kFixed},
     };
     defineRows(cx, evaluatedGlobal, globalRows, std::size(globalRows));
+
+    JS::RootedValue callFuncValue(cx, anonEvaluate(cx, "(function () { return cc.CallFunc; })()"));
+    JS::RootedObject callFunc(cx, callFuncValue.isObject() ? &callFuncValue.toObject() : nullptr);
+    static const Row callFuncRows[] = {
+        {"create", JSB_NATIVE(js_callFunc), 1, kFixed},
+    };
+    defineRows(cx, callFunc, callFuncRows, std::size(callFuncRows));
 
     static const Row pointRows[] = {
         {"pAdd", JSB_NATIVE(js_engine_ccpAdd), 1, kFixed},

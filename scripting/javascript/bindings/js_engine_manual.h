@@ -40,6 +40,8 @@ bool js_engine_CCScheduler_pauseTarget(JSContext* cx, unsigned argc, JS::Value* 
 bool js_engine_CCScheduler_resumeTarget(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_engine_CCScheduler_isTargetPaused(JSContext* cx, unsigned argc, JS::Value* vp);
 
+bool js_callFunc(JSContext* cx, unsigned argc, JS::Value* vp);
+
 bool js_engine_JSTouchDelegate_registerStandardDelegate(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_engine_JSTouchDelegate_registerTargetedDelegate(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_engine_JSTouchDelegate_unregisterTouchDelegate(JSContext* cx, unsigned argc, JS::Value* vp);

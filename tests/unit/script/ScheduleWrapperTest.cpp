@@ -6,6 +6,7 @@
 
 #include "CCDirector.h"
 #include "CCScheduler.h"
+#include "actions/CCActionInstant.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCAutoreleasePool.h"
@@ -22,6 +23,7 @@ namespace {
 // The scheduler has no generated class yet: a bare one stands in, so the
 // hand-written rows have a prototype to land on.
 const JSClass kSchedulerClass = {"Scheduler", JSB_CLASS_FLAGS, nullptr, nullptr, nullptr, nullptr};
+const JSClass kCallFuncClass = {"CallFunc", JSB_CLASS_FLAGS, nullptr, nullptr, nullptr, nullptr};
 
 int g_probeFinalized = 0;
 void probeFinalize(JS::GCContext*, JSObject*) { ++g_probeFinalized; }
@@ -59,6 +61,15 @@ protected:
                                                     nullptr, nullptr, nullptr));
             ASSERT_TRUE(proto);
             jsb_register_type_class(TypeTest<CCScheduler>::s_id(), &kSchedulerClass, proto, nullptr);
+        }
+        if (!jsb_find_type_class(TypeTest<CCCallFuncN>::s_id())) {
+            JS::RootedValue ccValue(cx);
+            ASSERT_TRUE(JS_GetProperty(cx, global, "cc", &ccValue));
+            JS::RootedObject ns(cx, &ccValue.toObject());
+            JS::RootedObject proto(cx, JS_InitClass(cx, ns, nullptr, &kCallFuncClass, nullptr, 0, nullptr,
+                                                    nullptr, nullptr, nullptr));
+            ASSERT_TRUE(proto);
+            jsb_register_type_class(TypeTest<CCCallFuncN>::s_id(), &kCallFuncClass, proto, nullptr);
         }
         register_engine_js_extensions(cx, global);
         JS_DefineFunction(cx, global, "makeProbe", makeProbe, 0, 0);
@@ -292,6 +303,20 @@ TEST_F(ScheduleWrapperTest, RepeatedRequestsUpdateTheRegistrationInsteadOfFailin
         "m.scheduleUpdateWithPriority(5); m.scheduleUpdateWithPriority(-5);");
     EXPECT_EQ(frames(1), "m w");
     run("n.release();");
+}
+
+TEST_F(ScheduleWrapperTest, CallFuncActionsCallWithTheirThisAndData) {
+    run("var n = new cc.Node(); scene.addChild(n); var who = {name: 'target'};"
+        "n.runAction(cc.CallFunc.create(function (node, data) {"
+        "  L(this.name + ':' + (node === n) + ':' + data); }, who, 42));");
+    moveEverything();
+    EXPECT_EQ(frames(1), "target:true:42");
+    run("n.runAction(cc.CallFunc.create(function (node) {"
+        "  L(String(this === null || this === undefined || this === globalThis) + ':' + arguments.length); }));");
+    EXPECT_EQ(frames(1), "true:1");
+    EXPECT_EQ(evalString("(function () { try { cc.CallFunc.create(); return 'ok'; }"
+                         " catch (e) { return e.message; } })()"),
+              "Invalid number of arguments");
 }
 
 } // namespace
