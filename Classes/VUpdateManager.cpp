@@ -30,10 +30,10 @@ UpdateLayer::UpdateLayer() { init(); }
 
 UpdateLayer::~UpdateLayer() = default;
 
-bool UpdateLayer::init() { return CCNode::init(); }
+bool UpdateLayer::init() { return CCLayer::init(); }
 
 void UpdateLayer::onEnter() {
-    CCNode::onEnter();
+    CCLayer::onEnter();
     createDownloadedDir();
     std::vector<std::string> paths = CCFileUtils::sharedFileUtils()->getSearchPaths();
     paths.insert(paths.begin(), m_downloadDir);

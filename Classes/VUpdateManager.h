@@ -3,17 +3,14 @@
 // scrambled core package "core.velmo" when the bundle holds one, else
 // "main.js". The update engine is not part of this client yet: every check
 // reports no update, so the boot follows on the first tick.
-//
-// The layer classes are not in the engine yet; the update layer is a plain
-// node until they are.
 #pragma once
 
-#include "base_nodes/CCNode.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "keypad_dispatcher/CCKeypadDelegate.h"
 
 #include <string>
 
-class UpdateLayer : public engine::CCNode {
+class UpdateLayer : public engine::CCLayer {
 public:
     UpdateLayer();
     ~UpdateLayer() override;
