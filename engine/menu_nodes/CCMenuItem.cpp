@@ -1,7 +1,14 @@
-// The menu item base: flags, target callback and the script event.
+// Menu items: the base's flags, target callback and script event; the label
+// zoom and colours; image visibility; toggle cycling.
 #include "menu_nodes/CCMenuItem.h"
 
+#include "actions/CCActionInterval.h"
+#include "ccMacros.h"
+#include "cocoa/CCArray.h"
+#include "label_nodes/CCLabelAtlas.h"
+#include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/Checks.h"
 
 namespace engine {
 
@@ -73,5 +80,359 @@ bool CCMenuItem::isEnabled() { return m_bEnabled; }
 void CCMenuItem::setEnabled(bool enabled) { m_bEnabled = enabled; }
 
 bool CCMenuItem::isSelected() { return m_bSelected; }
+
+// ---- CCMenuItemLabel ----
+
+namespace {
+const int kZoomActionTag = 0xC0C05002;
+const int kCurrentItemTag = 0xC0C05001;
+} // namespace
+
+CCMenuItemLabel::~CCMenuItemLabel() = default;
+
+CCMenuItemLabel* CCMenuItemLabel::create(CCNode* label, CCObject* target, SEL_MenuHandler selector) {
+    auto* item = new CCMenuItemLabel();
+    item->initWithLabel(label, target, selector);
+    item->autorelease();
+    return item;
+}
+
+CCMenuItemLabel* CCMenuItemLabel::create(CCNode* label) { return create(label, nullptr, nullptr); }
+
+bool CCMenuItemLabel::initWithLabel(CCNode* label, CCObject* target, SEL_MenuHandler selector) {
+    initWithTarget(target, selector);
+    m_fOriginalScale = 1.0f;
+    m_tColorBackup = ccWHITE;
+    setDisabledColor(ccc3(126, 126, 126));
+    setLabel(label);
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+void CCMenuItemLabel::setLabel(CCNode* label) {
+    if (label) {
+        addChild(label);
+        label->setAnchorPoint(CCPoint(0, 0));
+        setContentSize(label->getContentSize());
+    }
+    if (m_pLabel) {
+        removeChild(m_pLabel, true);
+    }
+    m_pLabel = label;
+}
+
+void CCMenuItemLabel::setString(const char* text) {
+    if (auto* label = dynamic_cast<CCLabelProtocol*>(m_pLabel)) {
+        label->setString(text);
+        setContentSize(m_pLabel->getContentSize());
+    }
+}
+
+void CCMenuItemLabel::activate() {
+    if (m_bEnabled) {
+        stopAllActions();
+        setScale(m_fOriginalScale);
+        CCMenuItem::activate();
+    }
+}
+
+void CCMenuItemLabel::selected() {
+    if (!m_bEnabled) {
+        return;
+    }
+    CCMenuItem::selected();
+    if (CCAction* running = getActionByTag(kZoomActionTag)) {
+        // The resting scale stays: re-reading it mid-zoom would let it creep up.
+        stopAction(running);
+    } else {
+        m_fOriginalScale = getScale();
+    }
+    CCAction* zoom = CCScaleTo::create(0.1f, m_fOriginalScale * 1.2f);
+    zoom->setTag(kZoomActionTag);
+    runAction(zoom);
+}
+
+void CCMenuItemLabel::unselected() {
+    if (!m_bEnabled) {
+        return;
+    }
+    CCMenuItem::unselected();
+    stopActionByTag(kZoomActionTag);
+    CCAction* zoom = CCScaleTo::create(0.1f, m_fOriginalScale);
+    zoom->setTag(kZoomActionTag);
+    runAction(zoom);
+}
+
+void CCMenuItemLabel::setEnabled(bool enabled) {
+    if (m_bEnabled != enabled) {
+        if (auto* label = dynamic_cast<CCRGBAProtocol*>(m_pLabel)) {
+            if (!enabled) {
+                m_tColorBackup = label->getColor();
+                label->setColor(m_tDisabledColor);
+            } else {
+                label->setColor(m_tColorBackup);
+            }
+        }
+    }
+    CCMenuItem::setEnabled(enabled);
+}
+
+// ---- CCMenuItemAtlasFont ----
+
+CCMenuItemAtlasFont* CCMenuItemAtlasFont::create(const char* value, const char* charMapFile, int itemWidth,
+                                                 int itemHeight, char startCharMap) {
+    return create(value, charMapFile, itemWidth, itemHeight, startCharMap, nullptr, nullptr);
+}
+
+CCMenuItemAtlasFont* CCMenuItemAtlasFont::create(const char* value, const char* charMapFile, int itemWidth,
+                                                 int itemHeight, char startCharMap, CCObject* target,
+                                                 SEL_MenuHandler selector) {
+    auto* item = new CCMenuItemAtlasFont();
+    item->initWithString(value, charMapFile, itemWidth, itemHeight, startCharMap, target, selector);
+    item->autorelease();
+    return item;
+}
+
+bool CCMenuItemAtlasFont::initWithString(const char* value, const char* charMapFile, int itemWidth, int itemHeight,
+                                         char startCharMap, CCObject* target, SEL_MenuHandler selector) {
+    CCAssert(value != nullptr && value[0] != '\0', "value length must be greater than 0");
+    auto* label = new CCLabelAtlas();
+    label->initWithString(value, charMapFile, static_cast<unsigned int>(itemWidth),
+                          static_cast<unsigned int>(itemHeight), static_cast<unsigned int>(startCharMap));
+    label->autorelease();
+    return initWithLabel(label, target, selector);
+}
+
+// ---- CCMenuItemSprite ----
+
+CCMenuItemSprite* CCMenuItemSprite::create(CCNode* normal, CCNode* selected, CCNode* disabled) {
+    return create(normal, selected, disabled, nullptr, nullptr);
+}
+
+CCMenuItemSprite* CCMenuItemSprite::create(CCNode* normal, CCNode* selected, CCObject* target,
+                                           SEL_MenuHandler selector) {
+    return create(normal, selected, nullptr, target, selector);
+}
+
+CCMenuItemSprite* CCMenuItemSprite::create(CCNode* normal, CCNode* selected, CCNode* disabled, CCObject* target,
+                                           SEL_MenuHandler selector) {
+    auto* item = new CCMenuItemSprite();
+    item->initWithNormalSprite(normal, selected, disabled, target, selector);
+    item->autorelease();
+    return item;
+}
+
+bool CCMenuItemSprite::initWithNormalSprite(CCNode* normal, CCNode* selected, CCNode* disabled, CCObject* target,
+                                            SEL_MenuHandler selector) {
+    initWithTarget(target, selector);
+    setNormalImage(normal);
+    setSelectedImage(selected);
+    setDisabledImage(disabled);
+    if (m_pNormalImage) {
+        setContentSize(m_pNormalImage->getContentSize());
+    }
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+void CCMenuItemSprite::setNormalImage(CCNode* image) {
+    if (image == m_pNormalImage) {
+        return;
+    }
+    if (image) {
+        addChild(image, 0, kCCNormalTag);
+        image->setAnchorPoint(CCPoint(0, 0));
+    }
+    if (m_pNormalImage) {
+        removeChild(m_pNormalImage, true);
+    }
+    m_pNormalImage = image;
+    if (image) {
+        setContentSize(image->getContentSize());
+    }
+    updateImagesVisibility();
+}
+
+void CCMenuItemSprite::setSelectedImage(CCNode* image) {
+    if (image == m_pNormalImage || image == m_pSelectedImage) {
+        return;
+    }
+    if (image) {
+        addChild(image, 0, kCCSelectedTag);
+        image->setAnchorPoint(CCPoint(0, 0));
+    }
+    if (m_pSelectedImage) {
+        removeChild(m_pSelectedImage, true);
+    }
+    m_pSelectedImage = image;
+    updateImagesVisibility();
+}
+
+void CCMenuItemSprite::setDisabledImage(CCNode* image) {
+    if (image == m_pNormalImage || image == m_pDisabledImage) {
+        return;
+    }
+    if (image) {
+        addChild(image, 0, kCCDisableTag);
+        image->setAnchorPoint(CCPoint(0, 0));
+    }
+    if (m_pDisabledImage) {
+        removeChild(m_pDisabledImage, true);
+    }
+    m_pDisabledImage = image;
+    updateImagesVisibility();
+}
+
+void CCMenuItemSprite::selected() {
+    CCMenuItem::selected();
+    if (m_pNormalImage) {
+        if (m_pDisabledImage) {
+            m_pDisabledImage->setVisible(false);
+        }
+        if (m_pSelectedImage) {
+            m_pNormalImage->setVisible(false);
+            m_pSelectedImage->setVisible(true);
+        } else {
+            m_pNormalImage->setVisible(true);
+        }
+    }
+}
+
+void CCMenuItemSprite::unselected() {
+    CCMenuItem::unselected();
+    if (m_pNormalImage) {
+        m_pNormalImage->setVisible(true);
+        if (m_pSelectedImage) {
+            m_pSelectedImage->setVisible(false);
+        }
+        if (m_pDisabledImage) {
+            m_pDisabledImage->setVisible(false);
+        }
+    }
+}
+
+void CCMenuItemSprite::setEnabled(bool enabled) {
+    if (m_bEnabled != enabled) {
+        CCMenuItem::setEnabled(enabled);
+        updateImagesVisibility();
+    }
+}
+
+void CCMenuItemSprite::updateImagesVisibility() {
+    if (m_bEnabled) {
+        if (m_pNormalImage) {
+            m_pNormalImage->setVisible(true);
+        }
+        if (m_pSelectedImage) {
+            m_pSelectedImage->setVisible(false);
+        }
+        if (m_pDisabledImage) {
+            m_pDisabledImage->setVisible(false);
+        }
+    } else if (m_pDisabledImage) {
+        if (m_pNormalImage) {
+            m_pNormalImage->setVisible(false);
+        }
+        if (m_pSelectedImage) {
+            m_pSelectedImage->setVisible(false);
+        }
+        m_pDisabledImage->setVisible(true);
+    } else {
+        if (m_pNormalImage) {
+            m_pNormalImage->setVisible(true);
+        }
+        if (m_pSelectedImage) {
+            m_pSelectedImage->setVisible(false);
+        }
+    }
+}
+
+// ---- CCMenuItemToggle ----
+
+CCMenuItemToggle::~CCMenuItemToggle() { CC_SAFE_RELEASE(m_pSubItems); }
+
+CCMenuItemToggle* CCMenuItemToggle::create() {
+    auto* item = new CCMenuItemToggle();
+    item->initWithItem(nullptr);
+    item->autorelease();
+    return item;
+}
+
+bool CCMenuItemToggle::initWithItem(CCMenuItem* item) {
+    initWithTarget(nullptr, nullptr);
+    setSubItems(CCArray::create());
+    if (item) {
+        m_pSubItems->addObject(item);
+    }
+    m_uSelectedIndex = UINT_MAX;
+    setSelectedIndex(0);
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+void CCMenuItemToggle::setSubItems(CCArray* items) {
+    CC_SAFE_RETAIN(items);
+    CC_SAFE_RELEASE(m_pSubItems);
+    m_pSubItems = items;
+}
+
+void CCMenuItemToggle::addSubItem(CCMenuItem* item) { m_pSubItems->addObject(item); }
+
+CCMenuItem* CCMenuItemToggle::selectedItem() {
+    return static_cast<CCMenuItem*>(m_pSubItems->objectAtIndex(m_uSelectedIndex));
+}
+
+void CCMenuItemToggle::setSelectedIndex(unsigned int index) {
+    if (index == m_uSelectedIndex || m_pSubItems == nullptr || m_pSubItems->count() == 0) {
+        return;
+    }
+    m_uSelectedIndex = index;
+    if (CCNode* current = getChildByTag(kCurrentItemTag)) {
+        // Without cleanup: the sub-item's actions and timers survive.
+        removeChild(current, false);
+    }
+    CCMenuItem* item = static_cast<CCMenuItem*>(m_pSubItems->objectAtIndex(m_uSelectedIndex));
+    addChild(item, 0, kCurrentItemTag);
+    const CCSize size = item->getContentSize();
+    setContentSize(size);
+    item->setPosition(CCPoint(size.width / 2, size.height / 2));
+}
+
+void CCMenuItemToggle::selected() {
+    CCMenuItem::selected();
+    selectedItem()->selected();
+}
+
+void CCMenuItemToggle::unselected() {
+    CCMenuItem::unselected();
+    selectedItem()->unselected();
+}
+
+void CCMenuItemToggle::activate() {
+    if (!m_bEnabled) {
+        return;
+    }
+    const unsigned int count = m_pSubItems ? m_pSubItems->count() : 0;
+    if (count > 0) {
+        // From no selection (UINT_MAX) the next index is 0.
+        const unsigned int next = m_uSelectedIndex == UINT_MAX ? 0 : (m_uSelectedIndex + 1) % count;
+        setSelectedIndex(next);
+    } else {
+        CCLog("CCMenuItemToggle: no sub-items to advance to");
+    }
+    CCMenuItem::activate();
+}
+
+void CCMenuItemToggle::setEnabled(bool enabled) {
+    if (m_bEnabled != enabled) {
+        CCMenuItem::setEnabled(enabled);
+        for (unsigned int i = 0; m_pSubItems && i < m_pSubItems->count(); ++i) {
+            static_cast<CCMenuItem*>(m_pSubItems->objectAtIndex(i))->setEnabled(enabled);
+        }
+    }
+}
 
 } // namespace engine

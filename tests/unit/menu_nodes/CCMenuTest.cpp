@@ -6,6 +6,7 @@
 #include "../textures/TextureTestSupport.h"
 #include "RecordingScriptEngine.h"
 #include "cocoa/CCArray.h"
+#include "cocoa/CCAutoreleasePool.h"
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCSet.h"
 #include "menu_nodes/CCMenu.h"
@@ -225,12 +226,21 @@ TEST_F(MenuTest, ExitWhileTrackedUnselects) {
 }
 
 TEST_F(MenuTest, ActivationThatRemovesItsItemOrMenuIsSafe) {
+    // Scripted items: the activation goes on to the script event after the
+    // target's callback has removed the item.
+    RecordingScriptEngine* engine = RecordingScriptEngine::install();
+    struct Remover : CCObject {
+        void tapped(CCObject* sender) { static_cast<CCNode*>(sender)->removeFromParentAndCleanup(true); }
+    } remover;
     makeMenu();
     menu->retain(); // as a scene would hold it
-    a->onActivate = [&] { menu->removeChild(a, true); };
+    a->setTarget(&remover, menu_selector(Remover::tapped));
+    // Only the menu holds its items now.
+    CCPoolManager::sharedPoolManager()->getCurReleasePool()->clear();
     touch(1, -15, 0, 0);
     touch(1, -15, 0, 2);
     EXPECT_EQ(menu->getChildrenCount(), 1u);
+    EXPECT_EQ(engine->callsStartingWith("menuItem").size(), 1u);
 
     b->onActivate = [&] {
         menu->onExit();
