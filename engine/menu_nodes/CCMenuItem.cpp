@@ -8,6 +8,7 @@
 #include "label_nodes/CCLabelAtlas.h"
 #include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
+#include "sprite_nodes/CCSprite.h"
 #include "support/Checks.h"
 
 namespace engine {
@@ -347,6 +348,63 @@ void CCMenuItemSprite::updateImagesVisibility() {
             m_pSelectedImage->setVisible(false);
         }
     }
+}
+
+// ---- CCMenuItemImage ----
+
+CCMenuItemImage* CCMenuItemImage::create() {
+    auto* item = new CCMenuItemImage();
+    if (item->init()) {
+        item->autorelease();
+        return item;
+    }
+    delete item;
+    return nullptr;
+}
+
+CCMenuItemImage* CCMenuItemImage::create(const char* normalImage, const char* selectedImage) {
+    return create(normalImage, selectedImage, nullptr, nullptr, nullptr);
+}
+
+CCMenuItemImage* CCMenuItemImage::create(const char* normalImage, const char* selectedImage, CCObject* target,
+                                         SEL_MenuHandler selector) {
+    return create(normalImage, selectedImage, nullptr, target, selector);
+}
+
+CCMenuItemImage* CCMenuItemImage::create(const char* normalImage, const char* selectedImage,
+                                         const char* disabledImage) {
+    return create(normalImage, selectedImage, disabledImage, nullptr, nullptr);
+}
+
+CCMenuItemImage* CCMenuItemImage::create(const char* normalImage, const char* selectedImage,
+                                         const char* disabledImage, CCObject* target, SEL_MenuHandler selector) {
+    auto* item = new CCMenuItemImage();
+    if (item->initWithNormalImage(normalImage, selectedImage, disabledImage, target, selector)) {
+        item->autorelease();
+        return item;
+    }
+    delete item;
+    return nullptr;
+}
+
+bool CCMenuItemImage::init() { return initWithNormalImage(nullptr, nullptr, nullptr, nullptr, nullptr); }
+
+bool CCMenuItemImage::initWithNormalImage(const char* normalImage, const char* selectedImage,
+                                          const char* disabledImage, CCObject* target, SEL_MenuHandler selector) {
+    CCNode* normal = normalImage ? CCSprite::create(normalImage) : nullptr;
+    CCNode* selected = selectedImage ? CCSprite::create(selectedImage) : nullptr;
+    CCNode* disabled = disabledImage ? CCSprite::create(disabledImage) : nullptr;
+    return initWithNormalSprite(normal, selected, disabled, target, selector);
+}
+
+void CCMenuItemImage::setNormalSpriteFrame(CCSpriteFrame* frame) { setNormalImage(CCSprite::createWithSpriteFrame(frame)); }
+
+void CCMenuItemImage::setSelectedSpriteFrame(CCSpriteFrame* frame) {
+    setSelectedImage(CCSprite::createWithSpriteFrame(frame));
+}
+
+void CCMenuItemImage::setDisabledSpriteFrame(CCSpriteFrame* frame) {
+    setDisabledImage(CCSprite::createWithSpriteFrame(frame));
 }
 
 // ---- CCMenuItemToggle ----

@@ -126,6 +126,31 @@ protected:
     CCNode* m_pDisabledImage = nullptr;
 };
 
+class CCSpriteFrame;
+
+// An image-node item whose images are sprites loaded from files or frames; a
+// file that cannot be loaded leaves its role without an image.
+class CCMenuItemImage : public CCMenuItemSprite {
+public:
+    CCMenuItemImage() = default;
+
+    static CCMenuItemImage* create();
+    static CCMenuItemImage* create(const char* normalImage, const char* selectedImage);
+    static CCMenuItemImage* create(const char* normalImage, const char* selectedImage, CCObject* target,
+                                   SEL_MenuHandler selector);
+    static CCMenuItemImage* create(const char* normalImage, const char* selectedImage, const char* disabledImage);
+    static CCMenuItemImage* create(const char* normalImage, const char* selectedImage, const char* disabledImage,
+                                   CCObject* target, SEL_MenuHandler selector);
+
+    bool init() override;
+    bool initWithNormalImage(const char* normalImage, const char* selectedImage, const char* disabledImage,
+                             CCObject* target, SEL_MenuHandler selector);
+
+    void setNormalSpriteFrame(CCSpriteFrame* frame);
+    void setSelectedSpriteFrame(CCSpriteFrame* frame);
+    void setDisabledSpriteFrame(CCSpriteFrame* frame);
+};
+
 // Cycles through several sub-items, showing the current one.
 class CCMenuItemToggle : public CCMenuItem {
 public:

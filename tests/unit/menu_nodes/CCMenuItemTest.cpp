@@ -96,6 +96,21 @@ TEST_F(MenuItemTest, ImageVisibilityTable) {
     EXPECT_TRUE(plainNormal->isVisible());
 }
 
+TEST_F(MenuItemTest, ImageItemWithoutLoadableFilesHasNoImages) {
+    CCMenuItemImage* bare = CCMenuItemImage::create();
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->getNormalImage(), nullptr);
+    std::string log;
+    CCMenuItemImage* missing = nullptr;
+    log = captureStdout([&] { missing = CCMenuItemImage::create("no-such-normal.png", "no-such-selected.png"); });
+    ASSERT_NE(missing, nullptr) << "a failed load is not an error";
+    EXPECT_EQ(missing->getNormalImage(), nullptr);
+    EXPECT_EQ(missing->getSelectedImage(), nullptr);
+    EXPECT_EQ(missing->getChildrenCount(), 0u);
+    missing->selected(); // no normal image: no visibility to change
+    EXPECT_TRUE(missing->isSelected());
+}
+
 TEST_F(MenuItemTest, ToggleCyclesAndTheCallbackSeesTheNewIndex) {
     struct Target : CCObject {
         void tapped(CCObject* sender) { seen.push_back(static_cast<CCMenuItemToggle*>(sender)->getSelectedIndex()); }
