@@ -5,6 +5,7 @@
 #include "ScriptingCore.h"
 #include "VNativeUtils.h"
 #include "VUpdateManager.h"
+#include "XMLHTTPRequest.h"
 #include "js_engine_manual.h"
 #include "jsb_auto.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
@@ -35,7 +36,7 @@ const Registration kRegistrations[] = {
     {"jsb_register_chipmunk", nullptr},
     {"jsb_register_system", nullptr},
     {"JSB_register_opengl", nullptr},
-    {"MinXmlHttpRequest::_js_register", nullptr},
+    {"MinXmlHttpRequest::_js_register", MinXmlHttpRequest::_js_register},
     {"register_jsb_websocket", nullptr},
     {"jsb_register_socket", nullptr},
 };

@@ -92,7 +92,8 @@ TEST_F(AppDelegateRenderTest, LaunchRegistersInOrderStartsOnceAndShowsOnlyTheUpd
     ASSERT_TRUE(app.applicationDidFinishLaunching());
 
     // Every callback that exists, in the fixed order.
-    const std::vector<std::string> expected = {"register_all_engine", "register_engine_js_extensions"};
+    const std::vector<std::string> expected = {"register_all_engine", "register_engine_js_extensions",
+                                               "MinXmlHttpRequest::_js_register"};
     EXPECT_EQ(AppDelegate::registeredCallbacks(), expected);
     EXPECT_EQ(AppDelegate::registrationOrder().size(), 13u);
     EXPECT_EQ(AppDelegate::registrationOrder().front(), "register_all_engine");
