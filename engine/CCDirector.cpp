@@ -618,17 +618,27 @@ CCPoint CCDirector::getVisibleOrigin() const {
     return m_pobOpenGLView ? m_pobOpenGLView->getVisibleOrigin() : CCPointZero;
 }
 
-CCPoint CCDirector::convertToGL(const CCPoint& uiPoint) const {
-    CCAssert(m_pobOpenGLView, "opengl view should not be null");
-    if (!m_pobOpenGLView) {
-        return uiPoint;
-    }
+namespace {
+
+// The current projection times the current model-view: GL space to clip space.
+kmMat4 projectionTimesModelview() {
     kmMat4 projection;
     kmMat4 modelview;
     kmMat4 transform;
     kmGLGetMatrix(KM_GL_PROJECTION, &projection);
     kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
     kmMat4Multiply(&transform, &projection, &modelview);
+    return transform;
+}
+
+} // namespace
+
+CCPoint CCDirector::convertToGL(const CCPoint& uiPoint) const {
+    CCAssert(m_pobOpenGLView, "opengl view should not be null");
+    if (!m_pobOpenGLView) {
+        return uiPoint;
+    }
+    kmMat4 transform = projectionTimesModelview();
     kmMat4 transformInv;
     if (!kmMat4Inverse(&transformInv, &transform)) {
         // A degenerate projection (zero win size) has no inverse.
@@ -648,12 +658,7 @@ CCPoint CCDirector::convertToUI(const CCPoint& glPoint) const {
     if (!m_pobOpenGLView) {
         return glPoint;
     }
-    kmMat4 projection;
-    kmMat4 modelview;
-    kmMat4 transform;
-    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
-    kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
-    kmMat4Multiply(&transform, &projection, &modelview);
+    kmMat4 transform = projectionTimesModelview();
     kmVec3 clipCoord;
     kmVec3 glCoord = {glPoint.x, glPoint.y, 0.0f};
     kmVec3TransformCoord(&clipCoord, &glCoord, &transform);

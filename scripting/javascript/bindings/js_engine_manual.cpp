@@ -668,7 +668,10 @@ bool js_callFunc(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 // --- two-form node setters ---------------------------------------------------------
 
-bool js_engine_CCNode_setContentSize(JSContext* cx, unsigned argc, JS::Value* vp) {
+// A setter taking either one record (a size or a point) or its two numbers.
+template <typename Value, bool (*FromRecord)(JSContext*, JS::HandleValue, Value*),
+          void (CCNode::*Setter)(const Value&)>
+bool twoFormNodeSetter(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     args.rval().setUndefined();
     CCNode* node = thisNode(cx, args);
@@ -676,48 +679,29 @@ bool js_engine_CCNode_setContentSize(JSContext* cx, unsigned argc, JS::Value* vp
         JS_ReportErrorUTF8(cx, "%s", jsb::kInvalidNative);
         return false;
     }
-    CCSize size;
+    Value value;
     if (argc == 2) {
-        float w = 0;
-        float h = 0;
-        bool ok = toFloat(cx, args[0], &w);
-        ok = ok && toFloat(cx, args[1], &h);
+        float a = 0;
+        float b = 0;
+        bool ok = toFloat(cx, args[0], &a);
+        ok = ok && toFloat(cx, args[1], &b);
         JSB_PRECONDITION2(ok, cx, false, jsb::kErrorProcessing);
-        size = CCSize(w, h);
+        value = Value(a, b);
     } else if (argc == 1) {
-        JSB_PRECONDITION2(jsval_to_ccsize(cx, args[0], &size), cx, false, jsb::kErrorProcessing);
+        JSB_PRECONDITION2(FromRecord(cx, args[0], &value), cx, false, jsb::kErrorProcessing);
     } else {
         return jsb::countError(cx, argc, 1);
     }
-    node->setContentSize(size);
-    args.rval().setUndefined();
+    (node->*Setter)(value);
     return true;
 }
 
+bool js_engine_CCNode_setContentSize(JSContext* cx, unsigned argc, JS::Value* vp) {
+    return twoFormNodeSetter<CCSize, jsval_to_ccsize, &CCNode::setContentSize>(cx, argc, vp);
+}
+
 bool js_engine_CCNode_setAnchorPoint(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    args.rval().setUndefined();
-    CCNode* node = thisNode(cx, args);
-    if (!node) {
-        JS_ReportErrorUTF8(cx, "%s", jsb::kInvalidNative);
-        return false;
-    }
-    CCPoint point;
-    if (argc == 2) {
-        float x = 0;
-        float y = 0;
-        bool ok = toFloat(cx, args[0], &x);
-        ok = ok && toFloat(cx, args[1], &y);
-        JSB_PRECONDITION2(ok, cx, false, jsb::kErrorProcessing);
-        point = CCPoint(x, y);
-    } else if (argc == 1) {
-        JSB_PRECONDITION2(jsval_to_ccpoint(cx, args[0], &point), cx, false, jsb::kErrorProcessing);
-    } else {
-        return jsb::countError(cx, argc, 1);
-    }
-    node->setAnchorPoint(point);
-    args.rval().setUndefined();
-    return true;
+    return twoFormNodeSetter<CCPoint, jsval_to_ccpoint, &CCNode::setAnchorPoint>(cx, argc, vp);
 }
 
 // --- touch delegates ---------------------------------------------------------------
