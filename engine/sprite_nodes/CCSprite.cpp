@@ -13,6 +13,7 @@
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCAnimation.h"
 #include "sprite_nodes/CCAnimationCache.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/Checks.h"
@@ -42,6 +43,8 @@ CCRect rectInPixels(const CCRect& r) {
     float f = ccContentScaleFactor();
     return CCRect(r.origin.x * f, r.origin.y * f, r.size.width * f, r.size.height * f);
 }
+
+GLuint nameOf(CCTexture2D* texture) { return texture ? texture->getName() : 0; }
 
 } // namespace
 
@@ -91,6 +94,9 @@ bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool ro
     if (!CCNodeRGBA::init()) {
         return false;
     }
+    m_pobBatchNode = nullptr;
+    m_bRecursiveDirty = false;
+    setDirty(false);
     m_bOpacityModifyRGB = true;
     m_sBlendFunc = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
     m_bFlipX = m_bFlipY = false;
@@ -103,6 +109,7 @@ bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool ro
     setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
     setTexture(texture);
     setTextureRect(rect, rotated, rect.size);
+    setBatchNode(nullptr);
     return true;
 }
 
@@ -146,6 +153,15 @@ bool CCSprite::initWithSpriteFrameName(const char* spriteFrameName) {
 }
 
 void CCSprite::setTexture(CCTexture2D* texture) {
+    if (m_pobBatchNode) {
+        // A batched sprite draws from the batch node's texture whatever it
+        // is given, so null keeps that one rather than asking for the white one.
+        if (texture) {
+            CCAssert(texture->getName() == nameOf(m_pobBatchNode->getTexture()),
+                     "CCSprite: Batched sprites should use the same texture as the batchnode");
+        }
+        return;
+    }
     if (!texture) {
         CCTextureCache* cache = CCTextureCache::sharedTextureCache();
         texture = cache->textureForKey(kWhiteTextureKey);
@@ -173,6 +189,7 @@ void CCSprite::setTextureRect(const CCRect& rect) { setTextureRect(rect, false, 
 
 void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& untrimmedSize) {
     m_bRectRotated = rotated;
+    bool resized = !untrimmedSize.equals(getContentSize());
     setContentSize(untrimmedSize);
     setVertexRect(rect);
     setTextureCoords(rect);
@@ -188,6 +205,18 @@ void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& un
     m_obOffsetPosition.x = relative.x + (content.width - m_obRect.size.width) / 2;
     m_obOffsetPosition.y = relative.y + (content.height - m_obRect.size.height) / 2;
 
+    if (m_pobBatchNode) {
+        // A new size moves the anchor, and with it every batched child.
+        if (resized) {
+            applyDirtyRule();
+        }
+        setDirty(true);
+    } else {
+        setNodeSpaceVertices();
+    }
+}
+
+void CCSprite::setNodeSpaceVertices() {
     float x1 = m_obOffsetPosition.x;
     float y1 = m_obOffsetPosition.y;
     float x2 = x1 + m_obRect.size.width;
@@ -200,7 +229,7 @@ void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& un
 
 void CCSprite::setTextureCoords(const CCRect& pointRect) {
     CCRect rect = rectInPixels(pointRect);
-    CCTexture2D* texture = m_pobTexture;
+    CCTexture2D* texture = m_pobBatchNode ? m_pobTextureAtlas->getTexture() : m_pobTexture;
     if (!texture) {
         return;
     }
@@ -291,6 +320,13 @@ void CCSprite::updateColor() {
         color.b = static_cast<GLubyte>(color.b * scale);
     }
     m_sQuad.bl.colors = m_sQuad.br.colors = m_sQuad.tl.colors = m_sQuad.tr.colors = color;
+    if (m_pobBatchNode) {
+        if (m_uAtlasIndex != CCSpriteIndexNotInitialized) {
+            m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
+        } else {
+            setDirty(true);
+        }
+    }
 }
 
 void CCSprite::setOpacity(unsigned char opacity) {
@@ -321,6 +357,7 @@ void CCSprite::setOpacityModifyRGB(bool modify) {
 }
 
 void CCSprite::updateBlendFunc() {
+    CCAssert(!m_pobBatchNode, "CCSprite: updateBlendFunc doesn't work when the sprite is rendered using a CCSpriteBatchNode");
     if (!m_pobTexture || !m_pobTexture->hasPremultipliedAlpha()) {
         m_sBlendFunc = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
         setOpacityModifyRGB(false);
@@ -346,16 +383,244 @@ void CCSprite::setFlipY(bool flipY) {
 
 void CCSprite::addChild(CCNode* child, int zOrder, int tag) {
     CCAssert(child != nullptr, "Argument must be non-NULL");
+    if (m_pobBatchNode) {
+        auto* childSprite = dynamic_cast<CCSprite*>(child);
+        CCAssert(childSprite, "CCSprite only supports CCSprites as children when using CCSpriteBatchNode");
+        CCAssert(nameOf(childSprite->getTexture()) == nameOf(m_pobTextureAtlas->getTexture()), "");
+        // Checked before the batch takes the sprite, so a refused add leaves
+        // no quad behind.
+        CCAssert(child->getParent() == nullptr, "child already added. It can't be added again");
+        m_pobBatchNode->appendChild(childSprite);
+        if (!m_bReorderChildDirty) {
+            setReorderChildDirtyRecursively();
+        }
+    }
     CCNode::addChild(child, zOrder, tag);
     m_bHasChildren = true;
 }
 
+void CCSprite::reorderChild(CCNode* child, int zOrder) {
+    CCAssert(child != nullptr, "");
+    CCAssert(m_pChildren && m_pChildren->containsObject(child), "");
+    if (zOrder == child->getZOrder()) {
+        return;
+    }
+    if (m_pobBatchNode && !m_bReorderChildDirty) {
+        setReorderChildDirtyRecursively();
+        m_pobBatchNode->reorderBatch(true);
+    }
+    CCNode::reorderChild(child, zOrder);
+}
+
+void CCSprite::removeChild(CCNode* child, bool cleanup) {
+    // Only a child takes its quads out of the atlas: any other node's atlas
+    // index would name some other sprite's quad.
+    if (m_pobBatchNode && child && m_pChildren && m_pChildren->containsObject(child)) {
+        m_pobBatchNode->removeSpriteFromAtlas(static_cast<CCSprite*>(child));
+    }
+    CCNode::removeChild(child, cleanup);
+}
+
 void CCSprite::removeAllChildrenWithCleanup(bool cleanup) {
+    if (m_pobBatchNode && m_pChildren) {
+        for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
+            if (auto* child = dynamic_cast<CCSprite*>(m_pChildren->objectAtIndex(i))) {
+                m_pobBatchNode->removeSpriteFromAtlas(child);
+            }
+        }
+    }
     CCNode::removeAllChildrenWithCleanup(cleanup);
     m_bHasChildren = false;
 }
 
+void CCSprite::sortAllChildren() {
+    if (!m_bReorderChildDirty) {
+        return;
+    }
+    CCNode::sortAllChildren();
+    if (m_pobBatchNode && m_pChildren) {
+        for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
+            static_cast<CCNode*>(m_pChildren->objectAtIndex(i))->sortAllChildren();
+        }
+    }
+    m_bReorderChildDirty = false;
+}
+
+// --- Batch membership ------------------------------------------------------------------
+
+void CCSprite::setBatchNode(CCSpriteBatchNode* batchNode) {
+    m_pobBatchNode = batchNode;
+    if (batchNode) {
+        m_transformToBatch = CCAffineTransformMakeIdentity();
+        m_pobTextureAtlas = batchNode->getTextureAtlas();
+    } else {
+        m_uAtlasIndex = CCSpriteIndexNotInitialized;
+        m_pobTextureAtlas = nullptr;
+        m_bRecursiveDirty = false;
+        setDirty(false);
+        setNodeSpaceVertices();
+    }
+}
+
+void CCSprite::setDirtyRecursively(bool value) {
+    m_bRecursiveDirty = value;
+    setDirty(value);
+    if (m_bHasChildren && m_pChildren) {
+        for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
+            if (auto* child = dynamic_cast<CCSprite*>(m_pChildren->objectAtIndex(i))) {
+                child->setDirtyRecursively(true);
+            }
+        }
+    }
+}
+
+void CCSprite::setReorderChildDirtyRecursively() {
+    if (m_bReorderChildDirty) {
+        return;
+    }
+    m_bReorderChildDirty = true;
+    for (CCNode* node = m_pParent; node && node != m_pobBatchNode; node = node->getParent()) {
+        auto* ancestor = dynamic_cast<CCSprite*>(node);
+        if (!ancestor) {
+            break;
+        }
+        ancestor->setReorderChildDirtyRecursively();
+    }
+}
+
+void CCSprite::applyDirtyRule() {
+    if (m_pobBatchNode && !m_bRecursiveDirty) {
+        m_bRecursiveDirty = true;
+        setDirty(true);
+        if (m_bHasChildren) {
+            setDirtyRecursively(true);
+        }
+    }
+}
+
+void CCSprite::updateTransform() {
+    CCAssert(m_pobBatchNode, "updateTransform is only valid when CCSprite is being rendered using an CCSpriteBatchNode");
+    if (isDirty()) {
+        auto* parentSprite = (m_pParent && m_pParent != m_pobBatchNode) ? dynamic_cast<CCSprite*>(m_pParent) : nullptr;
+        if (m_pParent && m_pParent != m_pobBatchNode) {
+            CCAssert(parentSprite, "Logic error in CCSprite. Parent must be a CCSprite");
+        }
+        if (!m_bVisible || (parentSprite && parentSprite->m_bShouldBeHidden)) {
+            m_sQuad.br.vertices = m_sQuad.tl.vertices = m_sQuad.tr.vertices = m_sQuad.bl.vertices = {0, 0, 0};
+            m_bShouldBeHidden = true;
+        } else {
+            m_bShouldBeHidden = false;
+            if (parentSprite) {
+                m_transformToBatch = CCAffineTransformConcat(nodeToParentTransform(), parentSprite->m_transformToBatch);
+            } else {
+                m_transformToBatch = nodeToParentTransform();
+            }
+            const CCAffineTransform& t = m_transformToBatch;
+            float x1 = m_obOffsetPosition.x;
+            float y1 = m_obOffsetPosition.y;
+            float x2 = x1 + m_obRect.size.width;
+            float y2 = y1 + m_obRect.size.height;
+            auto place = [&](float x, float y) {
+                return ccVertex3F{t.a * x + t.c * y + t.tx, t.b * x + t.d * y + t.ty, m_fVertexZ};
+            };
+            m_sQuad.bl.vertices = place(x1, y1);
+            m_sQuad.br.vertices = place(x2, y1);
+            m_sQuad.tl.vertices = place(x1, y2);
+            m_sQuad.tr.vertices = place(x2, y2);
+        }
+        if (m_pobTextureAtlas) {
+            m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
+        }
+        m_bRecursiveDirty = false;
+        setDirty(false);
+    }
+    CCNode::updateTransform();
+}
+
+// --- Transform setters ------------------------------------------------------------------
+
+void CCSprite::setZOrder(int zOrder) {
+    if (m_pobBatchNode && m_pParent && zOrder != m_nZOrder) {
+        m_pParent->reorderChild(this, zOrder);
+        return;
+    }
+    CCNodeRGBA::setZOrder(zOrder);
+}
+
+void CCSprite::setPosition(const CCPoint& position) {
+    CCNodeRGBA::setPosition(position);
+    applyDirtyRule();
+}
+
+void CCSprite::setRotation(float rotation) {
+    CCNodeRGBA::setRotation(rotation);
+    applyDirtyRule();
+}
+
+void CCSprite::setRotationX(float rotationX) {
+    CCNodeRGBA::setRotationX(rotationX);
+    applyDirtyRule();
+}
+
+void CCSprite::setRotationY(float rotationY) {
+    CCNodeRGBA::setRotationY(rotationY);
+    applyDirtyRule();
+}
+
+void CCSprite::setSkewX(float skewX) {
+    CCNodeRGBA::setSkewX(skewX);
+    applyDirtyRule();
+}
+
+void CCSprite::setSkewY(float skewY) {
+    CCNodeRGBA::setSkewY(skewY);
+    applyDirtyRule();
+}
+
+void CCSprite::setScaleX(float scaleX) {
+    CCNodeRGBA::setScaleX(scaleX);
+    applyDirtyRule();
+}
+
+void CCSprite::setScaleY(float scaleY) {
+    CCNodeRGBA::setScaleY(scaleY);
+    applyDirtyRule();
+}
+
+void CCSprite::setScale(float scale) {
+    CCNodeRGBA::setScale(scale);
+    applyDirtyRule();
+}
+
+// The node's two-axis form sets the fields itself, so without this a batched
+// sprite scaled through it would keep its old quad.
+void CCSprite::setScale(float scaleX, float scaleY) {
+    CCNodeRGBA::setScale(scaleX, scaleY);
+    applyDirtyRule();
+}
+
+void CCSprite::setVertexZ(float vertexZ) {
+    CCNodeRGBA::setVertexZ(vertexZ);
+    applyDirtyRule();
+}
+
+void CCSprite::setAnchorPoint(const CCPoint& anchor) {
+    CCNodeRGBA::setAnchorPoint(anchor);
+    applyDirtyRule();
+}
+
+void CCSprite::setVisible(bool visible) {
+    CCNodeRGBA::setVisible(visible);
+    applyDirtyRule();
+}
+
+void CCSprite::ignoreAnchorPointForPosition(bool value) {
+    CCAssert(!m_pobBatchNode, "ignoreAnchorPointForPosition is invalid in CCSprite");
+    CCNodeRGBA::ignoreAnchorPointForPosition(value);
+}
+
 void CCSprite::draw() {
+    CCAssert(!m_pobBatchNode, "If CCSprite is being rendered by CCSpriteBatchNode, CCSprite#draw SHOULD NOT be called");
     ccGLEnable(m_eGLServerState);
     CCAssert(getShaderProgram(), "No shader program set for this node");
     getShaderProgram()->use();

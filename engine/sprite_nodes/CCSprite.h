@@ -1,6 +1,9 @@
 // CCSprite: the textured quad node. It shows a rectangle of a texture (which
 // may be stored turned a quarter turn), flipped, tinted by its colour and
-// opacity, with a blend function, and draws itself with one GL call. Sprites
+// opacity, with a blend function. Drawn by itself it keeps its quad in node
+// space and draws it with one GL call; below a CCSpriteBatchNode it shares the
+// batch node's texture, keeps its quad in the batch node's atlas at its atlas
+// index and recomputes it in the batch node's space when marked dirty. Sprites
 // are made from image files, textures, rectangles and sprite frames, and show
 // the frames of cached animations.
 #pragma once
@@ -12,8 +15,13 @@
 
 namespace engine {
 
+class CCSpriteBatchNode;
 class CCSpriteFrame;
 class CCTexture2D;
+class CCTextureAtlas;
+
+// The atlas index of a sprite that has no quad in an atlas.
+constexpr unsigned int CCSpriteIndexNotInitialized = 0xFFFFFFFFu;
 
 class CCSprite : public CCNodeRGBA, public CCTextureProtocol {
 public:
@@ -40,7 +48,8 @@ public:
     virtual bool initWithFile(const char* fileName);
     virtual bool initWithFile(const char* fileName, const CCRect& rect);
 
-    // Null stands for the shared 2 x 2 white texture.
+    // Null stands for the shared 2 x 2 white texture; a batched sprite keeps
+    // the batch node's texture.
     void setTexture(CCTexture2D* texture) override;
     CCTexture2D* getTexture() override { return m_pobTexture; }
     void setBlendFunc(ccBlendFunc blendFunc) override { m_sBlendFunc = blendFunc; }
@@ -59,6 +68,47 @@ public:
     virtual void setTextureCoords(const CCRect& rect);
     virtual void updateBlendFunc();
 
+    // Batch membership. The batch node sets these; null unbatches the sprite,
+    // which then rebuilds its quad in node space.
+    virtual CCSpriteBatchNode* getBatchNode() { return m_pobBatchNode; }
+    virtual void setBatchNode(CCSpriteBatchNode* batchNode);
+    virtual bool isDirty() { return m_bDirty; }
+    virtual void setDirty(bool dirty) { m_bDirty = dirty; }
+    // Marks the sprite and every sprite below it.
+    virtual void setDirtyRecursively(bool value);
+    // Marks the sprite and its sprite ancestors below the batch node for
+    // sorting, stopping at the first one already marked.
+    virtual void setReorderChildDirtyRecursively();
+    // Recomputes a dirty batched quad in the batch node's space and writes it
+    // to the atlas, then updates the children.
+    void updateTransform() override;
+
+    CCTextureAtlas* getTextureAtlas() { return m_pobTextureAtlas; }
+    void setTextureAtlas(CCTextureAtlas* textureAtlas) { m_pobTextureAtlas = textureAtlas; }
+    unsigned int getAtlasIndex() { return m_uAtlasIndex; }
+    void setAtlasIndex(unsigned int atlasIndex) { m_uAtlasIndex = atlasIndex; }
+
+    // A batched sprite's new z reaches its parent before it is stored, since
+    // the batch's reorder ignores a child whose z is already the new one.
+    void setZOrder(int zOrder) override;
+
+    // Transform setters: the node's, then a batched sprite is marked dirty.
+    using CCNode::setPosition;
+    void setPosition(const CCPoint& position) override;
+    void setRotation(float rotation) override;
+    void setRotationX(float rotationX) override;
+    void setRotationY(float rotationY) override;
+    void setSkewX(float skewX) override;
+    void setSkewY(float skewY) override;
+    void setScaleX(float scaleX) override;
+    void setScaleY(float scaleY) override;
+    void setScale(float scale) override;
+    void setScale(float scaleX, float scaleY) override;
+    void setVertexZ(float vertexZ) override;
+    void setAnchorPoint(const CCPoint& anchor) override;
+    void setVisible(bool visible) override;
+    void ignoreAnchorPointForPosition(bool value) override;
+
     void setOpacity(unsigned char opacity) override;
     void updateDisplayedOpacity(unsigned char parentOpacity) override;
     void setColor(const ccColor3B& color) override;
@@ -69,7 +119,11 @@ public:
     void addChild(CCNode* child) override { CCNode::addChild(child); }
     void addChild(CCNode* child, int zOrder) override { CCNode::addChild(child, zOrder); }
     void addChild(CCNode* child, int zOrder, int tag) override;
+    void reorderChild(CCNode* child, int zOrder) override;
+    using CCNode::removeChild;
+    void removeChild(CCNode* child, bool cleanup) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
+    void sortAllChildren() override;
     void draw() override;
 
     const CCRect& getTextureRect() const { return m_obRect; }
@@ -83,8 +137,18 @@ public:
 
 protected:
     void updateColor();
+    // The node-space quad positions from the offset position and the rect.
+    void setNodeSpaceVertices();
+    void applyDirtyRule();
 
+    CCTextureAtlas* m_pobTextureAtlas = nullptr;
+    unsigned int m_uAtlasIndex = CCSpriteIndexNotInitialized;
+    CCSpriteBatchNode* m_pobBatchNode = nullptr;
+    bool m_bDirty = false;
+    bool m_bRecursiveDirty = false;
     bool m_bHasChildren = false;
+    bool m_bShouldBeHidden = false;
+    CCAffineTransform m_transformToBatch{};
     ccBlendFunc m_sBlendFunc{};
     CCTexture2D* m_pobTexture = nullptr;
     CCRect m_obRect;

@@ -17,6 +17,7 @@
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/Settings.h"
+#include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
 namespace engine::test {
@@ -35,6 +36,29 @@ inline std::string plistDoc(const std::string& root) {
            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\">" +
            root + "</plist>\n";
+}
+
+// An autoreleased RGBA texture of width x height pixels, sampled nearest,
+// whose texel (x, y), top row first, is colour(x, y).
+template <typename Colour>
+CCTexture2D* textureFromPixels(int width, int height, Colour colour) {
+    std::vector<uint8_t> data(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Pixel p = colour(x, y);
+            uint8_t* at = &data[(static_cast<size_t>(y) * width + x) * 4];
+            at[0] = p.r;
+            at[1] = p.g;
+            at[2] = p.b;
+            at[3] = p.a;
+        }
+    }
+    auto* texture = new CCTexture2D();
+    texture->initWithData(data.data(), kCCTexture2DPixelFormat_RGBA8888, width, height,
+                          CCSize(static_cast<float>(width), static_cast<float>(height)));
+    texture->setAliasTexParameters();
+    texture->autorelease();
+    return texture;
 }
 
 // A fresh director (content scale factor 1), a temporary bundle and empty

@@ -1,0 +1,455 @@
+#include "sprite_nodes/CCSpriteBatchNode.h"
+
+#include "ccMacros.h"
+#include "cocoa/CCArray.h"
+#include "kazmath/GL/matrix.h"
+#include "platform/CCCommon.h"
+#include "platform/CCGL.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
+#include "sprite_nodes/CCSprite.h"
+#include "support/Checks.h"
+#include "textures/CCTexture2D.h"
+#include "textures/CCTextureAtlas.h"
+#include "textures/CCTextureCache.h"
+
+namespace engine {
+
+namespace {
+
+CCSprite* spriteAt(CCArray* array, unsigned int i) { return static_cast<CCSprite*>(array->data->items[i]); }
+
+unsigned int childCount(CCNode* node) {
+    CCArray* children = node->getChildren();
+    return children ? children->count() : 0;
+}
+
+CCSprite* childAt(CCNode* node, unsigned int i) { return spriteAt(node->getChildren(), i); }
+
+// A sprite's subtree joins the batch whole, so every node in it must be a
+// sprite: anything else has no quad and would be read as one.
+CCSprite* asBatchedSprite(CCObject* node) {
+    auto* sprite = dynamic_cast<CCSprite*>(node);
+    CCAssert(sprite != nullptr, "CCSpriteBatchNode only supports CCSprites as children");
+    return sprite;
+}
+
+} // namespace
+
+CCSpriteBatchNode::CCSpriteBatchNode() = default;
+
+CCSpriteBatchNode::~CCSpriteBatchNode() {
+    CC_SAFE_RELEASE(m_pobTextureAtlas);
+    CC_SAFE_RELEASE(m_pobDescendants);
+}
+
+CCSpriteBatchNode* CCSpriteBatchNode::createWithTexture(CCTexture2D* texture, unsigned int capacity) {
+    auto* batchNode = new CCSpriteBatchNode();
+    batchNode->initWithTexture(texture, capacity);
+    batchNode->autorelease();
+    return batchNode;
+}
+
+CCSpriteBatchNode* CCSpriteBatchNode::create(const char* fileName, unsigned int capacity) {
+    auto* batchNode = new CCSpriteBatchNode();
+    if (!batchNode->initWithFile(fileName, capacity)) {
+        delete batchNode;
+        return nullptr;
+    }
+    batchNode->autorelease();
+    return batchNode;
+}
+
+bool CCSpriteBatchNode::initWithTexture(CCTexture2D* texture, unsigned int capacity) {
+    m_blendFunc = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+    if (capacity == 0) {
+        capacity = kDefaultSpriteBatchCapacity;
+    }
+    CC_SAFE_RELEASE(m_pobTextureAtlas);
+    m_pobTextureAtlas = new CCTextureAtlas();
+    m_pobTextureAtlas->initWithTexture(texture, capacity);
+    updateBlendFunc();
+
+    if (!m_pChildren) {
+        m_pChildren = CCArray::createWithCapacity(capacity);
+        m_pChildren->retain();
+    }
+    CC_SAFE_RELEASE(m_pobDescendants);
+    m_pobDescendants = new CCArray();
+    m_pobDescendants->initWithCapacity(capacity);
+
+    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
+    return true;
+}
+
+bool CCSpriteBatchNode::initWithFile(const char* fileName, unsigned int capacity) {
+    CCTexture2D* texture = fileName ? CCTextureCache::sharedTextureCache()->addImage(fileName) : nullptr;
+    if (!texture) {
+        return false;
+    }
+    return initWithTexture(texture, capacity);
+}
+
+bool CCSpriteBatchNode::init() {
+    auto* texture = new CCTexture2D();
+    texture->autorelease();
+    return initWithTexture(texture, 0);
+}
+
+// --- Texture and blending ------------------------------------------------------------
+
+CCTexture2D* CCSpriteBatchNode::getTexture() { return m_pobTextureAtlas ? m_pobTextureAtlas->getTexture() : nullptr; }
+
+void CCSpriteBatchNode::setTexture(CCTexture2D* texture) {
+    m_pobTextureAtlas->setTexture(texture);
+    updateBlendFunc();
+}
+
+void CCSpriteBatchNode::updateBlendFunc() {
+    CCTexture2D* texture = m_pobTextureAtlas->getTexture();
+    if (!texture || !texture->hasPremultipliedAlpha()) {
+        m_blendFunc = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+    }
+}
+
+void CCSpriteBatchNode::setTextureAtlas(CCTextureAtlas* textureAtlas) {
+    if (textureAtlas != m_pobTextureAtlas) {
+        CC_SAFE_RETAIN(textureAtlas);
+        CC_SAFE_RELEASE(m_pobTextureAtlas);
+        m_pobTextureAtlas = textureAtlas;
+    }
+}
+
+bool CCSpriteBatchNode::sameTexture(CCSprite* sprite) {
+    CCTexture2D* mine = getTexture();
+    CCTexture2D* theirs = sprite->getTexture();
+    return (mine ? mine->getName() : 0) == (theirs ? theirs->getName() : 0);
+}
+
+// --- Children ----------------------------------------------------------------------
+
+void CCSpriteBatchNode::addChild(CCNode* child, int zOrder, int tag) {
+    CCAssert(child != nullptr, "child should not be null");
+    auto* sprite = dynamic_cast<CCSprite*>(child);
+    CCAssert(sprite != nullptr, "CCSpriteBatchNode only supports CCSprites as children");
+    CCAssert(sameTexture(sprite), "CCSprite is not using the same texture id");
+    CCNode::addChild(child, zOrder, tag);
+    appendChild(sprite);
+}
+
+void CCSpriteBatchNode::reorderChild(CCNode* child, int zOrder) {
+    CCAssert(child != nullptr, "the child should not be null");
+    CCAssert(m_pChildren && m_pChildren->containsObject(child), "Child doesn't belong to Sprite");
+    if (zOrder == child->getZOrder()) {
+        return;
+    }
+    CCNode::reorderChild(child, zOrder);
+}
+
+void CCSpriteBatchNode::removeChild(CCNode* child, bool cleanup) {
+    if (child == nullptr) {
+        return;
+    }
+    CCAssert(m_pChildren && m_pChildren->containsObject(child), "sprite batch node should contain the child");
+    removeSpriteFromAtlas(static_cast<CCSprite*>(child));
+    CCNode::removeChild(child, cleanup);
+}
+
+void CCSpriteBatchNode::removeChildAtIndex(unsigned int index, bool doCleanup) {
+    CCAssert(m_pChildren && index < m_pChildren->count(), "Invalid index");
+    removeChild(static_cast<CCNode*>(m_pChildren->objectAtIndex(index)), doCleanup);
+}
+
+void CCSpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
+    for (unsigned int i = 0; i < m_pobDescendants->count(); ++i) {
+        spriteAt(m_pobDescendants, i)->setBatchNode(nullptr);
+    }
+    CCNode::removeAllChildrenWithCleanup(cleanup);
+    m_pobDescendants->removeAllObjects();
+    m_pobTextureAtlas->removeAllQuads();
+}
+
+// --- Atlas bookkeeping ----------------------------------------------------------------
+
+void CCSpriteBatchNode::increaseAtlasCapacity() {
+    unsigned int capacity = m_pobTextureAtlas->getCapacity();
+    unsigned int quantity = (capacity + 1) * 4 / 3;
+    CCLog("engine: CCSpriteBatchNode: resizing TextureAtlas capacity from [%lu] to [%lu].",
+          static_cast<unsigned long>(capacity), static_cast<unsigned long>(quantity));
+    if (!m_pobTextureAtlas->resizeCapacity(quantity)) {
+        CCLog("%s : %s", "increaseAtlasCapacity", "engine: WARNING: Not enough memory to resize the atlas");
+        CCAssert(false, "Not enough memory to resize the atlas");
+    }
+}
+
+void CCSpriteBatchNode::growUntil(unsigned int index) {
+    while (index >= m_pobTextureAtlas->getCapacity() ||
+           m_pobTextureAtlas->getCapacity() == m_pobTextureAtlas->getTotalQuads()) {
+        increaseAtlasCapacity();
+    }
+}
+
+void CCSpriteBatchNode::appendChild(CCSprite* sprite) {
+    m_bReorderChildDirty = true;
+    sprite->setBatchNode(this);
+    sprite->setDirty(true);
+    if (m_pobTextureAtlas->getTotalQuads() == m_pobTextureAtlas->getCapacity()) {
+        increaseAtlasCapacity();
+    }
+    m_pobDescendants->addObject(sprite);
+    unsigned int index = m_pobDescendants->count() - 1;
+    sprite->setAtlasIndex(index);
+    ccV3F_C4B_T2F_Quad quad = sprite->getQuad();
+    m_pobTextureAtlas->insertQuad(&quad, index);
+
+    for (unsigned int i = 0; i < childCount(sprite); ++i) {
+        appendChild(asBatchedSprite(sprite->getChildren()->objectAtIndex(i)));
+    }
+}
+
+void CCSpriteBatchNode::insertChild(CCSprite* sprite, unsigned int index) {
+    sprite->setBatchNode(this);
+    sprite->setAtlasIndex(index);
+    sprite->setDirty(true);
+    if (m_pobTextureAtlas->getTotalQuads() == m_pobTextureAtlas->getCapacity()) {
+        increaseAtlasCapacity();
+    }
+    ccV3F_C4B_T2F_Quad quad = sprite->getQuad();
+    m_pobTextureAtlas->insertQuad(&quad, index);
+    m_pobDescendants->insertObject(sprite, index);
+    for (unsigned int i = index + 1; i < m_pobDescendants->count(); ++i) {
+        CCSprite* later = spriteAt(m_pobDescendants, i);
+        later->setAtlasIndex(later->getAtlasIndex() + 1);
+    }
+
+    for (unsigned int i = 0; i < childCount(sprite); ++i) {
+        CCSprite* child = asBatchedSprite(sprite->getChildren()->objectAtIndex(i));
+        insertChild(child, atlasIndexForChild(child, child->getZOrder()));
+    }
+}
+
+void CCSpriteBatchNode::removeSpriteFromAtlas(CCSprite* sprite) {
+    // A sprite the atlas holds no quad for (one added without a quad past
+    // the end) takes no other sprite's quad with it.
+    unsigned int atlasIndex = sprite->getAtlasIndex();
+    if (atlasIndex < m_pobTextureAtlas->getTotalQuads()) {
+        m_pobTextureAtlas->removeQuadAtIndex(atlasIndex);
+    }
+    sprite->setBatchNode(nullptr);
+
+    unsigned int index = m_pobDescendants->indexOfObject(sprite);
+    if (index != CC_INVALID_INDEX) {
+        // Still held by its parent, so the release here cannot destroy it.
+        m_pobDescendants->removeObjectAtIndex(index);
+        for (unsigned int i = index; i < m_pobDescendants->count(); ++i) {
+            CCSprite* later = spriteAt(m_pobDescendants, i);
+            later->setAtlasIndex(later->getAtlasIndex() - 1);
+        }
+    }
+
+    for (unsigned int i = 0; i < childCount(sprite); ++i) {
+        if (auto* child = dynamic_cast<CCSprite*>(sprite->getChildren()->objectAtIndex(i))) {
+            removeSpriteFromAtlas(child);
+        }
+    }
+}
+
+unsigned int CCSpriteBatchNode::rebuildIndexInOrder(CCNode* parent, unsigned int index) {
+    unsigned int count = childCount(parent);
+    for (unsigned int i = 0; i < count; ++i) {
+        CCSprite* child = childAt(parent, i);
+        if (child->getZOrder() < 0) {
+            index = rebuildIndexInOrder(child, index);
+        }
+    }
+    if (parent != this) {
+        static_cast<CCSprite*>(parent)->setAtlasIndex(index);
+        ++index;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        CCSprite* child = childAt(parent, i);
+        if (child->getZOrder() >= 0) {
+            index = rebuildIndexInOrder(child, index);
+        }
+    }
+    return index;
+}
+
+unsigned int CCSpriteBatchNode::highestAtlasIndexInChild(CCSprite* sprite) {
+    unsigned int count = childCount(sprite);
+    return count == 0 ? sprite->getAtlasIndex() : highestAtlasIndexInChild(childAt(sprite, count - 1));
+}
+
+unsigned int CCSpriteBatchNode::lowestAtlasIndexInChild(CCSprite* sprite) {
+    return childCount(sprite) == 0 ? sprite->getAtlasIndex() : lowestAtlasIndexInChild(childAt(sprite, 0));
+}
+
+unsigned int CCSpriteBatchNode::atlasIndexForChild(CCSprite* sprite, int z) {
+    CCNode* parent = sprite->getParent();
+    CCArray* brothers = parent->getChildren();
+    unsigned int childIndex = brothers->indexOfObject(sprite);
+    CCAssert(childIndex != CC_INVALID_INDEX, "the sprite should be among its parent's children");
+    CCSprite* previous = childIndex > 0 ? spriteAt(brothers, childIndex - 1) : nullptr;
+
+    if (parent == this) {
+        return previous ? highestAtlasIndexInChild(previous) + 1 : 0;
+    }
+    auto* parentSprite = static_cast<CCSprite*>(parent);
+    if (!previous) {
+        return z < 0 ? parentSprite->getAtlasIndex() : parentSprite->getAtlasIndex() + 1;
+    }
+    if ((previous->getZOrder() < 0) == (z < 0)) {
+        return highestAtlasIndexInChild(previous) + 1;
+    }
+    return parentSprite->getAtlasIndex() + 1;
+}
+
+// --- Reordering ---------------------------------------------------------------------
+
+void CCSpriteBatchNode::sortAllChildren() {
+    if (!m_bReorderChildDirty) {
+        return;
+    }
+    CCNode::sortAllChildren();
+    unsigned int count = childCount(this);
+    if (count > 0) {
+        for (unsigned int i = 0; i < count; ++i) {
+            childAt(this, i)->sortAllChildren();
+        }
+        int index = 0;
+        for (unsigned int i = 0; i < count; ++i) {
+            updateAtlasIndex(childAt(this, i), &index);
+        }
+    }
+    m_bReorderChildDirty = false;
+}
+
+void CCSpriteBatchNode::updateAtlasIndex(CCSprite* sprite, int* curIndex) {
+    auto takeIndex = [&](CCSprite* s) {
+        int oldIndex = static_cast<int>(s->getAtlasIndex());
+        s->setAtlasIndex(static_cast<unsigned int>(*curIndex));
+        s->setOrderOfArrival(0);
+        if (oldIndex != *curIndex) {
+            swap(oldIndex, *curIndex);
+        }
+        ++*curIndex;
+    };
+
+    unsigned int count = childCount(sprite);
+    if (count == 0) {
+        takeIndex(sprite);
+        return;
+    }
+    bool needsIndex = true;
+    if (childAt(sprite, 0)->getZOrder() >= 0) {
+        takeIndex(sprite);
+        needsIndex = false;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        CCSprite* child = childAt(sprite, i);
+        if (needsIndex && child->getZOrder() >= 0) {
+            takeIndex(sprite);
+            needsIndex = false;
+        }
+        updateAtlasIndex(child, curIndex);
+    }
+    if (needsIndex) {
+        takeIndex(sprite);
+    }
+}
+
+void CCSpriteBatchNode::swap(int oldIndex, int newIndex) {
+    unsigned int count = m_pobDescendants->count();
+    // Only indices of sprites the batch holds can trade places; anything
+    // else would reach past both arrays.
+    if (oldIndex < 0 || newIndex < 0 || static_cast<unsigned int>(oldIndex) >= count ||
+        static_cast<unsigned int>(newIndex) >= count ||
+        static_cast<unsigned int>(oldIndex) >= m_pobTextureAtlas->getTotalQuads() ||
+        static_cast<unsigned int>(newIndex) >= m_pobTextureAtlas->getTotalQuads()) {
+        return;
+    }
+    CCObject** items = m_pobDescendants->data->items;
+    ccV3F_C4B_T2F_Quad* quads = m_pobTextureAtlas->getQuads();
+
+    CCObject* oldItem = items[oldIndex];
+    ccV3F_C4B_T2F_Quad oldQuad = quads[oldIndex];
+    static_cast<CCSprite*>(items[newIndex])->setAtlasIndex(static_cast<unsigned int>(oldIndex));
+    items[oldIndex] = items[newIndex];
+    quads[oldIndex] = quads[newIndex];
+    items[newIndex] = oldItem;
+    quads[newIndex] = oldQuad;
+}
+
+// --- Drawing ------------------------------------------------------------------------
+
+void CCSpriteBatchNode::visit() {
+    if (!m_bVisible) {
+        return;
+    }
+    kmGLPushMatrix();
+    sortAllChildren();
+    transform();
+    draw();
+    kmGLPopMatrix();
+    setOrderOfArrival(0);
+}
+
+void CCSpriteBatchNode::draw() {
+    // Without a texture there is nothing to show.
+    if (m_pobTextureAtlas->getTotalQuads() == 0 || m_pobTextureAtlas->getTexture() == nullptr) {
+        return;
+    }
+    ccGLEnable(m_eGLServerState);
+    CCAssert(getShaderProgram(), "No shader program set for this node");
+    getShaderProgram()->use();
+    getShaderProgram()->setUniformsForBuiltins();
+
+    for (unsigned int i = 0; i < childCount(this); ++i) {
+        childAt(this, i)->updateTransform();
+    }
+    ccGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
+    m_pobTextureAtlas->drawQuads();
+}
+
+// --- Quads for subclasses -------------------------------------------------------------
+
+void CCSpriteBatchNode::insertQuadFromSprite(CCSprite* sprite, unsigned int index) {
+    CCAssert(sprite != nullptr, "Argument must be non-NULL");
+    CCAssert(sprite != nullptr, "CCSpriteBatchNode only supports CCSprites as children");
+    growUntil(index);
+    sprite->setBatchNode(this);
+    sprite->setAtlasIndex(index);
+    ccV3F_C4B_T2F_Quad quad = sprite->getQuad();
+    m_pobTextureAtlas->insertQuad(&quad, index);
+    sprite->setDirty(true);
+    sprite->updateTransform();
+}
+
+void CCSpriteBatchNode::updateQuadFromSprite(CCSprite* sprite, unsigned int index) {
+    CCAssert(sprite != nullptr, "Argument must be non-nil");
+    CCAssert(sprite != nullptr, "CCSpriteBatchNode only supports CCSprites as children");
+    growUntil(index);
+    sprite->setBatchNode(this);
+    sprite->setAtlasIndex(index);
+    sprite->setDirty(true);
+    sprite->updateTransform();
+}
+
+CCSpriteBatchNode* CCSpriteBatchNode::addSpriteWithoutQuad(CCSprite* child, unsigned int z, int tag) {
+    CCAssert(child != nullptr, "Argument must be non-NULL");
+    CCAssert(child != nullptr, "CCSpriteBatchNode only supports CCSprites as children");
+    child->setAtlasIndex(z);
+    unsigned int i = 0;
+    for (; i < m_pobDescendants->count(); ++i) {
+        if (spriteAt(m_pobDescendants, i)->getAtlasIndex() >= z) {
+            break;
+        }
+    }
+    m_pobDescendants->insertObject(child, i);
+    CCNode::addChild(child, static_cast<int>(z), tag);
+    reorderBatch(false);
+    return this;
+}
+
+} // namespace engine
