@@ -3,12 +3,14 @@
 
 #include "CCDirector.h"
 #include "ScriptingCore.h"
+#include "SimpleAudioEngine.h"
 #include "VNativeUtils.h"
 #include "VUpdateManager.h"
 #include "XMLHTTPRequest.h"
 #include "js_engine_manual.h"
 #include "jsb_auto.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
+#include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEGLView.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/Settings.h"
@@ -92,6 +94,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     core->start();
     core->attachToFrameLoop();
+    // What the music threads post (a track's end) reaches its listeners on
+    // the main thread, once a frame, also while the animation is stopped.
+    CCDirectorCaller::setFrameHook("audio", [] { audio::SimpleAudioEngine::pump(); });
 
     CCScene* scene = CCScene::create();
     UpdateLayer* layer = new UpdateLayer();
@@ -101,6 +106,16 @@ bool AppDelegate::applicationDidFinishLaunching() {
     return true;
 }
 
-void AppDelegate::applicationDidEnterBackground() { CCDirector::sharedDirector()->stopAnimation(); }
+void AppDelegate::applicationDidEnterBackground() {
+    CCDirector::sharedDirector()->stopAnimation();
+    audio::SimpleAudioEngine* audioEngine = audio::SimpleAudioEngine::sharedEngine();
+    audioEngine->pauseBackgroundMusic();
+    audioEngine->pauseAllEffects();
+}
 
-void AppDelegate::applicationWillEnterForeground() { CCDirector::sharedDirector()->startAnimation(); }
+void AppDelegate::applicationWillEnterForeground() {
+    CCDirector::sharedDirector()->startAnimation();
+    audio::SimpleAudioEngine* audioEngine = audio::SimpleAudioEngine::sharedEngine();
+    audioEngine->resumeBackgroundMusic();
+    audioEngine->resumeAllEffects();
+}

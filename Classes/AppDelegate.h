@@ -1,7 +1,9 @@
 // AppDelegate: the game's application object. The client constructs exactly
 // one before main; its launch sets up the director, hands the script host
 // every registration of the script API in a fixed order, starts the host and
-// shows the update scene, which boots the game's scripts.
+// shows the update scene, which boots the game's scripts. In the background
+// the animation stops and music and effects pause; back in the foreground
+// they resume.
 #pragma once
 
 #include "platform/linux/CCApplication.h"

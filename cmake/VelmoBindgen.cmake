@@ -65,7 +65,7 @@ endfunction()
 function(velmo_engine_bindings target)
   set(out ${CMAKE_BINARY_DIR}/scripting/javascript/bindings/generated)
   velmo_bindgen(${target} TABLES scripting/javascript/bindings/tables OUT ${out} NAME auto
-    INCLUDE_DIRS ${CMAKE_SOURCE_DIR}/engine LIBS ${ARGN})
+    INCLUDE_DIRS ${CMAKE_SOURCE_DIR}/engine ${CMAKE_SOURCE_DIR}/audio LIBS ${ARGN})
   target_compile_definitions(${target} PUBLIC VELMO_BINDGEN_OUT="${out}")
   set_property(GLOBAL APPEND PROPERTY VELMO_LIBRARIES ${target})
 endfunction()

@@ -9,6 +9,7 @@
 
 #include "AppDelegate.h"
 #include "CCDirector.h"
+#include "SimpleAudioEngine.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCApplication.h"
 #include "platform/linux/CCCommandLine.h"
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
     // End the director cleanly: its purge runs at the next pass.
     engine::CCDirector::sharedDirector()->end();
     engine::CCDirector::sharedDirector()->mainLoop();
+    // The music thread and the audio device go before static destruction.
+    audio::SimpleAudioEngine::end();
     if (!screenshot.empty()) {
         if (!app->screenshotWritten()) {
             std::fprintf(stderr, "velmo: the screenshot %s was not written\n", screenshot.c_str());

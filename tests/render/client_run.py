@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end runs of the velmo client: the command-line error table, the
-sample bundle headless, a script error's file and line, and SIGINT.
+sample bundle headless, a script error's file and line, SIGINT, and a game
+using audio where there is no audio device.
 
 Usage: client_run.py VELMO SAMPLES CASE
 """
@@ -91,6 +92,40 @@ with tempfile.TemporaryDirectory() as tmp:
         out, err = p.communicate(timeout=60)
         check(p.returncode == 0, f"exit {p.returncode} after SIGINT: {err[-2000:]}")
         check("deallocing CCDirector" in out, "the director was not ended")
+    elif case == "no-audio":
+        # No audio device at all: the game's audio calls answer and the
+        # client runs its frames and exits cleanly.
+        bundle = os.path.join(tmp, "b")
+        os.mkdir(bundle)
+        import math
+        import struct
+        import wave
+        with wave.open(os.path.join(bundle, "tone.wav"), "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(22050)
+            w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(i / 5.0))) for i in range(4410)))
+        with open(os.path.join(bundle, "main.js"), "w") as f:
+            f.write(
+                "var say = typeof cc.log === 'function' ? cc.log : log;\n"
+                "var ae = cc.AudioEngine.getInstance();\n"
+                "ae.preloadEffect('tone.wav');\n"
+                "var id = ae.playEffect('tone.wav', true);\n"
+                "ae.playMusic('tone.wav', true);\n"
+                "ae.setMusicVolume(0.5); ae.pauseMusic(); ae.resumeMusic(); ae.rewindMusic();\n"
+                "ae.pauseAllEffects(); ae.resumeAllEffects(); ae.stopEffect(id);\n"
+                "say('audio: effect ' + id + ' playing ' + ae.isMusicPlaying());\n"
+                "ae.stopMusic(true);\n"
+                "cc.AudioEngine.end();\n"
+                "cc.AudioEngine.getInstance().playMusic('tone.wav');\n"
+                "say('audio: done');\n")
+        r = run(["--resources", bundle, "--writable", writable, "--headless", "--frames", "30"],
+                env_extra={"ALSOFT_DRIVERS": "none"})
+        out = r.stdout + r.stderr
+        check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
+        check("audio: effect 267312043 playing false" in out, f"no refused effect in {out[-2000:]!r}")
+        check("audio: done" in out, f"the script did not finish: {out[-2000:]!r}")
+        check(" at " not in r.stderr and "Error" not in r.stderr, f"script error: {r.stderr[-2000:]}")
     else:
         failures.append("unknown case " + case)
 

@@ -35,6 +35,10 @@ class Context:
     def header(self, cls: str) -> str:
         return self.types.classes[cls].header
 
+    def cxx(self, cls: str) -> str:
+        """The qualified C++ name (engine classes unless types.tbl says)."""
+        return self.types.classes[cls].cxx
+
     def kind_of(self, t: str) -> str:
         """scalar | enum | object | unsupplied | ignored"""
         if t in IGNORED:
@@ -59,8 +63,6 @@ class Context:
         raise TableError(f"unknown result type {t!r}")
 
 
-def cxx_class(cls: str) -> str:
-    return f"engine::{cls}"
 
 
 class ClassEmitter:
@@ -129,11 +131,11 @@ class ClassEmitter:
             self.casts[i] = f"static_cast<{enum_t}>({local})"
         else:  # object
             cls = p.type[:-1]
-            ctype = f"{cxx_class(cls)}*"
+            ctype = f"{self.ctx.cxx(cls)}*"
             dflt = p.default if p.default is not None else "nullptr"
             self.w(f"{indent}{ctype} {local} = {dflt};")
             if self.ctx.available(cls):
-                conv = f"jsb::toNative<{cxx_class(cls)}>(cx, args[{i}], &{local}, ok)"
+                conv = f"jsb::toNative<{self.ctx.cxx(cls)}>(cx, args[{i}], &{local}, ok)"
             else:
                 conv = f"jsb::toUnboundNative(cx, args[{i}], ok)"
             self.w(f"{indent}{guard}if (!{conv}) {{")
@@ -174,9 +176,9 @@ class ClassEmitter:
             self.w(f"{indent}return jsb::{RESULTS[base]}(cx, static_cast<{SCALARS[base][0]}>(ret), args.rval());")
         else:
             cls = res[:-1]
-            self.w(f"{indent}{cxx_class(cls)}* ret = {call};")
+            self.w(f"{indent}{self.ctx.cxx(cls)}* ret = {call};")
             if self.ctx.available(cls):
-                self.w(f"{indent}return jsb::fromNative<{cxx_class(cls)}>(cx, ret, args.rval());")
+                self.w(f"{indent}return jsb::fromNative<{self.ctx.cxx(cls)}>(cx, ret, args.rval());")
             else:
                 self.w(f"{indent}return jsb::fromUnboundNative(ret, args.rval());")
 
@@ -383,10 +385,8 @@ def emit_file(ctx: Context, classes: list[ClassDef], table_rel: str, header_name
     if fwd:
         lines.append("")
         lines.append("// Classes not built yet: no script object can stand for them.")
-        lines.append("namespace engine {")
         for cls in fwd:
-            lines.append(f"class {cls};")
-        lines.append("}")
+            lines.append(f"namespace {ctx.types.classes[cls].namespace} {{ class {cls}; }}")
     lines.append("")
     for cd in classes:
         lines.extend(ClassEmitter(ctx, cd).emit())

@@ -24,7 +24,7 @@ The types file (types.tbl) names every engine class a table mentions, with
 the header defining it, and every enumeration with the integer kind it
 converts as:
 
-    type CCNode base_nodes/CCNode.h [noref]
+    type CCNode base_nodes/CCNode.h [noref] [namespace=engine]
     enum CCTextAlignment int
     include <header>                  extra header for hand-written rows
 """
@@ -154,6 +154,11 @@ class TypeInfo:
     header: str | None
     refcounted: bool = True
     enum_kind: str | None = None
+    namespace: str = "engine"
+
+    @property
+    def cxx(self) -> str:
+        return f"{self.namespace}::{self.name}"
 
 
 @dataclasses.dataclass
@@ -180,11 +185,16 @@ def parse_types(path: str) -> Types:
             if not line:
                 continue
             words = line.split()
-            if words[0] == "type" and len(words) in (3, 4):
-                refcounted = not (len(words) == 4 and words[3] == "noref")
-                if len(words) == 4 and words[3] != "noref":
-                    raise TableError(f"{_where(path, n)}: unknown type flag {words[3]!r}")
-                classes[words[1]] = TypeInfo(words[1], words[2], refcounted)
+            if words[0] == "type" and len(words) >= 3:
+                info = TypeInfo(words[1], words[2])
+                for flag in words[3:]:
+                    if flag == "noref":
+                        info.refcounted = False
+                    elif flag.startswith("namespace=") and len(flag) > len("namespace="):
+                        info.namespace = flag[len("namespace="):]
+                    else:
+                        raise TableError(f"{_where(path, n)}: unknown type flag {flag!r}")
+                classes[words[1]] = info
             elif words[0] == "enum" and len(words) == 3:
                 if words[2] not in ("int", "uint"):
                     raise TableError(f"{_where(path, n)}: enum kind must be int or uint")
@@ -357,7 +367,9 @@ def parse_table(path: str) -> list[ClassDef]:
                 fn = _parse_function(words, rest, key == "static", where, n)
                 (cur["statics"] if fn.static else cur["members"]).append(fn)
             elif key in ("script", "namespace", "prefix", "parent", "constructor", "ctor", "cxx"):
-                if len(words) != 2 or rest:
+                # Only function rows have a signature part; "::" belongs to the value.
+                words = text.split()
+                if len(words) != 2:
                     raise TableError(f"{where}: {key} takes one value")
                 cur[key] = words[1]
             else:

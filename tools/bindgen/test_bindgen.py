@@ -282,6 +282,48 @@ class OrderTest(unittest.TestCase):
             ws.close()
 
 
+class ForeignNamespaceTest(unittest.TestCase):
+    """A class outside the engine namespace: its declared type, its results and
+    its forward declaration carry the namespace types.tbl gives it."""
+
+    def test_namespace_flag_reaches_every_use(self):
+        facade = textwrap.dedent("""
+            class Facade
+            cxx audio::Facade
+            constructor empty
+            member volume 0 : volume() -> float
+            member pair 1 : pair(Facade*, Echo*) -> Echo*
+            static getInstance 0 : shared() -> Facade*
+            """)
+        ws = Workspace({"Facade.tbl": facade}, "registration register_all_engine cc\nFacade\n",
+                       headers=("facade/Facade.h",))
+        try:
+            with open(os.path.join(ws.tables, "types.tbl"), "a") as f:
+                f.write("type Facade facade/Facade.h noref namespace=audio\n"
+                        "type Echo echo/Echo.h noref namespace=audio\n")
+            src = ws.generate()["jsb_auto_cc_Facade.cpp"]
+        finally:
+            ws.close()
+        self.assertIn("thisNative<audio::Facade>", body_of(src, "js_engine_Facade_volume"))
+        self.assertIn("jsb::fromNative<audio::Facade>(cx, ret, args.rval())", body_of(src, "js_engine_Facade_shared"))
+        pair = body_of(src, "js_engine_Facade_pair")
+        self.assertIn("toNative<audio::Facade>(cx, args[0]", pair)
+        self.assertIn("jsb::toUnboundNative(cx, args[1], ok)", pair)
+        self.assertIn("namespace audio { class Echo; }", src)
+        self.assertIn("registerClass<audio::Facade>", src)
+        self.assertNotIn("engine::Facade", src)
+
+    def test_unknown_type_flags_are_refused(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".tbl", delete=False) as f:
+            f.write("type Facade facade/Facade.h namespace=\n")
+        try:
+            with self.assertRaises(tables.TableError) as e:
+                tables.parse_types(f.name)
+            self.assertIn(":1: unknown type flag 'namespace='", str(e.exception))
+        finally:
+            os.unlink(f.name)
+
+
 class CheckedInTablesTest(unittest.TestCase):
     """The project's own tables generate, and the checked-in manifest is theirs."""
 

@@ -2,6 +2,8 @@
 #include "platform/linux/CCDirectorCaller.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "CCDirector.h"
 
@@ -10,6 +12,11 @@ namespace engine {
 namespace {
 
 CCDirectorCaller* s_caller = nullptr;
+
+std::vector<std::pair<std::string, std::function<void()>>>& frameHooks() {
+    static auto* hooks = new std::vector<std::pair<std::string, std::function<void()>>>();
+    return *hooks;
+}
 
 } // namespace
 
@@ -52,8 +59,27 @@ double CCDirectorCaller::getFrameSeconds() const {
     return std::max(m_nInterval, 1) / 60.0;
 }
 
+void CCDirectorCaller::setFrameHook(const std::string& key, std::function<void()> hook) {
+    auto& hooks = frameHooks();
+    auto it = std::find_if(hooks.begin(), hooks.end(), [&](const auto& entry) { return entry.first == key; });
+    if (!hook) {
+        if (it != hooks.end()) {
+            hooks.erase(it);
+        }
+    } else if (it != hooks.end()) {
+        it->second = std::move(hook);
+    } else {
+        hooks.emplace_back(key, std::move(hook));
+    }
+}
+
 void CCDirectorCaller::doCaller() {
     m_bInPass = true;
+    // A snapshot: a hook that sets or removes hooks changes the next pass.
+    const auto hooks = frameHooks();
+    for (const auto& entry : hooks) {
+        entry.second();
+    }
     if (m_mainLoop) {
         m_mainLoop();
     } else {

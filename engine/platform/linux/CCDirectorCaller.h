@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace engine {
 
@@ -31,6 +32,14 @@ public:
     // What a pass runs: the director's main loop unless replaced (tests;
     // an empty function restores the director).
     void setMainLoop(std::function<void()> mainLoop) { m_mainLoop = std::move(mainLoop); }
+
+    // Work for the main thread at the start of every pass, before the main
+    // loop and whether or not the animation runs (the shell delivers what
+    // its audio threads posted). Hooks run in the order their keys were
+    // first set; setting a key again replaces its hook, an empty function
+    // removes it, each from the next pass on. They outlive the driver, so a
+    // restarted one runs them too.
+    static void setFrameHook(const std::string& key, std::function<void()> hook);
 
     // The fixed-step clock of headless runs: seconds since the process
     // started it, advanced by getFrameSeconds() before each pass. It outlives

@@ -9,9 +9,11 @@
 #include <js/GCPolicyAPI.h>
 #include <js/Object.h>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 template <>
 struct JS::GCPolicy<js_proxy*> : public JS::IgnoreGCPolicy<js_proxy*> {};
@@ -141,7 +143,39 @@ void jsb_remove_proxy(js_proxy* nativeProxy, js_proxy* jsProxy) {
     }
 }
 
+namespace {
+
+// A handful of classes at most; registered again at every host start.
+std::vector<const JSClass*>& foreignClasses() {
+    static auto* classes = new std::vector<const JSClass*>();
+    return *classes;
+}
+
+bool isForeignClass(const JSClass* clasp) {
+    const auto& classes = foreignClasses();
+    return std::find(classes.begin(), classes.end(), clasp) != classes.end();
+}
+
+} // namespace
+
 void* jsb_get_native(JSObject* obj) {
+    if (obj && isForeignClass(classOf(obj))) {
+        return nullptr; // not an engine object: never cast to one
+    }
+    js_proxy* record = jsb_get_js_proxy(obj);
+    return record ? record->ptr : nullptr;
+}
+
+void jsb_register_foreign_class(const JSClass* jsclass) {
+    if (jsclass && !isForeignClass(jsclass)) {
+        foreignClasses().push_back(jsclass);
+    }
+}
+
+void* jsb_get_foreign_native(JSObject* obj, const JSClass* expected) {
+    if (!obj || !expected || classOf(obj) != expected) {
+        return nullptr;
+    }
     js_proxy* record = jsb_get_js_proxy(obj);
     return record ? record->ptr : nullptr;
 }

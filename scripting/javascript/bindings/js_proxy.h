@@ -14,6 +14,9 @@
 //   jsb_remove_proxy(nativeRec, jsRec)  break the pair (either may be null,
 //                                       both may be the same record)
 //   jsb_get_native(obj)                 the native of a script object, or null
+//                                       (null for objects of foreign classes)
+//   jsb_register_foreign_class(cls)     a class whose natives are no CCObject
+//   jsb_get_foreign_native(obj, cls)    the native of an object of exactly cls
 //   jsb_type_hash(name)                 the type-name hash
 //   TypeTest<T>::s_id()                 hash of typeid(T).name(), kept
 //   jsb_register_type_class(id, cls, proto, parentProto)   first id wins
@@ -77,6 +80,13 @@ js_proxy* jsb_get_js_proxy(JSObject* obj);
 void jsb_remove_proxy(js_proxy* nativeProxy, js_proxy* jsProxy);
 // The native paired with obj, or null ("Invalid Native Object" for callers).
 void* jsb_get_native(JSObject* obj);
+
+// Classes whose natives are not engine objects (the audio facade). Every
+// engine-object path reads natives through jsb_get_native, so it answers null
+// for their objects; jsb_get_foreign_native hands the native out only to a
+// caller naming the object's exact class.
+void jsb_register_foreign_class(const JSClass* jsclass);
+void* jsb_get_foreign_native(JSObject* obj, const JSClass* expected);
 
 // Number of live pairs and of type records (tests and leak checks).
 size_t jsb_proxy_count();

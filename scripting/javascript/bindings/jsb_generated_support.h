@@ -74,6 +74,20 @@ T* nativeAs(void* paired) {
     }
 }
 
+// The native of a script object as a T, or null. A class outside CCObject
+// (the audio facade) is known by its script class alone: only objects of
+// exactly T's registered class stand for a T, so no other native is ever
+// taken for one, nor one of them for an engine object.
+template <class T>
+T* nativeOf(JSObject* obj) {
+    if constexpr (std::is_base_of_v<engine::CCObject, T>) {
+        return nativeAs<T>(jsb_get_native(obj));
+    } else {
+        js_type_class* type = jsb_find_type_class(TypeTest<T>::s_id());
+        return type ? static_cast<T*>(jsb_get_foreign_native(obj, type->jsclass)) : nullptr;
+    }
+}
+
 // `this` of a member wrapper (computed for primitives and missing receivers)
 // and its native as a T; false when it has none or one of another class.
 template <class T>
@@ -84,7 +98,7 @@ bool thisNative(JSContext* cx, const JS::CallArgs& args, T** out) {
     } else if (!args.computeThis(cx, &self)) {
         return false;
     }
-    *out = nativeAs<T>(jsb_get_native(self));
+    *out = nativeOf<T>(self);
     return *out != nullptr;
 }
 
@@ -97,7 +111,7 @@ bool toNative(JSContext* cx, JS::HandleValue v, T** out, bool& ok) {
         ok = false;
         return true;
     }
-    T* native = nativeAs<T>(jsb_get_native(&v.toObject()));
+    T* native = nativeOf<T>(&v.toObject());
     if (!native) {
         return false;
     }
@@ -278,6 +292,9 @@ void registerClassWithId(JSContext* cx, JS::HandleObject ns, uint32_t typeId, co
 template <class T>
 void registerClass(JSContext* cx, JS::HandleObject ns, const JSClass* clasp, JSNative constructor,
                    JSObject* parentProto, const JSFunctionSpec* funcs, const JSFunctionSpec* staticFuncs) {
+    if constexpr (!std::is_base_of_v<engine::CCObject, T>) {
+        jsb_register_foreign_class(clasp);
+    }
     registerClassWithId(cx, ns, TypeTest<T>::s_id(), clasp, constructor, parentProto, funcs, staticFuncs);
 }
 

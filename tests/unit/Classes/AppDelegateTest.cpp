@@ -1,6 +1,8 @@
 // The client's launch, headless: the registrations in their fixed order, one
 // start of the script host, the update scene alone until the scripts boot,
-// and the boot of the scrambled core package or else of main.js.
+// and the boot of the scrambled core package or else of main.js; the life
+// cycle's window events with the audio they pause and resume, and the music
+// finish delivered by the frame loop. Audio plays on a loopback device.
 #include <gtest/gtest.h>
 
 #include <js/Conversions.h>
@@ -8,16 +10,23 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppDelegate.h"
+#include "AudioTestSupport.h"
 #include "CCDirector.h"
 #include "GLTestContext.h"
 #include "ScriptingCore.h"
 #include "ShellTestSupport.h"
+#include "SimpleAudioEngine.h"
 #include "VUpdateManager.h"
 #include "cocoa/CCArray.h"
+#include "CCScheduler.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
+#include "linux/CDAudioManager.h"
+#include "linux/CDConfig.h"
+#include "linux/CDStreamPlayer.h"
 #include "md5.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCEGLView.h"
@@ -35,6 +44,16 @@ void countStart(JSContext*, JS::HandleObject) { ++s_hostStarts; }
 
 const std::string kKey = "t3st_k3y"; // a test key, not the product's
 
+// Waits until the music thread has refilled its queue, so that what the
+// loopback device renders next does not depend on timing.
+void syncMusicThread() {
+    if (audio::CDAudioManager* manager = audio::CDAudioManager::existingManager()) {
+        if (audio::CDStreamPlayer* player = manager->backgroundMusic()->audioSourcePlayer()) {
+            player->sync();
+        }
+    }
+}
+
 class AppDelegateRenderTest : public test::RenderTest {
 protected:
     void SetUp() override {
@@ -43,10 +62,12 @@ protected:
         CCFileUtilsLinux::setWritableDirectory(writable.path());
         CCFileUtils::purgeFileUtils();
         Settings::shared().set("shell.core.key", kKey);
+        sound.begin();
     }
     void TearDown() override {
         CCDirector::sharedDirector()->end();
         CCDirector::sharedDirector()->mainLoop();
+        sound.finish();
         RenderTest::TearDown();
     }
     void write(const std::string& name, const std::string& bytes) {
@@ -81,8 +102,26 @@ protected:
         }
     }
 
+    void windowEvent(Uint8 kind) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = kind;
+        view->handleEvent(event);
+    }
+    // Renders the loopback device, letting the music thread refill first.
+    static audio::test::Rendered play(size_t frames) {
+        audio::test::Rendered all;
+        for (size_t done = 0; done < frames; done += 1024) {
+            syncMusicThread();
+            audio::test::Rendered block = audio::test::render(std::min<size_t>(1024, frames - done));
+            all.samples.insert(all.samples.end(), block.samples.begin(), block.samples.end());
+        }
+        return all;
+    }
+
     shelltest::TempDir bundle;
     shelltest::TempDir writable;
+    audio::test::AudioSandbox sound;
 };
 
 TEST_F(AppDelegateRenderTest, LaunchRegistersInOrderStartsOnceAndShowsOnlyTheUpdateLayer) {
@@ -162,12 +201,6 @@ TEST_F(AppDelegateRenderTest, WindowFocusAndMinimisingDriveTheLifeCycle) {
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     auto* director = static_cast<CCDisplayLinkDirector*>(CCDirector::sharedDirector());
     director->mainLoop();
-    auto windowEvent = [this](Uint8 kind) {
-        SDL_Event event{};
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = kind;
-        view->handleEvent(event);
-    };
     windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     EXPECT_TRUE(director->isPaused());
     windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
@@ -176,6 +209,92 @@ TEST_F(AppDelegateRenderTest, WindowFocusAndMinimisingDriveTheLifeCycle) {
     EXPECT_TRUE(director->isAnimationStopped());
     windowEvent(SDL_WINDOWEVENT_RESTORED);
     EXPECT_FALSE(director->isAnimationStopped());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppDelegateRenderTest, MinimisingPausesMusicAndEffectsAndRestoringResumesThem) {
+    write("main.js", "var booted = 'main';\n");
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    CCDirector::sharedDirector()->mainLoop();
+    audio::SimpleAudioEngine* audioEngine = audio::SimpleAudioEngine::sharedEngine();
+    audioEngine->playBackgroundMusic(sound.tone("music.wav", {.seconds = 1.0, .frequency = 440}).c_str(), true);
+    const unsigned int effect =
+        audioEngine->playEffect(sound.tone("beep.wav", {.seconds = 0.05, .frequency = 1000}).c_str(), true);
+    ASSERT_LT(effect, audio::kCDSoundRefused);
+    EXPECT_GT(play(4096).energy(), 10.0);
+
+    // Losing the focus pauses the director only: the audio goes on.
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_TRUE(audioEngine->isBackgroundMusicPlaying());
+    EXPECT_GT(play(4096).energy(), 10.0);
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+
+    // The background: animation stopped, music and effects paused.
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    EXPECT_FALSE(audioEngine->isBackgroundMusicPlaying());
+    EXPECT_EQ(play(4096).energy(), 0.0);
+
+    // Back: both resume.
+    windowEvent(SDL_WINDOWEVENT_RESTORED);
+    EXPECT_TRUE(audioEngine->isBackgroundMusicPlaying());
+    EXPECT_GT(play(4096).energy(), 10.0);
+    audioEngine->stopBackgroundMusic();
+    play(1024);
+    EXPECT_GT(play(4096).energy(), 1.0) << "the effect resumed too";
+    audioEngine->stopEffect(effect);
+    EXPECT_EQ(play(4096).energy(), 0.0);
+}
+
+// Counts the finish of a track and where it was heard.
+class FinishListener : public CCObject {
+public:
+    void finished() {
+        ++calls;
+        thread = std::this_thread::get_id();
+    }
+    int calls = 0;
+    std::thread::id thread;
+};
+
+// The device's clock in a headless run: one block of sound per frame.
+class DeviceClock : public CCObject {
+public:
+    void tick(float) {
+        syncMusicThread();
+        audio::test::render(1024);
+        ++frames;
+    }
+    int frames = 0;
+};
+
+TEST_F(AppDelegateRenderTest, TrackEndReachesItsListenerOnceOnTheMainThreadThroughTheFrameLoop) {
+    write("main.js", "var booted = 'main';\n");
+    AppDelegate app;
+    FinishListener listener;
+    DeviceClock clock;
+    audio::SimpleAudioEngine* audioEngine = audio::SimpleAudioEngine::sharedEngine();
+    audio::CDAudioManager::sharedManager()->setBackgroundMusicCompletionListener(
+        &listener, callfunc_selector(FinishListener::finished));
+    // 0.1 s of music: it ends within the first five frames' blocks.
+    audioEngine->playBackgroundMusic(sound.tone("short.wav", {.seconds = 0.1}).c_str(), false);
+    CCDirector::sharedDirector()->getScheduler()->scheduleSelector(schedule_selector(DeviceClock::tick), &clock, 0,
+                                                                   false);
+
+    CCApplication* application = CCApplication::sharedApplication();
+    application->setFrameLimit(24);
+    application->run();
+    EXPECT_EQ(application->getFramesRun(), 24);
+    EXPECT_GT(clock.frames, 10);
+    EXPECT_FALSE(audioEngine->isBackgroundMusicPlaying());
+    EXPECT_EQ(listener.calls, 1);
+    EXPECT_EQ(listener.thread, std::this_thread::get_id());
+
+    CCDirector::sharedDirector()->getScheduler()->unscheduleAllForTarget(&clock);
+    audio::CDAudioManager::sharedManager()->setBackgroundMusicCompletionListener(nullptr, nullptr);
 }
 
 } // namespace

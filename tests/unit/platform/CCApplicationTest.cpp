@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "GLTestContext.h"
@@ -35,6 +36,42 @@ TEST(DirectorCallerTest, IntervalIsTheTruncatedNumberOfRefreshes) {
     }
     CCDirectorCaller::destroy();
     EXPECT_FALSE(CCDirectorCaller::isRunning());
+}
+
+TEST(DirectorCallerTest, FrameHooksRunBeforeEachPassInKeyOrderAndOutliveTheDriver) {
+    std::string log;
+    CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
+    caller->setMainLoop([&] { log += "loop;"; });
+    CCDirectorCaller::setFrameHook("a", [&] { log += "a;"; });
+    CCDirectorCaller::setFrameHook("b", [&] {
+        log += "b;";
+        // Set from inside a pass: from the next pass on.
+        CCDirectorCaller::setFrameHook("c", [&] { log += "c;"; });
+    });
+    caller->doCaller();
+    EXPECT_EQ(log, "a;b;loop;");
+
+    log.clear();
+    CCDirectorCaller::setFrameHook("a", [&] { log += "A;"; }); // replaced, keeps its place
+    caller->doCaller();
+    EXPECT_EQ(log, "A;b;c;loop;");
+
+    log.clear();
+    CCDirectorCaller::setFrameHook("b", nullptr);
+    CCDirectorCaller::setFrameHook("missing", nullptr);
+    CCDirectorCaller::destroy();
+    caller = CCDirectorCaller::sharedDirectorCaller();
+    caller->setMainLoop([&] { log += "loop;"; });
+    caller->doCaller();
+    EXPECT_EQ(log, "A;c;loop;") << "a new driver runs the hooks that are left";
+
+    CCDirectorCaller::setFrameHook("a", nullptr);
+    CCDirectorCaller::setFrameHook("c", nullptr);
+    log.clear();
+    caller->doCaller();
+    EXPECT_EQ(log, "loop;");
+    caller->setMainLoop(nullptr);
+    CCDirectorCaller::destroy();
 }
 
 // A game whose launch decides whether frames run; each pass is counted and

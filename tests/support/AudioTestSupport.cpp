@@ -84,8 +84,7 @@ void writeTone(const std::string& path, const ToneSpec& spec) {
     sf_close(file);
 }
 
-void AudioTest::SetUp() {
-    EngineTest::SetUp();
+void AudioSandbox::begin() {
     installLoopback();
     CDAudioSession::shared().resetSimulation();
     char tmpl[] = "/tmp/velmo-audio-XXXXXX";
@@ -93,21 +92,34 @@ void AudioTest::SetUp() {
     m_dir = tmpl;
 }
 
-void AudioTest::TearDown() {
+void AudioSandbox::finish() {
     audio::SimpleAudioEngine::end();
     CDAudioManager::end();
     CDMainThreadQueue::pump();
     CDSoundEngine::resetDeviceOpener();
     CDAudioSession::shared().resetSimulation();
-    EngineTest::TearDown();
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
+    if (!m_dir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+        m_dir.clear();
+    }
 }
 
-std::string AudioTest::tone(const std::string& name, const ToneSpec& spec) {
+std::string AudioSandbox::tone(const std::string& name, const ToneSpec& spec) {
     std::string p = path(name);
     writeTone(p, spec);
     return p;
+}
+
+void AudioTest::SetUp() {
+    EngineTest::SetUp();
+    m_sandbox.begin();
+    m_dir = m_sandbox.dir();
+}
+
+void AudioTest::TearDown() {
+    m_sandbox.finish();
+    EngineTest::TearDown();
 }
 
 } // namespace audio::test

@@ -47,15 +47,33 @@ struct ToneSpec {
 // Writes a sine tone; every channel carries the same signal.
 void writeTone(const std::string& path, const ToneSpec& spec);
 
+// The audio side of a test: the loopback device, a fresh simulated session
+// and a directory for sound files; begin() before the test, finish() after
+// it ends the facade, the audio manager and the queued deliveries. Fixtures
+// of other kinds (script host, client) hold one.
+class AudioSandbox {
+public:
+    void begin();
+    void finish();
+    const std::string& dir() const { return m_dir; }
+    std::string path(const std::string& name) const { return m_dir + "/" + name; }
+    // Writes a tone under the directory and returns its path.
+    std::string tone(const std::string& name, const ToneSpec& spec = {});
+
+private:
+    std::string m_dir;
+};
+
 // A fresh directory per test, removed afterwards.
 class AudioTest : public engine::test::EngineTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-    std::string path(const std::string& name) const { return m_dir + "/" + name; }
+    std::string path(const std::string& name) const { return m_sandbox.path(name); }
     // Writes a tone under the test's directory and returns its path.
-    std::string tone(const std::string& name, const ToneSpec& spec = {});
+    std::string tone(const std::string& name, const ToneSpec& spec = {}) { return m_sandbox.tone(name, spec); }
 
+    AudioSandbox m_sandbox;
     std::string m_dir;
 };
 
