@@ -145,16 +145,23 @@ void jsb_remove_proxy(js_proxy* nativeProxy, js_proxy* jsProxy) {
 
 namespace {
 
-// A handful of classes at most; registered again at every host start.
-std::vector<const JSClass*>& foreignClasses() {
-    static auto* classes = new std::vector<const JSClass*>();
+// A handful of classes at most, each with the foreign class it derives from
+// (or null); registered again at every host start.
+std::vector<std::pair<const JSClass*, const JSClass*>>& foreignClasses() {
+    static auto* classes = new std::vector<std::pair<const JSClass*, const JSClass*>>();
     return *classes;
 }
 
-bool isForeignClass(const JSClass* clasp) {
-    const auto& classes = foreignClasses();
-    return std::find(classes.begin(), classes.end(), clasp) != classes.end();
+const std::pair<const JSClass*, const JSClass*>* foreignEntry(const JSClass* clasp) {
+    for (const auto& entry : foreignClasses()) {
+        if (entry.first == clasp) {
+            return &entry;
+        }
+    }
+    return nullptr;
 }
+
+bool isForeignClass(const JSClass* clasp) { return foreignEntry(clasp) != nullptr; }
 
 } // namespace
 
@@ -166,14 +173,24 @@ void* jsb_get_native(JSObject* obj) {
     return record ? record->ptr : nullptr;
 }
 
-void jsb_register_foreign_class(const JSClass* jsclass) {
-    if (jsclass && !isForeignClass(jsclass)) {
-        foreignClasses().push_back(jsclass);
+void jsb_register_foreign_class(const JSClass* jsclass, const JSClass* parent) {
+    if (!jsclass || isForeignClass(jsclass)) {
+        return;
     }
+    foreignClasses().emplace_back(jsclass, isForeignClass(parent) ? parent : nullptr);
 }
 
 void* jsb_get_foreign_native(JSObject* obj, const JSClass* expected) {
-    if (!obj || !expected || classOf(obj) != expected) {
+    if (!obj || !expected) {
+        return nullptr;
+    }
+    // The object's own class or one it derives from; the chain is the native
+    // classes', fixed at registration, never the script-changeable prototypes.
+    const auto* entry = foreignEntry(classOf(obj));
+    while (entry && entry->first != expected) {
+        entry = foreignEntry(entry->second);
+    }
+    if (!entry) {
         return nullptr;
     }
     js_proxy* record = jsb_get_js_proxy(obj);

@@ -16,7 +16,8 @@
 //   jsb_get_native(obj)                 the native of a script object, or null
 //                                       (null for objects of foreign classes)
 //   jsb_register_foreign_class(cls)     a class whose natives are no CCObject
-//   jsb_get_foreign_native(obj, cls)    the native of an object of exactly cls
+//   jsb_get_foreign_native(obj, cls)    the native of an object of cls or
+//                                       of a foreign class derived from it
 //   jsb_type_hash(name)                 the type-name hash
 //   TypeTest<T>::s_id()                 hash of typeid(T).name(), kept
 //   jsb_register_type_class(id, cls, proto, parentProto)   first id wins
@@ -84,8 +85,10 @@ void* jsb_get_native(JSObject* obj);
 // Classes whose natives are not engine objects (the audio facade). Every
 // engine-object path reads natives through jsb_get_native, so it answers null
 // for their objects; jsb_get_foreign_native hands the native out only to a
-// caller naming the object's exact class.
-void jsb_register_foreign_class(const JSClass* jsclass);
+// caller naming the object's class or a foreign class it derives from (the
+// parent given at registration; single inheritance, so the native's address
+// is the same as either class).
+void jsb_register_foreign_class(const JSClass* jsclass, const JSClass* parent = nullptr);
 void* jsb_get_foreign_native(JSObject* obj, const JSClass* expected);
 
 // Number of live pairs and of type records (tests and leak checks).

@@ -21,6 +21,7 @@
 #include <jsapi.h>
 #include <js/CallArgs.h>
 #include <js/Conversions.h>
+#include <js/Object.h>
 
 #include <cstdint>
 #include <string>
@@ -75,9 +76,10 @@ T* nativeAs(void* paired) {
 }
 
 // The native of a script object as a T, or null. A class outside CCObject
-// (the audio facade) is known by its script class alone: only objects of
-// exactly T's registered class stand for a T, so no other native is ever
-// taken for one, nor one of them for an engine object.
+// (the audio facade) is known by its script class alone: only objects of T's
+// registered class, or of a foreign class registered as derived from it,
+// stand for a T, so no other native is ever taken for one, nor one of them
+// for an engine object.
 template <class T>
 T* nativeOf(JSObject* obj) {
     if constexpr (std::is_base_of_v<engine::CCObject, T>) {
@@ -293,7 +295,8 @@ template <class T>
 void registerClass(JSContext* cx, JS::HandleObject ns, const JSClass* clasp, JSNative constructor,
                    JSObject* parentProto, const JSFunctionSpec* funcs, const JSFunctionSpec* staticFuncs) {
     if constexpr (!std::is_base_of_v<engine::CCObject, T>) {
-        jsb_register_foreign_class(clasp);
+        // A prototype is of its class, so the parent's class is at hand.
+        jsb_register_foreign_class(clasp, parentProto ? JS::GetClass(parentProto) : nullptr);
     }
     registerClassWithId(cx, ns, TypeTest<T>::s_id(), clasp, constructor, parentProto, funcs, staticFuncs);
 }

@@ -70,6 +70,22 @@ protected:
     audio::test::AudioSandbox sandbox;
 };
 
+TEST_F(AudioEngineBindingTest, TypeRecordIsKeyedByTheFacadesTypeNameAndHasNoParent) {
+    js_type_class* type = jsb_find_type_class(jsb_type_hash("N5audio17SimpleAudioEngineE"));
+    ASSERT_NE(type, nullptr);
+    EXPECT_STREQ(type->jsclass->name, "AudioEngine");
+    EXPECT_EQ(type->parentProto.get(), nullptr);
+    JS::RootedValue proto(cx);
+    ASSERT_TRUE(eval("cc.AudioEngine.prototype", &proto));
+    EXPECT_EQ(type->proto.get(), &proto.toObject());
+    // The script object stands for the facade itself.
+    JS::RootedValue ae(cx);
+    ASSERT_TRUE(eval("ae", &ae));
+    js_proxy* record = jsb_get_native_proxy(audio::SimpleAudioEngine::sharedEngine());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->obj.get(), &ae.toObject());
+}
+
 TEST_F(AudioEngineBindingTest, EffectsArePlayedPausedResumedAndStoppedFromScript) {
     const std::string beep = sandbox.tone("beep.wav", {.seconds = 0.05, .frequency = 1000});
     run("var id = ae.playEffect(" + quoted(beep) + ", true);");

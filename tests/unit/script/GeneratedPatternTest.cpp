@@ -3,7 +3,8 @@
 // byte, short, text, string and colour conversions; optional trailing
 // arguments and same-count overloads; the plain and the always-raising
 // dialects; results of a registered subclass, of an unregistered one and of
-// a class not built yet; dummy and empty constructors.
+// a class not built yet; dummy and empty constructors; classes outside
+// CCObject, told apart from engine objects by their native class chain.
 #include "ScriptTestSupport.h"
 
 #include "ProbeClasses.h"
@@ -169,6 +170,33 @@ TEST_F(GeneratedPatternTest, ConstructorKinds) {
     EXPECT_TRUE(evalBool("var o2 = Object.create(probe.ProbeChild.prototype); probe.Probe.prototype.ctor.call(o2);"
                          "o2.getInt() === 0"));
     EXPECT_EQ(outcome("o2.kind()"), "Invalid Native Object");
+}
+
+TEST_F(GeneratedPatternTest, ClassesOutsideCCObjectAcceptOnlyTheirOwnNativesAndDerivedOnes) {
+    ASSERT_TRUE(evalBool("var svc = probe.ProbeService.getInstance(); var dev = probe.ProbeDeviceService.getInstance();"
+                         "svc !== dev && svc === probe.ProbeService.getInstance()"));
+    // Inherited rows reach the derived native, virtual calls its override.
+    EXPECT_EQ(evalNumber("dev.setLevel(5); dev.level()"), 105);
+    EXPECT_EQ(evalNumber("svc.level()"), 1);
+    EXPECT_EQ(evalString("dev.name()"), "device");
+    const ValueCase cases[] = {
+        {"probe.ProbeDeviceService.prototype.name.call(svc)", "Invalid Native Object"},
+        {"probe.ProbeService.prototype.level.call(p)", "Invalid Native Object"},
+        {"probe.ProbeService.prototype.level.call({})", "Invalid Native Object"},
+        {"probe.Probe.prototype.getInt.call(svc)", "Invalid Native Object"},
+        {"probe.Probe.prototype.getInt.call(dev)", "Invalid Native Object"},
+        // The chain is the natives', not the prototypes a script can change.
+        {"Object.setPrototypeOf(svc, probe.ProbeDeviceService.prototype); svc.name()", "Invalid Native Object"},
+        {"svc.setLevel.call(svc, 2)", "ok"},
+    };
+    for (const ValueCase& c : cases) {
+        std::string message;
+        captureStdout([&] { message = outcome(c.statement); });
+        EXPECT_EQ(message, c.expected) << c.statement;
+    }
+    EXPECT_EQ(probefx::ProbeService::shared()->level(), 2);
+    probefx::ProbeService::shared()->setLevel(1);
+    probefx::ProbeDeviceService::shared()->setLevel(1);
 }
 
 } // namespace
