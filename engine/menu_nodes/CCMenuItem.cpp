@@ -1,11 +1,12 @@
 // Menu items: the base's flags, target callback and script event; the label
-// zoom and colours; image visibility; toggle cycling.
+// zoom and colours; the font defaults; image visibility; toggle cycling.
 #include "menu_nodes/CCMenuItem.h"
 
 #include "actions/CCActionInterval.h"
 #include "ccMacros.h"
 #include "cocoa/CCArray.h"
 #include "label_nodes/CCLabelAtlas.h"
+#include "label_nodes/CCLabelTTF.h"
 #include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
 #include "sprite_nodes/CCSprite.h"
@@ -204,6 +205,58 @@ bool CCMenuItemAtlasFont::initWithString(const char* value, const char* charMapF
     label->autorelease();
     return initWithLabel(label, target, selector);
 }
+
+// ---- CCMenuItemFont ----
+
+namespace {
+unsigned int g_fontSize = 32;
+std::string g_fontName = "Marker Felt";
+} // namespace
+
+void CCMenuItemFont::setFontSize(unsigned int s) { g_fontSize = s; }
+
+unsigned int CCMenuItemFont::fontSize() { return g_fontSize; }
+
+void CCMenuItemFont::setFontName(const char* name) { g_fontName = name ? name : ""; }
+
+const char* CCMenuItemFont::fontName() { return g_fontName.c_str(); }
+
+CCMenuItemFont* CCMenuItemFont::create(const char* value) {
+    auto* item = new CCMenuItemFont();
+    item->initWithString(value, nullptr, nullptr);
+    item->autorelease();
+    return item;
+}
+
+bool CCMenuItemFont::initWithString(const char* value, CCObject* target, SEL_MenuHandler selector) {
+    CCAssert(value != nullptr && value[0] != '\0', "Value length must be greater than 0");
+    m_strFontName = g_fontName;
+    m_uFontSize = g_fontSize;
+    CCLabelTTF* label =
+        CCLabelTTF::create(value ? value : "", m_strFontName.c_str(), static_cast<float>(m_uFontSize));
+    return initWithLabel(label, target, selector);
+}
+
+void CCMenuItemFont::recreateLabel() {
+    auto* current = dynamic_cast<CCLabelProtocol*>(m_pLabel);
+    CCLabelTTF* label = CCLabelTTF::create(current ? current->getString() : "", m_strFontName.c_str(),
+                                           static_cast<float>(m_uFontSize));
+    setLabel(label);
+}
+
+void CCMenuItemFont::setFontSizeObj(unsigned int s) {
+    m_uFontSize = s;
+    recreateLabel();
+}
+
+unsigned int CCMenuItemFont::fontSizeObj() { return m_uFontSize; }
+
+void CCMenuItemFont::setFontNameObj(const char* name) {
+    m_strFontName = name ? name : "";
+    recreateLabel();
+}
+
+const char* CCMenuItemFont::fontNameObj() { return m_strFontName.c_str(); }
 
 // ---- CCMenuItemSprite ----
 

@@ -1,13 +1,14 @@
 // CCMenuItem: the base of a menu's buttons. It keeps the enabled and selected
 // flags and, on activation, calls its target's selector and then the script
 // engine's menu-item event, so a button made by a script reaches its callback.
-// The label, character-map, image-node and toggle items build on it.
+// The label, character-map, font, image-node and toggle items build on it.
 #pragma once
 
 #include "base_nodes/CCNodeRGBA.h"
 #include "cocoa/CCObject.h"
 
 #include <climits>
+#include <string>
 
 namespace engine {
 
@@ -87,6 +88,35 @@ public:
                                        char startCharMap, CCObject* target, SEL_MenuHandler selector);
     bool initWithString(const char* value, const char* charMapFile, int itemWidth, int itemHeight, char startCharMap,
                         CCObject* target, SEL_MenuHandler selector);
+};
+
+// A label item showing a TrueType label. Its font name and size come from
+// two process-wide defaults when the item is initialised; changing the
+// defaults affects only items initialised afterwards.
+class CCMenuItemFont : public CCMenuItemLabel {
+public:
+    CCMenuItemFont() = default;
+
+    static void setFontSize(unsigned int s);
+    static unsigned int fontSize();
+    static void setFontName(const char* name);
+    static const char* fontName();
+
+    static CCMenuItemFont* create(const char* value);
+    bool initWithString(const char* value, CCObject* target, SEL_MenuHandler selector);
+
+    // Each rebuilds the label with the item's text; the new label has the
+    // default label colour, also while the item is disabled.
+    void setFontSizeObj(unsigned int s);
+    unsigned int fontSizeObj();
+    void setFontNameObj(const char* name);
+    const char* fontNameObj();
+
+protected:
+    void recreateLabel();
+
+    unsigned int m_uFontSize = 0;
+    std::string m_strFontName;
 };
 
 enum {
