@@ -250,5 +250,22 @@ TEST_F(AudioEngineBindingTest, EndUnpairsTheOldObjectAndGetInstancePairsTheNewFa
     EXPECT_EQ(outcome("fresh.isMusicPlaying()"), "Invalid Native Object");
 }
 
+TEST_F(AudioEngineBindingTest, AHostResetKeepsTheAudioAndPairsTheFacadeAgain) {
+    const std::string music = sandbox.tone("music.wav", {.seconds = 1.0, .frequency = 440});
+    run("ae.setMusicVolume(0.5); ae.playMusic(" + quoted(music) + ", true);");
+    EXPECT_GT(play(4096).energy(), 1.0);
+    core->addRegisterCallback(register_all_engine);
+    core->reset();
+    cx = core->getGlobalContext();
+    EXPECT_EQ(jsb_get_native_proxy(audio::SimpleAudioEngine::sharedEngine()), nullptr) << "the old pairing went";
+    EXPECT_GT(play(4096).energy(), 1.0) << "the music plays on";
+    EXPECT_TRUE(evalBool("var again = cc.AudioEngine.getInstance(); again === cc.AudioEngine.getInstance()"));
+    EXPECT_EQ(evalNumber("again.getMusicVolume()"), 0.5);
+    EXPECT_TRUE(evalBool("again.isMusicPlaying()"));
+    EXPECT_EQ(outcome("cc.Node.prototype.getTag.call(again)"), "Invalid Native Object");
+    run("again.stopMusic();");
+    EXPECT_EQ(play(4096).energy(), 0.0);
+}
+
 } // namespace
 } // namespace engine::test
