@@ -127,6 +127,10 @@ bool CCAnimation::initWithAnimationFrames(CCArray* animationFrames, float delayP
 }
 
 void CCAnimation::addSpriteFrame(CCSpriteFrame* spriteFrame) {
+    // An animation made without init has no frames array yet.
+    if (!m_pFrames) {
+        setFrames(CCArray::create());
+    }
     auto* frame = new CCAnimationFrame();
     frame->initWithSpriteFrame(spriteFrame, 1.0f, nullptr);
     m_pFrames->addObject(frame);
@@ -153,6 +157,11 @@ float CCAnimation::getDuration() { return m_fTotalDelayUnits * m_fDelayPerUnit; 
 void CCAnimation::setFrames(CCArray* frames) {
     if (frames == m_pFrames) {
         return;
+    }
+    // The frame animation action reads every element as an animation frame.
+    CCObject* object = nullptr;
+    CCARRAY_FOREACH(frames, object) {
+        CCAssert(dynamic_cast<CCAnimationFrame*>(object), "element type is wrong!");
     }
     CC_SAFE_RETAIN(frames);
     CC_SAFE_RELEASE(m_pFrames);

@@ -304,10 +304,11 @@ void CCSprite::setDisplayFrameWithAnimationName(const char* animationName, int f
     CCArray* frames = animation->getFrames();
     // An index outside the frames is the same failure as a missing frame.
     CCAnimationFrame* frame = nullptr;
-    if (frameIndex >= 0 && static_cast<unsigned int>(frameIndex) < frames->count()) {
+    if (frames && frameIndex >= 0 && static_cast<unsigned int>(frameIndex) < frames->count()) {
         frame = static_cast<CCAnimationFrame*>(frames->objectAtIndex(static_cast<unsigned int>(frameIndex)));
     }
-    CCAssert(frame, "CCSprite#setDisplayFrame. Invalid frame");
+    // A frame that shows no sprite frame is no frame to display either.
+    CCAssert(frame && frame->getSpriteFrame(), "CCSprite#setDisplayFrame. Invalid frame");
     setDisplayFrame(frame->getSpriteFrame());
 }
 

@@ -4,16 +4,21 @@
 // plain {x, y} objects; script retain/release are counted per native so a
 // script can give back only what it took.
 #include "js_engine_manual.h"
+#include "js_engine_manual_sprites.h"
 
 #include "CCDirector.h"
 #include "actions/CCActionInstant.h"
 #include "CCScheduler.h"
 #include "ScriptingCore.h"
+#include "base_nodes/CCAtlasNode.h"
 #include "base_nodes/CCNode.h"
 #include "js_bindings_core.h"
 #include "js_manual_conversions.h"
 #include "jsb_entry.h"
 #include "jsb_generated_support.h"
+#include "sprite_nodes/CCAnimation.h"
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteFrame.h"
 #include "support/CCPointExtension.h"
 #include "support/Checks.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
@@ -956,6 +961,37 @@ void register_engine_js_extensions(JSContext* cx, JS::HandleObject global) {
         {"create", JSB_NATIVE(js_callFunc), 1, kFixed},
     };
     defineRows(cx, callFunc, callFuncRows, std::size(callFuncRows));
+
+    // Sprites, atlas nodes, sprite frames and animations.
+    static const Row spriteRows[] = {
+        {"setBlendFunc", JSB_NATIVE(js_engine_CCSprite_setBlendFunc), 2, kFixed},
+    };
+    JS::RootedObject sprite(cx, prototypeOf(TypeTest<engine::CCSprite>::s_id()));
+    defineRows(cx, sprite, spriteRows, std::size(spriteRows));
+    static const Row atlasNodeRows[] = {
+        {"setBlendFunc", JSB_NATIVE(js_engine_CCAtlasNode_setBlendFunc), 2, kFixed},
+    };
+    JS::RootedObject atlasNode(cx, prototypeOf(TypeTest<engine::CCAtlasNode>::s_id()));
+    defineRows(cx, atlasNode, atlasNodeRows, std::size(atlasNodeRows));
+    static const Row animationRows[] = {
+        {"clone", JSB_NATIVE(js_engine_CCNode_copy), 1, kFixed},
+        {"retain", JSB_NATIVE(js_engine_retain), 0, kFixed},
+        {"release", JSB_NATIVE(js_engine_release), 0, kFixed},
+    };
+    JS::RootedObject animation(cx, prototypeOf(TypeTest<engine::CCAnimation>::s_id()));
+    defineRows(cx, animation, animationRows, std::size(animationRows));
+    static const Row spriteFrameRows[] = {
+        {"retain", JSB_NATIVE(js_engine_retain), 0, kFixed},
+        {"release", JSB_NATIVE(js_engine_release), 0, kFixed},
+    };
+    JS::RootedObject spriteFrame(cx, prototypeOf(TypeTest<engine::CCSpriteFrame>::s_id()));
+    defineRows(cx, spriteFrame, spriteFrameRows, std::size(spriteFrameRows));
+    JS::RootedValue animationClassValue(cx, anonEvaluate(cx, "(function () { return cc.Animation; })()"));
+    JS::RootedObject animationClass(cx, animationClassValue.isObject() ? &animationClassValue.toObject() : nullptr);
+    static const Row animationClassRows[] = {
+        {"create", JSB_NATIVE(js_engine_CCAnimation_create), 0, kFixed},
+    };
+    defineRows(cx, animationClass, animationClassRows, std::size(animationClassRows));
 
     static const Row pointRows[] = {
         {"pAdd", JSB_NATIVE(js_engine_ccpAdd), 1, kFixed},

@@ -1,6 +1,9 @@
 // Runs one script test file in the real script host, headless: the file
 // registers cases with test(name, fn); each runs in order, with assert
 // helpers and gc() (a collection that moves objects) in the global object.
+// A file that draws opens the headless view with openView(width, height),
+// runs director frames with runFrames(n) and reads what the last frame
+// showed with framePixel(x, y) ({r, g, b, a}, (0, 0) the bottom-left).
 // Prints "FAIL <name>: <message>" per failed case and "N passed, N failed";
 // exits non-zero when anything failed or the file itself did not run.
 //
@@ -14,6 +17,8 @@
 
 #include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCImage.h"
+#include "platform/linux/CCEGLView.h"
 #include "script_support/CCScriptSupport.h"
 
 #include <js/CallArgs.h>
@@ -27,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -134,7 +140,101 @@ bool httpPeerNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
+// The view that openView made and the director's fixed-step clock.
+engine::CCEGLView* g_view = nullptr;
+long long g_clockMicros = 1000000000LL;
+
+// openView(width, height): the headless view on the director, its frames
+// kept for framePixel; true when a GL context could be made. Later calls
+// return the same view.
+bool openViewNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    if (!g_view) {
+        int32_t size[2] = {64, 64};
+        for (unsigned i = 0; i < 2 && i < argc; ++i) {
+            if (!JS::ToInt32(cx, args[i], &size[i])) {
+                return false;
+            }
+        }
+        engine::CCEGLViewOptions options;
+        options.width = size[0];
+        options.height = size[1];
+        options.headless = true;
+        engine::CCEGLView::setStartupOptions(options);
+        engine::CCEGLView* view = engine::CCEGLView::sharedOpenGLView();
+        if (!view->isOpenGLReady()) {
+            args.rval().setBoolean(false);
+            return true;
+        }
+        view->setFrameCaptureEnabled(true);
+        engine::CCDirector* director = engine::CCDirector::sharedDirector();
+        director->setTimeSource([](engine::cc_timeval* now) {
+            now->tv_sec = static_cast<long>(g_clockMicros / 1000000);
+            now->tv_usec = static_cast<long>(g_clockMicros % 1000000);
+        });
+        director->setOpenGLView(view);
+        g_view = view;
+    }
+    args.rval().setBoolean(true);
+    return true;
+}
+
+// runFrames(n): n passes of the director's main loop, 1/60 s apart.
+bool runFramesNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    int32_t frames = 1;
+    if (argc > 0 && !JS::ToInt32(cx, args[0], &frames)) {
+        return false;
+    }
+    for (int32_t i = 0; i < frames; ++i) {
+        g_clockMicros += 16667;
+        engine::CCDirector::sharedDirector()->mainLoop();
+    }
+    args.rval().setUndefined();
+    return true;
+}
+
+// framePixel(x, y): the pixel of the last frame presented, or null.
+bool framePixelNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    args.rval().setNull();
+    int32_t x = 0;
+    int32_t y = 0;
+    if (argc < 2 || !JS::ToInt32(cx, args[0], &x) || !JS::ToInt32(cx, args[1], &y)) {
+        JS_ReportErrorUTF8(cx, "framePixel(x, y)");
+        return false;
+    }
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("velmo-frame-" + std::to_string(getpid()) + ".png")).string();
+    if (!g_view || !g_view->saveCapturedFrame(path)) {
+        return true;
+    }
+    engine::CCImage image;
+    bool loaded = image.initWithImageFile(path.c_str());
+    std::filesystem::remove(path);
+    int width = loaded ? image.getWidth() : 0;
+    int height = loaded ? image.getHeight() : 0;
+    if (x < 0 || y < 0 || x >= width || y >= height) {
+        return true;
+    }
+    // The file's first row is the top of the frame.
+    const unsigned char* p = image.getData() + (static_cast<size_t>(height - 1 - y) * width + x) * 4;
+    JS::RootedObject pixel(cx, JS_NewPlainObject(cx));
+    const char* names[] = {"r", "g", "b", "a"};
+    for (int i = 0; i < 4; ++i) {
+        JS::RootedValue channel(cx, JS::Int32Value(p[i]));
+        if (!pixel || !JS_SetProperty(cx, pixel, names[i], channel)) {
+            return false;
+        }
+    }
+    args.rval().setObject(*pixel);
+    return true;
+}
+
 void registerTestHelpers(JSContext* cx, JS::HandleObject global) {
+    JS_DefineFunction(cx, global, "openView", JSB_NATIVE(openViewNative), 2, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "runFrames", JSB_NATIVE(runFramesNative), 1, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "framePixel", JSB_NATIVE(framePixelNative), 2, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "httpPeer", JSB_NATIVE(httpPeerNative), 0, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "waitFor", JSB_NATIVE(waitForNative), 2, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "gc", JSB_NATIVE(gcNative), 0, JSPROP_PERMANENT);
@@ -183,6 +283,11 @@ int main(int argc, char** argv) {
             JS_GetElement(cx, counts, 1, &v);
             failed = v.toInt32();
         }
+    }
+    if (g_view) {
+        // The scene and its nodes go while the script host can still unpair them.
+        engine::CCDirector::sharedDirector()->end();
+        engine::CCDirector::sharedDirector()->mainLoop();
     }
     engine::CCPoolManager::purgePoolManager();
     printf("%d passed, %d failed\n", passed, failed);

@@ -180,6 +180,19 @@ TEST_F(SpriteRenderTest, FramesFromTheCachesByName) {
     EXPECT_THROW(CCSprite::createWithSpriteFrameName("three"), ScriptError);
     EXPECT_THROW(sprite->setDisplayFrameWithAnimationName("walk", 2), ScriptError);
     EXPECT_THROW(sprite->setDisplayFrameWithAnimationName("run", 0), ScriptError);
+    // Animations a script made without init, or with a frame that shows no
+    // sprite frame, are refused the same way.
+    auto* bare = new CCAnimation();
+    bare->autorelease();
+    CCAnimationCache::sharedAnimationCache()->addAnimation(bare, "bare");
+    EXPECT_THROW(sprite->setDisplayFrameWithAnimationName("bare", 0), ScriptError);
+    auto* blank = new CCAnimationFrame();
+    blank->autorelease();
+    CCArray* blanks = CCArray::create();
+    blanks->addObject(blank);
+    CCAnimationCache::sharedAnimationCache()->addAnimation(CCAnimation::create(blanks, 0.1f, 1), "blank");
+    EXPECT_THROW(sprite->setDisplayFrameWithAnimationName("blank", 0), ScriptError);
+    EXPECT_TRUE(sprite->getTextureRect().equals(CCRect(8, 0, 4, 4)));
 }
 
 TEST_F(SpriteRenderTest, FlipActionsFlipSpritesAndLeaveOtherNodesAlone) {
