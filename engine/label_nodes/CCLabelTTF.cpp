@@ -30,7 +30,17 @@ int wholeSize(float size) {
     return static_cast<int>(size);
 }
 
-template <typename Label> Label* createdWith(Label* label, bool ok) {
+// A new label initialised by init; autoreleased, or deleted and null when
+// init fails. A precondition that throws (a call from script) does not leak it.
+template <typename Init> CCLabelTTF* createdWith(Init init) {
+    auto* label = new CCLabelTTF();
+    bool ok = false;
+    try {
+        ok = init(label);
+    } catch (...) {
+        delete label;
+        throw;
+    }
     if (ok) {
         label->autorelease();
         return label;
@@ -48,8 +58,7 @@ CCLabelTTF::~CCLabelTTF() {
 }
 
 CCLabelTTF* CCLabelTTF::create() {
-    auto* label = new CCLabelTTF();
-    return createdWith(label, label->init());
+    return createdWith([](CCLabelTTF* label) { return label->init(); });
 }
 
 CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize) {
@@ -65,14 +74,14 @@ CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float f
 CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize,
                                const CCSize& dimensions, CCTextAlignment hAlignment,
                                CCVerticalTextAlignment vAlignment) {
-    auto* label = new CCLabelTTF();
-    return createdWith(label,
-                       label->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment));
+    return createdWith([&](CCLabelTTF* label) {
+        return label->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment);
+    });
 }
 
 CCLabelTTF* CCLabelTTF::createWithFontDefinition(const char* string, ccFontDefinition& textDefinition) {
-    auto* label = new CCLabelTTF();
-    return createdWith(label, label->initWithStringAndTextDefinition(string, textDefinition));
+    return createdWith(
+        [&](CCLabelTTF* label) { return label->initWithStringAndTextDefinition(string, textDefinition); });
 }
 
 bool CCLabelTTF::init() {

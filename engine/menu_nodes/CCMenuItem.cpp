@@ -223,7 +223,12 @@ const char* CCMenuItemFont::fontName() { return g_fontName.c_str(); }
 
 CCMenuItemFont* CCMenuItemFont::create(const char* value) {
     auto* item = new CCMenuItemFont();
-    item->initWithString(value, nullptr, nullptr);
+    try {
+        item->initWithString(value, nullptr, nullptr);
+    } catch (...) {
+        delete item; // an empty text from script
+        throw;
+    }
     item->autorelease();
     return item;
 }

@@ -379,6 +379,11 @@ TEST_F(LabelTTFRenderTest, ThreeArgumentCreateCentresWhileInitAlignsLeft) {
     EXPECT_EQ(plain->getFontSize(), 12);
     EXPECT_EQ(plain->getHorizontalAlignment(), kCCTextAlignmentLeft);
     EXPECT_EQ(plain->getContentSize().width, 0);
+    plain->setString("Ag");
+    EXPECT_GT(plain->getContentSize().width, 0) << "the default family stands in for Helvetica";
+
+    ScriptCallScope fromScript;
+    EXPECT_THROW(CCLabelTTF::create(nullptr, kFont, 12), ScriptError) << "and the half-made label is freed";
 }
 
 TEST_F(LabelTTFRenderTest, FontDefinitionsApplyAndReport) {

@@ -82,12 +82,9 @@ TEST_F(MenuItemFontRenderTest, DefaultsApplyToItemsInitialisedAfterwards) {
     EXPECT_LT(after->getContentSize().height, labelOf(before)->getContentSize().height)
         << "24 is smaller than 32";
 
-    auto* empty = new CCMenuItemFont();
-    {
-        ScriptCallScope fromScript;
-        EXPECT_THROW(empty->initWithString("", nullptr, nullptr), ScriptError);
-    }
-    empty->release();
+    ScriptCallScope fromScript;
+    EXPECT_THROW(CCMenuItemFont::create(""), ScriptError);
+    EXPECT_THROW(CCMenuItemFont::create(nullptr), ScriptError);
 }
 
 TEST_F(MenuItemFontRenderTest, PerItemFontRebuildsTheLabel) {
