@@ -162,6 +162,7 @@ void CCDirector::setDefaultValues() {
         CCTexture2D::setDefaultAlphaPixelFormat(static_cast<CCTexture2DPixelFormat>(m_nDefaultPNGPixelFormat));
     }
     m_bPVRImagesHavePremultipliedAlpha = conf->getBool("engine.texture.pvrv2_has_alpha_premultiplied", false);
+    CCTexture2D::PVRImagesHavePremultipliedAlpha(m_bPVRImagesHavePremultipliedAlpha);
 }
 
 // --- Time -------------------------------------------------------------------------

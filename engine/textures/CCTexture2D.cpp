@@ -12,6 +12,8 @@
 #include "shaders/ccGLStateCache.h"
 #include "support/Checks.h"
 #include "support/ccUtils.h"
+#include "textures/CCTextureETC.h"
+#include "textures/CCTexturePVR.h"
 #include "textures/CCTextureScale.h"
 
 namespace engine {
@@ -19,6 +21,7 @@ namespace engine {
 namespace {
 
 CCTexture2DPixelFormat g_defaultAlphaPixelFormat = kCCTexture2DPixelFormat_Default;
+bool g_PVRHaveAlphaPremultiplied = false;
 
 struct FormatInfo {
     const char* name;
@@ -281,17 +284,44 @@ bool CCTexture2D::initWithString(const char* text, ccFontDefinition* textDefinit
     return ok;
 }
 
-// The PVR reader comes with its own loader; until then every file fails as a
-// file the loader could not read.
 bool CCTexture2D::initWithPVRFile(const char* file) {
-    CCLog("engine: Couldn't load PVR image %s", file ? file : "");
-    return false;
+    auto* pvr = new CCTexturePVR();
+    // A failed load has released the loader already.
+    if (!pvr->initWithContentsOfFile(file)) {
+        CCLog("engine: Couldn't load PVR image %s", file ? file : "");
+        return false;
+    }
+    // Re-initialising must not leak the GL texture held before.
+    if (m_uName != 0) {
+        ccGLDeleteTexture(m_uName);
+    }
+    pvr->setRetainName(true);
+    m_uName = pvr->getName();
+    m_fMaxS = 1.0f;
+    m_fMaxT = 1.0f;
+    m_uPixelsWide = pvr->getWidth();
+    m_uPixelsHigh = pvr->getHeight();
+    m_tContentSize = CCSize(static_cast<float>(m_uPixelsWide), static_cast<float>(m_uPixelsHigh));
+    m_bHasPremultipliedAlpha = g_PVRHaveAlphaPremultiplied;
+    m_ePixelFormat = pvr->getFormat();
+    m_bHasMipmaps = pvr->getNumberOfMipmaps() > 1;
+    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTexture));
+    pvr->release();
+    return true;
 }
 
-// No ETC decoder exists on this platform.
 bool CCTexture2D::initWithETCFile(const char* file) {
-    CCLog("engine: Couldn't load ETC image %s", file ? file : "");
-    return false;
+    auto* etc = new CCTextureETC();
+    bool ok = etc->initWithFile(file);
+    if (!ok) {
+        CCLog("engine: Couldn't load ETC image %s", file ? file : "");
+    }
+    etc->release();
+    return ok;
+}
+
+void CCTexture2D::PVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied) {
+    g_PVRHaveAlphaPremultiplied = haveAlphaPremultiplied;
 }
 
 void CCTexture2D::drawAtPoint(const CCPoint& point) {

@@ -52,10 +52,14 @@ public:
                         CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment);
     bool initWithString(const char* text, ccFontDefinition* textDefinition);
 
-    // Compressed files; PVR comes with its loader, ETC is not supported here.
-    // Both log why they fail.
+    // Compressed files: a PVR file's levels become this texture (without
+    // mipmap flag for one level); ETC is not supported here. Both log why
+    // they fail.
     bool initWithPVRFile(const char* file);
     bool initWithETCFile(const char* file);
+    // Whether textures loaded from PVR files afterwards are marked as having
+    // premultiplied alpha; the director sets it from its configuration.
+    static void PVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
 
     // The whole texture as a triangle strip with its own program.
     void drawAtPoint(const CCPoint& point);
