@@ -40,6 +40,13 @@ CCSprite* asBatchedSprite(CCObject* node) {
 CCSpriteBatchNode::CCSpriteBatchNode() = default;
 
 CCSpriteBatchNode::~CCSpriteBatchNode() {
+    // A sprite held elsewhere outlives us: it must not write into the atlas
+    // freed here.
+    if (m_pobDescendants) {
+        for (unsigned int i = 0; i < m_pobDescendants->count(); ++i) {
+            spriteAt(m_pobDescendants, i)->setBatchNode(nullptr);
+        }
+    }
     CC_SAFE_RELEASE(m_pobTextureAtlas);
     CC_SAFE_RELEASE(m_pobDescendants);
 }

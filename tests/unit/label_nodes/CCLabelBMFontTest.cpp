@@ -13,6 +13,7 @@
 #include "base_nodes/CCNodeRGBA.h"
 #include "cocoa/CCArray.h"
 #include "label_nodes/CCLabelBMFont.h"
+#include "menu_nodes/CCMenuItem.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/Checks.h"
 #include "textures/CCTextureAtlas.h"
@@ -346,6 +347,20 @@ TEST_F(LabelBMFontRenderTest, LabelsWithoutAUsableFont) {
     label->setString("\xff\xfe");
     EXPECT_EQ(visibleGlyphs(label), 0u);
     EXPECT_STREQ(label->getString(), "\xff\xfe");
+}
+
+TEST_F(LabelBMFontRenderTest, LabelMenuItemSetsTheTextAndRecoloursTheGlyphs) {
+    CCLabelBMFont* label = CCLabelBMFont::create("a", font);
+    CCMenuItemLabel* item = CCMenuItemLabel::create(label);
+    item->setString("aaa");
+    EXPECT_STREQ(label->getString(), "aaa");
+    EXPECT_EQ(visibleGlyphs(label), 3u);
+    EXPECT_FLOAT_EQ(item->getContentSize().width, 15);
+    EXPECT_FLOAT_EQ(item->getContentSize().height, 10);
+    item->setEnabled(false);
+    EXPECT_EQ(glyph(label, 2)->getDisplayedColor().r, 126);
+    item->setEnabled(true);
+    EXPECT_EQ(glyph(label, 2)->getDisplayedColor().r, 255);
 }
 
 TEST_F(LabelBMFontRenderTest, MisusedInitialisersAreRefused) {

@@ -637,3 +637,29 @@ TEST_F(BatchRenderTest, DirtyRuleMarksOnceAndReachesEveryDescendant) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BatchRenderTest, SpritesOutlivingTheirBatchNodeDrawByThemselves) {
+    auto* batch = new CCSpriteBatchNode();
+    ASSERT_TRUE(batch->initWithTexture(sheet, 0));
+    CCSprite* parent = sprite();
+    CCSprite* child = sprite();
+    parent->addChild(child);
+    batch->addChild(parent);
+    parent->retain();
+    batch->release();
+    for (CCSprite* s : {parent, child}) {
+        EXPECT_EQ(s->getBatchNode(), nullptr);
+        EXPECT_EQ(s->getTextureAtlas(), nullptr);
+    }
+    // These would write into the freed atlas if the sprites still pointed at it.
+    child->setColor(ccc3(1, 2, 3));
+    parent->setPosition(CCPoint(8, 8));
+    unsigned int before = g_uNumberOfDraws;
+    draw(parent);
+    EXPECT_EQ(g_uNumberOfDraws, before + 2);
+    parent->release();
+}
+
+} // namespace
