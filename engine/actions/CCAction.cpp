@@ -87,27 +87,27 @@ bool CCSpeed::initWithAction(CCActionInterval* action, float speed) {
 
 CCObject* CCSpeed::copyWithZone(CCZone* zone) {
     return detail::copyAction<CCSpeed, CCAction>(this, zone, [this](CCSpeed* copy) {
-        copy->initWithAction(static_cast<CCActionInterval*>(m_pInnerAction->copy()->autorelease()),
+        copy->initWithAction(static_cast<CCActionInterval*>(detail::heldPart(m_pInnerAction)->copy()->autorelease()),
                              m_fSpeed);
     });
 }
 
 void CCSpeed::startWithTarget(CCNode* target) {
     CCAction::startWithTarget(target);
-    m_pInnerAction->startWithTarget(target);
+    detail::heldPart(m_pInnerAction)->startWithTarget(target);
 }
 
 void CCSpeed::stop() {
-    m_pInnerAction->stop();
+    detail::heldPart(m_pInnerAction)->stop();
     CCAction::stop();
 }
 
-void CCSpeed::step(float dt) { m_pInnerAction->step(dt * m_fSpeed); }
+void CCSpeed::step(float dt) { detail::heldPart(m_pInnerAction)->step(dt * m_fSpeed); }
 
-bool CCSpeed::isDone() { return m_pInnerAction->isDone(); }
+bool CCSpeed::isDone() { return detail::heldPart(m_pInnerAction)->isDone(); }
 
 CCSpeed* CCSpeed::reverse() {
-    return CCSpeed::create(static_cast<CCActionInterval*>(m_pInnerAction->reverse()), m_fSpeed);
+    return CCSpeed::create(static_cast<CCActionInterval*>(detail::heldPart(m_pInnerAction)->reverse()), m_fSpeed);
 }
 
 void CCSpeed::setInnerAction(CCActionInterval* action) {

@@ -85,6 +85,9 @@ void CCOrbitCamera::update(float dt) {
     const float i = sinf(za) * cosf(xa) * r + m_fCenterXOrig;
     const float j = sinf(za) * sinf(xa) * r + m_fCenterYOrig;
     const float k = cosf(za) * r + m_fCenterZOrig;
+    if (!m_pTarget) {
+        return; // never started: no camera to move
+    }
     m_pTarget->getCamera()->setEyeXYZ(i, j, k);
 }
 

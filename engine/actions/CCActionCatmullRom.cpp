@@ -167,13 +167,13 @@ CCObject* CCCardinalSplineTo::copyWithZone(CCZone* zone) {
 
 void CCCardinalSplineTo::startWithTarget(CCNode* target) {
     CCActionInterval::startWithTarget(target);
-    m_fDeltaT = 1.0f / static_cast<float>(m_pPoints->count() - 1);
+    m_fDeltaT = 1.0f / static_cast<float>(detail::heldPart(m_pPoints)->count() - 1);
     m_previousPosition = target->getPosition();
     m_accumulatedDiff = CCPoint();
 }
 
 void CCCardinalSplineTo::update(float time) {
-    if (!m_pTarget) {
+    if (!m_pTarget || !m_pPoints) {
         return;
     }
     unsigned int p = 0;
@@ -205,12 +205,15 @@ void CCCardinalSplineTo::update(float time) {
 }
 
 void CCCardinalSplineTo::updatePosition(CCPoint& newPos) {
+    if (!m_pTarget) {
+        return; // never started: nothing to move
+    }
     m_pTarget->setPosition(newPos);
     m_previousPosition = newPos;
 }
 
 CCFiniteTimeAction* CCCardinalSplineTo::reverse() {
-    return CCCardinalSplineTo::create(m_fDuration, m_pPoints->reverse(), m_fTension);
+    return CCCardinalSplineTo::create(m_fDuration, detail::heldPart(m_pPoints)->reverse(), m_fTension);
 }
 
 // --- CCCardinalSplineBy ------------------------------------------------------------
@@ -239,6 +242,9 @@ void CCCardinalSplineBy::startWithTarget(CCNode* target) {
 }
 
 void CCCardinalSplineBy::updatePosition(CCPoint& newPos) {
+    if (!m_pTarget) {
+        return;
+    }
     const CCPoint p = newPos + m_startPosition;
     m_pTarget->setPosition(p);
     m_previousPosition = p;

@@ -2,6 +2,7 @@
 // below; comparisons are strict and the t = 0 / t = 1 tests exact, so the
 // eased times match what scripts were tuned on bit for bit.
 #include "actions/CCActionEase.h"
+#include "actions/ActionCopy.h"
 
 #include "ccMacros.h"
 #include "support/Checks.h"
@@ -28,17 +29,25 @@ T* made(T* ease, bool ok) {
 // copy, so the tag is not carried).
 template <typename T, typename Init>
 T* easeCopy(CCZone* zone, Init init) {
-    T* copy = (zone && zone->m_pCopyObject) ? static_cast<T*>(zone->m_pCopyObject) : new T();
-    init(copy);
+    const bool own = !(zone && zone->m_pCopyObject);
+    T* copy = own ? new T() : static_cast<T*>(zone->m_pCopyObject);
+    try {
+        init(copy);
+    } catch (...) {
+        if (own) {
+            copy->release(); // refused inside a script call: nothing is kept
+        }
+        throw;
+    }
     return copy;
 }
 
 CCActionInterval* innerCopy(CCActionInterval* inner) {
-    return static_cast<CCActionInterval*>(inner->copy()->autorelease());
+    return static_cast<CCActionInterval*>(detail::heldPart(inner)->copy()->autorelease());
 }
 
 CCActionInterval* innerReverse(CCActionInterval* inner) {
-    return static_cast<CCActionInterval*>(inner->reverse());
+    return static_cast<CCActionInterval*>(detail::heldPart(inner)->reverse());
 }
 
 // An elastic period of 0 would divide by zero: the in-out ease's guard.
@@ -72,6 +81,7 @@ bool CCActionEase::initWithAction(CCActionInterval* action) {
 }
 
 CCObject* CCActionEase::copyWithZone(CCZone* zone) {
+    detail::heldPart(m_pInner); // refused before anything is made
     CCZone* ownZone = nullptr;
     CCActionEase* copy = nullptr;
     if (zone && zone->m_pCopyObject) {
@@ -88,15 +98,15 @@ CCObject* CCActionEase::copyWithZone(CCZone* zone) {
 
 void CCActionEase::startWithTarget(CCNode* target) {
     CCActionInterval::startWithTarget(target);
-    m_pInner->startWithTarget(m_pTarget);
+    detail::heldPart(m_pInner)->startWithTarget(m_pTarget);
 }
 
 void CCActionEase::stop() {
-    m_pInner->stop();
+    detail::heldPart(m_pInner)->stop();
     CCActionInterval::stop();
 }
 
-void CCActionEase::update(float time) { m_pInner->update(time); }
+void CCActionEase::update(float time) { detail::heldPart(m_pInner)->update(time); }
 
 CCFiniteTimeAction* CCActionEase::reverse() { return CCActionEase::create(innerReverse(m_pInner)); }
 
@@ -141,16 +151,16 @@ VELMO_RATE_COMMON(CCEaseOut, 1 / m_fRate)
 VELMO_RATE_COMMON(CCEaseInOut, m_fRate)
 #undef VELMO_RATE_COMMON
 
-void CCEaseIn::update(float time) { m_pInner->update(powf(time, m_fRate)); }
+void CCEaseIn::update(float time) { detail::heldPart(m_pInner)->update(powf(time, m_fRate)); }
 
-void CCEaseOut::update(float time) { m_pInner->update(powf(time, 1 / m_fRate)); }
+void CCEaseOut::update(float time) { detail::heldPart(m_pInner)->update(powf(time, 1 / m_fRate)); }
 
 void CCEaseInOut::update(float time) {
     time *= 2;
     if (time < 1) {
-        m_pInner->update(0.5f * powf(time, m_fRate));
+        detail::heldPart(m_pInner)->update(0.5f * powf(time, m_fRate));
     } else {
-        m_pInner->update(1.0f - 0.5f * powf(2 - time, m_fRate));
+        detail::heldPart(m_pInner)->update(1.0f - 0.5f * powf(2 - time, m_fRate));
     }
 }
 
@@ -183,11 +193,11 @@ VELMO_PLAIN_COMMON(CCEaseBounceInOut, CCEaseBounceInOut)
 #undef VELMO_PLAIN_COMMON
 
 void CCEaseExponentialIn::update(float time) {
-    m_pInner->update(time == 0 ? 0 : powf(2, 10 * (time / 1 - 1)) - 1 * 0.001f);
+    detail::heldPart(m_pInner)->update(time == 0 ? 0 : powf(2, 10 * (time / 1 - 1)) - 1 * 0.001f);
 }
 
 void CCEaseExponentialOut::update(float time) {
-    m_pInner->update(time == 1 ? 1 : (-powf(2, -10 * time / 1) + 1));
+    detail::heldPart(m_pInner)->update(time == 1 ? 1 : (-powf(2, -10 * time / 1) + 1));
 }
 
 void CCEaseExponentialInOut::update(float time) {
@@ -197,34 +207,34 @@ void CCEaseExponentialInOut::update(float time) {
     } else {
         time = 0.5f * (-powf(2, -10 * (time - 1)) + 2);
     }
-    m_pInner->update(time);
+    detail::heldPart(m_pInner)->update(time);
 }
 
-void CCEaseSineIn::update(float time) { m_pInner->update(-1 * cosf(time * kHalfPi) + 1); }
+void CCEaseSineIn::update(float time) { detail::heldPart(m_pInner)->update(-1 * cosf(time * kHalfPi) + 1); }
 
-void CCEaseSineOut::update(float time) { m_pInner->update(sinf(time * kHalfPi)); }
+void CCEaseSineOut::update(float time) { detail::heldPart(m_pInner)->update(sinf(time * kHalfPi)); }
 
-void CCEaseSineInOut::update(float time) { m_pInner->update(-0.5f * (cosf(kPi * time) - 1)); }
+void CCEaseSineInOut::update(float time) { detail::heldPart(m_pInner)->update(-0.5f * (cosf(kPi * time) - 1)); }
 
 void CCEaseBackIn::update(float time) {
     const float overshoot = 1.70158f;
-    m_pInner->update(time * time * ((overshoot + 1) * time - overshoot));
+    detail::heldPart(m_pInner)->update(time * time * ((overshoot + 1) * time - overshoot));
 }
 
 void CCEaseBackOut::update(float time) {
     const float overshoot = 1.70158f;
     time = time - 1;
-    m_pInner->update(time * time * ((overshoot + 1) * time + overshoot) + 1);
+    detail::heldPart(m_pInner)->update(time * time * ((overshoot + 1) * time + overshoot) + 1);
 }
 
 void CCEaseBackInOut::update(float time) {
     const float overshoot = 1.70158f * 1.525f;
     time = time * 2;
     if (time < 1) {
-        m_pInner->update((time * time * ((overshoot + 1) * time - overshoot)) / 2);
+        detail::heldPart(m_pInner)->update((time * time * ((overshoot + 1) * time - overshoot)) / 2);
     } else {
         time = time - 2;
-        m_pInner->update((time * time * ((overshoot + 1) * time + overshoot)) / 2 + 1);
+        detail::heldPart(m_pInner)->update((time * time * ((overshoot + 1) * time + overshoot)) / 2 + 1);
     }
 }
 
@@ -244,9 +254,9 @@ float CCEaseBounce::bounceTime(float time) {
 }
 
 
-void CCEaseBounceIn::update(float time) { m_pInner->update(1 - bounceTime(1 - time)); }
+void CCEaseBounceIn::update(float time) { detail::heldPart(m_pInner)->update(1 - bounceTime(1 - time)); }
 
-void CCEaseBounceOut::update(float time) { m_pInner->update(bounceTime(time)); }
+void CCEaseBounceOut::update(float time) { detail::heldPart(m_pInner)->update(bounceTime(time)); }
 
 void CCEaseBounceInOut::update(float time) {
     float newT = 0;
@@ -256,7 +266,7 @@ void CCEaseBounceInOut::update(float time) {
     } else {
         newT = bounceTime(time * 2 - 1) * 0.5f + 0.5f;
     }
-    m_pInner->update(newT);
+    detail::heldPart(m_pInner)->update(newT);
 }
 
 // --- Elastic eases -----------------------------------------------------------------------------
@@ -314,7 +324,7 @@ void CCEaseElasticIn::update(float time) {
         time = time - 1;
         newT = -powf(2, 10 * time) * sinf((time - s) * kPi * 2 / period);
     }
-    m_pInner->update(newT);
+    detail::heldPart(m_pInner)->update(newT);
 }
 
 void CCEaseElasticOut::update(float time) {
@@ -326,7 +336,7 @@ void CCEaseElasticOut::update(float time) {
         const float s = period / 4;
         newT = powf(2, -10 * time) * sinf((time - s) * kPi * 2 / period) + 1;
     }
-    m_pInner->update(newT);
+    detail::heldPart(m_pInner)->update(newT);
 }
 
 void CCEaseElasticInOut::update(float time) {
@@ -344,7 +354,7 @@ void CCEaseElasticInOut::update(float time) {
             newT = powf(2, -10 * time) * sinf((time - s) * kPi * 2 / period) * 0.5f + 1;
         }
     }
-    m_pInner->update(newT);
+    detail::heldPart(m_pInner)->update(newT);
 }
 
 } // namespace engine

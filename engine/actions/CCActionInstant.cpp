@@ -57,6 +57,9 @@ CCShow* CCShow::create() {
 
 void CCShow::update(float time) {
     (void)time;
+    if (!m_pTarget) {
+        return; // not started: no target yet
+    }
     m_pTarget->setVisible(true);
 }
 
@@ -78,6 +81,9 @@ CCHide* CCHide::create() {
 
 void CCHide::update(float time) {
     (void)time;
+    if (!m_pTarget) {
+        return; // not started: no target yet
+    }
     m_pTarget->setVisible(false);
 }
 
@@ -99,6 +105,9 @@ CCToggleVisibility* CCToggleVisibility::create() {
 
 void CCToggleVisibility::update(float time) {
     (void)time;
+    if (!m_pTarget) {
+        return; // not started: no target yet
+    }
     m_pTarget->setVisible(!m_pTarget->isVisible());
 }
 
@@ -213,6 +222,9 @@ bool CCPlace::initWithPosition(const CCPoint& pos) {
 
 void CCPlace::update(float time) {
     (void)time;
+    if (!m_pTarget) {
+        return; // not started: no target yet
+    }
     m_pTarget->setPosition(m_tPosition);
 }
 

@@ -206,20 +206,20 @@ bool CCSequence::initWithTwoActions(CCFiniteTimeAction* one, CCFiniteTimeAction*
 CCObject* CCSequence::copyWithZone(CCZone* zone) {
     return copyAction<CCSequence, CCActionInterval>(this, zone, [this](CCSequence* copy) {
         copy->initWithTwoActions(
-            static_cast<CCFiniteTimeAction*>(m_pActions[0]->copy()->autorelease()),
-            static_cast<CCFiniteTimeAction*>(m_pActions[1]->copy()->autorelease()));
+            static_cast<CCFiniteTimeAction*>(detail::heldPart(m_pActions[0])->copy()->autorelease()),
+            static_cast<CCFiniteTimeAction*>(detail::heldPart(m_pActions[1])->copy()->autorelease()));
     });
 }
 
 void CCSequence::startWithTarget(CCNode* target) {
     CCActionInterval::startWithTarget(target);
-    m_split = m_pActions[0]->getDuration() / m_fDuration;
+    m_split = detail::heldPart(m_pActions[0])->getDuration() / m_fDuration;
     m_last = -1;
 }
 
 void CCSequence::stop() {
     if (m_last != -1) {
-        m_pActions[m_last]->stop();
+        detail::heldPart(m_pActions[m_last])->stop();
     }
     CCActionInterval::stop();
 }
@@ -238,31 +238,32 @@ void CCSequence::update(float t) {
     if (found == 1) {
         if (m_last == -1) {
             // The first action was skipped over: run it whole.
-            m_pActions[0]->startWithTarget(m_pTarget);
-            m_pActions[0]->update(1.0f);
-            m_pActions[0]->stop();
+            detail::heldPart(m_pActions[0])->startWithTarget(m_pTarget);
+            detail::heldPart(m_pActions[0])->update(1.0f);
+            detail::heldPart(m_pActions[0])->stop();
         } else if (m_last == 0) {
-            m_pActions[0]->update(1.0f);
-            m_pActions[0]->stop();
+            detail::heldPart(m_pActions[0])->update(1.0f);
+            detail::heldPart(m_pActions[0])->stop();
         }
     } else if (m_last == 1) {
         // Time runs backwards (under a reverse-time action).
-        m_pActions[1]->update(0);
-        m_pActions[1]->stop();
+        detail::heldPart(m_pActions[1])->update(0);
+        detail::heldPart(m_pActions[1])->stop();
     }
 
-    if (found == m_last && m_pActions[found]->isDone()) {
+    if (found == m_last && detail::heldPart(m_pActions[found])->isDone()) {
         return;
     }
     if (found != m_last) {
-        m_pActions[found]->startWithTarget(m_pTarget);
+        detail::heldPart(m_pActions[found])->startWithTarget(m_pTarget);
     }
-    m_pActions[found]->update(newT);
+    detail::heldPart(m_pActions[found])->update(newT);
     m_last = found;
 }
 
 CCFiniteTimeAction* CCSequence::reverse() {
-    return createWithTwoActions(m_pActions[1]->reverse(), m_pActions[0]->reverse());
+    return createWithTwoActions(detail::heldPart(m_pActions[1])->reverse(),
+                                detail::heldPart(m_pActions[0])->reverse());
 }
 
 // --- CCSpawn ----------------------------------------------------------------------------
@@ -322,34 +323,34 @@ bool CCSpawn::initWithTwoActions(CCFiniteTimeAction* one, CCFiniteTimeAction* tw
 
 CCObject* CCSpawn::copyWithZone(CCZone* zone) {
     return copyAction<CCSpawn, CCActionInterval>(this, zone, [this](CCSpawn* copy) {
-        copy->initWithTwoActions(static_cast<CCFiniteTimeAction*>(m_pOne->copy()->autorelease()),
-                                 static_cast<CCFiniteTimeAction*>(m_pTwo->copy()->autorelease()));
+        copy->initWithTwoActions(static_cast<CCFiniteTimeAction*>(detail::heldPart(m_pOne)->copy()->autorelease()),
+                                 static_cast<CCFiniteTimeAction*>(detail::heldPart(m_pTwo)->copy()->autorelease()));
     });
 }
 
 void CCSpawn::startWithTarget(CCNode* target) {
     CCActionInterval::startWithTarget(target);
-    m_pOne->startWithTarget(target);
-    m_pTwo->startWithTarget(target);
+    detail::heldPart(m_pOne)->startWithTarget(target);
+    detail::heldPart(m_pTwo)->startWithTarget(target);
 }
 
 void CCSpawn::stop() {
-    m_pOne->stop();
-    m_pTwo->stop();
+    detail::heldPart(m_pOne)->stop();
+    detail::heldPart(m_pTwo)->stop();
     CCActionInterval::stop();
 }
 
 void CCSpawn::update(float t) {
     if (m_pOne) {
-        m_pOne->update(t);
+        detail::heldPart(m_pOne)->update(t);
     }
     if (m_pTwo) {
-        m_pTwo->update(t);
+        detail::heldPart(m_pTwo)->update(t);
     }
 }
 
 CCFiniteTimeAction* CCSpawn::reverse() {
-    return createWithTwoActions(m_pOne->reverse(), m_pTwo->reverse());
+    return createWithTwoActions(detail::heldPart(m_pOne)->reverse(), detail::heldPart(m_pTwo)->reverse());
 }
 
 // --- CCRepeat ---------------------------------------------------------------------------
@@ -389,52 +390,53 @@ bool CCRepeat::initWithAction(CCFiniteTimeAction* action, unsigned int times) {
 
 CCObject* CCRepeat::copyWithZone(CCZone* zone) {
     return copyAction<CCRepeat, CCActionInterval>(this, zone, [this](CCRepeat* copy) {
-        copy->initWithAction(static_cast<CCFiniteTimeAction*>(m_pInnerAction->copy()->autorelease()),
+        copy->initWithAction(static_cast<CCFiniteTimeAction*>(detail::heldPart(m_pInnerAction)->copy()->autorelease()),
                              m_uRequestedTimes);
     });
 }
 
 void CCRepeat::startWithTarget(CCNode* target) {
     m_uTotal = 0;
-    m_fNextDt = m_pInnerAction->getDuration() / m_fDuration;
+    m_fNextDt = detail::heldPart(m_pInnerAction)->getDuration() / m_fDuration;
     CCActionInterval::startWithTarget(target);
-    m_pInnerAction->startWithTarget(target);
+    detail::heldPart(m_pInnerAction)->startWithTarget(target);
 }
 
 void CCRepeat::stop() {
-    m_pInnerAction->stop();
+    detail::heldPart(m_pInnerAction)->stop();
     CCActionInterval::stop();
 }
 
 void CCRepeat::update(float t) {
     if (t >= m_fNextDt) {
         while (t > m_fNextDt && m_uTotal < m_uTimes) {
-            m_pInnerAction->update(1.0f);
+            detail::heldPart(m_pInnerAction)->update(1.0f);
             m_uTotal++;
-            m_pInnerAction->stop();
-            m_pInnerAction->startWithTarget(m_pTarget);
-            m_fNextDt += m_pInnerAction->getDuration() / m_fDuration;
+            detail::heldPart(m_pInnerAction)->stop();
+            detail::heldPart(m_pInnerAction)->startWithTarget(m_pTarget);
+            m_fNextDt += detail::heldPart(m_pInnerAction)->getDuration() / m_fDuration;
         }
         if (t >= 1.0f && m_uTotal < m_uTimes) {
             m_uTotal++;
         }
         if (!m_bActionInstant) {
             if (m_uTotal == m_uTimes) {
-                m_pInnerAction->update(1);
-                m_pInnerAction->stop();
+                detail::heldPart(m_pInnerAction)->update(1);
+                detail::heldPart(m_pInnerAction)->stop();
             } else {
-                m_pInnerAction->update(t - (m_fNextDt - m_pInnerAction->getDuration() / m_fDuration));
+                CCFiniteTimeAction* inner = detail::heldPart(m_pInnerAction);
+                inner->update(t - (m_fNextDt - inner->getDuration() / m_fDuration));
             }
         }
     } else {
-        m_pInnerAction->update(fmodf(t * static_cast<float>(m_uTimes), 1.0f));
+        detail::heldPart(m_pInnerAction)->update(fmodf(t * static_cast<float>(m_uTimes), 1.0f));
     }
 }
 
 bool CCRepeat::isDone() { return m_uTotal == m_uTimes; }
 
 CCFiniteTimeAction* CCRepeat::reverse() {
-    return CCRepeat::create(m_pInnerAction->reverse(), m_uRequestedTimes);
+    return CCRepeat::create(detail::heldPart(m_pInnerAction)->reverse(), m_uRequestedTimes);
 }
 
 void CCRepeat::setInnerAction(CCFiniteTimeAction* action) {
@@ -472,29 +474,30 @@ bool CCRepeatForever::initWithAction(CCActionInterval* action) {
 
 CCObject* CCRepeatForever::copyWithZone(CCZone* zone) {
     return copyAction<CCRepeatForever, CCActionInterval>(this, zone, [this](CCRepeatForever* copy) {
-        copy->initWithAction(static_cast<CCActionInterval*>(m_pInnerAction->copy()->autorelease()));
+        copy->initWithAction(static_cast<CCActionInterval*>(detail::heldPart(m_pInnerAction)->copy()->autorelease()));
     });
 }
 
 void CCRepeatForever::startWithTarget(CCNode* target) {
     CCActionInterval::startWithTarget(target);
-    m_pInnerAction->startWithTarget(target);
+    detail::heldPart(m_pInnerAction)->startWithTarget(target);
 }
 
 void CCRepeatForever::step(float dt) {
-    m_pInnerAction->step(dt);
-    if (m_pInnerAction->isDone()) {
-        const float diff = m_pInnerAction->getElapsed() - m_pInnerAction->getDuration();
-        m_pInnerAction->startWithTarget(m_pTarget);
-        m_pInnerAction->step(0.0f);
-        m_pInnerAction->step(diff);
+    detail::heldPart(m_pInnerAction)->step(dt);
+    if (detail::heldPart(m_pInnerAction)->isDone()) {
+        CCActionInterval* inner = detail::heldPart(m_pInnerAction);
+        const float diff = inner->getElapsed() - inner->getDuration();
+        detail::heldPart(m_pInnerAction)->startWithTarget(m_pTarget);
+        detail::heldPart(m_pInnerAction)->step(0.0f);
+        detail::heldPart(m_pInnerAction)->step(diff);
     }
 }
 
 bool CCRepeatForever::isDone() { return false; }
 
 CCFiniteTimeAction* CCRepeatForever::reverse() {
-    return CCRepeatForever::create(static_cast<CCActionInterval*>(m_pInnerAction->reverse()));
+    return CCRepeatForever::create(static_cast<CCActionInterval*>(detail::heldPart(m_pInnerAction)->reverse()));
 }
 
 void CCRepeatForever::setInnerAction(CCActionInterval* action) {
@@ -549,28 +552,28 @@ bool CCReverseTime::initWithAction(CCFiniteTimeAction* action) {
 
 CCObject* CCReverseTime::copyWithZone(CCZone* zone) {
     return copyAction<CCReverseTime, CCActionInterval>(this, zone, [this](CCReverseTime* copy) {
-        copy->initWithAction(static_cast<CCFiniteTimeAction*>(m_pOther->copy()->autorelease()));
+        copy->initWithAction(static_cast<CCFiniteTimeAction*>(detail::heldPart(m_pOther)->copy()->autorelease()));
     });
 }
 
 void CCReverseTime::startWithTarget(CCNode* target) {
     CCActionInterval::startWithTarget(target);
-    m_pOther->startWithTarget(target);
+    detail::heldPart(m_pOther)->startWithTarget(target);
 }
 
 void CCReverseTime::stop() {
-    m_pOther->stop();
+    detail::heldPart(m_pOther)->stop();
     CCActionInterval::stop();
 }
 
 void CCReverseTime::update(float time) {
     if (m_pOther) {
-        m_pOther->update(1 - time);
+        detail::heldPart(m_pOther)->update(1 - time);
     }
 }
 
 CCFiniteTimeAction* CCReverseTime::reverse() {
-    return static_cast<CCFiniteTimeAction*>(m_pOther->copy()->autorelease());
+    return static_cast<CCFiniteTimeAction*>(detail::heldPart(m_pOther)->copy()->autorelease());
 }
 
 // --- CCTargetedAction -----------------------------------------------------------------------
@@ -607,18 +610,18 @@ bool CCTargetedAction::initWithTarget(CCNode* target, CCFiniteTimeAction* action
 CCObject* CCTargetedAction::copyWithZone(CCZone* zone) {
     return copyAction<CCTargetedAction, CCActionInterval>(this, zone, [this](CCTargetedAction* copy) {
         copy->initWithTarget(m_pForcedTarget,
-                             static_cast<CCFiniteTimeAction*>(m_pAction->copy()->autorelease()));
+                             static_cast<CCFiniteTimeAction*>(detail::heldPart(m_pAction)->copy()->autorelease()));
     });
 }
 
 void CCTargetedAction::startWithTarget(CCNode* target) {
     CCActionInterval::startWithTarget(target);
-    m_pAction->startWithTarget(m_pForcedTarget);
+    detail::heldPart(m_pAction)->startWithTarget(m_pForcedTarget);
 }
 
-void CCTargetedAction::stop() { m_pAction->stop(); }
+void CCTargetedAction::stop() { detail::heldPart(m_pAction)->stop(); }
 
-void CCTargetedAction::update(float time) { m_pAction->update(time); }
+void CCTargetedAction::update(float time) { detail::heldPart(m_pAction)->update(time); }
 
 void CCTargetedAction::setForcedTarget(CCNode* target) {
     if (m_pForcedTarget != target) {

@@ -138,7 +138,17 @@ void CCActionManager::addAction(CCAction* action, CCNode* target, bool paused) {
     }
     actionAllocWithHashElement(element);
     ccArrayAppendObject(element->actions, action);
-    action->startWithTarget(target);
+    try {
+        action->startWithTarget(target);
+    } catch (...) {
+        // A start refused from script (an action missing its parts) leaves
+        // nothing half-added to tick later.
+        const unsigned int index = ccArrayGetIndexOfObject(element->actions, action);
+        if (index != CC_INVALID_INDEX) {
+            removeActionAtIndex(index, element);
+        }
+        throw;
+    }
 }
 
 void CCActionManager::removeAllActions() {

@@ -91,7 +91,7 @@ void CCAnimate::setAnimation(CCAnimation* animation) {
 
 CCObject* CCAnimate::copyWithZone(CCZone* zone) {
     return detail::copyAction<CCAnimate, CCActionInterval>(this, zone, [this](CCAnimate* c) {
-        c->initWithAnimation(static_cast<CCAnimation*>(m_pAnimation->copy()->autorelease()));
+        c->initWithAnimation(static_cast<CCAnimation*>(detail::heldPart(m_pAnimation)->copy()->autorelease()));
     });
 }
 
@@ -102,7 +102,7 @@ void CCAnimate::startWithTarget(CCNode* target) {
     auto* sprite = dynamic_cast<CCSprite*>(target);
     if (!sprite) {
         CCLog("engine: CCAnimate: the target is not a sprite; no frames are shown");
-    } else if (m_pAnimation->getRestoreOriginalFrame()) {
+    } else if (detail::heldPart(m_pAnimation)->getRestoreOriginalFrame()) {
         m_pOrigFrame = sprite->displayFrame();
         m_pOrigFrame->retain();
     }
@@ -112,7 +112,7 @@ void CCAnimate::startWithTarget(CCNode* target) {
 
 void CCAnimate::stop() {
     auto* sprite = dynamic_cast<CCSprite*>(m_pTarget);
-    if (m_pAnimation->getRestoreOriginalFrame() && sprite && m_pOrigFrame) {
+    if (detail::heldPart(m_pAnimation)->getRestoreOriginalFrame() && sprite && m_pOrigFrame) {
         sprite->setDisplayFrame(m_pOrigFrame);
     }
     CCActionInterval::stop();
@@ -120,7 +120,7 @@ void CCAnimate::stop() {
 
 void CCAnimate::update(float t) {
     if (t < 1.0f) {
-        t *= static_cast<float>(m_pAnimation->getLoops());
+        t *= static_cast<float>(detail::heldPart(m_pAnimation)->getLoops());
         const auto loopNumber = static_cast<unsigned int>(t);
         if (loopNumber > m_uExecutedLoops) {
             m_nNextFrame = 0;
@@ -132,7 +132,7 @@ void CCAnimate::update(float t) {
     if (!sprite) {
         return;
     }
-    CCArray* frames = m_pAnimation->getFrames();
+    CCArray* frames = detail::heldPart(m_pAnimation)->getFrames();
     const unsigned int numberOfFrames = frames ? frames->count() : 0;
     for (unsigned int i = static_cast<unsigned int>(m_nNextFrame); i < numberOfFrames && i < m_pSplitTimes->size();
          ++i) {
@@ -150,7 +150,7 @@ void CCAnimate::update(float t) {
 }
 
 CCFiniteTimeAction* CCAnimate::reverse() {
-    CCArray* oldArray = m_pAnimation->getFrames();
+    CCArray* oldArray = detail::heldPart(m_pAnimation)->getFrames();
     CCArray* newArray = CCArray::createWithCapacity(oldArray ? oldArray->count() : 0);
     CCAssert(allAnimationFrames(oldArray), "element type is wrong!");
     if (oldArray && oldArray->count() > 0) {
@@ -162,8 +162,9 @@ CCFiniteTimeAction* CCAnimate::reverse() {
             newArray->addObject(element->copy()->autorelease());
         }
     }
-    CCAnimation* newAnim = CCAnimation::create(newArray, m_pAnimation->getDelayPerUnit(), m_pAnimation->getLoops());
-    newAnim->setRestoreOriginalFrame(m_pAnimation->getRestoreOriginalFrame());
+    CCAnimation* newAnim =
+        CCAnimation::create(newArray, detail::heldPart(m_pAnimation)->getDelayPerUnit(), m_pAnimation->getLoops());
+    newAnim->setRestoreOriginalFrame(detail::heldPart(m_pAnimation)->getRestoreOriginalFrame());
     return CCAnimate::create(newAnim);
 }
 

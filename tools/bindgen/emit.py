@@ -176,10 +176,14 @@ class ClassEmitter:
             self.w(f"{indent}return jsb::{RESULTS[base]}(cx, static_cast<{SCALARS[base][0]}>(ret), args.rval());")
         else:
             cls = res[:-1]
-            self.w(f"{indent}{self.ctx.cxx(cls)}* ret = {call};")
+            # The row may declare a narrower class than the native's own
+            # result type (a reverse declared as an interval action): the
+            # result is checked down to it, never cast blindly.
             if self.ctx.available(cls):
+                self.w(f"{indent}{self.ctx.cxx(cls)}* ret = jsb::resultAs<{self.ctx.cxx(cls)}>({call});")
                 self.w(f"{indent}return jsb::fromNative<{self.ctx.cxx(cls)}>(cx, ret, args.rval());")
             else:
+                self.w(f"{indent}{self.ctx.cxx(cls)}* ret = {call};")
                 self.w(f"{indent}return jsb::fromUnboundNative(ret, args.rval());")
 
     # -- wrappers ------------------------------------------------------

@@ -58,6 +58,12 @@ SCALARS = {
     "fontdef*": ("engine::ccFontDefinition", "toFontDefinition"),
     "CCArray*": ("engine::CCArray*", "toArray"),
     "CCDictionary*": ("engine::CCDictionary*", "toDictionary"),
+    # A script array of three points: first control point, second control
+    # point, end position (the form the path creators take).
+    "ccBezierConfig": ("engine::ccBezierConfig", "toBezierConfig"),
+    # Point arrays have no script class: a script array of points, made
+    # into a new autoreleased native array.
+    "CCPointArray*": ("engine::CCPointArray*", "toPointArray"),
 }
 
 # Parameters a script cannot supply (out-pointers, raw records): a signature
@@ -88,6 +94,7 @@ RESULTS = {
     "CCAffineTransform": "fromAffineTransform",
     "CCArray*": "fromArray",
     "CCDictionary*": "fromDictionary",
+    "CCPointArray*": "fromPointArray",
 }
 
 FORMS = ("single", "overload", "optional")

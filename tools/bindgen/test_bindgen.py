@@ -246,6 +246,47 @@ class EmitterTest(unittest.TestCase):
         self.assertIn("cc.Thing.poke method 0", lines)
 
 
+class ActionRowFormsTest(unittest.TestCase):
+    """Row forms of the action tables: object results declared narrower than
+    the native's own result type, and the Bezier path and point-array kinds,
+    which need no types.tbl entry."""
+
+    def setUp(self):
+        thing = textwrap.dedent("""
+            class CCThing
+            parent CCNode
+            constructor dummy
+            member reverse 0 : reverse() -> CCThing*
+            member initWithPath 2 : initWithPath(float, ccBezierConfig) -> bool
+            member getPoints 0 : getPoints() -> CCPointArray*
+            member setPoints 1 : setPoints(CCPointArray*) -> void
+            """)
+        self.ws = Workspace({"CCNode.tbl": NODE, "CCThing.tbl": thing}, ORDER)
+        self.files = self.ws.generate()
+        self.thing = self.files["jsb_auto_cc_CCThing.cpp"]
+
+    def tearDown(self):
+        self.ws.close()
+
+    def test_object_results_are_checked_down_to_the_declared_class(self):
+        body = body_of(self.thing, "js_engine_CCThing_reverse")
+        self.assertIn("engine::CCThing* ret = jsb::resultAs<engine::CCThing>(cobj->reverse());", body)
+        self.assertIn("jsb::fromNative<engine::CCThing>(cx, ret, args.rval())", body)
+        # A class not built yet cannot be checked: its results stay null.
+        ghost = body_of(self.ws.generate()["jsb_auto_cc_CCNode.cpp"], "js_engine_CCNode_ghost")
+        self.assertIn("engine::CCGhost* ret = cobj->ghost(arg0);", ghost)
+        self.assertNotIn("resultAs", ghost)
+
+    def test_paths_and_point_arrays_convert_as_values(self):
+        body = body_of(self.thing, "js_engine_CCThing_initWithPath")
+        self.assertIn("engine::ccBezierConfig arg1{};", body)
+        self.assertIn("ok &= jsb::toBezierConfig(cx, args[1], &arg1);", body)
+        self.assertIn("cobj->initWithPath(arg0, arg1)", body)
+        self.assertIn("ok &= jsb::toPointArray(cx, args[0], &arg0);", body_of(self.thing, "js_engine_CCThing_setPoints"))
+        self.assertIn("return jsb::fromPointArray(cx, ret, args.rval());",
+                      body_of(self.thing, "js_engine_CCThing_getPoints"))
+
+
 class OrderTest(unittest.TestCase):
     def test_parent_must_register_first(self):
         thing = "class CCThing\nparent CCNode\nmember poke 0 : poke() -> void\n"

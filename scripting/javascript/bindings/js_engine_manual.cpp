@@ -13,6 +13,7 @@
 #include "base_nodes/CCAtlasNode.h"
 #include "base_nodes/CCNode.h"
 #include "js_bindings_core.h"
+#include "jsb_actions_manual.h"
 #include "js_manual_conversions.h"
 #include "jsb_entry.h"
 #include "jsb_generated_support.h"
@@ -954,6 +955,9 @@ void register_engine_js_extensions(JSContext* cx, JS::HandleObject global) {
         {"garbageCollect", JSB_NATIVE(js_forceGC), 1, kFixed},
     };
     defineRows(cx, evaluatedGlobal, globalRows, std::size(globalRows));
+
+    // Actions: clone, retain and release on every action; the list creators.
+    register_action_js_extensions(cx, ns);
 
     JS::RootedValue callFuncValue(cx, anonEvaluate(cx, "(function () { return cc.CallFunc; })()"));
     JS::RootedObject callFunc(cx, callFuncValue.isObject() ? &callFuncValue.toObject() : nullptr);

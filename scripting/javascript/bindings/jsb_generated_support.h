@@ -247,6 +247,18 @@ bool fromNative(JSContext* cx, T* value, JS::MutableHandleValue rval) {
     }
     return true;
 }
+// A native result as the class a row declares: unchanged when the native's
+// result type converts to it, else checked with dynamic_cast (null when the
+// object is not one).
+template <class T, class U>
+T* resultAs(U* value) {
+    if constexpr (std::is_convertible_v<U*, T*>) {
+        return value;
+    } else {
+        return dynamic_cast<T*>(value);
+    }
+}
+
 // A result of a class that is not built yet: no script class can show it.
 template <class T>
 bool fromUnboundNative(T*, JS::MutableHandleValue rval) {

@@ -28,6 +28,8 @@
 
 #include "CCDirector.h"
 #include "CCScheduler.h"
+#include "jsb_generated_support.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
 
 #include <chrono>
 #include <cstdio>
@@ -144,6 +146,38 @@ bool httpPeerNative(JSContext* cx, unsigned argc, JS::Value* vp) {
 engine::CCEGLView* g_view = nullptr;
 long long g_clockMicros = 1000000000LL;
 
+// Every pass of stepDirector adds exactly 1/32 s to the same clock, so
+// interval actions reach exact float times.
+bool g_directorClock = false;
+
+void useDirectorClock() {
+    if (g_directorClock || g_view) {
+        return; // openView installs the same clock
+    }
+    g_directorClock = true;
+    engine::CCDirector::sharedDirector()->setTimeSource([](engine::cc_timeval* now) {
+        now->tv_sec = static_cast<long>(g_clockMicros / 1000000);
+        now->tv_usec = static_cast<long>(g_clockMicros % 1000000);
+    });
+}
+
+// stepDirector([n]): n main-loop passes (default 1) of the director, each
+// 1/32 s after the one before; each pass empties the frame's pool.
+bool stepDirectorNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    int32_t steps = 1;
+    if (argc > 0 && !JS::ToInt32(cx, args[0], &steps)) {
+        return false;
+    }
+    useDirectorClock();
+    for (int32_t i = 0; i < steps; ++i) {
+        g_clockMicros += 31250;
+        engine::CCDirector::sharedDirector()->mainLoop();
+    }
+    args.rval().setUndefined();
+    return true;
+}
+
 // openView(width, height): the headless view on the director, its frames
 // kept for framePixel; true when a GL context could be made. Later calls
 // return the same view.
@@ -231,10 +265,27 @@ bool framePixelNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
+// runningScene(): the director's running scene, started (one frame drawn,
+// the frame's pool left alone, so objects the script just made live on) when
+// there is none yet.
+bool runningSceneNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    engine::CCDirector* director = engine::CCDirector::sharedDirector();
+    useDirectorClock();
+    if (!director->getRunningScene()) {
+        director->runWithScene(engine::CCScene::create());
+        g_clockMicros += 31250;
+        director->drawScene();
+    }
+    return jsb::fromNative<engine::CCNode>(cx, director->getRunningScene(), args.rval());
+}
+
 void registerTestHelpers(JSContext* cx, JS::HandleObject global) {
     JS_DefineFunction(cx, global, "openView", JSB_NATIVE(openViewNative), 2, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "runFrames", JSB_NATIVE(runFramesNative), 1, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "framePixel", JSB_NATIVE(framePixelNative), 2, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "stepDirector", JSB_NATIVE(stepDirectorNative), 1, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "runningScene", JSB_NATIVE(runningSceneNative), 0, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "httpPeer", JSB_NATIVE(httpPeerNative), 0, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "waitFor", JSB_NATIVE(waitForNative), 2, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "gc", JSB_NATIVE(gcNative), 0, JSPROP_PERMANENT);
@@ -284,7 +335,7 @@ int main(int argc, char** argv) {
             failed = v.toInt32();
         }
     }
-    if (g_view) {
+    if (g_view || g_directorClock) {
         // The scene and its nodes go while the script host can still unpair them.
         engine::CCDirector::sharedDirector()->end();
         engine::CCDirector::sharedDirector()->mainLoop();
