@@ -5,6 +5,7 @@
 #include "actions/CCActionManager.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
+#include "draw_nodes/CCDrawingPrimitives.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/vec3.h"
@@ -456,6 +457,7 @@ void CCDirector::purgeDirector() {
     // The caches of the other subsystems join here, in this order, as they
     // come: bitmap-font configurations, primitives, animations, sprite frames,
     // textures, shaders.
+    ccDrawFree();
     CCAnimationCache::purgeSharedAnimationCache();
     CCSpriteFrameCache::purgeSharedSpriteFrameCache();
     CCTextureCache::purgeSharedTextureCache();
