@@ -165,3 +165,35 @@ test('the action manager counts, pauses and looks up by tag', function () {
   manager.removeAllActions();
   assertEq(manager.numberOfRunningActionsInTarget(other), 0);
 });
+
+test('an action lives past the frame only while something holds it', function () {
+  var kept = cc.MoveBy.create(1, {x: 1, y: 0});
+  var dropped = cc.MoveBy.create(1, {x: 1, y: 0});
+  kept.retain();
+  stepDirector(1);
+  assertEq(kept.getDuration(), 1, 'retained by the script');
+  assertThrows(function () { dropped.getDuration(); }, 'Invalid Native Object');
+  kept.release();
+  assertThrows(function () { kept.getDuration(); }, 'Invalid Native Object', 'its last reference went');
+  assertThrows(function () { cc.DelayTime.create(1).release(); }, 'release without retain');
+  assertThrows(function () { cc.Action.prototype.retain.call({}); }, 'Invalid Native Object.');
+});
+
+test('the classes are fixed properties of cc and enumerate their rows in table order', function () {
+  var before = cc.Action;
+  cc.Action = 1;
+  assert(cc.Action === before, 'read-only');
+  assert(Object.keys(cc).indexOf('Action') >= 0, 'enumerable');
+  assertEq(Object.keys(cc.EaseElasticInOut.prototype).join(), 'reverse,update,ctor');
+  assertEq(Object.keys(cc.EaseElasticIn.prototype).join(), 'update,reverse,ctor');
+  assertEq(Object.keys(cc.EaseSineInOut.prototype).join(), 'reverse,update,ctor');
+  assertEq(cc.FiniteTimeAction.create, undefined);
+  assertEq(cc.Sequence.create.length, 0);
+  assertEq(cc.BezierTo.create.length, 2);
+  assertEq(cc.RotateTo.create.length, 2);
+  assert(Object.getPrototypeOf(cc.MoveTo.prototype) === cc.MoveBy.prototype);
+  assert(Object.getPrototypeOf(cc.EaseIn.prototype) === cc.EaseRateAction.prototype);
+  assert(Object.getPrototypeOf(cc.OrbitCamera.prototype) === cc.ActionCamera.prototype);
+  assert(Object.getPrototypeOf(cc.ActionInstant.prototype) === cc.FiniteTimeAction.prototype);
+  assertEq(Object.getPrototypeOf(cc.ActionManager.prototype), Object.prototype);
+});
