@@ -658,6 +658,11 @@ std::vector<unsigned short> CCLabelBMFont::wrappedText() {
                 continue;
             }
             if (glyphsOnLine > 0) {
+                // Spaces just before the break end the line, so they go too:
+                // aligned lines would otherwise count them.
+                if (word.empty()) {
+                    trimTrailingSpaces(&out);
+                }
                 cc_utf8_trim_ws(&word);
                 word.push_back('\n');
                 append(&out, word);

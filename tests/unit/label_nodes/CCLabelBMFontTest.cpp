@@ -175,6 +175,8 @@ TEST_F(LabelBMFontRenderTest, WrappingTable) {
         // glyph wider than the width alone on its line.
         {"aaaa", 12, true, 1, "aa\naa"},
         {"aaa", 2, true, 1, "a\na\na"},
+        {"aa aa", 12, true, 1, "aa\naa"},
+        {"aa aaa", 20, true, 1, "aa a\naa"},
         // Line feeds, spaces only, glyphs the font lacks and the empty text.
         {"a\n\na", 100, false, 1, "a\n\na"},
         {"aa\naaaa", 12, false, 1, "aa\naaaa"},
@@ -194,6 +196,17 @@ TEST_F(LabelBMFontRenderTest, WrappingTable) {
         EXPECT_EQ(label->shown(), c.lines);
         EXPECT_STREQ(label->getString(), c.text);
     }
+}
+
+TEST_F(LabelBMFontRenderTest, OtherChildrenDoNotDisturbWrapping) {
+    ProbeLabel* label = ProbeLabel::create("aa aa", font);
+    for (int tag : {50, 51, 52}) {
+        label->addChild(CCSprite::createWithTexture(label->getTexture(), CCRect(0, 0, 1, 1)), 0, tag);
+    }
+    label->setWidth(12);
+    EXPECT_EQ(label->shown(), "aa\naa");
+    label->setLineBreakWithoutSpace(true);
+    EXPECT_EQ(label->shown(), "aa\naa");
 }
 
 TEST_F(LabelBMFontRenderTest, WrappedLinesAreLaidOutAgain) {
