@@ -117,6 +117,9 @@ test('reverse and clone come back with the class the natives make', function () 
     [cc.CardinalSplineTo.create(1, points, 0), cc.CardinalSplineTo],
     [cc.CatmullRomTo.create(1, points), cc.CardinalSplineTo],
     [cc.CatmullRomBy.create(1, points), cc.CardinalSplineBy],
+    // A camera action plays backwards through a class scripts have no name
+    // for: the declared interval class stands in.
+    [cc.OrbitCamera.create(1, 1, 0, 0, 90, 0, 0), cc.ActionInterval],
   ];
   rows.forEach(function (row, i) {
     var action = row[0];

@@ -124,6 +124,21 @@ TEST_F(ActionBindingTest, TweensHandTheirKeyAndValuesToTheDelegate) {
     probe->release();
 }
 
+TEST_F(ActionBindingTest, CallFunctionTargetsAreRetainedOnceAndReleasedOnReplace) {
+    const unsigned before = target->retainCount();
+    JS::RootedValue v(cx);
+    ASSERT_TRUE(eval("var call = new cc.CallFunc(); call.retain(); call.setTargetCallback(target);", &v));
+    EXPECT_EQ(target->retainCount(), before + 1);
+    ASSERT_TRUE(eval("call.setTargetCallback(target);", &v));
+    EXPECT_EQ(target->retainCount(), before + 1) << "the same target again changes nothing";
+    EXPECT_TRUE(evalBool("call.getTargetCallback() === target"));
+    ASSERT_TRUE(eval("call.setTargetCallback(cc.Node.create());", &v));
+    EXPECT_EQ(target->retainCount(), before) << "the replaced target is released";
+    ASSERT_TRUE(eval("call.release();", &v));
+    // The internal holder of a script callback has no script class.
+    EXPECT_TRUE(evalBool("cc.CallFunc.create(function () {}).getTargetCallback() === null"));
+}
+
 TEST_F(ActionBindingTest, EasesHandTheirCurveToTheInnerMove) {
     // [ease over a move by 100 along x, t, x]
     struct Row {
