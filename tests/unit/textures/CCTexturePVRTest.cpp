@@ -247,6 +247,32 @@ TEST_F(TexturePVRRenderTest, FilesThatDoNotFitTheirHeadersAreRefused) {
     }
 }
 
+// Levels in a compressed format, as a GL with PVRTC would have them parsed.
+class CompressedLevels : public CCTexturePVR {
+public:
+    void pretendPVRTC4(unsigned char* data) {
+        static const ccPVRTexturePixelFormatInfo pvrtc4{
+            GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0xFFFFFFFF, 0xFFFFFFFF, 4, true, true,
+            kCCTexture2DPixelFormat_PVRTC4};
+        m_pPixelFormatInfo = &pvrtc4;
+        m_eFormat = pvrtc4.ccPixelFormat;
+        m_uWidth = m_uHeight = 8;
+        m_uNumberOfMipmaps = 1;
+        m_asMipmaps[0] = ccPVRMipmap{data, 32};
+    }
+};
+
+TEST_F(TexturePVRRenderTest, CompressedLevelsAreRefusedWhereTheGLHasNoPVRTC) {
+    ASSERT_FALSE(CCConfiguration::sharedConfiguration()->supportsPVRTC());
+    std::vector<unsigned char> blocks(32, 0);
+    auto* pvr = new CompressedLevels();
+    pvr->pretendPVRTC4(blocks.data());
+    std::string log = captureStdout([&] { EXPECT_FALSE(pvr->createGLTexture()); });
+    EXPECT_NE(log.find("engine: WARNING: PVRTC images are not supported"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error uploading"), std::string::npos) << "nothing was handed to the GL";
+    pvr->release();
+}
+
 TEST_F(TexturePVRRenderTest, PremultipliedAlphaFollowsTheSettingTheDirectorPasses) {
     CCTexture2D::PVRImagesHavePremultipliedAlpha(true);
     CCTexture2D marked;
