@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 #include <unzip.h>
@@ -55,6 +56,11 @@ unsigned char* CCFileUtils::getFileData(const char* pszFileName, const char* psz
         return nullptr;
     }
     *pSize = 0;
+    // A reader never opens for writing: "w" or "a" would create or empty the file.
+    if (pszMode[0] != 'r' || std::strchr(pszMode, '+') != nullptr) {
+        CCLog("Get data from file(%s) failed: mode %s does not read", pszFileName, pszMode);
+        return nullptr;
+    }
     unsigned char* buffer = nullptr;
     std::string fullPath = fullPathForFilename(pszFileName);
     FILE* fp = std::fopen(fullPath.c_str(), pszMode);

@@ -1,6 +1,7 @@
 // CCShaderCache: the built-in programs and their attribute bindings.
 #include "shaders/CCShaderCache.h"
 
+#include "ccMacros.h"
 #include "cocoa/CCDictionary.h"
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
@@ -61,7 +62,9 @@ const char* ccShaderKeyForType(int type) {
     return kBuiltins[type].key;
 }
 
-CCShaderCache::CCShaderCache() = default;
+// A cache made by itself (not the shared one) starts with empty storage, so
+// every operation works on it.
+CCShaderCache::CCShaderCache() : m_pPrograms(new CCDictionary()) {}
 
 CCShaderCache::~CCShaderCache() {
     if (m_pPrograms) {
@@ -88,6 +91,7 @@ void CCShaderCache::purgeSharedShaderCache() {
 }
 
 bool CCShaderCache::init() {
+    CC_SAFE_RELEASE(m_pPrograms);
     m_pPrograms = new CCDictionary();
     loadDefaultShaders();
     return true;

@@ -29,7 +29,8 @@ void appendFrame(CCArray* frames, CCSpriteFrame* spriteFrame, float delayUnits, 
 
 } // namespace
 
-CCAnimationCache::CCAnimationCache() = default;
+// Empty storage from the start: a cache made by a script works before init.
+CCAnimationCache::CCAnimationCache() : m_pAnimations(new CCDictionary()) {}
 
 CCAnimationCache::~CCAnimationCache() { CC_SAFE_RELEASE(m_pAnimations); }
 
@@ -43,7 +44,9 @@ CCAnimationCache* CCAnimationCache::sharedAnimationCache() {
 
 void CCAnimationCache::purgeSharedAnimationCache() { CC_SAFE_RELEASE_NULL(s_sharedAnimationCache); }
 
+// Gives the cache new, empty storage; what it held is released.
 bool CCAnimationCache::init() {
+    CC_SAFE_RELEASE(m_pAnimations);
     m_pAnimations = new CCDictionary();
     return true;
 }

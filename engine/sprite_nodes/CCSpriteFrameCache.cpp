@@ -56,7 +56,11 @@ CCSpriteFrameCache* CCSpriteFrameCache::sharedSpriteFrameCache() {
 
 void CCSpriteFrameCache::purgeSharedSpriteFrameCache() { CC_SAFE_RELEASE_NULL(s_sharedSpriteFrameCache); }
 
+// Gives the cache new, empty storage; what it held is released.
 bool CCSpriteFrameCache::init() {
+    CC_SAFE_RELEASE(m_pSpriteFrames);
+    CC_SAFE_RELEASE(m_pSpriteFramesAliases);
+    delete m_pLoadedFileNames;
     m_pSpriteFrames = new CCDictionary();
     m_pSpriteFramesAliases = new CCDictionary();
     m_pLoadedFileNames = new std::set<std::string>();

@@ -44,6 +44,8 @@ CCTextureCache::CCTextureCache() : m_pTextures(new CCDictionary()) {
     CCAssert(g_sharedTextureCache == nullptr, "Attempted to allocate a second instance of a singleton.");
 }
 
+bool CCTextureCache::hasSharedTextureCache() { return g_sharedTextureCache != nullptr; }
+
 CCTextureCache::~CCTextureCache() { CC_SAFE_RELEASE(m_pTextures); }
 
 CCTexture2D* CCTextureCache::addImage(const char* path) {

@@ -23,6 +23,8 @@ public:
     static CCTextureCache* sharedTextureCache();
     // Releases the singleton (and every texture only it held) and forgets it.
     static void purgeSharedTextureCache();
+    // Whether the shared cache exists (a second cache may only be made without it).
+    static bool hasSharedTextureCache();
 
     // The cached texture for the file, loading it on first use; null when the
     // file cannot be read, decoded or uploaded.

@@ -12,7 +12,8 @@ from __future__ import annotations
 
 import os
 
-from tables import IGNORED, RESULTS, SCALARS, UNSUPPLIED, ClassDef, Function, Signature, TableError, Types
+from tables import (IGNORED, OUT_LOCALS, RESULTS, SCALARS, UNSUPPLIED, ClassDef, Function, Signature, TableError,
+                    Types)
 
 
 class Context:
@@ -21,6 +22,10 @@ class Context:
     def __init__(self, types: Types, include_dirs: list[str] | None):
         self.types = types
         self.include_dirs = include_dirs
+
+    def refcounted(self, cls: str) -> bool:
+        info = self.types.classes.get(cls)
+        return info is None or info.refcounted
 
     def available(self, cls: str) -> bool:
         """A class whose header exists can be converted; one whose header has
@@ -43,6 +48,8 @@ class Context:
         """scalar | enum | object | unsupplied | ignored"""
         if t in IGNORED:
             return "ignored"
+        if t in OUT_LOCALS:
+            return "outlocal"
         if t in SCALARS:
             return "scalar"
         if t in self.types.enums:
@@ -109,6 +116,10 @@ class ClassEmitter:
         if kind == "ignored":
             self.w(f"{indent}{p.type} {local} = nullptr;  // counted, never read")
             return
+        if kind == "outlocal":
+            self.w(f"{indent}{OUT_LOCALS[p.type]} {local} = 0;  // counted, never read; the native writes it")
+            self.casts[i] = f"&{local}"
+            return
         if kind == "scalar":
             ctype, helper = SCALARS[p.type]
             if p.type == "cstr" and p.default is not None:
@@ -124,10 +135,15 @@ class ClassEmitter:
             enum_t = f"engine::{p.type}"
             dflt = f"static_cast<{ctype}>({p.default})" if p.default is not None else ""
             self.w(f"{indent}{ctype} {local}{{{dflt}}};")
+            conv = f"jsb::{helper}(cx, args[{i}], &{local})"
+            if p.type in self.ctx.types.enum_ranges:
+                # Values outside the enumeration's range fail like a failed conversion.
+                low, high = self.ctx.types.enum_ranges[p.type]
+                conv = f"{conv} && {local} >= {low} && {local} <= {high}"
             if sequential:
-                self.w(f"{indent}if (!jsb::{helper}(cx, args[{i}], &{local})) break;")
+                self.w(f"{indent}if (!({conv})) break;")
             else:
-                self.w(f"{indent}{guard}ok &= jsb::{helper}(cx, args[{i}], &{local});")
+                self.w(f"{indent}{guard}ok &= {conv};")
             self.casts[i] = f"static_cast<{enum_t}>({local})"
         else:  # object
             cls = p.type[:-1]
@@ -161,6 +177,13 @@ class ClassEmitter:
         target = f"{self.cd.cxx}::" if fn.static else "cobj->"
         call = f"{target}{sig.native}({self.call_args(sig)})"
         res = sig.result
+        if res == "ownedbytes":
+            # The caller owns the buffer; the script never sees its bytes.
+            self.w(f"{indent}unsigned char* ret = {call};")
+            self.w(f"{indent}delete[] ret;")
+            self.w(f"{indent}args.rval().setUndefined();")
+            self.w(f"{indent}return true;")
+            return
         if res in ("void", "none"):
             self.w(f"{indent}{call};")
             self.w(f"{indent}args.rval().setUndefined();")
@@ -280,6 +303,10 @@ class ClassEmitter:
     def emit_constructors(self) -> tuple[str, str | None]:
         cd = self.cd
         cx_t = cd.cxx
+        if not self.ctx.refcounted(cd.native):
+            if cd.constructor in ("own", "dummy") or (cd.ctor and not cd.ctor_hand):
+                raise TableError(f"{cd.source}: {cd.native}: a noref class cannot be constructed by rule; "
+                                 "use constructor empty or hand=")
         if cd.constructor == "hand":
             ctor_fn = cd.constructor_hand
         elif cd.constructor == "empty":
@@ -297,7 +324,9 @@ class ClassEmitter:
             self.w("}")
             self.w()
         ctor_proto = None
-        if cd.ctor:
+        if cd.ctor and cd.ctor_hand:
+            ctor_proto = cd.ctor_hand
+        elif cd.ctor:
             ctor_proto = f"{cd.wrapper_prefix}_ctor"
             if cd.constructor == "empty":
                 raise TableError(f"{cd.source}: {cd.native}: ctor needs a constructible class")

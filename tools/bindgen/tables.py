@@ -9,7 +9,8 @@ a comment. A block:
     prefix engine                     wrapper prefix: js_<prefix>_<Class>_<method>
     parent -                          native class of the script parent, or -
     constructor own                   own | dummy | empty | hand=<function>
-    ctor auto                         auto | yes | no  (auto: own or dummy with members)
+    ctor auto                         auto | yes | no | hand=<function>
+                                      (auto: own or dummy with members)
     member <name> <length> [opt=val ...] : <signatures>
     static <name> <length> [opt=val ...] : <signatures>
 
@@ -25,8 +26,17 @@ the header defining it, and every enumeration with the integer kind it
 converts as:
 
     type CCNode base_nodes/CCNode.h [noref] [namespace=engine]
-    enum CCTextAlignment int
+    enum CCTextAlignment int [low high]   optional range: values outside it
+                                          fail the conversion
     include <header>                  extra header for hand-written rows
+
+A "noref" class does not derive from CCObject: it is constructed only by
+hand (constructor empty or hand=).
+
+Out-parameters the native fills and the script never sees ("ulong*",
+"uint*") are counted arguments that are not read: the native receives the
+address of a local. The result "ownedbytes" is a buffer the native hands
+to its caller: it is freed, and the script gets undefined.
 """
 
 from __future__ import annotations
@@ -73,6 +83,9 @@ UNSUPPLIED = {"float*", "int*", "unsigned*", "ccVertex3F", "ccQuad3"}
 # Parameters that are counted but never read: the native receives null.
 IGNORED = {"void*"}
 
+# Out-parameters: counted, never read; the native writes into a local.
+OUT_LOCALS = {"ulong*": "unsigned long", "uint*": "unsigned int"}
+
 RESULTS = {
     "void": None,
     "none": None,
@@ -95,6 +108,7 @@ RESULTS = {
     "CCArray*": "fromArray",
     "CCDictionary*": "fromDictionary",
     "CCPointArray*": "fromPointArray",
+    "ownedbytes": None,  # freed; the script gets undefined
 }
 
 FORMS = ("single", "overload", "optional")
@@ -149,6 +163,7 @@ class ClassDef:
     statics: list[Function]
     source: str
     cxx: str = ""
+    ctor_hand: str | None = None
 
     @property
     def wrapper_prefix(self) -> str:
@@ -173,6 +188,7 @@ class Types:
     classes: dict[str, TypeInfo]
     enums: dict[str, str]
     includes: list[str]
+    enum_ranges: dict[str, tuple[int, int]] = dataclasses.field(default_factory=dict)
 
 
 _SIG_RE = re.compile(r"^\s*([A-Za-z_][A-Za-z0-9_]*)\s*\((.*)\)\s*(?:->\s*(\S+))?\s*$")
@@ -186,6 +202,7 @@ def parse_types(path: str) -> Types:
     classes: dict[str, TypeInfo] = {}
     enums: dict[str, str] = {}
     includes: list[str] = []
+    ranges: dict[str, tuple[int, int]] = {}
     with open(path, encoding="utf-8") as f:
         for n, raw in enumerate(f, 1):
             line = raw.split("#", 1)[0].strip()
@@ -202,15 +219,23 @@ def parse_types(path: str) -> Types:
                     else:
                         raise TableError(f"{_where(path, n)}: unknown type flag {flag!r}")
                 classes[words[1]] = info
-            elif words[0] == "enum" and len(words) == 3:
+            elif words[0] == "enum" and len(words) in (3, 5):
                 if words[2] not in ("int", "uint"):
                     raise TableError(f"{_where(path, n)}: enum kind must be int or uint")
                 enums[words[1]] = words[2]
+                if len(words) == 5:
+                    try:
+                        low, high = int(words[3]), int(words[4])
+                    except ValueError:
+                        raise TableError(f"{_where(path, n)}: enum range must be two integers") from None
+                    if low > high:
+                        raise TableError(f"{_where(path, n)}: enum range is empty")
+                    ranges[words[1]] = (low, high)
             elif words[0] == "include" and len(words) == 2:
                 includes.append(words[1])
             else:
                 raise TableError(f"{_where(path, n)}: cannot read {line!r}")
-    return Types(classes, enums, includes)
+    return Types(classes, enums, includes, ranges)
 
 
 def _split_top(text: str, sep: str) -> list[str]:
@@ -331,8 +356,12 @@ def parse_table(path: str) -> list[ClassDef]:
         elif ctor_kind not in CONSTRUCTORS:
             raise TableError(f"{path}: {native}: unknown constructor kind {ctor_kind!r}")
         ctor_opt = cur.get("ctor", "auto")
+        ctor_hand = None
+        if ctor_opt.startswith("hand="):
+            ctor_hand = ctor_opt[5:]
+            ctor_opt = "yes"
         if ctor_opt not in ("auto", "yes", "no"):
-            raise TableError(f"{path}: {native}: ctor must be auto, yes or no")
+            raise TableError(f"{path}: {native}: ctor must be auto, yes, no or hand=<function>")
         members, statics = cur["members"], cur["statics"]
         if ctor_opt == "auto":
             has_ctor = ctor_kind in ("own", "dummy", "hand") and bool(members)
@@ -351,7 +380,7 @@ def parse_table(path: str) -> list[ClassDef]:
             prefix=cur.get("prefix", "engine"), parent=None if parent == "-" else parent,
             constructor=ctor_kind, constructor_hand=hand, ctor=has_ctor,
             members=members, statics=statics, source=path,
-            cxx=cur.get("cxx", f"engine::{native}")))
+            cxx=cur.get("cxx", f"engine::{native}"), ctor_hand=ctor_hand))
 
     with open(path, encoding="utf-8") as f:
         for n, raw in enumerate(f, 1):

@@ -363,6 +363,88 @@ class ForeignNamespaceTest(unittest.TestCase):
             self.assertIn(":1: unknown type flag 'namespace='", str(e.exception))
         finally:
             os.unlink(f.name)
+class PlatformFormsTest(unittest.TestCase):
+    """Out-parameters, owned buffers, enum ranges, hand-written constructors
+    and the construction rule of classes outside CCObject."""
+
+    TABLE = """
+    class CCBaseView
+    parent -
+    constructor empty
+    member setPolicy 1 : setPolicy(Policy) -> void
+    member read 2 : read(cstr, ulong*) -> ownedbytes
+
+    class CCView
+    parent CCBaseView
+    constructor empty
+    member open 0 : open() -> bool
+
+    class CCCache
+    parent -
+    constructor hand=js_custom_cache_constructor
+    ctor hand=js_custom_cache_ctor
+    member poke 0 : poke() -> void
+    """
+    EXTRA_TYPES = ("type CCBaseView base/BaseView.h noref\ntype CCView view/View.h noref\n"
+                   "type CCCache cache/Cache.h\nenum Policy int 0 4\n")
+
+    def setUp(self):
+        self.ws = Workspace({"Platform.tbl": self.TABLE},
+                            "registration register_all_engine cc\nCCBaseView\nCCView\nCCCache\n",
+                            headers=("base/BaseView.h", "view/View.h", "cache/Cache.h"))
+        with open(os.path.join(self.ws.tables, "types.tbl"), "a") as f:
+            f.write(self.EXTRA_TYPES)
+        self.source = self.ws.generate()["jsb_auto_cc_Platform.cpp"]
+
+    def tearDown(self):
+        self.ws.close()
+
+    def test_noref_members_check_this_as_their_class(self):
+        body = body_of(self.source, "js_engine_CCView_open")
+        self.assertIn("thisNative<engine::CCView>(cx, args, &cobj)", body)
+        self.assertIn("registerClass<engine::CCView>", self.source)
+
+    def test_enum_range_fails_the_conversion(self):
+        body = body_of(self.source, "js_engine_CCBaseView_setPolicy")
+        self.assertIn("ok &= jsb::toInt32(cx, args[0], &arg0) && arg0 >= 0 && arg0 <= 4;", body)
+
+    def test_out_parameter_and_owned_buffer(self):
+        body = body_of(self.source, "js_engine_CCBaseView_read")
+        self.assertIn("if (argc != 2)", body)
+        self.assertIn("unsigned long arg1 = 0;", body)
+        self.assertNotIn("args[1]", body)
+        self.assertIn("cobj->read(arg0.c_str(), &arg1);", body)
+        self.assertIn("delete[] ret;", body)
+        self.assertIn("args.rval().setUndefined();", body)
+
+    def test_hand_written_constructor_and_ctor(self):
+        self.assertIn("JSB_NATIVE(js_custom_cache_constructor)", self.source)
+        self.assertIn('JS_FN("ctor", JSB_NATIVE(js_custom_cache_ctor), 0', self.source)
+        self.assertNotIn("bool js_engine_CCCache_ctor", self.source)
+
+    def test_noref_classes_cannot_be_constructed_by_rule(self):
+        ws = Workspace({"V.tbl": "class CCBaseView\nconstructor own\nmember a 0 : a() -> void\n"},
+                       "registration register_all_engine cc\nCCBaseView\n", headers=("base/BaseView.h",))
+        try:
+            with open(os.path.join(ws.tables, "types.tbl"), "a") as f:
+                f.write("type CCBaseView base/BaseView.h noref\n")
+            with self.assertRaises(tables.TableError) as e:
+                ws.generate()
+            self.assertIn("noref class cannot be constructed by rule", str(e.exception))
+        finally:
+            ws.close()
+
+    def test_enum_range_must_be_two_ordered_integers(self):
+        for text, fragment in (("enum E int 4 0\n", "enum range is empty"),
+                               ("enum E int a b\n", "two integers")):
+            with tempfile.NamedTemporaryFile("w", suffix=".tbl", delete=False) as f:
+                f.write(text)
+            try:
+                with self.assertRaises(tables.TableError) as e:
+                    tables.parse_types(f.name)
+                self.assertIn(fragment, str(e.exception))
+            finally:
+                os.unlink(f.name)
 
 
 class CheckedInTablesTest(unittest.TestCase):

@@ -14,6 +14,7 @@
 #include "base_nodes/CCNode.h"
 #include "js_bindings_core.h"
 #include "jsb_actions_manual.h"
+#include "js_engine_manual_misc.h"
 #include "js_manual_conversions.h"
 #include "jsb_entry.h"
 #include "jsb_generated_support.h"
@@ -1017,4 +1018,7 @@ void register_engine_js_extensions(JSContext* cx, JS::HandleObject global) {
     };
     defineRows(cx, ns, pointRows, std::size(pointRows));
     JS_ClearPendingException(cx);
+
+    // File utilities, caches and menus (js_engine_manual_misc.cpp).
+    register_engine_js_misc(cx, global, ns);
 }

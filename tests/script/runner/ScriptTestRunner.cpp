@@ -14,6 +14,7 @@
 #include "js_engine_manual.h"
 #include "jsb_auto.h"
 #include "jsb_entry.h"
+#include "js_manual_conversions.h"
 
 #include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
@@ -30,6 +31,7 @@
 #include "CCScheduler.h"
 #include "jsb_generated_support.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
+#include "platform/linux/CCApplication.h"
 
 #include <chrono>
 #include <cstdio>
@@ -280,7 +282,37 @@ bool runningSceneNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     return jsb::fromNative<engine::CCNode>(cx, director->getRunningScene(), args.rval());
 }
 
+// setEnv(name, value): sets (or, for undefined, removes) a variable of the
+// runner's environment, for platform answers that come from it.
+bool setEnvNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    std::string name;
+    std::string value;
+    if (argc != 2 || !jsval_to_std_string(cx, args[0], &name) ||
+        (!args[1].isUndefined() && !jsval_to_std_string(cx, args[1], &value))) {
+        JS_ReportErrorUTF8(cx, "setEnv(name, value)");
+        return false;
+    }
+    if (args[1].isUndefined()) {
+        unsetenv(name.c_str());
+    } else {
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    args.rval().setUndefined();
+    return true;
+}
+
+// The application object a game has: scripts ask it for the platform and
+// the language.
+class RunnerApplication : public engine::CCApplication {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
 void registerTestHelpers(JSContext* cx, JS::HandleObject global) {
+    JS_DefineFunction(cx, global, "setEnv", JSB_NATIVE(setEnvNative), 2, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "openView", JSB_NATIVE(openViewNative), 2, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "runFrames", JSB_NATIVE(runFramesNative), 1, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "framePixel", JSB_NATIVE(framePixelNative), 2, JSPROP_PERMANENT);
@@ -303,6 +335,14 @@ int main(int argc, char** argv) {
     std::string dir = file.substr(0, file.rfind('/') + 1);
     engine::CCFileUtils::sharedFileUtils()->addSearchPath(dir.c_str());
 
+    RunnerApplication application;
+    // The view, when a test asks for one without openView, is the headless one.
+    engine::CCEGLViewOptions viewOptions = engine::CCEGLViewOptions::fromSettings();
+    viewOptions.headless = true;
+    engine::CCEGLView::setStartupOptions(viewOptions);
+    // The director makes the frame's pool: made first, every object scripts
+    // make lands in the pool a frame empties.
+    engine::CCDirector::sharedDirector();
     ScriptingCore* core = ScriptingCore::getInstance();
     core->addRegisterCallback(register_all_engine);
     core->addRegisterCallback(MinXmlHttpRequest::_js_register);
