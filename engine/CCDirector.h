@@ -164,9 +164,11 @@ public:
     // --- Caches ------------------------------------------------------------------------
 
     void purgeCachedData();
+    // Reads the configuration into the director's defaults (frame rate,
+    // statistics, projection, pixel formats).
+    void setDefaultValues();
 
 protected:
-    void setDefaultValues();
     void purgeDirector();
     void setNextScene();
     void calculateDeltaTime();

@@ -12,8 +12,8 @@ from __future__ import annotations
 
 import os
 
-from tables import (IGNORED, OUT_LOCALS, RESULTS, SCALARS, UNSUPPLIED, ClassDef, Function, Signature, TableError,
-                    Types)
+from tables import (ANY_PAIRED, CONTAINER_RE, IGNORED, OUT_LOCALS, RESULTS, SCALARS, UNSUPPLIED, ClassDef,
+                    Function, Signature, TableError, Types)
 
 
 class Context:
@@ -45,11 +45,18 @@ class Context:
         return self.types.classes[cls].cxx
 
     def kind_of(self, t: str) -> str:
-        """scalar | enum | object | unsupplied | ignored"""
+        """scalar | enum | object | unsupplied | ignored | anypaired | container"""
         if t in IGNORED:
             return "ignored"
         if t in OUT_LOCALS:
             return "outlocal"
+        if t in ANY_PAIRED:
+            return "anypaired"
+        m = CONTAINER_RE.match(t)
+        if m:
+            if m.group(1) not in self.types.classes or m.group(2) not in self.types.classes:
+                raise TableError(f"container {t!r} names a class not listed in types.tbl")
+            return "container"
         if t in SCALARS:
             return "scalar"
         if t in self.types.enums:
@@ -119,6 +126,33 @@ class ClassEmitter:
         if kind == "outlocal":
             self.w(f"{indent}{OUT_LOCALS[p.type]} {local} = 0;  // counted, never read; the native writes it")
             self.casts[i] = f"&{local}"
+            return
+        if kind == "anypaired":
+            # Any paired object stands in; the native receives null.
+            self.w(f"{indent}engine::{p.type[:-1]}* {local} = nullptr;")
+            self.w(f"{indent}{guard}if (!jsb::toAnyPaired(cx, args[{i}], ok)) {{")
+            self.w(f"{indent}    {self.fail(fname, 'jsb::kInvalidNative', fn)}")
+            self.w(f"{indent}}}")
+            if sequential:
+                self.w(f"{indent}if (!ok) break;")
+            return
+        if kind == "container":
+            m = CONTAINER_RE.match(p.type)
+            box, elem = m.group(1), m.group(2)
+            self.w(f"{indent}{self.ctx.cxx(box)}* {local} = nullptr;")
+            elem_t = self.ctx.cxx(elem) if self.ctx.available(elem) else "void"
+            if box == "CCArray":
+                conv = f"jsb::toArrayOf<{elem_t}>(cx, args[{i}], &{local})"
+                if sequential:
+                    self.w(f"{indent}if (!{conv}) break;")
+                else:
+                    self.w(f"{indent}{guard}ok &= {conv};")
+            else:
+                self.w(f"{indent}{guard}if (!jsb::toSetOf<{elem_t}>(cx, args[{i}], &{local}, ok)) {{")
+                self.w(f"{indent}    {self.fail(fname, 'jsb::kInvalidNative', fn)}")
+                self.w(f"{indent}}}")
+                if sequential:
+                    self.w(f"{indent}if (!ok) break;")
             return
         if kind == "scalar":
             ctype, helper = SCALARS[p.type]
@@ -204,10 +238,16 @@ class ClassEmitter:
             # result is checked down to it, never cast blindly.
             if self.ctx.available(cls):
                 self.w(f"{indent}{self.ctx.cxx(cls)}* ret = jsb::resultAs<{self.ctx.cxx(cls)}>({call});")
+                self.emit_owned(fn, indent)
                 self.w(f"{indent}return jsb::fromNative<{self.ctx.cxx(cls)}>(cx, ret, args.rval());")
             else:
                 self.w(f"{indent}{self.ctx.cxx(cls)}* ret = {call};")
+                self.emit_owned(fn, indent)
                 self.w(f"{indent}return jsb::fromUnboundNative(ret, args.rval());")
+
+    def emit_owned(self, fn: Function, indent: str) -> None:
+        if fn.owned:
+            self.w(f"{indent}if (ret) ret->autorelease();  // the caller's reference goes to the pool")
 
     # -- wrappers ------------------------------------------------------
 
@@ -289,7 +329,8 @@ class ClassEmitter:
                 continue
             self.w(f"    do {{  // {sig.native}({shown})")
             self.w(f"        if (argc != {n}) break;")
-            if any(self.ctx.kind_of(p.type) == "object" for p in sig.params):
+            if any(self.ctx.kind_of(p.type) in ("object", "anypaired") or p.type.startswith("CCSet<")
+                   for p in sig.params):
                 self.w("        bool ok = true;")
             if n:
                 for i, p in enumerate(sig.params):
@@ -385,7 +426,11 @@ def headers_for(ctx: Context, classes: list[ClassDef]) -> list[str]:
         for fn in cd.members + cd.statics:
             for sig in fn.signatures:
                 for t in [p.type for p in sig.params] + [sig.result]:
-                    if t and t.endswith("*") and t[:-1] in ctx.types.classes:
+                    m = CONTAINER_RE.match(t or "")
+                    if m:
+                        add(m.group(1))
+                        add(m.group(2))
+                    elif t and t.endswith("*") and t[:-1] in ctx.types.classes:
                         add(t[:-1])
     return wanted
 

@@ -19,7 +19,16 @@ tried in the order written. A result written on the last signature only
 applies to every signature. Options: form=single|overload|optional (derived
 when absent), count=plain (the plain count message in a single signature),
 raise=always (the message is raised even when an exception is pending),
-hand=<function> (a hand-written wrapper takes the row; no signatures needed).
+hand=<function> (a hand-written wrapper takes the row; no signatures needed),
+result=owned (the native hands over a reference the caller owns: the
+wrapper autoreleases a non-null object result, as every object made for
+scripts is).
+
+Beyond the scalar kinds and Class*, parameters can be CCArray<Class>* (a
+script array whose every element must be a Class object, else the
+conversion fails) and CCSet<Class>* (a paired set whose every member must be
+a Class object); CCEvent* takes any paired object and passes null (no script
+class stands for events and the natives never read them).
 
 The types file (types.tbl) names every engine class a table mentions, with
 the header defining it, and every enumeration with the integer kind it
@@ -86,6 +95,13 @@ IGNORED = {"void*"}
 # Out-parameters: counted, never read; the native writes into a local.
 OUT_LOCALS = {"ulong*": "unsigned long", "uint*": "unsigned int"}
 
+# Parameters that must be some paired script object, of any class, although
+# the native receives null (event arguments of the touch handlers).
+ANY_PAIRED = {"CCEvent*"}
+
+# Containers whose elements are checked against a class: CCArray<CCLayer>*.
+CONTAINER_RE = re.compile(r"^(CCArray|CCSet)<([A-Za-z_][A-Za-z0-9_]*)>\*$")
+
 RESULTS = {
     "void": None,
     "none": None,
@@ -143,6 +159,7 @@ class Function:
     raise_: str = "pending"  # pending | always
     hand: str | None = None
     line: int = 0
+    owned: bool = False
 
     def required(self) -> int:
         sig = self.signatures[0]
@@ -305,7 +322,7 @@ def _parse_function(words: list[str], rest: str, static: bool, where: str, line:
             raise TableError(f"{where}: option {w!r} is not name=value")
         k, v = w.split("=", 1)
         opts[k] = v
-    unknown = set(opts) - {"form", "count", "raise", "hand"}
+    unknown = set(opts) - {"form", "count", "raise", "hand", "result"}
     if unknown:
         raise TableError(f"{where}: unknown option {sorted(unknown)[0]!r}")
     hand = opts.get("hand")
@@ -337,7 +354,12 @@ def _parse_function(words: list[str], rest: str, static: bool, where: str, line:
     raise_ = opts.get("raise", "pending")
     if raise_ not in ("pending", "always"):
         raise TableError(f"{where}: raise must be pending or always")
-    return Function(name, length, static, form, sigs, count, raise_, hand, line)
+    owned = opts.get("result", "plain")
+    if owned not in ("plain", "owned"):
+        raise TableError(f"{where}: result must be plain or owned")
+    if owned == "owned" and not all(s.result.endswith("*") for s in sigs):
+        raise TableError(f"{where}: result=owned needs an object result")
+    return Function(name, length, static, form, sigs, count, raise_, hand, line, owned == "owned")
 
 
 def parse_table(path: str) -> list[ClassDef]:

@@ -25,6 +25,8 @@ type CCObject cocoa/CCObject.h
 type CCNode base_nodes/CCNode.h
 type CCThing thing/CCThing.h
 type CCGhost ghost/CCGhost.h
+type CCArray cocoa/CCArray.h
+type CCSet cocoa/CCSet.h
 enum CCTextAlignment int
 """
 
@@ -285,6 +287,79 @@ class ActionRowFormsTest(unittest.TestCase):
         self.assertIn("ok &= jsb::toPointArray(cx, args[0], &arg0);", body_of(self.thing, "js_engine_CCThing_setPoints"))
         self.assertIn("return jsb::fromPointArray(cx, ret, args.rval());",
                       body_of(self.thing, "js_engine_CCThing_getPoints"))
+
+
+KINDS = """
+class CCNode
+parent -
+constructor own
+member layers 1 : layers(CCArray<CCNode>*) -> bool
+member ghosts 1 : ghosts(CCArray<CCGhost>*) -> bool
+member touches 2 : touches(CCSet<CCNode>*, CCEvent*) -> void
+member pick 1 : pick(int) | pick(CCSet<CCNode>*, CCEvent*) -> void
+member duplicate 0 result=owned : duplicate() -> CCSet*
+member view 0 : view() -> CCNode*
+"""
+
+
+class ParameterKindTest(unittest.TestCase):
+    """Element-checked containers, stand-in events and results the caller owns."""
+
+    def setUp(self):
+        self.ws = Workspace({"CCNode.tbl": KINDS}, "registration register_all_engine cc\nCCNode\n",
+                            headers=("cocoa/CCObject.h", "base_nodes/CCNode.h", "cocoa/CCArray.h",
+                                     "cocoa/CCSet.h"))
+        self.node = self.ws.generate()["jsb_auto_cc_CCNode.cpp"]
+
+    def tearDown(self):
+        self.ws.close()
+
+    def test_arrays_check_their_elements_and_fail_as_a_conversion(self):
+        body = body_of(self.node, "js_engine_CCNode_layers")
+        self.assertIn("engine::CCArray* arg0 = nullptr;", body)
+        self.assertIn("ok &= jsb::toArrayOf<engine::CCNode>(cx, args[0], &arg0);", body)
+        self.assertLess(body.index("toArrayOf"), body.index("jsb::kErrorProcessing"))
+        # A class not built yet: no element can be one.
+        self.assertIn("jsb::toArrayOf<void>(cx, args[0], &arg0)", body_of(self.node, "js_engine_CCNode_ghosts"))
+        self.assertIn('#include "cocoa/CCArray.h"', self.node)
+
+    def test_sets_and_events_refuse_unpaired_objects_at_once(self):
+        body = body_of(self.node, "js_engine_CCNode_touches")
+        steps = ["jsb::toSetOf<engine::CCNode>(cx, args[0], &arg0, ok)", "jsb::kInvalidNative",
+                 "engine::CCEvent* arg1 = nullptr;", "jsb::toAnyPaired(cx, args[1], ok)", "jsb::kInvalidNative",
+                 "if (!ok)", "jsb::kErrorProcessing", "cobj->touches(arg0, arg1)"]
+        at = 0
+        for step in steps:
+            found = body.find(step, at)
+            self.assertGreaterEqual(found, 0, f"{step!r} missing or out of order in\n{body}")
+            at = found + len(step)
+        pick = body_of(self.node, "js_engine_CCNode_pick")
+        self.assertIn("bool ok = true;", pick.split("argc != 2")[1])
+        self.assertIn("if (!ok) break;", pick)
+
+    def test_owned_results_go_to_the_pool_before_they_reach_scripts(self):
+        body = body_of(self.node, "js_engine_CCNode_duplicate")
+        self.assertLess(body.index("if (ret) ret->autorelease();"), body.index("jsb::fromNative<engine::CCSet>"))
+        self.assertNotIn("autorelease", body_of(self.node, "js_engine_CCNode_view"))
+
+    def test_bad_rows_are_refused(self):
+        bad = [
+            ("class CCX\nmember a 0 result=owned : a() -> int\n", "result=owned needs an object result"),
+            ("class CCX\nmember a 0 result=mine : a() -> CCNode*\n", "result must be plain or owned"),
+        ]
+        for text, fragment in bad:
+            with tempfile.NamedTemporaryFile("w", suffix=".tbl", delete=False) as f:
+                f.write(text)
+            try:
+                with self.assertRaises(tables.TableError) as e:
+                    tables.parse_table(f.name)
+                self.assertIn(fragment, str(e.exception))
+            finally:
+                os.unlink(f.name)
+        ctx = emit.Context(tables.parse_types(os.path.join(self.ws.tables, "types.tbl")), None)
+        with self.assertRaises(tables.TableError) as e:
+            ctx.kind_of("CCArray<CCMissing>*")
+        self.assertIn("not listed in types.tbl", str(e.exception))
 
 
 class OrderTest(unittest.TestCase):

@@ -13,6 +13,7 @@
 #include "base_nodes/CCAtlasNode.h"
 #include "base_nodes/CCNode.h"
 #include "js_bindings_core.h"
+#include "js_engine_manual_core.h"
 #include "jsb_actions_manual.h"
 #include "js_engine_manual_misc.h"
 #include "js_manual_conversions.h"
@@ -1017,6 +1018,9 @@ void register_engine_js_extensions(JSContext* cx, JS::HandleObject global) {
         {"pLength", JSB_NATIVE(js_engine_ccpLength), 1, kFixed},
     };
     defineRows(cx, ns, pointRows, std::size(pointRows));
+
+    // Shader program, texture, camera, colour layer, multiplex and set rows.
+    register_engine_core_rows(cx, ns);
     JS_ClearPendingException(cx);
 
     // File utilities, caches and menus (js_engine_manual_misc.cpp).

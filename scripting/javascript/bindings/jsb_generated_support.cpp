@@ -2,8 +2,10 @@
 // narrowing conversions, record results, constructor pairing, registration.
 #include "jsb_generated_support.h"
 
+#include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
 
+#include <js/Object.h>
 #include <js/PropertyAndElement.h>
 #include <jsfriendapi.h>
 
@@ -118,6 +120,27 @@ bool fromArray(JSContext* cx, engine::CCArray* value, JS::MutableHandleValue rva
 bool fromDictionary(JSContext* cx, engine::CCDictionary* value, JS::MutableHandleValue rval) {
     rval.set(ccdictionary_to_jsval(cx, value));
     return !JS_IsExceptionPending(cx);
+}
+
+bool everyElementIs(engine::CCArray* array, bool (*isT)(engine::CCObject*)) {
+    if (!array) {
+        return false;
+    }
+    for (unsigned int i = 0; i < array->count(); ++i) {
+        if (!isT(array->objectAtIndex(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool everyMemberIs(engine::CCSet* set, bool (*isT)(engine::CCObject*)) {
+    for (engine::CCObject* member : *set) {
+        if (!isT(member)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool constructPaired(JSContext* cx, const JS::CallArgs& args, uint32_t typeId, void* key) {

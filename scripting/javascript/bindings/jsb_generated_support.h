@@ -28,6 +28,8 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "cocoa/CCSet.h"
+
 namespace engine {
 class CCArray;
 class CCDictionary;
@@ -53,6 +55,7 @@ bool countError(JSContext* cx, unsigned argc, unsigned expected);
 bool plainCountError(JSContext* cx);
 
 // -- natives of script objects --------------------------------------------
+
 
 // The native behind a paired value as a T, or null when it is not one (a
 // wrong-class object is refused here, never cast blindly).
@@ -131,6 +134,17 @@ inline bool toUnboundNative(JSContext* cx, JS::HandleValue v, bool& ok) {
     return false;
 }
 
+// An argument that must be some paired object although the native never
+// reads it (touch events): a non-object clears ok, an object without a
+// native yields false.
+inline bool toAnyPaired(JSContext*, JS::HandleValue v, bool& ok) {
+    if (!v.isObject()) {
+        ok = false;
+        return true;
+    }
+    return jsb_get_native(&v.toObject()) != nullptr;
+}
+
 // -- argument conversions (false: the conversion failed) -------------------
 
 // Integers: the host's clamping conversions. Script code a conversion runs
@@ -186,9 +200,46 @@ inline bool toColor4F(JSContext* cx, JS::HandleValue v, engine::ccColor4F* out) 
 inline bool toAffineTransform(JSContext* cx, JS::HandleValue v, engine::CCAffineTransform* out) {
     return jsval_to_ccaffinetransform(cx, v, out);
 }
+// A font definition starts as the default one; the object's keys override it.
+inline bool toFontDefinition(JSContext* cx, JS::HandleValue v, engine::ccFontDefinition* out) {
+    return jsval_to_ccfontdefinition(cx, v, out);
+}
 inline bool toArray(JSContext* cx, JS::HandleValue v, engine::CCArray** out) { return jsval_to_ccarray(cx, v, out); }
 inline bool toDictionary(JSContext* cx, JS::HandleValue v, engine::CCDictionary** out) {
     return jsval_to_ccdictionary(cx, v, out);
+}
+
+// Whether every element of the array is a T (void: a class not built yet,
+// which no element can be).
+bool everyElementIs(engine::CCArray* array, bool (*isT)(engine::CCObject*));
+template <class T>
+bool isNativeOf(engine::CCObject* object) {
+    if constexpr (std::is_void_v<T>) {
+        return false;
+    } else {
+        return nativeAs<T>(object) != nullptr;
+    }
+}
+// A script array whose every element converts to a T object; an element of
+// another kind (a number, a plain object, a node where layers are asked
+// for) fails the conversion instead of reaching a native that would use it
+// as a T.
+template <class T>
+bool toArrayOf(JSContext* cx, JS::HandleValue v, engine::CCArray** out) {
+    return jsval_to_ccarray(cx, v, out) && everyElementIs(*out, &isNativeOf<T>);
+}
+// A paired set whose every member is a T: a non-object or a set with other
+// members clears ok; an object that is no set yields false.
+bool everyMemberIs(engine::CCSet* set, bool (*isT)(engine::CCObject*));
+template <class T>
+bool toSetOf(JSContext* cx, JS::HandleValue v, engine::CCSet** out, bool& ok) {
+    if (!toNative<engine::CCSet>(cx, v, out, ok)) {
+        return false;
+    }
+    if (ok && !everyMemberIs(*out, &isNativeOf<T>)) {
+        ok = false;
+    }
+    return true;
 }
 
 // -- results (false: the value could not be made, an exception is pending) --

@@ -7,6 +7,10 @@
 // Prints "FAIL <name>: <message>" per failed case and "N passed, N failed";
 // exits non-zero when anything failed or the file itself did not run.
 //
+// touches(phase, [[id, x, y], ...]) (phase 'began', 'moved', 'ended' or
+// 'cancelled') sends touches through the director's touch dispatcher as the
+// view would, one CCTouch per id while it is down.
+//
 // Usage: velmo_script_tests FILE.js
 #include "ScriptingCore.h"
 #include "PythonPeer.h"
@@ -22,6 +26,7 @@
 #include "platform/linux/CCEGLView.h"
 #include "script_support/CCScriptSupport.h"
 
+#include <js/Array.h>
 #include <js/CallArgs.h>
 #include <js/Conversions.h>
 #include <js/String.h>
@@ -32,12 +37,16 @@
 #include "jsb_generated_support.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/linux/CCApplication.h"
+#include "cocoa/CCSet.h"
+#include "touch_dispatcher/CCTouch.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
 
 #include <chrono>
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -230,6 +239,74 @@ bool runFramesNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
+// The touches in flight, one object per id as the view keeps them: the
+// dispatcher knows a claimed touch by its object.
+std::map<int, engine::CCTouch*>& touchesInFlight() {
+    static std::map<int, engine::CCTouch*> touches;
+    return touches;
+}
+
+bool touchesNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    std::string phase;
+    if (argc != 2 || !jsval_to_std_string(cx, args[0], &phase) || !args[1].isObject()) {
+        JS_ReportErrorUTF8(cx, "touches(phase, [[id, x, y], ...])");
+        return false;
+    }
+    JS::RootedObject list(cx, &args[1].toObject());
+    uint32_t length = 0;
+    if (!JS::GetArrayLength(cx, list, &length)) {
+        return false;
+    }
+    engine::CCSet* set = engine::CCSet::create();
+    JS::RootedValue entry(cx);
+    JS::RootedValue number(cx);
+    for (uint32_t i = 0; i < length; ++i) {
+        double values[3] = {0, 0, 0};
+        if (!JS_GetElement(cx, list, i, &entry) || !entry.isObject()) {
+            JS_ReportErrorUTF8(cx, "touches: each touch is [id, x, y]");
+            return false;
+        }
+        JS::RootedObject triple(cx, &entry.toObject());
+        for (uint32_t k = 0; k < 3; ++k) {
+            if (!JS_GetElement(cx, triple, k, &number) || !JS::ToNumber(cx, number, &values[k])) {
+                return false;
+            }
+        }
+        int id = static_cast<int>(values[0]);
+        engine::CCTouch*& touch = touchesInFlight()[id];
+        if (!touch) {
+            touch = new engine::CCTouch();
+        }
+        touch->setTouchInfo(id, static_cast<float>(values[1]), static_cast<float>(values[2]));
+        set->addObject(touch);
+    }
+    engine::CCTouchDispatcher* dispatcher = engine::CCDirector::sharedDirector()->getTouchDispatcher();
+    dispatcher->setDispatchEvents(true);
+    bool ending = phase == "ended" || phase == "cancelled";
+    if (phase == "began") {
+        dispatcher->touchesBegan(set, nullptr);
+    } else if (phase == "moved") {
+        dispatcher->touchesMoved(set, nullptr);
+    } else if (phase == "ended") {
+        dispatcher->touchesEnded(set, nullptr);
+    } else if (phase == "cancelled") {
+        dispatcher->touchesCancelled(set, nullptr);
+    } else {
+        JS_ReportErrorUTF8(cx, "touches: unknown phase %s", phase.c_str());
+        return false;
+    }
+    if (ending) {
+        for (engine::CCObject* member : *set) {
+            auto* touch = static_cast<engine::CCTouch*>(member);
+            touchesInFlight().erase(touch->getID());
+            touch->release();
+        }
+    }
+    args.rval().setUndefined();
+    return true;
+}
+
 // framePixel(x, y): the pixel of the last frame presented, or null.
 bool framePixelNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -318,6 +395,7 @@ void registerTestHelpers(JSContext* cx, JS::HandleObject global) {
     JS_DefineFunction(cx, global, "framePixel", JSB_NATIVE(framePixelNative), 2, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "stepDirector", JSB_NATIVE(stepDirectorNative), 1, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "runningScene", JSB_NATIVE(runningSceneNative), 0, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "touches", JSB_NATIVE(touchesNative), 2, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "httpPeer", JSB_NATIVE(httpPeerNative), 0, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "waitFor", JSB_NATIVE(waitForNative), 2, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "gc", JSB_NATIVE(gcNative), 0, JSPROP_PERMANENT);
