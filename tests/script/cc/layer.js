@@ -318,3 +318,40 @@ test('the multiplex shows one layer of its list', function () {
   ];
   refusals.forEach(function (r) { assertThrows(r[0], r[1]); });
 });
+
+test('keypad rows reach the layer\'s script functions', function () {
+  var heard = [];
+  class Keys extends cc.Layer {
+    backClicked() { heard.push('back'); }
+    menuClicked() { heard.push('menu'); }
+  }
+  var k = new Keys();
+  k.init();
+  k.keyBackClicked();
+  k.keyMenuClicked();
+  assertEq(heard.join(' '), 'back', 'the menu key needs a keypad handler');
+  k.registerScriptKeypadHandler(5);
+  k.keyMenuClicked();
+  assertEq(heard.join(' '), 'back menu');
+  k.unregisterScriptKeypadHandler();
+  k.setKeypadEnabled(true);
+  assertEq(k.isKeypadEnabled(), true);
+  k.setAccelerometerEnabled(false);
+  k.setAccelerometerInterval('x');
+  assertThrows(function () { k.registerScriptAccelerateHandler('x'); }, 'Error processing arguments');
+});
+
+test('a touch handler may run a frame while the dispatch goes on', function () {
+  var seen = [];
+  class Busy extends cc.Layer {
+    onTouchesBegan(ts) { seen.push(ts.length); director.mainLoop(); }
+    onTouchesEnded(ts) { seen.push(ts.map(function (t) { return t.getId(); }).sort().join(',')); }
+  }
+  var b = new Busy();
+  b.init();
+  b.setTouchEnabled(true);
+  runScene([b]);
+  touches('began', [[1, 1, 1], [2, 2, 2]]);
+  touches('ended', [[1, 1, 1], [2, 2, 2]]);
+  assertEq(seen.join(' '), '2 1,2', 'the touches outlive the frame run inside the handler');
+});
