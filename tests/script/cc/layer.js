@@ -355,3 +355,24 @@ test('a touch handler may run a frame while the dispatch goes on', function () {
   touches('ended', [[1, 1, 1], [2, 2, 2]]);
   assertEq(seen.join(' '), '2 1,2', 'the touches outlive the frame run inside the handler');
 });
+
+test('prototype-chain subclasses get their native from ctor', function () {
+  var rows = [[cc.Layer, 'Layer'], [cc.LayerRGBA, 'LayerRGBA'], [cc.LayerColor, 'LayerColor'],
+              [cc.LayerGradient, 'LayerGradient'], [cc.LayerMultiplex, 'LayerMultiplex'], [cc.Scene, 'Scene']];
+  rows.forEach(function (r) {
+    var Sub = function () { this.ctor(1, 2); this.kind = r[1]; };
+    Sub.prototype = Object.create(r[0].prototype);
+    var s = new Sub();
+    s.setTag(9);
+    gc();
+    assertEq(s.getTag(), 9, r[1]);
+    var parent = new cc.Node();
+    parent.addChild(s);
+    assert(parent.getChildByTag(9) === s, r[1] + ' keeps its script object');
+  });
+  var Panel = function () { this.ctor(); };
+  Panel.prototype = Object.create(cc.LayerColor.prototype);
+  var p = new Panel();
+  assertEq(p.init(red, 4, 4), true);
+  assertEq(p.getOpacity(), 128);
+});
