@@ -210,6 +210,9 @@ class ClassEmitter:
     def emit_call(self, fn: Function, sig: Signature, indent: str) -> None:
         target = f"{self.cd.cxx}::" if fn.static else "cobj->"
         call = f"{target}{sig.native}({self.call_args(sig)})"
+        if fn.guard:
+            guard_args = ", ".join(a for a in ("cx", "" if fn.static else "cobj", self.call_args(sig)) if a)
+            self.w(f"{indent}if (!{fn.guard}({guard_args})) return false;  // refused; the guard raised")
         res = sig.result
         if res == "ownedbytes":
             # The caller owns the buffer; the script never sees its bytes.

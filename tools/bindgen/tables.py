@@ -22,7 +22,10 @@ raise=always (the message is raised even when an exception is pending),
 hand=<function> (a hand-written wrapper takes the row; no signatures needed),
 result=owned (the native hands over a reference the caller owns: the
 wrapper autoreleases a non-null object result, as every object made for
-scripts is).
+scripts is),
+guard=<function> (called as function(cx, cobj, converted arguments...) -- for
+statics without cobj -- after the conversions and before the native call; it
+returns false with its error raised to refuse the call).
 
 Beyond the scalar kinds and Class*, parameters can be CCArray<Class>* (a
 script array whose every element must be a Class object, else the
@@ -160,6 +163,7 @@ class Function:
     hand: str | None = None
     line: int = 0
     owned: bool = False
+    guard: str | None = None
 
     def required(self) -> int:
         sig = self.signatures[0]
@@ -322,7 +326,7 @@ def _parse_function(words: list[str], rest: str, static: bool, where: str, line:
             raise TableError(f"{where}: option {w!r} is not name=value")
         k, v = w.split("=", 1)
         opts[k] = v
-    unknown = set(opts) - {"form", "count", "raise", "hand", "result"}
+    unknown = set(opts) - {"form", "count", "raise", "hand", "result", "guard"}
     if unknown:
         raise TableError(f"{where}: unknown option {sorted(unknown)[0]!r}")
     hand = opts.get("hand")
@@ -359,7 +363,10 @@ def _parse_function(words: list[str], rest: str, static: bool, where: str, line:
         raise TableError(f"{where}: result must be plain or owned")
     if owned == "owned" and not all(s.result.endswith("*") for s in sigs):
         raise TableError(f"{where}: result=owned needs an object result")
-    return Function(name, length, static, form, sigs, count, raise_, hand, line, owned == "owned")
+    guard = opts.get("guard")
+    if guard and hand:
+        raise TableError(f"{where}: a hand-written row has no guard")
+    return Function(name, length, static, form, sigs, count, raise_, hand, line, owned == "owned", guard)
 
 
 def parse_table(path: str) -> list[ClassDef]:

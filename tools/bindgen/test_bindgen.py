@@ -234,6 +234,35 @@ class EmitterTest(unittest.TestCase):
         self.assertIn("void* arg1 = nullptr;", body)
         self.assertIn("cobj->serialize(arg0, arg1)", body)
 
+    def test_a_guard_sees_the_converted_arguments_before_the_native_call(self):
+        guarded = """
+        class CCNode
+        parent -
+        constructor own
+        member adopt 2 guard=jsb_check_adopt : adopt(CCNode*, cstr) -> void
+        member pick 1 guard=jsb_check_pick : pick(int) | pick(int, int) -> bool
+        static make 1 guard=jsb_check_make : make(int) -> CCNode*
+        """
+        ws = Workspace({"CCNode.tbl": guarded}, ORDER)
+        try:
+            node = ws.generate()["jsb_auto_cc_CCNode.cpp"]
+        finally:
+            ws.close()
+        body = body_of(node, "js_engine_CCNode_adopt")
+        steps = ["if (!ok)", "jsb::kErrorProcessing", "if (!jsb_check_adopt(cx, cobj, arg0, arg1.c_str())) return false;",
+                 "cobj->adopt(arg0, arg1.c_str())"]
+        at = 0
+        for step in steps:
+            found = body.find(step, at)
+            self.assertGreaterEqual(found, 0, f"{step!r} missing or out of order in\n{body}")
+            at = found + len(step)
+        pick = body_of(node, "js_engine_CCNode_pick")
+        self.assertEqual(pick.count("if (!jsb_check_pick(cx, cobj, arg0)) return false;"), 1)
+        self.assertEqual(pick.count("if (!jsb_check_pick(cx, cobj, arg0, arg1)) return false;"), 1)
+        self.assertIn("if (!jsb_check_make(cx, arg0)) return false;", body_of(node, "js_engine_CCNode_make"))
+        with self.assertRaises(tables.TableError):
+            ReaderTest.parse(self, "class CCX\nmember a 0 hand=f guard=g\n")
+
     def test_registration_follows_the_order_table(self):
         reg = self.files["jsb_auto_register.cpp"]
         self.assertLess(reg.index("js_register_engine_CCNode(cx, ns)"), reg.index("js_register_engine_CCThing(cx, ns)"))

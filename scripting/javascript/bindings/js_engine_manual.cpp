@@ -21,6 +21,7 @@
 #include "jsb_generated_support.h"
 #include "sprite_nodes/CCAnimation.h"
 #include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteBatchNode.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "support/CCPointExtension.h"
 #include "support/Checks.h"
@@ -974,6 +975,11 @@ void register_engine_js_extensions(JSContext* cx, JS::HandleObject global) {
     };
     JS::RootedObject sprite(cx, prototypeOf(TypeTest<engine::CCSprite>::s_id()));
     defineRows(cx, sprite, spriteRows, std::size(spriteRows));
+    static const Row batchNodeRows[] = {
+        {"setBlendFunc", JSB_NATIVE(js_engine_CCSpriteBatchNode_setBlendFunc), 2, kFixed},
+    };
+    JS::RootedObject batchNode(cx, prototypeOf(TypeTest<engine::CCSpriteBatchNode>::s_id()));
+    defineRows(cx, batchNode, batchNodeRows, std::size(batchNodeRows));
     static const Row atlasNodeRows[] = {
         {"setBlendFunc", JSB_NATIVE(js_engine_CCAtlasNode_setBlendFunc), 2, kFixed},
     };

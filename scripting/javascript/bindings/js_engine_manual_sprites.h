@@ -1,8 +1,9 @@
 // Hand-written bindings of the sprite, frame, animation and atlas classes:
-// the static create of cc.Animation (three argument forms on one name) and
-// setBlendFunc, which takes the two blend factors as plain numbers. The
-// blend-function template serves every class with a blend function, so
-// other node classes instantiate it for their own prototypes.
+// the static create of cc.Animation (three argument forms on one name),
+// setBlendFunc with the two blend factors as plain numbers (the template
+// serves every class with a blend function), the TrueType
+// label's definition as a plain object, and the guards of the batch node's
+// bookkeeping rows.
 #pragma once
 
 #include "ccTypes.h"
@@ -11,7 +12,31 @@
 #include <js/CallArgs.h>
 #include <js/TypeDecls.h>
 
+namespace engine {
+class CCSprite;
+class CCSpriteBatchNode;
+} // namespace engine
+
 bool js_engine_CCAnimation_create(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_CCLabelTTF_getTextDefinition(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_CCSpriteBatchNode_setBlendFunc(JSContext* cx, unsigned argc, JS::Value* vp);
+
+// Guards of the batch bookkeeping rows: each returns false, with "Error
+// processing arguments" raised in the logged form, unless the batch node
+// can account for the sprite, so no sprite is left pointing into an atlas
+// that does not hold it and no bookkeeping reads a node that is no sprite.
+// A sprite's batch node may be set to the batch node that holds it only.
+bool jsb_sprite_batch_holds(JSContext* cx, engine::CCSprite* sprite, engine::CCSpriteBatchNode* batch);
+// An initialised batch node and an unbatched sprite whose subtree is all sprites.
+bool jsb_batch_takes_sprite(JSContext* cx, engine::CCSpriteBatchNode* batch, engine::CCSprite* sprite);
+// As jsb_batch_takes_sprite, at an index no further than the end.
+bool jsb_batch_takes_sprite_at(JSContext* cx, engine::CCSpriteBatchNode* batch, engine::CCSprite* sprite,
+                               unsigned int index);
+// A sprite this initialised batch node draws.
+bool jsb_batch_holds_sprite(JSContext* cx, engine::CCSpriteBatchNode* batch, engine::CCSprite* sprite,
+                            unsigned int index = 0);
+// A sprite among the children of this batch node or of a sprite it draws.
+bool jsb_batch_can_place(JSContext* cx, engine::CCSpriteBatchNode* batch, engine::CCSprite* sprite, int z);
 bool js_engine_CCSprite_setBlendFunc(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_engine_CCAtlasNode_setBlendFunc(JSContext* cx, unsigned argc, JS::Value* vp);
 

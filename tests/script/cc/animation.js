@@ -113,7 +113,7 @@ test('animations from sprite frames count their delay units', function () {
   assertThrows(function () { a.initWithSpriteFrames(); }, 'wrong number of arguments: 0, was expecting 1');
   assertThrows(function () { a.initWithSpriteFrames(null, 1); }, 'Error processing arguments');
   // Elements of another class are refused before anything changes.
-  assertThrows(function () { a.initWithSpriteFrames([new cc.Node()]); }, 'element type is wrong');
+  assertThrows(function () { a.initWithSpriteFrames([new cc.Node()]); }, 'Error processing arguments');
   assertEq(a.getTotalDelayUnits(), 2);
 
   a = new cc.Animation();
@@ -128,7 +128,7 @@ test('animations from sprite frames count their delay units', function () {
   assertEq(a.getDuration(), 0.5);
   a.setFrames([]);
   assertEq(a.getDuration(), 0.5, 'setFrames leaves the total delay units');
-  assertThrows(function () { a.setFrames([f1]); }, 'element type is wrong');
+  assertThrows(function () { a.setFrames([f1]); }, 'Error processing arguments');
   assertEq(a.getFrames().length, 0);
 });
 
@@ -178,7 +178,7 @@ test('cc.Animation.create takes none, sprite frames with a delay, or animation f
   assertEq(String(e.message), 'wrong number of arguments');
   assertThrows(function () { cc.Animation.create('frames'); }, 'Error processing arguments');
   assertThrows(function () { cc.Animation.create([sf], 1, NaN); }, 'Error processing arguments');
-  assertThrows(function () { cc.Animation.create([sf], 1, 1); }, 'element type is wrong');
+  assertThrows(function () { cc.Animation.create([sf], 1, 1); }, 'Error processing arguments');
 });
 
 test('clone, retain and release on animations and sprite frames', function () {
@@ -209,4 +209,24 @@ test('unretained frames die with the frame', function () {
   var frames = 0;
   waitFor(function () { return ++frames > 1; });
   assertThrows(function () { sf.getRect(); }, 'Invalid Native Object');
+});
+
+test('points become pixels by the content scale factor', function () {
+  var director = cc.Director.getInstance();
+  director.setContentScaleFactor(2);
+  try {
+    var f = new cc.SpriteFrame();
+    f.setRect(rect);
+    assertEq(r(f.getRectInPixels()), '2,4,6,8');
+    f.setOffsetInPixels({x: 4, y: 6});
+    assertEq(p(f.getOffset()), '2,3');
+    var five = cc.SpriteFrame.create('res/quad.png', {x: 2, y: 2, width: 4, height: 4}, false, {x: 2, y: 0},
+                                     {width: 8, height: 8});
+    assertEq(r(five.getRect()), '1,1,2,2');
+    assertEq(s(five.getOriginalSize()), '4x4');
+    var two = cc.SpriteFrame.create('res/quad.png', {x: 2, y: 2, width: 4, height: 4});
+    assertEq(r(two.getRectInPixels()), '4,4,8,8');
+  } finally {
+    director.setContentScaleFactor(1);
+  }
 });

@@ -41,6 +41,7 @@
 #include "touch_dispatcher/CCTouch.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -49,6 +50,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -310,6 +312,44 @@ bool touchesNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
+// The last frame presented, decoded once per frame (bottom row first).
+struct DecodedFrame {
+    int swap = -1;
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+};
+
+const DecodedFrame& lastFrame() {
+    static DecodedFrame frame;
+    if (!g_view || frame.swap == g_view->getSwapCount()) {
+        return frame;
+    }
+    frame = DecodedFrame();
+    frame.swap = g_view->getSwapCount();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("velmo-frame-" + std::to_string(getpid()) + ".png")).string();
+    if (!g_view->saveCapturedFrame(path)) {
+        return frame;
+    }
+    engine::CCImage image;
+    bool loaded = image.initWithImageFile(path.c_str());
+    std::filesystem::remove(path);
+    if (!loaded) {
+        return frame;
+    }
+    frame.width = image.getWidth();
+    frame.height = image.getHeight();
+    size_t rowBytes = static_cast<size_t>(frame.width) * 4;
+    frame.rgba.resize(rowBytes * frame.height);
+    // The file's first row is the top of the frame.
+    for (int y = 0; y < frame.height; ++y) {
+        const unsigned char* row = image.getData() + static_cast<size_t>(frame.height - 1 - y) * rowBytes;
+        std::copy(row, row + rowBytes, frame.rgba.begin() + static_cast<ptrdiff_t>(y * rowBytes));
+    }
+    return frame;
+}
+
 // framePixel(x, y): the pixel of the last frame presented, or null.
 bool framePixelNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -320,21 +360,11 @@ bool framePixelNative(JSContext* cx, unsigned argc, JS::Value* vp) {
         JS_ReportErrorUTF8(cx, "framePixel(x, y)");
         return false;
     }
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("velmo-frame-" + std::to_string(getpid()) + ".png")).string();
-    if (!g_view || !g_view->saveCapturedFrame(path)) {
+    const DecodedFrame& frame = lastFrame();
+    if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) {
         return true;
     }
-    engine::CCImage image;
-    bool loaded = image.initWithImageFile(path.c_str());
-    std::filesystem::remove(path);
-    int width = loaded ? image.getWidth() : 0;
-    int height = loaded ? image.getHeight() : 0;
-    if (x < 0 || y < 0 || x >= width || y >= height) {
-        return true;
-    }
-    // The file's first row is the top of the frame.
-    const unsigned char* p = image.getData() + (static_cast<size_t>(height - 1 - y) * width + x) * 4;
+    const unsigned char* p = frame.rgba.data() + (static_cast<size_t>(y) * frame.width + x) * 4;
     JS::RootedObject pixel(cx, JS_NewPlainObject(cx));
     const char* names[] = {"r", "g", "b", "a"};
     for (int i = 0; i < 4; ++i) {
