@@ -495,14 +495,26 @@ void CCMenuItemToggle::setSubItems(CCArray* items) {
     m_pSubItems = items;
 }
 
-void CCMenuItemToggle::addSubItem(CCMenuItem* item) { m_pSubItems->addObject(item); }
+// A toggle made without initWithItem has no sub-item array yet: the first
+// sub-item makes one, and until then there is no selected item.
+void CCMenuItemToggle::addSubItem(CCMenuItem* item) {
+    if (!m_pSubItems) {
+        m_pSubItems = CCArray::create();
+        m_pSubItems->retain();
+    }
+    m_pSubItems->addObject(item);
+}
 
 CCMenuItem* CCMenuItemToggle::selectedItem() {
+    if (!m_pSubItems || m_uSelectedIndex >= m_pSubItems->count()) {
+        return nullptr;
+    }
     return static_cast<CCMenuItem*>(m_pSubItems->objectAtIndex(m_uSelectedIndex));
 }
 
 void CCMenuItemToggle::setSelectedIndex(unsigned int index) {
-    if (index == m_uSelectedIndex || m_pSubItems == nullptr || m_pSubItems->count() == 0) {
+    // An index past the sub-items selects nothing (and reads no element).
+    if (index == m_uSelectedIndex || m_pSubItems == nullptr || index >= m_pSubItems->count()) {
         return;
     }
     m_uSelectedIndex = index;
@@ -519,12 +531,16 @@ void CCMenuItemToggle::setSelectedIndex(unsigned int index) {
 
 void CCMenuItemToggle::selected() {
     CCMenuItem::selected();
-    selectedItem()->selected();
+    if (CCMenuItem* item = selectedItem()) {
+        item->selected();
+    }
 }
 
 void CCMenuItemToggle::unselected() {
     CCMenuItem::unselected();
-    selectedItem()->unselected();
+    if (CCMenuItem* item = selectedItem()) {
+        item->unselected();
+    }
 }
 
 void CCMenuItemToggle::activate() {

@@ -518,6 +518,24 @@ bool js_engine_CCMenuItemLabel_create(JSContext* cx, unsigned argc, JS::Value* v
     return returnBound(cx, args, engine::CCMenuItemLabel::create(label), callback, target);
 }
 
+bool js_engine_CCMenuItemFont_create(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    if (argc < 1 || argc > 3) {
+        JS_ReportErrorUTF8(cx, "wrong number of arguments: %d, was expecting %d or %d or %d", static_cast<int>(argc),
+                           1, 2, 3);
+        return false;
+    }
+    std::string text = utf8Of(cx, args[0]);
+    JS::RootedValue callback(cx, argc >= 2 ? args[1] : JS::UndefinedValue());
+    JS::RootedValue target(cx, argc == 3 ? args[2] : JS::UndefinedValue());
+    // An item needs a text; without one there is no item.
+    if (text.empty()) {
+        args.rval().setNull();
+        return true;
+    }
+    return returnBound(cx, args, engine::CCMenuItemFont::create(text.c_str()), callback, target);
+}
+
 bool js_engine_CCMenuItemAtlasFont_create(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     if (argc < 5) {
@@ -658,6 +676,8 @@ void register_engine_js_misc(JSContext* cx, JS::HandleObject, JS::HandleObject) 
          {"create", JSB_NATIVE(js_engine_CCMenuItemLabel_create), 1, kFixed}},
         {"(function () { return cc.MenuItemAtlasFont; })()",
          {"create", JSB_NATIVE(js_engine_CCMenuItemAtlasFont_create), 1, kFixed}},
+        {"(function () { return cc.MenuItemFont; })()",
+         {"create", JSB_NATIVE(js_engine_CCMenuItemFont_create), 1, kFixed}},
         {"(function () { return cc.MenuItemToggle; })()",
          {"_create", JSB_NATIVE(js_engine_CCMenuItemToggle_create), 1, kFixed}},
     };

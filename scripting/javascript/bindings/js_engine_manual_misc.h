@@ -32,6 +32,7 @@ bool js_engine_CCMenuItem_create(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_engine_CCMenuItemSprite_create(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_engine_CCMenuItemImage_create(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_engine_CCMenuItemLabel_create(JSContext* cx, unsigned argc, JS::Value* vp);
+bool js_engine_CCMenuItemFont_create(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_engine_CCMenuItemAtlasFont_create(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_engine_CCMenuItemToggle_create(JSContext* cx, unsigned argc, JS::Value* vp);
 bool js_engine_CCMenuItem_setCallback(JSContext* cx, unsigned argc, JS::Value* vp);

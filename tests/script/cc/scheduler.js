@@ -94,3 +94,28 @@ test('a component added to a node is found, owned and released', function () {
   assert(node.getComponent('brain') === c);
   node.release();
 });
+
+test('at time scale 2 a one-second move ends on the 17th step of 1/32 s', function () {
+  var node = cc.Node.create();
+  runningScene().addChild(node);
+  var scheduler = node.getScheduler();
+  assert(scheduler instanceof cc.Scheduler);
+  scheduler.setTimeScale(2);
+  try {
+    node.runAction(cc.MoveBy.create(1, {x: 64, y: 0}));
+    // The first step starts the move; each later one counts 2/32 s.
+    var xs = [];
+    for (var i = 0; i < 17; ++i) {
+      stepDirector();
+      xs.push(node.getPositionX());
+    }
+    assertEq(xs[0], 0);
+    assertEq(xs[1], 4);
+    assertEq(xs[15], 60);
+    assertEq(node.getNumberOfRunningActions(), 0, 'done after the 17th step');
+    assertEq(xs[16], 64);
+  } finally {
+    scheduler.setTimeScale(1);
+    node.removeFromParent();
+  }
+});
