@@ -113,3 +113,21 @@ test('after a purge the old cache object is dead and a new lookup works', functi
   var tex = cc.TextureCache.getInstance().addImage('files/sheet.png');
   assertEq(tex.getPixelsHigh(), 8);
 });
+
+test('the shader cache hands out the built-in programs and takes new ones', function () {
+  var shaders = cc.ShaderCache.getInstance();
+  assert(shaders === cc.ShaderCache.getInstance());
+  var builtin = shaders.getProgram('ShaderPositionTextureColor');
+  assert(builtin instanceof cc.GLProgram);
+  assert(shaders.getProgram('ShaderPositionTextureColor') === builtin);
+  assertEq(shaders.getProgram('no such program'), null);
+  // A script-made cache is empty and separate from the shared one.
+  var own = new cc.ShaderCache();
+  assertEq(own.getProgram('ShaderPositionTextureColor'), null);
+  own.addProgram(builtin, 'mine');
+  assert(own.getProgram('mine') === builtin);
+  assertEq(shaders.getProgram('mine'), null);
+  assertThrows(function () { own.addProgram(null, 'x'); }, 'Error processing arguments');
+  assertThrows(function () { own.addProgram(new cc.Node(), 'x'); }, 'Invalid Native Object');
+  assertThrows(function () { new cc.ShaderCache(1); }, 'wrong number of arguments: 1, was expecting 0');
+});
