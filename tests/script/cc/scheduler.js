@@ -28,6 +28,10 @@ test('a timer keeps its handler and interval in single precision', function () {
 test('a kept timer dies with the frame that made it', function () {
   var kept = cc.Timer.timerWithScriptHandler(7, 0.5);
   assertEq(kept.getScriptHandler(), 7);
+  // Driven by hand it starts, then fires its handler, which names no node.
+  kept.update(0.1);
+  kept.update(0.6);
+  assertEq(kept.getInterval(), 0.5);
   stepDirector();
   assertThrows(function () { kept.getScriptHandler(); }, 'Invalid Native Object');
   assertThrows(function () { kept.update(0.1); }, 'Invalid Native Object');
