@@ -200,3 +200,29 @@ test('the classes are fixed properties of cc and enumerate their rows in table o
   assert(Object.getPrototypeOf(cc.ActionInstant.prototype) === cc.FiniteTimeAction.prototype);
   assertEq(Object.getPrototypeOf(cc.ActionManager.prototype), Object.prototype);
 });
+
+test('pausing every running target hands back the set of exactly those, for this frame', function () {
+  // A manager lives past the frame only while something native holds it.
+  var manager = cc.Director.getInstance().getActionManager();
+  var empty = manager.pauseAllRunningActions();
+  assert(empty instanceof cc.Set, 'a set, never null');
+  assertEq(empty.count(), 0);
+  var running = cc.Node.create();
+  var paused = cc.Node.create();
+  manager.addAction(cc.MoveBy.create(1, {x: 8, y: 0}), running, false);
+  manager.addAction(cc.MoveBy.create(1, {x: 8, y: 0}), paused, true);
+  var set = manager.pauseAllRunningActions();
+  assertEq(set.count(), 1);
+  assert(set.containsObject(running) && !set.containsObject(paused));
+  manager.resumeTargets(set);
+  var again = manager.pauseAllRunningActions();
+  assertEq(again.count(), 1, 'the resumed target runs again; the paused one stays paused');
+  assert(again.containsObject(running));
+  running.retain();
+  stepDirector(1);
+  assertThrows(function () { manager.resumeTargets(again); }, 'Invalid Native Object');
+  assertEq(manager.numberOfRunningActionsInTarget(running), 1, 'still there, still paused');
+  // The manager retains its targets and they retain it: let them go.
+  manager.removeAllActions();
+  running.release();
+});
