@@ -78,12 +78,12 @@ void CCAtlasNode::calculateMaxItems() {
 void CCAtlasNode::updateAtlasValues() { CCAssert(false, "CCAtlasNode:Abstract updateAtlasValue not overridden"); }
 
 void CCAtlasNode::draw() {
-    ccGLEnable(m_eGLServerState);
     CCGLProgram* program = getShaderProgram();
-    CCAssert(program != nullptr, "No shader program set for this node");
+    // A node made without init has neither program nor atlas and shows nothing.
     if (program == nullptr || m_pTextureAtlas == nullptr) {
         return;
     }
+    ccGLEnable(m_eGLServerState);
     program->use();
     program->setUniformsForBuiltins();
     ccGLBlendFunc(m_tBlendFunc.src, m_tBlendFunc.dst);

@@ -95,7 +95,11 @@ bool CCLabelAtlas::initWithString(const char* string, const char* fntFile) {
 
 void CCLabelAtlas::updateAtlasValues() {
     size_t n = m_sString.size();
-    CCTexture2D* texture = m_pTextureAtlas->getTexture();
+    // A label made without init has no atlas (nor texture) to fill.
+    CCTexture2D* texture = m_pTextureAtlas ? m_pTextureAtlas->getTexture() : nullptr;
+    if (texture == nullptr) {
+        return;
+    }
     auto textureWide = static_cast<float>(texture->getPixelsWide());
     auto textureHigh = static_cast<float>(texture->getPixelsHigh());
     float scale = m_bIgnoreContentScaleFactor ? 1.0f : CCDirector::sharedDirector()->getContentScaleFactor();
@@ -143,6 +147,11 @@ void CCLabelAtlas::setString(const char* label) {
         return;
     }
     size_t n = std::string(label).size();
+    if (m_pTextureAtlas == nullptr) {
+        // Not initialised: the text is kept, there is nothing to draw it with.
+        m_sString = label;
+        return;
+    }
     if (n > m_pTextureAtlas->getTotalQuads()) {
         m_pTextureAtlas->resizeCapacity(static_cast<unsigned int>(n));
     }

@@ -622,8 +622,12 @@ void CCSprite::ignoreAnchorPointForPosition(bool value) {
 
 void CCSprite::draw() {
     CCAssert(!m_pobBatchNode, "If CCSprite is being rendered by CCSpriteBatchNode, CCSprite#draw SHOULD NOT be called");
+    // A sprite made without init (a script's new cc.Sprite()) has no
+    // program yet and shows nothing.
+    if (getShaderProgram() == nullptr) {
+        return;
+    }
     ccGLEnable(m_eGLServerState);
-    CCAssert(getShaderProgram(), "No shader program set for this node");
     getShaderProgram()->use();
     getShaderProgram()->setUniformsForBuiltins();
     ccGLBlendFunc(m_sBlendFunc.src, m_sBlendFunc.dst);

@@ -109,6 +109,10 @@ bool CCSpriteBatchNode::init() {
 CCTexture2D* CCSpriteBatchNode::getTexture() { return m_pobTextureAtlas ? m_pobTextureAtlas->getTexture() : nullptr; }
 
 void CCSpriteBatchNode::setTexture(CCTexture2D* texture) {
+    // A batch node made without init has no atlas to give the texture to.
+    if (m_pobTextureAtlas == nullptr) {
+        return;
+    }
     m_pobTextureAtlas->setTexture(texture);
     updateBlendFunc();
 }
@@ -140,6 +144,7 @@ void CCSpriteBatchNode::addChild(CCNode* child, int zOrder, int tag) {
     CCAssert(child != nullptr, "child should not be null");
     auto* sprite = dynamic_cast<CCSprite*>(child);
     CCAssert(sprite != nullptr, "CCSpriteBatchNode only supports CCSprites as children");
+    CCAssert(m_pobTextureAtlas && m_pobDescendants, "CCSpriteBatchNode is not initialised");
     CCAssert(sameTexture(sprite), "CCSprite is not using the same texture id");
     CCNode::addChild(child, zOrder, tag);
     appendChild(sprite);
@@ -169,17 +174,24 @@ void CCSpriteBatchNode::removeChildAtIndex(unsigned int index, bool doCleanup) {
 }
 
 void CCSpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
-    for (unsigned int i = 0; i < m_pobDescendants->count(); ++i) {
+    for (unsigned int i = 0; m_pobDescendants && i < m_pobDescendants->count(); ++i) {
         spriteAt(m_pobDescendants, i)->setBatchNode(nullptr);
     }
     CCNode::removeAllChildrenWithCleanup(cleanup);
-    m_pobDescendants->removeAllObjects();
-    m_pobTextureAtlas->removeAllQuads();
+    if (m_pobDescendants) {
+        m_pobDescendants->removeAllObjects();
+    }
+    if (m_pobTextureAtlas) {
+        m_pobTextureAtlas->removeAllQuads();
+    }
 }
 
 // --- Atlas bookkeeping ----------------------------------------------------------------
 
 void CCSpriteBatchNode::increaseAtlasCapacity() {
+    if (m_pobTextureAtlas == nullptr) {
+        return;
+    }
     unsigned int capacity = m_pobTextureAtlas->getCapacity();
     unsigned int quantity = (capacity + 1) * 4 / 3;
     CCLog("engine: CCSpriteBatchNode: resizing TextureAtlas capacity from [%lu] to [%lu].",
@@ -403,8 +415,9 @@ void CCSpriteBatchNode::visit() {
 }
 
 void CCSpriteBatchNode::draw() {
-    // Without a texture there is nothing to show.
-    if (m_pobTextureAtlas->getTotalQuads() == 0 || m_pobTextureAtlas->getTexture() == nullptr) {
+    // Without an atlas or a texture there is nothing to show.
+    if (m_pobTextureAtlas == nullptr || m_pobTextureAtlas->getTotalQuads() == 0 ||
+        m_pobTextureAtlas->getTexture() == nullptr) {
         return;
     }
     ccGLEnable(m_eGLServerState);

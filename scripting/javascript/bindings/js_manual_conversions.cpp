@@ -679,12 +679,19 @@ bool jsval_to_ccfontdefinition(JSContext* cx, JS::HandleValue v, ccFontDefinitio
     ret->m_alignment = static_cast<CCTextAlignment>(0);
     if (has("fontAlignmentH")) {
         get("fontAlignmentH");
-        ret->m_alignment = static_cast<CCTextAlignment>(clampInt32(number(0)));
+        // Only the enumeration's own values reach the label; others leave the default.
+        int32_t alignment = clampInt32(number(0));
+        if (alignment >= kCCTextAlignmentLeft && alignment <= kCCTextAlignmentRight) {
+            ret->m_alignment = static_cast<CCTextAlignment>(alignment);
+        }
     }
     ret->m_vertAlignment = static_cast<CCVerticalTextAlignment>(0);
     if (has("fontAlignmentV")) {
         get("fontAlignmentV");
-        ret->m_vertAlignment = static_cast<CCVerticalTextAlignment>(clampInt32(number(0)));
+        int32_t alignment = clampInt32(number(0));
+        if (alignment >= kCCVerticalTextAlignmentTop && alignment <= kCCVerticalTextAlignmentBottom) {
+            ret->m_vertAlignment = static_cast<CCVerticalTextAlignment>(alignment);
+        }
     }
     JS::RootedObject inner(cx);
     if (has("fontFillColor")) {

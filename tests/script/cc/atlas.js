@@ -103,3 +103,12 @@ test('a label atlas draws its cells', function () {
     assertEq([p.r, p.g, p.b].join(','), rgb, 'cell ' + i);
   });
 });
+
+test('a label atlas made without init keeps its text and draws nothing', function () {
+  var label = new cc.LabelAtlas();
+  label.setString('12');
+  assertEq(label.getString(), '12');
+  label.updateAtlasValues();
+  assertEq(label.getTexture(), null);
+  label.visit();
+});

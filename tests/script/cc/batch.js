@@ -119,3 +119,15 @@ test('a sprite that outlives its batch node is unbatched', function () {
   assertThrows(function () { sprite.updateTransform(); }, 'only valid when');
   sprite.release();
 });
+
+test('a batch node made without init draws nothing and takes no children', function () {
+  var b = new cc.SpriteBatchNode();
+  assertEq(b.getTexture(), null);
+  b.setTexture(quad().getTexture());
+  assertEq(b.getTexture(), null);
+  b.increaseAtlasCapacity();
+  b.visit();
+  b.removeAllChildren(true);
+  assertThrows(function () { b.addChild(quad()); }, 'not initialised');
+  assertEq(b.getChildrenCount(), 0);
+});

@@ -84,6 +84,11 @@ test('font definitions: defaults, keys read, and the definition given back', fun
                  'definition ' + i);
   });
   assert(cc.LabelTTF.createWithFontDefinition('a', {shadowOffset: null}), 'not read while the shadow is off');
+  // Alignments outside the enumerations leave the defaults.
+  var wild = cc.LabelTTF.createWithFontDefinition('a', {fontAlignmentH: 7, fontAlignmentV: -1}).getTextDefinition();
+  assertEq(wild.fontAlignmentH + ',' + wild.fontAlignmentV, '0,0');
+  assertThrows(function () { other.setHorizontalAlignment(3); }, 'Error processing arguments');
+  assertThrows(function () { cc.LabelBMFont.create('A', 'res/blocks.fnt', 10, -1); }, 'wrong number of arguments');
   assertThrows(function () { other.initWithStringAndTextDefinition('x'); },
                'wrong number of arguments: 1, was expecting 2');
 });

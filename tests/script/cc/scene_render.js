@@ -68,3 +68,17 @@ test('the scene a script builds is what the frame shows', function () {
   assertEq(brightest(30, 56, 50, 64), background.r > 0 ? Math.min(background.r, background.g, background.b) : 0,
            'nothing drawn above the text');
 });
+
+test('nodes a script made without init draw nothing in a running scene', function () {
+  var scene = cc.Scene.create();
+  scene.addChild(cc.LayerColor.create({r: background.r, g: background.g, b: background.b, a: 255}, 96, 64));
+  [new cc.Sprite(), new cc.LabelAtlas(), new cc.AtlasNode(), new cc.SpriteBatchNode(), new cc.LabelTTF(),
+   new cc.LabelBMFont()].forEach(function (node) {
+    node.setPosition(48, 32);
+    scene.addChild(node, 1);
+  });
+  cc.Director.getInstance().replaceScene(scene);
+  runFrames(3);
+  assert(cc.Director.getInstance().getRunningScene() === scene);
+  assertEq(rgb(framePixel(48, 32)), BG);
+});
