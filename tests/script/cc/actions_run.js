@@ -28,10 +28,12 @@ test('a move by 100 over one second: 46.875 after 16 steps, 100 and gone on the 
   assertEq(node.getPositionX(), 100, 'nothing moves it afterwards');
 });
 
-// One run of a move (0.5 s), a fade-out (0.25 s) and a call-function: the
-// x position after each step and the step the callback ran on.
+// One run of a move (0.5 s), a fade-out (0.25 s) and a call-function on a
+// node with an opacity: x and opacity after each step, and the step the
+// callback ran on.
 function traceSequence(make) {
-  var node = freshNode();
+  var node = new cc.NodeRGBA();
+  runningScene().addChild(node);
   var calls = [];
   var self = {name: 'self'};
   var step = 0;
@@ -40,11 +42,13 @@ function traceSequence(make) {
   }, self, 'payload');
   node.runAction(make(cc.MoveBy.create(0.5, {x: 50, y: 0}), cc.FadeOut.create(0.25), call));
   var xs = [];
+  var opacities = [];
   for (step = 1; step <= 30; ++step) {
     stepDirector(1);
     xs.push(node.getPositionX());
+    opacities.push(node.getOpacity());
   }
-  return {node: node, xs: xs, calls: calls, self: self};
+  return {node: node, xs: xs, opacities: opacities, calls: calls, self: self};
 }
 
 test('a sequence of a move, a fade and a call-function with a script callback', function () {
@@ -53,6 +57,9 @@ test('a sequence of a move, a fade and a call-function with a script callback', 
   near(run.xs[8], 25, 'half the move after 8/32 s');
   near(run.xs[16], 50, 'the move is whole at 0.5 s');
   near(run.xs[24], 50, 'the fade does not move the node');
+  assertEq(run.opacities[16], 255, 'the fade starts when the move ends');
+  assertEq(run.opacities[20], 127, 'half faded at 0.625 s');
+  assertEq(run.opacities[24], 0, 'faded out at 0.75 s');
   assertEq(run.calls.length, 1, 'the callback runs once');
   assertEq(run.calls[0].step, 25, 'at 0.75 s, when the fade has ended');
   assert(run.calls[0].self === run.self, 'with the given this');
@@ -65,6 +72,7 @@ test('a sequence or spawn from a script array runs exactly as one from arguments
   var fromArgs = traceSequence(function (a, b, c) { return cc.Sequence.create(a, b, c); });
   var fromArray = traceSequence(function (a, b, c) { return cc.Sequence.create([a, b, c]); });
   assertEq(fromArray.xs.join(), fromArgs.xs.join());
+  assertEq(fromArray.opacities.join(), fromArgs.opacities.join());
   assertEq(fromArray.calls[0].step, fromArgs.calls[0].step);
 
   function traceSpawn(make) {

@@ -226,3 +226,22 @@ test('pausing every running target hands back the set of exactly those, for this
   manager.removeAllActions();
   running.release();
 });
+
+test('a frame animation action hands back its animation object', function () {
+  var anim = cc.Animation.create();
+  var animate = cc.Animate.create(anim);
+  assert(animate.getAnimation() === anim, 'the same script object');
+  var back = animate.reverse();
+  assert(back instanceof cc.Animate);
+  assert(back.getAnimation() instanceof cc.Animation);
+  assert(back.getAnimation() !== anim, 'the reverse plays a new animation');
+  var fresh = new cc.Animate();
+  assertEq(fresh.getAnimation(), null);
+  assertEq(fresh.initWithAnimation(anim), true);
+  assert(fresh.getAnimation() === anim);
+  var other = cc.Animation.create();
+  fresh.setAnimation(other);
+  assert(fresh.getAnimation() === other);
+  assertThrows(function () { fresh.setAnimation(null); }, 'Error processing arguments');
+  assertThrows(function () { fresh.setAnimation(cc.Node.create()); }, 'Invalid Native Object');
+});
