@@ -1,0 +1,61 @@
+// Sprite throughput scene. The runner (run.py) writes it into a bundle as
+// main.js, after a first line that sets BENCH = {count, width, height, image}.
+// N sprites of one texture in a batch node are moved from the layer's
+// scheduled update: a random start in the view, a velocity in [-2, 2] per
+// axis, bouncing at the edges. Prints ms/frame over 200 frames after 20
+// warm-up frames.
+(function () {
+    var say = typeof log === 'function' ? log : cc.log;
+    var count = BENCH.count;
+    var width = BENCH.width;
+    var height = BENCH.height;
+    var warmup = 20;
+    var measured = 200;
+
+    var scene = cc.Scene.create();
+    var layer = cc.Layer.create();
+    var batch = cc.SpriteBatchNode.create(BENCH.image, count);
+    layer.addChild(batch);
+    scene.addChild(layer);
+
+    var texture = batch.getTexture();
+    var movers = [];
+    for (var i = 0; i < count; i++) {
+        var sprite = cc.Sprite.createWithTexture(texture);
+        var m = {
+            sprite: sprite,
+            x: Math.random() * width,
+            y: Math.random() * height,
+            vx: Math.random() * 4 - 2,
+            vy: Math.random() * 4 - 2
+        };
+        sprite.setPosition(m.x, m.y);
+        batch.addChild(sprite);
+        movers.push(m);
+    }
+
+    var frames = 0;
+    var start = 0;
+    layer.update = function () {
+        for (var i = 0; i < count; i++) {
+            var m = movers[i];
+            m.x += m.vx;
+            m.y += m.vy;
+            if (m.x < 0 || m.x > width) {
+                m.vx = -m.vx;
+            }
+            if (m.y < 0 || m.y > height) {
+                m.vy = -m.vy;
+            }
+            m.sprite.setPosition(m.x, m.y);
+        }
+        frames++;
+        if (frames === warmup) {
+            start = Date.now();
+        } else if (frames === warmup + measured) {
+            say('N=' + count + ' ms/frame=' + ((Date.now() - start) / measured).toFixed(3));
+        }
+    };
+    layer.scheduleUpdate();
+    cc.Director.getInstance().replaceScene(scene);
+})();
