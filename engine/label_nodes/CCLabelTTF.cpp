@@ -8,27 +8,13 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "support/Checks.h"
+#include "support/ccNumbers.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureScale.h"
 
 namespace engine {
 
 namespace {
-
-// Drops the fraction (12.5 gives 12). Sizes come from scripts, so values an
-// int cannot hold saturate instead of being undefined.
-int wholeSize(float size) {
-    if (std::isnan(size)) {
-        return 0;
-    }
-    if (size >= static_cast<float>(INT_MAX)) {
-        return INT_MAX;
-    }
-    if (size <= static_cast<float>(INT_MIN)) {
-        return INT_MIN;
-    }
-    return static_cast<int>(size);
-}
 
 // A new label initialised by init; autoreleased, or deleted and null when
 // init fails. A precondition that throws (a call from script) does not leak it.
@@ -315,7 +301,7 @@ ccFontDefinition CCLabelTTF::_prepareTextDefinition(bool adjustForResolution) {
     ccFontDefinition definition;
     const float factor = adjustForResolution ? ccContentScaleFactor() : 1.0f;
 
-    definition.m_fontSize = wholeSize(adjustForResolution ? m_fFontSize * factor : m_fFontSize);
+    definition.m_fontSize = ccSaturatingInt(adjustForResolution ? m_fFontSize * factor : m_fFontSize);
     definition.m_fontName = getFontName();
     definition.m_alignment = m_hAlignment;
     definition.m_vertAlignment = m_vAlignment;

@@ -1,6 +1,7 @@
 #include "support/ccNumbers.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace engine {
@@ -20,6 +21,19 @@ int ccAtoi(const char* text) {
         return INT_MAX;
     }
     if (value < INT_MIN) {
+        return INT_MIN;
+    }
+    return static_cast<int>(value);
+}
+
+int ccSaturatingInt(float value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= static_cast<float>(INT_MAX)) {
+        return INT_MAX;
+    }
+    if (value <= static_cast<float>(INT_MIN)) {
         return INT_MIN;
     }
     return static_cast<int>(value);

@@ -10,6 +10,7 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/ccNumbers.h"
 #include "support/Checks.h"
 #include "support/ccUtils.h"
 #include "textures/CCTextureETC.h"
@@ -215,7 +216,7 @@ bool CCTexture2D::initWithString(const char* text, const char* fontName, float f
                                  CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment) {
     ccFontDefinition definition;
     definition.m_fontName = fontName ? fontName : "";
-    definition.m_fontSize = static_cast<int>(fontSize);
+    definition.m_fontSize = ccSaturatingInt(fontSize);
     definition.m_dimensions = dimensions;
     definition.m_alignment = hAlignment;
     definition.m_vertAlignment = vAlignment;
@@ -272,7 +273,7 @@ bool CCTexture2D::initWithString(const char* text, ccFontDefinition* textDefinit
 
     auto* image = new CCImage();
     bool ok = image->initWithStringShadowStroke(
-        text, static_cast<int>(textDefinition->m_dimensions.width), static_cast<int>(textDefinition->m_dimensions.height),
+        text, ccSaturatingInt(textDefinition->m_dimensions.width), ccSaturatingInt(textDefinition->m_dimensions.height),
         align, textDefinition->m_fontName.c_str(), textDefinition->m_fontSize,
         textDefinition->m_fontFillColor.r / 255.0f, textDefinition->m_fontFillColor.g / 255.0f,
         textDefinition->m_fontFillColor.b / 255.0f, shadow, shadowDX, shadowDY, shadowOpacity, shadowBlur, stroke,
