@@ -65,10 +65,12 @@ int main(int argc, char** argv) {
         !Settings::shared().loadFile(bundleSettings, Settings::Source::Bundle, &error)) {
         return fail(error);
     }
+    // Before the platform takes its options (the view reads its size and
+    // title here); the layers keep their precedence whatever the load order.
+    Settings::shared().loadEnvironment();
     if (!commandLine.applyToPlatform(&error)) {
         return fail(error);
     }
-    Settings::shared().loadEnvironment();
     commandLine.applyToApplication();
 
     // SIGINT ends the frame loop; the director is then ended as for a closed

@@ -6,11 +6,15 @@ using audio where there is no audio device.
 Usage: client_run.py VELMO SAMPLES CASE
 """
 import os
+import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import zlib
 
 velmo, samples, case = sys.argv[1], sys.argv[2], sys.argv[3]
 failures = []
@@ -28,6 +32,99 @@ def run(args, env_extra=None, timeout=100):
 def check(cond, message):
     if not cond:
         failures.append(message)
+
+
+def read_png(path):
+    """Decodes an 8-bit, non-interlaced RGB or RGBA PNG into (width, height,
+    rows of (r, g, b)), rows top first."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, width, height, channels = 8, b"", 0, 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour in (2, 6), "unexpected PNG kind"
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = prev[i]
+            corner = prev[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        prev = line
+    return width, height, rows
+
+
+def near(pixel, colour, tolerance=12):
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
+
+def bright_columns(rows, top, bottom):
+    """Runs of columns holding a light pixel between rows top and bottom (top
+    first), as (first, last) pairs; runs closer than 16 columns join."""
+    width = len(rows[0])
+    lit = [any(sum(rows[y][x]) > 450 for y in range(top, bottom)) for x in range(width)]
+    runs = []
+    for x, on in enumerate(lit):
+        if on:
+            if runs and x - runs[-1][1] < 16:
+                runs[-1][1] = x
+            else:
+                runs.append([x, x])
+    return runs
+
+
+# The sample scene: background colours, where its pieces stand (design
+# points, y up, 960x640).
+BACKGROUND = (30, 40, 70)
+TINTED = (110, 30, 60)
+WIDTH, HEIGHT = 960, 640
+
+
+def check_sample_frame(shot, background):
+    width, height, rows = read_png(shot)
+    check((width, height) == (WIDTH, HEIGHT), f"screenshot size {width}x{height}")
+    if (width, height) != (WIDTH, HEIGHT):
+        return
+    at = lambda x, y: rows[HEIGHT - 1 - y][x]  # noqa: E731
+    for x, y in [(5, 5), (WIDTH - 5, 5), (5, HEIGHT - 5), (WIDTH - 5, HEIGHT - 5), (WIDTH // 2, 200)]:
+        check(near(at(x, y), background), f"background at {x},{y} is {at(x, y)}, not {background}")
+    # The balls turn about their centres, so their middles keep their colour.
+    y = HEIGHT // 2 + 40
+    for i, (name, test) in enumerate([("red", lambda p: p[0] > 150 and p[1] < 120),
+                                      ("green", lambda p: p[1] > 150 and p[0] < 120),
+                                      ("blue", lambda p: p[2] > 150 and p[0] < 120)]):
+        x = WIDTH * [1, 2, 4][i] // 6
+        check(test(at(x, y)), f"the {name} ball's middle at {x},{y} is {at(x, y)}")
+    # The title (yellow bitmap font), the score line and the three menu items.
+    title = bright_columns(rows, 60 - 25, 60 + 25)
+    check(len(title) == 2 and abs((title[0][0] + title[-1][1]) / 2 - WIDTH / 2) < 8,
+          f"title runs {title}: two words centred")
+    score = bright_columns(rows, 130 - 18, 130 + 18)
+    check(len(score) >= 1 and abs((score[0][0] + score[-1][1]) / 2 - WIDTH / 2) < 8, f"score line runs {score}")
+    items = bright_columns(rows, HEIGHT - 110 - 24, HEIGHT - 110 + 24)
+    check(len(items) == 3, f"menu runs {items}: three items")
+    return items
 
 
 with tempfile.TemporaryDirectory() as tmp:
@@ -69,6 +166,71 @@ with tempfile.TemporaryDirectory() as tmp:
         records = open(os.path.join(writable, "platform-services.jsonl")).read()
         check('"[ios QD]"' in records, "no analytics event at boot")
         check("VELMO0SAMPLE0KEY0001" not in records + r.stdout + r.stderr, "the analytics key was written out")
+    elif case == "sample-frame":
+        r = run(["--resources", samples, "--writable", writable, "--headless"])
+        check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
+        check("sample: booted;" in r.stdout + r.stderr, f"the sample game did not boot whole: {r.stderr[-1500:]}")
+        shot = os.path.join(writable, "screenshot.png")
+        if os.path.exists(shot):
+            check_sample_frame(shot, BACKGROUND)
+        else:
+            check(False, "no screenshot")
+    elif case == "window-click":
+        if not (shutil.which("Xvfb") and shutil.which("xdotool")):
+            print("SKIP: Xvfb or xdotool is not installed")
+            sys.exit(0)
+        # Where the menu items stand, from a headless frame of the same size.
+        r = run(["--resources", samples, "--writable", writable, "--headless", "--frames", "30",
+                 "--screenshot", os.path.join(tmp, "first.png")])
+        items = check_sample_frame(os.path.join(tmp, "first.png"), BACKGROUND) if r.returncode == 0 else None
+        check(bool(items) and len(items) == 3, "no menu items found in the headless frame")
+        display = None
+        for n in range(120 + os.getpid() % 100, 500):
+            if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+                display = f":{n}"
+                break
+        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            for _ in range(200):
+                if os.path.exists(f"/tmp/.X11-unix/X{display[1:]}"):
+                    break
+                time.sleep(0.025)
+            title = f"velmo-click-{os.getpid()}"
+            env = dict(os.environ, DISPLAY=display, VELMO_VIEW__TITLE=title)
+            env.pop("WAYLAND_DISPLAY", None)
+            shot = os.path.join(tmp, "clicked.png")
+            p = subprocess.Popen([velmo, "--resources", samples, "--writable", writable, "--frames", "600",
+                                  "--screenshot", shot], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                 text=True, env=env)
+            lines = []
+            reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
+            reader.start()
+            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title],
+                                   capture_output=True, text=True, env=env, timeout=60)
+            window = found.stdout.split()[0] if found.stdout.split() else None
+            check(window is not None, f"no window titled {title}")
+            # Click "Tint" once the scripts have built the scene.
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline and not any("sample: booted;" in l for l in lines):
+                time.sleep(0.05)
+            if window and items and len(items) == 3:
+                time.sleep(0.2)
+                x = (items[2][0] + items[2][1]) // 2
+                subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(HEIGHT - 110),
+                                "click", "1"], env=env, timeout=30)
+            p.wait(timeout=100)
+            reader.join(timeout=10)
+            out = err = "".join(lines)
+            check(p.returncode == 0, f"windowed exit {p.returncode}: {err[-2000:]}")
+            check("sample: tint on" in out + err, f"the click did not reach the Tint item: {err[-1500:]}")
+            if os.path.exists(shot):
+                check_sample_frame(shot, TINTED)
+            else:
+                check(False, "no windowed screenshot")
+        finally:
+            xvfb.terminate()
+            xvfb.wait()
     elif case == "script-error":
         bundle = os.path.join(tmp, "b")
         os.mkdir(bundle)
