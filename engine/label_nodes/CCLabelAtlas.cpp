@@ -5,6 +5,7 @@
 #include "cocoa/CCString.h"
 #include "platform/CCFileUtils.h"
 #include "support/Checks.h"
+#include "support/ccCreate.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
@@ -17,23 +18,14 @@ CCLabelAtlas::~CCLabelAtlas() { m_sString.clear(); }
 
 CCLabelAtlas* CCLabelAtlas::create(const char* string, const char* charMapFile, unsigned int itemWidth,
                                    unsigned int itemHeight, unsigned int startCharMap) {
-    auto* label = new CCLabelAtlas();
-    if (label->initWithString(string, charMapFile, itemWidth, itemHeight, startCharMap)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return createInitialised<CCLabelAtlas>([&](CCLabelAtlas* label) {
+        return label->initWithString(string, charMapFile, itemWidth, itemHeight, startCharMap);
+    });
 }
 
 CCLabelAtlas* CCLabelAtlas::create(const char* string, const char* fntFile) {
-    auto* label = new CCLabelAtlas();
-    if (label->initWithString(string, fntFile)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return createInitialised<CCLabelAtlas>(
+        [&](CCLabelAtlas* label) { return label->initWithString(string, fntFile); });
 }
 
 bool CCLabelAtlas::initWithString(const char* string, const char* charMapFile, unsigned int itemWidth,

@@ -10,6 +10,7 @@
 #include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/Checks.h"
+#include "support/ccCreate.h"
 #include "support/ccUTF8.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
@@ -125,13 +126,8 @@ int CCBMFontConfiguration::kerningKey(int first, int second) {
 }
 
 CCBMFontConfiguration* CCBMFontConfiguration::create(const char* fntFile) {
-    auto* configuration = new CCBMFontConfiguration();
-    if (configuration->initWithFNTfile(fntFile)) {
-        configuration->autorelease();
-        return configuration;
-    }
-    delete configuration;
-    return nullptr;
+    return createInitialised<CCBMFontConfiguration>(
+        [&](CCBMFontConfiguration* configuration) { return configuration->initWithFNTfile(fntFile); });
 }
 
 bool CCBMFontConfiguration::initWithFNTfile(const char* fntFile) {
@@ -332,32 +328,14 @@ CCLabelBMFont::CCLabelBMFont() = default;
 CCLabelBMFont::~CCLabelBMFont() { CC_SAFE_RELEASE(m_pConfiguration); }
 
 CCLabelBMFont* CCLabelBMFont::create() {
-    auto* label = new CCLabelBMFont();
-    if (label->init()) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return createInitialised<CCLabelBMFont>([&](CCLabelBMFont* label) { return label->init(); });
 }
 
 CCLabelBMFont* CCLabelBMFont::create(const char* str, const char* fntFile, float width, CCTextAlignment alignment,
                                      CCPoint imageOffset) {
-    auto* label = new CCLabelBMFont();
-    bool ok = false;
-    try {
-        ok = label->initWithString(str, fntFile, width, alignment, imageOffset);
-    } catch (...) {
-        // A refused argument from script must not leak the label.
-        delete label;
-        throw;
-    }
-    if (ok) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return createInitialised<CCLabelBMFont>([&](CCLabelBMFont* label) {
+        return label->initWithString(str, fntFile, width, alignment, imageOffset);
+    });
 }
 
 CCLabelBMFont* CCLabelBMFont::create(const char* str, const char* fntFile, float width, CCTextAlignment alignment) {

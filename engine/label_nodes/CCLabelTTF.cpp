@@ -8,34 +8,12 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "support/Checks.h"
+#include "support/ccCreate.h"
 #include "support/ccNumbers.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureScale.h"
 
 namespace engine {
-
-namespace {
-
-// A new label initialised by init; autoreleased, or deleted and null when
-// init fails. A precondition that throws (a call from script) does not leak it.
-template <typename Init> CCLabelTTF* createdWith(Init init) {
-    auto* label = new CCLabelTTF();
-    bool ok = false;
-    try {
-        ok = init(label);
-    } catch (...) {
-        delete label;
-        throw;
-    }
-    if (ok) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
-}
-
-} // namespace
 
 CCLabelTTF::CCLabelTTF() = default;
 
@@ -44,7 +22,7 @@ CCLabelTTF::~CCLabelTTF() {
 }
 
 CCLabelTTF* CCLabelTTF::create() {
-    return createdWith([](CCLabelTTF* label) { return label->init(); });
+    return createInitialised<CCLabelTTF>([](CCLabelTTF* label) { return label->init(); });
 }
 
 CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize) {
@@ -60,13 +38,13 @@ CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float f
 CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize,
                                const CCSize& dimensions, CCTextAlignment hAlignment,
                                CCVerticalTextAlignment vAlignment) {
-    return createdWith([&](CCLabelTTF* label) {
+    return createInitialised<CCLabelTTF>([&](CCLabelTTF* label) {
         return label->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment);
     });
 }
 
 CCLabelTTF* CCLabelTTF::createWithFontDefinition(const char* string, ccFontDefinition& textDefinition) {
-    return createdWith(
+    return createInitialised<CCLabelTTF>(
         [&](CCLabelTTF* label) { return label->initWithStringAndTextDefinition(string, textDefinition); });
 }
 

@@ -6,6 +6,7 @@
 #include "cocoa/CCInteger.h"
 #include "menu_nodes/CCMenuItem.h"
 #include "support/Checks.h"
+#include "support/ccCreate.h"
 #include "touch_dispatcher/CCTouch.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
@@ -48,13 +49,7 @@ CCMenu* CCMenu::createWithItems(CCMenuItem* firstItem, va_list args) {
 CCMenu* CCMenu::createWithItem(CCMenuItem* item) { return create(item, nullptr); }
 
 CCMenu* CCMenu::createWithArray(CCArray* arrayOfItems) {
-    auto* menu = new CCMenu();
-    if (menu->initWithArray(arrayOfItems)) {
-        menu->autorelease();
-        return menu;
-    }
-    delete menu;
-    return nullptr;
+    return createInitialised<CCMenu>([&](CCMenu* menu) { return menu->initWithArray(arrayOfItems); });
 }
 
 bool CCMenu::init() { return initWithArray(nullptr); }

@@ -11,6 +11,7 @@
 #include "script_support/CCScriptSupport.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/Checks.h"
+#include "support/ccCreate.h"
 
 namespace engine {
 
@@ -19,10 +20,8 @@ CCMenuItem::~CCMenuItem() { unregisterScriptTapHandler(); }
 CCMenuItem* CCMenuItem::create() { return create(nullptr, nullptr); }
 
 CCMenuItem* CCMenuItem::create(CCObject* target, SEL_MenuHandler selector) {
-    auto* item = new CCMenuItem();
-    item->initWithTarget(target, selector);
-    item->autorelease();
-    return item;
+    return createInitialised<CCMenuItem>(
+        [&](CCMenuItem* item) { return item->initWithTarget(target, selector); });
 }
 
 bool CCMenuItem::initWithTarget(CCObject* target, SEL_MenuHandler selector) {
@@ -93,10 +92,8 @@ const int kCurrentItemTag = 0xC0C05001;
 CCMenuItemLabel::~CCMenuItemLabel() = default;
 
 CCMenuItemLabel* CCMenuItemLabel::create(CCNode* label, CCObject* target, SEL_MenuHandler selector) {
-    auto* item = new CCMenuItemLabel();
-    item->initWithLabel(label, target, selector);
-    item->autorelease();
-    return item;
+    return createInitialised<CCMenuItemLabel>(
+        [&](CCMenuItemLabel* item) { return item->initWithLabel(label, target, selector); });
 }
 
 CCMenuItemLabel* CCMenuItemLabel::create(CCNode* label) { return create(label, nullptr, nullptr); }
@@ -190,10 +187,10 @@ CCMenuItemAtlasFont* CCMenuItemAtlasFont::create(const char* value, const char* 
 CCMenuItemAtlasFont* CCMenuItemAtlasFont::create(const char* value, const char* charMapFile, int itemWidth,
                                                  int itemHeight, char startCharMap, CCObject* target,
                                                  SEL_MenuHandler selector) {
-    auto* item = new CCMenuItemAtlasFont();
-    item->initWithString(value, charMapFile, itemWidth, itemHeight, startCharMap, target, selector);
-    item->autorelease();
-    return item;
+    return createInitialised<CCMenuItemAtlasFont>([&](CCMenuItemAtlasFont* item) {
+        return item->initWithString(value, charMapFile, itemWidth, itemHeight, startCharMap, target,
+                                    selector);
+    });
 }
 
 bool CCMenuItemAtlasFont::initWithString(const char* value, const char* charMapFile, int itemWidth, int itemHeight,
@@ -222,15 +219,8 @@ void CCMenuItemFont::setFontName(const char* name) { g_fontName = name ? name : 
 const char* CCMenuItemFont::fontName() { return g_fontName.c_str(); }
 
 CCMenuItemFont* CCMenuItemFont::create(const char* value) {
-    auto* item = new CCMenuItemFont();
-    try {
-        item->initWithString(value, nullptr, nullptr);
-    } catch (...) {
-        delete item; // an empty text from script
-        throw;
-    }
-    item->autorelease();
-    return item;
+    return createInitialised<CCMenuItemFont>(
+        [&](CCMenuItemFont* item) { return item->initWithString(value, nullptr, nullptr); });
 }
 
 bool CCMenuItemFont::initWithString(const char* value, CCObject* target, SEL_MenuHandler selector) {
@@ -276,10 +266,9 @@ CCMenuItemSprite* CCMenuItemSprite::create(CCNode* normal, CCNode* selected, CCO
 
 CCMenuItemSprite* CCMenuItemSprite::create(CCNode* normal, CCNode* selected, CCNode* disabled, CCObject* target,
                                            SEL_MenuHandler selector) {
-    auto* item = new CCMenuItemSprite();
-    item->initWithNormalSprite(normal, selected, disabled, target, selector);
-    item->autorelease();
-    return item;
+    return createInitialised<CCMenuItemSprite>([&](CCMenuItemSprite* item) {
+        return item->initWithNormalSprite(normal, selected, disabled, target, selector);
+    });
 }
 
 bool CCMenuItemSprite::initWithNormalSprite(CCNode* normal, CCNode* selected, CCNode* disabled, CCObject* target,
@@ -411,13 +400,7 @@ void CCMenuItemSprite::updateImagesVisibility() {
 // ---- CCMenuItemImage ----
 
 CCMenuItemImage* CCMenuItemImage::create() {
-    auto* item = new CCMenuItemImage();
-    if (item->init()) {
-        item->autorelease();
-        return item;
-    }
-    delete item;
-    return nullptr;
+    return createInitialised<CCMenuItemImage>([&](CCMenuItemImage* item) { return item->init(); });
 }
 
 CCMenuItemImage* CCMenuItemImage::create(const char* normalImage, const char* selectedImage) {
@@ -436,13 +419,9 @@ CCMenuItemImage* CCMenuItemImage::create(const char* normalImage, const char* se
 
 CCMenuItemImage* CCMenuItemImage::create(const char* normalImage, const char* selectedImage,
                                          const char* disabledImage, CCObject* target, SEL_MenuHandler selector) {
-    auto* item = new CCMenuItemImage();
-    if (item->initWithNormalImage(normalImage, selectedImage, disabledImage, target, selector)) {
-        item->autorelease();
-        return item;
-    }
-    delete item;
-    return nullptr;
+    return createInitialised<CCMenuItemImage>([&](CCMenuItemImage* item) {
+        return item->initWithNormalImage(normalImage, selectedImage, disabledImage, target, selector);
+    });
 }
 
 bool CCMenuItemImage::init() { return initWithNormalImage(nullptr, nullptr, nullptr, nullptr, nullptr); }
@@ -470,10 +449,8 @@ void CCMenuItemImage::setDisabledSpriteFrame(CCSpriteFrame* frame) {
 CCMenuItemToggle::~CCMenuItemToggle() { CC_SAFE_RELEASE(m_pSubItems); }
 
 CCMenuItemToggle* CCMenuItemToggle::create() {
-    auto* item = new CCMenuItemToggle();
-    item->initWithItem(nullptr);
-    item->autorelease();
-    return item;
+    return createInitialised<CCMenuItemToggle>(
+        [&](CCMenuItemToggle* item) { return item->initWithItem(nullptr); });
 }
 
 bool CCMenuItemToggle::initWithItem(CCMenuItem* item) {
