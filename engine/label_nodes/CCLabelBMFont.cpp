@@ -576,18 +576,30 @@ std::vector<unsigned short> CCLabelBMFont::wrappedText() {
     float wordStart = -1;
     float lineStart = -1;
     size_t glyphsOnLine = 0;
+    // The line ends here: the word goes out without its surrounding white
+    // space, followed by the break.
+    auto breakLine = [&] {
+        cc_utf8_trim_ws(&word);
+        word.push_back('\n');
+        append(&out, word);
+        word.clear();
+        wordStarted = lineStarted = false;
+        wordStart = lineStart = -1;
+        glyphsOnLine = 0;
+    };
+    // A white space unit (already in the word) ends the word.
+    auto endWord = [&] {
+        append(&out, word);
+        word.clear();
+        wordStarted = false;
+        wordStart = -1;
+    };
 
     size_t u = 0;
     while (u < text.size()) {
         const unsigned short c = text[u];
         if (c == '\n') {
-            cc_utf8_trim_ws(&word);
-            word.push_back('\n');
-            append(&out, word);
-            word.clear();
-            wordStarted = lineStarted = false;
-            wordStart = lineStart = -1;
-            glyphsOnLine = 0;
+            breakLine();
             ++u;
             continue;
         }
@@ -595,10 +607,7 @@ std::vector<unsigned short> CCLabelBMFont::wrappedText() {
         if (!sprite) {
             word.push_back(c);
             if (isspace_unicode(c)) {
-                append(&out, word);
-                word.clear();
-                wordStarted = false;
-                wordStart = -1;
+                endWord();
             }
             ++u;
             continue;
@@ -613,10 +622,7 @@ std::vector<unsigned short> CCLabelBMFont::wrappedText() {
         }
         if (isspace_unicode(c)) {
             word.push_back(c);
-            append(&out, word);
-            word.clear();
-            wordStarted = false;
-            wordStart = -1;
+            endWord();
             ++glyphsOnLine;
             ++u;
             continue;
@@ -641,13 +647,7 @@ std::vector<unsigned short> CCLabelBMFont::wrappedText() {
                 if (word.empty()) {
                     trimTrailingSpaces(&out);
                 }
-                cc_utf8_trim_ws(&word);
-                word.push_back('\n');
-                append(&out, word);
-                word.clear();
-                wordStarted = lineStarted = false;
-                wordStart = lineStart = -1;
-                glyphsOnLine = 0;
+                breakLine();
                 // The same glyph again: it starts the new line.
                 continue;
             }
