@@ -849,21 +849,9 @@ bool js_engine_ccpMult(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 // --- registration ----------------------------------------------------------------------
 
-namespace {
-
-constexpr unsigned kFixed = JSPROP_READONLY | JSPROP_PERMANENT;     // 6
-constexpr unsigned kListed = JSPROP_ENUMERATE | JSPROP_PERMANENT;   // 5
-
-struct Row {
-    const char* name;
-    JSNative native;
-    unsigned nargs;
-    unsigned flags;
-};
-
-void defineRows(JSContext* cx, JS::HandleObject target, const Row* rows, size_t count) {
+void jsb::defineRows(JSContext* cx, JS::HandleObject target, const Row* rows, size_t count) {
     if (!target) {
-        return; // a class not registered in this build: its rows are left out
+        return;
     }
     for (size_t i = 0; i < count; ++i) {
         if (!JS_DefineFunction(cx, target, rows[i].name, rows[i].native, rows[i].nargs, rows[i].flags)) {
@@ -872,13 +860,12 @@ void defineRows(JSContext* cx, JS::HandleObject target, const Row* rows, size_t 
     }
 }
 
-JSObject* prototypeOf(uint32_t typeId) {
+JSObject* jsb::prototypeOf(uint32_t typeId) {
     js_type_class* type = jsb_find_type_class(typeId);
     return type ? type->proto.get() : nullptr;
 }
 
-// The value of a fixed text evaluated in the global object, or undefined.
-JS::Value anonEvaluate(JSContext* cx, const char* text) {
+JSObject* jsb::evaluatedObject(JSContext* cx, const char* text) {
     JS::CompileOptions options(cx);
     options.setFileAndLine("(string)", 1);
     JS::SourceText<mozilla::Utf8Unit> source;
@@ -886,11 +873,17 @@ JS::Value anonEvaluate(JSContext* cx, const char* text) {
     if (!source.init(cx, text, strlen(text), JS::SourceOwnership::Borrowed) ||
         !JS::Evaluate(cx, options, source, &result)) {
         JS_ClearPendingException(cx);
-        return JS::UndefinedValue();
+        return nullptr;
     }
-    return result;
+    return result.isObject() ? &result.toObject() : nullptr;
 }
 
+namespace {
+using jsb::defineRows;
+using jsb::kFixed;
+using jsb::kListed;
+using jsb::prototypeOf;
+using jsb::Row;
 } // namespace
 
 void register_engine_js_extensions(JSContext* cx, JS::HandleObject global) {
@@ -926,7 +919,7 @@ void register_engine_js_extensions(JSContext* cx, JS::HandleObject global) {
         {"setContentSize", JSB_NATIVE(js_engine_CCNode_setContentSize), 1, kFixed},
         {"setAnchorPoint", JSB_NATIVE(js_engine_CCNode_setAnchorPoint), 1, kFixed},
     };
-    defineRows(cx, node, nodeRows, std::size(nodeRows));
+    defineRows(cx, node, nodeRows);
 
     JS::RootedObject scheduler(cx, prototypeOf(TypeTest<CCScheduler>::s_id()));
     static const Row schedulerRows[] = {
@@ -943,67 +936,64 @@ void register_engine_js_extensions(JSContext* cx, JS::HandleObject global) {
          JSB_NATIVE(js_engine_CCScheduler_unscheduleAllCallbacksWithMinPriority), 1, kFixed},
         {"isTargetPaused", JSB_NATIVE(js_engine_CCScheduler_isTargetPaused), 1, kFixed},
     };
-    defineRows(cx, scheduler, schedulerRows, std::size(schedulerRows));
+    defineRows(cx, scheduler, schedulerRows);
 
     static const Row ccRows[] = {
         {"registerTargetedDelegate", JSB_NATIVE(js_engine_JSTouchDelegate_registerTargetedDelegate), 1, kFixed},
         {"registerStandardDelegate", JSB_NATIVE(js_engine_JSTouchDelegate_registerStandardDelegate), 1, kFixed},
         {"unregisterTouchDelegate", JSB_NATIVE(js_engine_JSTouchDelegate_unregisterTouchDelegate), 1, kFixed},
     };
-    defineRows(cx, ns, ccRows, std::size(ccRows));
+    defineRows(cx, ns, ccRows);
 
-    JS::RootedValue globalValue(cx, anonEvaluate(cx, "(function () { return this; })()"));
-    JS::RootedObject evaluatedGlobal(cx, globalValue.isObject() ? &globalValue.toObject() : nullptr);
+    JS::RootedObject evaluatedGlobal(cx, jsb::evaluatedObject(cx, "(function () { return this; })()"));
     static const Row globalRows[] = {
         {"garbageCollect", JSB_NATIVE(js_forceGC), 1, kFixed},
     };
-    defineRows(cx, evaluatedGlobal, globalRows, std::size(globalRows));
+    defineRows(cx, evaluatedGlobal, globalRows);
 
     // Actions: clone, retain and release on every action; the list creators.
     register_action_js_extensions(cx, ns);
 
-    JS::RootedValue callFuncValue(cx, anonEvaluate(cx, "(function () { return cc.CallFunc; })()"));
-    JS::RootedObject callFunc(cx, callFuncValue.isObject() ? &callFuncValue.toObject() : nullptr);
+    JS::RootedObject callFunc(cx, jsb::evaluatedObject(cx, "(function () { return cc.CallFunc; })()"));
     static const Row callFuncRows[] = {
         {"create", JSB_NATIVE(js_callFunc), 1, kFixed},
     };
-    defineRows(cx, callFunc, callFuncRows, std::size(callFuncRows));
+    defineRows(cx, callFunc, callFuncRows);
 
     // Sprites, atlas nodes, sprite frames and animations.
     static const Row spriteRows[] = {
         {"setBlendFunc", JSB_NATIVE(js_engine_CCSprite_setBlendFunc), 2, kFixed},
     };
     JS::RootedObject sprite(cx, prototypeOf(TypeTest<engine::CCSprite>::s_id()));
-    defineRows(cx, sprite, spriteRows, std::size(spriteRows));
+    defineRows(cx, sprite, spriteRows);
     static const Row batchNodeRows[] = {
         {"setBlendFunc", JSB_NATIVE(js_engine_CCSpriteBatchNode_setBlendFunc), 2, kFixed},
     };
     JS::RootedObject batchNode(cx, prototypeOf(TypeTest<engine::CCSpriteBatchNode>::s_id()));
-    defineRows(cx, batchNode, batchNodeRows, std::size(batchNodeRows));
+    defineRows(cx, batchNode, batchNodeRows);
     static const Row atlasNodeRows[] = {
         {"setBlendFunc", JSB_NATIVE(js_engine_CCAtlasNode_setBlendFunc), 2, kFixed},
     };
     JS::RootedObject atlasNode(cx, prototypeOf(TypeTest<engine::CCAtlasNode>::s_id()));
-    defineRows(cx, atlasNode, atlasNodeRows, std::size(atlasNodeRows));
+    defineRows(cx, atlasNode, atlasNodeRows);
     static const Row animationRows[] = {
         {"clone", JSB_NATIVE(js_engine_CCNode_copy), 1, kFixed},
         {"retain", JSB_NATIVE(js_engine_retain), 0, kFixed},
         {"release", JSB_NATIVE(js_engine_release), 0, kFixed},
     };
     JS::RootedObject animation(cx, prototypeOf(TypeTest<engine::CCAnimation>::s_id()));
-    defineRows(cx, animation, animationRows, std::size(animationRows));
+    defineRows(cx, animation, animationRows);
     static const Row spriteFrameRows[] = {
         {"retain", JSB_NATIVE(js_engine_retain), 0, kFixed},
         {"release", JSB_NATIVE(js_engine_release), 0, kFixed},
     };
     JS::RootedObject spriteFrame(cx, prototypeOf(TypeTest<engine::CCSpriteFrame>::s_id()));
-    defineRows(cx, spriteFrame, spriteFrameRows, std::size(spriteFrameRows));
-    JS::RootedValue animationClassValue(cx, anonEvaluate(cx, "(function () { return cc.Animation; })()"));
-    JS::RootedObject animationClass(cx, animationClassValue.isObject() ? &animationClassValue.toObject() : nullptr);
+    defineRows(cx, spriteFrame, spriteFrameRows);
+    JS::RootedObject animationClass(cx, jsb::evaluatedObject(cx, "(function () { return cc.Animation; })()"));
     static const Row animationClassRows[] = {
         {"create", JSB_NATIVE(js_engine_CCAnimation_create), 0, kFixed},
     };
-    defineRows(cx, animationClass, animationClassRows, std::size(animationClassRows));
+    defineRows(cx, animationClass, animationClassRows);
 
     static const Row pointRows[] = {
         {"pAdd", JSB_NATIVE(js_engine_ccpAdd), 1, kFixed},
@@ -1023,7 +1013,7 @@ void register_engine_js_extensions(JSContext* cx, JS::HandleObject global) {
         {"pLengthSQ", JSB_NATIVE(js_engine_ccpLengthSQ), 1, kFixed},
         {"pLength", JSB_NATIVE(js_engine_ccpLength), 1, kFixed},
     };
-    defineRows(cx, ns, pointRows, std::size(pointRows));
+    defineRows(cx, ns, pointRows);
 
     // Shader program, texture, camera, colour layer, multiplex and set rows.
     register_engine_core_rows(cx, ns);

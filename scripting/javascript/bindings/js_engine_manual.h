@@ -5,7 +5,44 @@
 // register_all_engine has run. Every native is registered through JSB_NATIVE.
 #pragma once
 
+#include <js/PropertyDescriptor.h>
 #include <js/TypeDecls.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// The rows the hand-written files add to prototypes, class objects and
+// namespaces, and the lookups that find those targets.
+namespace jsb {
+
+constexpr unsigned kFixed = JSPROP_READONLY | JSPROP_PERMANENT;   // 6
+constexpr unsigned kListed = JSPROP_ENUMERATE | JSPROP_PERMANENT; // 5
+constexpr unsigned kKept = JSPROP_PERMANENT;                      // 4
+
+struct Row {
+    const char* name;
+    JSNative native;
+    unsigned nargs;
+    unsigned flags;
+};
+
+// Defines each row as a function on target; a null target (a class not
+// registered in this build) leaves its rows out, and a row that cannot be
+// defined is skipped.
+void defineRows(JSContext* cx, JS::HandleObject target, const Row* rows, size_t count);
+
+template <size_t N> void defineRows(JSContext* cx, JS::HandleObject target, const Row (&rows)[N]) {
+    defineRows(cx, target, rows, N);
+}
+
+// The prototype registered for a native type, or null.
+JSObject* prototypeOf(uint32_t typeId);
+
+// The object a fixed text evaluates to in the global object, or null (also
+// when the evaluation throws: the exception is cleared).
+JSObject* evaluatedObject(JSContext* cx, const char* text);
+
+} // namespace jsb
 
 // The registration callback; runs after register_all_engine in every global.
 void register_engine_js_extensions(JSContext* cx, JS::HandleObject global);

@@ -18,10 +18,8 @@
 #include "textures/CCTexture2D.h"
 
 #include <js/Array.h>
-#include <js/CompilationAndEvaluation.h>
 #include <js/Conversions.h>
 #include <js/PropertyAndElement.h>
-#include <js/SourceText.h>
 #include <js/experimental/TypedData.h>
 #include <jsapi.h>
 
@@ -362,100 +360,72 @@ bool js_engine_CCSet_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 namespace {
 
-constexpr unsigned kFixed = JSPROP_READONLY | JSPROP_PERMANENT;    // 6
-constexpr unsigned kListed = JSPROP_ENUMERATE | JSPROP_PERMANENT;  // 5
-
-struct CoreRow {
-    const char* name;
-    JSNative native;
-    unsigned nargs;
-    unsigned flags;
-};
-
-void defineCoreRows(JSContext* cx, JS::HandleObject target, const CoreRow* rows, size_t count) {
-    if (!target) {
-        return;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        if (!JS_DefineFunction(cx, target, rows[i].name, rows[i].native, rows[i].nargs, rows[i].flags)) {
-            JS_ClearPendingException(cx);
-        }
-    }
-}
-
-JSObject* prototypeOfType(uint32_t typeId) {
-    js_type_class* type = jsb_find_type_class(typeId);
-    return type ? type->proto.get() : nullptr;
-}
+using jsb::defineRows;
+using jsb::kFixed;
+using jsb::kListed;
+using jsb::prototypeOf;
+using jsb::Row;
 
 // The constructor object cc.<name> as a script finds it, or null.
 JSObject* classObject(JSContext* cx, const char* name) {
     std::string text = std::string("(function () { return cc.") + name + "; })()";
-    JS::CompileOptions options(cx);
-    options.setFileAndLine("(string)", 1);
-    JS::SourceText<mozilla::Utf8Unit> source;
-    JS::RootedValue result(cx);
-    if (!source.init(cx, text.c_str(), text.size(), JS::SourceOwnership::Borrowed) ||
-        !JS::Evaluate(cx, options, source, &result) || !result.isObject()) {
-        JS_ClearPendingException(cx);
-        return nullptr;
-    }
-    return &result.toObject();
+    return jsb::evaluatedObject(cx, text.c_str());
 }
 
 } // namespace
 
 void register_engine_core_rows(JSContext* cx, JS::HandleObject ns) {
-    JS::RootedObject program(cx, prototypeOfType(TypeTest<CCGLProgram>::s_id()));
-    static const CoreRow programRows[] = {
+    JS::RootedObject program(cx, prototypeOf(TypeTest<CCGLProgram>::s_id()));
+    static const Row programRows[] = {
         {"retain", JSB_NATIVE(js_engine_retain), 0, kFixed},
         {"release", JSB_NATIVE(js_engine_release), 0, kFixed},
         {"setUniformLocationF32", JSB_NATIVE(js_engine_CCGLProgram_setUniformLocationWith4f), 1, kFixed},
         {"getProgram", JSB_NATIVE(js_engine_CCGLProgram_getProgram), 1, kFixed},
     };
-    defineCoreRows(cx, program, programRows, std::size(programRows));
+    defineRows(cx, program, programRows);
 
-    JS::RootedObject texture(cx, prototypeOfType(TypeTest<engine::CCTexture2D>::s_id()));
-    static const CoreRow textureRows[] = {
+    JS::RootedObject texture(cx, prototypeOf(TypeTest<engine::CCTexture2D>::s_id()));
+    static const Row textureRows[] = {
         {"setTexParameters", JSB_NATIVE(js_engine_CCTexture2D_setTexParameters), 4, kListed},
     };
-    defineCoreRows(cx, texture, textureRows, std::size(textureRows));
+    defineRows(cx, texture, textureRows);
 
-    JS::RootedObject layerColor(cx, prototypeOfType(TypeTest<engine::CCLayerColor>::s_id()));
-    static const CoreRow layerColorRows[] = {
+    JS::RootedObject layerColor(cx, prototypeOf(TypeTest<engine::CCLayerColor>::s_id()));
+    static const Row layerColorRows[] = {
         {"setBlendFunc", JSB_NATIVE(js_engine_CCLayerColor_setBlendFunc), 2, kFixed},
     };
-    defineCoreRows(cx, layerColor, layerColorRows, std::size(layerColorRows));
+    defineRows(cx, layerColor, layerColorRows);
 
-    JS::RootedObject camera(cx, prototypeOfType(TypeTest<CCCamera>::s_id()));
-    static const CoreRow cameraRows[] = {
+    JS::RootedObject camera(cx, prototypeOf(TypeTest<CCCamera>::s_id()));
+    static const Row cameraRows[] = {
         {"getCenter", JSB_NATIVE(js_engine_CCCamera_getCenterXYZ), 0, kFixed},
         {"getUp", JSB_NATIVE(js_engine_CCCamera_getUpXYZ), 0, kFixed},
         {"getEye", JSB_NATIVE(js_engine_CCCamera_getEyeXYZ), 0, kFixed},
     };
-    defineCoreRows(cx, camera, cameraRows, std::size(cameraRows));
+    defineRows(cx, camera, cameraRows);
 
-    JS::RootedObject multiplex(cx, prototypeOfType(TypeTest<engine::CCLayerMultiplex>::s_id()) ?
-                                       classObject(cx, "LayerMultiplex") : nullptr);
-    static const CoreRow multiplexRows[] = {
+    JS::RootedObject multiplex(cx, prototypeOf(TypeTest<engine::CCLayerMultiplex>::s_id())
+                                       ? classObject(cx, "LayerMultiplex")
+                                       : nullptr);
+    static const Row multiplexRows[] = {
         {"create", JSB_NATIVE(js_engine_CCLayerMultiplex_create), 0, kFixed},
     };
-    defineCoreRows(cx, multiplex, multiplexRows, std::size(multiplexRows));
+    defineRows(cx, multiplex, multiplexRows);
 
     JS::RootedObject programClass(cx, program ? classObject(cx, "GLProgram") : nullptr);
-    static const CoreRow programClassRows[] = {
+    static const Row programClassRows[] = {
         {"create", JSB_NATIVE(js_engine_CCGLProgram_create), 1, kFixed},
         {"createWithString", JSB_NATIVE(js_engine_CCGLProgram_createWithString), 1, kFixed},
     };
-    defineCoreRows(cx, programClass, programClassRows, std::size(programClassRows));
+    defineRows(cx, programClass, programClassRows);
 
-    static const CoreRow ccRows[] = {
+    static const Row ccRows[] = {
         {"glEnableVertexAttribs", JSB_NATIVE(js_engine_ccGLEnableVertexAttribs), 1, kFixed},
     };
-    defineCoreRows(cx, ns, ccRows, std::size(ccRows));
+    defineRows(cx, ns, ccRows);
 
     // Last: a second constructor of sets, linked with the cc.Set prototype.
-    JS::RootedObject setProto(cx, prototypeOfType(TypeTest<engine::CCSet>::s_id()));
+    JS::RootedObject setProto(cx, prototypeOf(TypeTest<engine::CCSet>::s_id()));
     if (setProto) {
         JSFunction* fn = JS_NewFunction(cx, JSB_NATIVE(js_engine_CCSet_constructor), 0, JSFUN_CONSTRUCTOR,
                                         "constructor");

@@ -7,6 +7,7 @@
 
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
+#include "js_engine_manual.h"
 #include "js_manual_conversions.h"
 #include "jsb_entry.h"
 #include "jsb_generated_support.h"
@@ -19,11 +20,9 @@
 
 #include <js/Array.h>
 #include <js/CallArgs.h>
-#include <js/CompilationAndEvaluation.h>
 #include <js/Conversions.h>
 #include <js/Object.h>
 #include <js/PropertyAndElement.h>
-#include <js/SourceText.h>
 #include <js/experimental/TypedData.h>
 #include <jsapi.h>
 
@@ -131,46 +130,12 @@ JS::Value string_vector_to_jsval(JSContext* cx, const std::vector<std::string>& 
 
 // --- rows -----------------------------------------------------------------------
 
-constexpr unsigned kFixed = JSPROP_READONLY | JSPROP_PERMANENT;   // 6
-constexpr unsigned kListed = JSPROP_ENUMERATE | JSPROP_PERMANENT; // 5
-constexpr unsigned kKept = JSPROP_PERMANENT;                      // 4
-
-struct Row {
-    const char* name;
-    JSNative native;
-    unsigned nargs;
-    unsigned flags;
-};
-
-void defineRows(JSContext* cx, JS::HandleObject target, const Row* rows, size_t count) {
-    if (!target) {
-        return; // a class not registered in this build: its rows are left out
-    }
-    for (size_t i = 0; i < count; ++i) {
-        if (!JS_DefineFunction(cx, target, rows[i].name, rows[i].native, rows[i].nargs, rows[i].flags)) {
-            JS_ClearPendingException(cx);
-        }
-    }
-}
-
-JSObject* prototypeOf(uint32_t typeId) {
-    js_type_class* type = jsb_find_type_class(typeId);
-    return type ? type->proto.get() : nullptr;
-}
-
-// The constructor object a fixed lookup text evaluates to, or null.
-JSObject* classObject(JSContext* cx, const char* text) {
-    JS::CompileOptions options(cx);
-    options.setFileAndLine("(string)", 1);
-    JS::SourceText<mozilla::Utf8Unit> source;
-    JS::RootedValue result(cx);
-    if (!source.init(cx, text, std::strlen(text), JS::SourceOwnership::Borrowed) ||
-        !JS::Evaluate(cx, options, source, &result)) {
-        JS_ClearPendingException(cx);
-        return nullptr;
-    }
-    return result.isObject() ? &result.toObject() : nullptr;
-}
+using jsb::defineRows;
+using jsb::kFixed;
+using jsb::kKept;
+using jsb::kListed;
+using jsb::prototypeOf;
+using jsb::Row;
 
 } // namespace
 
@@ -642,7 +607,7 @@ void register_engine_js_misc(JSContext* cx, JS::HandleObject, JS::HandleObject) 
         {"alignItemsInRows", JSB_NATIVE(js_engine_CCMenu_alignItemsInRows), 1, kListed},
         {"alignItemsInColumns", JSB_NATIVE(js_engine_CCMenu_alignItemsInColumns), 1, kListed},
     };
-    defineRows(cx, menu, menuRows, std::size(menuRows));
+    defineRows(cx, menu, menuRows);
 
     JS::RootedObject fileUtils(cx, prototypeOf(TypeTest<CCFileUtils>::s_id()));
     static const Row fileUtilsRows[] = {
@@ -653,13 +618,13 @@ void register_engine_js_misc(JSContext* cx, JS::HandleObject, JS::HandleObject) 
         {"getStringFromFile", JSB_NATIVE(js_engine_CCFileUtils_getStringFromFile), 1, kFixed},
         {"getByteArrayFromFile", JSB_NATIVE(js_engine_CCFileUtils_getByteArrayFromFile), 1, kFixed},
     };
-    defineRows(cx, fileUtils, fileUtilsRows, std::size(fileUtilsRows));
+    defineRows(cx, fileUtils, fileUtilsRows);
 
     JS::RootedObject menuItem(cx, prototypeOf(TypeTest<CCMenuItem>::s_id()));
     static const Row menuItemRows[] = {
         {"setCallback", JSB_NATIVE(js_engine_CCMenuItem_setCallback), 2, kFixed},
     };
-    defineRows(cx, menuItem, menuItemRows, std::size(menuItemRows));
+    defineRows(cx, menuItem, menuItemRows);
 
     struct Creator {
         const char* lookup;
@@ -683,7 +648,7 @@ void register_engine_js_misc(JSContext* cx, JS::HandleObject, JS::HandleObject) 
     };
     for (const Creator& creator : creators) {
         // Only classes this build registered get their creator.
-        JS::RootedObject target(cx, classObject(cx, creator.lookup));
+        JS::RootedObject target(cx, jsb::evaluatedObject(cx, creator.lookup));
         defineRows(cx, target, &creator.row, 1);
     }
     JS_ClearPendingException(cx);

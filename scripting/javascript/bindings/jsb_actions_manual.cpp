@@ -288,50 +288,35 @@ bool JSB_CCCatmullRomTo_actionWithDuration(JSContext* cx, unsigned argc, JS::Val
 
 namespace {
 
-constexpr unsigned kFixed = JSPROP_READONLY | JSPROP_PERMANENT;
-
-struct ActionRow {
-    const char* name;
-    JSNative native;
-    unsigned nargs;
-};
+using jsb::defineRows;
+using jsb::kFixed;
+using jsb::Row;
 
 struct ClassRow {
     const char* scriptClass;
-    ActionRow row;
+    Row row;
 };
-
-void defineOn(JSContext* cx, JS::HandleObject target, const ActionRow& row) {
-    if (!JS_DefineFunction(cx, target, row.name, row.native, row.nargs, kFixed)) {
-        JS_ClearPendingException(cx);
-    }
-}
 
 } // namespace
 
 void register_action_js_extensions(JSContext* cx, JS::HandleObject ns) {
-    js_type_class* action = jsb_find_type_class(TypeTest<engine::CCAction>::s_id());
-    JS::RootedObject proto(cx, action ? action->proto.get() : nullptr);
-    if (proto) {
-        static const ActionRow actionRows[] = {
-            {"clone", JSB_NATIVE(js_engine_CCNode_copy), 1},
-            {"retain", JSB_NATIVE(js_engine_retain), 0},
-            {"release", JSB_NATIVE(js_engine_release), 0},
-        };
-        for (const ActionRow& row : actionRows) {
-            defineOn(cx, proto, row);
-        }
-    }
+    JS::RootedObject proto(cx, jsb::prototypeOf(TypeTest<engine::CCAction>::s_id()));
+    static const Row actionRows[] = {
+        {"clone", JSB_NATIVE(js_engine_CCNode_copy), 1, kFixed},
+        {"retain", JSB_NATIVE(js_engine_retain), 0, kFixed},
+        {"release", JSB_NATIVE(js_engine_release), 0, kFixed},
+    };
+    defineRows(cx, proto, actionRows);
 
     static const ClassRow classRows[] = {
-        {"BezierBy", {"create", JSB_NATIVE(JSB_CCBezierBy_actionWithDuration), 2}},
-        {"BezierTo", {"create", JSB_NATIVE(JSB_CCBezierTo_actionWithDuration), 2}},
-        {"CardinalSplineBy", {"create", JSB_NATIVE(JSB_CCCardinalSplineBy_actionWithDuration), 2}},
-        {"CardinalSplineTo", {"create", JSB_NATIVE(JSB_CCCardinalSplineTo_actionWithDuration), 2}},
-        {"CatmullRomBy", {"create", JSB_NATIVE(JSB_CCCatmullRomBy_actionWithDuration), 2}},
-        {"CatmullRomTo", {"create", JSB_NATIVE(JSB_CCCatmullRomTo_actionWithDuration), 2}},
-        {"Sequence", {"create", JSB_NATIVE(js_engine_CCSequence_create), 0}},
-        {"Spawn", {"create", JSB_NATIVE(js_engine_CCSpawn_create), 0}},
+        {"BezierBy", {"create", JSB_NATIVE(JSB_CCBezierBy_actionWithDuration), 2, kFixed}},
+        {"BezierTo", {"create", JSB_NATIVE(JSB_CCBezierTo_actionWithDuration), 2, kFixed}},
+        {"CardinalSplineBy", {"create", JSB_NATIVE(JSB_CCCardinalSplineBy_actionWithDuration), 2, kFixed}},
+        {"CardinalSplineTo", {"create", JSB_NATIVE(JSB_CCCardinalSplineTo_actionWithDuration), 2, kFixed}},
+        {"CatmullRomBy", {"create", JSB_NATIVE(JSB_CCCatmullRomBy_actionWithDuration), 2, kFixed}},
+        {"CatmullRomTo", {"create", JSB_NATIVE(JSB_CCCatmullRomTo_actionWithDuration), 2, kFixed}},
+        {"Sequence", {"create", JSB_NATIVE(js_engine_CCSequence_create), 0, kFixed}},
+        {"Spawn", {"create", JSB_NATIVE(js_engine_CCSpawn_create), 0, kFixed}},
     };
     JS::RootedValue classValue(cx);
     for (const ClassRow& entry : classRows) {
@@ -340,6 +325,6 @@ void register_action_js_extensions(JSContext* cx, JS::HandleObject ns) {
             continue; // not registered in this build
         }
         JS::RootedObject classObject(cx, &classValue.toObject());
-        defineOn(cx, classObject, entry.row);
+        defineRows(cx, classObject, &entry.row, 1);
     }
 }
