@@ -30,14 +30,12 @@ class ActionBindingTest : public ScriptHostTest {
 protected:
     void SetUp() override {
         ScriptHostTest::SetUp();
-        JS::RootedObject global(cx, core->getGlobalObject());
-        register_all_engine(cx, global);
-        register_engine_js_extensions(cx, global);
-        ASSERT_FALSE(JS_IsExceptionPending(cx));
+        registerEngine(true);
         // No script class shows opacity here: the native RGBA node reaches
         // scripts as a cc.Node, which is all the actions need.
         target = CCNodeRGBA::create();
         target->retain();
+        JS::RootedObject global(cx, core->getGlobalObject());
         JS::RootedValue value(cx);
         ASSERT_TRUE(jsb::fromNative<CCNode>(cx, target, &value));
         ASSERT_TRUE(JS_SetProperty(cx, global, "target", value));

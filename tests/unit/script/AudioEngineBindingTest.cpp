@@ -26,10 +26,7 @@ protected:
     void SetUp() override {
         ScriptHostTest::SetUp();
         sandbox.begin();
-        JS::RootedObject global(cx, core->getGlobalObject());
-        register_all_engine(cx, global);
-        register_engine_js_extensions(cx, global);
-        ASSERT_FALSE(JS_IsExceptionPending(cx));
+        registerEngine(true);
         run("var ae = cc.AudioEngine.getInstance();");
     }
     void TearDown() override {
@@ -38,16 +35,6 @@ protected:
         sandbox.finish();
     }
 
-    void run(const std::string& text) {
-        JS::RootedValue v(cx);
-        ASSERT_TRUE(eval(text.c_str(), &v)) << text;
-    }
-    std::string outcome(const std::string& statement) {
-        std::string text = "(function () { try { " + statement +
-                           "; return 'ok'; } catch (e) { return String(e && e.message !== undefined ? "
-                           "e.message : e); } })()";
-        return evalString(text.c_str());
-    }
     static std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
     audio::CDStreamPlayer* musicPlayer() {
@@ -158,12 +145,6 @@ TEST_F(AudioEngineBindingTest, MusicIsPlayedPausedResumedAndStoppedFromScript) {
     EXPECT_EQ(play(4096).energy(), 0.0);
 }
 
-struct MessageCase {
-    const char* statement;
-    const char* message;
-    const char* loggedFunction; // null: nothing is logged
-};
-
 TEST_F(AudioEngineBindingTest, FailuresRaiseTheExactMessagesAndLeaveTheAudioAlone) {
     const MessageCase cases[] = {
         // The native of `this` comes first; an engine object is not the facade.
@@ -207,18 +188,7 @@ TEST_F(AudioEngineBindingTest, FailuresRaiseTheExactMessagesAndLeaveTheAudioAlon
     };
     run("ae.setMusicVolume(0.5); ae.setEffectsVolume(0.25);");
     for (const MessageCase& c : cases) {
-        std::string message;
-        std::string log = captureStdout([&] { message = outcome(c.statement); });
-        EXPECT_EQ(message, c.message) << c.statement;
-        if (c.loggedFunction) {
-            std::string where = std::string("Function: ") + c.loggedFunction;
-            EXPECT_NE(log.find("jsb: ERROR: File "), std::string::npos) << c.statement << "\n" << log;
-            EXPECT_NE(log.find(where), std::string::npos) << c.statement << "\n" << log;
-            EXPECT_LT(log.find(where), log.find(c.message, log.find(where))) << c.statement << "\n" << log;
-        } else {
-            EXPECT_EQ(log.find("jsb: ERROR"), std::string::npos) << c.statement << "\n" << log;
-        }
-        EXPECT_FALSE(JS_IsExceptionPending(cx));
+        expectMessage(c);
     }
     // Nothing reached the facade: the volumes are as set, end(1) ended nothing.
     EXPECT_TRUE(evalBool("cc.AudioEngine.getInstance() === ae"));

@@ -28,13 +28,6 @@ protected:
         JS::RootedValue v(cx);
         ASSERT_TRUE(eval("var p = new probe.Probe(); var q = probe.Probe.create(3);", &v));
     }
-
-    std::string outcome(const std::string& statement) {
-        std::string text = "(function () { try { " + statement +
-                           "; return 'ok'; } catch (e) { return String(e && e.message !== undefined ? "
-                           "e.message : e); } })()";
-        return evalString(text.c_str());
-    }
 };
 
 struct ValueCase {

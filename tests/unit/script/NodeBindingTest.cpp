@@ -19,33 +19,12 @@ class NodeBindingTest : public ScriptHostTest {
 protected:
     void SetUp() override {
         ScriptHostTest::SetUp();
-        JS::RootedObject global(cx, core->getGlobalObject());
-        register_all_engine(cx, global);
-        ASSERT_FALSE(JS_IsExceptionPending(cx));
+        registerEngine(false);
         run("var n = new cc.Node(); var c = new cc.Node(); var d = new cc.Node();");
-    }
-
-    void run(const std::string& text) {
-        JS::RootedValue v(cx);
-        ASSERT_TRUE(eval(text.c_str(), &v)) << text;
-    }
-
-    // The message a statement raises, "ok" when it raises nothing.
-    std::string outcome(const std::string& statement) {
-        std::string text = "(function () { try { " + statement +
-                           "; return 'ok'; } catch (e) { return String(e && e.message !== undefined ? "
-                           "e.message : e); } })()";
-        return evalString(text.c_str());
     }
 
     // The end of a frame: the autorelease pool lets go of what nobody kept.
     void endFrame() { CCPoolManager::sharedPoolManager()->pop(); }
-};
-
-struct MessageCase {
-    const char* statement;
-    const char* message;
-    const char* loggedFunction; // null: nothing is logged
 };
 
 TEST_F(NodeBindingTest, PrototypeSurfaceIsTheNodeTableInOrder) {
@@ -112,18 +91,7 @@ TEST_F(NodeBindingTest, FailuresRaiseTheExactMessagesAndLogOnlyCheckFailures) {
         {"cc.Node.create(1)", "wrong number of arguments", nullptr},
     };
     for (const MessageCase& c : cases) {
-        std::string message;
-        std::string log = captureStdout([&] { message = outcome(c.statement); });
-        EXPECT_EQ(message, c.message) << c.statement;
-        if (c.loggedFunction) {
-            std::string where = std::string("Function: ") + c.loggedFunction;
-            EXPECT_NE(log.find("jsb: ERROR: File "), std::string::npos) << c.statement << "\n" << log;
-            EXPECT_NE(log.find(where), std::string::npos) << c.statement << "\n" << log;
-            EXPECT_LT(log.find(where), log.find(c.message, log.find(where))) << c.statement << "\n" << log;
-        } else {
-            EXPECT_EQ(log.find("jsb: ERROR"), std::string::npos) << c.statement << "\n" << log;
-        }
-        EXPECT_FALSE(JS_IsExceptionPending(cx));
+        expectMessage(c);
     }
 }
 

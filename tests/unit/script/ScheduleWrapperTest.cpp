@@ -103,10 +103,6 @@ protected:
         clock += 100000; // 0.1 s a frame
         director->mainLoop();
     }
-    void run(const std::string& text) {
-        JS::RootedValue v(cx);
-        ASSERT_TRUE(eval(text.c_str(), &v)) << text;
-    }
     // The calls logged during n frames, one group per frame.
     std::string frames(int n) {
         std::string out;

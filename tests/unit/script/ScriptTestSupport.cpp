@@ -1,5 +1,8 @@
 #include "ScriptTestSupport.h"
 
+#include "js_engine_manual.h"
+#include "jsb_auto.h"
+
 #include <js/Conversions.h>
 #include <js/String.h>
 
@@ -72,5 +75,41 @@ bool ScriptHostTest::evalBool(const char* text) {
 }
 
 void ScriptHostTest::moveEverything() { core->garbageCollect(true); }
+
+void ScriptHostTest::registerEngine(bool withExtensions) {
+    JS::RootedObject global(cx, core->getGlobalObject());
+    register_all_engine(cx, global);
+    if (withExtensions) {
+        register_engine_js_extensions(cx, global);
+    }
+    ASSERT_FALSE(JS_IsExceptionPending(cx));
+}
+
+void ScriptHostTest::run(const std::string& text) {
+    JS::RootedValue v(cx);
+    ASSERT_TRUE(eval(text.c_str(), &v)) << text;
+}
+
+std::string ScriptHostTest::outcome(const std::string& statement) {
+    std::string text = "(function () { try { " + statement +
+                       "; return 'ok'; } catch (e) { return String(e && e.message !== undefined ? "
+                       "e.message : e); } })()";
+    return evalString(text.c_str());
+}
+
+void ScriptHostTest::expectMessage(const MessageCase& c) {
+    std::string message;
+    std::string log = captureStdout([&] { message = outcome(c.statement); });
+    EXPECT_EQ(message, c.message) << c.statement;
+    if (c.loggedFunction) {
+        std::string where = std::string("Function: ") + c.loggedFunction;
+        EXPECT_NE(log.find("jsb: ERROR: File "), std::string::npos) << c.statement << "\n" << log;
+        EXPECT_NE(log.find(where), std::string::npos) << c.statement << "\n" << log;
+        EXPECT_LT(log.find(where), log.find(c.message, log.find(where))) << c.statement << "\n" << log;
+    } else {
+        EXPECT_EQ(log.find("jsb: ERROR"), std::string::npos) << c.statement << "\n" << log;
+    }
+    EXPECT_FALSE(JS_IsExceptionPending(cx));
+}
 
 } // namespace engine::test

@@ -26,6 +26,14 @@ public:
     static JSObject* scriptObject(JSContext* cx, BoundThing* thing);
 };
 
+// A statement from script that fails, the message it raises and the native
+// function the failure names in its log lines (null: nothing is logged).
+struct MessageCase {
+    const char* statement;
+    const char* message;
+    const char* loggedFunction;
+};
+
 class ScriptHostTest : public EngineTest {
 protected:
     void SetUp() override;
@@ -40,6 +48,18 @@ protected:
     bool evalBool(const char* text);
     // A minor and a shrinking collection: moves nursery and tenured objects.
     void moveEverything();
+
+    // The generated engine classes in the global, with the hand-written rows
+    // when withExtensions.
+    void registerEngine(bool withExtensions);
+    // Runs text in the global; the test stops when it throws.
+    void run(const std::string& text);
+    // The message a statement raises, "ok" when it raises nothing.
+    std::string outcome(const std::string& statement);
+    // The statement raises the case's message, logs the two error lines
+    // naming its function before the message (or logs no error at all), and
+    // leaves no exception pending.
+    void expectMessage(const MessageCase& c);
 
     ScriptingCore* core = nullptr;
     JSContext* cx = nullptr;

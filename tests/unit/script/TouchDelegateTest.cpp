@@ -20,9 +20,7 @@ class TouchDelegateTest : public ScriptHostTest {
 protected:
     void SetUp() override {
         ScriptHostTest::SetUp();
-        JS::RootedObject global(cx, core->getGlobalObject());
-        register_all_engine(cx, global);
-        register_engine_js_extensions(cx, global);
+        registerEngine(true);
         dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
         run("var calls = []; function L(s) { calls.push(s); }"
             "function take() { var t = calls.join(' '); calls = []; return t; }"
@@ -36,10 +34,6 @@ protected:
         CCDirector::sharedDirector()->end();
         CCDirector::sharedDirector()->mainLoop();
         ScriptHostTest::TearDown();
-    }
-    void run(const std::string& text) {
-        JS::RootedValue v(cx);
-        ASSERT_TRUE(eval(text.c_str(), &v)) << text;
     }
     // One touch down and up; the calls it gave.
     std::string tap() {
