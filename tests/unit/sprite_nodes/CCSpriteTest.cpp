@@ -23,29 +23,8 @@ namespace {
 
 class SpriteRenderTest : public SpriteBundleRenderTest {
 protected:
-    // A texture of width x height pixels whose texel (x, y), top row first, is colour(x, y).
-    template <typename Colour>
-    CCTexture2D* makeTexture(int width, int height, Colour colour) {
-        std::vector<uint8_t> data(static_cast<size_t>(width) * height * 4);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                Pixel p = colour(x, y);
-                uint8_t* at = &data[(static_cast<size_t>(y) * width + x) * 4];
-                at[0] = p.r;
-                at[1] = p.g;
-                at[2] = p.b;
-                at[3] = p.a;
-            }
-        }
-        auto* texture = new CCTexture2D();
-        texture->initWithData(data.data(), kCCTexture2DPixelFormat_RGBA8888, width, height,
-                              CCSize(static_cast<float>(width), static_cast<float>(height)));
-        texture->setAliasTexParameters();
-        texture->autorelease();
-        return texture;
-    }
     CCTexture2D* plainTexture(int width, int height) {
-        return makeTexture(width, height, [](int, int) { return Pixel{255, 255, 255, 255}; });
+        return textureFromPixels(width, height, [](int, int) { return Pixel{255, 255, 255, 255}; });
     }
 };
 
@@ -237,7 +216,7 @@ Pixel quadrant(int x, int y, int size) {
 }
 
 TEST_F(SpriteRenderTest, QuadrantsLandWhereTheFlipsSay) {
-    CCTexture2D* texture = makeTexture(8, 8, [](int x, int y) { return quadrant(x, y, 8); });
+    CCTexture2D* texture = textureFromPixels(8, 8, [](int x, int y) { return quadrant(x, y, 8); });
     struct Case {
         bool flipX, flipY;
         Pixel topLeft, topRight, bottomLeft, bottomRight;

@@ -38,10 +38,9 @@ inline std::string plistDoc(const std::string& root) {
            root + "</plist>\n";
 }
 
-// An autoreleased RGBA texture of width x height pixels, sampled nearest,
-// whose texel (x, y), top row first, is colour(x, y).
-template <typename Colour>
-CCTexture2D* textureFromPixels(int width, int height, Colour colour) {
+// RGBA bytes of width x height pixels whose pixel (x, y), top row first, is
+// colour(x, y).
+template <typename Colour> std::vector<uint8_t> rgbaPixels(int width, int height, Colour colour) {
     std::vector<uint8_t> data(static_cast<size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -53,6 +52,13 @@ CCTexture2D* textureFromPixels(int width, int height, Colour colour) {
             at[3] = p.a;
         }
     }
+    return data;
+}
+
+// An autoreleased RGBA texture of width x height pixels, sampled nearest,
+// whose texel (x, y), top row first, is colour(x, y).
+template <typename Colour> CCTexture2D* textureFromPixels(int width, int height, Colour colour) {
+    std::vector<uint8_t> data = rgbaPixels(width, height, colour);
     auto* texture = new CCTexture2D();
     texture->initWithData(data.data(), kCCTexture2DPixelFormat_RGBA8888, width, height,
                           CCSize(static_cast<float>(width), static_cast<float>(height)));
@@ -128,17 +134,7 @@ protected:
     // counted from the top-left gets colour(x, y).
     template <typename Colour>
     void writePng(const std::string& name, int width, int height, Colour colour) {
-        std::vector<uint8_t> data(static_cast<size_t>(width) * height * 4);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                Pixel p = colour(x, y);
-                uint8_t* at = &data[(static_cast<size_t>(y) * width + x) * 4];
-                at[0] = p.r;
-                at[1] = p.g;
-                at[2] = p.b;
-                at[3] = p.a;
-            }
-        }
+        std::vector<uint8_t> data = rgbaPixels(width, height, colour);
         std::filesystem::path path = bundle + name;
         std::filesystem::create_directories(path.parent_path());
         auto* image = new CCImage();
