@@ -121,7 +121,7 @@ std::filesystem::path failureDir() {
 
 } // namespace
 
-void renderNodeTree(CCNode* node, OffscreenTarget& target) {
+void beginPixelFrame(OffscreenTarget& target) {
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     kmMat4 ortho;
@@ -131,6 +131,10 @@ void renderNodeTree(CCNode* node, OffscreenTarget& target) {
     kmGLLoadMatrix(&ortho);
     kmGLMatrixMode(KM_GL_MODELVIEW);
     kmGLLoadIdentity();
+}
+
+void renderNodeTree(CCNode* node, OffscreenTarget& target) {
+    beginPixelFrame(target);
     node->visit();
 }
 

@@ -62,9 +62,11 @@ private:
     bool m_complete;
 };
 
-// Draws a node tree into the target: cleared to transparent black, a
-// projection of one unit per pixel with (0, 0) at the bottom-left, identity
-// model-view, then node->visit().
+// Readies the target for drawing: cleared to transparent black, a projection
+// of one unit per pixel with (0, 0) at the bottom-left, identity model-view.
+void beginPixelFrame(OffscreenTarget& target);
+
+// Draws a node tree into the target: beginPixelFrame, then node->visit().
 void renderNodeTree(CCNode* node, OffscreenTarget& target);
 
 // Compares two images of width x height RGBA pixels (bottom row first, as

@@ -5,8 +5,6 @@
 
 #include "GLTestContext.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
-#include "kazmath/GL/matrix.h"
-#include "kazmath/mat4.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 
@@ -28,18 +26,6 @@ protected:
     void TearDown() override {
         ccDrawFree();
         RenderTest::TearDown();
-    }
-    // A cleared target with one unit per pixel, (0, 0) at the bottom-left.
-    static void begin(OffscreenTarget& target) {
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        kmMat4 ortho;
-        kmMat4OrthographicProjection(&ortho, 0, static_cast<float>(target.width()), 0,
-                                     static_cast<float>(target.height()), -1024, 1024);
-        kmGLMatrixMode(KM_GL_PROJECTION);
-        kmGLLoadMatrix(&ortho);
-        kmGLMatrixMode(KM_GL_MODELVIEW);
-        kmGLLoadIdentity();
     }
 };
 
@@ -63,7 +49,7 @@ struct Probe {
 TEST_F(DrawingPrimitivesRenderTest, SolidShapesFillExactlyTheirPixels) {
     OffscreenTarget target(32, 32);
     ASSERT_TRUE(target.complete());
-    begin(target);
+    beginPixelFrame(target);
     unsigned int before = g_uNumberOfDraws;
     ccDrawSolidRect(CCPoint(2, 4), CCPoint(10, 20), {0, 1, 0, 1});
     EXPECT_EQ(g_uNumberOfDraws - before, 1u);
@@ -79,13 +65,13 @@ TEST_F(DrawingPrimitivesRenderTest, SolidShapesFillExactlyTheirPixels) {
                        "primitives-rect"));
 
     // Corners given the other way round fill the same rectangle.
-    begin(target);
+    beginPixelFrame(target);
     ccDrawSolidRect(CCPoint(10, 20), CCPoint(2, 4), {0, 1, 0, 1});
     EXPECT_TRUE(
         covers(target, {{2, 4, kGreen}, {9, 19, kGreen}, {1, 10, kClear}}, "primitives-rect-reversed"));
 
     // A triangle fan; the colour is the argument's, half alpha included.
-    begin(target);
+    beginPixelFrame(target);
     const CCPoint triangle[] = {{16, 16}, {30, 16}, {16, 30}};
     ccDrawSolidPoly(triangle, 3, {1, 0, 0, 0.5f});
     EXPECT_TRUE(covers(target,
@@ -99,7 +85,7 @@ TEST_F(DrawingPrimitivesRenderTest, SolidShapesFillExactlyTheirPixels) {
 
 TEST_F(DrawingPrimitivesRenderTest, PolylinesAreOpenOrClosedInOpaqueWhite) {
     OffscreenTarget target(32, 32);
-    begin(target);
+    beginPixelFrame(target);
     // On pixel centres, so the rasterised lines are exact.
     const CCPoint two[] = {{2.5f, 5.5f}, {20.5f, 5.5f}};
     unsigned int before = g_uNumberOfDraws;
@@ -116,7 +102,7 @@ TEST_F(DrawingPrimitivesRenderTest, PolylinesAreOpenOrClosedInOpaqueWhite) {
     };
     for (Case c : {Case{false, kClear}, Case{true, kWhite}}) {
         SCOPED_TRACE(c.closed ? "closed" : "open");
-        begin(target);
+        beginPixelFrame(target);
         ccDrawPoly(square, 4, c.closed);
         EXPECT_TRUE(
             covers(target,
@@ -130,7 +116,7 @@ TEST_F(DrawingPrimitivesRenderTest, TheProgramIsHeldUntilFreed) {
     ASSERT_NE(program, nullptr);
     unsigned int held = program->retainCount();
     OffscreenTarget target(8, 8);
-    begin(target);
+    beginPixelFrame(target);
     const CCPoint line[] = {{0.5f, 0.5f}, {6.5f, 0.5f}};
     ccDrawPoly(line, 2, false);
     EXPECT_EQ(program->retainCount(), held + 1);
