@@ -283,6 +283,29 @@ bool js_CCNode_scheduleOnce(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 namespace {
+// Takes the first wrapper of the list that matches out of the scheduler (as
+// the update or the callback it is) and out of owner's table, holding it
+// across both: the table may hold its last reference.
+template <typename Matches>
+void unscheduleFirst(CCScheduler* scheduler, engine::CCArray* wrappers, JS::HandleObject owner,
+                     Matches matches) {
+    for (unsigned int i = 0; wrappers && i < wrappers->count(); ++i) {
+        auto* wrapper = static_cast<JSScheduleWrapper*>(wrappers->objectAtIndex(i));
+        if (!matches(wrapper)) {
+            continue;
+        }
+        wrapper->retain();
+        if (wrapper->isUpdateSchedule()) {
+            scheduler->unscheduleUpdateForTarget(wrapper);
+        } else {
+            scheduler->unscheduleSelector(scheduleFuncSelector(), wrapper);
+        }
+        JSScheduleWrapper::removeTargetForJSObject(owner, wrapper);
+        wrapper->release();
+        return;
+    }
+}
+
 bool nodeScheduleUpdate(JSContext* cx, JS::CallArgs& args, CCNode* node, bool withPriority, int priority) {
     JS::RootedObject self(cx, thisObject(cx, args));
     JS::RootedValue update(cx);
@@ -334,25 +357,12 @@ bool js_CCNode_unschedule(JSContext* cx, unsigned argc, JS::Value* vp) {
     CCNode* node = thisNode(cx, args);
     JSB_PRECONDITION2(node, cx, false, jsb::kInvalidNative);
     engine::CCArray* wrappers = JSScheduleWrapper::getTargetForSchedule(args[0]);
-    if (!wrappers) {
-        args.rval().setUndefined();
-        return true;
-    }
-    for (unsigned int i_ = 0; i_ < wrappers->count(); ++i_) {
-        CCObject* o = wrappers->objectAtIndex(i_);
-        auto* wrapper = static_cast<JSScheduleWrapper*>(o);
-        // Update wrappers belong to unscheduleUpdate: taking one out of the
-        // tables here would leave its update running out of every reach.
-        if (wrapper->getTargetForNativeNode() == node && !wrapper->isUpdateSchedule()) {
-            wrapper->retain();
-            node->getScheduler()->unscheduleSelector(scheduleFuncSelector(), wrapper);
-            JS::RootedObject self(cx, thisObject(cx, args));
-            JSScheduleWrapper::removeTargetForJSObject(self, wrapper);
-            wrapper->release();
-            break;
-        }
-    }
-    args.rval().setUndefined();
+    JS::RootedObject self(cx, wrappers ? thisObject(cx, args) : nullptr);
+    // Update wrappers belong to unscheduleUpdate: taking one out of the
+    // tables here would leave its update running out of every reach.
+    unscheduleFirst(node->getScheduler(), wrappers, self, [node](JSScheduleWrapper* wrapper) {
+        return wrapper->getTargetForNativeNode() == node && !wrapper->isUpdateSchedule();
+    });
     return true;
 }
 
@@ -369,21 +379,8 @@ bool js_engine_CCNode_unscheduleUpdate(JSContext* cx, unsigned argc, JS::Value* 
     }
     node->unscheduleUpdate();
     JS::RootedObject self(cx, thisObject(cx, args));
-    engine::CCArray* wrappers = JSScheduleWrapper::getTargetForJSObject(self);
-    if (!wrappers) {
-        return true;
-    }
-    for (unsigned int i = 0; i < wrappers->count(); ++i) {
-        auto* wrapper = static_cast<JSScheduleWrapper*>(wrappers->objectAtIndex(i));
-        if (wrapper->isUpdateSchedule()) {
-            wrapper->retain();
-            node->getScheduler()->unscheduleUpdateForTarget(wrapper);
-            JSScheduleWrapper::removeTargetForJSObject(self, wrapper);
-            wrapper->release();
-            break;
-        }
-    }
-    args.rval().setUndefined();
+    unscheduleFirst(node->getScheduler(), JSScheduleWrapper::getTargetForJSObject(self), self,
+                    [](JSScheduleWrapper* wrapper) { return wrapper->isUpdateSchedule(); });
     return true;
 }
 
@@ -507,20 +504,10 @@ bool js_CCScheduler_unscheduleCallbackForTarget(JSContext* cx, unsigned argc, JS
         return jsb::countError(cx, argc, 2);
     }
     JS::RootedObject target(cx, targetObject(args[0]));
-    engine::CCArray* wrappers = JSScheduleWrapper::getTargetForJSObject(target);
-    if (!wrappers) {
-        return true;
-    }
-    for (unsigned int i = 0; i < wrappers->count(); ++i) {
-        auto* wrapper = static_cast<JSScheduleWrapper*>(wrappers->objectAtIndex(i));
-        if (wrapper->getJSCallbackFunc() == args[1].get() && !wrapper->isUpdateSchedule()) {
-            wrapper->retain();
-            scheduler->unscheduleSelector(scheduleFuncSelector(), wrapper);
-            JSScheduleWrapper::removeTargetForJSObject(target, wrapper);
-            wrapper->release();
-            break;
-        }
-    }
+    unscheduleFirst(scheduler, JSScheduleWrapper::getTargetForJSObject(target), target,
+                    [&args](JSScheduleWrapper* wrapper) {
+                        return wrapper->getJSCallbackFunc() == args[1].get() && !wrapper->isUpdateSchedule();
+                    });
     return true;
 }
 
@@ -535,20 +522,8 @@ bool js_CCScheduler_unscheduleUpdateForTarget(JSContext* cx, unsigned argc, JS::
         return jsb::countError(cx, argc, 1);
     }
     JS::RootedObject target(cx, targetObject(args[0]));
-    engine::CCArray* wrappers = JSScheduleWrapper::getTargetForJSObject(target);
-    if (!wrappers) {
-        return true;
-    }
-    for (unsigned int i = 0; i < wrappers->count(); ++i) {
-        auto* wrapper = static_cast<JSScheduleWrapper*>(wrappers->objectAtIndex(i));
-        if (wrapper->isUpdateSchedule()) {
-            wrapper->retain();
-            scheduler->unscheduleUpdateForTarget(wrapper);
-            JSScheduleWrapper::removeTargetForJSObject(target, wrapper);
-            wrapper->release();
-            break;
-        }
-    }
+    unscheduleFirst(scheduler, JSScheduleWrapper::getTargetForJSObject(target), target,
+                    [](JSScheduleWrapper* wrapper) { return wrapper->isUpdateSchedule(); });
     return true;
 }
 
