@@ -163,15 +163,20 @@ long long g_clockMicros = 1000000000LL;
 // interval actions reach exact float times.
 bool g_directorClock = false;
 
+// The director reads its time from g_clockMicros alone.
+void installFixedClock() {
+    engine::CCDirector::sharedDirector()->setTimeSource([](engine::cc_timeval* now) {
+        now->tv_sec = static_cast<long>(g_clockMicros / 1000000);
+        now->tv_usec = static_cast<long>(g_clockMicros % 1000000);
+    });
+}
+
 void useDirectorClock() {
     if (g_directorClock || g_view) {
         return; // openView installs the same clock
     }
     g_directorClock = true;
-    engine::CCDirector::sharedDirector()->setTimeSource([](engine::cc_timeval* now) {
-        now->tv_sec = static_cast<long>(g_clockMicros / 1000000);
-        now->tv_usec = static_cast<long>(g_clockMicros % 1000000);
-    });
+    installFixedClock();
 }
 
 // stepDirector([n]): n main-loop passes (default 1) of the director, each
@@ -214,12 +219,8 @@ bool openViewNative(JSContext* cx, unsigned argc, JS::Value* vp) {
             return true;
         }
         view->setFrameCaptureEnabled(true);
-        engine::CCDirector* director = engine::CCDirector::sharedDirector();
-        director->setTimeSource([](engine::cc_timeval* now) {
-            now->tv_sec = static_cast<long>(g_clockMicros / 1000000);
-            now->tv_usec = static_cast<long>(g_clockMicros % 1000000);
-        });
-        director->setOpenGLView(view);
+        installFixedClock();
+        engine::CCDirector::sharedDirector()->setOpenGLView(view);
         g_view = view;
     }
     args.rval().setBoolean(true);
