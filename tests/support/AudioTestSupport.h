@@ -4,13 +4,16 @@
 #pragma once
 
 #include "EngineTest.h"
+#include "cocoa/CCObject.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace audio::test {
@@ -35,6 +38,30 @@ void installLoopback();
 ALCdevice* loopbackDevice();
 // Renders frames from the loopback device.
 Rendered render(size_t frames);
+
+// Renders frames in blocks of 1024, calling beforeBlock ahead of each (to let
+// a music thread refill its queue, so what is heard does not depend on timing).
+template <typename BeforeBlock>
+Rendered renderInBlocks(size_t frames, BeforeBlock beforeBlock) {
+    Rendered all;
+    for (size_t done = 0; done < frames; done += 1024) {
+        beforeBlock();
+        Rendered block = render(std::min<size_t>(1024, frames - done));
+        all.samples.insert(all.samples.end(), block.samples.begin(), block.samples.end());
+    }
+    return all;
+}
+
+// Counts the finish of a track and the thread it was heard on.
+class FinishListener : public engine::CCObject {
+public:
+    void finished() {
+        ++calls;
+        thread = std::this_thread::get_id();
+    }
+    int calls = 0;
+    std::thread::id thread;
+};
 
 struct ToneSpec {
     double seconds = 0.2;

@@ -110,13 +110,7 @@ protected:
     }
     // Renders the loopback device, letting the music thread refill first.
     static audio::test::Rendered play(size_t frames) {
-        audio::test::Rendered all;
-        for (size_t done = 0; done < frames; done += 1024) {
-            syncMusicThread();
-            audio::test::Rendered block = audio::test::render(std::min<size_t>(1024, frames - done));
-            all.samples.insert(all.samples.end(), block.samples.begin(), block.samples.end());
-        }
-        return all;
+        return audio::test::renderInBlocks(frames, [] { syncMusicThread(); });
     }
 
     shelltest::TempDir bundle;
@@ -249,16 +243,7 @@ TEST_F(AppDelegateRenderTest, MinimisingPausesMusicAndEffectsAndRestoringResumes
     EXPECT_EQ(play(4096).energy(), 0.0);
 }
 
-// Counts the finish of a track and where it was heard.
-class FinishListener : public CCObject {
-public:
-    void finished() {
-        ++calls;
-        thread = std::this_thread::get_id();
-    }
-    int calls = 0;
-    std::thread::id thread;
-};
+using audio::test::FinishListener;
 
 // The device's clock in a headless run: one block of sound per frame.
 class DeviceClock : public CCObject {

@@ -17,16 +17,6 @@
 namespace audio::test {
 namespace {
 
-class Listener : public engine::CCObject {
-public:
-    void finished() {
-        ++calls;
-        thread = std::this_thread::get_id();
-    }
-    int calls = 0;
-    std::thread::id thread;
-};
-
 class MusicTest : public AudioTest {
 protected:
     void SetUp() override {
@@ -40,17 +30,13 @@ protected:
     CDStreamPlayer* player() { return manager->backgroundMusic()->audioSourcePlayer(); }
     // Renders in blocks, letting the player refill before each.
     Rendered play(size_t frames) {
-        Rendered all;
-        for (size_t done = 0; done < frames; done += 1024) {
+        auto sync = [this] {
             if (player()) {
                 player()->sync();
             }
-            Rendered block = render(std::min<size_t>(1024, frames - done));
-            all.samples.insert(all.samples.end(), block.samples.begin(), block.samples.end());
-        }
-        if (player()) {
-            player()->sync();
-        }
+        };
+        Rendered all = renderInBlocks(frames, sync);
+        sync();
         return all;
     }
     double position() { return player() ? player()->currentTime() : -1.0; }
@@ -91,8 +77,8 @@ TEST_F(MusicTest, PlaysPausesResumesRewindsAndStops) {
 }
 
 TEST_F(MusicTest, TrackEndsOnceAndTheListenerHearsItOnTheMainThread) {
-    auto* listener = new Listener();
-    manager->setBackgroundMusicCompletionListener(listener, callfunc_selector(Listener::finished));
+    auto* listener = new FinishListener();
+    manager->setBackgroundMusicCompletionListener(listener, callfunc_selector(FinishListener::finished));
     manager->playBackgroundMusic(music, false);
     EXPECT_EQ(manager->backgroundMusic()->numberOfLoops(), 0);
     Rendered out = play(kRate / 2);
@@ -126,9 +112,9 @@ TEST_F(MusicTest, CompressedAndStereoTracksStreamToTheirEnd) {
                    Case{"m.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1},
                    Case{"m.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2},
                    Case{"m.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 1}}) {
-        auto* listener = new Listener();
+        auto* listener = new FinishListener();
         manager->setBackgroundMusicCompletionListener(listener,
-                                                      callfunc_selector(Listener::finished));
+                                                      callfunc_selector(FinishListener::finished));
         manager->playBackgroundMusic(
             tone(c.name, {.seconds = 0.3, .frequency = 440, .channels = c.channels,
                           .format = c.format})
@@ -148,8 +134,8 @@ TEST_F(MusicTest, CompressedAndStereoTracksStreamToTheirEnd) {
 }
 
 TEST_F(MusicTest, LoopedTrackGoesOnWithoutEnding) {
-    auto* listener = new Listener();
-    manager->setBackgroundMusicCompletionListener(listener, callfunc_selector(Listener::finished));
+    auto* listener = new FinishListener();
+    manager->setBackgroundMusicCompletionListener(listener, callfunc_selector(FinishListener::finished));
     manager->playBackgroundMusic(music, true);
     EXPECT_EQ(manager->backgroundMusic()->numberOfLoops(), -1);
     Rendered out = play(kRate);

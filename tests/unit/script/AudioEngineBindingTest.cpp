@@ -43,15 +43,11 @@ protected:
     }
     // Renders in blocks, letting the music thread refill before each.
     Rendered play(size_t frames) {
-        Rendered all;
-        for (size_t done = 0; done < frames; done += 1024) {
+        return audio::test::renderInBlocks(frames, [this] {
             if (audio::CDStreamPlayer* player = musicPlayer()) {
                 player->sync();
             }
-            Rendered block = audio::test::render(std::min<size_t>(1024, frames - done));
-            all.samples.insert(all.samples.end(), block.samples.begin(), block.samples.end());
-        }
-        return all;
+        });
     }
 
     audio::test::AudioSandbox sandbox;
