@@ -28,6 +28,17 @@ public:
     virtual void updateDisplayedOpacity(unsigned char parentOpacity) = 0;
 };
 
+// What a node's displayed colour and opacity start from when they change:
+// the parent's displayed ones when the parent cascades them, else white and
+// fully opaque.
+inline ccColor3B inheritedColor(CCRGBAProtocol* parent) {
+    return parent && parent->isCascadeColorEnabled() ? parent->getDisplayedColor() : ccWHITE;
+}
+
+inline unsigned char inheritedOpacity(CCRGBAProtocol* parent) {
+    return parent && parent->isCascadeOpacityEnabled() ? parent->getDisplayedOpacity() : 255;
+}
+
 class CCBlendProtocol {
 public:
     virtual ~CCBlendProtocol() = default;

@@ -42,12 +42,7 @@ bool CCNodeRGBA::init() {
 void CCNodeRGBA::setOpacity(unsigned char opacity) {
     _displayedOpacity = _realOpacity = opacity;
     if (_cascadeOpacityEnabled) {
-        unsigned char parentOpacity = 255;
-        auto* parent = dynamic_cast<CCRGBAProtocol*>(getParent());
-        if (parent && parent->isCascadeOpacityEnabled()) {
-            parentOpacity = parent->getDisplayedOpacity();
-        }
-        updateDisplayedOpacity(parentOpacity);
+        updateDisplayedOpacity(inheritedOpacity(dynamic_cast<CCRGBAProtocol*>(getParent())));
     }
 }
 
@@ -65,12 +60,7 @@ void CCNodeRGBA::updateDisplayedOpacity(unsigned char parentOpacity) {
 void CCNodeRGBA::setColor(const ccColor3B& color) {
     _displayedColor = _realColor = color;
     if (_cascadeColorEnabled) {
-        ccColor3B parentColor = ccWHITE;
-        auto* parent = dynamic_cast<CCRGBAProtocol*>(getParent());
-        if (parent && parent->isCascadeColorEnabled()) {
-            parentColor = parent->getDisplayedColor();
-        }
-        updateDisplayedColor(parentColor);
+        updateDisplayedColor(inheritedColor(dynamic_cast<CCRGBAProtocol*>(getParent())));
     }
 }
 

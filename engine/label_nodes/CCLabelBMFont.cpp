@@ -764,12 +764,7 @@ void CCLabelBMFont::setFntFile(const char* fntFile) {
 void CCLabelBMFont::setColor(const ccColor3B& color) {
     m_tDisplayedColor = m_tRealColor = color;
     if (m_bCascadeColorEnabled) {
-        ccColor3B parentColor = ccWHITE;
-        auto* parent = dynamic_cast<CCRGBAProtocol*>(m_pParent);
-        if (parent && parent->isCascadeColorEnabled()) {
-            parentColor = parent->getDisplayedColor();
-        }
-        updateDisplayedColor(parentColor);
+        updateDisplayedColor(inheritedColor(dynamic_cast<CCRGBAProtocol*>(m_pParent)));
     }
 }
 
@@ -789,12 +784,7 @@ void CCLabelBMFont::updateDisplayedColor(const ccColor3B& parentColor) {
 void CCLabelBMFont::setOpacity(unsigned char opacity) {
     m_cDisplayedOpacity = m_cRealOpacity = opacity;
     if (m_bCascadeOpacityEnabled) {
-        unsigned char parentOpacity = 255;
-        auto* parent = dynamic_cast<CCRGBAProtocol*>(m_pParent);
-        if (parent && parent->isCascadeOpacityEnabled()) {
-            parentOpacity = parent->getDisplayedOpacity();
-        }
-        updateDisplayedOpacity(parentOpacity);
+        updateDisplayedOpacity(inheritedOpacity(dynamic_cast<CCRGBAProtocol*>(m_pParent)));
     }
 }
 

@@ -343,12 +343,7 @@ bool CCLayerRGBA::init() {
 void CCLayerRGBA::setOpacity(unsigned char opacity) {
     _displayedOpacity = _realOpacity = opacity;
     if (_cascadeOpacityEnabled) {
-        unsigned char parentOpacity = 255;
-        auto* parent = dynamic_cast<CCRGBAProtocol*>(m_pParent);
-        if (parent && parent->isCascadeOpacityEnabled()) {
-            parentOpacity = parent->getDisplayedOpacity();
-        }
-        updateDisplayedOpacity(parentOpacity);
+        updateDisplayedOpacity(inheritedOpacity(dynamic_cast<CCRGBAProtocol*>(m_pParent)));
     }
 }
 
@@ -366,12 +361,7 @@ void CCLayerRGBA::updateDisplayedOpacity(unsigned char parentOpacity) {
 void CCLayerRGBA::setColor(const ccColor3B& color) {
     _displayedColor = _realColor = color;
     if (_cascadeColorEnabled) {
-        ccColor3B parentColor = ccWHITE;
-        auto* parent = dynamic_cast<CCRGBAProtocol*>(m_pParent);
-        if (parent && parent->isCascadeColorEnabled()) {
-            parentColor = parent->getDisplayedColor();
-        }
-        updateDisplayedColor(parentColor);
+        updateDisplayedColor(inheritedColor(dynamic_cast<CCRGBAProtocol*>(m_pParent)));
     }
 }
 
