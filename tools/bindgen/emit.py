@@ -110,6 +110,17 @@ class ClassEmitter:
 
     # -- conversions ---------------------------------------------------
 
+    def refuse_unless(self, conv: str, guard: str, fname: str, fn: Function, sequential: bool,
+                      indent: str) -> None:
+        """A conversion that returns false for a wrong object fails with the
+        invalid-native message; one that only clears ok abandons the
+        signature in sequential mode."""
+        self.w(f"{indent}{guard}if (!{conv}) {{")
+        self.w(f"{indent}    {self.fail(fname, 'jsb::kInvalidNative', fn)}")
+        self.w(f"{indent}}}")
+        if sequential:
+            self.w(f"{indent}if (!ok) break;")
+
     def emit_param(self, i: int, p, fname: str, fn: Function, sequential: bool, indent: str,
                    optional: bool = False) -> None:
         """Declares arg<i> and converts args[i] into it. In sequential mode a
@@ -130,11 +141,7 @@ class ClassEmitter:
         if kind == "anypaired":
             # Any paired object stands in; the native receives null.
             self.w(f"{indent}engine::{p.type[:-1]}* {local} = nullptr;")
-            self.w(f"{indent}{guard}if (!jsb::toAnyPaired(cx, args[{i}], ok)) {{")
-            self.w(f"{indent}    {self.fail(fname, 'jsb::kInvalidNative', fn)}")
-            self.w(f"{indent}}}")
-            if sequential:
-                self.w(f"{indent}if (!ok) break;")
+            self.refuse_unless(f"jsb::toAnyPaired(cx, args[{i}], ok)", guard, fname, fn, sequential, indent)
             return
         if kind == "container":
             m = CONTAINER_RE.match(p.type)
@@ -148,11 +155,8 @@ class ClassEmitter:
                 else:
                     self.w(f"{indent}{guard}ok &= {conv};")
             else:
-                self.w(f"{indent}{guard}if (!jsb::toSetOf<{elem_t}>(cx, args[{i}], &{local}, ok)) {{")
-                self.w(f"{indent}    {self.fail(fname, 'jsb::kInvalidNative', fn)}")
-                self.w(f"{indent}}}")
-                if sequential:
-                    self.w(f"{indent}if (!ok) break;")
+                conv = f"jsb::toSetOf<{elem_t}>(cx, args[{i}], &{local}, ok)"
+                self.refuse_unless(conv, guard, fname, fn, sequential, indent)
             return
         if kind == "scalar":
             ctype, helper = SCALARS[p.type]
@@ -188,11 +192,7 @@ class ClassEmitter:
                 conv = f"jsb::toNative<{self.ctx.cxx(cls)}>(cx, args[{i}], &{local}, ok)"
             else:
                 conv = f"jsb::toUnboundNative(cx, args[{i}], ok)"
-            self.w(f"{indent}{guard}if (!{conv}) {{")
-            self.w(f"{indent}    {self.fail(fname, 'jsb::kInvalidNative', fn)}")
-            self.w(f"{indent}}}")
-            if sequential:
-                self.w(f"{indent}if (!ok) break;")
+            self.refuse_unless(conv, guard, fname, fn, sequential, indent)
 
     def call_args(self, sig: Signature) -> str:
         parts = []
