@@ -5,6 +5,8 @@
 // register_all_engine has run. Every native is registered through JSB_NATIVE.
 #pragma once
 
+#include "jsb_generated_support.h"
+
 #include <js/PropertyDescriptor.h>
 #include <js/TypeDecls.h>
 
@@ -33,6 +35,12 @@ void defineRows(JSContext* cx, JS::HandleObject target, const Row* rows, size_t 
 
 template <size_t N> void defineRows(JSContext* cx, JS::HandleObject target, const Row (&rows)[N]) {
     defineRows(cx, target, rows, N);
+}
+
+// The native of `this` as a T, or null (missing, or of another class).
+template <class T> T* thisAs(JSContext* cx, const JS::CallArgs& args) {
+    T* native = nullptr;
+    return thisNative<T>(cx, args, &native) ? native : nullptr;
 }
 
 // The prototype registered for a native type, or null.

@@ -33,12 +33,7 @@ using engine::CCGLProgram;
 
 namespace {
 
-// The native of `this` as a T, or null (missing, or of another class).
-template <class T>
-T* thisAs(JSContext* cx, const JS::CallArgs& args) {
-    T* native = nullptr;
-    return jsb::thisNative<T>(cx, args, &native) ? native : nullptr;
-}
+using jsb::thisAs;
 
 // The length of a script array or typed array; false for any other value.
 bool listLength(JSContext* cx, JS::HandleValue v, uint32_t* length) {

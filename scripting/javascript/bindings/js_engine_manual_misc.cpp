@@ -39,19 +39,7 @@ using engine::CCNode;
 
 namespace {
 
-JSObject* thisObject(JSContext* cx, const JS::CallArgs& args) {
-    if (args.thisv().isObject()) {
-        return &args.thisv().toObject();
-    }
-    JS::RootedObject self(cx);
-    return args.computeThis(cx, &self) ? self.get() : nullptr;
-}
-
-template <class T>
-T* thisAs(JSContext* cx, const JS::CallArgs& args) {
-    JSObject* self = thisObject(cx, args);
-    return self ? jsb::nativeOf<T>(self) : nullptr;
-}
+using jsb::thisAs;
 
 // The CCObject native of an argument as a T, or null (not an object, no
 // native, or one of another class).
@@ -143,15 +131,10 @@ using jsb::Row;
 
 namespace {
 
-CCFileUtils* thisFileUtils(JSContext* cx, const JS::CallArgs& args) {
-    JSObject* self = thisObject(cx, args);
-    return self ? jsb::nativeOf<CCFileUtils>(self) : nullptr;
-}
-
 bool setStringList(JSContext* cx, unsigned argc, JS::Value* vp,
                    void (CCFileUtils::*setter)(const std::vector<std::string>&)) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    CCFileUtils* utils = thisFileUtils(cx, args);
+    CCFileUtils* utils = thisAs<CCFileUtils>(cx, args);
     JSB_PRECONDITION2(utils, cx, false, jsb::kInvalidNative);
     if (argc != 1) {
         return jsb::countError(cx, argc, 1);
@@ -166,7 +149,7 @@ bool setStringList(JSContext* cx, unsigned argc, JS::Value* vp,
 bool getStringList(JSContext* cx, unsigned argc, JS::Value* vp,
                    const std::vector<std::string>& (CCFileUtils::*getter)()) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    CCFileUtils* utils = thisFileUtils(cx, args);
+    CCFileUtils* utils = thisAs<CCFileUtils>(cx, args);
     JSB_PRECONDITION2(utils, cx, false, jsb::kInvalidNative);
     if (argc != 0) {
         return jsb::countError(cx, argc, 0);
@@ -180,7 +163,7 @@ bool getStringList(JSContext* cx, unsigned argc, JS::Value* vp,
 // pending when it cannot.
 bool readWholeFile(JSContext* cx, JS::CallArgs& args, std::unique_ptr<unsigned char[]>* data,
                    unsigned long* size) {
-    CCFileUtils* utils = thisFileUtils(cx, args);
+    CCFileUtils* utils = thisAs<CCFileUtils>(cx, args);
     JSB_PRECONDITION2(utils, cx, false, jsb::kInvalidNative);
     if (args.length() != 1) {
         return jsb::countError(cx, args.length(), 1);
