@@ -25,7 +25,8 @@ constexpr size_t kIndexBytesPerQuad = 6 * sizeof(GLuint);
 
 CCTextureAtlas::CCTextureAtlas()
     : m_pIndices(nullptr), m_uVAOname(0), m_pBuffersVBO{0, 0}, m_bDirty(false), m_uTotalQuads(0), m_uCapacity(0),
-      m_pTexture(nullptr), m_pQuads(nullptr), m_uUploadedQuads(0) {}
+      m_pTexture(nullptr), m_pQuads(nullptr), m_uUploadedQuads(0),
+      m_uChangedFrom(0), m_uChangedTo(0) {}
 
 CCTextureAtlas::~CCTextureAtlas() {
     std::free(m_pQuads);
@@ -71,6 +72,7 @@ bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity
     setupIndices();
     setupVBOandVAO();
     m_bDirty = true;
+    markAllChanged();
     return true;
 }
 
@@ -82,7 +84,25 @@ void CCTextureAtlas::setTexture(CCTexture2D* texture) {
 
 ccV3F_C4B_T2F_Quad* CCTextureAtlas::getQuads() {
     m_bDirty = true;
+    markAllChanged();
     return m_pQuads;
+}
+
+void CCTextureAtlas::setDirty(bool dirty) {
+    m_bDirty = dirty;
+    if (dirty) {
+        markAllChanged();
+    }
+}
+
+void CCTextureAtlas::markChanged(unsigned int from, unsigned int to) {
+    if (m_uChangedFrom == m_uChangedTo) {
+        m_uChangedFrom = from;
+        m_uChangedTo = to;
+    } else {
+        m_uChangedFrom = std::min(m_uChangedFrom, from);
+        m_uChangedTo = std::max(m_uChangedTo, to);
+    }
 }
 
 void CCTextureAtlas::setupIndices() {
@@ -156,6 +176,7 @@ void CCTextureAtlas::updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
     }
     m_pQuads[index] = *quad;
     m_bDirty = true;
+    markChanged(index, index + 1);
 }
 
 void CCTextureAtlas::insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
@@ -170,6 +191,7 @@ void CCTextureAtlas::insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
     }
     m_pQuads[index] = *quad;
     m_bDirty = true;
+    markChanged(index, m_uTotalQuads);
 }
 
 void CCTextureAtlas::removeQuadAtIndex(unsigned int index) {
@@ -181,6 +203,7 @@ void CCTextureAtlas::removeQuadAtIndex(unsigned int index) {
     if (after) {
         std::memmove(&m_pQuads[index], &m_pQuads[index + 1], after * kQuadBytes);
     }
+    markChanged(index, m_uTotalQuads);
     m_uTotalQuads--;
     m_bDirty = true;
 }
@@ -195,6 +218,7 @@ void CCTextureAtlas::removeQuadsAtIndex(unsigned int index, unsigned int amount)
     if (after) {
         std::memmove(&m_pQuads[index], &m_pQuads[index + amount], after * kQuadBytes);
     }
+    markChanged(index, m_uTotalQuads);
     m_uTotalQuads -= amount;
     m_bDirty = true;
 }
@@ -234,6 +258,7 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity) {
     setupIndices();
     mapBuffers();
     m_bDirty = true;
+    markAllChanged();
     return true;
 }
 
@@ -253,6 +278,7 @@ void CCTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amou
     }
     std::memcpy(&m_pQuads[newIndex], block.data(), amount * kQuadBytes);
     m_bDirty = true;
+    markChanged(std::min(oldIndex, newIndex), std::max(oldIndex, newIndex) + amount);
 }
 
 void CCTextureAtlas::moveQuadsFromIndex(unsigned int index, unsigned int newIndex) {
@@ -263,6 +289,8 @@ void CCTextureAtlas::moveQuadsFromIndex(unsigned int index, unsigned int newInde
         return;
     }
     std::memmove(&m_pQuads[newIndex], &m_pQuads[index], (m_uTotalQuads - index) * kQuadBytes);
+    // Not dirty yet (the caller says when), but no longer what the buffer holds.
+    markChanged(newIndex, newIndex + (m_uTotalQuads - index));
 }
 
 void CCTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned int amount) {
@@ -272,6 +300,7 @@ void CCTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned in
         return;
     }
     std::memset(&m_pQuads[index], 0, amount * kQuadBytes);
+    markChanged(index, index + amount);
 }
 
 void CCTextureAtlas::drawQuads() { drawNumberOfQuads(m_uTotalQuads, 0); }
@@ -287,13 +316,23 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start) {
     ccGLBindTexture2D(m_pTexture ? m_pTexture->getName() : 0);
 
     // A draw past the quads uploaded last reads them too.
-    if (m_bDirty || static_cast<size_t>(start) + n > m_uUploadedQuads) {
-        // A new store orphans the one the GPU may still read from.
+    const size_t needed = static_cast<size_t>(start) + n;
+    if (m_bDirty || needed > m_uUploadedQuads) {
         glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>((static_cast<size_t>(start) + n) * kQuadBytes), m_pQuads,
-                     GL_DYNAMIC_DRAW);
+        const size_t from = m_uChangedFrom;
+        const size_t to = std::min<size_t>(m_uChangedTo, m_uUploadedQuads);
+        if (needed > m_uUploadedQuads || (to > from && (to - from) * 2 > needed)) {
+            // A new store orphans the one the GPU may still read from.
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(needed * kQuadBytes), m_pQuads, GL_DYNAMIC_DRAW);
+            m_uUploadedQuads = needed;
+        } else if (to > from) {
+            // Most of the buffer is current: send only what changed.
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(from * kQuadBytes),
+                            static_cast<GLsizeiptr>((to - from) * kQuadBytes), m_pQuads + from);
+        }
         glBindBuffer(GL_ARRAY_BUFFER, 0);
-        m_uUploadedQuads = static_cast<size_t>(start) + n;
+        // Quads past the store reach it with the draw that first needs them.
+        m_uChangedFrom = m_uChangedTo = 0;
         m_bDirty = false;
     }
 

@@ -36,11 +36,16 @@ public:
     virtual void setTexture(CCTexture2D* texture);
     // Marks the atlas dirty: the caller may write through the pointer.
     virtual ccV3F_C4B_T2F_Quad* getQuads();
-    // Replaces the pointer only: no copy, no change of ownership.
-    virtual void setQuads(ccV3F_C4B_T2F_Quad* quads) { m_pQuads = quads; }
+    // Replaces the pointer only: no copy, no change of ownership, not dirty
+    // (but the next upload sends every quad).
+    virtual void setQuads(ccV3F_C4B_T2F_Quad* quads) {
+        m_pQuads = quads;
+        markAllChanged();
+    }
 
     bool isDirty() const { return m_bDirty; }
-    void setDirty(bool dirty) { m_bDirty = dirty; }
+    // Dirty from outside means any quad may have changed.
+    void setDirty(bool dirty);
 
     // Total becomes at least index + 1.
     void updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index);
@@ -68,6 +73,9 @@ private:
     void setupVBOandVAO();
     void mapBuffers();
     void describeAttributes();
+    // Quads [from, to) no longer match the vertex buffer.
+    void markChanged(unsigned int from, unsigned int to);
+    void markAllChanged() { markChanged(0, UINT32_MAX); }
 
     GLuint* m_pIndices;
     GLuint m_uVAOname;
@@ -78,6 +86,10 @@ private:
     CCTexture2D* m_pTexture;
     ccV3F_C4B_T2F_Quad* m_pQuads;
     size_t m_uUploadedQuads;
+    // The quads written since the last upload, [from, to): a draw sends only
+    // these when the buffer already holds the rest.
+    unsigned int m_uChangedFrom;
+    unsigned int m_uChangedTo;
 };
 
 } // namespace engine

@@ -3,7 +3,9 @@
 // call; a quad past the 16-bit index range).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,6 +202,124 @@ TEST_F(TextureAtlasRenderTest, ThreeQuadsDrawInOneCall) {
     drawWithColourProgram(empty, 0, 0);
     empty->drawQuads();
     EXPECT_EQ(g_uNumberOfDraws, drawsBefore);
+}
+
+// Each edit is made on an atlas whose buffer already holds the quads from
+// before it; the redraw must show every quad as it now is, whatever part of
+// the buffer the draw chose to send. The reference is a fresh atlas holding
+// the same quads. Drawing each quad alone shows which quad sits at which
+// index, which a full draw of quads in their own columns would not. Most
+// edits touch only a few quads, so the partial send is what they exercise.
+TEST_F(TextureAtlasRenderTest, RedrawAfterAnEditShowsEveryQuadAsItNowIs) {
+    constexpr unsigned int kQuads = 8;
+    constexpr unsigned int kCapacity = 10;
+    OffscreenTarget target(static_cast<int>(kQuads + 2) * 2, 2);
+    ASSERT_TRUE(target.complete());
+    ccGLBlendFunc(GL_ONE, GL_ZERO);
+    pixelProjection(target.width(), target.height());
+
+    auto column = [](unsigned int slot, unsigned char shade) {
+        return makeQuad(static_cast<float>(slot * 2), 0, static_cast<float>(slot * 2 + 2), 2,
+                        {shade, static_cast<unsigned char>(255 - shade), static_cast<unsigned char>(slot * 20), 255});
+    };
+    // A quad in a column of its own, in a colour no base quad has.
+    auto marked = [&](unsigned int slot) { return column(slot, 7); };
+
+    using Edit = std::function<void(CCTextureAtlas*)>;
+    const struct {
+        const char* name;
+        unsigned int firstDrawn; // quads drawn before the edit (from 0)
+        Edit edit;
+    } cases[] = {
+        {"update one quad", kQuads, [&](CCTextureAtlas* a) { auto q = marked(3); a->updateQuad(&q, 3); }},
+        {"update two far apart", kQuads, [&](CCTextureAtlas* a) {
+             auto q = marked(0); a->updateQuad(&q, 0);
+             q = marked(7); a->updateQuad(&q, 7);
+         }},
+        {"update past the total", kQuads, [&](CCTextureAtlas* a) { auto q = marked(9); a->updateQuad(&q, 9); }},
+        {"update past what was drawn", 3, [&](CCTextureAtlas* a) { auto q = marked(6); a->updateQuad(&q, 6); }},
+        {"insert at the front", kQuads, [&](CCTextureAtlas* a) { auto q = marked(8); a->insertQuad(&q, 0); }},
+        {"insert in the middle", kQuads, [&](CCTextureAtlas* a) { auto q = marked(8); a->insertQuad(&q, 5); }},
+        {"remove one", kQuads, [](CCTextureAtlas* a) { a->removeQuadAtIndex(2); }},
+        {"remove the last", kQuads, [](CCTextureAtlas* a) { a->removeQuadAtIndex(kQuads - 1); }},
+        {"remove a run", kQuads, [](CCTextureAtlas* a) { a->removeQuadsAtIndex(1, 3); }},
+        {"move a block back", kQuads, [](CCTextureAtlas* a) { a->moveQuadsFromIndex(6, 2, 4); }},
+        {"move a quad on", kQuads, [](CCTextureAtlas* a) { a->moveQuadsFromIndex(1, 1, 2); }},
+        {"move a block far", kQuads, [](CCTextureAtlas* a) { a->moveQuadsFromIndex(5, 2, 0); }},
+        {"shift the tail, then dirty", kQuads, [](CCTextureAtlas* a) {
+             a->moveQuadsFromIndex(4, 5);
+             a->increaseTotalQuadsWith(1);
+             a->setDirty(true);
+         }},
+        {"shift the tail, then update another", kQuads, [&](CCTextureAtlas* a) {
+             a->moveQuadsFromIndex(6, 7);
+             auto q = marked(5);
+             a->updateQuad(&q, 5);
+         }},
+        {"blank a quad, then update another", kQuads, [&](CCTextureAtlas* a) {
+             a->fillWithEmptyQuadsFromIndex(5, 1);
+             auto q = marked(7);
+             a->updateQuad(&q, 7);
+         }},
+        {"write through the array", kQuads, [&](CCTextureAtlas* a) { a->getQuads()[4] = marked(4); }},
+        {"swap in another array", kQuads, [&](CCTextureAtlas* a) {
+             ccV3F_C4B_T2F_Quad* old = a->getQuads();
+             auto* fresh = static_cast<ccV3F_C4B_T2F_Quad*>(std::malloc(kCapacity * sizeof(ccV3F_C4B_T2F_Quad)));
+             std::memcpy(fresh, old, kCapacity * sizeof(ccV3F_C4B_T2F_Quad));
+             fresh[2] = marked(2);
+             a->setQuads(fresh);
+             std::free(old);
+             auto q = marked(5);
+             a->updateQuad(&q, 5);
+         }},
+        {"grow the storage", kQuads, [&](CCTextureAtlas* a) {
+             ASSERT_TRUE(a->resizeCapacity(kCapacity + 5));
+             auto q = marked(1);
+             a->updateQuad(&q, 1);
+         }},
+    };
+
+    // All quads, then each one alone.
+    auto picture = [&](CCTextureAtlas* atlas) {
+        std::vector<uint8_t> out;
+        const unsigned int total = atlas->getTotalQuads();
+        for (unsigned int pass = 0; pass <= total; ++pass) {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            if (pass == 0) {
+                drawWithColourProgram(atlas, total, 0);
+            } else {
+                drawWithColourProgram(atlas, 1, pass - 1);
+            }
+            std::vector<uint8_t> p = target.pixels();
+            out.insert(out.end(), p.begin(), p.end());
+        }
+        return out;
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(texture, kCapacity);
+        ASSERT_NE(atlas, nullptr);
+        for (unsigned int i = 0; i < kQuads; ++i) {
+            auto q = column(i, static_cast<unsigned char>(100 + i * 15));
+            atlas->updateQuad(&q, i);
+        }
+        drawWithColourProgram(atlas, c.firstDrawn, 0);
+        ASSERT_FALSE(atlas->isDirty());
+        c.edit(atlas);
+        std::vector<uint8_t> edited = picture(atlas);
+
+        CCTextureAtlas* fresh = CCTextureAtlas::createWithTexture(texture, atlas->getCapacity());
+        ASSERT_NE(fresh, nullptr);
+        const unsigned int total = atlas->getTotalQuads();
+        ccV3F_C4B_T2F_Quad* quads = atlas->getQuads();
+        for (unsigned int i = 0; i < total; ++i) {
+            fresh->updateQuad(&quads[i], i);
+        }
+        EXPECT_EQ(edited, picture(fresh));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 }
 
 TEST_F(TextureAtlasRenderTest, QuadsPastTheSixteenBitIndexRangeDraw) {
