@@ -166,8 +166,17 @@ bool isForeignClass(const JSClass* clasp) { return foreignEntry(clasp) != nullpt
 } // namespace
 
 void* jsb_get_native(JSObject* obj) {
-    if (obj && isForeignClass(classOf(obj))) {
+    if (!obj) {
+        return nullptr;
+    }
+    const JSClass* clasp = classOf(obj);
+    if (isForeignClass(clasp)) {
         return nullptr; // not an engine object: never cast to one
+    }
+    if (isBoundClass(clasp)) {
+        // Every call from script comes here: the slot answers without the
+        // table. Breaking a pair clears the slot, so what it holds is paired.
+        return JS::GetMaybePtrFromReservedSlot<void>(obj, JSB_SLOT_NATIVE);
     }
     js_proxy* record = jsb_get_js_proxy(obj);
     return record ? record->ptr : nullptr;

@@ -23,6 +23,7 @@
 #include <js/Conversions.h>
 #include <js/Object.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -70,11 +71,26 @@ T* nativeAs(void* paired) {
     if constexpr (std::is_same_v<T, engine::CCObject>) {
         return object;
     } else {
-        // Most calls reach a native of exactly the wrapper's class.
-        if (typeid(*object) == typeid(T)) {
+        // Most calls reach a native of exactly the wrapper's class, or of the
+        // class the last call through this wrapper's type saw: a subclass
+        // calling an inherited function, thousands of sprites a frame through
+        // the node's setters. The offset to T is fixed for a dynamic class,
+        // so the one cast is remembered (main thread only, as all bindings).
+        static const std::type_info* s_lastType = nullptr;
+        static std::ptrdiff_t s_lastOffset = 0;
+        const std::type_info* type = &typeid(*object);
+        if (type == s_lastType) {
+            return reinterpret_cast<T*>(reinterpret_cast<char*>(object) + s_lastOffset);
+        }
+        if (*type == typeid(T)) {
             return static_cast<T*>(object);
         }
-        return dynamic_cast<T*>(object);
+        T* cast = dynamic_cast<T*>(object);
+        if (cast) {
+            s_lastType = type;
+            s_lastOffset = reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(object);
+        }
+        return cast;
     }
 }
 
