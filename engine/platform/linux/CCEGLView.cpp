@@ -192,6 +192,13 @@ void CCEGLView::swapBuffers() {
         readFramebuffer(m_captured, m_nCapturedWidth, m_nCapturedHeight);
     }
     SDL_GL_SwapWindow(m_pWindow);
+    if (m_bHeadless) {
+        // Swapping an off-screen surface hands nothing to the GL, so without
+        // this the frames pile up unsubmitted: the driver starts drawing a
+        // frame only when something forces it, while the next one is being
+        // built. Each frame goes now, as a window's swap sends it.
+        glFlush();
+    }
     ++m_nSwapCount;
     CHECK_GL_ERROR_DEBUG();
 }
