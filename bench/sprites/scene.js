@@ -36,7 +36,9 @@
 
     var frames = 0;
     var start = 0;
+    var inUpdate = 0; // with BENCH.split: ms spent moving the sprites
     layer.update = function () {
+        var begin = BENCH.split ? Date.now() : 0;
         for (var i = 0; i < count; i++) {
             var m = movers[i];
             m.x += m.vx;
@@ -49,11 +51,17 @@
             }
             m.sprite.setPosition(m.x, m.y);
         }
+        if (BENCH.split && frames >= warmup) {
+            inUpdate += Date.now() - begin;
+        }
         frames++;
         if (frames === warmup) {
             start = Date.now();
         } else if (frames === warmup + measured) {
             say('N=' + count + ' ms/frame=' + ((Date.now() - start) / measured).toFixed(3));
+            if (BENCH.split) {
+                say('update ' + (inUpdate / measured).toFixed(3) + ' ms/frame');
+            }
         }
     };
     layer.scheduleUpdate();
