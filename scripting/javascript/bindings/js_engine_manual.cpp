@@ -62,14 +62,7 @@ CCNode* thisNode(JSContext* cx, JS::CallArgs& args) {
     return self ? jsb::nativeAs<CCNode>(jsb_get_native(self)) : nullptr;
 }
 
-bool toFloat(JSContext* cx, JS::HandleValue v, float* out) {
-    double d = 0;
-    if (!JS::ToNumber(cx, v, &d)) {
-        return false;
-    }
-    *out = static_cast<float>(d);
-    return true;
-}
+using jsb::toFloat;
 
 // Repeat counts: the fraction dropped; negative and non-finite counts
 // become 0 (run once), counts past the range repeat forever.

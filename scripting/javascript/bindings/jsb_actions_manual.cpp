@@ -58,15 +58,6 @@ struct PointList {
     }
 };
 
-bool toDuration(JSContext* cx, JS::HandleValue v, float* out) {
-    double d = 0;
-    if (!JS::ToNumber(cx, v, &d)) {
-        return false;
-    }
-    *out = static_cast<float>(d);
-    return true;
-}
-
 // Sequences and spawns: one or more actions as arguments, or one script
 // array of them. Each must be a script object of an engine action of finite
 // time; anything else is refused before the native fold casts it.
@@ -123,7 +114,7 @@ bool createBezier(JSContext* cx, unsigned argc, JS::Value* vp, const char* funct
         return jsb::countError(cx, argc, 2);
     }
     float duration = 0;
-    if (!toDuration(cx, args[0], &duration)) {
+    if (!jsb::toFloat(cx, args[0], &duration)) {
         return false;
     }
     engine::ccBezierConfig config;
@@ -145,9 +136,9 @@ bool createCardinalSpline(JSContext* cx, unsigned argc, JS::Value* vp, const cha
     float duration = 0;
     float tension = 0;
     CCPointArray* points = nullptr;
-    bool ok = toDuration(cx, args[0], &duration);
+    bool ok = jsb::toFloat(cx, args[0], &duration);
     ok &= jsb::toPointArray(cx, args[1], &points);
-    ok &= toDuration(cx, args[2], &tension);
+    ok &= jsb::toFloat(cx, args[2], &tension);
     if (!ok) {
         return jsb_raise_check(cx, __FILE__, __LINE__, function, jsb::kErrorProcessing);
     }
@@ -164,7 +155,7 @@ bool createCatmullRom(JSContext* cx, unsigned argc, JS::Value* vp, const char* f
     }
     float duration = 0;
     CCPointArray* points = nullptr;
-    bool ok = toDuration(cx, args[0], &duration);
+    bool ok = jsb::toFloat(cx, args[0], &duration);
     ok &= jsb::toPointArray(cx, args[1], &points);
     if (!ok) {
         return jsb_raise_check(cx, __FILE__, __LINE__, function, jsb::kErrorProcessing);
