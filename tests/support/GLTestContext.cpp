@@ -1,6 +1,7 @@
 // The shared off-screen GL context of the render tests.
 #include "GLTestContext.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 
@@ -121,16 +122,35 @@ std::filesystem::path failureDir() {
 
 } // namespace
 
-void beginPixelFrame(OffscreenTarget& target) {
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
+void pixelProjection(int width, int height) {
     kmMat4 ortho;
-    kmMat4OrthographicProjection(&ortho, 0, static_cast<float>(target.width()), 0,
-                                 static_cast<float>(target.height()), -1024, 1024);
+    kmMat4OrthographicProjection(&ortho, 0, static_cast<float>(width), 0, static_cast<float>(height), -1024,
+                                 1024);
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLLoadMatrix(&ortho);
     kmGLMatrixMode(KM_GL_MODELVIEW);
     kmGLLoadIdentity();
+}
+
+void beginPixelFrame(OffscreenTarget& target) {
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    pixelProjection(target.width(), target.height());
+}
+
+Ink inkOf(const uint8_t* rgba, int width, int fromY, int toY, int channel, int threshold) {
+    Ink ink;
+    for (int y = fromY; y <= toY; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (rgba[(static_cast<size_t>(y) * width + x) * 4 + channel] > threshold) {
+                ink.minX = std::min(ink.minX, x);
+                ink.maxX = std::max(ink.maxX, x);
+                ink.minY = std::min(ink.minY, y);
+                ink.maxY = std::max(ink.maxY, y);
+            }
+        }
+    }
+    return ink;
 }
 
 void renderNodeTree(CCNode* node, OffscreenTarget& target) {

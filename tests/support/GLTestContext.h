@@ -62,9 +62,23 @@ private:
     bool m_complete;
 };
 
+// Projection mapping (0, 0)-(width, height) onto the target, identity model-view.
+void pixelProjection(int width, int height);
+
 // Readies the target for drawing: cleared to transparent black, a projection
 // of one unit per pixel with (0, 0) at the bottom-left, identity model-view.
 void beginPixelFrame(OffscreenTarget& target);
+
+// The box of an image's lit pixels: those whose channel is above a threshold.
+struct Ink {
+    int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+    bool any() const { return maxX >= 0; }
+    double centreX() const { return (minX + maxX) / 2.0; }
+    double centreY() const { return (minY + maxY) / 2.0; }
+};
+
+// The lit pixels of RGBA rows fromY to toY (inclusive) of an image width wide.
+Ink inkOf(const uint8_t* rgba, int width, int fromY, int toY, int channel, int threshold);
 
 // Draws a node tree into the target: beginPixelFrame, then node->visit().
 void renderNodeTree(CCNode* node, OffscreenTarget& target);

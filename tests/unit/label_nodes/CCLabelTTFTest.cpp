@@ -34,31 +34,13 @@ public:
     int renders = 0;
 };
 
-struct Ink {
-    int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
-    bool any() const { return maxX >= 0; }
-    double centreX() const { return (minX + maxX) / 2.0; }
-    double centreY() const { return (minY + maxY) / 2.0; }
-};
-
 // Lit pixels of the target between rows fromY and toY (GL rows, bottom first).
 Ink inkOf(const OffscreenTarget& target, int fromY = 0, int toY = -1) {
     if (toY < 0) {
         toY = target.height() - 1;
     }
     std::vector<uint8_t> pixels = target.pixels();
-    Ink ink;
-    for (int y = fromY; y <= toY; ++y) {
-        for (int x = 0; x < target.width(); ++x) {
-            if (pixels[(static_cast<size_t>(y) * target.width() + x) * 4 + 3] > 64) {
-                ink.minX = std::min(ink.minX, x);
-                ink.maxX = std::max(ink.maxX, x);
-                ink.minY = std::min(ink.minY, y);
-                ink.maxY = std::max(ink.maxY, y);
-            }
-        }
-    }
-    return ink;
+    return engine::test::inkOf(pixels.data(), target.width(), fromY, toY, 3, 64);
 }
 
 class LabelTTFRenderTest : public DirectorRenderTest {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "EngineTest.h"
+#include "GLTestContext.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
 #include "platform/linux/CCFileUtilsLinux.h"
@@ -21,28 +22,10 @@ namespace {
 
 constexpr const char* kFont = "DejaVu Sans";
 
-struct Ink {
-    int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
-    bool any() const { return maxX >= 0; }
-    double centreX() const { return (minX + maxX) / 2.0; }
-    double centreY() const { return (minY + maxY) / 2.0; }
-};
-
 // Rows from the top. channel 3 is alpha (fill, stroke and shadow), 0 is red.
 Ink inkOf(CCImage& image, int channel = 3, int threshold = 100) {
-    Ink ink;
-    const unsigned char* data = image.getData();
-    for (int y = 0; y < image.getHeight(); ++y) {
-        for (int x = 0; x < image.getWidth(); ++x) {
-            if (data[(static_cast<size_t>(y) * image.getWidth() + x) * 4 + channel] > threshold) {
-                ink.minX = std::min(ink.minX, x);
-                ink.maxX = std::max(ink.maxX, x);
-                ink.minY = std::min(ink.minY, y);
-                ink.maxY = std::max(ink.maxY, y);
-            }
-        }
-    }
-    return ink;
+    return engine::test::inkOf(image.getData(), image.getWidth(), 0, image.getHeight() - 1, channel,
+                               threshold);
 }
 
 struct Rendered {

@@ -7,21 +7,9 @@
 
 #include "CCDirector.h"
 #include "GLTestContext.h"
-#include "kazmath/GL/matrix.h"
-#include "kazmath/mat4.h"
 #include "platform/CCImage.h"
 
 namespace engine::test {
-
-// Projection mapping (0, 0)-(width, height) onto the target, identity model-view.
-inline void pixelProjection(int width, int height) {
-    kmMat4 ortho;
-    kmMat4OrthographicProjection(&ortho, 0, static_cast<float>(width), 0, static_cast<float>(height), -1024, 1024);
-    kmGLMatrixMode(KM_GL_PROJECTION);
-    kmGLLoadMatrix(&ortho);
-    kmGLMatrixMode(KM_GL_MODELVIEW);
-    kmGLLoadIdentity();
-}
 
 // An image of width x height pixels, all (r, g, b, a); the caller releases it.
 inline CCImage* solidImage(int width, int height, Pixel p) {
