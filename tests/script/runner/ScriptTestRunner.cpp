@@ -179,21 +179,30 @@ void useDirectorClock() {
     installFixedClock();
 }
 
-// stepDirector([n]): n main-loop passes (default 1) of the director, each
-// 1/32 s after the one before; each pass empties the frame's pool.
-bool stepDirectorNative(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    int32_t steps = 1;
-    if (argc > 0 && !JS::ToInt32(cx, args[0], &steps)) {
+// n passes of the director's main loop (n the call's first argument, 1 when
+// it has none), each stepMicros after the one before; installs the fixed
+// clock first when asked.
+bool directorPasses(JSContext* cx, JS::CallArgs& args, long long stepMicros, bool fixedClock) {
+    int32_t passes = 1;
+    if (args.length() > 0 && !JS::ToInt32(cx, args[0], &passes)) {
         return false;
     }
-    useDirectorClock();
-    for (int32_t i = 0; i < steps; ++i) {
-        g_clockMicros += 31250;
+    if (fixedClock) {
+        useDirectorClock();
+    }
+    for (int32_t i = 0; i < passes; ++i) {
+        g_clockMicros += stepMicros;
         engine::CCDirector::sharedDirector()->mainLoop();
     }
     args.rval().setUndefined();
     return true;
+}
+
+// stepDirector([n]): n main-loop passes (default 1) of the director, each
+// 1/32 s after the one before; each pass empties the frame's pool.
+bool stepDirectorNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    return directorPasses(cx, args, 31250, true);
 }
 
 // openView(width, height): the headless view on the director, its frames
@@ -230,16 +239,7 @@ bool openViewNative(JSContext* cx, unsigned argc, JS::Value* vp) {
 // runFrames(n): n passes of the director's main loop, 1/60 s apart.
 bool runFramesNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    int32_t frames = 1;
-    if (argc > 0 && !JS::ToInt32(cx, args[0], &frames)) {
-        return false;
-    }
-    for (int32_t i = 0; i < frames; ++i) {
-        g_clockMicros += 16667;
-        engine::CCDirector::sharedDirector()->mainLoop();
-    }
-    args.rval().setUndefined();
-    return true;
+    return directorPasses(cx, args, 16667, false);
 }
 
 // The touches in flight, one object per id as the view keeps them: the
