@@ -318,3 +318,61 @@ test('the multiplex shows one layer of its list', function () {
   ];
   refusals.forEach(function (r) { assertThrows(r[0], r[1]); });
 });
+
+test('keypad rows reach the layer\'s script functions', function () {
+  var heard = [];
+  class Keys extends cc.Layer {
+    backClicked() { heard.push('back'); }
+    menuClicked() { heard.push('menu'); }
+  }
+  var k = new Keys();
+  k.init();
+  k.keyBackClicked();
+  k.keyMenuClicked();
+  assertEq(heard.join(' '), 'back', 'the menu key needs a keypad handler');
+  k.registerScriptKeypadHandler(5);
+  k.keyMenuClicked();
+  assertEq(heard.join(' '), 'back menu');
+  k.unregisterScriptKeypadHandler();
+  k.setKeypadEnabled(true);
+  assertEq(k.isKeypadEnabled(), true);
+  k.setAccelerometerEnabled(false);
+  k.setAccelerometerInterval('x');
+  assertThrows(function () { k.registerScriptAccelerateHandler('x'); }, 'Error processing arguments');
+});
+
+test('a touch handler may run a frame while the dispatch goes on', function () {
+  var seen = [];
+  class Busy extends cc.Layer {
+    onTouchesBegan(ts) { seen.push(ts.length); director.mainLoop(); }
+    onTouchesEnded(ts) { seen.push(ts.map(function (t) { return t.getId(); }).sort().join(',')); }
+  }
+  var b = new Busy();
+  b.init();
+  b.setTouchEnabled(true);
+  runScene([b]);
+  touches('began', [[1, 1, 1], [2, 2, 2]]);
+  touches('ended', [[1, 1, 1], [2, 2, 2]]);
+  assertEq(seen.join(' '), '2 1,2', 'the touches outlive the frame run inside the handler');
+});
+
+test('prototype-chain subclasses get their native from ctor', function () {
+  var rows = [[cc.Layer, 'Layer'], [cc.LayerRGBA, 'LayerRGBA'], [cc.LayerColor, 'LayerColor'],
+              [cc.LayerGradient, 'LayerGradient'], [cc.LayerMultiplex, 'LayerMultiplex'], [cc.Scene, 'Scene']];
+  rows.forEach(function (r) {
+    var Sub = function () { this.ctor(1, 2); this.kind = r[1]; };
+    Sub.prototype = Object.create(r[0].prototype);
+    var s = new Sub();
+    s.setTag(9);
+    gc();
+    assertEq(s.getTag(), 9, r[1]);
+    var parent = new cc.Node();
+    parent.addChild(s);
+    assert(parent.getChildByTag(9) === s, r[1] + ' keeps its script object');
+  });
+  var Panel = function () { this.ctor(); };
+  Panel.prototype = Object.create(cc.LayerColor.prototype);
+  var p = new Panel();
+  assertEq(p.init(red, 4, 4), true);
+  assertEq(p.getOpacity(), 128);
+});

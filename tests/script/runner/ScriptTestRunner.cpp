@@ -261,7 +261,10 @@ bool touchesNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     if (!JS::GetArrayLength(cx, list, &length)) {
         return false;
     }
-    engine::CCSet* set = engine::CCSet::create();
+    // On the stack, as the view keeps it: a handler that runs a frame
+    // drains the pool, and the set must outlive the dispatch.
+    engine::CCSet touchSet;
+    engine::CCSet* set = &touchSet;
     JS::RootedValue entry(cx);
     JS::RootedValue number(cx);
     for (uint32_t i = 0; i < length; ++i) {
