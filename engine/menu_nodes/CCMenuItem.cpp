@@ -285,18 +285,27 @@ bool CCMenuItemSprite::initWithNormalSprite(CCNode* normal, CCNode* selected, CC
     return true;
 }
 
-void CCMenuItemSprite::setNormalImage(CCNode* image) {
-    if (image == m_pNormalImage) {
-        return;
+// Puts image in the role held by slot: added under the role's tag, anchored at
+// its corner, the old image removed. False when the role already holds it.
+bool CCMenuItemSprite::replaceImage(CCNode*& slot, CCNode* image, int tag) {
+    if (image == slot) {
+        return false;
     }
     if (image) {
-        addChild(image, 0, kCCNormalTag);
+        addChild(image, 0, tag);
         image->setAnchorPoint(CCPoint(0, 0));
     }
-    if (m_pNormalImage) {
-        removeChild(m_pNormalImage, true);
+    if (slot) {
+        removeChild(slot, true);
     }
-    m_pNormalImage = image;
+    slot = image;
+    return true;
+}
+
+void CCMenuItemSprite::setNormalImage(CCNode* image) {
+    if (!replaceImage(m_pNormalImage, image, kCCNormalTag)) {
+        return;
+    }
     if (image) {
         setContentSize(image->getContentSize());
     }
@@ -304,33 +313,15 @@ void CCMenuItemSprite::setNormalImage(CCNode* image) {
 }
 
 void CCMenuItemSprite::setSelectedImage(CCNode* image) {
-    if (image == m_pNormalImage || image == m_pSelectedImage) {
-        return;
+    if (image != m_pNormalImage && replaceImage(m_pSelectedImage, image, kCCSelectedTag)) {
+        updateImagesVisibility();
     }
-    if (image) {
-        addChild(image, 0, kCCSelectedTag);
-        image->setAnchorPoint(CCPoint(0, 0));
-    }
-    if (m_pSelectedImage) {
-        removeChild(m_pSelectedImage, true);
-    }
-    m_pSelectedImage = image;
-    updateImagesVisibility();
 }
 
 void CCMenuItemSprite::setDisabledImage(CCNode* image) {
-    if (image == m_pNormalImage || image == m_pDisabledImage) {
-        return;
+    if (image != m_pNormalImage && replaceImage(m_pDisabledImage, image, kCCDisableTag)) {
+        updateImagesVisibility();
     }
-    if (image) {
-        addChild(image, 0, kCCDisableTag);
-        image->setAnchorPoint(CCPoint(0, 0));
-    }
-    if (m_pDisabledImage) {
-        removeChild(m_pDisabledImage, true);
-    }
-    m_pDisabledImage = image;
-    updateImagesVisibility();
 }
 
 void CCMenuItemSprite::selected() {

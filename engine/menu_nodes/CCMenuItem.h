@@ -150,6 +150,7 @@ public:
 
 protected:
     virtual void updateImagesVisibility();
+    bool replaceImage(CCNode*& slot, CCNode* image, int tag);
 
     CCNode* m_pNormalImage = nullptr;
     CCNode* m_pSelectedImage = nullptr;
