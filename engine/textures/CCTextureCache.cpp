@@ -103,7 +103,10 @@ CCTexture2D* CCTextureCache::addImage(const char* path) {
     return result;
 }
 
-CCTexture2D* CCTextureCache::addPVRImage(const char* path) {
+// A compressed-format texture for path, cached under the path as given; kind
+// names the format in the failure's log line.
+CCTexture2D* CCTextureCache::addCompressedImage(const char* path, bool (CCTexture2D::*init)(const char*),
+                                                const char* kind) {
     CCAssert(path != nullptr, "TextureCache: fileimage MUST not be nil");
     if (path == nullptr) {
         return nullptr;
@@ -112,33 +115,22 @@ CCTexture2D* CCTextureCache::addPVRImage(const char* path) {
         return cached;
     }
     auto* texture = new CCTexture2D();
-    if (texture->initWithPVRFile(fullPathOf(path).c_str())) {
+    if ((texture->*init)(fullPathOf(path).c_str())) {
         m_pTextures->setObject(texture, path);
         texture->autorelease();
         return texture;
     }
-    CCLog("engine: Couldn't add PVRImage:%s in CCTextureCache", path);
+    CCLog("engine: Couldn't add %s:%s in CCTextureCache", kind, path);
     delete texture;
     return nullptr;
 }
 
+CCTexture2D* CCTextureCache::addPVRImage(const char* path) {
+    return addCompressedImage(path, &CCTexture2D::initWithPVRFile, "PVRImage");
+}
+
 CCTexture2D* CCTextureCache::addETCImage(const char* path) {
-    CCAssert(path != nullptr, "TextureCache: fileimage MUST not be nil");
-    if (path == nullptr) {
-        return nullptr;
-    }
-    if (auto* cached = static_cast<CCTexture2D*>(m_pTextures->objectForKey(path))) {
-        return cached;
-    }
-    auto* texture = new CCTexture2D();
-    if (texture->initWithETCFile(fullPathOf(path).c_str())) {
-        m_pTextures->setObject(texture, path);
-        texture->autorelease();
-        return texture;
-    }
-    CCLog("engine: Couldn't add ETCImage:%s in CCTextureCache", path);
-    delete texture;
-    return nullptr;
+    return addCompressedImage(path, &CCTexture2D::initWithETCFile, "ETCImage");
 }
 
 CCTexture2D* CCTextureCache::addUIImage(CCImage* image, const char* key) {

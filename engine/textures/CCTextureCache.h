@@ -54,6 +54,8 @@ public:
     void dumpCachedTextureInfo();
 
 private:
+    CCTexture2D* addCompressedImage(const char* path, bool (CCTexture2D::*init)(const char*), const char* kind);
+
     CCDictionary* m_pTextures;
 };
 
