@@ -131,6 +131,7 @@ bool CCEGLView::createSurface(const CCEGLViewOptions& options) {
 
 void CCEGLView::releaseSurface() {
     if (m_pContext) {
+        m_framePacer.release();
         SDL_GL_MakeCurrent(m_pWindow, nullptr);
         SDL_GL_DeleteContext(m_pContext);
         m_pContext = nullptr;
@@ -193,11 +194,10 @@ void CCEGLView::swapBuffers() {
     }
     SDL_GL_SwapWindow(m_pWindow);
     if (m_bHeadless) {
-        // Swapping an off-screen surface hands nothing to the GL, so without
-        // this the frames pile up unsubmitted: the driver starts drawing a
-        // frame only when something forces it, while the next one is being
-        // built. Each frame goes now, as a window's swap sends it.
-        glFlush();
+        // Swapping an off-screen surface hands nothing to the GL: without
+        // pacing, frames would queue up undrawn without limit, ahead of the
+        // driver.
+        m_framePacer.endFrame();
     }
     ++m_nSwapCount;
     CHECK_GL_ERROR_DEBUG();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/CCEGLViewProtocol.h"
+#include "platform/linux/CCFramePacer.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -71,6 +72,8 @@ public:
     bool saveCapturedFrame(const std::string& path) const;
     // Frames presented so far.
     int getSwapCount() const { return m_nSwapCount; }
+    // How off-screen frames are ended.
+    const CCFramePacer& getFramePacer() const { return m_framePacer; }
 
     // Fingers tracked at once; further fingers are dropped until one lifts.
     static constexpr int kMaxPlatformTouches = 10;
@@ -103,6 +106,7 @@ private:
     // SDL's 64-bit (device, finger) pairs to platform ids 1..10; the mouse
     // is platform id 0.
     std::map<std::pair<int64_t, int64_t>, int> m_fingerIds;
+    CCFramePacer m_framePacer;
 };
 
 } // namespace engine

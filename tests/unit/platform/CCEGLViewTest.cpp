@@ -1,5 +1,6 @@
 // The Linux view: a headless context on a machine without a display, a
-// cleared frame read back exactly, and the frame written as PNG.
+// cleared frame read back exactly, and the frame written as PNG; off-screen
+// frames ended by fences.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -103,6 +104,27 @@ TEST_F(HeadlessViewRenderTest, ClearedFrameReadsBackExactlyAndIsCaptured) {
     EXPECT_EQ(png[1], 102);
     EXPECT_EQ(png[2], 153);
     EXPECT_EQ(png[3], 255);
+}
+
+TEST_F(HeadlessViewRenderTest, OffscreenFramesAreEndedByFences) {
+    // Each frame in its own colour: what reads back after a swap is the
+    // frame just ended, whatever is still being drawn behind it.
+    const GLubyte colours[3][3] = {{200, 10, 10}, {10, 200, 10}, {10, 10, 200}};
+    for (const auto& c : colours) {
+        glViewport(0, 0, 64, 64);
+        glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        view->swapBuffers();
+        std::vector<uint8_t> rgba;
+        int w = 0;
+        int h = 0;
+        ASSERT_TRUE(view->readFramebuffer(rgba, w, h));
+        EXPECT_EQ(rgba[0], c[0]);
+        EXPECT_EQ(rgba[1], c[1]);
+        EXPECT_EQ(rgba[2], c[2]);
+    }
+    // The GL here has fences; without them each frame would only be flushed.
+    EXPECT_TRUE(view->getFramePacer().usesFences());
 }
 
 TEST(FrameCaptureTest, RefusesShortBuffersAndUnwritablePaths) {

@@ -1,0 +1,32 @@
+// Ends off-screen frames: each frame is submitted to the GL when it is done,
+// and at most one submitted frame is still being drawn while the next one is
+// built.
+#pragma once
+
+namespace engine {
+
+class CCFramePacer {
+public:
+    CCFramePacer() = default;
+    ~CCFramePacer();
+    CCFramePacer(const CCFramePacer&) = delete;
+    CCFramePacer& operator=(const CCFramePacer&) = delete;
+
+    // Called with the frame's context current, after its last command.
+    void endFrame();
+    // Waits for every submitted frame and forgets the display; called before
+    // the context goes.
+    void release();
+    // Whether frames are paced by fences (else each frame is only flushed).
+    bool usesFences() const { return m_eFences == kFences; }
+
+private:
+    enum Fences { kUnknown, kFences, kNoFences };
+    void probe();
+
+    Fences m_eFences = kUnknown;
+    void* m_pDisplay = nullptr;
+    void* m_pPending = nullptr; // the previous frame's fence
+};
+
+} // namespace engine
