@@ -428,8 +428,27 @@ void CCSpriteBatchNode::draw() {
     for (unsigned int i = 0; i < childCount(this); ++i) {
         childAt(this, i)->updateTransform();
     }
+    if (drawsOpaque()) {
+        // The same pixels as the alpha blend, without reading the target back.
+        ccGLBlendFunc(GL_ONE, GL_ZERO);
+        m_pobTextureAtlas->drawQuads();
+        // Later drawing sees the blend function this node stands for.
+        ccGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
+        return;
+    }
     ccGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
     m_pobTextureAtlas->drawQuads();
+}
+
+bool CCSpriteBatchNode::drawsOpaque() {
+    // An alpha blend of a fully opaque fragment gives the fragment. That holds
+    // for the engine's texture-times-colour program only; another program may
+    // make its own alpha.
+    bool alphaBlend = (m_blendFunc.src == GL_ONE || m_blendFunc.src == GL_SRC_ALPHA) &&
+                      m_blendFunc.dst == GL_ONE_MINUS_SRC_ALPHA;
+    return alphaBlend && m_pobTextureAtlas->getTexture()->isOpaque() &&
+           getShaderProgram() == CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor) &&
+           m_pobTextureAtlas->quadsOpaque();
 }
 
 // --- Quads for subclasses -------------------------------------------------------------

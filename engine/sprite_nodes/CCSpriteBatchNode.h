@@ -91,6 +91,9 @@ public:
 
 protected:
     void updateBlendFunc();
+    // Whether drawing without blending shows the same pixels: an alpha blend,
+    // the standard program, an opaque texture and no translucent vertex colour.
+    bool drawsOpaque();
 
     CCTextureAtlas* m_pobTextureAtlas = nullptr;
     ccBlendFunc m_blendFunc{};

@@ -65,6 +65,16 @@ GLint unpackAlignment(unsigned int bytesPerRow) {
     return 1;
 }
 
+// Decoded pixels, 4 bytes each; stops at the first translucent one.
+bool allOpaque(const uint8_t* rgba, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i) {
+        if (rgba[i * 4 + 3] != 0xFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool isPowerOfTwo(unsigned int v) { return v != 0 && ccNextPOT(v) == v; }
 
 // Decoded images are always 4 bytes a pixel, R, G, B, A in memory; the 16-bit
@@ -121,7 +131,8 @@ std::vector<uint8_t> convertPixels(const uint8_t* in, size_t pixels, CCTexture2D
 
 CCTexture2D::CCTexture2D()
     : m_ePixelFormat(kCCTexture2DPixelFormat_Default), m_uPixelsWide(0), m_uPixelsHigh(0), m_uName(0), m_fMaxS(0),
-      m_fMaxT(0), m_bHasPremultipliedAlpha(false), m_bHasMipmaps(false), m_pShaderProgram(nullptr) {}
+      m_fMaxT(0), m_bHasPremultipliedAlpha(false), m_bHasMipmaps(false), m_bOpaque(false),
+      m_pShaderProgram(nullptr) {}
 
 CCTexture2D::~CCTexture2D() {
     CC_SAFE_RELEASE(m_pShaderProgram);
@@ -168,6 +179,7 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFor
     m_fMaxT = pixelsHigh ? contentSize.height / static_cast<float>(pixelsHigh) : 0;
     m_bHasPremultipliedAlpha = false;
     m_bHasMipmaps = false;
+    m_bOpaque = false;
     setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey("ShaderPositionTexture"));
     return true;
 }
@@ -205,6 +217,8 @@ bool CCTexture2D::initWithImage(CCImage* uiImage) {
         return false;
     }
     m_bHasPremultipliedAlpha = uiImage->isPremultipliedAlpha();
+    // Full alpha stays full in every upload format, so the decoded pixels tell.
+    m_bOpaque = !uiImage->hasAlpha() || allOpaque(uiImage->getData(), static_cast<size_t>(width) * height);
     return true;
 }
 

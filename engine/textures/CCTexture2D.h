@@ -98,6 +98,10 @@ public:
 
     const CCSize& getContentSizeInPixels() const { return m_tContentSize; }
     bool hasPremultipliedAlpha() const { return m_bHasPremultipliedAlpha; }
+    // True when the texture came from an image with no translucent pixel: any
+    // alpha blend of its texels then gives the texels themselves. Unknown
+    // contents (raw data, text, compressed files) count as translucent.
+    bool isOpaque() const { return m_bOpaque; }
 
 protected:
     // Lets the PVR loader fill in what it created.
@@ -112,6 +116,7 @@ protected:
     CCSize m_tContentSize;
     bool m_bHasPremultipliedAlpha;
     bool m_bHasMipmaps;
+    bool m_bOpaque;
     CCGLProgram* m_pShaderProgram;
 };
 

@@ -88,6 +88,16 @@ ccV3F_C4B_T2F_Quad* CCTextureAtlas::getQuads() {
     return m_pQuads;
 }
 
+bool CCTextureAtlas::quadsOpaque() const {
+    for (unsigned int i = 0; i < m_uTotalQuads; ++i) {
+        const ccV3F_C4B_T2F_Quad& q = m_pQuads[i];
+        if ((q.bl.colors.a & q.br.colors.a & q.tl.colors.a & q.tr.colors.a) != 0xFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void CCTextureAtlas::setDirty(bool dirty) {
     m_bDirty = dirty;
     if (dirty) {

@@ -43,6 +43,9 @@ public:
         markAllChanged();
     }
 
+    // Whether every vertex colour of the quads in use has full alpha.
+    bool quadsOpaque() const;
+
     bool isDirty() const { return m_bDirty; }
     // Dirty from outside means any quad may have changed.
     void setDirty(bool dirty);

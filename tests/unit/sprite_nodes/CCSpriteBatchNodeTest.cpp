@@ -4,7 +4,8 @@
 // to the tree (each sprite's index and quad, the depth-first z order, the
 // quads in batch space); and the worked cases: growth, the first reorder,
 // removal shifting at once, quads added without a child, refused children,
-// hidden parents, colour writes.
+// hidden parents, colour writes; a batch with nothing translucent drawn
+// without blending, to the same pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,11 +19,15 @@
 
 #include "SpriteTestSupport.h"
 #include "base_nodes/CCNode.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "shaders/CCGLProgram.h"
+#include "shaders/CCShaderCache.h"
 #include "cocoa/CCAffineTransform.h"
 #include "cocoa/CCArray.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "support/Checks.h"
+#include "support/ccCreate.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 
@@ -660,6 +665,110 @@ TEST_F(BatchRenderTest, SpritesOutlivingTheirBatchNodeDrawByThemselves) {
     draw(parent);
     EXPECT_EQ(g_uNumberOfDraws, before + 2);
     parent->release();
+}
+
+// --- Drawing without blending ---------------------------------------------------------
+
+// Exposes the batch node's choice to draw without blending.
+class ProbeBatchNode : public CCSpriteBatchNode {
+public:
+    static ProbeBatchNode* create(CCTexture2D* texture) {
+        return createInitialised<ProbeBatchNode>([&](ProbeBatchNode* b) { return b->initWithTexture(texture, 29); });
+    }
+    using CCSpriteBatchNode::drawsOpaque;
+};
+
+TEST_F(BatchRenderTest, TexturesKnowWhetherTheirImageIsOpaque) {
+    writePng("opaque.png", 8, 8, sheetTexel);
+    writePng("one-translucent.png", 8, 8, [](int x, int y) {
+        return x == 7 && y == 7 ? Pixel{255, 0, 0, 254} : Pixel{255, 0, 0, 255};
+    });
+    CCTextureCache* cache = CCTextureCache::sharedTextureCache();
+    EXPECT_TRUE(cache->addImage("opaque.png")->isOpaque());
+    EXPECT_FALSE(cache->addImage("one-translucent.png")->isOpaque());
+    // Raw data is not looked at.
+    EXPECT_FALSE(sheet->isOpaque());
+}
+
+TEST_F(BatchRenderTest, OnlyBatchesWithNothingTranslucentDrawWithoutBlending) {
+    writePng("opaque.png", 16, 16, sheetTexel);
+    writePng("translucent.png", 16, 16, [](int x, int y) {
+        Pixel p = sheetTexel(x, y);
+        p.a = x == 0 && y == 0 ? 0 : 255;
+        return p;
+    });
+    struct Case {
+        const char* name;
+        const char* image;
+        GLubyte opacity; // of the second sprite
+        ccBlendFunc blend;
+        const char* program;
+        bool opaque;
+    };
+    const ccBlendFunc alpha{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+    const ccBlendFunc premultiplied{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+    const Case cases[] = {
+        {"opaque image, alpha blend", "opaque.png", 255, alpha, kCCShader_PositionTextureColor, true},
+        {"premultiplied blend", "opaque.png", 255, premultiplied, kCCShader_PositionTextureColor, true},
+        {"one translucent sprite", "opaque.png", 254, alpha, kCCShader_PositionTextureColor, false},
+        {"translucent texel", "translucent.png", 255, alpha, kCCShader_PositionTextureColor, false},
+        {"additive blend", "opaque.png", 255, {GL_SRC_ALPHA, GL_ONE}, kCCShader_PositionTextureColor, false},
+        {"own program", "opaque.png", 255, alpha, kCCShader_PositionTextureColorAlphaTest, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProbeBatchNode* batch = ProbeBatchNode::create(CCTextureCache::sharedTextureCache()->addImage(c.image));
+        ASSERT_NE(batch, nullptr);
+        CCSprite* first = CCSprite::createWithTexture(batch->getTexture());
+        CCSprite* second = CCSprite::createWithTexture(batch->getTexture());
+        second->setOpacity(c.opacity);
+        batch->addChild(first);
+        batch->addChild(second);
+        batch->setBlendFunc(c.blend);
+        batch->setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(c.program));
+        draw(batch); // writes the sprites' quads into the atlas
+        EXPECT_EQ(batch->drawsOpaque(), c.opaque);
+    }
+}
+
+TEST_F(BatchRenderTest, OpaqueBatchShowsWhatTheBlendWouldAndLeavesBlendingOn) {
+    writePng("opaque.png", 16, 16, sheetTexel);
+    CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage("opaque.png");
+    // Over a background, at positions off the pixel grid, scaled and turned:
+    // the filtered edges of the sprites are where a difference would show.
+    auto scene = [&](CCNode* holder, GLubyte opacity) {
+        CCNode* root = CCNode::create();
+        root->addChild(CCLayerColor::create(ccc4(20, 90, 160, 255), 64, 64));
+        root->addChild(holder);
+        const float places[][4] = {{20.3f, 21.7f, 1.3f, 10}, {40.5f, 30.25f, 2, 0}, {30, 44.6f, 0.7f, 45}};
+        for (const auto& p : places) {
+            CCSprite* s = CCSprite::createWithTexture(texture);
+            s->setPosition(CCPoint(p[0], p[1]));
+            s->setScale(p[2]);
+            s->setRotation(p[3]);
+            s->setOpacity(opacity);
+            holder->addChild(s);
+        }
+        return root;
+    };
+    for (GLubyte opacity : {GLubyte{255}, GLubyte{128}}) {
+        SCOPED_TRACE(opacity);
+        OffscreenTarget expected(64, 64);
+        renderNodeTree(scene(CCNode::create(), opacity), expected); // each sprite blends by itself
+        ProbeBatchNode* batch = ProbeBatchNode::create(texture);
+        OffscreenTarget actual(64, 64);
+        renderNodeTree(scene(batch, opacity), actual);
+        EXPECT_EQ(batch->drawsOpaque(), opacity == 255);
+        EXPECT_TRUE(imagesNear(actual.pixels(), expected.pixels(), 64, 64, 1, "opaque-batch"));
+        // What follows still draws with the node's blend function.
+        EXPECT_TRUE(glIsEnabled(GL_BLEND));
+        GLint src = 0;
+        GLint dst = 0;
+        glGetIntegerv(GL_BLEND_SRC_RGB, &src);
+        glGetIntegerv(GL_BLEND_DST_RGB, &dst);
+        EXPECT_EQ(src, static_cast<GLint>(batch->getBlendFunc().src));
+        EXPECT_EQ(dst, static_cast<GLint>(GL_ONE_MINUS_SRC_ALPHA));
+    }
 }
 
 } // namespace
