@@ -428,16 +428,14 @@ void CCSpriteBatchNode::draw() {
     for (unsigned int i = 0; i < childCount(this); ++i) {
         childAt(this, i)->updateTransform();
     }
-    if (drawsOpaque()) {
-        // The same pixels as the alpha blend, without reading the target back.
-        ccGLBlendFunc(GL_ONE, GL_ZERO);
-        m_pobTextureAtlas->drawQuads();
-        // Later drawing sees the blend function this node stands for.
-        ccGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
-        return;
-    }
-    ccGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
+    // Opaque: the same pixels as the alpha blend, without reading the target
+    // back. Later drawing still sees the blend function this node stands for.
+    bool opaque = drawsOpaque();
+    ccGLBlendFunc(opaque ? GL_ONE : m_blendFunc.src, opaque ? GL_ZERO : m_blendFunc.dst);
     m_pobTextureAtlas->drawQuads();
+    if (opaque) {
+        ccGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
+    }
 }
 
 bool CCSpriteBatchNode::drawsOpaque() {
