@@ -14,9 +14,7 @@ CppSQLite3DB::CppSQLite3DB() {
     m_nBusyTimeoutMs = static_cast<int>(timeout < 0 ? 0 : (timeout > INT_MAX ? INT_MAX : timeout));
 }
 
-CppSQLite3DB::~CppSQLite3DB() {
-    close();
-}
+CppSQLite3DB::~CppSQLite3DB() { close(); }
 
 void CppSQLite3DB::close() {
     if (m_pDB) {

@@ -10,10 +10,7 @@ CppSQLite3Query::CppSQLite3Query(sqlite3* db, sqlite3_stmt* vm, bool eof, bool o
     : m_pDB(db), m_pVM(vm), m_bEof(eof), m_nCols(sqlite3_column_count(vm)), m_bOwnVM(ownVM) {}
 
 CppSQLite3Query::CppSQLite3Query(CppSQLite3Query&& other) noexcept
-    : m_pDB(other.m_pDB),
-      m_pVM(std::exchange(other.m_pVM, nullptr)),
-      m_bEof(other.m_bEof),
-      m_nCols(other.m_nCols),
+    : m_pDB(other.m_pDB), m_pVM(std::exchange(other.m_pVM, nullptr)), m_bEof(other.m_bEof), m_nCols(other.m_nCols),
       m_bOwnVM(other.m_bOwnVM) {}
 
 CppSQLite3Query& CppSQLite3Query::operator=(CppSQLite3Query&& other) {

@@ -11,9 +11,7 @@ namespace {
 // zlib counts in uInt; feed larger buffers in slices.
 constexpr size_t kSlice = UINT_MAX;
 
-uInt sliceOf(size_t n) {
-    return static_cast<uInt>(std::min(n, kSlice));
-}
+uInt sliceOf(size_t n) { return static_cast<uInt>(std::min(n, kSlice)); }
 
 } // namespace
 
@@ -101,7 +99,7 @@ int gzdecompressToString(const unsigned char* data, size_t length, size_t capaci
             break;
         }
         if (ret == Z_BUF_ERROR && consumed == length) {
-            break;  // the input ends inside the stream and nothing is pending
+            break; // the input ends inside the stream and nothing is pending
         }
         if (ret != Z_OK) {
             inflateEnd(&stream);
@@ -109,7 +107,7 @@ int gzdecompressToString(const unsigned char* data, size_t length, size_t capaci
             return -1;
         }
         if (consumed == length && stream.avail_out != 0) {
-            break;  // all input taken and zlib had room: nothing is pending
+            break; // all input taken and zlib had room: nothing is pending
         }
     }
     output.resize(written);

@@ -30,9 +30,7 @@ namespace {
 // How often a pending connect looks at the stop flag.
 constexpr int kConnectPollSliceMs = 50;
 
-void nameThread(const char* name) {
-    pthread_setname_np(pthread_self(), name);
-}
+void nameThread(const char* name) { pthread_setname_np(pthread_self(), name); }
 
 } // namespace
 
@@ -100,9 +98,7 @@ HSocket* HSocket::getInstance() {
     return instance;
 }
 
-HSocket::HSocket(engine::CCScheduler* scheduler) : m_pScheduler(scheduler) {
-    init();
-}
+HSocket::HSocket(engine::CCScheduler* scheduler) : m_pScheduler(scheduler) { init(); }
 
 HSocket::~HSocket() {
     unschedulePump();
@@ -210,8 +206,7 @@ void HSocket::reapConnections(bool wait) {
 }
 
 void HSocket::schedulePump() {
-    engine::CCScheduler* scheduler =
-        m_pScheduler ? m_pScheduler : engine::CCDirector::sharedDirector()->getScheduler();
+    engine::CCScheduler* scheduler = m_pScheduler ? m_pScheduler : engine::CCDirector::sharedDirector()->getScheduler();
     if (m_pPumpScheduler && m_pPumpScheduler != scheduler) {
         unschedulePump();
     }
@@ -270,8 +265,7 @@ void HSocket::postData(float delta) {
             m_bConnected = true;
             evaluate("SocketHelper.onConnected();");
             break;
-        default:
-            break;
+        default: break;
         }
     }
     bool pending;

@@ -6,9 +6,7 @@
 
 namespace {
 
-bool isHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Length of the valid JSON escape starting at the backslash s[0], or 0.
 size_t validEscapeLength(const char* s) {
@@ -20,13 +18,11 @@ size_t validEscapeLength(const char* s) {
     case 'f':
     case 'n':
     case 'r':
-    case 't':
-        return 2;
+    case 't': return 2;
     case 'u':
         // The text is zero-terminated, so the tests stop at its end.
         return isHex(s[2]) && isHex(s[3]) && isHex(s[4]) && isHex(s[5]) ? 6 : 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -48,21 +44,11 @@ void appendJsonText(std::string& out, const char* text) {
             }
         } else if (c < 0x20) {
             switch (c) {
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
             default:
                 out += "\\u00";
                 out += kHex[c >> 4];

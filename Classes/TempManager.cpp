@@ -130,15 +130,11 @@ std::string TempManager::query(const char* sql) {
     return queryToJson(result);
 }
 
-int TempManager::queryUpdate(const char* sql) {
-    return m_gameDB.execDML(sql);
-}
+int TempManager::queryUpdate(const char* sql) { return m_gameDB.execDML(sql); }
 
 std::string TempManager::queryConfig(const char* sql) {
     CppSQLite3Query result = m_configDB.execQuery(sql);
     return queryToJson(result);
 }
 
-int TempManager::queryUpdateConfig(const char* sql) {
-    return m_configDB.execDML(sql);
-}
+int TempManager::queryUpdateConfig(const char* sql) { return m_configDB.execDML(sql); }

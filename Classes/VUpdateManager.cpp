@@ -93,12 +93,8 @@ void UpdateLayer::enterState(int state) {
     case 4:
         // The dialogs and the download come with the update engine.
         break;
-    case 3:
-        enter(nullptr);
-        break;
-    default:
-        CCLog("enter wrong state");
-        break;
+    case 3: enter(nullptr); break;
+    default: CCLog("enter wrong state"); break;
     }
 }
 

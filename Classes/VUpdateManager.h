@@ -5,8 +5,8 @@
 // reports no update, so the boot follows on the first tick.
 #pragma once
 
-#include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "keypad_dispatcher/CCKeypadDelegate.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
 
 #include <string>
 

@@ -65,9 +65,7 @@ void SimpleAudioEngine::end() {
 
 int SimpleAudioEngine::pump() { return CDAudioManager::pump(); }
 
-uint32_t SimpleAudioEngine::getClassTypeInfo() {
-    return typeNameHash(typeid(SimpleAudioEngine).name());
-}
+uint32_t SimpleAudioEngine::getClassTypeInfo() { return typeNameHash(typeid(SimpleAudioEngine).name()); }
 
 void SimpleAudioEngine::preloadBackgroundMusic(const char* pszFilePath) {
     engine()->preloadBackgroundMusic(resolve(pszFilePath));
@@ -100,9 +98,7 @@ void SimpleAudioEngine::setBackgroundMusicVolume(float volume) {
 
 float SimpleAudioEngine::getEffectsVolume() { return engine()->effectsVolume(); }
 
-void SimpleAudioEngine::setEffectsVolume(float volume) {
-    engine()->setEffectsVolume(clampVolume(volume));
-}
+void SimpleAudioEngine::setEffectsVolume(float volume) { engine()->setEffectsVolume(clampVolume(volume)); }
 
 unsigned int SimpleAudioEngine::playEffect(const char* pszFilePath, bool bLoop) {
     return engine()->playEffect(resolve(pszFilePath), bLoop);
@@ -120,12 +116,8 @@ void SimpleAudioEngine::stopEffect(unsigned int nSoundId) { engine()->stopEffect
 
 void SimpleAudioEngine::stopAllEffects() { engine()->stopAllEffects(); }
 
-void SimpleAudioEngine::preloadEffect(const char* pszFilePath) {
-    engine()->preloadEffect(resolve(pszFilePath));
-}
+void SimpleAudioEngine::preloadEffect(const char* pszFilePath) { engine()->preloadEffect(resolve(pszFilePath)); }
 
-void SimpleAudioEngine::unloadEffect(const char* pszFilePath) {
-    engine()->unloadEffect(resolve(pszFilePath));
-}
+void SimpleAudioEngine::unloadEffect(const char* pszFilePath) { engine()->unloadEffect(resolve(pszFilePath)); }
 
 } // namespace audio

@@ -3,26 +3,26 @@
 #include "CCConfiguration.h"
 #include "CCScheduler.h"
 #include "actions/CCActionManager.h"
+#include "ccFPSImages.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
-#include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/vec3.h"
+#include "keypad_dispatcher/CCKeypadDispatcher.h"
+#include "label_nodes/CCLabelAtlas.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "layers_scenes_transitions_nodes/CCTransition.h"
 #include "platform/CCCommon.h"
 #include "platform/CCEGLViewProtocol.h"
+#include "platform/CCFileUtils.h"
 #include "platform/CCGL.h"
+#include "platform/CCImage.h"
 #include "platform/linux/CCAccelerometer.h"
 #include "platform/linux/CCApplication.h"
-#include "shaders/CCShaderCache.h"
-#include "platform/CCFileUtils.h"
 #include "script_support/CCScriptSupport.h"
+#include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
-#include "ccFPSImages.h"
-#include "label_nodes/CCLabelAtlas.h"
-#include "platform/CCImage.h"
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "textures/CCTexture2D.h"
@@ -57,12 +57,11 @@ CCDirector* CCDirector::sharedDirector() {
 }
 
 CCDirector::CCDirector()
-    : m_pScheduler(nullptr), m_pActionManager(nullptr), m_pTouchDispatcher(nullptr),
-      m_pKeypadDispatcher(nullptr), m_fDeltaTime(0), m_bPurgeDirecotorInNextLoop(false),
-      m_pobOpenGLView(nullptr), m_dAnimationInterval(1.0 / 60), m_dOldAnimationInterval(1.0 / 60),
-      m_bDisplayStats(false), m_fAccumDt(0), m_fFrameRate(0), m_bPaused(false), m_uTotalFrames(0), m_uFrames(0),
-      m_fSecondsPerFrame(0), m_pRunningScene(nullptr), m_pNextScene(nullptr), m_bSendCleanupToScene(false),
-      m_pobScenesStack(nullptr), m_pLastUpdate(nullptr), m_bNextDeltaTimeZero(false),
+    : m_pScheduler(nullptr), m_pActionManager(nullptr), m_pTouchDispatcher(nullptr), m_pKeypadDispatcher(nullptr),
+      m_fDeltaTime(0), m_bPurgeDirecotorInNextLoop(false), m_pobOpenGLView(nullptr), m_dAnimationInterval(1.0 / 60),
+      m_dOldAnimationInterval(1.0 / 60), m_bDisplayStats(false), m_fAccumDt(0), m_fFrameRate(0), m_bPaused(false),
+      m_uTotalFrames(0), m_uFrames(0), m_fSecondsPerFrame(0), m_pRunningScene(nullptr), m_pNextScene(nullptr),
+      m_bSendCleanupToScene(false), m_pobScenesStack(nullptr), m_pLastUpdate(nullptr), m_bNextDeltaTimeZero(false),
       m_eProjection(kCCDirectorProjectionDefault), m_fContentScaleFactor(1.0f), m_pNotificationNode(nullptr),
       m_pProjectionDelegate(nullptr), m_nDefaultPNGPixelFormat(kPixelFormatRGBA8888),
       m_bPVRImagesHavePremultipliedAlpha(false) {}
@@ -372,7 +371,8 @@ void CCDirector::resume() {
 // --- Scenes ---------------------------------------------------------------------------------
 
 void CCDirector::runWithScene(CCScene* scene) {
-    CCAssert(scene != nullptr, "This command can only be used to start the CCDirector. There is already a scene present.");
+    CCAssert(scene != nullptr,
+             "This command can only be used to start the CCDirector. There is already a scene present.");
     CCAssert(m_pRunningScene == nullptr, "m_pRunningScene should be null");
     pushScene(scene);
     startAnimation();
@@ -550,8 +550,8 @@ void CCDirector::setViewport() {
 
 void CCDirector::reshapeProjection(const CCSize& newWindowSize) {
     if (m_pobOpenGLView) {
-        m_obWinSizeInPoints = CCSize(newWindowSize.width * m_fContentScaleFactor,
-                                     newWindowSize.height * m_fContentScaleFactor);
+        m_obWinSizeInPoints =
+            CCSize(newWindowSize.width * m_fContentScaleFactor, newWindowSize.height * m_fContentScaleFactor);
         setProjection(m_eProjection);
     }
 }
@@ -577,8 +577,7 @@ void CCDirector::setProjection(ccDirectorProjection projection) {
         kmGLMatrixMode(KM_GL_PROJECTION);
         kmGLLoadIdentity();
         // A degenerate (zero) win size leaves the identity in place.
-        if (kmMat4PerspectiveProjection(&matrixPerspective, 60, size.width / size.height, 0.1f,
-                                        zeye * 2)) {
+        if (kmMat4PerspectiveProjection(&matrixPerspective, 60, size.width / size.height, 0.1f, zeye * 2)) {
             kmGLMultMatrix(&matrixPerspective);
         }
         kmGLMatrixMode(KM_GL_MODELVIEW);
@@ -598,9 +597,7 @@ void CCDirector::setProjection(ccDirectorProjection projection) {
             m_pProjectionDelegate->applyProjection();
         }
         break;
-    default:
-        CCLog("engine: Director: unrecognized projection");
-        break;
+    default: CCLog("engine: Director: unrecognized projection"); break;
     }
     m_eProjection = projection;
     ccSetProjectionMatrixDirty();
@@ -613,9 +610,7 @@ CCSize CCDirector::getWinSizeInPixels() const {
                   m_obWinSizeInPoints.height * m_fContentScaleFactor);
 }
 
-CCSize CCDirector::getVisibleSize() const {
-    return m_pobOpenGLView ? m_pobOpenGLView->getVisibleSize() : CCSizeZero;
-}
+CCSize CCDirector::getVisibleSize() const { return m_pobOpenGLView ? m_pobOpenGLView->getVisibleSize() : CCSizeZero; }
 
 CCPoint CCDirector::getVisibleOrigin() const {
     return m_pobOpenGLView ? m_pobOpenGLView->getVisibleOrigin() : CCPointZero;

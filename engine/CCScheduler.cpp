@@ -86,9 +86,8 @@ void listDelete(_listEntry** list, _listEntry* entry) {
 // CCTimer
 
 CCTimer::CCTimer()
-    : m_pTarget(nullptr), m_fElapsed(-1), m_bRunForever(false), m_bUseDelay(false), m_uTimesExecuted(0),
-      m_uRepeat(0), m_fDelay(0), m_fInterval(0), m_pfnSelector(nullptr), m_nScriptHandler(0),
-      m_pOwner(nullptr) {}
+    : m_pTarget(nullptr), m_fElapsed(-1), m_bRunForever(false), m_bUseDelay(false), m_uTimesExecuted(0), m_uRepeat(0),
+      m_fDelay(0), m_fInterval(0), m_pfnSelector(nullptr), m_nScriptHandler(0), m_pOwner(nullptr) {}
 
 CCTimer::~CCTimer() = default;
 
@@ -117,8 +116,7 @@ bool CCTimer::initWithTarget(CCObject* target, SEL_SCHEDULE selector, float seco
     return initWithTarget(target, selector, seconds, kCCRepeatForever, 0.0f);
 }
 
-bool CCTimer::initWithTarget(CCObject* target, SEL_SCHEDULE selector, float seconds, unsigned int repeat,
-                             float delay) {
+bool CCTimer::initWithTarget(CCObject* target, SEL_SCHEDULE selector, float seconds, unsigned int repeat, float delay) {
     m_pTarget = target;
     m_pfnSelector = selector;
     m_fElapsed = -1;
@@ -181,9 +179,8 @@ void CCTimer::update(float dt) {
 CCScheduler::CCScheduler()
     : m_fTimeScale(1.0f), m_pUpdatesNegList(nullptr), m_pUpdates0List(nullptr), m_pUpdatesPosList(nullptr),
       m_pTimersHead(nullptr), m_pTimersTail(nullptr), m_pTimerWalkNext(nullptr), m_pUpdateWalkNext(nullptr),
-      m_pCurrentTarget(nullptr),
-      m_bCurrentTargetSalvaged(false), m_bUpdateHashLocked(false), m_pScriptHandlerEntries(nullptr),
-      m_ownThread(std::this_thread::get_id()), m_bHasQueuedCalls(false) {}
+      m_pCurrentTarget(nullptr), m_bCurrentTargetSalvaged(false), m_bUpdateHashLocked(false),
+      m_pScriptHandlerEntries(nullptr), m_ownThread(std::this_thread::get_id()), m_bHasQueuedCalls(false) {}
 
 CCScheduler::~CCScheduler() {
     unscheduleAll();
@@ -225,8 +222,8 @@ void CCScheduler::scheduleSelector(SEL_SCHEDULE selector, CCObject* target, floa
     scheduleSelector(selector, target, interval, kCCRepeatForever, 0.0f, paused);
 }
 
-void CCScheduler::scheduleSelector(SEL_SCHEDULE selector, CCObject* target, float interval,
-                                   unsigned int repeat, float delay, bool paused) {
+void CCScheduler::scheduleSelector(SEL_SCHEDULE selector, CCObject* target, float interval, unsigned int repeat,
+                                   float delay, bool paused) {
     CCAssert(selector, "Argument selector must be non-NULL");
     CCAssert(target, "Argument target must be non-NULL");
 

@@ -33,8 +33,7 @@ public:
     ~CCTimer() override;
 
     // Interval in seconds; repeat n fires n + 1 times; delay before the first.
-    bool initWithTarget(CCObject* target, SEL_SCHEDULE selector, float seconds, unsigned int repeat,
-                        float delay);
+    bool initWithTarget(CCObject* target, SEL_SCHEDULE selector, float seconds, unsigned int repeat, float delay);
     bool initWithTarget(CCObject* target, SEL_SCHEDULE selector, float seconds = 0);
     bool initWithScriptHandler(int handler, float seconds);
     static CCTimer* timerWithTarget(CCObject* target, SEL_SCHEDULE selector, float seconds = 0);
@@ -86,8 +85,8 @@ public:
     void update(float dt) override;
 
     // Adds a timer; the same selector again only changes the interval.
-    void scheduleSelector(SEL_SCHEDULE selector, CCObject* target, float interval, unsigned int repeat,
-                          float delay, bool paused);
+    void scheduleSelector(SEL_SCHEDULE selector, CCObject* target, float interval, unsigned int repeat, float delay,
+                          bool paused);
     // Repeat forever, no delay.
     void scheduleSelector(SEL_SCHEDULE selector, CCObject* target, float interval, bool paused);
     // Registers target->update(dt) every frame; lower priorities run first.

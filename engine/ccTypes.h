@@ -22,9 +22,7 @@ struct _ccColor3B {
 };
 using ccColor3B = _ccColor3B;
 
-inline constexpr ccColor3B ccc3(uint8_t r, uint8_t g, uint8_t b) {
-    return ccColor3B{r, g, b};
-}
+inline constexpr ccColor3B ccc3(uint8_t r, uint8_t g, uint8_t b) { return ccColor3B{r, g, b}; }
 
 inline constexpr ccColor3B ccWHITE = {255, 255, 255};
 inline constexpr ccColor3B ccBLACK = {0, 0, 0};
@@ -40,9 +38,7 @@ struct _ccColor4B {
 };
 using ccColor4B = _ccColor4B;
 
-inline constexpr ccColor4B ccc4(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    return ccColor4B{r, g, b, a};
-}
+inline constexpr ccColor4B ccc4(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { return ccColor4B{r, g, b, a}; }
 
 struct _ccColor4F {
     float r;
@@ -52,9 +48,7 @@ struct _ccColor4F {
 };
 using ccColor4F = _ccColor4F;
 
-inline constexpr ccColor4F ccc4f(float r, float g, float b, float a) {
-    return ccColor4F{r, g, b, a};
-}
+inline constexpr ccColor4F ccc4f(float r, float g, float b, float a) { return ccColor4F{r, g, b, a}; }
 
 // Each channel times 255, truncated (0.999 gives 254). Channels outside 0..1
 // (and NaN) are held to the byte range instead of overflowing the conversion.
@@ -77,9 +71,7 @@ struct _ccVertex2F {
 };
 using ccVertex2F = _ccVertex2F;
 
-inline constexpr ccVertex2F vertex2(float x, float y) {
-    return ccVertex2F{x, y};
-}
+inline constexpr ccVertex2F vertex2(float x, float y) { return ccVertex2F{x, y}; }
 
 struct _ccVertex3F {
     float x;
@@ -88,9 +80,7 @@ struct _ccVertex3F {
 };
 using ccVertex3F = _ccVertex3F;
 
-inline constexpr ccVertex3F vertex3(float x, float y, float z) {
-    return ccVertex3F{x, y, z};
-}
+inline constexpr ccVertex3F vertex3(float x, float y, float z) { return ccVertex3F{x, y, z}; }
 
 struct _ccTex2F {
     float u;
@@ -98,9 +88,7 @@ struct _ccTex2F {
 };
 using ccTex2F = _ccTex2F;
 
-inline constexpr ccTex2F tex2(float u, float v) {
-    return ccTex2F{u, v};
-}
+inline constexpr ccTex2F tex2(float u, float v) { return ccTex2F{u, v}; }
 
 struct _ccV2F_C4B_T2F {
     ccVertex2F vertices;

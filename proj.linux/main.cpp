@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::string resources = commandLine.resources.empty() ? engine::CCFileUtilsLinux::getResourceDirectory()
-                                                          : commandLine.resources;
+    std::string resources =
+        commandLine.resources.empty() ? engine::CCFileUtilsLinux::getResourceDirectory() : commandLine.resources;
     std::error_code ec;
     if (!std::filesystem::is_directory(resources, ec)) {
         return fail("the resource directory " + resources + " does not exist");

@@ -82,8 +82,7 @@ int CDAudioManager::pump() { return CDMainThreadQueue::pump(); }
 CDAudioManager::CDAudioManager(int mode) {
     {
         std::lock_guard<std::recursive_mutex> lock(classLock());
-        CCAssert(g_sharedManager == nullptr,
-                 "Attempted to allocate a second instance of a singleton.");
+        CCAssert(g_sharedManager == nullptr, "Attempted to allocate a second instance of a singleton.");
     }
     CDAudioSession::shared().setDelegate(this);
     m_mode = mode;
@@ -106,8 +105,7 @@ CDAudioManager::CDAudioManager(int mode) {
     m_backgroundMusic = m_audioSourceChannels[kCDChannelMusic];
     m_backgroundMusic->setDelegate(this);
 
-    CDNotificationCenter::shared().addObserver(this, kCDN_BadAlContext,
-                                               [this] { badAlContextHandler(); });
+    CDNotificationCenter::shared().addObserver(this, kCDN_BadAlContext, [this] { badAlContextHandler(); });
 }
 
 CDAudioManager::~CDAudioManager() {
@@ -196,9 +194,7 @@ CDLongAudioSource* CDAudioManager::audioSourceLoad(const std::string& path, int 
     return source;
 }
 
-void CDAudioManager::preloadBackgroundMusic(const std::string& path) {
-    m_backgroundMusic->load(path);
-}
+void CDAudioManager::preloadBackgroundMusic(const std::string& path) { m_backgroundMusic->load(path); }
 
 void CDAudioManager::playBackgroundMusic(const std::string& path, bool loop) {
     m_backgroundMusic->load(path);
@@ -251,8 +247,7 @@ void CDAudioManager::setEnabled(bool enabledValue) {
     }
 }
 
-void CDAudioManager::setBackgroundMusicCompletionListener(engine::CCObject* listener,
-                                                          engine::SEL_CallFunc selector) {
+void CDAudioManager::setBackgroundMusicCompletionListener(engine::CCObject* listener, engine::SEL_CallFunc selector) {
     m_backgroundMusicCompletionListener = listener;
     m_backgroundMusicCompletionSelector = selector;
 }
@@ -262,10 +257,8 @@ void CDAudioManager::setResignBehavior(int resignBehavior, bool autoHandle) {
         auto& center = CDNotificationCenter::shared();
         center.addObserver(this, "UIApplicationWillResignActiveNotification",
                            [this] { applicationWillResignActive(); });
-        center.addObserver(this, "UIApplicationDidBecomeActiveNotification",
-                           [this] { applicationDidBecomeActive(); });
-        center.addObserver(this, "UIApplicationWillTerminateNotification",
-                           [this] { applicationWillTerminate(); });
+        center.addObserver(this, "UIApplicationDidBecomeActiveNotification", [this] { applicationDidBecomeActive(); });
+        center.addObserver(this, "UIApplicationWillTerminateNotification", [this] { applicationWillTerminate(); });
         m_isObservingAppEvents = true;
     }
     m_resignBehavior = resignBehavior;
@@ -344,8 +337,7 @@ void CDAudioManager::audioSessionResumed() {
     }
     m_interrupted = false;
     if (!audioSessionSetActive(true)) {
-        double interval =
-            engine::Settings::shared().getDouble("audio.session.retry_interval_seconds", 0.5);
+        double interval = engine::Settings::shared().getDouble("audio.session.retry_interval_seconds", 0.5);
         for (int attempt = 0; attempt < 10; ++attempt) {
             if (interval > 0) {
                 std::this_thread::sleep_for(std::chrono::duration<double>(interval));

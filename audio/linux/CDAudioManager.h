@@ -45,9 +45,7 @@ enum tAudioSourceChannel : int {
     kCDChannelOther = 1,
 };
 
-class CDAudioManager : public CDAudioInterruptTarget,
-                       public CDLongAudioSourceDelegate,
-                       public CDAudioSessionDelegate {
+class CDAudioManager : public CDAudioInterruptTarget, public CDLongAudioSourceDelegate, public CDAudioSessionDelegate {
 public:
     // Created on first call with the configured mode (2 when none was).
     static CDAudioManager* sharedManager();
@@ -92,8 +90,7 @@ public:
 
     // The selector is performed on the listener (not retained) when a
     // source whose delegate is the manager finishes.
-    void setBackgroundMusicCompletionListener(engine::CCObject* listener,
-                                              engine::SEL_CallFunc selector);
+    void setBackgroundMusicCompletionListener(engine::CCObject* listener, engine::SEL_CallFunc selector);
     void setResignBehavior(int resignBehavior, bool autoHandle);
     void applicationWillResignActive();
     void applicationDidBecomeActive();

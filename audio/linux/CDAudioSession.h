@@ -15,8 +15,8 @@ namespace audio {
 class CDStreamPlayer;
 
 enum class CDAudioSessionCategory : int {
-    Ambient = 0,       // mixes with other applications' audio
-    SoloAmbient = 1,   // silences other applications
+    Ambient = 0,     // mixes with other applications' audio
+    SoloAmbient = 1, // silences other applications
     Playback = 2,
     PlayAndRecord = 3,
 };

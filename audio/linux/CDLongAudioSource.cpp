@@ -31,9 +31,8 @@ void CDLongAudioSource::load(const std::string& path) {
         ALCcontext* context = m_outputEngine ? m_outputEngine->openALContext() : nullptr;
         ALCdevice* device = context ? alcGetContextsDevice(context) : nullptr;
         std::string error;
-        m_player = device ? CDStreamPlayer::create(resolved, device,
-                                                   m_outputEngine->contextAttributes(), &error)
-                          : nullptr;
+        m_player =
+            device ? CDStreamPlayer::create(resolved, device, m_outputEngine->contextAttributes(), &error) : nullptr;
         if (m_player) {
             m_player->prepareToPlay();
             m_player->setDelegate(this);

@@ -9,17 +9,16 @@ CDNotificationCenter& CDNotificationCenter::shared() {
     return center;
 }
 
-void CDNotificationCenter::addObserver(const void* owner, const std::string& name,
-                                       std::function<void()> fn) {
+void CDNotificationCenter::addObserver(const void* owner, const std::string& name, std::function<void()> fn) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.push_back({owner, name, std::move(fn)});
 }
 
 void CDNotificationCenter::removeObserver(const void* owner) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                                   [owner](const Entry& e) { return e.owner == owner; }),
-                    m_entries.end());
+    m_entries.erase(
+        std::remove_if(m_entries.begin(), m_entries.end(), [owner](const Entry& e) { return e.owner == owner; }),
+        m_entries.end());
 }
 
 void CDNotificationCenter::post(const std::string& name) {

@@ -49,8 +49,7 @@ std::string extensionOf(const char* path) {
 
 } // namespace
 
-void* CDGetOpenALAudioData(const char* path, ALsizei* outSize, ALenum* outFormat,
-                           ALsizei* outFrequency) {
+void* CDGetOpenALAudioData(const char* path, ALsizei* outSize, ALenum* outFormat, ALsizei* outFrequency) {
     if (!path) {
         return nullptr;
     }
@@ -61,8 +60,7 @@ void* CDGetOpenALAudioData(const char* path, ALsizei* outSize, ALenum* outFormat
     return CDloadWaveAudioData(path, outSize, outFormat, outFrequency);
 }
 
-void* CDloadWaveAudioData(const char* path, ALsizei* outSize, ALenum* outFormat,
-                          ALsizei* outFrequency) {
+void* CDloadWaveAudioData(const char* path, ALsizei* outSize, ALenum* outFormat, ALsizei* outFrequency) {
     int64_t onDisk = path ? fileSize(path) : -1;
     if (onDisk < 0) {
         return nullptr;
@@ -105,8 +103,7 @@ void* CDloadWaveAudioData(const char* path, ALsizei* outSize, ALenum* outFormat,
     return data;
 }
 
-void* CDloadCafAudioData(const char* path, ALsizei* outSize, ALenum* outFormat,
-                         ALsizei* outFrequency) {
+void* CDloadCafAudioData(const char* path, ALsizei* outSize, ALenum* outFormat, ALsizei* outFrequency) {
     int64_t onDisk = path ? fileSize(path) : -1;
     if (onDisk < 0) {
         return nullptr;

@@ -15,18 +15,15 @@ namespace audio {
 
 // Chooses the reader by extension: none or "wav" (any case) takes the
 // uncompressed reader, anything else the converting one.
-void* CDGetOpenALAudioData(const char* path, ALsizei* outSize, ALenum* outFormat,
-                           ALsizei* outFrequency);
+void* CDGetOpenALAudioData(const char* path, ALsizei* outSize, ALenum* outFormat, ALsizei* outFrequency);
 
 // Uncompressed linear PCM only: at most 2 channels, 8 or 16 bits, native
 // (little-endian) byte order. The bytes are handed over as stored.
-void* CDloadWaveAudioData(const char* path, ALsizei* outSize, ALenum* outFormat,
-                          ALsizei* outFrequency);
+void* CDloadWaveAudioData(const char* path, ALsizei* outSize, ALenum* outFormat, ALsizei* outFrequency);
 
 // Anything the decoder reads (WAV, CAF, OGG, FLAC, MP3, ...) with at most 2
 // channels, converted to signed 16-bit PCM.
-void* CDloadCafAudioData(const char* path, ALsizei* outSize, ALenum* outFormat,
-                         ALsizei* outFrequency);
+void* CDloadCafAudioData(const char* path, ALsizei* outSize, ALenum* outFormat, ALsizei* outFrequency);
 
 class CDUtilities {
 public:

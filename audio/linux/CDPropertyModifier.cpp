@@ -35,10 +35,9 @@ float CDFloatInterpolator::interpolate(float t) const {
     }
 }
 
-CDPropertyModifier::CDPropertyModifier(engine::CCObject* target, int interpolationType,
-                                       float startVal, float endVal)
-    : m_interpolator(new CDFloatInterpolator(interpolationType, startVal, endVal)),
-      m_startValue(startVal), m_endValue(endVal), m_target(target) {
+CDPropertyModifier::CDPropertyModifier(engine::CCObject* target, int interpolationType, float startVal, float endVal)
+    : m_interpolator(new CDFloatInterpolator(interpolationType, startVal, endVal)), m_startValue(startVal),
+      m_endValue(endVal), m_target(target) {
     if (m_target) {
         m_target->retain();
     }
@@ -73,65 +72,72 @@ void CDPropertyModifier::modify(float t) {
 }
 
 namespace {
-template <typename T>
-T* as(engine::CCObject* target) {
-    return dynamic_cast<T*>(target);
-}
+template <typename T> T* as(engine::CCObject* target) { return dynamic_cast<T*>(target); }
 } // namespace
 
 void CDSoundSourceFader::_setTargetProperty(float value) {
-    if (auto* t = as<CDSoundSource>(m_target)) t->setGain(value);
+    if (auto* t = as<CDSoundSource>(m_target))
+        t->setGain(value);
 }
 float CDSoundSourceFader::_getTargetProperty() {
     auto* t = as<CDSoundSource>(m_target);
     return t ? t->gain() : 0.0f;
 }
 void CDSoundSourceFader::_stopTarget() {
-    if (auto* t = as<CDSoundSource>(m_target)) t->stop();
+    if (auto* t = as<CDSoundSource>(m_target))
+        t->stop();
 }
 
 void CDSoundSourcePanner::_setTargetProperty(float value) {
-    if (auto* t = as<CDSoundSource>(m_target)) t->setPan(value);
+    if (auto* t = as<CDSoundSource>(m_target))
+        t->setPan(value);
 }
 float CDSoundSourcePanner::_getTargetProperty() {
     auto* t = as<CDSoundSource>(m_target);
     return t ? t->pan() : 0.0f;
 }
 void CDSoundSourcePanner::_stopTarget() {
-    if (auto* t = as<CDSoundSource>(m_target)) t->stop();
+    if (auto* t = as<CDSoundSource>(m_target))
+        t->stop();
 }
 
 void CDSoundSourcePitchBender::_setTargetProperty(float value) {
-    if (auto* t = as<CDSoundSource>(m_target)) t->setPitch(value);
+    if (auto* t = as<CDSoundSource>(m_target))
+        t->setPitch(value);
 }
 float CDSoundSourcePitchBender::_getTargetProperty() {
     auto* t = as<CDSoundSource>(m_target);
     return t ? t->pitch() : 0.0f;
 }
 void CDSoundSourcePitchBender::_stopTarget() {
-    if (auto* t = as<CDSoundSource>(m_target)) t->stop();
+    if (auto* t = as<CDSoundSource>(m_target))
+        t->stop();
 }
 
 void CDSoundEngineFader::_setTargetProperty(float value) {
-    if (auto* t = as<CDSoundEngine>(m_target)) t->setMasterGain(value);
+    if (auto* t = as<CDSoundEngine>(m_target))
+        t->setMasterGain(value);
 }
 float CDSoundEngineFader::_getTargetProperty() {
     auto* t = as<CDSoundEngine>(m_target);
     return t ? t->masterGain() : 0.0f;
 }
 void CDSoundEngineFader::_stopTarget() {
-    if (auto* t = as<CDSoundEngine>(m_target)) t->stopAllSounds();
+    if (auto* t = as<CDSoundEngine>(m_target))
+        t->stopAllSounds();
 }
 
 void CDLongAudioSourceFader::_setTargetProperty(float value) {
-    if (auto* t = as<CDLongAudioSource>(m_target)) t->setVolume(value);
+    if (auto* t = as<CDLongAudioSource>(m_target))
+        t->setVolume(value);
 }
 float CDLongAudioSourceFader::_getTargetProperty() {
     auto* t = as<CDLongAudioSource>(m_target);
     return t ? t->volume() : 0.0f;
 }
 void CDLongAudioSourceFader::_stopTarget() {
-    if (auto* t = as<CDLongAudioSource>(m_target)) t->pause();
+    if (auto* t = as<CDLongAudioSource>(m_target))
+        t->pause();
 }
 
 } // namespace audio

@@ -40,8 +40,7 @@ private:
 class CDPropertyModifier : public engine::CCObject {
 public:
     // Retains the target until the modifier goes.
-    CDPropertyModifier(engine::CCObject* target, int interpolationType, float startVal,
-                       float endVal);
+    CDPropertyModifier(engine::CCObject* target, int interpolationType, float startVal, float endVal);
     ~CDPropertyModifier() override;
 
     // Below 1: the curve's value at t. From 1 on: the end value, then the

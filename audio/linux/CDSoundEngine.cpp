@@ -241,8 +241,7 @@ void CDSoundEngine::defineSourceGroups(const int* sourceGroupDefinitions, unsign
 }
 
 void CDSoundEngine::defineSourceGroups(const std::vector<int>& sourceGroupDefinitions) {
-    _redefineSourceGroups(sourceGroupDefinitions.data(),
-                          static_cast<unsigned int>(sourceGroupDefinitions.size()));
+    _redefineSourceGroups(sourceGroupDefinitions.data(), static_cast<unsigned int>(sourceGroupDefinitions.size()));
 }
 
 void CDSoundEngine::setSourceGroupNonInterruptible(int sourceGroupId, bool isNonInterruptible) {
@@ -335,12 +334,10 @@ void CDSoundEngine::_lockSource(int sourceIndex, bool lock) {
     }
 }
 
-ALuint CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain,
-                                bool loop) {
+ALuint CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, float pan, float gain, bool loop) {
     if (!m_enabled || !m_functioning || soundId < 0 || soundId >= m_bufferTotal ||
         m_buffers[soundId].bufferState != kCDBufferLoaded || sourceGroupId < 0 ||
-        sourceGroupId >= static_cast<int>(m_sourceGroupTotal) ||
-        m_sourceGroups[sourceGroupId].enabled) {
+        sourceGroupId >= static_cast<int>(m_sourceGroupTotal) || m_sourceGroups[sourceGroupId].enabled) {
         return kCDSoundRefused;
     }
     int sourceIndex = _getSourceIndexForSourceGroup(sourceGroupId);
@@ -397,8 +394,7 @@ CDSoundSource* CDSoundEngine::soundSourceForSound(int soundId, int sourceGroupId
 }
 
 bool CDSoundEngine::_soundSourceAttachToBuffer(CDSoundSource* soundSource, int soundId) {
-    if (!soundSource || soundId < 0 || soundId >= m_bufferTotal ||
-        !sourceIndexValid(soundSource->m_sourceIndex)) {
+    if (!soundSource || soundId < 0 || soundId >= m_bufferTotal || !sourceIndexValid(soundSource->m_sourceIndex)) {
         return false;
     }
     ALuint source = soundSource->m_sourceId;
@@ -420,9 +416,8 @@ bool CDSoundEngine::_soundSourceAttachToBuffer(CDSoundSource* soundSource, int s
 
 void CDSoundEngine::_soundSourcePreRelease(CDSoundSource* soundSource) {
     _lockSource(soundSource->m_sourceIndex, false);
-    m_liveSoundSources.erase(
-        std::remove(m_liveSoundSources.begin(), m_liveSoundSources.end(), soundSource),
-        m_liveSoundSources.end());
+    m_liveSoundSources.erase(std::remove(m_liveSoundSources.begin(), m_liveSoundSources.end(), soundSource),
+                             m_liveSoundSources.end());
 }
 
 void CDSoundEngine::stopSound(ALuint sourceId) {
@@ -481,8 +476,7 @@ void CDSoundEngine::resumeAllSounds() {
 }
 
 void CDSoundEngine::stopSourceGroup(int sourceGroupId) {
-    if (!m_functioning || sourceGroupId < 0 ||
-        sourceGroupId >= static_cast<int>(m_sourceGroupTotal)) {
+    if (!m_functioning || sourceGroupId < 0 || sourceGroupId >= static_cast<int>(m_sourceGroupTotal)) {
         return;
     }
     _sourceGroup& g = m_sourceGroups[sourceGroupId];
@@ -509,8 +503,7 @@ bool CDSoundEngine::loadBuffer(int soundId, const std::string& filePath) {
     return result;
 }
 
-bool CDSoundEngine::loadBufferFromData(int soundId, void* soundData, ALenum format, ALsizei size,
-                                       ALsizei freq) {
+bool CDSoundEngine::loadBufferFromData(int soundId, void* soundData, ALenum format, ALsizei size, ALsizei freq) {
     std::lock_guard<std::recursive_mutex> lock(m_mutexBufferLoad);
     if (!m_functioning || soundId < 0) {
         return false;
@@ -587,8 +580,7 @@ bool CDSoundEngine::unloadBuffer(int soundId) {
 }
 
 bool CDSoundEngine::validateBufferId(int soundId) {
-    return soundId >= 0 && soundId < m_bufferTotal && m_buffers &&
-           m_buffers[soundId].bufferState == kCDBufferLoaded;
+    return soundId >= 0 && soundId < m_bufferTotal && m_buffers && m_buffers[soundId].bufferState == kCDBufferLoaded;
 }
 
 int CDSoundEngine::bufferState(int soundId) {
@@ -614,8 +606,7 @@ float CDSoundEngine::bufferDurationInSeconds(int soundId) {
     if (info.frequencyInHertz <= 0) {
         return 0.0f;
     }
-    return static_cast<float>(info.sizeInBytes) / static_cast<float>(info.frequencyInHertz) *
-           factor;
+    return static_cast<float>(info.sizeInBytes) / static_cast<float>(info.frequencyInHertz) * factor;
 }
 
 ALsizei CDSoundEngine::bufferSizeInBytes(int soundId) {
@@ -626,8 +617,7 @@ ALsizei CDSoundEngine::bufferFrequencyInHertz(int soundId) {
     return validateBufferId(soundId) ? m_buffers[soundId].frequencyInHertz : -1;
 }
 
-void CDSoundEngine::loadBuffersAsynchronously(
-    const std::vector<CDBufferLoadRequest*>& loadRequests) {
+void CDSoundEngine::loadBuffersAsynchronously(const std::vector<CDBufferLoadRequest*>& loadRequests) {
     std::lock_guard<std::mutex> lock(m_loaderMutex);
     m_asynchLoadProgress.store(0.0f);
     // The loader works on copies, so the request objects stay on this thread.

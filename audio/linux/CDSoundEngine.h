@@ -50,8 +50,7 @@ struct _sourceGroup {
 
 class CDBufferLoadRequest : public engine::CCObject {
 public:
-    CDBufferLoadRequest(int soundId, const std::string& filePath)
-        : m_filePath(filePath), m_soundId(soundId) {}
+    CDBufferLoadRequest(int soundId, const std::string& filePath) : m_filePath(filePath), m_soundId(soundId) {}
     const std::string& filePath() const { return m_filePath; }
     int soundId() const { return m_soundId; }
 
@@ -80,8 +79,7 @@ public:
     ~CDSoundEngine() override;
 
     bool loadBuffer(int soundId, const std::string& filePath);
-    bool loadBufferFromData(int soundId, void* soundData, ALenum format, ALsizei size,
-                            ALsizei freq);
+    bool loadBufferFromData(int soundId, void* soundData, ALenum format, ALsizei size, ALsizei freq);
     bool unloadBuffer(int soundId);
     bool validateBufferId(int soundId);
     float bufferDurationInSeconds(int soundId);

@@ -159,9 +159,7 @@ void CDSoundSource::setSoundId(int soundId) {
     }
 }
 
-float CDSoundSource::durationInSeconds() {
-    return m_engine ? m_engine->bufferDurationInSeconds(m_soundId) : -1.0f;
-}
+float CDSoundSource::durationInSeconds() { return m_engine ? m_engine->bufferDurationInSeconds(m_soundId) : -1.0f; }
 
 void CDSoundSource::setMute(bool muteValue) {
     if (muteValue == m_mute) {

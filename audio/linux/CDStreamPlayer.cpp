@@ -19,16 +19,14 @@ constexpr int kChunkFrames = 4096;
 constexpr auto kServiceInterval = std::chrono::milliseconds(10);
 
 PFNALCSETTHREADCONTEXTPROC setThreadContext() {
-    static auto fn = reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(
-        alcGetProcAddress(nullptr, "alcSetThreadContext"));
+    static auto fn = reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
     return fn;
 }
 
 } // namespace
 
 std::shared_ptr<CDStreamPlayer> CDStreamPlayer::create(const std::string& path, ALCdevice* device,
-                                                       const std::vector<ALCint>& attributes,
-                                                       std::string* error) {
+                                                       const std::vector<ALCint>& attributes, std::string* error) {
     std::shared_ptr<CDStreamPlayer> player(new CDStreamPlayer());
     std::string reason;
     if (!player->start(path, device, attributes, &reason)) {
@@ -41,8 +39,8 @@ std::shared_ptr<CDStreamPlayer> CDStreamPlayer::create(const std::string& path, 
     return player;
 }
 
-bool CDStreamPlayer::start(const std::string& path, ALCdevice* device,
-                           const std::vector<ALCint>& attributes, std::string* error) {
+bool CDStreamPlayer::start(const std::string& path, ALCdevice* device, const std::vector<ALCint>& attributes,
+                           std::string* error) {
     m_path = path;
     if (!device) {
         *error = "no audio device";
@@ -58,8 +56,7 @@ bool CDStreamPlayer::start(const std::string& path, ALCdevice* device,
         *error = "cannot open the file";
         return false;
     }
-    if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 || info.frames <= 0 ||
-        !info.seekable) {
+    if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 || info.frames <= 0 || !info.seekable) {
         *error = "unsupported sound format";
         sf_close(m_file);
         m_file = nullptr;
@@ -226,8 +223,8 @@ void CDStreamPlayer::fill() {
         }
         ALuint buffer = m_freeBuffers.back();
         m_freeBuffers.pop_back();
-        alBufferData(buffer, format, m_scratch.data(),
-                     static_cast<ALsizei>(got * m_channels * sizeof(short)), m_sampleRate);
+        alBufferData(buffer, format, m_scratch.data(), static_cast<ALsizei>(got * m_channels * sizeof(short)),
+                     m_sampleRate);
         alSourceQueueBuffers(m_source, 1, &buffer);
         m_queue.push_back({buffer, m_decodeFrame});
         m_decodeFrame += got;
@@ -357,9 +354,7 @@ void CDStreamPlayer::setCurrentTime(double seconds) {
     });
 }
 
-double CDStreamPlayer::duration() const {
-    return static_cast<double>(m_frames) / m_sampleRate;
-}
+double CDStreamPlayer::duration() const { return static_cast<double>(m_frames) / m_sampleRate; }
 
 float CDStreamPlayer::volume() {
     std::lock_guard<std::mutex> lock(m_mutex);

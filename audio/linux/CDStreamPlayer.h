@@ -41,8 +41,7 @@ public:
     // Opens the file for streaming on a context of the given device; null with
     // a reason when the file cannot be read or there is no device.
     static std::shared_ptr<CDStreamPlayer> create(const std::string& path, ALCdevice* device,
-                                                  const std::vector<ALCint>& attributes,
-                                                  std::string* error);
+                                                  const std::vector<ALCint>& attributes, std::string* error);
     ~CDStreamPlayer();
     CDStreamPlayer(const CDStreamPlayer&) = delete;
     CDStreamPlayer& operator=(const CDStreamPlayer&) = delete;
@@ -78,8 +77,7 @@ public:
 
 private:
     CDStreamPlayer() = default;
-    bool start(const std::string& path, ALCdevice* device, const std::vector<ALCint>& attributes,
-               std::string* error);
+    bool start(const std::string& path, ALCdevice* device, const std::vector<ALCint>& attributes, std::string* error);
     void threadMain();
     // Runs fn on the player's thread and waits for it.
     void runOnThread(std::function<void()> fn);

@@ -77,31 +77,35 @@ CDSoundEngine* SimpleAudioEngine::soundEngine() { return g_soundEngine; }
 CDBufferManager* SimpleAudioEngine::bufferManager() { return g_bufferManager; }
 
 void SimpleAudioEngine::preloadBackgroundMusic(const std::string& filePath) {
-    if (g_audioManager) g_audioManager->preloadBackgroundMusic(filePath);
+    if (g_audioManager)
+        g_audioManager->preloadBackgroundMusic(filePath);
 }
 
-void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath) {
-    playBackgroundMusic(filePath, true);
-}
+void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath) { playBackgroundMusic(filePath, true); }
 
 void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath, bool loop) {
-    if (g_audioManager) g_audioManager->playBackgroundMusic(filePath, loop);
+    if (g_audioManager)
+        g_audioManager->playBackgroundMusic(filePath, loop);
 }
 
 void SimpleAudioEngine::stopBackgroundMusic() {
-    if (g_audioManager) g_audioManager->stopBackgroundMusic();
+    if (g_audioManager)
+        g_audioManager->stopBackgroundMusic();
 }
 
 void SimpleAudioEngine::pauseBackgroundMusic() {
-    if (g_audioManager) g_audioManager->pauseBackgroundMusic();
+    if (g_audioManager)
+        g_audioManager->pauseBackgroundMusic();
 }
 
 void SimpleAudioEngine::resumeBackgroundMusic() {
-    if (g_audioManager) g_audioManager->resumeBackgroundMusic();
+    if (g_audioManager)
+        g_audioManager->resumeBackgroundMusic();
 }
 
 void SimpleAudioEngine::rewindBackgroundMusic() {
-    if (g_audioManager) g_audioManager->rewindBackgroundMusic();
+    if (g_audioManager)
+        g_audioManager->rewindBackgroundMusic();
 }
 
 bool SimpleAudioEngine::isBackgroundMusicPlaying() {
@@ -116,8 +120,7 @@ ALuint SimpleAudioEngine::playEffect(const std::string& filePath, bool loop) {
     return playEffect(filePath, loop, 1.0f, 0.0f, 1.0f);
 }
 
-ALuint SimpleAudioEngine::playEffect(const std::string& filePath, bool loop, float pitch,
-                                     float pan, float gain) {
+ALuint SimpleAudioEngine::playEffect(const std::string& filePath, bool loop, float pitch, float pan, float gain) {
     int soundId = g_bufferManager ? g_bufferManager->bufferForFile(filePath, true) : -1;
     if (soundId == -1) {
         return kCDSoundRefused;
@@ -126,35 +129,43 @@ ALuint SimpleAudioEngine::playEffect(const std::string& filePath, bool loop, flo
 }
 
 void SimpleAudioEngine::stopEffect(ALuint soundId) {
-    if (g_soundEngine) g_soundEngine->stopSound(soundId);
+    if (g_soundEngine)
+        g_soundEngine->stopSound(soundId);
 }
 
 void SimpleAudioEngine::pauseEffect(ALuint soundId) {
-    if (g_soundEngine) g_soundEngine->pauseSound(soundId);
+    if (g_soundEngine)
+        g_soundEngine->pauseSound(soundId);
 }
 
 void SimpleAudioEngine::resumeEffect(ALuint soundId) {
-    if (g_soundEngine) g_soundEngine->resumeSound(soundId);
+    if (g_soundEngine)
+        g_soundEngine->resumeSound(soundId);
 }
 
 void SimpleAudioEngine::pauseAllEffects() {
-    if (g_soundEngine) g_soundEngine->pauseAllSounds();
+    if (g_soundEngine)
+        g_soundEngine->pauseAllSounds();
 }
 
 void SimpleAudioEngine::resumeAllEffects() {
-    if (g_soundEngine) g_soundEngine->resumeAllSounds();
+    if (g_soundEngine)
+        g_soundEngine->resumeAllSounds();
 }
 
 void SimpleAudioEngine::stopAllEffects() {
-    if (g_soundEngine) g_soundEngine->stopAllSounds();
+    if (g_soundEngine)
+        g_soundEngine->stopAllSounds();
 }
 
 void SimpleAudioEngine::preloadEffect(const std::string& filePath) {
-    if (g_bufferManager) g_bufferManager->bufferForFile(filePath, true);
+    if (g_bufferManager)
+        g_bufferManager->bufferForFile(filePath, true);
 }
 
 void SimpleAudioEngine::unloadEffect(const std::string& filePath) {
-    if (g_bufferManager) g_bufferManager->releaseBufferForFile(filePath);
+    if (g_bufferManager)
+        g_bufferManager->releaseBufferForFile(filePath);
 }
 
 void SimpleAudioEngine::setMute(bool muteValue) {
@@ -162,7 +173,8 @@ void SimpleAudioEngine::setMute(bool muteValue) {
         return;
     }
     m_mute = muteValue;
-    if (g_audioManager) g_audioManager->setMute(muteValue);
+    if (g_audioManager)
+        g_audioManager->setMute(muteValue);
 }
 
 void SimpleAudioEngine::setEnabled(bool enabledValue) {
@@ -170,7 +182,8 @@ void SimpleAudioEngine::setEnabled(bool enabledValue) {
         return;
     }
     m_enabled = enabledValue;
-    if (g_audioManager) g_audioManager->setEnabled(enabledValue);
+    if (g_audioManager)
+        g_audioManager->setEnabled(enabledValue);
 }
 
 float SimpleAudioEngine::backgroundMusicVolume() {
@@ -178,15 +191,15 @@ float SimpleAudioEngine::backgroundMusicVolume() {
 }
 
 void SimpleAudioEngine::setBackgroundMusicVolume(float volume) {
-    if (g_audioManager) g_audioManager->backgroundMusic()->setVolume(volume);
+    if (g_audioManager)
+        g_audioManager->backgroundMusic()->setVolume(volume);
 }
 
-float SimpleAudioEngine::effectsVolume() {
-    return g_soundEngine ? g_soundEngine->masterGain() : 0.0f;
-}
+float SimpleAudioEngine::effectsVolume() { return g_soundEngine ? g_soundEngine->masterGain() : 0.0f; }
 
 void SimpleAudioEngine::setEffectsVolume(float volume) {
-    if (g_soundEngine) g_soundEngine->setMasterGain(volume);
+    if (g_soundEngine)
+        g_soundEngine->setMasterGain(volume);
 }
 
 CDSoundSource* SimpleAudioEngine::soundSourceForFile(const std::string& filePath) {

@@ -13,9 +13,9 @@
 #include "script_support/CCScriptSupport.h"
 
 #include <benchmark/benchmark.h>
-#include <jsapi.h>
 #include <js/CompilationAndEvaluation.h>
 #include <js/PropertyAndElement.h>
+#include <jsapi.h>
 
 namespace {
 
@@ -37,12 +37,11 @@ public:
         cx = core->getGlobalContext();
         JS::RootedObject global(cx, core->getGlobalObject());
         JS_DefineFunction(cx, global, "bare", JSB_NATIVE(bareNative), 1, 0);
-        core->evalString(
-            "var parent = new cc.Node(); var node = new cc.Node(); parent.addChild(node);"
-            "function runBare(n) { for (let i = 0; i < n; i++) bare(1.5); }"
-            "function runSetter(n) { for (let i = 0; i < n; i++) node.setRotation(1.5); }"
-            "function runGetter(n) { let p; for (let i = 0; i < n; i++) p = node.getParent(); return p; }",
-            "bench.js");
+        core->evalString("var parent = new cc.Node(); var node = new cc.Node(); parent.addChild(node);"
+                         "function runBare(n) { for (let i = 0; i < n; i++) bare(1.5); }"
+                         "function runSetter(n) { for (let i = 0; i < n; i++) node.setRotation(1.5); }"
+                         "function runGetter(n) { let p; for (let i = 0; i < n; i++) p = node.getParent(); return p; }",
+                         "bench.js");
     }
     ~Host() { engine::CCScriptEngineManager::sharedManager()->removeScriptEngine(); }
 

@@ -132,8 +132,8 @@ public:
         const Clock::time_point begin = Clock::now();
         const float w = static_cast<float>(m_options.width);
         const float h = static_cast<float>(m_options.height);
-        const size_t moving = m_options.moving < 0 ? m_movers.size()
-                                                   : std::min<size_t>(m_movers.size(), m_options.moving);
+        const size_t moving =
+            m_options.moving < 0 ? m_movers.size() : std::min<size_t>(m_movers.size(), m_options.moving);
         for (size_t i = 0; i < moving; ++i) {
             Mover& m = m_movers[i];
             m.x += m.vx;
@@ -256,7 +256,10 @@ bool parse(int argc, char** argv, Options* options) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, &options)) {
-        std::fprintf(stderr, "usage: %s [--count N] [--sprite-size S] [--size WxH] [--image file.png] [--split on] [--moving K] [--projection 2d]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--count N] [--sprite-size S] [--size WxH] [--image file.png] [--split on] [--moving "
+                     "K] [--projection 2d]\n",
+                     argv[0]);
         return 2;
     }
     CCEGLViewOptions view;

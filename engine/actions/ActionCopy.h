@@ -10,8 +10,7 @@
 
 namespace engine::detail {
 
-template <typename T>
-T* copyTarget(CCZone* zone, CCZone*& ownZone) {
+template <typename T> T* copyTarget(CCZone* zone, CCZone*& ownZone) {
     ownZone = nullptr;
     if (zone && zone->m_pCopyObject) {
         return static_cast<T*>(zone->m_pCopyObject);
@@ -25,8 +24,7 @@ T* copyTarget(CCZone* zone, CCZone*& ownZone) {
 // init(copy) for T's own part; deletes the temporary zone.
 // A refused copy (an action missing its parts, inside a script call) gives
 // back what it made.
-template <typename T, typename B, typename Init>
-T* copyAction(B* self, CCZone* zone, Init init) {
+template <typename T, typename B, typename Init> T* copyAction(B* self, CCZone* zone, Init init) {
     CCZone* ownZone = nullptr;
     T* copy = copyTarget<T>(zone, ownZone);
     try {
@@ -45,8 +43,7 @@ T* copyAction(B* self, CCZone* zone, Init init) {
 
 // A held action (or animation) that the operation needs: refused when it
 // was never set, a script error inside a script call.
-template <typename T>
-T* heldPart(T* part) {
+template <typename T> T* heldPart(T* part) {
     CCAssert(part != nullptr, "the action is used before its inner action was set");
     return part;
 }

@@ -37,9 +37,7 @@ CCObject* CCAction::copyWithZone(CCZone* zone) {
 
 bool CCAction::isDone() { return true; }
 
-void CCAction::startWithTarget(CCNode* target) {
-    m_pOriginalTarget = m_pTarget = target;
-}
+void CCAction::startWithTarget(CCNode* target) { m_pOriginalTarget = m_pTarget = target; }
 
 void CCAction::stop() { m_pTarget = nullptr; }
 
@@ -187,8 +185,8 @@ void CCFollow::step(float dt) {
             return;
         }
         const CCPoint p = m_obHalfScreenSize - m_pobFollowedNode->getPosition();
-        m_pTarget->setPosition(CCPoint(clampf(p.x, m_fLeftBoundary, m_fRightBoundary),
-                                       clampf(p.y, m_fBottomBoundary, m_fTopBoundary)));
+        m_pTarget->setPosition(
+            CCPoint(clampf(p.x, m_fLeftBoundary, m_fRightBoundary), clampf(p.y, m_fBottomBoundary, m_fTopBoundary)));
     } else {
         m_pTarget->setPosition(m_obHalfScreenSize - m_pobFollowedNode->getPosition());
     }

@@ -24,8 +24,8 @@ public:
     // "continue from where the camera is".
     static CCOrbitCamera* create(float t, float radius, float deltaRadius, float angleZ, float deltaAngleZ,
                                  float angleX, float deltaAngleX);
-    bool initWithDuration(float t, float radius, float deltaRadius, float angleZ, float deltaAngleZ,
-                          float angleX, float deltaAngleX);
+    bool initWithDuration(float t, float radius, float deltaRadius, float angleZ, float deltaAngleZ, float angleX,
+                          float deltaAngleX);
     // The camera's eye relative to its centre: radius in units of the default
     // eye distance, zenith and azimuth in radians.
     void sphericalRadius(float* r, float* zenith, float* azimuth);

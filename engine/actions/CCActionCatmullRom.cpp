@@ -95,9 +95,7 @@ CCPointArray* CCPointArray::reverse() {
     return result;
 }
 
-void CCPointArray::reverseInline() {
-    std::reverse(m_pControlPoints->begin(), m_pControlPoints->end());
-}
+void CCPointArray::reverseInline() { std::reverse(m_pControlPoints->begin(), m_pControlPoints->end()); }
 
 CCObject* CCPointArray::copyWithZone(CCZone* zone) {
     (void)zone;
@@ -160,9 +158,8 @@ void CCCardinalSplineTo::setPoints(CCPointArray* points) {
 }
 
 CCObject* CCCardinalSplineTo::copyWithZone(CCZone* zone) {
-    return detail::copyAction<CCCardinalSplineTo, CCActionInterval>(this, zone, [this](CCCardinalSplineTo* c) {
-        c->initWithDuration(m_fDuration, m_pPoints, m_fTension);
-    });
+    return detail::copyAction<CCCardinalSplineTo, CCActionInterval>(
+        this, zone, [this](CCCardinalSplineTo* c) { c->initWithDuration(m_fDuration, m_pPoints, m_fTension); });
 }
 
 void CCCardinalSplineTo::startWithTarget(CCNode* target) {
@@ -231,9 +228,8 @@ CCCardinalSplineBy* CCCardinalSplineBy::create(float duration, CCPointArray* poi
 }
 
 CCObject* CCCardinalSplineBy::copyWithZone(CCZone* zone) {
-    return detail::copyAction<CCCardinalSplineBy, CCActionInterval>(this, zone, [this](CCCardinalSplineBy* c) {
-        c->initWithDuration(m_fDuration, m_pPoints, m_fTension);
-    });
+    return detail::copyAction<CCCardinalSplineBy, CCActionInterval>(
+        this, zone, [this](CCCardinalSplineBy* c) { c->initWithDuration(m_fDuration, m_pPoints, m_fTension); });
 }
 
 void CCCardinalSplineBy::startWithTarget(CCNode* target) {

@@ -15,8 +15,7 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kHalfPi = 1.5707964f;
 
-template <typename T>
-T* made(T* ease, bool ok) {
+template <typename T> T* made(T* ease, bool ok) {
     if (ok) {
         ease->autorelease();
         return ease;
@@ -27,8 +26,7 @@ T* made(T* ease, bool ok) {
 
 // The subclass copy: the zone's object or a new T, initialised only (no base
 // copy, so the tag is not carried).
-template <typename T, typename Init>
-T* easeCopy(CCZone* zone, Init init) {
+template <typename T, typename Init> T* easeCopy(CCZone* zone, Init init) {
     const bool own = !(zone && zone->m_pCopyObject);
     T* copy = own ? new T() : static_cast<T*>(zone->m_pCopyObject);
     try {
@@ -127,23 +125,23 @@ bool CCEaseRateAction::initWithAction(CCActionInterval* action, float rate) {
 }
 
 CCObject* CCEaseRateAction::copyWithZone(CCZone* zone) {
-    return easeCopy<CCEaseRateAction>(
-        zone, [this](CCEaseRateAction* c) { c->initWithAction(innerCopy(m_pInner), m_fRate); });
+    return easeCopy<CCEaseRateAction>(zone,
+                                      [this](CCEaseRateAction* c) { c->initWithAction(innerCopy(m_pInner), m_fRate); });
 }
 
 CCFiniteTimeAction* CCEaseRateAction::reverse() {
     return CCEaseRateAction::create(innerReverse(m_pInner), 1 / m_fRate);
 }
 
-#define VELMO_RATE_COMMON(Name, ReverseRate)                                                       \
-    Name* Name::create(CCActionInterval* action, float rate) {                                     \
-        CCAssert(action != nullptr, "");                                                           \
-        auto* ease = new Name();                                                                   \
-        return made(ease, ease->initWithAction(action, rate));                                     \
-    }                                                                                              \
-    CCObject* Name::copyWithZone(CCZone* zone) {                                                   \
-        return easeCopy<Name>(zone, [this](Name* c) { c->initWithAction(innerCopy(m_pInner), m_fRate); }); \
-    }                                                                                              \
+#define VELMO_RATE_COMMON(Name, ReverseRate)                                                                           \
+    Name* Name::create(CCActionInterval* action, float rate) {                                                         \
+        CCAssert(action != nullptr, "");                                                                               \
+        auto* ease = new Name();                                                                                       \
+        return made(ease, ease->initWithAction(action, rate));                                                         \
+    }                                                                                                                  \
+    CCObject* Name::copyWithZone(CCZone* zone) {                                                                       \
+        return easeCopy<Name>(zone, [this](Name* c) { c->initWithAction(innerCopy(m_pInner), m_fRate); });             \
+    }                                                                                                                  \
     CCFiniteTimeAction* Name::reverse() { return Name::create(innerReverse(m_pInner), ReverseRate); }
 
 VELMO_RATE_COMMON(CCEaseIn, 1 / m_fRate)
@@ -166,15 +164,15 @@ void CCEaseInOut::update(float time) {
 
 // --- Plain eases (exponential, sine, back, bounce) -----------------------------------------------
 
-#define VELMO_PLAIN_COMMON(Name, Reverse)                                                          \
-    Name* Name::create(CCActionInterval* action) {                                                 \
-        CCAssert(action != nullptr, "");                                                           \
-        auto* ease = new Name();                                                                   \
-        return made(ease, ease->initWithAction(action));                                           \
-    }                                                                                              \
-    CCObject* Name::copyWithZone(CCZone* zone) {                                                   \
-        return easeCopy<Name>(zone, [this](Name* c) { c->initWithAction(innerCopy(m_pInner)); });  \
-    }                                                                                              \
+#define VELMO_PLAIN_COMMON(Name, Reverse)                                                                              \
+    Name* Name::create(CCActionInterval* action) {                                                                     \
+        CCAssert(action != nullptr, "");                                                                               \
+        auto* ease = new Name();                                                                                       \
+        return made(ease, ease->initWithAction(action));                                                               \
+    }                                                                                                                  \
+    CCObject* Name::copyWithZone(CCZone* zone) {                                                                       \
+        return easeCopy<Name>(zone, [this](Name* c) { c->initWithAction(innerCopy(m_pInner)); });                      \
+    }                                                                                                                  \
     CCFiniteTimeAction* Name::reverse() { return Reverse::create(innerReverse(m_pInner)); }
 
 VELMO_PLAIN_COMMON(CCEaseExponentialIn, CCEaseExponentialOut)
@@ -253,7 +251,6 @@ float CCEaseBounce::bounceTime(float time) {
     return 7.5625f * time * time + 0.984375f;
 }
 
-
 void CCEaseBounceIn::update(float time) { detail::heldPart(m_pInner)->update(1 - bounceTime(1 - time)); }
 
 void CCEaseBounceOut::update(float time) { detail::heldPart(m_pInner)->update(bounceTime(time)); }
@@ -288,8 +285,8 @@ bool CCEaseElastic::initWithAction(CCActionInterval* action, float period) {
 }
 
 CCObject* CCEaseElastic::copyWithZone(CCZone* zone) {
-    return easeCopy<CCEaseElastic>(
-        zone, [this](CCEaseElastic* c) { c->initWithAction(innerCopy(m_pInner), m_fPeriod); });
+    return easeCopy<CCEaseElastic>(zone,
+                                   [this](CCEaseElastic* c) { c->initWithAction(innerCopy(m_pInner), m_fPeriod); });
 }
 
 CCFiniteTimeAction* CCEaseElastic::reverse() {
@@ -297,16 +294,16 @@ CCFiniteTimeAction* CCEaseElastic::reverse() {
     return nullptr;
 }
 
-#define VELMO_ELASTIC_COMMON(Name, Reverse)                                                        \
-    Name* Name::create(CCActionInterval* action) { return create(action, 0.3f); }                 \
-    Name* Name::create(CCActionInterval* action, float period) {                                   \
-        CCAssert(action != nullptr, "");                                                           \
-        auto* ease = new Name();                                                                   \
-        return made(ease, ease->initWithAction(action, period));                                   \
-    }                                                                                              \
-    CCObject* Name::copyWithZone(CCZone* zone) {                                                   \
-        return easeCopy<Name>(zone, [this](Name* c) { c->initWithAction(innerCopy(m_pInner), m_fPeriod); }); \
-    }                                                                                              \
+#define VELMO_ELASTIC_COMMON(Name, Reverse)                                                                            \
+    Name* Name::create(CCActionInterval* action) { return create(action, 0.3f); }                                      \
+    Name* Name::create(CCActionInterval* action, float period) {                                                       \
+        CCAssert(action != nullptr, "");                                                                               \
+        auto* ease = new Name();                                                                                       \
+        return made(ease, ease->initWithAction(action, period));                                                       \
+    }                                                                                                                  \
+    CCObject* Name::copyWithZone(CCZone* zone) {                                                                       \
+        return easeCopy<Name>(zone, [this](Name* c) { c->initWithAction(innerCopy(m_pInner), m_fPeriod); });           \
+    }                                                                                                                  \
     CCFiniteTimeAction* Name::reverse() { return Reverse::create(innerReverse(m_pInner), m_fPeriod); }
 
 VELMO_ELASTIC_COMMON(CCEaseElasticIn, CCEaseElasticOut)

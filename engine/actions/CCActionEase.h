@@ -41,26 +41,26 @@ protected:
     float m_fRate = 0;
 };
 
-#define VELMO_EASE_RATE(Name)                                                                      \
-    class Name : public CCEaseRateAction {                                                         \
-    public:                                                                                        \
-        static Name* create(CCActionInterval* action, float rate);                                 \
-        void update(float time) override;                                                          \
-        CCObject* copyWithZone(CCZone* zone) override;                                             \
-        CCFiniteTimeAction* reverse() override;                                                    \
+#define VELMO_EASE_RATE(Name)                                                                                          \
+    class Name : public CCEaseRateAction {                                                                             \
+    public:                                                                                                            \
+        static Name* create(CCActionInterval* action, float rate);                                                     \
+        void update(float time) override;                                                                              \
+        CCObject* copyWithZone(CCZone* zone) override;                                                                 \
+        CCFiniteTimeAction* reverse() override;                                                                        \
     };
 VELMO_EASE_RATE(CCEaseIn)
 VELMO_EASE_RATE(CCEaseOut)
 VELMO_EASE_RATE(CCEaseInOut)
 #undef VELMO_EASE_RATE
 
-#define VELMO_EASE_PLAIN(Name, Base)                                                               \
-    class Name : public Base {                                                                     \
-    public:                                                                                        \
-        static Name* create(CCActionInterval* action);                                             \
-        void update(float time) override;                                                          \
-        CCObject* copyWithZone(CCZone* zone) override;                                             \
-        CCFiniteTimeAction* reverse() override;                                                    \
+#define VELMO_EASE_PLAIN(Name, Base)                                                                                   \
+    class Name : public Base {                                                                                         \
+    public:                                                                                                            \
+        static Name* create(CCActionInterval* action);                                                                 \
+        void update(float time) override;                                                                              \
+        CCObject* copyWithZone(CCZone* zone) override;                                                                 \
+        CCFiniteTimeAction* reverse() override;                                                                        \
     };
 VELMO_EASE_PLAIN(CCEaseExponentialIn, CCActionEase)
 VELMO_EASE_PLAIN(CCEaseExponentialOut, CCActionEase)
@@ -88,14 +88,14 @@ protected:
 };
 
 // A period of 0 is taken as 0.45 (0.3 x 1.5), which the period field keeps.
-#define VELMO_EASE_ELASTIC(Name)                                                                   \
-    class Name : public CCEaseElastic {                                                            \
-    public:                                                                                        \
-        static Name* create(CCActionInterval* action);                                             \
-        static Name* create(CCActionInterval* action, float period);                               \
-        void update(float time) override;                                                          \
-        CCObject* copyWithZone(CCZone* zone) override;                                             \
-        CCFiniteTimeAction* reverse() override;                                                    \
+#define VELMO_EASE_ELASTIC(Name)                                                                                       \
+    class Name : public CCEaseElastic {                                                                                \
+    public:                                                                                                            \
+        static Name* create(CCActionInterval* action);                                                                 \
+        static Name* create(CCActionInterval* action, float period);                                                   \
+        void update(float time) override;                                                                              \
+        CCObject* copyWithZone(CCZone* zone) override;                                                                 \
+        CCFiniteTimeAction* reverse() override;                                                                        \
     };
 VELMO_EASE_ELASTIC(CCEaseElasticIn)
 VELMO_EASE_ELASTIC(CCEaseElasticOut)

@@ -2,8 +2,8 @@
 
 #include "base_nodes/CCNode.h"
 #include "platform/CCCommon.h"
-#include "sprite_nodes/CCSprite.h"
 #include "script_support/CCScriptSupport.h"
+#include "sprite_nodes/CCSprite.h"
 
 #include <typeinfo>
 
@@ -12,8 +12,7 @@ namespace engine {
 namespace {
 // The copy protocol: fill the zone's object, or make a new T in a zone of
 // our own that is deleted afterwards.
-template <typename T>
-T* copyTarget(CCZone* zone, CCZone*& ownZone) {
+template <typename T> T* copyTarget(CCZone* zone, CCZone*& ownZone) {
     ownZone = nullptr;
     if (zone && zone->m_pCopyObject) {
         return static_cast<T*>(zone->m_pCopyObject);
@@ -43,9 +42,7 @@ void CCActionInstant::step(float dt) {
 
 void CCActionInstant::update(float time) { (void)time; }
 
-CCFiniteTimeAction* CCActionInstant::reverse() {
-    return static_cast<CCFiniteTimeAction*>(copy()->autorelease());
-}
+CCFiniteTimeAction* CCActionInstant::reverse() { return static_cast<CCFiniteTimeAction*>(copy()->autorelease()); }
 
 // --- Show / Hide / Toggle -------------------------------------------------------------
 

@@ -3,9 +3,9 @@
 // manager alone calls step(). All curve arithmetic is single precision.
 #include "actions/CCActionInterval.h"
 
+#include "CCProtocols.h"
 #include "actions/ActionCopy.h"
 #include "actions/CCActionInstant.h"
-#include "CCProtocols.h"
 #include "base_nodes/CCNode.h"
 #include "ccMacros.h"
 #include "cocoa/CCArray.h"
@@ -20,8 +20,7 @@ namespace engine {
 using detail::copyAction;
 
 namespace {
-template <typename T>
-T* autoreleased(T* object) {
+template <typename T> T* autoreleased(T* object) {
     object->autorelease();
     return object;
 }
@@ -117,8 +116,7 @@ void ExtraAction::step(float dt) { (void)dt; }
 namespace {
 // Folds a null-terminated list to the left with makeTwo; one action is paired
 // with an ExtraAction.
-template <typename T, typename MakeTwo>
-T* foldList(CCFiniteTimeAction* first, va_list args, MakeTwo makeTwo) {
+template <typename T, typename MakeTwo> T* foldList(CCFiniteTimeAction* first, va_list args, MakeTwo makeTwo) {
     CCFiniteTimeAction* prev = first;
     bool oneAction = true;
     while (first) {
@@ -136,8 +134,7 @@ T* foldList(CCFiniteTimeAction* first, va_list args, MakeTwo makeTwo) {
     return static_cast<T*>(prev);
 }
 
-template <typename T, typename MakeTwo>
-T* foldArray(CCArray* actions, MakeTwo makeTwo) {
+template <typename T, typename MakeTwo> T* foldArray(CCArray* actions, MakeTwo makeTwo) {
     if (!actions) {
         return nullptr;
     }
@@ -262,8 +259,7 @@ void CCSequence::update(float t) {
 }
 
 CCFiniteTimeAction* CCSequence::reverse() {
-    return createWithTwoActions(detail::heldPart(m_pActions[1])->reverse(),
-                                detail::heldPart(m_pActions[0])->reverse());
+    return createWithTwoActions(detail::heldPart(m_pActions[1])->reverse(), detail::heldPart(m_pActions[0])->reverse());
 }
 
 // --- CCSpawn ----------------------------------------------------------------------------
@@ -285,9 +281,7 @@ CCSpawn* CCSpawn::createWithVariableList(CCFiniteTimeAction* first, va_list args
     return foldList<CCSpawn>(first, args, &CCSpawn::createWithTwoActions);
 }
 
-CCSpawn* CCSpawn::create(CCArray* actions) {
-    return foldArray<CCSpawn>(actions, &CCSpawn::createWithTwoActions);
-}
+CCSpawn* CCSpawn::create(CCArray* actions) { return foldArray<CCSpawn>(actions, &CCSpawn::createWithTwoActions); }
 
 CCSpawn* CCSpawn::createWithTwoActions(CCFiniteTimeAction* one, CCFiniteTimeAction* two) {
     CCAssert(one != nullptr && two != nullptr, "");
@@ -659,9 +653,8 @@ bool CCRotateTo::initWithDuration(float duration, float deltaAngleX, float delta
 }
 
 CCObject* CCRotateTo::copyWithZone(CCZone* zone) {
-    return copyAction<CCRotateTo, CCActionInterval>(this, zone, [this](CCRotateTo* copy) {
-        copy->initWithDuration(m_fDuration, m_fDstAngleX, m_fDstAngleY);
-    });
+    return copyAction<CCRotateTo, CCActionInterval>(
+        this, zone, [this](CCRotateTo* copy) { copy->initWithDuration(m_fDuration, m_fDstAngleX, m_fDstAngleY); });
 }
 
 void CCRotateTo::startWithTarget(CCNode* target) {
@@ -707,9 +700,8 @@ bool CCRotateBy::initWithDuration(float duration, float deltaAngleX, float delta
 }
 
 CCObject* CCRotateBy::copyWithZone(CCZone* zone) {
-    return copyAction<CCRotateBy, CCActionInterval>(this, zone, [this](CCRotateBy* copy) {
-        copy->initWithDuration(m_fDuration, m_fAngleX, m_fAngleY);
-    });
+    return copyAction<CCRotateBy, CCActionInterval>(
+        this, zone, [this](CCRotateBy* copy) { copy->initWithDuration(m_fDuration, m_fAngleX, m_fAngleY); });
 }
 
 void CCRotateBy::startWithTarget(CCNode* target) {
@@ -812,9 +804,8 @@ bool CCSkewTo::initWithDuration(float t, float sx, float sy) {
 }
 
 CCObject* CCSkewTo::copyWithZone(CCZone* zone) {
-    return copyAction<CCSkewTo, CCActionInterval>(this, zone, [this](CCSkewTo* copy) {
-        copy->initWithDuration(m_fDuration, m_fEndSkewX, m_fEndSkewY);
-    });
+    return copyAction<CCSkewTo, CCActionInterval>(
+        this, zone, [this](CCSkewTo* copy) { copy->initWithDuration(m_fDuration, m_fEndSkewX, m_fEndSkewY); });
 }
 
 void CCSkewTo::startWithTarget(CCNode* target) {
@@ -876,8 +867,7 @@ CCJumpBy* CCJumpBy::create(float duration, const CCPoint& position, float height
     return autoreleased(action);
 }
 
-bool CCJumpBy::initWithDuration(float duration, const CCPoint& position, float height,
-                                unsigned int jumps) {
+bool CCJumpBy::initWithDuration(float duration, const CCPoint& position, float height, unsigned int jumps) {
     if (!CCActionInterval::initWithDuration(duration)) {
         return false;
     }
@@ -888,9 +878,8 @@ bool CCJumpBy::initWithDuration(float duration, const CCPoint& position, float h
 }
 
 CCObject* CCJumpBy::copyWithZone(CCZone* zone) {
-    return copyAction<CCJumpBy, CCActionInterval>(this, zone, [this](CCJumpBy* copy) {
-        copy->initWithDuration(m_fDuration, m_delta, m_height, m_nJumps);
-    });
+    return copyAction<CCJumpBy, CCActionInterval>(
+        this, zone, [this](CCJumpBy* copy) { copy->initWithDuration(m_fDuration, m_delta, m_height, m_nJumps); });
 }
 
 void CCJumpBy::startWithTarget(CCNode* target) {
@@ -923,9 +912,8 @@ CCJumpTo* CCJumpTo::create(float duration, const CCPoint& position, float height
 }
 
 CCObject* CCJumpTo::copyWithZone(CCZone* zone) {
-    return copyAction<CCJumpTo, CCJumpBy>(this, zone, [this](CCJumpTo* copy) {
-        copy->initWithDuration(m_fDuration, m_delta, m_height, m_nJumps);
-    });
+    return copyAction<CCJumpTo, CCJumpBy>(
+        this, zone, [this](CCJumpTo* copy) { copy->initWithDuration(m_fDuration, m_delta, m_height, m_nJumps); });
 }
 
 void CCJumpTo::startWithTarget(CCNode* target) {
@@ -938,8 +926,7 @@ void CCJumpTo::startWithTarget(CCNode* target) {
 
 namespace {
 float bezierat(float a, float b, float c, float d, float t) {
-    return (powf(1 - t, 3) * a + 3 * t * (powf(1 - t, 2)) * b + 3 * powf(t, 2) * (1 - t) * c +
-            powf(t, 3) * d);
+    return (powf(1 - t, 3) * a + 3 * t * (powf(1 - t, 2)) * b + 3 * powf(t, 2) * (1 - t) * c + powf(t, 3) * d);
 }
 } // namespace
 
@@ -1047,9 +1034,8 @@ bool CCScaleTo::initWithDuration(float duration, float sx, float sy) {
 }
 
 CCObject* CCScaleTo::copyWithZone(CCZone* zone) {
-    return copyAction<CCScaleTo, CCActionInterval>(this, zone, [this](CCScaleTo* copy) {
-        copy->initWithDuration(m_fDuration, m_fEndScaleX, m_fEndScaleY);
-    });
+    return copyAction<CCScaleTo, CCActionInterval>(
+        this, zone, [this](CCScaleTo* copy) { copy->initWithDuration(m_fDuration, m_fEndScaleX, m_fEndScaleY); });
 }
 
 void CCScaleTo::startWithTarget(CCNode* target) {
@@ -1080,9 +1066,8 @@ CCScaleBy* CCScaleBy::create(float duration, float sx, float sy) {
 }
 
 CCObject* CCScaleBy::copyWithZone(CCZone* zone) {
-    return copyAction<CCScaleBy, CCActionInterval>(this, zone, [this](CCScaleBy* copy) {
-        copy->initWithDuration(m_fDuration, m_fEndScaleX, m_fEndScaleY);
-    });
+    return copyAction<CCScaleBy, CCActionInterval>(
+        this, zone, [this](CCScaleBy* copy) { copy->initWithDuration(m_fDuration, m_fEndScaleX, m_fEndScaleY); });
 }
 
 void CCScaleBy::startWithTarget(CCNode* target) {
@@ -1091,9 +1076,7 @@ void CCScaleBy::startWithTarget(CCNode* target) {
     m_fDeltaY = m_fStartScaleY * m_fEndScaleY - m_fStartScaleY;
 }
 
-CCFiniteTimeAction* CCScaleBy::reverse() {
-    return CCScaleBy::create(m_fDuration, 1 / m_fEndScaleX, 1 / m_fEndScaleY);
-}
+CCFiniteTimeAction* CCScaleBy::reverse() { return CCScaleBy::create(m_fDuration, 1 / m_fEndScaleX, 1 / m_fEndScaleY); }
 
 // --- Blink --------------------------------------------------------------------------------
 
@@ -1137,7 +1120,6 @@ void CCBlink::update(float time) {
 }
 
 CCFiniteTimeAction* CCBlink::reverse() { return CCBlink::create(m_fDuration, m_nTimes); }
-
 
 // --- Fade and tint --------------------------------------------------------------------------
 
@@ -1234,9 +1216,8 @@ bool CCTintTo::initWithDuration(float duration, GLubyte red, GLubyte green, GLub
 }
 
 CCObject* CCTintTo::copyWithZone(CCZone* zone) {
-    return copyAction<CCTintTo, CCActionInterval>(this, zone, [this](CCTintTo* copy) {
-        copy->initWithDuration(m_fDuration, m_to.r, m_to.g, m_to.b);
-    });
+    return copyAction<CCTintTo, CCActionInterval>(
+        this, zone, [this](CCTintTo* copy) { copy->initWithDuration(m_fDuration, m_to.r, m_to.g, m_to.b); });
 }
 
 void CCTintTo::startWithTarget(CCNode* target) {
@@ -1271,9 +1252,8 @@ bool CCTintBy::initWithDuration(float duration, GLshort deltaRed, GLshort deltaG
 }
 
 CCObject* CCTintBy::copyWithZone(CCZone* zone) {
-    return copyAction<CCTintBy, CCActionInterval>(this, zone, [this](CCTintBy* copy) {
-        copy->initWithDuration(m_fDuration, m_deltaR, m_deltaG, m_deltaB);
-    });
+    return copyAction<CCTintBy, CCActionInterval>(
+        this, zone, [this](CCTintBy* copy) { copy->initWithDuration(m_fDuration, m_deltaR, m_deltaG, m_deltaB); });
 }
 
 void CCTintBy::startWithTarget(CCNode* target) {

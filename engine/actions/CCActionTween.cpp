@@ -48,9 +48,8 @@ CCFiniteTimeAction* CCActionTween::reverse() {
 }
 
 CCObject* CCActionTween::copyWithZone(CCZone* zone) {
-    return detail::copyAction<CCActionTween, CCActionInterval>(this, zone, [this](CCActionTween* c) {
-        c->initWithDuration(m_fDuration, m_strKey.c_str(), m_fFrom, m_fTo);
-    });
+    return detail::copyAction<CCActionTween, CCActionInterval>(
+        this, zone, [this](CCActionTween* c) { c->initWithDuration(m_fDuration, m_strKey.c_str(), m_fFrom, m_fTo); });
 }
 
 } // namespace engine

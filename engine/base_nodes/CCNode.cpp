@@ -35,12 +35,12 @@ CCNode::CCNode()
     : m_fRotationX(0), m_fRotationY(0), m_fScaleX(1), m_fScaleY(1), m_fVertexZ(0), m_fSkewX(0), m_fSkewY(0),
       m_sAdditionalTransform(CCAffineTransformMakeIdentity()), m_sTransform(CCAffineTransformMakeIdentity()),
       m_sInverse(CCAffineTransformMakeIdentity()), m_pCamera(nullptr), m_pGrid(nullptr), m_nZOrder(0),
-      m_pChildren(nullptr), m_pParent(nullptr), m_nTag(kCCNodeTagInvalid), m_pUserData(nullptr),
-      m_pUserObject(nullptr), m_pShaderProgram(nullptr), m_eGLServerState(ccGLServerState(0)),
-      m_uOrderOfArrival(0), m_pScheduler(nullptr), m_pActionManager(nullptr), m_bRunning(false),
-      m_bTransformDirty(true), m_bInverseDirty(true), m_bAdditionalTransformDirty(false), m_bVisible(true),
-      m_bIgnoreAnchorPointForPosition(false), m_bReorderChildDirty(false), m_nScriptHandler(0),
-      m_nUpdateScriptHandler(0), m_eScriptType(kScriptTypeNone), m_pComponentContainer(nullptr) {
+      m_pChildren(nullptr), m_pParent(nullptr), m_nTag(kCCNodeTagInvalid), m_pUserData(nullptr), m_pUserObject(nullptr),
+      m_pShaderProgram(nullptr), m_eGLServerState(ccGLServerState(0)), m_uOrderOfArrival(0), m_pScheduler(nullptr),
+      m_pActionManager(nullptr), m_bRunning(false), m_bTransformDirty(true), m_bInverseDirty(true),
+      m_bAdditionalTransformDirty(false), m_bVisible(true), m_bIgnoreAnchorPointForPosition(false),
+      m_bReorderChildDirty(false), m_nScriptHandler(0), m_nUpdateScriptHandler(0), m_eScriptType(kScriptTypeNone),
+      m_pComponentContainer(nullptr) {
     CCDirector* director = CCDirector::sharedDirector();
     m_pActionManager = director->getActionManager();
     m_pActionManager->retain();
@@ -567,9 +567,7 @@ void CCNode::unscheduleUpdate() {
 
 void CCNode::schedule(SEL_SCHEDULE selector) { schedule(selector, 0.0f, kCCRepeatForever, 0.0f); }
 
-void CCNode::schedule(SEL_SCHEDULE selector, float interval) {
-    schedule(selector, interval, kCCRepeatForever, 0.0f);
-}
+void CCNode::schedule(SEL_SCHEDULE selector, float interval) { schedule(selector, interval, kCCRepeatForever, 0.0f); }
 
 void CCNode::scheduleOnce(SEL_SCHEDULE selector, float delay) { schedule(selector, 0.0f, 0, delay); }
 
@@ -600,8 +598,7 @@ void CCNode::pauseSchedulerAndActions() {
 
 void CCNode::update(float dt) {
     if (m_nUpdateScriptHandler) {
-        CCScriptEngineManager::sharedManager()->getScriptEngine()->executeSchedule(m_nUpdateScriptHandler, dt,
-                                                                                   this);
+        CCScriptEngineManager::sharedManager()->getScriptEngine()->executeSchedule(m_nUpdateScriptHandler, dt, this);
     }
     if (!m_pComponentContainer->isEmpty()) {
         m_pComponentContainer->visit(dt);

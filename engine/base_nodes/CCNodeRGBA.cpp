@@ -7,9 +7,7 @@ namespace engine {
 namespace {
 
 // Products in double precision, truncated toward zero.
-unsigned char scaled(unsigned char value, unsigned char by) {
-    return static_cast<unsigned char>(value * by / 255.0);
-}
+unsigned char scaled(unsigned char value, unsigned char by) { return static_cast<unsigned char>(value * by / 255.0); }
 
 } // namespace
 

@@ -11,9 +11,7 @@ CCAffineTransform __CCAffineTransformMake(float a, float b, float c, float d, fl
     return CCAffineTransform{a, b, c, d, tx, ty};
 }
 
-CCAffineTransform CCAffineTransformMakeIdentity() {
-    return __CCAffineTransformMake(1.f, 0.f, 0.f, 1.f, 0.f, 0.f);
-}
+CCAffineTransform CCAffineTransformMakeIdentity() { return __CCAffineTransformMake(1.f, 0.f, 0.f, 1.f, 0.f, 0.f); }
 
 CCPoint __CCPointApplyAffineTransform(const CCPoint& point, const CCAffineTransform& t) {
     double x = static_cast<double>(t.a) * point.x + static_cast<double>(t.c) * point.y + t.tx;
@@ -40,28 +38,26 @@ CCRect CCRectApplyAffineTransform(const CCRect& rect, const CCAffineTransform& t
 }
 
 CCAffineTransform CCAffineTransformTranslate(const CCAffineTransform& t, float tx, float ty) {
-    return __CCAffineTransformMake(t.a, t.b, t.c, t.d, t.tx + t.a * tx + t.c * ty,
-                                   t.ty + t.b * tx + t.d * ty);
+    return __CCAffineTransformMake(t.a, t.b, t.c, t.d, t.tx + t.a * tx + t.c * ty, t.ty + t.b * tx + t.d * ty);
 }
 
 CCAffineTransform CCAffineTransformRotate(const CCAffineTransform& t, float angle) {
     float s = sinf(angle);
     float c = cosf(angle);
-    return __CCAffineTransformMake(t.a * c + t.c * s, t.b * c + t.d * s, t.c * c - t.a * s, t.d * c - t.b * s,
-                                   t.tx, t.ty);
+    return __CCAffineTransformMake(t.a * c + t.c * s, t.b * c + t.d * s, t.c * c - t.a * s, t.d * c - t.b * s, t.tx,
+                                   t.ty);
 }
 
 CCAffineTransform CCAffineTransformConcat(const CCAffineTransform& t1, const CCAffineTransform& t2) {
-    return __CCAffineTransformMake(t1.a * t2.a + t1.b * t2.c, t1.a * t2.b + t1.b * t2.d,
-                                   t1.c * t2.a + t1.d * t2.c, t1.c * t2.b + t1.d * t2.d,
-                                   t1.tx * t2.a + t1.ty * t2.c + t2.tx, t1.tx * t2.b + t1.ty * t2.d + t2.ty);
+    return __CCAffineTransformMake(t1.a * t2.a + t1.b * t2.c, t1.a * t2.b + t1.b * t2.d, t1.c * t2.a + t1.d * t2.c,
+                                   t1.c * t2.b + t1.d * t2.d, t1.tx * t2.a + t1.ty * t2.c + t2.tx,
+                                   t1.tx * t2.b + t1.ty * t2.d + t2.ty);
 }
 
 CCAffineTransform CCAffineTransformInvert(const CCAffineTransform& t) {
     float determinant = 1 / (t.a * t.d - t.b * t.c);
-    return __CCAffineTransformMake(determinant * t.d, -determinant * t.b, -determinant * t.c,
-                                   determinant * t.a, determinant * (t.c * t.ty - t.d * t.tx),
-                                   determinant * (t.b * t.tx - t.a * t.ty));
+    return __CCAffineTransformMake(determinant * t.d, -determinant * t.b, -determinant * t.c, determinant * t.a,
+                                   determinant * (t.c * t.ty - t.d * t.tx), determinant * (t.b * t.tx - t.a * t.ty));
 }
 
 } // namespace engine

@@ -51,16 +51,16 @@ public:
 };
 
 // Walks an array by index; the body must not remove members.
-#define CCARRAY_FOREACH(__array__, __object__)                                                     \
-    if ((__array__) && (__array__)->data->num > 0)                                                 \
-        for (::engine::CCObject **__arr__ = (__array__)->data->items,                              \
-                                **__end__ = (__array__)->data->items + (__array__)->data->num - 1; \
+#define CCARRAY_FOREACH(__array__, __object__)                                                                         \
+    if ((__array__) && (__array__)->data->num > 0)                                                                     \
+        for (::engine::CCObject** __arr__ = (__array__)->data->items,                                                  \
+                                  ** __end__ = (__array__)->data->items + (__array__)->data->num - 1;                  \
              __arr__ <= __end__ && (((__object__) = *__arr__) != nullptr); __arr__++)
 
-#define CCARRAY_FOREACH_REVERSE(__array__, __object__)                                             \
-    if ((__array__) && (__array__)->data->num > 0)                                                 \
-        for (::engine::CCObject **__arr__ = (__array__)->data->items + (__array__)->data->num - 1, \
-                                **__end__ = (__array__)->data->items;                              \
+#define CCARRAY_FOREACH_REVERSE(__array__, __object__)                                                                 \
+    if ((__array__) && (__array__)->data->num > 0)                                                                     \
+        for (::engine::CCObject** __arr__ = (__array__)->data->items + (__array__)->data->num - 1,                     \
+                                  ** __end__ = (__array__)->data->items;                                               \
              __arr__ >= __end__ && (((__object__) = *__arr__) != nullptr); __arr__--)
 
 } // namespace engine

@@ -11,29 +11,13 @@
 
 namespace engine {
 
-void CCDataVisitor::visit(const CCBool* p) {
-    visitObject(p);
-}
-void CCDataVisitor::visit(const CCInteger* p) {
-    visitObject(p);
-}
-void CCDataVisitor::visit(const CCFloat* p) {
-    visitObject(p);
-}
-void CCDataVisitor::visit(const CCDouble* p) {
-    visitObject(p);
-}
-void CCDataVisitor::visit(const CCString* p) {
-    visitObject(p);
-}
-void CCDataVisitor::visit(const CCArray* p) {
-    visitObject(p);
-}
-void CCDataVisitor::visit(const CCDictionary* p) {
-    visitObject(p);
-}
-void CCDataVisitor::visit(const CCSet* p) {
-    visitObject(p);
-}
+void CCDataVisitor::visit(const CCBool* p) { visitObject(p); }
+void CCDataVisitor::visit(const CCInteger* p) { visitObject(p); }
+void CCDataVisitor::visit(const CCFloat* p) { visitObject(p); }
+void CCDataVisitor::visit(const CCDouble* p) { visitObject(p); }
+void CCDataVisitor::visit(const CCString* p) { visitObject(p); }
+void CCDataVisitor::visit(const CCArray* p) { visitObject(p); }
+void CCDataVisitor::visit(const CCDictionary* p) { visitObject(p); }
+void CCDataVisitor::visit(const CCSet* p) { visitObject(p); }
 
 } // namespace engine

@@ -29,9 +29,7 @@ int CCDictElement::getIntKey() const {
 CCDictionary::CCDictionary()
     : m_pFirstElement(nullptr), m_eDictType(kCCDictUnset), m_pLastElement(nullptr), m_uCount(0) {}
 
-CCDictionary::~CCDictionary() {
-    removeAllObjects();
-}
+CCDictionary::~CCDictionary() { removeAllObjects(); }
 
 CCDictionary* CCDictionary::create() {
     auto* result = new CCDictionary();
@@ -255,8 +253,6 @@ CCObject* CCDictionary::copyWithZone(CCZone* zone) {
     return copied;
 }
 
-void CCDictionary::acceptVisitor(CCDataVisitor& visitor) {
-    visitor.visit(this);
-}
+void CCDictionary::acceptVisitor(CCDataVisitor& visitor) { visitor.visit(this); }
 
 } // namespace engine

@@ -49,11 +49,10 @@ private:
     friend class CCDictionary;
 };
 
-#define CCDICT_FOREACH(__dict__, __el__)                                                                     \
-    if (::engine::CCDictElement* __next__##__el__ = nullptr; (__dict__) != nullptr)                          \
-        for ((__el__) = (__dict__)->m_pFirstElement,                                                         \
-            __next__##__el__ = (__el__) ? (__el__)->getNext() : nullptr;                                     \
-             (__el__) != nullptr;                                                                            \
+#define CCDICT_FOREACH(__dict__, __el__)                                                                               \
+    if (::engine::CCDictElement* __next__##__el__ = nullptr; (__dict__) != nullptr)                                    \
+        for ((__el__) = (__dict__)->m_pFirstElement, __next__##__el__ = (__el__) ? (__el__)->getNext() : nullptr;      \
+             (__el__) != nullptr;                                                                                      \
              (__el__) = __next__##__el__, __next__##__el__ = (__el__) ? (__el__)->getNext() : nullptr)
 
 enum CCDictType {

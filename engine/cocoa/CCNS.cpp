@@ -74,9 +74,8 @@ CCRect CCRectFromString(const char* pszContent) {
     if (!splitWithForm(pointText.c_str(), pointParts) || !splitWithForm(sizeText.c_str(), sizeParts)) {
         return CCRectZero;
     }
-    return CCRect(
-        static_cast<float>(ccAtof(pointParts[0].c_str())), static_cast<float>(ccAtof(pointParts[1].c_str())),
-        static_cast<float>(ccAtof(sizeParts[0].c_str())), static_cast<float>(ccAtof(sizeParts[1].c_str())));
+    return CCRect(static_cast<float>(ccAtof(pointParts[0].c_str())), static_cast<float>(ccAtof(pointParts[1].c_str())),
+                  static_cast<float>(ccAtof(sizeParts[0].c_str())), static_cast<float>(ccAtof(sizeParts[1].c_str())));
 }
 
 CCPoint CCPointFromString(const char* pszContent) {
@@ -84,8 +83,7 @@ CCPoint CCPointFromString(const char* pszContent) {
     if (!splitWithForm(pszContent, parts)) {
         return CCPointZero;
     }
-    return CCPoint(static_cast<float>(ccAtof(parts[0].c_str())),
-                   static_cast<float>(ccAtof(parts[1].c_str())));
+    return CCPoint(static_cast<float>(ccAtof(parts[0].c_str())), static_cast<float>(ccAtof(parts[1].c_str())));
 }
 
 CCSize CCSizeFromString(const char* pszContent) {

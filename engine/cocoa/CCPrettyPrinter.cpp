@@ -32,17 +32,11 @@ std::string numberedPrefix(const std::string& indent, int index) {
 
 } // namespace
 
-CCPrettyPrinter::CCPrettyPrinter(int indentLevel) {
-    setIndentLevel(indentLevel);
-}
+CCPrettyPrinter::CCPrettyPrinter(int indentLevel) { setIndentLevel(indentLevel); }
 
-void CCPrettyPrinter::clear() {
-    m_result.clear();
-}
+void CCPrettyPrinter::clear() { m_result.clear(); }
 
-std::string CCPrettyPrinter::getResult() {
-    return m_result;
-}
+std::string CCPrettyPrinter::getResult() { return m_result; }
 
 void CCPrettyPrinter::setIndentLevel(int indentLevel) {
     m_indentLevel = indentLevel;
@@ -55,25 +49,15 @@ void CCPrettyPrinter::visitObject(const CCObject* p) {
     m_result += buffer;
 }
 
-void CCPrettyPrinter::visit(const CCBool* p) {
-    m_result += p->getValue() ? "true" : "false";
-}
+void CCPrettyPrinter::visit(const CCBool* p) { m_result += p->getValue() ? "true" : "false"; }
 
-void CCPrettyPrinter::visit(const CCInteger* p) {
-    m_result += std::to_string(p->getValue());
-}
+void CCPrettyPrinter::visit(const CCInteger* p) { m_result += std::to_string(p->getValue()); }
 
-void CCPrettyPrinter::visit(const CCFloat* p) {
-    m_result += fixedSix(p->getValue());
-}
+void CCPrettyPrinter::visit(const CCFloat* p) { m_result += fixedSix(p->getValue()); }
 
-void CCPrettyPrinter::visit(const CCDouble* p) {
-    m_result += fixedSix(p->getValue());
-}
+void CCPrettyPrinter::visit(const CCDouble* p) { m_result += fixedSix(p->getValue()); }
 
-void CCPrettyPrinter::visit(const CCString* p) {
-    m_result += p->m_sString;
-}
+void CCPrettyPrinter::visit(const CCString* p) { m_result += p->m_sString; }
 
 void CCPrettyPrinter::visit(const CCArray* p) {
     m_result += "\n";

@@ -57,25 +57,15 @@ bool CCString::initWithFormatAndValist(const char* format, va_list ap) {
     return true;
 }
 
-int CCString::intValue() const {
-    return m_sString.empty() ? 0 : ccAtoi(m_sString.c_str());
-}
+int CCString::intValue() const { return m_sString.empty() ? 0 : ccAtoi(m_sString.c_str()); }
 
-float CCString::floatValue() const {
-    return m_sString.empty() ? 0.f : static_cast<float>(ccAtof(m_sString.c_str()));
-}
+float CCString::floatValue() const { return m_sString.empty() ? 0.f : static_cast<float>(ccAtof(m_sString.c_str())); }
 
-double CCString::doubleValue() const {
-    return m_sString.empty() ? 0.0 : ccAtof(m_sString.c_str());
-}
+double CCString::doubleValue() const { return m_sString.empty() ? 0.0 : ccAtof(m_sString.c_str()); }
 
-bool CCString::boolValue() const {
-    return !(m_sString.empty() || m_sString == "0" || m_sString == "false");
-}
+bool CCString::boolValue() const { return !(m_sString.empty() || m_sString == "0" || m_sString == "false"); }
 
-int CCString::compare(const char* text) const {
-    return strcmp(getCString(), text);
-}
+int CCString::compare(const char* text) const { return strcmp(getCString(), text); }
 
 bool CCString::isEqual(const CCObject* object) {
     const auto* other = dynamic_cast<const CCString*>(object);
@@ -87,8 +77,6 @@ CCObject* CCString::copyWithZone(CCZone* zone) {
     return new CCString(m_sString);
 }
 
-void CCString::acceptVisitor(CCDataVisitor& visitor) {
-    visitor.visit(this);
-}
+void CCString::acceptVisitor(CCDataVisitor& visitor) { visitor.visit(this); }
 
 } // namespace engine

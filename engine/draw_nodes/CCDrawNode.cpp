@@ -19,38 +19,20 @@ extern unsigned int g_uNumberOfDraws;
 
 namespace {
 
-ccVertex2F v2f(float x, float y) {
-    return vertex2(x, y);
-}
-ccVertex2F v2fadd(const ccVertex2F& a, const ccVertex2F& b) {
-    return v2f(a.x + b.x, a.y + b.y);
-}
-ccVertex2F v2fsub(const ccVertex2F& a, const ccVertex2F& b) {
-    return v2f(a.x - b.x, a.y - b.y);
-}
-ccVertex2F v2fmult(const ccVertex2F& v, float s) {
-    return v2f(v.x * s, v.y * s);
-}
-ccVertex2F v2fneg(const ccVertex2F& v) {
-    return v2f(-v.x, -v.y);
-}
-ccVertex2F v2fperp(const ccVertex2F& v) {
-    return v2f(-v.y, v.x);
-}
-float v2fdot(const ccVertex2F& a, const ccVertex2F& b) {
-    return a.x * b.x + a.y * b.y;
-}
+ccVertex2F v2f(float x, float y) { return vertex2(x, y); }
+ccVertex2F v2fadd(const ccVertex2F& a, const ccVertex2F& b) { return v2f(a.x + b.x, a.y + b.y); }
+ccVertex2F v2fsub(const ccVertex2F& a, const ccVertex2F& b) { return v2f(a.x - b.x, a.y - b.y); }
+ccVertex2F v2fmult(const ccVertex2F& v, float s) { return v2f(v.x * s, v.y * s); }
+ccVertex2F v2fneg(const ccVertex2F& v) { return v2f(-v.x, -v.y); }
+ccVertex2F v2fperp(const ccVertex2F& v) { return v2f(-v.y, v.x); }
+float v2fdot(const ccVertex2F& a, const ccVertex2F& b) { return a.x * b.x + a.y * b.y; }
 // (1, 0) for the zero vector.
 ccVertex2F v2fnormalize(const ccVertex2F& v) {
     CCPoint n = ccpNormalize(CCPoint(v.x, v.y));
     return v2f(n.x, n.y);
 }
-ccVertex2F __v2f(const CCPoint& p) {
-    return v2f(p.x, p.y);
-}
-ccTex2F __t(const ccVertex2F& v) {
-    return tex2(v.x, v.y);
-}
+ccVertex2F __v2f(const CCPoint& p) { return v2f(p.x, p.y); }
+ccTex2F __t(const ccVertex2F& v) { return tex2(v.x, v.y); }
 constexpr ccVertex2F v2fzero{0.0f, 0.0f};
 
 ccV2F_C4B_T2F vertex(const ccVertex2F& position, const ccColor4B& color, const ccVertex2F& texCoord) {
@@ -98,8 +80,8 @@ bool CCDrawNode::init() {
     ccGLBindVAO(m_uVao);
     glGenBuffers(1, &m_uVbo);
     glBindBuffer(GL_ARRAY_BUFFER, m_uVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(ccV2F_C4B_T2F) * m_uBufferCapacity),
-                 m_pBuffer, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(ccV2F_C4B_T2F) * m_uBufferCapacity), m_pBuffer,
+                 GL_STREAM_DRAW);
     glEnableVertexAttribArray(kCCVertexAttrib_Position);
     glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, sizeof(ccV2F_C4B_T2F),
                           reinterpret_cast<const GLvoid*>(offsetof(ccV2F_C4B_T2F, vertices)));
@@ -196,8 +178,8 @@ void CCDrawNode::drawSegment(const CCPoint& from, const CCPoint& to, float radiu
     m_bDirty = true;
 }
 
-void CCDrawNode::drawPolygon(const CCPoint* verts, unsigned int count, const ccColor4F& fillColor,
-                             float borderWidth, const ccColor4F& borderColor) {
+void CCDrawNode::drawPolygon(const CCPoint* verts, unsigned int count, const ccColor4F& fillColor, float borderWidth,
+                             const ccColor4F& borderColor) {
     // Fewer than two points have no edges, and 9 x count - 6 would not count
     // the vertices the loops below write.
     if (verts == nullptr || count < 2) {
@@ -307,8 +289,8 @@ void CCDrawNode::draw() {
 void CCDrawNode::render() {
     if (m_bDirty) {
         glBindBuffer(GL_ARRAY_BUFFER, m_uVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(ccV2F_C4B_T2F) * m_uBufferCapacity),
-                     m_pBuffer, GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(ccV2F_C4B_T2F) * m_uBufferCapacity), m_pBuffer,
+                     GL_STREAM_DRAW);
         m_bDirty = false;
     }
     ccGLBindVAO(m_uVao);

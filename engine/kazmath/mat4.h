@@ -27,14 +27,11 @@ kmMat4* kmMat4Scaling(kmMat4* pOut, kmScalar x, kmScalar y, kmScalar z);
 // Rotation about z by radians, counter-clockwise seen from +z.
 kmMat4* kmMat4RotationZ(kmMat4* pOut, kmScalar radians);
 // The GL orthographic projection (glOrtho's matrix).
-kmMat4* kmMat4OrthographicProjection(kmMat4* pOut, kmScalar left, kmScalar right,
-                                     kmScalar bottom, kmScalar top, kmScalar nearVal,
-                                     kmScalar farVal);
+kmMat4* kmMat4OrthographicProjection(kmMat4* pOut, kmScalar left, kmScalar right, kmScalar bottom, kmScalar top,
+                                     kmScalar nearVal, kmScalar farVal);
 // The GL perspective projection (gluPerspective's matrix), field of view in
 // degrees. Returns null and leaves pOut untouched when the depth range, the
 // aspect or the field of view is degenerate.
-kmMat4* kmMat4PerspectiveProjection(kmMat4* pOut, kmScalar fovY, kmScalar aspect,
-                                    kmScalar zNear, kmScalar zFar);
+kmMat4* kmMat4PerspectiveProjection(kmMat4* pOut, kmScalar fovY, kmScalar aspect, kmScalar zNear, kmScalar zFar);
 // The view matrix looking from eye to center with the given up (gluLookAt's).
-kmMat4* kmMat4LookAt(kmMat4* pOut, const kmVec3* pEye, const kmVec3* pCenter,
-                     const kmVec3* pUp);
+kmMat4* kmMat4LookAt(kmMat4* pOut, const kmVec3* pEye, const kmVec3* pCenter, const kmVec3* pUp);

@@ -12,13 +12,9 @@ kmVec3* kmVec3Fill(kmVec3* pOut, kmScalar x, kmScalar y, kmScalar z) {
     return pOut;
 }
 
-kmScalar kmVec3LengthSq(const kmVec3* pIn) {
-    return pIn->x * pIn->x + pIn->y * pIn->y + pIn->z * pIn->z;
-}
+kmScalar kmVec3LengthSq(const kmVec3* pIn) { return pIn->x * pIn->x + pIn->y * pIn->y + pIn->z * pIn->z; }
 
-kmScalar kmVec3Length(const kmVec3* pIn) {
-    return std::sqrt(kmVec3LengthSq(pIn));
-}
+kmScalar kmVec3Length(const kmVec3* pIn) { return std::sqrt(kmVec3LengthSq(pIn)); }
 
 kmVec3* kmVec3Normalize(kmVec3* pOut, const kmVec3* pIn) {
     kmScalar length = kmVec3Length(pIn);
@@ -38,9 +34,7 @@ kmVec3* kmVec3Cross(kmVec3* pOut, const kmVec3* pV1, const kmVec3* pV2) {
     return pOut;
 }
 
-kmScalar kmVec3Dot(const kmVec3* pV1, const kmVec3* pV2) {
-    return pV1->x * pV2->x + pV1->y * pV2->y + pV1->z * pV2->z;
-}
+kmScalar kmVec3Dot(const kmVec3* pV1, const kmVec3* pV2) { return pV1->x * pV2->x + pV1->y * pV2->y + pV1->z * pV2->z; }
 
 kmVec3* kmVec3Add(kmVec3* pOut, const kmVec3* pV1, const kmVec3* pV2) {
     return kmVec3Fill(pOut, pV1->x + pV2->x, pV1->y + pV2->y, pV1->z + pV2->z);

@@ -24,8 +24,7 @@ CCLabelAtlas* CCLabelAtlas::create(const char* string, const char* charMapFile, 
 }
 
 CCLabelAtlas* CCLabelAtlas::create(const char* string, const char* fntFile) {
-    return createInitialised<CCLabelAtlas>(
-        [&](CCLabelAtlas* label) { return label->initWithString(string, fntFile); });
+    return createInitialised<CCLabelAtlas>([&](CCLabelAtlas* label) { return label->initWithString(string, fntFile); });
 }
 
 bool CCLabelAtlas::initWithString(const char* string, const char* charMapFile, unsigned int itemWidth,

@@ -44,8 +44,8 @@ std::string_view tokenAfter(std::string_view line, std::string_view key, bool* f
 // Advances text past the number.
 bool readInteger(std::string_view& text, long long* out) {
     size_t i = 0;
-    while (i < text.size() && (text[i] == '\t' || text[i] == '\r' || text[i] == '\n' || text[i] == '\v' ||
-                               text[i] == '\f')) {
+    while (i < text.size() &&
+           (text[i] == '\t' || text[i] == '\r' || text[i] == '\n' || text[i] == '\v' || text[i] == '\f')) {
         ++i;
     }
     bool negative = false;
@@ -333,9 +333,8 @@ CCLabelBMFont* CCLabelBMFont::create() {
 
 CCLabelBMFont* CCLabelBMFont::create(const char* str, const char* fntFile, float width, CCTextAlignment alignment,
                                      CCPoint imageOffset) {
-    return createInitialised<CCLabelBMFont>([&](CCLabelBMFont* label) {
-        return label->initWithString(str, fntFile, width, alignment, imageOffset);
-    });
+    return createInitialised<CCLabelBMFont>(
+        [&](CCLabelBMFont* label) { return label->initWithString(str, fntFile, width, alignment, imageOffset); });
 }
 
 CCLabelBMFont* CCLabelBMFont::create(const char* str, const char* fntFile, float width, CCTextAlignment alignment) {
@@ -354,10 +353,11 @@ void CCLabelBMFont::purgeCachedData() { FNTConfigRemoveCache(); }
 
 bool CCLabelBMFont::init() { return initWithString(nullptr, nullptr, -1.0f, kCCTextAlignmentLeft, CCPointZero); }
 
-bool CCLabelBMFont::initWithString(const char* theString, const char* fntFile, float width,
-                                   CCTextAlignment alignment, CCPoint imageOffset) {
+bool CCLabelBMFont::initWithString(const char* theString, const char* fntFile, float width, CCTextAlignment alignment,
+                                   CCPoint imageOffset) {
     CCAssert(!m_pConfiguration, "re-init is no longer supported");
-    CCAssert((theString && fntFile) || (theString == nullptr && fntFile == nullptr), "Invalid params for CCLabelBMFont");
+    CCAssert((theString && fntFile) || (theString == nullptr && fntFile == nullptr),
+             "Invalid params for CCLabelBMFont");
 
     CCTexture2D* texture = nullptr;
     if (fntFile) {
@@ -745,8 +745,7 @@ void CCLabelBMFont::setFntFile(const char* fntFile) {
         return;
     }
     CCBMFontConfiguration* newConf = FNTConfigLoadFile(fntFile);
-    CCTexture2D* texture =
-        newConf ? CCTextureCache::sharedTextureCache()->addImage(newConf->getAtlasName()) : nullptr;
+    CCTexture2D* texture = newConf ? CCTextureCache::sharedTextureCache()->addImage(newConf->getAtlasName()) : nullptr;
     // The current font stays when the new one cannot be shown.
     if (!CCCheck(texture != nullptr, "CCLabelBMFont: Impossible to create font. Please check file")) {
         return;

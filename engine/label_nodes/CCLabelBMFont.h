@@ -133,7 +133,9 @@ public:
     // Always false: the glyphs' own colour and opacity are never combined
     // with the label's by the glyphs themselves.
     bool isCascadeOpacityEnabled() override { return false; }
-    void setCascadeOpacityEnabled(bool cascadeOpacityEnabled) override { m_bCascadeOpacityEnabled = cascadeOpacityEnabled; }
+    void setCascadeOpacityEnabled(bool cascadeOpacityEnabled) override {
+        m_bCascadeOpacityEnabled = cascadeOpacityEnabled;
+    }
     const ccColor3B& getColor() override { return m_tRealColor; }
     const ccColor3B& getDisplayedColor() override { return m_tDisplayedColor; }
     void setColor(const ccColor3B& color) override;

@@ -17,27 +17,23 @@ namespace engine {
 
 CCLabelTTF::CCLabelTTF() = default;
 
-CCLabelTTF::~CCLabelTTF() {
-    delete m_pFontName;
-}
+CCLabelTTF::~CCLabelTTF() { delete m_pFontName; }
 
 CCLabelTTF* CCLabelTTF::create() {
     return createInitialised<CCLabelTTF>([](CCLabelTTF* label) { return label->init(); });
 }
 
 CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize) {
-    return create(string, fontName, fontSize, CCSizeZero, kCCTextAlignmentCenter,
-                  kCCVerticalTextAlignmentTop);
+    return create(string, fontName, fontSize, CCSizeZero, kCCTextAlignmentCenter, kCCVerticalTextAlignmentTop);
 }
 
-CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize,
-                               const CCSize& dimensions, CCTextAlignment hAlignment) {
+CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                               CCTextAlignment hAlignment) {
     return create(string, fontName, fontSize, dimensions, hAlignment, kCCVerticalTextAlignmentTop);
 }
 
-CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize,
-                               const CCSize& dimensions, CCTextAlignment hAlignment,
-                               CCVerticalTextAlignment vAlignment) {
+CCLabelTTF* CCLabelTTF::create(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                               CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment) {
     return createInitialised<CCLabelTTF>([&](CCLabelTTF* label) {
         return label->initWithString(string, fontName, fontSize, dimensions, hAlignment, vAlignment);
     });
@@ -48,23 +44,19 @@ CCLabelTTF* CCLabelTTF::createWithFontDefinition(const char* string, ccFontDefin
         [&](CCLabelTTF* label) { return label->initWithStringAndTextDefinition(string, textDefinition); });
 }
 
-bool CCLabelTTF::init() {
-    return initWithString("", "Helvetica", 12);
-}
+bool CCLabelTTF::init() { return initWithString("", "Helvetica", 12); }
 
 bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize) {
-    return initWithString(string, fontName, fontSize, CCSizeZero, kCCTextAlignmentLeft,
-                          kCCVerticalTextAlignmentTop);
+    return initWithString(string, fontName, fontSize, CCSizeZero, kCCTextAlignmentLeft, kCCVerticalTextAlignmentTop);
 }
 
-bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize,
-                                const CCSize& dimensions, CCTextAlignment hAlignment) {
+bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                                CCTextAlignment hAlignment) {
     return initWithString(string, fontName, fontSize, dimensions, hAlignment, kCCVerticalTextAlignmentTop);
 }
 
-bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize,
-                                const CCSize& dimensions, CCTextAlignment hAlignment,
-                                CCVerticalTextAlignment vAlignment) {
+bool CCLabelTTF::initWithString(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                                CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment) {
     if (!CCSprite::init()) {
         return false;
     }
@@ -98,9 +90,7 @@ void CCLabelTTF::setString(const char* string) {
     updateTexture();
 }
 
-const char* CCLabelTTF::getString() {
-    return m_string.c_str();
-}
+const char* CCLabelTTF::getString() { return m_string.c_str(); }
 
 void CCLabelTTF::setHorizontalAlignment(CCTextAlignment alignment) {
     if (alignment != m_hAlignment) {
@@ -138,9 +128,7 @@ void CCLabelTTF::setFontSize(float fontSize) {
     }
 }
 
-const char* CCLabelTTF::getFontName() {
-    return m_pFontName ? m_pFontName->c_str() : "";
-}
+const char* CCLabelTTF::getFontName() { return m_pFontName ? m_pFontName->c_str() : ""; }
 
 void CCLabelTTF::setFontName(const char* fontName) {
     if (fontName == nullptr) {
@@ -194,8 +182,7 @@ void CCLabelTTF::enableStroke(const ccColor3B& strokeColor, float strokeSize, bo
         m_strokeEnabled = true;
         changed = true;
     }
-    if (m_strokeColor.r != strokeColor.r || m_strokeColor.g != strokeColor.g ||
-        m_strokeColor.b != strokeColor.b) {
+    if (m_strokeColor.r != strokeColor.r || m_strokeColor.g != strokeColor.g || m_strokeColor.b != strokeColor.b) {
         m_strokeColor = strokeColor;
         changed = true;
     }
@@ -218,8 +205,7 @@ void CCLabelTTF::disableStroke(bool mustUpdateTexture) {
 }
 
 void CCLabelTTF::setFontFillColor(const ccColor3B& tintColor, bool mustUpdateTexture) {
-    if (m_textFillColor.r != tintColor.r || m_textFillColor.g != tintColor.g ||
-        m_textFillColor.b != tintColor.b) {
+    if (m_textFillColor.r != tintColor.r || m_textFillColor.g != tintColor.g || m_textFillColor.b != tintColor.b) {
         m_textFillColor = tintColor;
         if (mustUpdateTexture) {
             updateTexture();
@@ -233,9 +219,7 @@ void CCLabelTTF::setTextDefinition(ccFontDefinition* theDefinition) {
     }
 }
 
-ccFontDefinition* CCLabelTTF::getTextDefinition() {
-    return new ccFontDefinition(_prepareTextDefinition(false));
-}
+ccFontDefinition* CCLabelTTF::getTextDefinition() { return new ccFontDefinition(_prepareTextDefinition(false)); }
 
 bool CCLabelTTF::updateTexture() {
     auto* texture = new CCTexture2D();
@@ -283,9 +267,8 @@ ccFontDefinition CCLabelTTF::_prepareTextDefinition(bool adjustForResolution) {
     definition.m_fontName = getFontName();
     definition.m_alignment = m_hAlignment;
     definition.m_vertAlignment = m_vAlignment;
-    definition.m_dimensions = adjustForResolution
-                                  ? CCSize(m_tDimensions.width * factor, m_tDimensions.height * factor)
-                                  : CCSize(m_tDimensions.width, m_tDimensions.height);
+    definition.m_dimensions = adjustForResolution ? CCSize(m_tDimensions.width * factor, m_tDimensions.height * factor)
+                                                  : CCSize(m_tDimensions.width, m_tDimensions.height);
 
     if (m_strokeEnabled) {
         definition.m_stroke.m_strokeEnabled = true;
@@ -299,9 +282,9 @@ ccFontDefinition CCLabelTTF::_prepareTextDefinition(bool adjustForResolution) {
         definition.m_shadow.m_shadowEnabled = true;
         definition.m_shadow.m_shadowBlur = m_shadowBlur;
         definition.m_shadow.m_shadowOpacity = m_shadowOpacity;
-        definition.m_shadow.m_shadowOffset =
-            adjustForResolution ? CCSize(m_shadowOffset.width * factor, m_shadowOffset.height * factor)
-                                : CCSize(m_shadowOffset.width, m_shadowOffset.height);
+        definition.m_shadow.m_shadowOffset = adjustForResolution
+                                                 ? CCSize(m_shadowOffset.width * factor, m_shadowOffset.height * factor)
+                                                 : CCSize(m_shadowOffset.width, m_shadowOffset.height);
     } else {
         definition.m_shadow.m_shadowEnabled = false;
     }

@@ -25,11 +25,10 @@ public:
     static CCLabelTTF* create();
     // Centred horizontally (unlike the matching initWithString), top.
     static CCLabelTTF* create(const char* string, const char* fontName, float fontSize);
-    static CCLabelTTF* create(const char* string, const char* fontName, float fontSize,
-                              const CCSize& dimensions, CCTextAlignment hAlignment);
-    static CCLabelTTF* create(const char* string, const char* fontName, float fontSize,
-                              const CCSize& dimensions, CCTextAlignment hAlignment,
-                              CCVerticalTextAlignment vAlignment);
+    static CCLabelTTF* create(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                              CCTextAlignment hAlignment);
+    static CCLabelTTF* create(const char* string, const char* fontName, float fontSize, const CCSize& dimensions,
+                              CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment);
     static CCLabelTTF* createWithFontDefinition(const char* string, ccFontDefinition& textDefinition);
 
     bool init() override;
@@ -51,8 +50,7 @@ public:
     ccFontDefinition* getTextDefinition();
 
     // With the update flag false several of these apply with one render later.
-    void enableShadow(const CCSize& shadowOffset, float shadowOpacity, float shadowBlur,
-                      bool mustUpdateTexture = true);
+    void enableShadow(const CCSize& shadowOffset, float shadowOpacity, float shadowBlur, bool mustUpdateTexture = true);
     void disableShadow(bool mustUpdateTexture = true);
     void enableStroke(const ccColor3B& strokeColor, float strokeSize, bool mustUpdateTexture = true);
     void disableStroke(bool mustUpdateTexture = true);

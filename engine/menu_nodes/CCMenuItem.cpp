@@ -20,8 +20,7 @@ CCMenuItem::~CCMenuItem() { unregisterScriptTapHandler(); }
 CCMenuItem* CCMenuItem::create() { return create(nullptr, nullptr); }
 
 CCMenuItem* CCMenuItem::create(CCObject* target, SEL_MenuHandler selector) {
-    return createInitialised<CCMenuItem>(
-        [&](CCMenuItem* item) { return item->initWithTarget(target, selector); });
+    return createInitialised<CCMenuItem>([&](CCMenuItem* item) { return item->initWithTarget(target, selector); });
 }
 
 bool CCMenuItem::initWithTarget(CCObject* target, SEL_MenuHandler selector) {
@@ -188,8 +187,7 @@ CCMenuItemAtlasFont* CCMenuItemAtlasFont::create(const char* value, const char* 
                                                  int itemHeight, char startCharMap, CCObject* target,
                                                  SEL_MenuHandler selector) {
     return createInitialised<CCMenuItemAtlasFont>([&](CCMenuItemAtlasFont* item) {
-        return item->initWithString(value, charMapFile, itemWidth, itemHeight, startCharMap, target,
-                                    selector);
+        return item->initWithString(value, charMapFile, itemWidth, itemHeight, startCharMap, target, selector);
     });
 }
 
@@ -227,15 +225,14 @@ bool CCMenuItemFont::initWithString(const char* value, CCObject* target, SEL_Men
     CCAssert(value != nullptr && value[0] != '\0', "Value length must be greater than 0");
     m_strFontName = g_fontName;
     m_uFontSize = g_fontSize;
-    CCLabelTTF* label =
-        CCLabelTTF::create(value ? value : "", m_strFontName.c_str(), static_cast<float>(m_uFontSize));
+    CCLabelTTF* label = CCLabelTTF::create(value ? value : "", m_strFontName.c_str(), static_cast<float>(m_uFontSize));
     return initWithLabel(label, target, selector);
 }
 
 void CCMenuItemFont::recreateLabel() {
     auto* current = dynamic_cast<CCLabelProtocol*>(m_pLabel);
-    CCLabelTTF* label = CCLabelTTF::create(current ? current->getString() : "", m_strFontName.c_str(),
-                                           static_cast<float>(m_uFontSize));
+    CCLabelTTF* label =
+        CCLabelTTF::create(current ? current->getString() : "", m_strFontName.c_str(), static_cast<float>(m_uFontSize));
     setLabel(label);
 }
 
@@ -408,8 +405,8 @@ CCMenuItemImage* CCMenuItemImage::create(const char* normalImage, const char* se
     return create(normalImage, selectedImage, disabledImage, nullptr, nullptr);
 }
 
-CCMenuItemImage* CCMenuItemImage::create(const char* normalImage, const char* selectedImage,
-                                         const char* disabledImage, CCObject* target, SEL_MenuHandler selector) {
+CCMenuItemImage* CCMenuItemImage::create(const char* normalImage, const char* selectedImage, const char* disabledImage,
+                                         CCObject* target, SEL_MenuHandler selector) {
     return createInitialised<CCMenuItemImage>([&](CCMenuItemImage* item) {
         return item->initWithNormalImage(normalImage, selectedImage, disabledImage, target, selector);
     });
@@ -417,15 +414,17 @@ CCMenuItemImage* CCMenuItemImage::create(const char* normalImage, const char* se
 
 bool CCMenuItemImage::init() { return initWithNormalImage(nullptr, nullptr, nullptr, nullptr, nullptr); }
 
-bool CCMenuItemImage::initWithNormalImage(const char* normalImage, const char* selectedImage,
-                                          const char* disabledImage, CCObject* target, SEL_MenuHandler selector) {
+bool CCMenuItemImage::initWithNormalImage(const char* normalImage, const char* selectedImage, const char* disabledImage,
+                                          CCObject* target, SEL_MenuHandler selector) {
     CCNode* normal = normalImage ? CCSprite::create(normalImage) : nullptr;
     CCNode* selected = selectedImage ? CCSprite::create(selectedImage) : nullptr;
     CCNode* disabled = disabledImage ? CCSprite::create(disabledImage) : nullptr;
     return initWithNormalSprite(normal, selected, disabled, target, selector);
 }
 
-void CCMenuItemImage::setNormalSpriteFrame(CCSpriteFrame* frame) { setNormalImage(CCSprite::createWithSpriteFrame(frame)); }
+void CCMenuItemImage::setNormalSpriteFrame(CCSpriteFrame* frame) {
+    setNormalImage(CCSprite::createWithSpriteFrame(frame));
+}
 
 void CCMenuItemImage::setSelectedSpriteFrame(CCSpriteFrame* frame) {
     setSelectedImage(CCSprite::createWithSpriteFrame(frame));
@@ -440,8 +439,7 @@ void CCMenuItemImage::setDisabledSpriteFrame(CCSpriteFrame* frame) {
 CCMenuItemToggle::~CCMenuItemToggle() { CC_SAFE_RELEASE(m_pSubItems); }
 
 CCMenuItemToggle* CCMenuItemToggle::create() {
-    return createInitialised<CCMenuItemToggle>(
-        [&](CCMenuItemToggle* item) { return item->initWithItem(nullptr); });
+    return createInitialised<CCMenuItemToggle>([&](CCMenuItemToggle* item) { return item->initWithItem(nullptr); });
 }
 
 bool CCMenuItemToggle::initWithItem(CCMenuItem* item) {

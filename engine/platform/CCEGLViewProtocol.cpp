@@ -62,16 +62,13 @@ CCEGLViewProtocol::CCEGLViewProtocol()
 
 CCEGLViewProtocol::~CCEGLViewProtocol() = default;
 
-const CCSize& CCEGLViewProtocol::getFrameSize() const {
-    return m_obScreenSize;
-}
+const CCSize& CCEGLViewProtocol::getFrameSize() const { return m_obScreenSize; }
 
 void CCEGLViewProtocol::setFrameSize(float width, float height) {
     m_obDesignResolutionSize = m_obScreenSize = CCSize(width, height);
 }
 
-void CCEGLViewProtocol::setDesignResolutionSize(float width, float height,
-                                                ResolutionPolicy resolutionPolicy) {
+void CCEGLViewProtocol::setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy) {
     CCAssert(resolutionPolicy != kResolutionUnKnown, "should set resolutionPolicy");
     if (resolutionPolicy == kResolutionUnKnown || width == 0.0f || height == 0.0f) {
         return;
@@ -81,12 +78,8 @@ void CCEGLViewProtocol::setDesignResolutionSize(float width, float height,
     m_fScaleY = m_obScreenSize.height / m_obDesignResolutionSize.height;
 
     switch (resolutionPolicy) {
-    case kResolutionFillFrame:
-        m_fScaleX = m_fScaleY = std::max(m_fScaleX, m_fScaleY);
-        break;
-    case kResolutionFitFrame:
-        m_fScaleX = m_fScaleY = std::min(m_fScaleX, m_fScaleY);
-        break;
+    case kResolutionFillFrame: m_fScaleX = m_fScaleY = std::max(m_fScaleX, m_fScaleY); break;
+    case kResolutionFitFrame: m_fScaleX = m_fScaleY = std::min(m_fScaleX, m_fScaleY); break;
     case kResolutionKeepHeight:
         m_fScaleX = m_fScaleY;
         m_obDesignResolutionSize.width = std::ceil(m_obScreenSize.width / m_fScaleX);
@@ -95,14 +88,13 @@ void CCEGLViewProtocol::setDesignResolutionSize(float width, float height,
         m_fScaleY = m_fScaleX;
         m_obDesignResolutionSize.height = std::ceil(m_obScreenSize.height / m_fScaleY);
         break;
-    default:
-        break;
+    default: break;
     }
 
     float viewPortW = m_obDesignResolutionSize.width * m_fScaleX;
     float viewPortH = m_obDesignResolutionSize.height * m_fScaleY;
-    m_obViewPortRect.setRect((m_obScreenSize.width - viewPortW) / 2,
-                             (m_obScreenSize.height - viewPortH) / 2, viewPortW, viewPortH);
+    m_obViewPortRect.setRect((m_obScreenSize.width - viewPortW) / 2, (m_obScreenSize.height - viewPortH) / 2, viewPortW,
+                             viewPortH);
     m_eResolutionPolicy = resolutionPolicy;
 
     // The scenes are laid out in the design size; the statistics labels and
@@ -115,9 +107,7 @@ void CCEGLViewProtocol::setDesignResolutionSize(float width, float height,
     }
 }
 
-const CCSize& CCEGLViewProtocol::getDesignResolutionSize() const {
-    return m_obDesignResolutionSize;
-}
+const CCSize& CCEGLViewProtocol::getDesignResolutionSize() const { return m_obDesignResolutionSize; }
 
 CCSize CCEGLViewProtocol::getVisibleSize() const {
     if (m_eResolutionPolicy == kResolutionFillFrame) {
@@ -136,19 +126,17 @@ CCPoint CCEGLViewProtocol::getVisibleOrigin() const {
 
 void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h) {
     glViewport(static_cast<GLint>(x * m_fScaleX + m_obViewPortRect.origin.x),
-               static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y),
-               static_cast<GLsizei>(w * m_fScaleX), static_cast<GLsizei>(h * m_fScaleY));
+               static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<GLsizei>(w * m_fScaleX),
+               static_cast<GLsizei>(h * m_fScaleY));
 }
 
 void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h) {
     glScissor(static_cast<GLint>(x * m_fScaleX + m_obViewPortRect.origin.x),
-              static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y),
-              static_cast<GLsizei>(w * m_fScaleX), static_cast<GLsizei>(h * m_fScaleY));
+              static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<GLsizei>(w * m_fScaleX),
+              static_cast<GLsizei>(h * m_fScaleY));
 }
 
-bool CCEGLViewProtocol::isScissorEnabled() {
-    return glIsEnabled(GL_SCISSOR_TEST) != GL_FALSE;
-}
+bool CCEGLViewProtocol::isScissorEnabled() { return glIsEnabled(GL_SCISSOR_TEST) != GL_FALSE; }
 
 CCRect CCEGLViewProtocol::getScissorRect() {
     GLfloat params[4];
@@ -171,9 +159,7 @@ void CCEGLViewProtocol::setViewName(const char* pszViewName) {
 
 namespace engine {
 
-void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate) {
-    m_pDelegate = pDelegate;
-}
+void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate) { m_pDelegate = pDelegate; }
 
 void CCEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float ys[]) {
     CCSet set;
@@ -229,8 +215,7 @@ void CCEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float 
     }
 }
 
-void CCEGLViewProtocol::getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[],
-                                                   float ys[]) {
+void CCEGLViewProtocol::getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[], float ys[]) {
     for (int i = 0; i < num; ++i) {
         auto* index = static_cast<CCInteger*>(touchesIntegerDict().objectForKey(ids[i]));
         if (!index) {

@@ -109,8 +109,7 @@ unsigned char* CCFileUtils::getFileDataFromZip(const char* pszZipFilePath, const
         }
         char nameBuffer[260];
         unz_file_info info;
-        if (unzGetCurrentFileInfo(file, &info, nameBuffer, sizeof(nameBuffer), nullptr, 0, nullptr, 0) !=
-            UNZ_OK) {
+        if (unzGetCurrentFileInfo(file, &info, nameBuffer, sizeof(nameBuffer), nullptr, 0, nullptr, 0) != UNZ_OK) {
             break;
         }
         int64_t cap = Settings::shared().getInt("files.zip_entry_max_bytes", kDefaultZipEntryMaxBytes);
@@ -193,9 +192,7 @@ std::string CCFileUtils::getFullPathForDirectoryAndFilename(const std::string& s
     return ret;
 }
 
-bool CCFileUtils::isAbsolutePath(const std::string& strPath) {
-    return !strPath.empty() && strPath[0] == '/';
-}
+bool CCFileUtils::isAbsolutePath(const std::string& strPath) { return !strPath.empty() && strPath[0] == '/'; }
 
 std::string CCFileUtils::normalizeSearchPath(const std::string& path) {
     std::string prefix;
@@ -237,9 +234,7 @@ void CCFileUtils::addSearchResolutionsOrder(const char* order) {
     m_searchResolutionsOrderArray.push_back(order);
 }
 
-const std::vector<std::string>& CCFileUtils::getSearchResolutionsOrder() {
-    return m_searchResolutionsOrderArray;
-}
+const std::vector<std::string>& CCFileUtils::getSearchResolutionsOrder() { return m_searchResolutionsOrderArray; }
 
 void CCFileUtils::setSearchPaths(const std::vector<std::string>& searchPaths) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -283,16 +278,10 @@ void CCFileUtils::removeAllPaths() {
     m_searchPathArray.clear();
 }
 
-const std::vector<std::string>& CCFileUtils::getSearchPaths() {
-    return m_searchPathArray;
-}
+const std::vector<std::string>& CCFileUtils::getSearchPaths() { return m_searchPathArray; }
 
-void CCFileUtils::setPopupNotify(bool bNotify) {
-    s_popupNotify = bNotify;
-}
+void CCFileUtils::setPopupNotify(bool bNotify) { s_popupNotify = bNotify; }
 
-bool CCFileUtils::isPopupNotify() {
-    return s_popupNotify;
-}
+bool CCFileUtils::isPopupNotify() { return s_popupNotify; }
 
 } // namespace engine

@@ -7,9 +7,7 @@
 
 namespace engine {
 
-CCFileUtils::~CCFileUtils() {
-    CC_SAFE_RELEASE(m_pFilenameLookupDict);
-}
+CCFileUtils::~CCFileUtils() { CC_SAFE_RELEASE(m_pFilenameLookupDict); }
 
 std::string CCFileUtils::getNewFilename(const char* pszFileName) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -35,17 +35,11 @@ bool readWhole(const std::string& path, std::string& out) {
 
 } // namespace
 
-CCDictionary* CCFileUtils::createCCDictionaryWithContentsOfFile(const std::string&) {
-    return nullptr;
-}
+CCDictionary* CCFileUtils::createCCDictionaryWithContentsOfFile(const std::string&) { return nullptr; }
 
-bool CCFileUtils::writeToFile(CCDictionary*, const std::string&) {
-    return false;
-}
+bool CCFileUtils::writeToFile(CCDictionary*, const std::string&) { return false; }
 
-CCArray* CCFileUtils::createCCArrayWithContentsOfFile(const std::string&) {
-    return nullptr;
-}
+CCArray* CCFileUtils::createCCArrayWithContentsOfFile(const std::string&) { return nullptr; }
 
 CCDictionary* CCFileUtilsLinux::createCCDictionaryWithContentsOfFile(const std::string& filename) {
     std::string text;

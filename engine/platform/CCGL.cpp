@@ -13,8 +13,7 @@ PFNGLDELETEVERTEXARRAYSOESPROC ccglDeleteVertexArrays = nullptr;
 
 namespace {
 
-template <typename Proc>
-Proc resolve(const char* extensionName, const char* coreName) {
+template <typename Proc> Proc resolve(const char* extensionName, const char* coreName) {
     auto proc = reinterpret_cast<Proc>(eglGetProcAddress(extensionName));
     if (!proc) {
         proc = reinterpret_cast<Proc>(eglGetProcAddress(coreName));
@@ -27,8 +26,7 @@ Proc resolve(const char* extensionName, const char* coreName) {
 bool ccGLLoadExtensions() {
     ccglGenVertexArrays = resolve<PFNGLGENVERTEXARRAYSOESPROC>("glGenVertexArraysOES", "glGenVertexArrays");
     ccglBindVertexArray = resolve<PFNGLBINDVERTEXARRAYOESPROC>("glBindVertexArrayOES", "glBindVertexArray");
-    ccglDeleteVertexArrays =
-        resolve<PFNGLDELETEVERTEXARRAYSOESPROC>("glDeleteVertexArraysOES", "glDeleteVertexArrays");
+    ccglDeleteVertexArrays = resolve<PFNGLDELETEVERTEXARRAYSOESPROC>("glDeleteVertexArraysOES", "glDeleteVertexArrays");
     return ccglGenVertexArrays && ccglBindVertexArray && ccglDeleteVertexArrays;
 }
 

@@ -48,8 +48,8 @@ public:
     bool initWithImageFile(const char* strPath, EImageFormat imageType = kFmtPng);
     // Decodes memory (not taken over). Width, height and bits per component
     // matter only for raw RGBA data, which must hold width * height * 4 bytes.
-    bool initWithImageData(void* pData, int nDataLen, EImageFormat eFmt = kFmtUnKnown, int nWidth = 0,
-                           int nHeight = 0, int nBitsPerComponent = 8);
+    bool initWithImageData(void* pData, int nDataLen, EImageFormat eFmt = kFmtUnKnown, int nWidth = 0, int nHeight = 0,
+                           int nBitsPerComponent = 8);
 
     // Renders UTF-8 text into a premultiplied RGBA bitmap: width and height
     // are the box (0: unconstrained), eAlignMask an ETextAlign, colours 0..1.
@@ -80,8 +80,7 @@ public:
     static uint32_t maxDimension();
 
 protected:
-    bool _initWithRawData(void* pData, int nDatalen, int nWidth, int nHeight, int nBitsPerComponent,
-                          bool bPreMulti);
+    bool _initWithRawData(void* pData, int nDatalen, int nWidth, int nHeight, int nBitsPerComponent, bool bPreMulti);
     bool _initWithWebpData(void* pData, int nDataLen);
     // The platform decoder's part: PNG, JPEG or TIFF recognised from the data.
     bool _initWithData(void* pData, int nDataLen);

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <jpeglib.h>
 #include <memory>
@@ -54,9 +54,7 @@ void pngRead(png_structp png, png_bytep out, png_size_t length) {
     r->offset += length;
 }
 
-void pngError(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
-}
+void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void pngWarning(png_structp, png_const_charp) {}
 
 struct PngWriter {
@@ -76,9 +74,7 @@ struct JpegError {
     jmp_buf jump;
 };
 
-void jpegErrorExit(j_common_ptr cinfo) {
-    longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
-}
+void jpegErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 void jpegOutput(j_common_ptr) {}
 
 // ---- TIFF over memory ----
@@ -99,24 +95,16 @@ tsize_t tiffRead(thandle_t h, tdata_t buf, tsize_t size) {
     m->offset += n;
     return static_cast<tsize_t>(n);
 }
-tsize_t tiffWrite(thandle_t, tdata_t, tsize_t) {
-    return 0;
-}
+tsize_t tiffWrite(thandle_t, tdata_t, tsize_t) { return 0; }
 toff_t tiffSeek(thandle_t h, toff_t off, int whence) {
     auto* m = static_cast<TiffMemory*>(h);
     toff_t base = whence == SEEK_CUR ? m->offset : whence == SEEK_END ? m->size : 0;
     m->offset = base + off;
     return m->offset;
 }
-int tiffClose(thandle_t) {
-    return 0;
-}
-toff_t tiffSize(thandle_t h) {
-    return static_cast<TiffMemory*>(h)->size;
-}
-int tiffMap(thandle_t, tdata_t*, toff_t*) {
-    return 0;
-}
+int tiffClose(thandle_t) { return 0; }
+toff_t tiffSize(thandle_t h) { return static_cast<TiffMemory*>(h)->size; }
+int tiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
 void tiffUnmap(thandle_t, tdata_t, toff_t) {}
 
 } // namespace
@@ -261,8 +249,8 @@ bool decodeTiff(const unsigned char* data, size_t size, uint32_t maxDimension, D
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);
     TiffMemory mem{data, static_cast<toff_t>(size), 0};
-    TIFF* tif = TIFFClientOpen("memory", "rm", &mem, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
-                               tiffMap, tiffUnmap);
+    TIFF* tif =
+        TIFFClientOpen("memory", "rm", &mem, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap);
     if (!tif) {
         return false;
     }
@@ -285,8 +273,7 @@ bool decodeTiff(const unsigned char* data, size_t size, uint32_t maxDimension, D
     }
     // RGBA words with R in the low byte: on this little-endian machine the
     // bytes are R, G, B, A; unassociated alpha comes back premultiplied.
-    int ok = TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(pixels),
-                                       ORIENTATION_TOPLEFT, 0);
+    int ok = TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(pixels), ORIENTATION_TOPLEFT, 0);
     TIFFClose(tif);
     if (!ok) {
         delete[] pixels;

@@ -31,8 +31,6 @@ bool encodeJpeg(const unsigned char* rgb, uint32_t width, uint32_t height, int q
                 std::vector<unsigned char>& out);
 
 // c * a / 255 rounded to nearest, the premultiplication every decoder uses.
-inline unsigned char premultiply(unsigned c, unsigned a) {
-    return static_cast<unsigned char>((c * a + 127) / 255);
-}
+inline unsigned char premultiply(unsigned c, unsigned a) { return static_cast<unsigned char>((c * a + 127) / 255); }
 
 } // namespace engine::imagecodec

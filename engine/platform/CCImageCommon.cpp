@@ -40,12 +40,9 @@ uint32_t CCImage::maxDimension() {
 }
 
 CCImage::CCImage()
-    : m_nWidth(0), m_nHeight(0), m_nBitsPerComponent(0), m_pData(nullptr), m_bHasAlpha(false),
-      m_bPreMulti(false) {}
+    : m_nWidth(0), m_nHeight(0), m_nBitsPerComponent(0), m_pData(nullptr), m_bHasAlpha(false), m_bPreMulti(false) {}
 
-CCImage::~CCImage() {
-    delete[] m_pData;
-}
+CCImage::~CCImage() { delete[] m_pData; }
 
 bool CCImage::initWithImageFile(const char* strPath, EImageFormat eImgFmt) {
     if (!strPath) {
@@ -100,17 +97,10 @@ bool CCImage::_initWithData(void* pData, int nDataLen) {
     imagecodec::Decoded decoded;
     bool ok = false;
     switch (imagecodec::sniff(bytes, size)) {
-    case imagecodec::Kind::Png:
-        ok = imagecodec::decodePng(bytes, size, maxDimension(), decoded);
-        break;
-    case imagecodec::Kind::Jpeg:
-        ok = imagecodec::decodeJpeg(bytes, size, maxDimension(), decoded);
-        break;
-    case imagecodec::Kind::Tiff:
-        ok = imagecodec::decodeTiff(bytes, size, maxDimension(), decoded);
-        break;
-    case imagecodec::Kind::Unknown:
-        break;
+    case imagecodec::Kind::Png: ok = imagecodec::decodePng(bytes, size, maxDimension(), decoded); break;
+    case imagecodec::Kind::Jpeg: ok = imagecodec::decodeJpeg(bytes, size, maxDimension(), decoded); break;
+    case imagecodec::Kind::Tiff: ok = imagecodec::decodeTiff(bytes, size, maxDimension(), decoded); break;
+    case imagecodec::Kind::Unknown: break;
     }
     if (!ok) {
         return false;
@@ -166,8 +156,7 @@ bool CCImage::_initWithWebpData(void* pData, int nDataLen) {
     int width = config.input.width;
     int height = config.input.height;
     uint32_t limit = maxDimension();
-    if (width <= 0 || height <= 0 || static_cast<uint32_t>(width) > limit ||
-        static_cast<uint32_t>(height) > limit) {
+    if (width <= 0 || height <= 0 || static_cast<uint32_t>(width) > limit || static_cast<uint32_t>(height) > limit) {
         return false;
     }
     size_t bufferSize = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;

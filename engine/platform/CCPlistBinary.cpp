@@ -184,7 +184,7 @@ private:
             // 16-byte integers keep their low 64 bits; 8-byte ones are signed.
             uint64_t raw = be(m_data + pos + (bytes > 8 ? bytes - 8 : 0), bytes > 8 ? 8 : bytes);
             auto res = bytes == 8 ? std::to_chars(buf, buf + sizeof(buf), static_cast<int64_t>(raw))
-                                                : std::to_chars(buf, buf + sizeof(buf), raw);
+                                  : std::to_chars(buf, buf + sizeof(buf), raw);
             return new CCString(std::string(buf, res.ptr));
         }
         case 0x2: {
@@ -252,8 +252,7 @@ private:
             }
             return dict;
         }
-        default:
-            return nullptr; // date, data, UID and the rest
+        default: return nullptr; // date, data, UID and the rest
         }
     }
 
@@ -269,9 +268,7 @@ private:
 
 } // namespace
 
-bool isBinary(const char* data, size_t length) {
-    return data && length >= 8 && std::memcmp(data, "bplist00", 8) == 0;
-}
+bool isBinary(const char* data, size_t length) { return data && length >= 8 && std::memcmp(data, "bplist00", 8) == 0; }
 
 CCObject* objectFromBinary(const char* data, size_t length) {
     BinaryReader reader(reinterpret_cast<const unsigned char*>(data), length);

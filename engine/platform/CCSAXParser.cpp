@@ -52,9 +52,7 @@ CCSAXParser::CCSAXParser() : m_pDelegator(nullptr) {}
 
 CCSAXParser::~CCSAXParser() {}
 
-bool CCSAXParser::init(const char*) {
-    return true;
-}
+bool CCSAXParser::init(const char*) { return true; }
 
 bool CCSAXParser::parse(const char* pXMLData, unsigned int uDataLength) {
     CCAssert(m_pDelegator != nullptr, "CCSAXParser: no delegator");
@@ -92,8 +90,6 @@ void CCSAXParser::textHandler(void* ctx, const CC_XML_CHAR* name, int len) {
     static_cast<CCSAXParser*>(ctx)->m_pDelegator->textHandler(ctx, name, len);
 }
 
-void CCSAXParser::setDelegator(CCSAXDelegator* pDelegator) {
-    m_pDelegator = pDelegator;
-}
+void CCSAXParser::setDelegator(CCSAXDelegator* pDelegator) { m_pDelegator = pDelegator; }
 
 } // namespace engine

@@ -29,15 +29,14 @@ namespace engine {
 
 namespace {
 
-const char* kBuiltinUniformDeclarations =
-    "uniform mat4 CC_PMatrix;\n"
-    "uniform mat4 CC_MVMatrix;\n"
-    "uniform mat4 CC_MVPMatrix;\n"
-    "uniform vec4 CC_Time;\n"
-    "uniform vec4 CC_SinTime;\n"
-    "uniform vec4 CC_CosTime;\n"
-    "uniform vec4 CC_Random01;\n"
-    "//CC INCLUDES END\n\n";
+const char* kBuiltinUniformDeclarations = "uniform mat4 CC_PMatrix;\n"
+                                          "uniform mat4 CC_MVMatrix;\n"
+                                          "uniform mat4 CC_MVPMatrix;\n"
+                                          "uniform vec4 CC_Time;\n"
+                                          "uniform vec4 CC_SinTime;\n"
+                                          "uniform vec4 CC_CosTime;\n"
+                                          "uniform vec4 CC_Random01;\n"
+                                          "//CC INCLUDES END\n\n";
 
 // Seconds the director has run, for the time uniforms: total frames times the
 // animation interval.
@@ -49,8 +48,7 @@ float builtinTime() {
 } // namespace
 
 CCGLProgram::CCGLProgram()
-    : m_uProgram(0), m_uVertShader(0), m_uFragShader(0), m_pHashForUniforms(nullptr),
-      m_bUsesTime(false) {
+    : m_uProgram(0), m_uVertShader(0), m_uFragShader(0), m_pHashForUniforms(nullptr), m_bUsesTime(false) {
     std::memset(m_uUniforms, 0, sizeof(m_uUniforms));
 }
 
@@ -81,8 +79,7 @@ void CCGLProgram::clearUniformCache() {
     m_pHashForUniforms = nullptr;
 }
 
-bool CCGLProgram::initWithVertexShaderByteArray(const GLchar* vShaderByteArray,
-                                                const GLchar* fShaderByteArray) {
+bool CCGLProgram::initWithVertexShaderByteArray(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray) {
     m_uProgram = glCreateProgram();
     CHECK_GL_ERROR_DEBUG();
 
@@ -182,9 +179,7 @@ bool CCGLProgram::link() {
     return status == GL_TRUE;
 }
 
-void CCGLProgram::use() {
-    ccGLUseProgram(m_uProgram);
-}
+void CCGLProgram::use() { ccGLUseProgram(m_uProgram); }
 
 const char* CCGLProgram::logForOpenGLObject(GLuint object, bool isProgram) {
     GLint length = 0;
@@ -207,17 +202,11 @@ const char* CCGLProgram::logForOpenGLObject(GLuint object, bool isProgram) {
     return CCString::create(log)->getCString();
 }
 
-const char* CCGLProgram::vertexShaderLog() {
-    return logForOpenGLObject(m_uVertShader, false);
-}
+const char* CCGLProgram::vertexShaderLog() { return logForOpenGLObject(m_uVertShader, false); }
 
-const char* CCGLProgram::fragmentShaderLog() {
-    return logForOpenGLObject(m_uFragShader, false);
-}
+const char* CCGLProgram::fragmentShaderLog() { return logForOpenGLObject(m_uFragShader, false); }
 
-const char* CCGLProgram::programLog() {
-    return logForOpenGLObject(m_uProgram, true);
-}
+const char* CCGLProgram::programLog() { return logForOpenGLObject(m_uProgram, true); }
 
 bool CCGLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsigned int bytes) {
     if (location < 0) {
@@ -323,8 +312,7 @@ void CCGLProgram::setUniformLocationWith3f(GLint location, GLfloat f1, GLfloat f
     }
 }
 
-void CCGLProgram::setUniformLocationWith4f(GLint location, GLfloat f1, GLfloat f2, GLfloat f3,
-                                           GLfloat f4) {
+void CCGLProgram::setUniformLocationWith4f(GLint location, GLfloat f1, GLfloat f2, GLfloat f3, GLfloat f4) {
     GLfloat floats[4] = {f1, f2, f3, f4};
     if (updateUniformLocation(location, floats, sizeof(floats))) {
         glUniform4f(location, f1, f2, f3, f4);
@@ -337,8 +325,7 @@ void CCGLProgram::setUniformLocationWith4fv(GLint location, GLfloat* floats, uns
     }
 }
 
-void CCGLProgram::setUniformLocationWithMatrix4fv(GLint location, GLfloat* matrixArray,
-                                                  unsigned int numberOfMatrices) {
+void CCGLProgram::setUniformLocationWithMatrix4fv(GLint location, GLfloat* matrixArray, unsigned int numberOfMatrices) {
     if (updateUniformLocation(location, matrixArray, sizeof(float) * 16 * numberOfMatrices)) {
         glUniformMatrix4fv(location, static_cast<GLsizei>(numberOfMatrices), GL_FALSE, matrixArray);
     }
@@ -359,16 +346,13 @@ void CCGLProgram::setUniformsForBuiltins() {
     if (m_bUsesTime) {
         float time = builtinTime();
         setUniformLocationWith4f(m_uUniforms[kCCUniformTime], time / 10.0f, time, time * 2, time * 4);
-        setUniformLocationWith4f(m_uUniforms[kCCUniformSinTime], time / 8.0f, time / 4.0f, time / 2.0f,
-                                 std::sin(time));
-        setUniformLocationWith4f(m_uUniforms[kCCUniformCosTime], time / 8.0f, time / 4.0f, time / 2.0f,
-                                 std::cos(time));
+        setUniformLocationWith4f(m_uUniforms[kCCUniformSinTime], time / 8.0f, time / 4.0f, time / 2.0f, std::sin(time));
+        setUniformLocationWith4f(m_uUniforms[kCCUniformCosTime], time / 8.0f, time / 4.0f, time / 2.0f, std::cos(time));
     }
     if (m_uUniforms[kCCUniformRandom01] != -1) {
         const float max = static_cast<float>(RAND_MAX);
         setUniformLocationWith4f(m_uUniforms[kCCUniformRandom01], static_cast<float>(std::rand()) / max,
-                                 static_cast<float>(std::rand()) / max,
-                                 static_cast<float>(std::rand()) / max,
+                                 static_cast<float>(std::rand()) / max, static_cast<float>(std::rand()) / max,
                                  static_cast<float>(std::rand()) / max);
     }
 }

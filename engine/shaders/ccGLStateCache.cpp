@@ -81,23 +81,16 @@ void ccGLBlendFunc(GLenum sfactor, GLenum dfactor) {
     }
 }
 
-void ccSetProjectionMatrixDirty() {
-    s_uCurrentProjectionMatrix = kUnknown;
-}
+void ccSetProjectionMatrixDirty() { s_uCurrentProjectionMatrix = kUnknown; }
 
 void ccGLEnableVertexAttribs(unsigned int flags) {
     ccGLBindVAO(0);
-    setAttribArray(kCCVertexAttrib_Position, (flags & kCCVertexAttribFlag_Position) != 0,
-                   s_bVertexAttribPosition);
-    setAttribArray(kCCVertexAttrib_Color, (flags & kCCVertexAttribFlag_Color) != 0,
-                   s_bVertexAttribColor);
-    setAttribArray(kCCVertexAttrib_TexCoords, (flags & kCCVertexAttribFlag_TexCoords) != 0,
-                   s_bVertexAttribTexCoords);
+    setAttribArray(kCCVertexAttrib_Position, (flags & kCCVertexAttribFlag_Position) != 0, s_bVertexAttribPosition);
+    setAttribArray(kCCVertexAttrib_Color, (flags & kCCVertexAttribFlag_Color) != 0, s_bVertexAttribColor);
+    setAttribArray(kCCVertexAttrib_TexCoords, (flags & kCCVertexAttribFlag_TexCoords) != 0, s_bVertexAttribTexCoords);
 }
 
-void ccGLBindTexture2D(GLuint textureId) {
-    ccGLBindTexture2DN(0, textureId);
-}
+void ccGLBindTexture2D(GLuint textureId) { ccGLBindTexture2DN(0, textureId); }
 
 void ccGLBindTexture2DN(GLuint textureUnit, GLuint textureId) {
     CCAssert(textureUnit < kCCMaxActiveTexture, "textureUnit is too big");
@@ -111,9 +104,7 @@ void ccGLBindTexture2DN(GLuint textureUnit, GLuint textureId) {
     }
 }
 
-void ccGLDeleteTexture(GLuint textureId) {
-    ccGLDeleteTextureN(0, textureId);
-}
+void ccGLDeleteTexture(GLuint textureId) { ccGLDeleteTextureN(0, textureId); }
 
 void ccGLDeleteTextureN(GLuint textureUnit, GLuint textureId) {
     if (textureUnit < kCCMaxActiveTexture && s_uCurrentBoundTexture[textureUnit] == textureId) {
@@ -131,8 +122,6 @@ void ccGLBindVAO(GLuint vaoId) {
     }
 }
 
-void ccGLEnable(ccGLServerState flags) {
-    (void)flags;
-}
+void ccGLEnable(ccGLServerState flags) { (void)flags; }
 
 } // namespace engine

@@ -95,9 +95,7 @@ bool CCAnimation::init() { return initWithSpriteFrames(nullptr, 0.0f); }
 
 bool CCAnimation::initWithSpriteFrames(CCArray* spriteFrames, float delay) {
     CCObject* object = nullptr;
-    CCARRAY_FOREACH(spriteFrames, object) {
-        CCAssert(dynamic_cast<CCSpriteFrame*>(object), "element type is wrong!");
-    }
+    CCARRAY_FOREACH(spriteFrames, object) { CCAssert(dynamic_cast<CCSpriteFrame*>(object), "element type is wrong!"); }
     m_uLoops = 1;
     m_fDelayPerUnit = delay;
     setFrames(CCArray::create());
@@ -160,9 +158,7 @@ void CCAnimation::setFrames(CCArray* frames) {
     }
     // The frame animation action reads every element as an animation frame.
     CCObject* object = nullptr;
-    CCARRAY_FOREACH(frames, object) {
-        CCAssert(dynamic_cast<CCAnimationFrame*>(object), "element type is wrong!");
-    }
+    CCARRAY_FOREACH(frames, object) { CCAssert(dynamic_cast<CCAnimationFrame*>(object), "element type is wrong!"); }
     CC_SAFE_RETAIN(frames);
     CC_SAFE_RELEASE(m_pFrames);
     m_pFrames = frames;

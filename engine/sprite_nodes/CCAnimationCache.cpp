@@ -178,15 +178,9 @@ void CCAnimationCache::addAnimationsWithDictionary(CCDictionary* dictionary, con
         }
     }
     switch (version) {
-    case 1:
-        parseVersion1(animations);
-        break;
-    case 2:
-        parseVersion2(animations);
-        break;
-    default:
-        CCCheck(false, "Invalid animation format");
-        break;
+    case 1: parseVersion1(animations); break;
+    case 2: parseVersion2(animations); break;
+    default: CCCheck(false, "Invalid animation format"); break;
     }
 }
 

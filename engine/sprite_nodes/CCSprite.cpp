@@ -28,8 +28,7 @@ namespace {
 
 constexpr const char* kWhiteTextureKey = "cc_2x2_white_image";
 
-template <typename Init>
-CCSprite* createWith(Init init) {
+template <typename Init> CCSprite* createWith(Init init) {
     auto* sprite = new CCSprite();
     if (init(sprite)) {
         sprite->autorelease();
@@ -82,7 +81,8 @@ CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* spriteFrame) {
 CCSprite* CCSprite::createWithSpriteFrameName(const char* spriteFrameName) {
     CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(spriteFrameName);
     if (!frame) {
-        CCString* message = CCString::createWithFormat("Invalid spriteFrameName: %s", spriteFrameName ? spriteFrameName : "");
+        CCString* message =
+            CCString::createWithFormat("Invalid spriteFrameName: %s", spriteFrameName ? spriteFrameName : "");
         CCAssert(frame, message->getCString());
     }
     return createWithSpriteFrame(frame);
@@ -113,7 +113,9 @@ bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool ro
     return true;
 }
 
-bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect) { return initWithTexture(texture, rect, false); }
+bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect) {
+    return initWithTexture(texture, rect, false);
+}
 
 bool CCSprite::initWithTexture(CCTexture2D* texture) {
     CCAssert(texture != nullptr, "Invalid texture for sprite");
@@ -358,7 +360,8 @@ void CCSprite::setOpacityModifyRGB(bool modify) {
 }
 
 void CCSprite::updateBlendFunc() {
-    CCAssert(!m_pobBatchNode, "CCSprite: updateBlendFunc doesn't work when the sprite is rendered using a CCSpriteBatchNode");
+    CCAssert(!m_pobBatchNode,
+             "CCSprite: updateBlendFunc doesn't work when the sprite is rendered using a CCSpriteBatchNode");
     if (!m_pobTexture || !m_pobTexture->hasPremultipliedAlpha()) {
         m_sBlendFunc = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
         setOpacityModifyRGB(false);
@@ -500,7 +503,8 @@ void CCSprite::applyDirtyRule() {
 }
 
 void CCSprite::updateTransform() {
-    CCAssert(m_pobBatchNode, "updateTransform is only valid when CCSprite is being rendered using an CCSpriteBatchNode");
+    CCAssert(m_pobBatchNode,
+             "updateTransform is only valid when CCSprite is being rendered using an CCSpriteBatchNode");
     if (isDirty()) {
         auto* parentSprite = (m_pParent && m_pParent != m_pobBatchNode) ? dynamic_cast<CCSprite*>(m_pParent) : nullptr;
         if (m_pParent && m_pParent != m_pobBatchNode) {

@@ -442,8 +442,8 @@ bool CCSpriteBatchNode::drawsOpaque() {
     // An alpha blend of a fully opaque fragment gives the fragment. That holds
     // for the engine's texture-times-colour program only; another program may
     // make its own alpha.
-    bool alphaBlend = (m_blendFunc.src == GL_ONE || m_blendFunc.src == GL_SRC_ALPHA) &&
-                      m_blendFunc.dst == GL_ONE_MINUS_SRC_ALPHA;
+    bool alphaBlend =
+        (m_blendFunc.src == GL_ONE || m_blendFunc.src == GL_SRC_ALPHA) && m_blendFunc.dst == GL_ONE_MINUS_SRC_ALPHA;
     return alphaBlend && m_pobTextureAtlas->getTexture()->isOpaque() &&
            getShaderProgram() == CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor) &&
            m_pobTextureAtlas->quadsOpaque();

@@ -122,15 +122,15 @@ void CCSpriteFrameCache::addSpriteFramesWithDictionary(CCDictionary* dictionary,
                 }
                 std::string key = alias->getCString();
                 if (m_pSpriteFramesAliases->objectForKey(key)) {
-                    CCString* message =
-                        CCString::createWithFormat("engine: WARNING: an alias with name %s already exists", key.c_str());
+                    CCString* message = CCString::createWithFormat(
+                        "engine: WARNING: an alias with name %s already exists", key.c_str());
                     warn(message->getCString());
                 }
                 m_pSpriteFramesAliases->setObject(CCString::create(name), key);
             }
-            frame->initWithTexture(texture, CCRect(textureRect.origin.x, textureRect.origin.y, spriteSize.width,
-                                                   spriteSize.height),
-                                   textureRotated, spriteOffset, spriteSourceSize);
+            frame->initWithTexture(
+                texture, CCRect(textureRect.origin.x, textureRect.origin.y, spriteSize.width, spriteSize.height),
+                textureRotated, spriteOffset, spriteSourceSize);
         }
         m_pSpriteFrames->setObject(frame, name);
         frame->release();

@@ -12,12 +12,10 @@ float clampf(float value, float min_inclusive, float max_inclusive) {
 }
 
 CCPoint ccpClamp(const CCPoint& p, const CCPoint& min_inclusive, const CCPoint& max_inclusive) {
-    return CCPoint(clampf(p.x, min_inclusive.x, max_inclusive.x),
-                   clampf(p.y, min_inclusive.y, max_inclusive.y));
+    return CCPoint(clampf(p.x, min_inclusive.x, max_inclusive.x), clampf(p.y, min_inclusive.y, max_inclusive.y));
 }
 
-bool ccpLineIntersect(const CCPoint& A, const CCPoint& B, const CCPoint& C, const CCPoint& D, float* S,
-                      float* T) {
+bool ccpLineIntersect(const CCPoint& A, const CCPoint& B, const CCPoint& C, const CCPoint& D, float* S, float* T) {
     if ((A.x == B.x && A.y == B.y) || (C.x == D.x && C.y == D.y)) {
         return false;
     }

@@ -14,7 +14,6 @@ void ccVertexLineToPolygon(CCPoint* points, float stroke, ccVertex2F* vertices, 
 
 // Where the line CD crosses the line AB, as the fraction T of the segment AB.
 // False when A == B or C == D exactly, or when the lines are parallel.
-bool ccVertexLineIntersect(float Ax, float Ay, float Bx, float By, float Cx, float Cy, float Dx, float Dy,
-                           float* T);
+bool ccVertexLineIntersect(float Ax, float Ay, float Bx, float By, float Cx, float Cy, float Dx, float Dy, float* T);
 
 } // namespace engine

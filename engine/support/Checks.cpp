@@ -29,14 +29,12 @@ void ccReportFailedCheck(const char* message) {
     }
 }
 
-void ccFatal(const char* condition, const char* message, const char* file, int line,
-             const char* function) {
+void ccFatal(const char* condition, const char* message, const char* file, int line, const char* function) {
     (void)message;
     __assert_fail(condition, file, static_cast<unsigned>(line), function);
 }
 
-void ccAssertFailed(const char* condition, const char* message, const char* file, int line,
-                    const char* function) {
+void ccAssertFailed(const char* condition, const char* message, const char* file, int line, const char* function) {
     ccReportFailedCheck(message);
     if (ScriptCallScope::active()) {
         throw ScriptError(message && message[0] ? message : condition);

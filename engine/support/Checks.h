@@ -42,12 +42,10 @@ void ccReportFailedCheck(const char* message);
 
 // The failure path of CCAssert: report, then throw ScriptError inside a script
 // call, else stop the process.
-void ccAssertFailed(const char* condition, const char* message, const char* file, int line,
-                    const char* function);
+void ccAssertFailed(const char* condition, const char* message, const char* file, int line, const char* function);
 
 // Stops the process through the platform's assertion routine, whatever runs.
-[[noreturn]] void ccFatal(const char* condition, const char* message, const char* file, int line,
-                          const char* function);
+[[noreturn]] void ccFatal(const char* condition, const char* message, const char* file, int line, const char* function);
 
 inline bool ccCheck(bool ok, const char* message) {
     if (!ok) {
@@ -58,19 +56,19 @@ inline bool ccCheck(bool ok, const char* message) {
 
 } // namespace engine
 
-#define CCAssert(cond, msg)                                                                        \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            ::engine::ccAssertFailed(#cond, (msg), __FILE__, __LINE__, __func__);                  \
-        }                                                                                          \
+#define CCAssert(cond, msg)                                                                                            \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            ::engine::ccAssertFailed(#cond, (msg), __FILE__, __LINE__, __func__);                                      \
+        }                                                                                                              \
     } while (0)
 
 // An internal invariant that no input can break: always stops.
-#define CCAssertFatal(cond, msg)                                                                   \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            ::engine::ccFatal(#cond, (msg), __FILE__, __LINE__, __func__);                         \
-        }                                                                                          \
+#define CCAssertFatal(cond, msg)                                                                                       \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            ::engine::ccFatal(#cond, (msg), __FILE__, __LINE__, __func__);                                             \
+        }                                                                                                              \
     } while (0)
 
 #define CCCheck(cond, msg) ::engine::ccCheck(static_cast<bool>(cond), (msg))

@@ -238,8 +238,7 @@ int64_t Settings::getInt(const std::string& key, int64_t fallback) const {
     const char* end = begin + value->size();
     auto [ptr, ec] = std::from_chars(begin, end, result);
     if (ec != std::errc() || ptr != end) {
-        CCLog("engine: setting %s is not a whole number; using %lld", key.c_str(),
-              static_cast<long long>(fallback));
+        CCLog("engine: setting %s is not a whole number; using %lld", key.c_str(), static_cast<long long>(fallback));
         return fallback;
     }
     return result;

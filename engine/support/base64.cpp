@@ -46,18 +46,13 @@ int _base64Decode(const unsigned char* input, unsigned int inputLength, unsigned
 
     if (padded) {
         switch (pending) {
-        case 1:
-            errors++;
-            break;
-        case 2:
-            output[written++] = static_cast<unsigned char>(bits >> 10);
-            break;
+        case 1: errors++; break;
+        case 2: output[written++] = static_cast<unsigned char>(bits >> 10); break;
         case 3:
             output[written++] = static_cast<unsigned char>(bits >> 16);
             output[written++] = static_cast<unsigned char>((bits >> 8) & 0xFF);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     *outputLength = written;

@@ -11,9 +11,7 @@ locale_t ccCLocale() {
     return locale;
 }
 
-double ccAtof(const char* text) {
-    return strtod_l(text, nullptr, ccCLocale());
-}
+double ccAtof(const char* text) { return strtod_l(text, nullptr, ccCLocale()); }
 
 int ccAtoi(const char* text) {
     long long value = strtoll_l(text, nullptr, 10, ccCLocale());
@@ -41,8 +39,6 @@ int ccSaturatingInt(float value) {
 
 CCCLocaleScope::CCCLocaleScope() : m_previous(uselocale(ccCLocale())) {}
 
-CCCLocaleScope::~CCCLocaleScope() {
-    uselocale(m_previous);
-}
+CCCLocaleScope::~CCCLocaleScope() { uselocale(m_previous); }
 
 } // namespace engine

@@ -114,8 +114,7 @@ void CCIMEDispatcher::dispatchDeleteBackward() {
     m_pImpl->m_delegateWithIme->deleteBackward();
 }
 
-template <typename Fn>
-void CCIMEDispatcher::notifyAll(Fn&& fn) {
+template <typename Fn> void CCIMEDispatcher::notifyAll(Fn&& fn) {
     if (!m_pImpl) {
         return;
     }

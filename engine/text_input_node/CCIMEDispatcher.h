@@ -38,8 +38,7 @@ private:
     class Impl;
     Impl* m_pImpl;
 
-    template <typename Fn>
-    void notifyAll(Fn&& fn);
+    template <typename Fn> void notifyAll(Fn&& fn);
 };
 
 } // namespace engine

@@ -10,8 +10,8 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
-#include "support/ccNumbers.h"
 #include "support/Checks.h"
+#include "support/ccNumbers.h"
 #include "support/ccUtils.h"
 #include "textures/CCTextureETC.h"
 #include "textures/CCTexturePVR.h"
@@ -94,16 +94,16 @@ std::vector<uint8_t> convertPixels(const uint8_t* in, size_t pixels, CCTexture2D
         out.resize(pixels * 2);
         for (size_t i = 0; i < pixels; ++i) {
             const uint8_t* p = in + i * 4;
-            put16(i, static_cast<uint16_t>(((p[0] >> 4) << 12) | ((p[1] >> 4) << 8) | ((p[2] >> 4) << 4) |
-                                           (p[3] >> 4)));
+            put16(i,
+                  static_cast<uint16_t>(((p[0] >> 4) << 12) | ((p[1] >> 4) << 8) | ((p[2] >> 4) << 4) | (p[3] >> 4)));
         }
         break;
     case kCCTexture2DPixelFormat_RGB5A1:
         out.resize(pixels * 2);
         for (size_t i = 0; i < pixels; ++i) {
             const uint8_t* p = in + i * 4;
-            put16(i, static_cast<uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 3) << 6) | ((p[2] >> 3) << 1) |
-                                           (p[3] >> 7)));
+            put16(i,
+                  static_cast<uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 3) << 6) | ((p[2] >> 3) << 1) | (p[3] >> 7)));
         }
         break;
     case kCCTexture2DPixelFormat_A8:
@@ -121,8 +121,7 @@ std::vector<uint8_t> convertPixels(const uint8_t* in, size_t pixels, CCTexture2D
             std::memcpy(out.data() + i * 3, in + i * 4, 3);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return out;
 }
@@ -131,8 +130,7 @@ std::vector<uint8_t> convertPixels(const uint8_t* in, size_t pixels, CCTexture2D
 
 CCTexture2D::CCTexture2D()
     : m_ePixelFormat(kCCTexture2DPixelFormat_Default), m_uPixelsWide(0), m_uPixelsHigh(0), m_uName(0), m_fMaxS(0),
-      m_fMaxT(0), m_bHasPremultipliedAlpha(false), m_bHasMipmaps(false), m_bOpaque(false),
-      m_pShaderProgram(nullptr) {}
+      m_fMaxT(0), m_bHasPremultipliedAlpha(false), m_bHasMipmaps(false), m_bOpaque(false), m_pShaderProgram(nullptr) {}
 
 CCTexture2D::~CCTexture2D() {
     CC_SAFE_RELEASE(m_pShaderProgram);
@@ -246,30 +244,16 @@ bool CCTexture2D::initWithString(const char* text, ccFontDefinition* textDefinit
     }
     int vertical;
     switch (textDefinition->m_vertAlignment) {
-    case kCCVerticalTextAlignmentTop:
-        vertical = 0x10;
-        break;
-    case kCCVerticalTextAlignmentCenter:
-        vertical = 0x30;
-        break;
-    case kCCVerticalTextAlignmentBottom:
-        vertical = 0x20;
-        break;
-    default:
-        CCAssert(false, "Not supported alignment format!");
-        return false;
+    case kCCVerticalTextAlignmentTop: vertical = 0x10; break;
+    case kCCVerticalTextAlignmentCenter: vertical = 0x30; break;
+    case kCCVerticalTextAlignmentBottom: vertical = 0x20; break;
+    default: CCAssert(false, "Not supported alignment format!"); return false;
     }
     int horizontal;
     switch (textDefinition->m_alignment) {
-    case kCCTextAlignmentCenter:
-        horizontal = 0x3;
-        break;
-    case kCCTextAlignmentLeft:
-        horizontal = 0x1;
-        break;
-    default:
-        horizontal = 0x2;
-        break;
+    case kCCTextAlignmentCenter: horizontal = 0x3; break;
+    case kCCTextAlignmentLeft: horizontal = 0x1; break;
+    default: horizontal = 0x2; break;
     }
     auto align = static_cast<CCImage::ETextAlign>(vertical | horizontal);
 

@@ -25,8 +25,7 @@ constexpr size_t kIndexBytesPerQuad = 6 * sizeof(GLuint);
 
 CCTextureAtlas::CCTextureAtlas()
     : m_pIndices(nullptr), m_uVAOname(0), m_pBuffersVBO{0, 0}, m_bDirty(false), m_uTotalQuads(0), m_uCapacity(0),
-      m_pTexture(nullptr), m_pQuads(nullptr), m_uUploadedQuads(0),
-      m_uChangedFrom(0), m_uChangedTo(0) {}
+      m_pTexture(nullptr), m_pQuads(nullptr), m_uUploadedQuads(0), m_uChangedFrom(0), m_uChangedTo(0) {}
 
 CCTextureAtlas::~CCTextureAtlas() {
     std::free(m_pQuads);
@@ -241,7 +240,8 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity) {
     m_uTotalQuads = std::min(m_uTotalQuads, newCapacity);
     m_uCapacity = newCapacity;
 
-    auto* quads = static_cast<ccV3F_C4B_T2F_Quad*>(std::realloc(m_pQuads, std::max<size_t>(newCapacity, 1) * kQuadBytes));
+    auto* quads =
+        static_cast<ccV3F_C4B_T2F_Quad*>(std::realloc(m_pQuads, std::max<size_t>(newCapacity, 1) * kQuadBytes));
     if (quads) {
         m_pQuads = quads;
     }
@@ -292,8 +292,7 @@ void CCTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amou
 }
 
 void CCTextureAtlas::moveQuadsFromIndex(unsigned int index, unsigned int newIndex) {
-    bool ok = index <= m_uTotalQuads &&
-              static_cast<uint64_t>(newIndex) + (m_uTotalQuads - index) <= m_uCapacity;
+    bool ok = index <= m_uTotalQuads && static_cast<uint64_t>(newIndex) + (m_uTotalQuads - index) <= m_uCapacity;
     CCAssert(ok, "moveQuadsFromIndex move is out of bounds");
     if (!ok) {
         return;

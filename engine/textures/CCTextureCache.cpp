@@ -243,14 +243,15 @@ void CCTextureCache::dumpCachedTextureInfo() {
     CCDICT_FOREACH(m_pTextures, element) {
         auto* texture = static_cast<CCTexture2D*>(element->getObject());
         unsigned int bpp = texture->bitsPerPixelForFormat();
-        auto bytes = static_cast<uint32_t>(static_cast<uint64_t>(texture->getPixelsWide()) * texture->getPixelsHigh() *
-                                           bpp / 8);
+        auto bytes =
+            static_cast<uint32_t>(static_cast<uint64_t>(texture->getPixelsWide()) * texture->getPixelsHigh() * bpp / 8);
         totalBytes += bytes;
         count++;
         CCLog("engine: \"%s\" rc=%lu id=%lu %lu x %lu @ %ld bpp => %lu KB", element->getStrKey(),
               static_cast<unsigned long>(texture->retainCount()), static_cast<unsigned long>(texture->getName()),
-              static_cast<unsigned long>(texture->getPixelsWide()), static_cast<unsigned long>(texture->getPixelsHigh()),
-              static_cast<long>(bpp), static_cast<unsigned long>(bytes / 1024));
+              static_cast<unsigned long>(texture->getPixelsWide()),
+              static_cast<unsigned long>(texture->getPixelsHigh()), static_cast<long>(bpp),
+              static_cast<unsigned long>(bytes / 1024));
     }
     CCLog("engine: CCTextureCache dumpDebugInfo: %ld textures, for %lu KB (%.2f MB)", static_cast<long>(count),
           static_cast<unsigned long>(totalBytes / 1024), static_cast<double>(totalBytes) / (1024.0 * 1024.0));

@@ -7,8 +7,6 @@ CCTextureETC::CCTextureETC() : m_uName(0), m_uWidth(0), m_uHeight(0) {}
 
 CCTextureETC::~CCTextureETC() = default;
 
-bool CCTextureETC::initWithFile(const char* /*file*/) {
-    return false;
-}
+bool CCTextureETC::initWithFile(const char* /*file*/) { return false; }
 
 } // namespace engine

@@ -49,14 +49,10 @@ const ccPVRTexturePixelFormatInfo PVRTableFormats[] = {
     {GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE, 8, false, false, kCCTexture2DPixelFormat_A8},
     {GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE, 8, false, false, kCCTexture2DPixelFormat_I8},
     {GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, 16, false, true, kCCTexture2DPixelFormat_AI88},
-    {GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, 0xFFFFFFFF, 0xFFFFFFFF, 2, true, false,
-     kCCTexture2DPixelFormat_PVRTC2},
-    {GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0xFFFFFFFF, 0xFFFFFFFF, 2, true, true,
-     kCCTexture2DPixelFormat_PVRTC2},
-    {GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, 0xFFFFFFFF, 0xFFFFFFFF, 4, true, false,
-     kCCTexture2DPixelFormat_PVRTC4},
-    {GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0xFFFFFFFF, 0xFFFFFFFF, 4, true, true,
-     kCCTexture2DPixelFormat_PVRTC4},
+    {GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, 0xFFFFFFFF, 0xFFFFFFFF, 2, true, false, kCCTexture2DPixelFormat_PVRTC2},
+    {GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0xFFFFFFFF, 0xFFFFFFFF, 2, true, true, kCCTexture2DPixelFormat_PVRTC2},
+    {GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, 0xFFFFFFFF, 0xFFFFFFFF, 4, true, false, kCCTexture2DPixelFormat_PVRTC4},
+    {GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0xFFFFFFFF, 0xFFFFFFFF, 4, true, true, kCCTexture2DPixelFormat_PVRTC4},
 };
 
 struct V2FormatHash {
@@ -96,8 +92,8 @@ const V3FormatHash v3_pixel_formathash[] = {
 constexpr size_t kUncompressedRows = 9;
 
 uint32_t le32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 uint64_t le64(const unsigned char* p) {
@@ -138,14 +134,11 @@ uint64_t levelSize(uint32_t width, uint32_t height, const BlockShape& blocks, ui
     return saturatingMultiply(saturatingMultiply(widthBlocks, heightBlocks), blocks.size * bpp / 8);
 }
 
-bool isPowerOfTwo(uint32_t v) {
-    return v != 0 && ccNextPOT(v) == v;
-}
+bool isPowerOfTwo(uint32_t v) { return v != 0 && ccNextPOT(v) == v; }
 
 // Records one level of the walk. A level cut short by the end of the data is
 // refused: the upload reads the whole level from the address.
-bool recordLevel(ccPVRMipmap* levels, unsigned int index, unsigned char* address, uint64_t size,
-                 uint64_t left) {
+bool recordLevel(ccPVRMipmap* levels, unsigned int index, unsigned char* address, uint64_t size, uint64_t left) {
     if (left < size) {
         CCLog("engine: WARNING: PVR mipmap level %u is truncated (%llu bytes of %llu)", index,
               static_cast<unsigned long long>(left), static_cast<unsigned long long>(size));
@@ -156,9 +149,7 @@ bool recordLevel(ccPVRMipmap* levels, unsigned int index, unsigned char* address
     return true;
 }
 
-void bgraUnsupported() {
-    CCLog("engine: TexturePVR. BGRA8888 not supported on this device");
-}
+void bgraUnsupported() { CCLog("engine: TexturePVR. BGRA8888 not supported on this device"); }
 
 } // namespace
 
@@ -200,8 +191,7 @@ bool CCTexturePVR::unpackPVRv2Data(unsigned char* data, unsigned int len) {
     }
 
     const uint32_t pixelType = flags & 0xFF;
-    const size_t searched =
-        configuration->supportsPVRTC() ? std::size(v2_pixel_formathash) : kUncompressedRows;
+    const size_t searched = configuration->supportsPVRTC() ? std::size(v2_pixel_formathash) : kUncompressedRows;
     const ccPVRTexturePixelFormatInfo* info = nullptr;
     for (size_t i = 0; i < searched; ++i) {
         if (v2_pixel_formathash[i].pixelType == pixelType) {
@@ -237,8 +227,7 @@ bool CCTexturePVR::unpackPVRv2Data(unsigned char* data, unsigned int len) {
             return false;
         }
         uint64_t size = levelSize(levelWidth, levelHeight, blocks, info->bpp);
-        if (!recordLevel(m_asMipmaps, m_uNumberOfMipmaps, data + kHeaderSize + offset, size,
-                         dataLength - offset)) {
+        if (!recordLevel(m_asMipmaps, m_uNumberOfMipmaps, data + kHeaderSize + offset, size, dataLength - offset)) {
             return false;
         }
         offset += m_asMipmaps[m_uNumberOfMipmaps].len;
@@ -265,8 +254,7 @@ bool CCTexturePVR::unpackPVRv3Data(unsigned char* data, unsigned int len) {
     }
     const uint64_t pixelFormat = le64(data + 8);
     CCConfiguration* configuration = CCConfiguration::sharedConfiguration();
-    const size_t searched =
-        configuration->supportsPVRTC() ? std::size(v3_pixel_formathash) : kUncompressedRows;
+    const size_t searched = configuration->supportsPVRTC() ? std::size(v3_pixel_formathash) : kUncompressedRows;
     const ccPVRTexturePixelFormatInfo* info = nullptr;
     for (size_t i = 0; i < searched; ++i) {
         if (v3_pixel_formathash[i].pixelFormat == pixelFormat) {
@@ -302,10 +290,9 @@ bool CCTexturePVR::unpackPVRv3Data(unsigned char* data, unsigned int len) {
         return false;
     }
 
-    const BlockShape& blocks =
-        (pixelFormat == kPVR3PVRTC2RGB || pixelFormat == kPVR3PVRTC2RGBA)   ? kPVRTC2Blocks
-        : (pixelFormat == kPVR3PVRTC4RGB || pixelFormat == kPVR3PVRTC4RGBA) ? kPVRTC4Blocks
-                                                                            : kPixels;
+    const BlockShape& blocks = (pixelFormat == kPVR3PVRTC2RGB || pixelFormat == kPVR3PVRTC2RGBA)   ? kPVRTC2Blocks
+                               : (pixelFormat == kPVR3PVRTC4RGB || pixelFormat == kPVR3PVRTC4RGBA) ? kPVRTC4Blocks
+                                                                                                   : kPixels;
     uint32_t levelWidth = width;
     uint32_t levelHeight = height;
     for (uint32_t i = 0; i < mipmaps; ++i) {
@@ -362,8 +349,8 @@ bool CCTexturePVR::createGLTexture() {
                                    static_cast<GLsizei>(level.len), level.address);
         } else {
             glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(internalFormat),
-                         static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, info->format,
-                         info->type, level.address);
+                         static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, info->format, info->type,
+                         level.address);
         }
         if (i > 0 && (width != height || !isPowerOfTwo(width))) {
             CCLog("engine: TexturePVR. WARNING. Mipmap level %u is not squared. Texture won't render "
@@ -373,8 +360,7 @@ bool CCTexturePVR::createGLTexture() {
         }
         GLenum error = glGetError();
         if (error != GL_NO_ERROR) {
-            CCLog("engine: TexturePVR: Error uploading compressed texture level: %u . glError: 0x%04X", i,
-                  error);
+            CCLog("engine: TexturePVR: Error uploading compressed texture level: %u . glError: 0x%04X", i, error);
             return false;
         }
         width = std::max<uint32_t>(width >> 1, 1);

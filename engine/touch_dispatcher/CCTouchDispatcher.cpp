@@ -86,8 +86,7 @@ void CCTouchDispatcher::addStandardDelegate(CCTouchDelegate* delegate, int prior
 }
 
 void CCTouchDispatcher::addTargetedDelegate(CCTouchDelegate* delegate, int priority, bool swallowsTouches) {
-    addHandler(CCTargetedTouchHandler::handlerWithDelegate(delegate, priority, swallowsTouches),
-               m_pTargetedHandlers);
+    addHandler(CCTargetedTouchHandler::handlerWithDelegate(delegate, priority, swallowsTouches), m_pTargetedHandlers);
 }
 
 void CCTouchDispatcher::forceRemoveDelegate(CCTouchDelegate* delegate) {
@@ -204,9 +203,7 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* event, unsigned int in
                 } else if (handler->getClaimedTouches()->containsObject(touch)) {
                     claimed = true;
                     switch (m_sHandlerHelperData[index]) {
-                    case kMoved:
-                        delegate->ccTouchMoved(touch, event);
-                        break;
+                    case kMoved: delegate->ccTouchMoved(touch, event); break;
                     case kEnded:
                         delegate->ccTouchEnded(touch, event);
                         handler->getClaimedTouches()->removeObject(touch);
@@ -215,8 +212,7 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* event, unsigned int in
                         delegate->ccTouchCancelled(touch, event);
                         handler->getClaimedTouches()->removeObject(touch);
                         break;
-                    default:
-                        break;
+                    default: break;
                     }
                 }
                 if (claimed && handler->isSwallowsTouches()) {
@@ -240,20 +236,11 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* event, unsigned int in
             }
             CCTouchDelegate* delegate = handler->getDelegate();
             switch (m_sHandlerHelperData[index]) {
-            case kBegan:
-                delegate->ccTouchesBegan(mutableTouches, event);
-                break;
-            case kMoved:
-                delegate->ccTouchesMoved(mutableTouches, event);
-                break;
-            case kEnded:
-                delegate->ccTouchesEnded(mutableTouches, event);
-                break;
-            case kCancelled:
-                delegate->ccTouchesCancelled(mutableTouches, event);
-                break;
-            default:
-                break;
+            case kBegan: delegate->ccTouchesBegan(mutableTouches, event); break;
+            case kMoved: delegate->ccTouchesMoved(mutableTouches, event); break;
+            case kEnded: delegate->ccTouchesEnded(mutableTouches, event); break;
+            case kCancelled: delegate->ccTouchesCancelled(mutableTouches, event); break;
+            default: break;
             }
         }
     }
@@ -278,8 +265,8 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* event, unsigned int in
         m_pHandlersToAdd->retain();
         for (unsigned int i = 0; i < queued->count(); ++i) {
             auto* handler = static_cast<CCTouchHandler*>(queued->objectAtIndex(i));
-            CCArray* target = dynamic_cast<CCTargetedTouchHandler*>(handler) ? m_pTargetedHandlers
-                                                                             : m_pStandardHandlers;
+            CCArray* target =
+                dynamic_cast<CCTargetedTouchHandler*>(handler) ? m_pTargetedHandlers : m_pStandardHandlers;
             if (findHandler(target, handler->getDelegate()) == nullptr) {
                 forceAddHandler(handler, target);
             }

@@ -21,7 +21,9 @@ size_t writeData(void* ptr, size_t size, size_t nmemb, void* stream) {
     return sizes;
 }
 
-size_t writeHeaderData(void* ptr, size_t size, size_t nmemb, void* stream) { return writeData(ptr, size, nmemb, stream); }
+size_t writeHeaderData(void* ptr, size_t size, size_t nmemb, void* stream) {
+    return writeData(ptr, size, nmemb, stream);
+}
 
 // A header line must be one line: a CR or LF would let the sender add
 // headers or a whole second request.
@@ -42,15 +44,14 @@ public:
     CURLRaii(const CURLRaii&) = delete;
     CURLRaii& operator=(const CURLRaii&) = delete;
 
-    template <typename T>
-    bool setOption(CURLoption option, T data) {
+    template <typename T> bool setOption(CURLoption option, T data) {
         return curl_easy_setopt(m_curl, option, data) == CURLE_OK;
     }
 
     // The options every request shares, in a fixed order; the first refused
     // option fails the set-up, except the three whose result is ignored.
-    bool init(CCHttpRequest* request, char* errorBuffer, long connectTimeout, long readTimeout,
-              std::vector<char>* body, std::vector<char>* header) {
+    bool init(CCHttpRequest* request, char* errorBuffer, long connectTimeout, long readTimeout, std::vector<char>* body,
+              std::vector<char>* header) {
         if (!m_curl) {
             return false;
         }
@@ -135,8 +136,7 @@ bool processRequest(CCHttpResponse* response, char* errorBuffer, long connectTim
             return false;
         }
         break;
-    default:
-        return false;
+    default: return false;
     }
     return curl.perform(responseCode);
 }

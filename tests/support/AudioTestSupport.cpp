@@ -1,10 +1,10 @@
 #include "AudioTestSupport.h"
 
+#include "SimpleAudioEngine.h"
 #include "linux/CDAudioManager.h"
 #include "linux/CDAudioSession.h"
 #include "linux/CDNotifications.h"
 #include "linux/CDSoundEngine.h"
-#include "SimpleAudioEngine.h"
 
 #include <AL/alext.h>
 
@@ -31,8 +31,7 @@ double Rendered::energy(int channel, size_t from, size_t to) const {
 
 size_t Rendered::endOfSound(float threshold) const {
     for (size_t i = frames(); i > 0; --i) {
-        if (std::fabs(samples[2 * (i - 1)]) > threshold ||
-            std::fabs(samples[2 * (i - 1) + 1]) > threshold) {
+        if (std::fabs(samples[2 * (i - 1)]) > threshold || std::fabs(samples[2 * (i - 1) + 1]) > threshold) {
             return i;
         }
     }
@@ -42,21 +41,28 @@ size_t Rendered::endOfSound(float threshold) const {
 void installLoopback() {
     CDDeviceOpener opener;
     opener.open = [] {
-        auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        auto open =
+            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         g_loopback = open ? open(nullptr) : nullptr;
         return g_loopback;
     };
-    opener.attributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
-                         ALC_FLOAT_SOFT, ALC_FREQUENCY, kRate, ALC_HRTF_SOFT, ALC_FALSE, 0};
+    opener.attributes = {ALC_FORMAT_CHANNELS_SOFT,
+                         ALC_STEREO_SOFT,
+                         ALC_FORMAT_TYPE_SOFT,
+                         ALC_FLOAT_SOFT,
+                         ALC_FREQUENCY,
+                         kRate,
+                         ALC_HRTF_SOFT,
+                         ALC_FALSE,
+                         0};
     CDSoundEngine::setDeviceOpener(opener);
 }
 
 ALCdevice* loopbackDevice() { return g_loopback; }
 
 Rendered render(size_t frames) {
-    static auto renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
-        alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    static auto renderSamples =
+        reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
     Rendered out;
     out.samples.assign(frames * 2, 0.0f);
     if (g_loopback && renderSamples) {

@@ -41,8 +41,7 @@ Rendered render(size_t frames);
 
 // Renders frames in blocks of 1024, calling beforeBlock ahead of each (to let
 // a music thread refill its queue, so what is heard does not depend on timing).
-template <typename BeforeBlock>
-Rendered renderInBlocks(size_t frames, BeforeBlock beforeBlock) {
+template <typename BeforeBlock> Rendered renderInBlocks(size_t frames, BeforeBlock beforeBlock) {
     Rendered all;
     for (size_t done = 0; done < frames; done += 1024) {
         beforeBlock();

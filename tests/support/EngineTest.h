@@ -35,8 +35,7 @@ private:
 };
 
 // Runs fn with standard output captured and returns what it wrote.
-template <typename Fn>
-std::string captureStdout(Fn&& fn) {
+template <typename Fn> std::string captureStdout(Fn&& fn) {
     ::testing::internal::CaptureStdout();
     fn();
     return ::testing::internal::GetCapturedStdout();

@@ -9,10 +9,10 @@
 #include "kazmath/GL/matrix.h"
 #include "kazmath/mat4.h"
 #include "platform/CCImage.h"
-#include <cstdlib>
 #include "platform/linux/CCEGLView.h"
 #include "platform/linux/CCFrameCapture.h"
 #include "shaders/ccGLStateCache.h"
+#include <cstdlib>
 
 namespace engine::test {
 
@@ -44,8 +44,8 @@ CCEGLView* requireGLContext(int width, int height) {
 }
 
 OffscreenTarget::OffscreenTarget(int width, int height)
-    : m_width(width), m_height(height), m_framebuffer(0), m_texture(0), m_previousFramebuffer(0),
-      m_previousViewport{0, 0, 0, 0}, m_complete(false) {
+    : m_width(width), m_height(height), m_framebuffer(0), m_texture(0),
+      m_previousFramebuffer(0), m_previousViewport{0, 0, 0, 0}, m_complete(false) {
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_previousFramebuffer);
     glGetIntegerv(GL_VIEWPORT, m_previousViewport);
     glGenTextures(1, &m_texture);
@@ -124,8 +124,7 @@ std::filesystem::path failureDir() {
 
 void pixelProjection(int width, int height) {
     kmMat4 ortho;
-    kmMat4OrthographicProjection(&ortho, 0, static_cast<float>(width), 0, static_cast<float>(height), -1024,
-                                 1024);
+    kmMat4OrthographicProjection(&ortho, 0, static_cast<float>(width), 0, static_cast<float>(height), -1024, 1024);
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLLoadMatrix(&ortho);
     kmGLMatrixMode(KM_GL_MODELVIEW);
@@ -191,11 +190,12 @@ void renderNodeTree(CCNode* node, OffscreenTarget& target) {
     ccWritePNG((dir / (name + "-expected.png")).string(), expected, width, height);
     ccWritePNG((dir / (name + "-diff.png")).string(), diff, width, height);
     size_t at = (static_cast<size_t>(firstY) * width + firstX) * 4;
-    return ::testing::AssertionFailure()
-           << name << ": " << differing << " pixels differ by more than " << tolerance << "; first at (" << firstX
-           << ", " << firstY << "): " << Pixel{actual[at], actual[at + 1], actual[at + 2], actual[at + 3]}
-           << " instead of " << Pixel{expected[at], expected[at + 1], expected[at + 2], expected[at + 3]}
-           << "; images in " << dir.string();
+    return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ by more than " << tolerance
+                                         << "; first at (" << firstX << ", " << firstY
+                                         << "): " << Pixel{actual[at], actual[at + 1], actual[at + 2], actual[at + 3]}
+                                         << " instead of "
+                                         << Pixel{expected[at], expected[at + 1], expected[at + 2], expected[at + 3]}
+                                         << "; images in " << dir.string();
 }
 
 ::testing::AssertionResult matchesGolden(const OffscreenTarget& target, const std::string& goldenPath, int tolerance,

@@ -17,7 +17,7 @@
 namespace engine {
 class CCEGLView;
 class CCNode;
-}
+} // namespace engine
 
 namespace engine::test {
 

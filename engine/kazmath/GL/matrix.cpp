@@ -36,20 +36,14 @@ Stacks& stacks() {
 std::vector<kmMat4>* stackFor(kmGLEnum mode) {
     Stacks& s = stacks();
     switch (mode) {
-    case KM_GL_MODELVIEW:
-        return &s.modelview;
-    case KM_GL_PROJECTION:
-        return &s.projection;
-    case KM_GL_TEXTURE:
-        return &s.texture;
-    default:
-        return nullptr;
+    case KM_GL_MODELVIEW: return &s.modelview;
+    case KM_GL_PROJECTION: return &s.projection;
+    case KM_GL_TEXTURE: return &s.texture;
+    default: return nullptr;
     }
 }
 
-kmMat4& top() {
-    return stacks().current->back();
-}
+kmMat4& top() { return stacks().current->back(); }
 
 } // namespace
 
@@ -75,13 +69,9 @@ void kmGLPopMatrix() {
     }
 }
 
-void kmGLLoadIdentity() {
-    kmMat4Identity(&top());
-}
+void kmGLLoadIdentity() { kmMat4Identity(&top()); }
 
-void kmGLLoadMatrix(const kmMat4* pIn) {
-    kmMat4Assign(&top(), pIn);
-}
+void kmGLLoadMatrix(const kmMat4* pIn) { kmMat4Assign(&top(), pIn); }
 
 void kmGLMultMatrix(const kmMat4* pIn) {
     kmMat4& m = top();

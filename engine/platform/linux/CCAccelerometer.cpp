@@ -32,13 +32,9 @@ AccelerometerDispatcher::~AccelerometerDispatcher() {
     delete acceleration_;
 }
 
-void AccelerometerDispatcher::addDelegate(CCAccelerometerDelegate* delegate) {
-    delegate_ = delegate;
-}
+void AccelerometerDispatcher::addDelegate(CCAccelerometerDelegate* delegate) { delegate_ = delegate; }
 
-void AccelerometerDispatcher::setAccelerometerInterval(float seconds) {
-    interval_ = seconds;
-}
+void AccelerometerDispatcher::setAccelerometerInterval(float seconds) { interval_ = seconds; }
 
 void AccelerometerDispatcher::didAccelerate(double x, double y, double z, double timestamp) {
     if (!delegate_) {
@@ -62,8 +58,7 @@ void AccelerometerDispatcher::didAccelerate(double x, double y, double z, double
         acceleration_->x = acceleration_->y;
         acceleration_->y = -t;
         break;
-    default:
-        break;
+    default: break;
     }
     delegate_->didAccelerate(acceleration_);
 }

@@ -73,8 +73,8 @@ void CCApplication::runFrames() {
             caller->advanceVirtualTime();
         } else {
             // Sleep to the deadline; after a stall, start again from now.
-            const auto frame = std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(caller->getFrameSeconds()));
+            const auto frame =
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(caller->getFrameSeconds()));
             const auto now = Clock::now();
             if (now < deadline) {
                 std::this_thread::sleep_until(deadline);
@@ -104,10 +104,9 @@ ccLanguageType CCApplication::languageForCode(const std::string& locale) {
         const char* code;
         ccLanguageType language;
     } table[] = {
-        {"en", kLanguageEnglish}, {"zh", kLanguageChinese},    {"fr", kLanguageFrench},
-        {"it", kLanguageItalian}, {"de", kLanguageGerman},     {"es", kLanguageSpanish},
-        {"nl", kLanguageDutch},   {"ru", kLanguageRussian},    {"ko", kLanguageKorean},
-        {"ja", kLanguageJapanese}, {"hu", kLanguageHungarian}, {"pt", kLanguagePortuguese},
+        {"en", kLanguageEnglish}, {"zh", kLanguageChinese},  {"fr", kLanguageFrench},    {"it", kLanguageItalian},
+        {"de", kLanguageGerman},  {"es", kLanguageSpanish},  {"nl", kLanguageDutch},     {"ru", kLanguageRussian},
+        {"ko", kLanguageKorean},  {"ja", kLanguageJapanese}, {"hu", kLanguageHungarian}, {"pt", kLanguagePortuguese},
         {"ar", kLanguageArabic},
     };
     for (const auto& row : table) {

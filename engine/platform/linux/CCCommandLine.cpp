@@ -50,8 +50,8 @@ bool CCCommandLine::parse(int argc, const char* const* argv, std::string* error)
             headless = true;
             continue;
         }
-        static const char* const withValue[] = {"--resources", "--writable", "--frames",
-                                                "--screenshot", "--size", "--settings"};
+        static const char* const withValue[] = {"--resources",  "--writable", "--frames",
+                                                "--screenshot", "--size",     "--settings"};
         bool known = false;
         for (const char* name : withValue) {
             known = known || arg == name;
@@ -87,8 +87,7 @@ bool CCCommandLine::parse(int argc, const char* const* argv, std::string* error)
 }
 
 bool CCCommandLine::applyToPlatform(std::string* error) const {
-    if (!settings.empty() &&
-        !Settings::shared().loadFile(settings, Settings::Source::File, error)) {
+    if (!settings.empty() && !Settings::shared().loadFile(settings, Settings::Source::File, error)) {
         return false;
     }
     if (!resources.empty()) {

@@ -13,9 +13,9 @@ struct CCCommandLine {
     std::string resources;
     std::string writable;
     bool headless = false;
-    int frames = -1;  // no limit
+    int frames = -1; // no limit
     std::string screenshot;
-    int width = 0;    // 0: the view.width / view.height settings
+    int width = 0; // 0: the view.width / view.height settings
     int height = 0;
     std::string settings;
 

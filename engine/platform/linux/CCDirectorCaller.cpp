@@ -42,22 +42,16 @@ void CCDirectorCaller::destroy() {
     s_caller = nullptr;
 }
 
-bool CCDirectorCaller::isRunning() {
-    return s_caller && s_caller->m_bLinked;
-}
+bool CCDirectorCaller::isRunning() { return s_caller && s_caller->m_bLinked; }
 
-void CCDirectorCaller::startMainLoop() {
-    m_bLinked = true;
-}
+void CCDirectorCaller::startMainLoop() { m_bLinked = true; }
 
 void CCDirectorCaller::setAnimationInterval(double seconds) {
     m_nInterval = static_cast<int>(60.0 * seconds);
     startMainLoop();
 }
 
-double CCDirectorCaller::getFrameSeconds() const {
-    return std::max(m_nInterval, 1) / 60.0;
-}
+double CCDirectorCaller::getFrameSeconds() const { return std::max(m_nInterval, 1) / 60.0; }
 
 void CCDirectorCaller::setFrameHook(const std::string& key, std::function<void()> hook) {
     auto& hooks = frameHooks();

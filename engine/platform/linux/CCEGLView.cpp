@@ -76,9 +76,9 @@ void CCEGLView::destroySharedView() {
 }
 
 CCEGLView::CCEGLView()
-    : m_pWindow(nullptr), m_pContext(nullptr), m_bHeadless(false), m_bOpenGLReady(false),
-      m_bQuit(false), m_bMouseDown(false), m_bVideoStarted(false), m_bCaptureFrames(false), m_nStencilBits(0),
-      m_nSwapCount(0), m_nCapturedWidth(0), m_nCapturedHeight(0) {}
+    : m_pWindow(nullptr), m_pContext(nullptr), m_bHeadless(false), m_bOpenGLReady(false), m_bQuit(false),
+      m_bMouseDown(false), m_bVideoStarted(false), m_bCaptureFrames(false), m_nStencilBits(0), m_nSwapCount(0),
+      m_nCapturedWidth(0), m_nCapturedHeight(0) {}
 
 CCEGLView::~CCEGLView() {
     // The director deletes the view it replaces.
@@ -149,8 +149,8 @@ void CCEGLView::releaseSurface() {
 
 bool CCEGLView::createWindowAndContext(const CCEGLViewOptions& options) {
     Uint32 flags = SDL_WINDOW_OPENGL | (m_bHeadless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-    m_pWindow = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 options.width, options.height, flags);
+    m_pWindow = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                 options.height, flags);
     if (!m_pWindow) {
         CCLog("engine: cannot create the window: %s", SDL_GetError());
         return false;
@@ -181,9 +181,7 @@ void CCEGLView::end() {
     }
 }
 
-bool CCEGLView::isOpenGLReady() {
-    return m_bOpenGLReady;
-}
+bool CCEGLView::isOpenGLReady() { return m_bOpenGLReady; }
 
 void CCEGLView::swapBuffers() {
     if (!m_bOpenGLReady) {
@@ -208,8 +206,7 @@ void CCEGLView::setIMEKeyboardState(bool open) {
 }
 
 bool CCEGLView::setContentScaleFactor(float contentScaleFactor) {
-    CCAssert(m_eResolutionPolicy == kResolutionUnKnown,
-             "resolution policy should be kResolutionUnKnown");
+    CCAssert(m_eResolutionPolicy == kResolutionUnKnown, "resolution policy should be kResolutionUnKnown");
     if (m_eResolutionPolicy != kResolutionUnKnown) {
         return true;
     }
@@ -232,12 +229,8 @@ void CCEGLView::handleLifeCycle(int windowEvent) {
         return;
     }
     switch (windowEvent) {
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-        director->pause();
-        break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-        director->resume();
-        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: director->pause(); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: director->resume(); break;
     case SDL_WINDOWEVENT_MINIMIZED:
         if (CCApplication::hasSharedApplication()) {
             CCApplication::sharedApplication()->applicationDidEnterBackground();
@@ -248,16 +241,13 @@ void CCEGLView::handleLifeCycle(int windowEvent) {
             CCApplication::sharedApplication()->applicationWillEnterForeground();
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 void CCEGLView::handleEvent(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_QUIT:
-        m_bQuit = true;
-        break;
+    case SDL_QUIT: m_bQuit = true; break;
     case SDL_WINDOWEVENT:
         // A new size shows at once, without waiting for the frame driver;
         // the director's win size stays as it is.
@@ -270,8 +260,7 @@ void CCEGLView::handleEvent(const SDL_Event& event) {
         handleLifeCycle(event.window.event);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID &&
-            !m_bMouseDown) {
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID && !m_bMouseDown) {
             m_bMouseDown = true;
             forwardTouch(kTouchBegan, 0, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
         }
@@ -282,8 +271,7 @@ void CCEGLView::handleEvent(const SDL_Event& event) {
         }
         break;
     case SDL_MOUSEBUTTONUP:
-        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID &&
-            m_bMouseDown) {
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID && m_bMouseDown) {
             m_bMouseDown = false;
             forwardTouch(kTouchEnded, 0, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
         }
@@ -297,8 +285,7 @@ void CCEGLView::handleEvent(const SDL_Event& event) {
     case SDL_FINGERUP:
         fingerEvent(kTouchEnded, event.tfinger.touchId, event.tfinger.fingerId, event.tfinger.x, event.tfinger.y);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -323,18 +310,10 @@ void CCEGLView::forwardTouch(TouchPhase phase, int platformId, float x, float y)
     float xs[1] = {x};
     float ys[1] = {y};
     switch (phase) {
-    case kTouchBegan:
-        handleTouchesBegin(1, ids, xs, ys);
-        break;
-    case kTouchMoved:
-        handleTouchesMove(1, ids, xs, ys);
-        break;
-    case kTouchEnded:
-        handleTouchesEnd(1, ids, xs, ys);
-        break;
-    case kTouchCancelled:
-        handleTouchesCancel(1, ids, xs, ys);
-        break;
+    case kTouchBegan: handleTouchesBegin(1, ids, xs, ys); break;
+    case kTouchMoved: handleTouchesMove(1, ids, xs, ys); break;
+    case kTouchEnded: handleTouchesEnd(1, ids, xs, ys); break;
+    case kTouchCancelled: handleTouchesCancel(1, ids, xs, ys); break;
     }
 }
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 #include <map>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/CCEGLViewProtocol.h"
@@ -22,10 +22,10 @@ namespace engine {
 
 // How the view is created; read at the first sharedOpenGLView call.
 struct CCEGLViewOptions {
-    int width = 960;           // drawable width in pixels
-    int height = 640;          // drawable height in pixels
-    bool headless = false;     // off-screen even when a display is there
-    bool stencil = false;      // 8 stencil bits (clipping nodes need them)
+    int width = 960;       // drawable width in pixels
+    int height = 640;      // drawable height in pixels
+    bool headless = false; // off-screen even when a display is there
+    bool stencil = false;  // 8 stencil bits (clipping nodes need them)
     std::string title = "velmo";
     // Defaults from the settings "view.width", "view.height", "view.headless",
     // "view.stencil" and "view.title".

@@ -117,9 +117,7 @@ std::string CCFileUtilsLinux::getWritablePath() {
     return dir;
 }
 
-bool CCFileUtilsLinux::isAbsolutePath(const std::string& strPath) {
-    return !strPath.empty() && strPath[0] == '/';
-}
+bool CCFileUtilsLinux::isAbsolutePath(const std::string& strPath) { return !strPath.empty() && strPath[0] == '/'; }
 
 bool CCFileUtilsLinux::existsPlain(const std::string& path) {
     if (path.empty()) {

@@ -33,9 +33,7 @@ bool hasExtension(EGLDisplay display, const char* name) {
 
 } // namespace
 
-CCFramePacer::~CCFramePacer() {
-    release();
-}
+CCFramePacer::~CCFramePacer() { release(); }
 
 void CCFramePacer::probe() {
     EGLDisplay display = eglGetCurrentDisplay();

@@ -1,7 +1,7 @@
 // CCImage's text rendering: measuring, the box and paddings, and where the
 // text rectangle lies in the bitmap, drawn through the FreeType renderer.
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -96,8 +96,8 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
     // The rectangle as the flipped surface sees it, rows counted from the
     // top: its origin row lies verticalPadding below the top edge.
     float rectX = shadow && shadowOffsetX < 0 ? horizontalPadding : 0;
-    float rectY = shadow && shadowOffsetY > 0 ? static_cast<float>(startRow)
-                                              : static_cast<float>(startRow) - verticalPadding;
+    float rectY =
+        shadow && shadowOffsetY > 0 ? static_cast<float>(startRow) : static_cast<float>(startRow) - verticalPadding;
     float rectW = bitmapWidth - horizontalPadding;
     float rectH = bitmapHeight - verticalPadding;
 

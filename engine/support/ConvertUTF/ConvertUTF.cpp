@@ -34,15 +34,10 @@ int trailingBytes(UTF8 lead) {
 // The code point of a well-formed sequence of length 1 to 4.
 UTF32 decode(const UTF8* s, int length) {
     switch (length) {
-    case 1:
-        return s[0];
-    case 2:
-        return (UTF32(s[0] & 0x1F) << 6) | (s[1] & 0x3F);
-    case 3:
-        return (UTF32(s[0] & 0x0F) << 12) | (UTF32(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
-    default:
-        return (UTF32(s[0] & 0x07) << 18) | (UTF32(s[1] & 0x3F) << 12) | (UTF32(s[2] & 0x3F) << 6) |
-               (s[3] & 0x3F);
+    case 1: return s[0];
+    case 2: return (UTF32(s[0] & 0x1F) << 6) | (s[1] & 0x3F);
+    case 3: return (UTF32(s[0] & 0x0F) << 12) | (UTF32(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+    default: return (UTF32(s[0] & 0x07) << 18) | (UTF32(s[1] & 0x3F) << 12) | (UTF32(s[2] & 0x3F) << 6) | (s[3] & 0x3F);
     }
 }
 
@@ -78,16 +73,11 @@ bool isLegalUTF8(const UTF8* source, int length) {
     if (length >= 2) {
         const UTF8 second = source[1];
         switch (lead) {
-        case 0xE0:
-            return second >= 0xA0 && second <= 0xBF;
-        case 0xED:
-            return second >= 0x80 && second <= 0x9F;
-        case 0xF0:
-            return second >= 0x90 && second <= 0xBF;
-        case 0xF4:
-            return second >= 0x80 && second <= 0x8F;
-        default:
-            return second >= 0x80 && second <= 0xBF;
+        case 0xE0: return second >= 0xA0 && second <= 0xBF;
+        case 0xED: return second >= 0x80 && second <= 0x9F;
+        case 0xF0: return second >= 0x90 && second <= 0xBF;
+        case 0xF4: return second >= 0x80 && second <= 0x8F;
+        default: return second >= 0x80 && second <= 0xBF;
         }
     }
     return true;
@@ -222,9 +212,7 @@ ConversionStatus ConvertUTF16toUTF8(const UTF16** sourceStart, const UTF16* sour
             break;
         }
         switch (bytes) {
-        case 1:
-            *target++ = static_cast<UTF8>(ch);
-            break;
+        case 1: *target++ = static_cast<UTF8>(ch); break;
         case 2:
             *target++ = static_cast<UTF8>(0xC0 | (ch >> 6));
             *target++ = static_cast<UTF8>(0x80 | (ch & 0x3F));

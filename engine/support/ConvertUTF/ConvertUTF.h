@@ -58,8 +58,7 @@ inline UTF16 SwapByteOrder_16(UTF16 value) {
 // unit of WideCharWidth bytes (1, 2 or 4) per source byte. On success ResultPtr
 // moves past the output; on failure ErrorPtr points at the offending source
 // sequence and the result is false.
-bool ConvertUTF8toWide(unsigned WideCharWidth, const std::string& Source, char*& ResultPtr,
-                       const UTF8*& ErrorPtr);
+bool ConvertUTF8toWide(unsigned WideCharWidth, const std::string& Source, char*& ResultPtr, const UTF8*& ErrorPtr);
 
 // Strict conversion into the empty string Out. A leading 0xFFFE means the text
 // is byte-swapped; a leading byte-order mark never reaches the output. On

@@ -8,8 +8,7 @@
 
 namespace llvm {
 
-bool ConvertUTF8toWide(unsigned WideCharWidth, const std::string& Source, char*& ResultPtr,
-                       const UTF8*& ErrorPtr) {
+bool ConvertUTF8toWide(unsigned WideCharWidth, const std::string& Source, char*& ResultPtr, const UTF8*& ErrorPtr) {
     CCAssertFatal(WideCharWidth == 1 || WideCharWidth == 2 || WideCharWidth == 4, "");
     const UTF8* source = reinterpret_cast<const UTF8*>(Source.data());
     const UTF8* sourceEnd = source + Source.size();
@@ -66,8 +65,7 @@ bool convertUTF16ToUTF8String(const std::u16string& utf16, std::string& Out) {
     Out.resize(units.size() * 4 + 1);
     UTF8* begin = reinterpret_cast<UTF8*>(Out.data());
     UTF8* target = begin;
-    ConversionStatus result =
-        ConvertUTF16toUTF8(&source, sourceEnd, &target, begin + Out.size(), conversionStrict);
+    ConversionStatus result = ConvertUTF16toUTF8(&source, sourceEnd, &target, begin + Out.size(), conversionStrict);
     if (result != conversionSucceeded) {
         Out.clear();
         return false;

@@ -11,8 +11,7 @@ namespace {
 
 // Doubling stops the process when memory runs out: the stores have no
 // failure path and every caller relies on the free slot.
-template <typename Slot>
-void doubleSlots(unsigned int& max, Slot*& items) {
+template <typename Slot> void doubleSlots(unsigned int& max, Slot*& items) {
     CCAssertFatal(max <= UINT_MAX / 2, "ccArrayDoubleCapacity failed. Not enough memory");
     unsigned int newMax = max * 2;
     auto* grown = static_cast<Slot*>(std::realloc(items, sizeof(Slot) * newMax));

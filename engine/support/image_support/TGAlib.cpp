@@ -156,8 +156,7 @@ sImageTGA* tgaLoadBuffer(const unsigned char* buffer, unsigned long size) {
             info->status = TGA_ERROR_MEMORY;
             break;
         }
-        bool ok = info->type == 10 ? tgaLoadRLEImageData(buffer, size, info)
-                                   : tgaLoadImageData(buffer, size, info);
+        bool ok = info->type == 10 ? tgaLoadRLEImageData(buffer, size, info) : tgaLoadImageData(buffer, size, info);
         if (!ok) {
             info->status = TGA_ERROR_READING_FILE;
             break;

@@ -191,9 +191,7 @@ void deleteNodeByKey(const char* pKey) {
 
 } // namespace
 
-CCUserDefault::CCUserDefault() {
-    m_spUserDefault = nullptr;
-}
+CCUserDefault::CCUserDefault() { m_spUserDefault = nullptr; }
 
 CCUserDefault::~CCUserDefault() {}
 
@@ -208,9 +206,7 @@ CCUserDefault* CCUserDefault::sharedUserDefault() {
     return m_spUserDefault;
 }
 
-void CCUserDefault::purgeSharedUserDefault() {
-    m_spUserDefault = nullptr;
-}
+void CCUserDefault::purgeSharedUserDefault() { m_spUserDefault = nullptr; }
 
 void CCUserDefault::initXMLFilePath() {
     if (!m_sbIsFilePathInitialized) {
@@ -219,9 +215,7 @@ void CCUserDefault::initXMLFilePath() {
     }
 }
 
-const std::string& CCUserDefault::getXMLFilePath() {
-    return m_sFilePath;
-}
+const std::string& CCUserDefault::getXMLFilePath() { return m_sFilePath; }
 
 bool CCUserDefault::isXMLFileExist() {
     FILE* fp = std::fopen(m_sFilePath.c_str(), "r");
@@ -232,9 +226,7 @@ bool CCUserDefault::isXMLFileExist() {
     return true;
 }
 
-bool CCUserDefault::getBoolForKey(const char* pKey) {
-    return getBoolForKey(pKey, false);
-}
+bool CCUserDefault::getBoolForKey(const char* pKey) { return getBoolForKey(pKey, false); }
 
 bool CCUserDefault::getBoolForKey(const char* pKey, bool defaultValue) {
     tinyxml2::XMLDocument* doc = nullptr;
@@ -270,9 +262,7 @@ bool CCUserDefault::getBoolForKey(const char* pKey, bool defaultValue) {
     return std::atoi(text.c_str()) != 0;
 }
 
-std::string CCUserDefault::getStringForKey(const char* pKey) {
-    return getStringForKey(pKey, "");
-}
+std::string CCUserDefault::getStringForKey(const char* pKey) { return getStringForKey(pKey, ""); }
 
 std::string CCUserDefault::getStringForKey(const char* pKey, const std::string& defaultValue) {
     tinyxml2::XMLDocument* doc = nullptr;

@@ -56,16 +56,11 @@ int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, 
             break;
         }
         switch (err) {
-        case Z_NEED_DICT:
-            err = Z_DATA_ERROR;
-            [[fallthrough]];
+        case Z_NEED_DICT: err = Z_DATA_ERROR; [[fallthrough]];
         case Z_DATA_ERROR:
         case Z_MEM_ERROR:
-        case Z_STREAM_ERROR:
-            inflateEnd(&stream);
-            return err;
-        default:
-            break;
+        case Z_STREAM_ERROR: inflateEnd(&stream); return err;
+        default: break;
         }
 
         if (stream.avail_out > 0) {
@@ -79,8 +74,7 @@ int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, 
         // passes the reach of the 32-bit length).
         const uint64_t newSize = std::min<uint64_t>(uint64_t(bufferSize) * 2, limit);
         if (newSize <= bufferSize) {
-            CCLog("engine: ZipUtils: inflated data larger than %llu bytes",
-                  static_cast<unsigned long long>(limit));
+            CCLog("engine: ZipUtils: inflated data larger than %llu bytes", static_cast<unsigned long long>(limit));
             inflateEnd(&stream);
             return Z_MEM_ERROR;
         }

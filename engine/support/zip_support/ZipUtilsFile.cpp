@@ -35,9 +35,7 @@ uint64_t inflateLimit() {
     return static_cast<uint64_t>(limit);
 }
 
-uint16_t be16(const unsigned char* p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
+uint16_t be16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 uint32_t be32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
@@ -76,8 +74,10 @@ void keyPartsFromSetting(unsigned int parts[4]) {
     unsigned int values[4] = {0, 0, 0, 0};
     for (size_t i = 0; i < 32; ++i) {
         char c = hex[i];
-        unsigned d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                                                        : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : 16;
+        unsigned d = (c >= '0' && c <= '9')   ? c - '0'
+                     : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                     : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                              : 16;
         if (d > 15) {
             return;
         }

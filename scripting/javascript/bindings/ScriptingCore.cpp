@@ -8,18 +8,18 @@
 #include "jsb_entry.h"
 #include "jsb_precompiled.h"
 
+#include "CCDirector.h"
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCObject.h"
-#include "CCDirector.h"
+#include "cocoa/CCSet.h"
 #include "js_manual_conversions.h"
 #include "platform/CCAccelerometerDelegate.h"
-#include "platform/linux/CCDirectorCaller.h"
-#include "touch_dispatcher/CCTouch.h"
-#include "cocoa/CCSet.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "support/Settings.h"
+#include "touch_dispatcher/CCTouch.h"
 
 #include <js/BuildId.h>
 #include <js/CallAndConstruct.h>
@@ -308,8 +308,7 @@ void ScriptingCore::createGlobalContext() {
         cleanup();
     }
     JS::RealmOptions options;
-    JS::RootedObject global(m_cx,
-                            JS_NewGlobalObject(m_cx, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, options));
+    JS::RootedObject global(m_cx, JS_NewGlobalObject(m_cx, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, options));
     if (!global) {
         reportPendingException(m_cx);
         engine::CCLog("script host: no global object");
@@ -778,7 +777,7 @@ int ScriptingCore::executeLayerKeypadEvent(engine::CCLayer* layer, int kind) {
     if (!proxy || !m_cx) {
         return 0;
     }
-    const char* name = kind == engine::kTypeBackClicked ? "backClicked"
+    const char* name = kind == engine::kTypeBackClicked   ? "backClicked"
                        : kind == engine::kTypeMenuClicked ? "menuClicked"
                                                           : nullptr;
     if (name) {

@@ -1,8 +1,8 @@
 #include "XMLHTTPRequest.h"
 
 #include "ScriptingCore.h"
-#include "jsb_entry.h"
 #include "js_manual_conversions.h"
+#include "jsb_entry.h"
 
 #include "cocoa/CCArray.h"
 
@@ -84,97 +84,97 @@ bool makeString(JSContext* cx, const std::string& text, JS::MutableHandleValue o
 // A header line is one line: a CR or LF would add headers of the script's own.
 bool isHeaderText(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
 
-#define XHR_GETTER(name, prop)                                                                                \
-    bool name(JSContext* cx, unsigned argc, JS::Value* vp) {                                                  \
-        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);                                                     \
-        MinXmlHttpRequest* xhr = thisNative(cx, args);                                                        \
-        if (!xhr) {                                                                                           \
-            return raiseFormatted(cx, "Invalid getter call for property %s", prop);                           \
+#define XHR_GETTER(name, prop)                                                                                         \
+    bool name(JSContext* cx, unsigned argc, JS::Value* vp) {                                                           \
+        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);                                                              \
+        MinXmlHttpRequest* xhr = thisNative(cx, args);                                                                 \
+        if (!xhr) {                                                                                                    \
+            return raiseFormatted(cx, "Invalid getter call for property %s", prop);                                    \
         }
-#define XHR_SETTER(name, prop)                                                                                \
-    bool name(JSContext* cx, unsigned argc, JS::Value* vp) {                                                  \
-        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);                                                     \
-        MinXmlHttpRequest* xhr = thisNative(cx, args);                                                        \
-        if (!xhr) {                                                                                           \
-            return raiseFormatted(cx, "Invalid setter call for property %s", prop);                           \
-        }                                                                                                     \
-        args.rval().setUndefined();                                                                           \
+#define XHR_SETTER(name, prop)                                                                                         \
+    bool name(JSContext* cx, unsigned argc, JS::Value* vp) {                                                           \
+        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);                                                              \
+        MinXmlHttpRequest* xhr = thisNative(cx, args);                                                                 \
+        if (!xhr) {                                                                                                    \
+            return raiseFormatted(cx, "Invalid setter call for property %s", prop);                                    \
+        }                                                                                                              \
+        args.rval().setUndefined();                                                                                    \
         JS::HandleValue value = args.get(0);
-#define XHR_FUNCTION(name, fn)                                                                                \
-    bool name(JSContext* cx, unsigned argc, JS::Value* vp) {                                                  \
-        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);                                                     \
-        MinXmlHttpRequest* xhr = thisNative(cx, args);                                                        \
-        if (!xhr) {                                                                                           \
-            return raiseFormatted(cx, "Invalid object call for function %s", fn);                             \
-        }                                                                                                     \
+#define XHR_FUNCTION(name, fn)                                                                                         \
+    bool name(JSContext* cx, unsigned argc, JS::Value* vp) {                                                           \
+        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);                                                              \
+        MinXmlHttpRequest* xhr = thisNative(cx, args);                                                                 \
+        if (!xhr) {                                                                                                    \
+            return raiseFormatted(cx, "Invalid object call for function %s", fn);                                      \
+        }                                                                                                              \
         args.rval().setUndefined();
 
 XHR_GETTER(getOnReadyStateChange, "onreadystatechange")
-    JS::RootedObject callback(cx, xhr->m_onreadystateCallback);
-    if (!callback) {
-        args.rval().setNull();
-        return true;
-    }
-    JS::RootedValue one(cx, std_string_to_jsval(cx, "1"));
-    JS_SetProperty(cx, callback, "readyState", one);
-    args.rval().setObject(*callback);
+JS::RootedObject callback(cx, xhr->m_onreadystateCallback);
+if (!callback) {
+    args.rval().setNull();
     return true;
+}
+JS::RootedValue one(cx, std_string_to_jsval(cx, "1"));
+JS_SetProperty(cx, callback, "readyState", one);
+args.rval().setObject(*callback);
+return true;
 }
 
 XHR_SETTER(setOnReadyStateChange, "onreadystatechange")
-    if (value.isObject()) {
-        xhr->m_onreadystateCallback = &value.toObject();
-    }
-    return true;
+if (value.isObject()) {
+    xhr->m_onreadystateCallback = &value.toObject();
+}
+return true;
 }
 
 XHR_GETTER(getResponseType, "responseType")
-    args.rval().setString(JS_GetEmptyString(cx));
-    return true;
+args.rval().setString(JS_GetEmptyString(cx));
+return true;
 }
 
 XHR_SETTER(setResponseType, "responseType")
-    if (!value.isString()) {
-        return jsb_raise(cx, "Invalid response type");
-    }
-    std::string type;
-    if (!toUtf8(cx, value, &type)) {
-        return false;
-    }
-    if (type == "text") {
-        xhr->m_responseType = MinXmlHttpRequest::kText;
-    } else if (type == "arraybuffer") {
-        xhr->m_responseType = MinXmlHttpRequest::kArrayBuffer;
-    } else if (type == "json") {
-        xhr->m_responseType = MinXmlHttpRequest::kJson;
-    }
-    return true;
+if (!value.isString()) {
+    return jsb_raise(cx, "Invalid response type");
+}
+std::string type;
+if (!toUtf8(cx, value, &type)) {
+    return false;
+}
+if (type == "text") {
+    xhr->m_responseType = MinXmlHttpRequest::kText;
+} else if (type == "arraybuffer") {
+    xhr->m_responseType = MinXmlHttpRequest::kArrayBuffer;
+} else if (type == "json") {
+    xhr->m_responseType = MinXmlHttpRequest::kJson;
+}
+return true;
 }
 
 XHR_GETTER(getWithCredentials, "withCredentials")
-    args.rval().setBoolean(xhr->m_withCredentials);
-    return true;
+args.rval().setBoolean(xhr->m_withCredentials);
+return true;
 }
 
 XHR_SETTER(setWithCredentials, "withCredentials")
-    if (!value.isNull()) {
-        xhr->m_withCredentials = JS::ToBoolean(value);
-    }
-    return true;
+if (!value.isNull()) {
+    xhr->m_withCredentials = JS::ToBoolean(value);
+}
+return true;
 }
 
 XHR_GETTER(getReadyState, "readyState")
-    args.rval().setInt32(xhr->m_readyState);
-    return true;
+args.rval().setInt32(xhr->m_readyState);
+return true;
 }
 
 XHR_GETTER(getStatus, "status")
-    args.rval().setInt32(xhr->m_status);
-    return true;
+args.rval().setInt32(xhr->m_status);
+return true;
 }
 
 XHR_GETTER(getStatusText, "statusText")
-    return makeString(cx, xhr->m_statusText, args.rval());
+return makeString(cx, xhr->m_statusText, args.rval());
 }
 
 // The body up to its first zero byte, as UTF-8 text.
@@ -190,146 +190,146 @@ std::string responseText(MinXmlHttpRequest* xhr) {
 }
 
 XHR_GETTER(getResponseText, "responseText")
-    return makeString(cx, responseText(xhr), args.rval());
+return makeString(cx, responseText(xhr), args.rval());
 }
 
 XHR_GETTER(getResponseXML, "responseXML")
-    args.rval().setNull();
-    return true;
+args.rval().setNull();
+return true;
 }
 
 XHR_GETTER(getResponse, "response")
-    if (xhr->m_responseType == MinXmlHttpRequest::kArrayBuffer) {
-        JS::RootedObject buffer(cx, JS::NewArrayBuffer(cx, xhr->m_data.size()));
-        if (!buffer) {
-            return false;
-        }
-        if (!xhr->m_data.empty()) {
-            JS::AutoCheckCannotGC nogc;
-            bool shared = false;
-            std::memcpy(JS::GetArrayBufferData(buffer, &shared, nogc), xhr->m_data.data(), xhr->m_data.size());
-        }
-        args.rval().setObject(*buffer);
+if (xhr->m_responseType == MinXmlHttpRequest::kArrayBuffer) {
+    JS::RootedObject buffer(cx, JS::NewArrayBuffer(cx, xhr->m_data.size()));
+    if (!buffer) {
+        return false;
+    }
+    if (!xhr->m_data.empty()) {
+        JS::AutoCheckCannotGC nogc;
+        bool shared = false;
+        std::memcpy(JS::GetArrayBufferData(buffer, &shared, nogc), xhr->m_data.data(), xhr->m_data.size());
+    }
+    args.rval().setObject(*buffer);
+    return true;
+}
+if (xhr->m_responseType == MinXmlHttpRequest::kJson) {
+    std::string text(xhr->m_data.data(), xhr->m_data.size());
+    JS::RootedString json(cx, JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(text.data(), text.size())));
+    if (json && JS_ParseJSON(cx, json, args.rval())) {
         return true;
     }
-    if (xhr->m_responseType == MinXmlHttpRequest::kJson) {
-        std::string text(xhr->m_data.data(), xhr->m_data.size());
-        JS::RootedString json(cx, JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(text.data(), text.size())));
-        if (json && JS_ParseJSON(cx, json, args.rval())) {
-            return true;
-        }
-        JS_ClearPendingException(cx);
-    }
-    return makeString(cx, responseText(xhr), args.rval());
+    JS_ClearPendingException(cx);
+}
+return makeString(cx, responseText(xhr), args.rval());
 }
 
 XHR_FUNCTION(xhrOpen, "open")
-    if (argc < 2) {
-        return raiseFormatted(cx, "invalid call: %s", "open");
-    }
-    std::string method;
-    std::string url;
-    if (!toUtf8(cx, args[0], &method) || !toUtf8(cx, args[1], &url)) {
-        return false;
-    }
-    xhr->m_isAsync = argc > 2 ? JS::ToBoolean(args[2]) : true;
-    xhr->m_url = url;
-    xhr->m_method = method;
-    xhr->m_readyState = 1;
-    if (url.size() > 5 && url.compare(url.size() - 5, 5, ".json") == 0) {
-        xhr->m_responseType = MinXmlHttpRequest::kJson;
-    }
-    bool post = method == "post" || method == "POST";
-    xhr->m_httpRequest->setRequestType(post ? CCHttpRequest::kHttpPost : CCHttpRequest::kHttpGet);
-    xhr->m_httpRequest->setUrl(url.c_str());
-    return true;
+if (argc < 2) {
+    return raiseFormatted(cx, "invalid call: %s", "open");
+}
+std::string method;
+std::string url;
+if (!toUtf8(cx, args[0], &method) || !toUtf8(cx, args[1], &url)) {
+    return false;
+}
+xhr->m_isAsync = argc > 2 ? JS::ToBoolean(args[2]) : true;
+xhr->m_url = url;
+xhr->m_method = method;
+xhr->m_readyState = 1;
+if (url.size() > 5 && url.compare(url.size() - 5, 5, ".json") == 0) {
+    xhr->m_responseType = MinXmlHttpRequest::kJson;
+}
+bool post = method == "post" || method == "POST";
+xhr->m_httpRequest->setRequestType(post ? CCHttpRequest::kHttpPost : CCHttpRequest::kHttpGet);
+xhr->m_httpRequest->setUrl(url.c_str());
+return true;
 }
 
 XHR_FUNCTION(xhrSend, "send")
-    xhr->m_responseHeaders.clear();
-    std::string body;
-    if (argc == 1 && !toUtf8(cx, args[0], &body)) {
-        return false;
-    }
-    if (!body.empty() && (xhr->m_method == "post" || xhr->m_method == "POST")) {
-        xhr->m_httpRequest->setRequestData(body.data(), static_cast<unsigned>(body.size()));
-    }
-    std::vector<std::string> lines;
-    for (const auto& [name, value] : xhr->m_requestHeaders) {
-        lines.push_back(name + ": " + value);
-    }
-    if (!lines.empty()) {
-        xhr->m_httpRequest->setHeaders(lines);
-    }
-    CCHttpRequest* request = xhr->m_httpRequest;
-    request->setResponseCallback(xhr, httpresponse_selector(MinXmlHttpRequest::handle_requestResponse));
-    CCHttpClient::getInstance()->send(request);
-    xhr->m_httpRequest = nullptr;
-    request->release();
-    // A later open/send on the same object gets a fresh record.
-    xhr->m_httpRequest = new CCHttpRequest();
-    return true;
+xhr->m_responseHeaders.clear();
+std::string body;
+if (argc == 1 && !toUtf8(cx, args[0], &body)) {
+    return false;
+}
+if (!body.empty() && (xhr->m_method == "post" || xhr->m_method == "POST")) {
+    xhr->m_httpRequest->setRequestData(body.data(), static_cast<unsigned>(body.size()));
+}
+std::vector<std::string> lines;
+for (const auto& [name, value] : xhr->m_requestHeaders) {
+    lines.push_back(name + ": " + value);
+}
+if (!lines.empty()) {
+    xhr->m_httpRequest->setHeaders(lines);
+}
+CCHttpRequest* request = xhr->m_httpRequest;
+request->setResponseCallback(xhr, httpresponse_selector(MinXmlHttpRequest::handle_requestResponse));
+CCHttpClient::getInstance()->send(request);
+xhr->m_httpRequest = nullptr;
+request->release();
+// A later open/send on the same object gets a fresh record.
+xhr->m_httpRequest = new CCHttpRequest();
+return true;
 }
 
 XHR_FUNCTION(xhrSetRequestHeader, "setRequestHeader")
-    // Failing with no exception pending would end the whole script run in
-    // this engine: the failures raise catchable errors instead.
-    if (argc < 2) {
-        return raiseFormatted(cx, "invalid call: %s", "setRequestHeader");
-    }
-    std::string name;
-    std::string value;
-    if (!toUtf8(cx, args[0], &name) || !toUtf8(cx, args[1], &value)) {
-        return false;
-    }
-    // A name with a colon or either part with a line break would change the
-    // request itself: refused, like a call with too few arguments.
-    if (name.empty() || name.find(':') != std::string::npos || !isHeaderText(name) || !isHeaderText(value)) {
-        return jsb_raise(cx, "Invalid request header");
-    }
-    xhr->setRequestHeaderValue(name, value);
-    return true;
+// Failing with no exception pending would end the whole script run in
+// this engine: the failures raise catchable errors instead.
+if (argc < 2) {
+    return raiseFormatted(cx, "invalid call: %s", "setRequestHeader");
+}
+std::string name;
+std::string value;
+if (!toUtf8(cx, args[0], &name) || !toUtf8(cx, args[1], &value)) {
+    return false;
+}
+// A name with a colon or either part with a line break would change the
+// request itself: refused, like a call with too few arguments.
+if (name.empty() || name.find(':') != std::string::npos || !isHeaderText(name) || !isHeaderText(value)) {
+    return jsb_raise(cx, "Invalid request header");
+}
+xhr->setRequestHeaderValue(name, value);
+return true;
 }
 
 XHR_FUNCTION(xhrGetAllResponseHeaders, "getAllResponseHeaders")
-    std::string text;
-    for (const auto& [name, value] : xhr->m_responseHeaders) {
-        text += name + ": " + value + "\n";
-    }
-    return makeString(cx, text, args.rval());
+std::string text;
+for (const auto& [name, value] : xhr->m_responseHeaders) {
+    text += name + ": " + value + "\n";
+}
+return makeString(cx, text, args.rval());
 }
 
 XHR_FUNCTION(xhrGetResponseHeader, "getResponseHeader")
-    std::string name;
-    if (!args.get(0).isString() || !toUtf8(cx, args[0], &name)) {
-        return raiseFormatted(cx, "invalid call: %s", "getResponseHeader");
-    }
-    auto it = xhr->m_responseHeaders.find(name);
-    if (it == xhr->m_responseHeaders.end()) {
-        args.rval().setNull();
-        return true;
-    }
-    return makeString(cx, it->second, args.rval());
+std::string name;
+if (!args.get(0).isString() || !toUtf8(cx, args[0], &name)) {
+    return raiseFormatted(cx, "invalid call: %s", "getResponseHeader");
+}
+auto it = xhr->m_responseHeaders.find(name);
+if (it == xhr->m_responseHeaders.end()) {
+    args.rval().setNull();
+    return true;
+}
+return makeString(cx, it->second, args.rval());
 }
 
 XHR_FUNCTION(xhrGetRequest, "getRequest")
-    if (argc != 1) {
-        return raiseFormatted(cx, "invalid call: %s", "getRequest");
-    }
-    std::string url;
-    if (!toUtf8(cx, args[0], &url)) {
-        return false;
-    }
-    xhr->m_isQuickRequest = true;
-    xhr->m_url = url;
-    requestPool()->addObject(xhr); // the hold until the answer arrives
-    xhr->m_appId = ScriptingCore::getInstance()->getCurrentAppId();
-    CCQuickNetwork::createHTTPRequest(xhr, url.c_str(), 0);
-    return true;
+if (argc != 1) {
+    return raiseFormatted(cx, "invalid call: %s", "getRequest");
+}
+std::string url;
+if (!toUtf8(cx, args[0], &url)) {
+    return false;
+}
+xhr->m_isQuickRequest = true;
+xhr->m_url = url;
+requestPool()->addObject(xhr); // the hold until the answer arrives
+xhr->m_appId = ScriptingCore::getInstance()->getCurrentAppId();
+CCQuickNetwork::createHTTPRequest(xhr, url.c_str(), 0);
+return true;
 }
 
 XHR_FUNCTION(xhrNothing, "abort")
-    return true;
+return true;
 }
 
 bool xhrConstructor(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -359,16 +359,15 @@ const JSPropertySpec kProperties[] = {
     JS_PSG("response", JSB_NATIVE(getResponse), kProp),
     JS_PS_END};
 
-const JSFunctionSpec kFunctions[] = {
-    JS_FN("getRequest", JSB_NATIVE(xhrGetRequest), 0, kProp),
-    JS_FN("open", JSB_NATIVE(xhrOpen), 0, kProp),
-    JS_FN("abort", JSB_NATIVE(xhrNothing), 0, kProp),
-    JS_FN("send", JSB_NATIVE(xhrSend), 0, kProp),
-    JS_FN("setRequestHeader", JSB_NATIVE(xhrSetRequestHeader), 0, kProp),
-    JS_FN("getAllResponseHeaders", JSB_NATIVE(xhrGetAllResponseHeaders), 0, kProp),
-    JS_FN("getResponseHeader", JSB_NATIVE(xhrGetResponseHeader), 0, kProp),
-    JS_FN("overrideMimeType", JSB_NATIVE(xhrNothing), 0, kProp),
-    JS_FS_END};
+const JSFunctionSpec kFunctions[] = {JS_FN("getRequest", JSB_NATIVE(xhrGetRequest), 0, kProp),
+                                     JS_FN("open", JSB_NATIVE(xhrOpen), 0, kProp),
+                                     JS_FN("abort", JSB_NATIVE(xhrNothing), 0, kProp),
+                                     JS_FN("send", JSB_NATIVE(xhrSend), 0, kProp),
+                                     JS_FN("setRequestHeader", JSB_NATIVE(xhrSetRequestHeader), 0, kProp),
+                                     JS_FN("getAllResponseHeaders", JSB_NATIVE(xhrGetAllResponseHeaders), 0, kProp),
+                                     JS_FN("getResponseHeader", JSB_NATIVE(xhrGetResponseHeader), 0, kProp),
+                                     JS_FN("overrideMimeType", JSB_NATIVE(xhrNothing), 0, kProp),
+                                     JS_FS_END};
 
 } // namespace
 
@@ -383,9 +382,7 @@ void MinXmlHttpRequest::_js_register(JSContext* cx, JS::HandleObject global) {
     JS_InitClass(cx, global, nullptr, &kXhrClass, xhrConstructor, 0, kProperties, kFunctions, nullptr, nullptr);
 }
 
-void MinXmlHttpRequest::trace(JSTracer* trc) {
-    JS::TraceEdge(trc, &m_onreadystateCallback, "onreadystateCallback");
-}
+void MinXmlHttpRequest::trace(JSTracer* trc) { JS::TraceEdge(trc, &m_onreadystateCallback, "onreadystateCallback"); }
 
 void MinXmlHttpRequest::setRequestHeaderValue(const std::string& name, const std::string& value) {
     auto it = m_requestHeaders.find(name);

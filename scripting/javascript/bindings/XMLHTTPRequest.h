@@ -30,8 +30,7 @@ public:
 
     void trace(JSTracer* trc) override;
 
-    void handle_requestResponse(engine::extension::CCHttpClient* client,
-                                engine::extension::CCHttpResponse* response);
+    void handle_requestResponse(engine::extension::CCHttpClient* client, engine::extension::CCHttpResponse* response);
     void requestFinished(engine::extension::CCQuickHTTPRequest* request) override;
     void requestFailed(engine::extension::CCQuickHTTPRequest* request) override;
 

@@ -197,7 +197,7 @@ void JSScheduleWrapper::removeAllTargetsForJSObject(JSObject* obj) {
     objectTable().prune();
     for (auto& fn : functionTable().entries) {
         for (unsigned int i_ = 0; i_ < mine->count(); ++i_) {
-        CCObject* wrapper = mine->objectAtIndex(i_);
+            CCObject* wrapper = mine->objectAtIndex(i_);
             fn->wrappers->removeObject(wrapper);
         }
     }
@@ -279,7 +279,7 @@ void JSScheduleWrapper::cleanupForJSObject(JSObject* obj, engine::CCScheduler* s
         // The scheduler's releases must not empty the array under the walk.
         wrappers->retain();
         for (unsigned int i_ = 0; i_ < wrappers->count(); ++i_) {
-        CCObject* w = wrappers->objectAtIndex(i_);
+            CCObject* w = wrappers->objectAtIndex(i_);
             scheduler->unscheduleAllForTarget(w);
         }
         wrappers->release();
@@ -304,8 +304,7 @@ void JSScheduleWrapper::scheduleFunc(float dt) {
     JS::RootedValue thisValue(cx, m_this.get());
     JS::RootedValueArray<1> args(cx);
     args[0].set(JS::CanonicalizedDoubleValue(dt));
-    core->executeJSFunctionWithThisObj(thisValue.isNullOrUndefined() ? JS::NullHandleValue : thisValue, callback,
-                                       args);
+    core->executeJSFunctionWithThisObj(thisValue.isNullOrUndefined() ? JS::NullHandleValue : thisValue, callback, args);
     release();
 }
 
@@ -387,16 +386,16 @@ bool JSTouchDelegate::ccTouchBegan(engine::CCTouch* touch, engine::CCEvent*) {
     return result.isBoolean() && result.toBoolean();
 }
 
-#define JSB_FORWARD_TOUCH(method, arg, kind, call)                                                             \
-    void JSTouchDelegate::method(arg, engine::CCEvent*) {                                                      \
-        JSContext* cx = touchContext(m_obj);                                                                   \
-        if (!cx) {                                                                                             \
-            return;                                                                                            \
-        }                                                                                                      \
-        retain();                                                                                              \
-        JS::RootedObject owner(cx, m_obj.get());                                                               \
-        ScriptingCore::getInstance()->call(kind, value, owner);                                                \
-        release();                                                                                             \
+#define JSB_FORWARD_TOUCH(method, arg, kind, call)                                                                     \
+    void JSTouchDelegate::method(arg, engine::CCEvent*) {                                                              \
+        JSContext* cx = touchContext(m_obj);                                                                           \
+        if (!cx) {                                                                                                     \
+            return;                                                                                                    \
+        }                                                                                                              \
+        retain();                                                                                                      \
+        JS::RootedObject owner(cx, m_obj.get());                                                                       \
+        ScriptingCore::getInstance()->call(kind, value, owner);                                                        \
+        release();                                                                                                     \
     }
 
 JSB_FORWARD_TOUCH(ccTouchMoved, engine::CCTouch* value, 1, executeCustomTouchEvent)

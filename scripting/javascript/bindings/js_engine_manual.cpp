@@ -7,16 +7,16 @@
 #include "js_engine_manual_sprites.h"
 
 #include "CCDirector.h"
-#include "actions/CCActionInstant.h"
 #include "CCScheduler.h"
 #include "ScriptingCore.h"
+#include "actions/CCActionInstant.h"
 #include "base_nodes/CCAtlasNode.h"
 #include "base_nodes/CCNode.h"
 #include "js_bindings_core.h"
 #include "js_engine_manual_core.h"
-#include "jsb_actions_manual.h"
 #include "js_engine_manual_misc.h"
 #include "js_manual_conversions.h"
+#include "jsb_actions_manual.h"
 #include "jsb_entry.h"
 #include "jsb_generated_support.h"
 #include "sprite_nodes/CCAnimation.h"
@@ -100,8 +100,8 @@ JSScheduleWrapper* findOrMakeWrapper(JSObject* obj, JS::HandleValue func, CCObje
 
 // The scheduler refuses a second timer of a target in another paused state;
 // a script asking for that gets the wrapper's state changed instead.
-void scheduleTimer(CCScheduler* scheduler, JSScheduleWrapper* wrapper, float interval, unsigned int repeat,
-                   float delay, bool paused, bool withRepeat) {
+void scheduleTimer(CCScheduler* scheduler, JSScheduleWrapper* wrapper, float interval, unsigned int repeat, float delay,
+                   bool paused, bool withRepeat) {
     if (scheduler->isTargetPaused(wrapper) != paused) {
         if (paused) {
             scheduler->pauseTarget(wrapper);
@@ -280,8 +280,7 @@ namespace {
 // the update or the callback it is) and out of owner's table, holding it
 // across both: the table may hold its last reference.
 template <typename Matches>
-void unscheduleFirst(CCScheduler* scheduler, engine::CCArray* wrappers, JS::HandleObject owner,
-                     Matches matches) {
+void unscheduleFirst(CCScheduler* scheduler, engine::CCArray* wrappers, JS::HandleObject owner, Matches matches) {
     for (unsigned int i = 0; wrappers && i < wrappers->count(); ++i) {
         auto* wrapper = static_cast<JSScheduleWrapper*>(wrappers->objectAtIndex(i));
         if (!matches(wrapper)) {
@@ -416,8 +415,7 @@ bool invalidNative(JSContext* cx) {
 
 // A wrapper for a target of the scheduler's functions; a target without a
 // native partner is a pure script target.
-JSScheduleWrapper* findOrMakeTargetWrapper(JSContext* cx, JS::HandleObject target, JS::HandleValue func,
-                                           bool update) {
+JSScheduleWrapper* findOrMakeTargetWrapper(JSContext* cx, JS::HandleObject target, JS::HandleValue func, bool update) {
     JSScheduleWrapper* existing = JSScheduleWrapper::findForObject(target, func);
     JSScheduleWrapper* wrapper = findOrMakeWrapper(target, func, nullptr, update);
     if (!existing && !jsb_get_js_proxy(target)) {
@@ -646,8 +644,7 @@ bool js_callFunc(JSContext* cx, unsigned argc, JS::Value* vp) {
 // --- two-form node setters ---------------------------------------------------------
 
 // A setter taking either one record (a size or a point) or its two numbers.
-template <typename Value, bool (*FromRecord)(JSContext*, JS::HandleValue, Value*),
-          void (CCNode::*Setter)(const Value&)>
+template <typename Value, bool (*FromRecord)(JSContext*, JS::HandleValue, Value*), void (CCNode::*Setter)(const Value&)>
 bool twoFormNodeSetter(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     args.rval().setUndefined();
@@ -746,8 +743,7 @@ bool js_engine_JSTouchDelegate_unregisterTouchDelegate(JSContext* cx, unsigned a
 namespace {
 
 // Checks the count, converts every argument, then reports one failure.
-template <unsigned N>
-bool pointArgs(JSContext* cx, JS::CallArgs& args, const char* function, CCPoint (&points)[N]) {
+template <unsigned N> bool pointArgs(JSContext* cx, JS::CallArgs& args, const char* function, CCPoint (&points)[N]) {
     if (args.length() != N) {
         return jsb::countError(cx, args.length(), N);
     }
@@ -766,23 +762,23 @@ void setNumber(JS::CallArgs& args, float f) { args.rval().set(JS::CanonicalizedD
 
 } // namespace
 
-#define JSB_POINT_FN(name, count, body)                                                                        \
-    bool name(JSContext* cx, unsigned argc, JS::Value* vp) {                                                   \
-        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);                                                      \
-        CCPoint p[count];                                                                                      \
-        if (!pointArgs<count>(cx, args, #name, p)) {                                                           \
-            return false;                                                                                      \
-        }                                                                                                      \
-        body;                                                                                                  \
-        return true;                                                                                           \
+#define JSB_POINT_FN(name, count, body)                                                                                \
+    bool name(JSContext* cx, unsigned argc, JS::Value* vp) {                                                           \
+        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);                                                              \
+        CCPoint p[count];                                                                                              \
+        if (!pointArgs<count>(cx, args, #name, p)) {                                                                   \
+            return false;                                                                                              \
+        }                                                                                                              \
+        body;                                                                                                          \
+        return true;                                                                                                   \
     }
 
 JSB_POINT_FN(js_engine_ccpAdd, 2, setPoint(cx, args, p[0] + p[1]))
 JSB_POINT_FN(js_engine_ccpSub, 2, setPoint(cx, args, p[0] - p[1]))
 JSB_POINT_FN(js_engine_ccpNeg, 1, setPoint(cx, args, -p[0]))
 JSB_POINT_FN(js_engine_ccpMidpoint, 2, setPoint(cx, args, (p[0] + p[1]) / 2.0f))
-JSB_POINT_FN(js_engine_ccpDot, 2, setNumber(args, p[0].x * p[1].x + p[0].y * p[1].y))
-JSB_POINT_FN(js_engine_ccpCross, 2, setNumber(args, p[0].x * p[1].y - p[0].y * p[1].x))
+JSB_POINT_FN(js_engine_ccpDot, 2, setNumber(args, p[0].x* p[1].x + p[0].y * p[1].y))
+JSB_POINT_FN(js_engine_ccpCross, 2, setNumber(args, p[0].x* p[1].y - p[0].y * p[1].x))
 JSB_POINT_FN(js_engine_ccpPerp, 1, setPoint(cx, args, CCPoint(-p[0].y, p[0].x)))
 JSB_POINT_FN(js_engine_ccpRPerp, 1, setPoint(cx, args, CCPoint(p[0].y, -p[0].x)))
 JSB_POINT_FN(js_engine_ccpProject, 2, {
@@ -790,10 +786,10 @@ JSB_POINT_FN(js_engine_ccpProject, 2, {
     setPoint(cx, args, CCPoint(p[1].x * k, p[1].y * k));
 })
 JSB_POINT_FN(js_engine_ccpRotate, 2,
-             setPoint(cx, args, CCPoint(p[0].x * p[1].x - p[0].y * p[1].y, p[0].x * p[1].y + p[0].y * p[1].x)))
+             setPoint(cx, args, CCPoint(p[0].x* p[1].x - p[0].y * p[1].y, p[0].x* p[1].y + p[0].y * p[1].x)))
 JSB_POINT_FN(js_engine_ccpNormalize, 1, setPoint(cx, args, engine::ccpNormalize(p[0])))
 JSB_POINT_FN(js_engine_ccpClamp, 3, setPoint(cx, args, engine::ccpClamp(p[0], p[1], p[2])))
-JSB_POINT_FN(js_engine_ccpLengthSQ, 1, setNumber(args, p[0].x * p[0].x + p[0].y * p[0].y))
+JSB_POINT_FN(js_engine_ccpLengthSQ, 1, setNumber(args, p[0].x* p[0].x + p[0].y * p[0].y))
 JSB_POINT_FN(js_engine_ccpLength, 1, setNumber(args, engine::ccpLength(p[0])))
 JSB_POINT_FN(js_engine_ccpDistance, 2, setNumber(args, engine::ccpDistance(p[0], p[1])))
 #undef JSB_POINT_FN

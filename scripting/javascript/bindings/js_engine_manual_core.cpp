@@ -191,8 +191,8 @@ bool js_engine_CCGLProgram_setUniformLocationWith4iv(JSContext* cx, unsigned arg
 }
 
 bool js_engine_CCGLProgram_setUniformLocationWithMatrix4fv(JSContext* cx, unsigned argc, JS::Value* vp) {
-    return uniformArraySetter<GLfloat, jsb::toFloat, 16, &CCGLProgram::setUniformLocationWithMatrix4fv>(
-        cx, argc, vp, __func__);
+    return uniformArraySetter<GLfloat, jsb::toFloat, 16, &CCGLProgram::setUniformLocationWithMatrix4fv>(cx, argc, vp,
+                                                                                                        __func__);
 }
 
 // setUniformLocationF32(location, x[, y[, z[, w]]]); other counts do nothing.
@@ -399,9 +399,8 @@ void register_engine_core_rows(JSContext* cx, JS::HandleObject ns) {
     };
     defineRows(cx, camera, cameraRows);
 
-    JS::RootedObject multiplex(cx, prototypeOf(TypeTest<engine::CCLayerMultiplex>::s_id())
-                                       ? classObject(cx, "LayerMultiplex")
-                                       : nullptr);
+    JS::RootedObject multiplex(
+        cx, prototypeOf(TypeTest<engine::CCLayerMultiplex>::s_id()) ? classObject(cx, "LayerMultiplex") : nullptr);
     static const Row multiplexRows[] = {
         {"create", JSB_NATIVE(js_engine_CCLayerMultiplex_create), 0, kFixed},
     };
@@ -422,8 +421,8 @@ void register_engine_core_rows(JSContext* cx, JS::HandleObject ns) {
     // Last: a second constructor of sets, linked with the cc.Set prototype.
     JS::RootedObject setProto(cx, prototypeOf(TypeTest<engine::CCSet>::s_id()));
     if (setProto) {
-        JSFunction* fn = JS_NewFunction(cx, JSB_NATIVE(js_engine_CCSet_constructor), 0, JSFUN_CONSTRUCTOR,
-                                        "constructor");
+        JSFunction* fn =
+            JS_NewFunction(cx, JSB_NATIVE(js_engine_CCSet_constructor), 0, JSFUN_CONSTRUCTOR, "constructor");
         JS::RootedObject ctor(cx, fn ? JS_GetFunctionObject(fn) : nullptr);
         if (!ctor || !JS_LinkConstructorAndPrototype(cx, ctor, setProto)) {
             JS_ClearPendingException(cx);

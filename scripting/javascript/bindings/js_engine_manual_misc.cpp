@@ -43,10 +43,7 @@ using jsb::thisAs;
 
 // The CCObject native of an argument as a T, or null (not an object, no
 // native, or one of another class).
-template <class T>
-T* argAs(JS::HandleValue v) {
-    return v.isObject() ? jsb::nativeOf<T>(&v.toObject()) : nullptr;
-}
+template <class T> T* argAs(JS::HandleValue v) { return v.isObject() ? jsb::nativeOf<T>(&v.toObject()) : nullptr; }
 
 bool invalidNative(JSContext* cx) {
     JS_ReportErrorUTF8(cx, "%s", jsb::kInvalidNative);
@@ -55,8 +52,7 @@ bool invalidNative(JSContext* cx) {
 
 // The script object of a made native (its existing one, else a new one of
 // its class), or null.
-template <class T>
-bool returnNative(JSContext* cx, JS::CallArgs& args, T* native) {
+template <class T> bool returnNative(JSContext* cx, JS::CallArgs& args, T* native) {
     return jsb::fromNative<T>(cx, native, args.rval());
 }
 
@@ -161,8 +157,7 @@ bool getStringList(JSContext* cx, unsigned argc, JS::Value* vp,
 
 // Reads a whole file named by the one argument; false with an exception
 // pending when it cannot.
-bool readWholeFile(JSContext* cx, JS::CallArgs& args, std::unique_ptr<unsigned char[]>* data,
-                   unsigned long* size) {
+bool readWholeFile(JSContext* cx, JS::CallArgs& args, std::unique_ptr<unsigned char[]>* data, unsigned long* size) {
     CCFileUtils* utils = thisAs<CCFileUtils>(cx, args);
     JSB_PRECONDITION2(utils, cx, false, jsb::kInvalidNative);
     if (args.length() != 1) {
@@ -345,8 +340,7 @@ bool isFunction(JS::HandleValue v) { return v.isObject() && JS::IsCallable(&v.to
 
 // Resolves every argument from first on to a native of class T into array;
 // false (with the error raised) at the first that is not one.
-template <class T>
-bool nativesToArray(JSContext* cx, const JS::CallArgs& args, unsigned first, CCArray* array) {
+template <class T> bool nativesToArray(JSContext* cx, const JS::CallArgs& args, unsigned first, CCArray* array) {
     for (unsigned i = first; i < args.length(); ++i) {
         T* native = argAs<T>(args[i]);
         if (!native) {
@@ -453,8 +447,8 @@ bool js_engine_CCMenuItemImage_create(JSContext* cx, unsigned argc, JS::Value* v
 bool js_engine_CCMenuItemLabel_create(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     if (argc < 1 || argc > 3) {
-        JS_ReportErrorUTF8(cx, "wrong number of arguments: %d, was expecting %d or %d or %d", static_cast<int>(argc),
-                           1, 2, 3);
+        JS_ReportErrorUTF8(cx, "wrong number of arguments: %d, was expecting %d or %d or %d", static_cast<int>(argc), 1,
+                           2, 3);
         return false;
     }
     CCNode* label = argAs<CCNode>(args[0]);
@@ -469,8 +463,8 @@ bool js_engine_CCMenuItemLabel_create(JSContext* cx, unsigned argc, JS::Value* v
 bool js_engine_CCMenuItemFont_create(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     if (argc < 1 || argc > 3) {
-        JS_ReportErrorUTF8(cx, "wrong number of arguments: %d, was expecting %d or %d or %d", static_cast<int>(argc),
-                           1, 2, 3);
+        JS_ReportErrorUTF8(cx, "wrong number of arguments: %d, was expecting %d or %d or %d", static_cast<int>(argc), 1,
+                           2, 3);
         return false;
     }
     std::string text = utf8Of(cx, args[0]);
@@ -531,8 +525,7 @@ bool js_engine_CCMenuItemToggle_create(JSContext* cx, unsigned argc, JS::Value* 
 bool js_engine_CCMenuItem_setCallback(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     if (argc != 1 && argc != 2) {
-        JS_ReportErrorUTF8(cx, "wrong number of arguments: %d, was expecting %d or %d", static_cast<int>(argc), 1,
-                           2);
+        JS_ReportErrorUTF8(cx, "wrong number of arguments: %d, was expecting %d or %d", static_cast<int>(argc), 1, 2);
         return false;
     }
     if (args[0].isUndefined()) {

@@ -52,8 +52,8 @@ bool js_engine_CCAnimation_create(JSContext* cx, unsigned argc, JS::Value* vp) {
         if (!ok) {
             return jsb::fail(cx, __FILE__, __LINE__, __func__, jsb::kErrorProcessing);
         }
-        animation = argc == 3 ? CCAnimation::create(frames, delay, loops)
-                              : CCAnimation::createWithSpriteFrames(frames, delay);
+        animation =
+            argc == 3 ? CCAnimation::create(frames, delay, loops) : CCAnimation::createWithSpriteFrames(frames, delay);
     }
     return jsb::fromNative<CCAnimation>(cx, animation, args.rval());
 }
@@ -157,9 +157,7 @@ bool refuse(JSContext* cx, const char* function) {
     return jsb::fail(cx, __FILE__, __LINE__, function, jsb::kErrorProcessing);
 }
 
-bool initialised(CCSpriteBatchNode* batch) {
-    return batch->getTextureAtlas() && batch->getDescendants();
-}
+bool initialised(CCSpriteBatchNode* batch) { return batch->getTextureAtlas() && batch->getDescendants(); }
 
 // Every node below node is a sprite.
 bool allSprites(CCNode* node) {
@@ -190,8 +188,7 @@ bool jsb_batch_takes_sprite(JSContext* cx, CCSpriteBatchNode* batch, CCSprite* s
     return refuse(cx, __func__);
 }
 
-bool jsb_batch_takes_sprite_at(JSContext* cx, CCSpriteBatchNode* batch, CCSprite* sprite,
-                               unsigned int index) {
+bool jsb_batch_takes_sprite_at(JSContext* cx, CCSpriteBatchNode* batch, CCSprite* sprite, unsigned int index) {
     if (initialised(batch) && !sprite->getBatchNode() && allSprites(sprite) &&
         index <= batch->getDescendants()->count()) {
         return true;

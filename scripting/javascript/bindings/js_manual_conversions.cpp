@@ -2,10 +2,10 @@
 // definitions and the C-library conversions.
 #include "js_manual_conversions.h"
 
+#include "ScriptingCore.h"
 #include "js_proxy.h"
 #include "jsb_c_proxy.h"
 #include "jsb_entry.h"
-#include "ScriptingCore.h"
 
 #include "ccTypeInfo.h"
 #include "cocoa/CCArray.h"
@@ -101,8 +101,7 @@ bool readNumbers(JSContext* cx, JS::HandleValue v, const char* const (&names)[N]
 
 // A plain object of number properties, enumerable and permanent; null when it
 // cannot be made.
-template <size_t N>
-JS::Value makeRecord(JSContext* cx, const char* const (&names)[N], const JS::Value (&values)[N]) {
+template <size_t N> JS::Value makeRecord(JSContext* cx, const char* const (&names)[N], const JS::Value (&values)[N]) {
     JS::RootedObject obj(cx, JS_NewPlainObject(cx));
     if (!obj) {
         JS_ClearPendingException(cx);
@@ -698,15 +697,15 @@ bool jsval_to_ccfontdefinition(JSContext* cx, JS::HandleValue v, ccFontDefinitio
         if (!nested("fontFillColor", &inner)) {
             return false;
         }
-        ret->m_fontFillColor = ccc3(toByte(component(inner, "r")), toByte(component(inner, "g")),
-                                    toByte(component(inner, "b")));
+        ret->m_fontFillColor =
+            ccc3(toByte(component(inner, "r")), toByte(component(inner, "g")), toByte(component(inner, "b")));
     }
     if (has("fontDimensions")) {
         if (!nested("fontDimensions", &inner)) {
             return false;
         }
-        ret->m_dimensions = CCSize(static_cast<float>(component(inner, "width")),
-                                   static_cast<float>(component(inner, "height")));
+        ret->m_dimensions =
+            CCSize(static_cast<float>(component(inner, "width")), static_cast<float>(component(inner, "height")));
     }
     if (has("shadowEnabled")) {
         get("shadowEnabled");
@@ -744,8 +743,8 @@ bool jsval_to_ccfontdefinition(JSContext* cx, JS::HandleValue v, ccFontDefinitio
             if (!nested("strokeColor", &inner)) {
                 return false;
             }
-            ret->m_stroke.m_strokeColor = ccc3(toByte(component(inner, "r")), toByte(component(inner, "g")),
-                                               toByte(component(inner, "b")));
+            ret->m_stroke.m_strokeColor =
+                ccc3(toByte(component(inner, "r")), toByte(component(inner, "g")), toByte(component(inner, "b")));
         }
         if (has("strokeSize")) {
             get("strokeSize");
@@ -807,8 +806,7 @@ JS::Value int_to_jsval(JSContext*, int number) { return JS::Int32Value(number); 
 
 JS::Value uint_to_jsval(JSContext*, unsigned int number) { return JS::NumberValue(number); }
 
-JSObject* c_class_to_jsval(JSContext* cx, void* handle, JS::HandleObject proto, const JSClass* jsclass,
-                           const char*) {
+JSObject* c_class_to_jsval(JSContext* cx, void* handle, JS::HandleObject proto, const JSClass* jsclass, const char*) {
     if (JSObject* existing = jsb_get_jsobject_for_proxy(handle)) {
         return existing;
     }
@@ -877,8 +875,7 @@ bool JSB_get_arraybufferview_dataptr(JSContext* cx, JS::HandleValue v, uint32_t*
     return true;
 }
 
-bool JSB_jsval_typedarray_to_dataptr(JSContext* cx, JS::HandleValue v, uint32_t* count, void** data,
-                                     int viewType) {
+bool JSB_jsval_typedarray_to_dataptr(JSContext* cx, JS::HandleValue v, uint32_t* count, void** data, int viewType) {
     JS::RootedObject obj(cx);
     if (!JS_ValueToObject(cx, v, &obj) || !obj) {
         return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Error converting value to object");

@@ -118,8 +118,7 @@ bool JSB_get_arraybufferview_dataptr(JSContext* cx, JS::HandleValue v, uint32_t*
 // A typed array of viewType (JS::Scalar kinds 0-6), or a plain array for
 // kinds 4, 5 and 6, whose converted elements go into a buffer that lives
 // until the end of the frame. count is the element count.
-bool JSB_jsval_typedarray_to_dataptr(JSContext* cx, JS::HandleValue v, uint32_t* count, void** data,
-                                     int viewType);
+bool JSB_jsval_typedarray_to_dataptr(JSContext* cx, JS::HandleValue v, uint32_t* count, void** data, int viewType);
 bool jsval_to_CGPoint(JSContext* cx, JS::HandleValue v, CGPoint* ret);
 // Undefined (not null) when the object cannot be made.
 JS::Value CGPoint_to_jsval(JSContext* cx, CGPoint p);

@@ -15,13 +15,12 @@
 #include <unordered_set>
 #include <vector>
 
-template <>
-struct JS::GCPolicy<js_proxy*> : public JS::IgnoreGCPolicy<js_proxy*> {};
+template <> struct JS::GCPolicy<js_proxy*> : public JS::IgnoreGCPolicy<js_proxy*> {};
 
 namespace {
 
-using PlainObjectMap = JS::GCHashMap<JS::Heap<JSObject*>, js_proxy*, js::MovableCellHasher<JS::Heap<JSObject*>>,
-                                     js::SystemAllocPolicy>;
+using PlainObjectMap =
+    JS::GCHashMap<JS::Heap<JSObject*>, js_proxy*, js::MovableCellHasher<JS::Heap<JSObject*>>, js::SystemAllocPolicy>;
 
 struct PairingState {
     // Records are heap-allocated and never move, so their JS::Heap fields can

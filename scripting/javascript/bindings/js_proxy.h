@@ -99,8 +99,7 @@ size_t jsb_type_class_count();
 // h ^= the byte upper-cased (ASCII letters only). "" gives 0.
 uint32_t jsb_type_hash(const char* name);
 
-template <class T>
-struct TypeTest {
+template <class T> struct TypeTest {
     // The id of T's own run-time type name, computed once per process.
     static uint32_t s_id() {
         static const uint32_t id = jsb_type_hash(typeid(T).name());

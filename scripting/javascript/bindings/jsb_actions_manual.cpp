@@ -61,8 +61,7 @@ struct PointList {
 // Sequences and spawns: one or more actions as arguments, or one script
 // array of them. Each must be a script object of an engine action of finite
 // time; anything else is refused before the native fold casts it.
-template <class T>
-bool createFromList(JSContext* cx, unsigned argc, JS::Value* vp) {
+template <class T> bool createFromList(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     args.rval().setUndefined();
     if (argc == 0) {
@@ -106,8 +105,7 @@ bool createFromList(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 // BezierBy and BezierTo: duration and an array of three points.
-template <class T>
-bool createBezier(JSContext* cx, unsigned argc, JS::Value* vp, const char* function) {
+template <class T> bool createBezier(JSContext* cx, unsigned argc, JS::Value* vp, const char* function) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     args.rval().setUndefined();
     if (argc != 2) {
@@ -126,8 +124,7 @@ bool createBezier(JSContext* cx, unsigned argc, JS::Value* vp, const char* funct
 
 // CardinalSplineBy and CardinalSplineTo: duration, points, tension, all
 // converted before a failure is reported.
-template <class T>
-bool createCardinalSpline(JSContext* cx, unsigned argc, JS::Value* vp, const char* function) {
+template <class T> bool createCardinalSpline(JSContext* cx, unsigned argc, JS::Value* vp, const char* function) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     args.rval().setUndefined();
     if (argc != 3) {
@@ -146,8 +143,7 @@ bool createCardinalSpline(JSContext* cx, unsigned argc, JS::Value* vp, const cha
 }
 
 // CatmullRomBy and CatmullRomTo: duration and points; the tension is fixed.
-template <class T>
-bool createCatmullRom(JSContext* cx, unsigned argc, JS::Value* vp, const char* function) {
+template <class T> bool createCatmullRom(JSContext* cx, unsigned argc, JS::Value* vp, const char* function) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     args.rval().setUndefined();
     if (argc != 2) {

@@ -4,8 +4,8 @@
 #include "platform/CCCommon.h"
 #include "support/Checks.h"
 
-#include <js/Exception.h>
 #include <js/ErrorReport.h>
+#include <js/Exception.h>
 #include <jsapi.h>
 
 #include <exception>

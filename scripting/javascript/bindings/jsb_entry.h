@@ -29,8 +29,7 @@ namespace jsb_internal {
 bool callGuarded(JSNative fn, JSContext* cx, unsigned argc, JS::Value* vp) noexcept;
 } // namespace jsb_internal
 
-template <JSNative Fn>
-bool jsb_entry(JSContext* cx, unsigned argc, JS::Value* vp) {
+template <JSNative Fn> bool jsb_entry(JSContext* cx, unsigned argc, JS::Value* vp) {
     return jsb_internal::callGuarded(Fn, cx, argc, vp);
 }
 
@@ -45,10 +44,10 @@ bool jsb_raise(JSContext* cx, const char* message);
 bool jsb_raise_check(JSContext* cx, const char* file, int line, const char* function, const char* message);
 
 // In a binding: fail with the binding error form when cond does not hold.
-#define JSB_PRECONDITION2(cond, cx, ret, msg)                                                                  \
-    do {                                                                                                       \
-        if (!(cond)) {                                                                                         \
-            ::jsb_raise_check((cx), __FILE__, __LINE__, __func__, (msg));                                      \
-            return (ret);                                                                                      \
-        }                                                                                                      \
+#define JSB_PRECONDITION2(cond, cx, ret, msg)                                                                          \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            ::jsb_raise_check((cx), __FILE__, __LINE__, __func__, (msg));                                              \
+            return (ret);                                                                                              \
+        }                                                                                                              \
     } while (0)

@@ -59,9 +59,7 @@ bool toInt16(JSContext* cx, JS::HandleValue v, int16_t* out) {
     return true;
 }
 
-bool toDouble(JSContext* cx, JS::HandleValue v, double* out) {
-    return JS::ToNumber(cx, v, out);
-}
+bool toDouble(JSContext* cx, JS::HandleValue v, double* out) { return JS::ToNumber(cx, v, out); }
 
 bool toFloat(JSContext* cx, JS::HandleValue v, float* out) {
     double d = 0;
@@ -192,8 +190,8 @@ void registerClassWithId(JSContext* cx, JS::HandleObject ns, uint32_t typeId, co
                          const JSFunctionSpec* staticFuncs) {
     static const JSPropertySpec noProperties[] = {JS_PS_END};
     JS::RootedObject parent(cx, parentProto);
-    JS::RootedObject proto(cx, JS_InitClass(cx, ns, parent, clasp, constructor, 0, noProperties, funcs,
-                                            nullptr, staticFuncs));
+    JS::RootedObject proto(
+        cx, JS_InitClass(cx, ns, parent, clasp, constructor, 0, noProperties, funcs, nullptr, staticFuncs));
     if (!proto) {
         return; // the host reports the pending exception after the callback
     }

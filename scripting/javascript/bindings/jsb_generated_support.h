@@ -8,20 +8,20 @@
 // (false: an exception is pending or the wrapper must fail).
 #pragma once
 
+#include "ccTypes.h"
 #include "cocoa/CCAffineTransform.h"
 #include "cocoa/CCGeometry.h"
 #include "cocoa/CCObject.h"
-#include "ccTypes.h"
 #include "js_bindings_config.h"
 #include "js_manual_conversions.h"
 #include "js_proxy.h"
 #include "jsb_entry.h"
 #include "jsb_templates.h"
 
-#include <jsapi.h>
 #include <js/CallArgs.h>
 #include <js/Conversions.h>
 #include <js/Object.h>
+#include <jsapi.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -57,11 +57,9 @@ bool plainCountError(JSContext* cx);
 
 // -- natives of script objects --------------------------------------------
 
-
 // The native behind a paired value as a T, or null when it is not one (a
 // wrong-class object is refused here, never cast blindly).
-template <class T>
-T* nativeAs(void* paired) {
+template <class T> T* nativeAs(void* paired) {
     static_assert(std::is_base_of_v<engine::CCObject, T>,
                   "classes outside CCObject need a class check of their own before they are bound");
     if (!paired) {
@@ -99,8 +97,7 @@ T* nativeAs(void* paired) {
 // registered class, or of a foreign class registered as derived from it,
 // stand for a T, so no other native is ever taken for one, nor one of them
 // for an engine object.
-template <class T>
-T* nativeOf(JSObject* obj) {
+template <class T> T* nativeOf(JSObject* obj) {
     if constexpr (std::is_base_of_v<engine::CCObject, T>) {
         return nativeAs<T>(jsb_get_native(obj));
     } else {
@@ -111,8 +108,7 @@ T* nativeOf(JSObject* obj) {
 
 // `this` of a member wrapper (computed for primitives and missing receivers)
 // and its native as a T; false when it has none or one of another class.
-template <class T>
-bool thisNative(JSContext* cx, const JS::CallArgs& args, T** out) {
+template <class T> bool thisNative(JSContext* cx, const JS::CallArgs& args, T** out) {
     JS::RootedObject self(cx);
     if (args.thisv().isObject()) {
         self = &args.thisv().toObject();
@@ -126,8 +122,7 @@ bool thisNative(JSContext* cx, const JS::CallArgs& args, T** out) {
 // An object argument: a non-object (null and undefined included) clears ok
 // and yields true; an object without a native of class T yields false (the
 // caller raises "Invalid Native Object" at once).
-template <class T>
-bool toNative(JSContext* cx, JS::HandleValue v, T** out, bool& ok) {
+template <class T> bool toNative(JSContext* cx, JS::HandleValue v, T** out, bool& ok) {
     if (!v.isObject()) {
         ok = false;
         return true;
@@ -228,8 +223,7 @@ inline bool toDictionary(JSContext* cx, JS::HandleValue v, engine::CCDictionary*
 // Whether every element of the array is a T (void: a class not built yet,
 // which no element can be).
 bool everyElementIs(engine::CCArray* array, bool (*isT)(engine::CCObject*));
-template <class T>
-bool isNativeOf(engine::CCObject* object) {
+template <class T> bool isNativeOf(engine::CCObject* object) {
     if constexpr (std::is_void_v<T>) {
         return false;
     } else {
@@ -240,15 +234,13 @@ bool isNativeOf(engine::CCObject* object) {
 // another kind (a number, a plain object, a node where layers are asked
 // for) fails the conversion instead of reaching a native that would use it
 // as a T.
-template <class T>
-bool toArrayOf(JSContext* cx, JS::HandleValue v, engine::CCArray** out) {
+template <class T> bool toArrayOf(JSContext* cx, JS::HandleValue v, engine::CCArray** out) {
     return jsval_to_ccarray(cx, v, out) && everyElementIs(*out, &isNativeOf<T>);
 }
 // A paired set whose every member is a T: a non-object or a set with other
 // members clears ok; an object that is no set yields false.
 bool everyMemberIs(engine::CCSet* set, bool (*isT)(engine::CCObject*));
-template <class T>
-bool toSetOf(JSContext* cx, JS::HandleValue v, engine::CCSet** out, bool& ok) {
+template <class T> bool toSetOf(JSContext* cx, JS::HandleValue v, engine::CCSet** out, bool& ok) {
     if (!toNative<engine::CCSet>(cx, v, out, ok)) {
         return false;
     }
@@ -298,8 +290,7 @@ bool fromDictionary(JSContext* cx, engine::CCDictionary* value, JS::MutableHandl
 // with the native, else a new one of the class the type lookup gives for
 // its dynamic class, falling back to T; null for a null native or when no
 // class fits.
-template <class T>
-bool fromNative(JSContext* cx, T* value, JS::MutableHandleValue rval) {
+template <class T> bool fromNative(JSContext* cx, T* value, JS::MutableHandleValue rval) {
     rval.setNull();
     if (!value) {
         return true;
@@ -317,8 +308,7 @@ bool fromNative(JSContext* cx, T* value, JS::MutableHandleValue rval) {
 // A native result as the class a row declares: unchanged when the native's
 // result type converts to it, else checked with dynamic_cast (null when the
 // object is not one).
-template <class T, class U>
-T* resultAs(U* value) {
+template <class T, class U> T* resultAs(U* value) {
     if constexpr (std::is_convertible_v<U*, T*>) {
         return value;
     } else {
@@ -327,8 +317,7 @@ T* resultAs(U* value) {
 }
 
 // A result of a class that is not built yet: no script class can show it.
-template <class T>
-bool fromUnboundNative(T*, JS::MutableHandleValue rval) {
+template <class T> bool fromUnboundNative(T*, JS::MutableHandleValue rval) {
     rval.setNull();
     return true;
 }
@@ -336,8 +325,7 @@ bool fromUnboundNative(T*, JS::MutableHandleValue rval) {
 // -- constructors and registration ------------------------------------------
 
 // The own constructor's work after its count check (see constructPaired).
-template <class T>
-bool construct(JSContext* cx, const JS::CallArgs& args, T* native) {
+template <class T> bool construct(JSContext* cx, const JS::CallArgs& args, T* native) {
     return constructPaired(cx, args, TypeTest<T>::s_id(), pairingKey(native));
 }
 
@@ -345,8 +333,7 @@ bool construct(JSContext* cx, const JS::CallArgs& args, T* native) {
 // `this` (the earlier native lives on and gets a fresh script object when it
 // is next handed out), and autoreleases it. Ignores its arguments.
 bool ctorPairKey(JSContext* cx, const JS::CallArgs& args, engine::CCObject* native);
-template <class T>
-bool ctorPair(JSContext* cx, const JS::CallArgs& args, T* native) {
+template <class T> bool ctorPair(JSContext* cx, const JS::CallArgs& args, T* native) {
     return ctorPairKey(cx, args, native);
 }
 

@@ -2,8 +2,6 @@
 // once: they are large and change only with the mozjs package.
 #pragma once
 
-#include <jsapi.h>
-#include <jsfriendapi.h>
 #include <js/Array.h>
 #include <js/ArrayBuffer.h>
 #include <js/BuildId.h>
@@ -27,3 +25,5 @@
 #include <js/ValueArray.h>
 #include <js/experimental/JSStencil.h>
 #include <js/experimental/TypedData.h>
+#include <jsapi.h>
+#include <jsfriendapi.h>

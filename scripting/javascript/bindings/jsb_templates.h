@@ -23,8 +23,7 @@ namespace jsb {
 
 // Engine objects are paired under their CCObject address, whatever static
 // type they are reached through; other classes under their own address.
-template <class T>
-void* pairingKey(T* native) {
+template <class T> void* pairingKey(T* native) {
     if constexpr (std::is_base_of_v<engine::CCObject, T>) {
         return static_cast<engine::CCObject*>(native);
     } else {
@@ -43,8 +42,7 @@ bool constructPaired(JSContext* cx, const JS::CallArgs& args, uint32_t typeId, v
 // The type record a native object is shown under: its own class's record
 // when registered, else the record of its TypeInfo id, else T's; null for a
 // null native or when none of these is registered.
-template <class T>
-js_type_class* js_get_type_from_native(T* native) {
+template <class T> js_type_class* js_get_type_from_native(T* native) {
     static_assert(std::is_polymorphic_v<T>, "the type lookup reads the dynamic type");
     if (!native) {
         return nullptr;
@@ -64,8 +62,7 @@ js_type_class* js_get_type_from_native(T* native) {
 // object of the class js_get_type_from_native gives, paired and rooted. Null
 // for a null native, when no type record fits (nothing is made), or when the
 // object cannot be made (the engine's exception is then pending).
-template <class T>
-js_proxy* js_get_or_create_proxy(JSContext* cx, T* native) {
+template <class T> js_proxy* js_get_or_create_proxy(JSContext* cx, T* native) {
     if (!native) {
         return nullptr;
     }
@@ -82,8 +79,7 @@ js_proxy* js_get_or_create_proxy(JSContext* cx, T* native) {
 
 // Constructor kind of classes that take any arguments and ignore them: a
 // default-constructed native, autoreleased, paired with a new object.
-template <class T>
-bool dummy_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
+template <class T> bool dummy_constructor(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     T* native = new T();
     return jsb::constructPaired(cx, args, TypeTest<T>::s_id(), jsb::pairingKey(native));

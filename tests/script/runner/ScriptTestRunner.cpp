@@ -12,13 +12,13 @@
 // view would, one CCTouch per id while it is down.
 //
 // Usage: velmo_script_tests FILE.js
-#include "ScriptingCore.h"
 #include "PythonPeer.h"
+#include "ScriptingCore.h"
 #include "XMLHTTPRequest.h"
 #include "js_engine_manual.h"
+#include "js_manual_conversions.h"
 #include "jsb_auto.h"
 #include "jsb_entry.h"
-#include "js_manual_conversions.h"
 
 #include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
@@ -34,22 +34,22 @@
 
 #include "CCDirector.h"
 #include "CCScheduler.h"
+#include "cocoa/CCSet.h"
 #include "jsb_generated_support.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/linux/CCApplication.h"
-#include "cocoa/CCSet.h"
 #include "touch_dispatcher/CCTouch.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <thread>
-#include <unistd.h>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {

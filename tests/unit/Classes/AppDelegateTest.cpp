@@ -16,13 +16,13 @@
 #include "AppDelegate.h"
 #include "AudioTestSupport.h"
 #include "CCDirector.h"
+#include "CCScheduler.h"
 #include "GLTestContext.h"
 #include "ScriptingCore.h"
 #include "ShellTestSupport.h"
 #include "SimpleAudioEngine.h"
 #include "VUpdateManager.h"
 #include "cocoa/CCArray.h"
-#include "CCScheduler.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "linux/CDAudioManager.h"
 #include "linux/CDConfig.h"
@@ -32,8 +32,8 @@
 #include "platform/linux/CCEGLView.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 
-#include <SDL2/SDL.h>
 #include "support/Settings.h"
+#include <SDL2/SDL.h>
 
 using namespace engine;
 

@@ -26,8 +26,7 @@ protected:
     void TearDown() override { Settings::shared().reset(); }
 
     // The message the call throws, or "no exception".
-    template <typename Fn>
-    static std::string thrown(Fn&& fn) {
+    template <typename Fn> static std::string thrown(Fn&& fn) {
         try {
             fn();
         } catch (const CppSQLite3Exception& e) {
@@ -116,14 +115,13 @@ TEST_F(CppSQLite3Test, WrongPassphraseFailsAtTheFirstStatementWithoutShowingIt) 
     testing::internal::CaptureStderr();
     {
         CppSQLite3DB db;
-        db.open(path.c_str());  // the key only shows at the first statement
+        db.open(path.c_str()); // the key only shows at the first statement
         messages += thrown([&] { db.execQuery("SELECT a FROM t"); }) + "\n";
         messages += thrown([&] { db.execDML("INSERT INTO t VALUES(2)"); }) + "\n";
     }
     std::string logged = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-    EXPECT_EQ(messages,
-              "UNKNOWN_ERROR[26]: \n"
-              "UNKNOWN_ERROR[26]: file is encrypted or is not a database\n");
+    EXPECT_EQ(messages, "UNKNOWN_ERROR[26]: \n"
+                        "UNKNOWN_ERROR[26]: file is encrypted or is not a database\n");
     for (const std::string& key : {kTestPassphrase, otherKey}) {
         EXPECT_EQ(messages.find(key), std::string::npos);
         EXPECT_EQ(logged.find(key), std::string::npos);

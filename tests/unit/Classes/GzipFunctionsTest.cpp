@@ -82,7 +82,8 @@ TEST(GzipFunctionsTest, CompressionRefusals) {
     std::string small(40, 'q');
     std::vector<unsigned char> tight(20);
     length = tight.size();
-    EXPECT_EQ(gzcompress(reinterpret_cast<const unsigned char*>(small.data()), small.size(), tight.data(), &length), -1);
+    EXPECT_EQ(gzcompress(reinterpret_cast<const unsigned char*>(small.data()), small.size(), tight.data(), &length),
+              -1);
 }
 
 TEST(GzipFunctionsTest, InflationRules) {

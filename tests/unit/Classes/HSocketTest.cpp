@@ -1,13 +1,13 @@
 // The game-server socket against a Python peer on 127.0.0.1: frames both ways,
 // the received-length rules, connection failures and ends, and the script
 // calls the per-frame pump makes.
-#include "EngineTest.h"
-#include "GamePeer.h"
 #include "HSocket.h"
-#include "RecordingScriptEngine.h"
-#include "ShellTestSupport.h"
 #include "CCDirector.h"
 #include "CCScheduler.h"
+#include "EngineTest.h"
+#include "GamePeer.h"
+#include "RecordingScriptEngine.h"
+#include "ShellTestSupport.h"
 #include "support/Settings.h"
 
 #include <arpa/inet.h>
@@ -159,10 +159,10 @@ TEST_F(HSocketTest, ReceivedFrameLengths) {
     struct Case {
         const char* title;
         std::vector<std::string> commands;
-        const std::string* event;           // the event expected, or null
-        std::vector<std::string> texts;     // the texts expected before it
+        const std::string* event;       // the event expected, or null
+        std::vector<std::string> texts; // the texts expected before it
     };
-    std::string big(102363, 'x');  // the text of a frame of exactly 102,400 bytes
+    std::string big(102363, 'x'); // the text of a frame of exactly 102,400 bytes
     const Case cases[] = {
         {"length 0 is skipped", {"!raw 00000000", "!repeat 3 a"}, nullptr, {"aaa"}},
         {"length 1 closes", {"!raw 00000001"}, &kClose, {}},
@@ -302,7 +302,7 @@ TEST_F(HSocketTest, DisconnectSilencesAndReconnectGetsNothingOfTheOldConnection)
     // Connect again at once, twice without disconnecting: the events the old
     // threads post as they end must not reach the new connection.
     connectToPeer();
-    send("!raw 00000001");  // would close this connection once read
+    send("!raw 00000001"); // would close this connection once read
     connectToPeer();
     send("one");
     send("two");

@@ -73,8 +73,13 @@ TEST(ShellCryptoTest, XorForScriptsEndsTheText) {
 TEST(ShellCryptoTest, Base64MatchesRfc4648) {
     const struct {
         std::string in, out;
-    } cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-                 {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+    } cases[] = {{"", ""},
+                 {"f", "Zg=="},
+                 {"fo", "Zm8="},
+                 {"foo", "Zm9v"},
+                 {"foob", "Zm9vYg=="},
+                 {"fooba", "Zm9vYmE="},
+                 {"foobar", "Zm9vYmFy"},
                  {std::string("\xff\xfe\x00", 3), "//4A"}};
     for (const auto& c : cases) {
         std::vector<char> out(4 * ((c.in.size() + 2) / 3) + 1, '#');

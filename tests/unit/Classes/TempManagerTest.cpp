@@ -1,9 +1,9 @@
 // The game and configuration databases: where their working copies come from,
 // and the JSON text of result sets.
+#include "TempManager.h"
 #include "CppSQLite3Exception.h"
 #include "QueryJson.h"
 #include "ShellTestSupport.h"
-#include "TempManager.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "support/Settings.h"
 
@@ -36,9 +36,8 @@ protected:
 
     // An encrypted database whose table "origin" has one row naming where it came from.
     static void makeDatabase(const std::string& path, const std::string& origin) {
-        ASSERT_TRUE(shelltest::runSqlcipher(path, kTestPassphrase,
-                                            "CREATE TABLE origin(name TEXT); INSERT INTO origin VALUES('" +
-                                                origin + "');"));
+        ASSERT_TRUE(shelltest::runSqlcipher(
+            path, kTestPassphrase, "CREATE TABLE origin(name TEXT); INSERT INTO origin VALUES('" + origin + "');"));
     }
 
     shelltest::TempDir writable;
@@ -55,7 +54,7 @@ TEST_F(TempManagerTest, WorkingCopiesComeFromUpdateThenKeptThenBundleThenNothing
         const char* title;
         bool update, kept, seed;
         bool wrote;
-        const char* origin;  // what the working copy holds afterwards; "" for an empty file
+        const char* origin; // what the working copy holds afterwards; "" for an empty file
     };
     const Case cases[] = {
         {"update copy wins over all", true, true, true, true, "update"},
@@ -148,18 +147,18 @@ TEST_F(TempManagerTest, ResultSetsAsJson) {
         const char* json;
     };
     const Case cases[] = {
-        {1, "[{\"v\":42}]"},                        // integer: bare
-        {2, "[{\"v\":\"42\"}]"},                    // same column, text: quoted
+        {1, "[{\"v\":42}]"},     // integer: bare
+        {2, "[{\"v\":\"42\"}]"}, // same column, text: quoted
         {3, "[{\"v\":-7}]"},
-        {4, "[{\"v\":\"1.5\"}]"},                   // real: quoted, SQLite's text
-        {5, "[{\"v\":\"\"}]"},                      // NULL: empty quoted value
-        {6, "[{\"v\":\"ab\"}]"},                    // blob: up to its first zero byte
+        {4, "[{\"v\":\"1.5\"}]"}, // real: quoted, SQLite's text
+        {5, "[{\"v\":\"\"}]"},    // NULL: empty quoted value
+        {6, "[{\"v\":\"ab\"}]"},  // blob: up to its first zero byte
         {7, "[{\"v\":\"1.0e+20\"}]"},
-        {8, "[{\"v\":\"say \\\"hi\\\"\"}]"},        // quotes escaped
-        {9, "[{\"v\":\"C:\\\\dir\\new\"}]"},        // \d is no escape: doubled; \n is one: kept
-        {10, "[{\"v\":\"a\\\"b\"}]"},               // an escaped quote stays as it is
-        {11, "[{\"v\":\"line1\\nline2\\t\\u0001\"}]"},  // control characters escaped
-        {12, "[{\"v\":\"caf\xc3\xa9 \\u00e9 \\/ \\\\x\"}]"},  // UTF-8 and valid escapes pass
+        {8, "[{\"v\":\"say \\\"hi\\\"\"}]"},                 // quotes escaped
+        {9, "[{\"v\":\"C:\\\\dir\\new\"}]"},                 // \d is no escape: doubled; \n is one: kept
+        {10, "[{\"v\":\"a\\\"b\"}]"},                        // an escaped quote stays as it is
+        {11, "[{\"v\":\"line1\\nline2\\t\\u0001\"}]"},       // control characters escaped
+        {12, "[{\"v\":\"caf\xc3\xa9 \\u00e9 \\/ \\\\x\"}]"}, // UTF-8 and valid escapes pass
         {13, "[{\"v\":\"two words here\"}]"},
     };
     for (const Case& c : cases) {

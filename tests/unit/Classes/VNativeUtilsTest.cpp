@@ -73,11 +73,10 @@ TEST(VNativeUtilsTest, ServicesRecordJsonLinesWithoutTheKey) {
     all << in.rdbuf();
     const std::string text = all.str();
     EXPECT_EQ(text.find("SECRETKEY"), std::string::npos);
-    EXPECT_EQ(text,
-              "{\"service\":\"analytics\",\"call\":\"startSession\",\"keyed\":\"true\"}\n"
-              "{\"service\":\"analytics\",\"call\":\"logEvent\",\"name\":\"a \\\"quoted\\\"\\nevent\"}\n"
-              "{\"service\":\"analytics\",\"call\":\"logError\",\"name\":\"e\",\"message\":\"m\"}\n"
-              "{\"service\":\"util\",\"call\":\"command\",\"json\":\"{\\\"func\\\":\\\"x\\\"}\"}\n");
+    EXPECT_EQ(text, "{\"service\":\"analytics\",\"call\":\"startSession\",\"keyed\":\"true\"}\n"
+                    "{\"service\":\"analytics\",\"call\":\"logEvent\",\"name\":\"a \\\"quoted\\\"\\nevent\"}\n"
+                    "{\"service\":\"analytics\",\"call\":\"logError\",\"name\":\"e\",\"message\":\"m\"}\n"
+                    "{\"service\":\"util\",\"call\":\"command\",\"json\":\"{\\\"func\\\":\\\"x\\\"}\"}\n");
     EXPECT_EQ(VNativeUtils::getDocumentPath(), tmp.path());
 }
 

@@ -25,7 +25,10 @@ public:
         p->autorelease();
         return p;
     }
-    void update(float t) override { last = t; ++updates; }
+    void update(float t) override {
+        last = t;
+        ++updates;
+    }
     void stop() override {
         stopped = true;
         CCActionInterval::stop();
@@ -54,24 +57,24 @@ struct Golden {
 const float kTimes[7] = {0.0f, 0.1f, 0.25f, 0.5f, 0.7f, 0.9f, 1.0f};
 
 const Golden kGolden[] = {
-        {"EaseIn r2", {0.0f, 0.0100000007f, 0.0625f, 0.25f, 0.48999998f, 0.809999943f, 1.0f}},
-        {"EaseOut r2", {0.0f, 0.316227764f, 0.5f, 0.707106769f, 0.836660028f, 0.948683262f, 1.0f}},
-        {"EaseInOut r3", {0.0f, 0.00400000019f, 0.0625f, 0.5f, 0.89199996f, 0.995999992f, 1.0f}},
-        {"ExponentialIn", {0.0f, 0.000953124953f, 0.00452427147f, 0.0302499998f, 0.123999998f, 0.498999923f, 0.999000013f}},
-        {"ExponentialOut", {0.0f, 0.5f, 0.823223293f, 0.96875f, 0.9921875f, 0.998046875f, 1.0f}},
-        {"ExponentialInOut", {0.00048828125f, 0.001953125f, 0.015625f, 0.5f, 0.96875f, 0.998046875f, 0.999511719f}},
-        {"SineIn", {0.0f, 0.0123116374f, 0.0761204958f, 0.292893231f, 0.546009481f, 0.843565524f, 1.0f}},
-        {"SineOut", {0.0f, 0.156434476f, 0.382683456f, 0.707106769f, 0.891006529f, 0.987688363f, 1.0f}},
-        {"SineInOut", {-0.0f, 0.02447173f, 0.146446615f, 0.5f, 0.793892622f, 0.97552824f, 1.0f}},
-        {"ElasticIn", {0.0f, 0.001953125f, -0.00552427163f, -0.015625013f, 0.125f, -0.250000149f, 1.0f}},
-        {"ElasticOut", {0.0f, 1.25f, 0.911611676f, 1.015625f, 1.00390625f, 0.998046875f, 1.0f}},
-        {"ElasticInOut", {0.0f, -0.000976560637f, -0.00781250652f, 0.5f, 1.015625f, 1.00097656f, 1.0f}},
-        {"BounceIn", {0.0f, 0.0118750334f, 0.02734375f, 0.234375f, 0.319374919f, 0.924374938f, 1.0f}},
-        {"BounceOut", {0.0f, 0.0756250024f, 0.47265625f, 0.765625f, 0.930624962f, 0.988124967f, 1.0f}},
-        {"BounceInOut", {0.0f, 0.0300000012f, 0.1171875f, 0.5f, 0.955000043f, 0.970000029f, 1.0f}},
-        {"BackIn", {-0.0f, -0.0143142212f, -0.0641365647f, -0.087697506f, 0.0928677171f, 0.59117192f, 1.0f}},
-        {"BackOut", {0.0f, 0.40882808f, 0.817409694f, 1.08769751f, 1.0801996f, 1.01431417f, 1.0f}},
-        {"BackInOut", {-0.0f, -0.0375185534f, -0.0996818393f, 0.5f, 1.07883346f, 1.03751862f, 1.0f}},
+    {"EaseIn r2", {0.0f, 0.0100000007f, 0.0625f, 0.25f, 0.48999998f, 0.809999943f, 1.0f}},
+    {"EaseOut r2", {0.0f, 0.316227764f, 0.5f, 0.707106769f, 0.836660028f, 0.948683262f, 1.0f}},
+    {"EaseInOut r3", {0.0f, 0.00400000019f, 0.0625f, 0.5f, 0.89199996f, 0.995999992f, 1.0f}},
+    {"ExponentialIn", {0.0f, 0.000953124953f, 0.00452427147f, 0.0302499998f, 0.123999998f, 0.498999923f, 0.999000013f}},
+    {"ExponentialOut", {0.0f, 0.5f, 0.823223293f, 0.96875f, 0.9921875f, 0.998046875f, 1.0f}},
+    {"ExponentialInOut", {0.00048828125f, 0.001953125f, 0.015625f, 0.5f, 0.96875f, 0.998046875f, 0.999511719f}},
+    {"SineIn", {0.0f, 0.0123116374f, 0.0761204958f, 0.292893231f, 0.546009481f, 0.843565524f, 1.0f}},
+    {"SineOut", {0.0f, 0.156434476f, 0.382683456f, 0.707106769f, 0.891006529f, 0.987688363f, 1.0f}},
+    {"SineInOut", {-0.0f, 0.02447173f, 0.146446615f, 0.5f, 0.793892622f, 0.97552824f, 1.0f}},
+    {"ElasticIn", {0.0f, 0.001953125f, -0.00552427163f, -0.015625013f, 0.125f, -0.250000149f, 1.0f}},
+    {"ElasticOut", {0.0f, 1.25f, 0.911611676f, 1.015625f, 1.00390625f, 0.998046875f, 1.0f}},
+    {"ElasticInOut", {0.0f, -0.000976560637f, -0.00781250652f, 0.5f, 1.015625f, 1.00097656f, 1.0f}},
+    {"BounceIn", {0.0f, 0.0118750334f, 0.02734375f, 0.234375f, 0.319374919f, 0.924374938f, 1.0f}},
+    {"BounceOut", {0.0f, 0.0756250024f, 0.47265625f, 0.765625f, 0.930624962f, 0.988124967f, 1.0f}},
+    {"BounceInOut", {0.0f, 0.0300000012f, 0.1171875f, 0.5f, 0.955000043f, 0.970000029f, 1.0f}},
+    {"BackIn", {-0.0f, -0.0143142212f, -0.0641365647f, -0.087697506f, 0.0928677171f, 0.59117192f, 1.0f}},
+    {"BackOut", {0.0f, 0.40882808f, 0.817409694f, 1.08769751f, 1.0801996f, 1.01431417f, 1.0f}},
+    {"BackInOut", {-0.0f, -0.0375185534f, -0.0996818393f, 0.5f, 1.07883346f, 1.03751862f, 1.0f}},
 };
 
 CCActionInterval* makeEase(const std::string& name, CCActionInterval* inner) {
@@ -124,13 +127,19 @@ TEST_F(EaseTest, EndValuesAreExact) {
         float at1;
     };
     const End ends[] = {
-        {"ExponentialIn", 0.0f, 0.999f},       {"ExponentialOut", 0.0f, 1.0f},
+        {"ExponentialIn", 0.0f, 0.999f},
+        {"ExponentialOut", 0.0f, 1.0f},
         {"ExponentialInOut", 0.00048828125f, 0.99951171875f},
-        {"ElasticIn", 0.0f, 1.0f},             {"ElasticOut", 0.0f, 1.0f},
-        {"ElasticInOut", 0.0f, 1.0f},          {"BounceIn", 0.0f, 1.0f},
-        {"BounceOut", 0.0f, 1.0f},             {"BounceInOut", 0.0f, 1.0f},
-        {"BackIn", 0.0f, 1.0f},                {"BackOut", 0.0f, 1.0f},
-        {"SineIn", 0.0f, 1.0f},                {"SineOut", 0.0f, 1.0f},
+        {"ElasticIn", 0.0f, 1.0f},
+        {"ElasticOut", 0.0f, 1.0f},
+        {"ElasticInOut", 0.0f, 1.0f},
+        {"BounceIn", 0.0f, 1.0f},
+        {"BounceOut", 0.0f, 1.0f},
+        {"BounceInOut", 0.0f, 1.0f},
+        {"BackIn", 0.0f, 1.0f},
+        {"BackOut", 0.0f, 1.0f},
+        {"SineIn", 0.0f, 1.0f},
+        {"SineOut", 0.0f, 1.0f},
     };
     for (const End& e : ends) {
         SCOPED_TRACE(e.name);
@@ -196,9 +205,10 @@ TEST_F(EaseTest, ElasticZeroPeriodBecomesTheInOutGuardAndStays) {
     for (const char* name : {"in", "out", "inout"}) {
         SCOPED_TRACE(name);
         Probe* inner = Probe::make();
-        CCEaseElastic* ease = std::string(name) == "in"    ? static_cast<CCEaseElastic*>(CCEaseElasticIn::create(inner, 0))
-                              : std::string(name) == "out" ? static_cast<CCEaseElastic*>(CCEaseElasticOut::create(inner, 0))
-                                                            : static_cast<CCEaseElastic*>(CCEaseElasticInOut::create(inner, 0));
+        CCEaseElastic* ease = std::string(name) == "in" ? static_cast<CCEaseElastic*>(CCEaseElasticIn::create(inner, 0))
+                              : std::string(name) == "out"
+                                  ? static_cast<CCEaseElastic*>(CCEaseElasticOut::create(inner, 0))
+                                  : static_cast<CCEaseElastic*>(CCEaseElasticInOut::create(inner, 0));
         ease->update(0);
         EXPECT_EQ(ease->getPeriod(), 0.0f);
         ease->update(0.4f);

@@ -351,38 +351,64 @@ TEST_F(IntervalTest, TransformActionTables) {
         std::vector<Sample> samples;
     };
     const std::vector<Case> cases = {
-        {"rotate-to 350 -> 10 turns forward", [](CCNode* n) { n->setRotation(350); },
-         [] { return CCRotateTo::create(1, 10); }, [](CCNode* n) { return n->getRotationX(); },
+        {"rotate-to 350 -> 10 turns forward",
+         [](CCNode* n) { n->setRotation(350); },
+         [] { return CCRotateTo::create(1, 10); },
+         [](CCNode* n) { return n->getRotationX(); },
          {{0, 350}, {0.5f, 360}, {1, 370}}},
-        {"rotate-to -190 -> 170 stays", [](CCNode* n) { n->setRotation(-190); },
-         [] { return CCRotateTo::create(1, 170); }, [](CCNode* n) { return n->getRotationX(); },
+        {"rotate-to -190 -> 170 stays",
+         [](CCNode* n) { n->setRotation(-190); },
+         [] { return CCRotateTo::create(1, 170); },
+         [](CCNode* n) { return n->getRotationX(); },
          {{0, -190}, {1, -190}}},
-        {"rotate-by", [](CCNode* n) { n->setRotation(30); }, [] { return CCRotateBy::create(1, 90); },
-         [](CCNode* n) { return n->getRotationY(); }, {{0.5f, 75}, {1, 120}}},
-        {"skew-to x from 200 starts at 20", [](CCNode* n) { n->setSkewX(200); },
-         [] { return CCSkewTo::create(1, 40, 0); }, [](CCNode* n) { return n->getSkewX(); },
+        {"rotate-by",
+         [](CCNode* n) { n->setRotation(30); },
+         [] { return CCRotateBy::create(1, 90); },
+         [](CCNode* n) { return n->getRotationY(); },
+         {{0.5f, 75}, {1, 120}}},
+        {"skew-to x from 200 starts at 20",
+         [](CCNode* n) { n->setSkewX(200); },
+         [] { return CCSkewTo::create(1, 40, 0); },
+         [](CCNode* n) { return n->getSkewX(); },
          {{0, 20}, {1, 40}}},
-        {"skew-to y from 200 stays 200", [](CCNode* n) { n->setSkewY(200); },
-         [] { return CCSkewTo::create(1, 0, 210); }, [](CCNode* n) { return n->getSkewY(); },
+        {"skew-to y from 200 stays 200",
+         [](CCNode* n) { n->setSkewY(200); },
+         [] { return CCSkewTo::create(1, 0, 210); },
+         [](CCNode* n) { return n->getSkewY(); },
          {{0, 200}, {1, 210}}},
-        {"skew-by", [](CCNode* n) { n->setSkewX(10); }, [] { return CCSkewBy::create(1, 30, 0); },
-         [](CCNode* n) { return n->getSkewX(); }, {{0.5f, 25}, {1, 40}}},
-        {"jump-by 2 jumps height 50", [](CCNode* n) { n->setPosition(CCPoint(0, 0)); },
-         [] { return CCJumpBy::create(1, CCPoint(100, 0), 50, 2); }, [](CCNode* n) { return n->getPositionY(); },
+        {"skew-by",
+         [](CCNode* n) { n->setSkewX(10); },
+         [] { return CCSkewBy::create(1, 30, 0); },
+         [](CCNode* n) { return n->getSkewX(); },
+         {{0.5f, 25}, {1, 40}}},
+        {"jump-by 2 jumps height 50",
+         [](CCNode* n) { n->setPosition(CCPoint(0, 0)); },
+         [] { return CCJumpBy::create(1, CCPoint(100, 0), 50, 2); },
+         [](CCNode* n) { return n->getPositionY(); },
          {{0, 0}, {0.25f, 50}, {0.5f, 0}, {0.75f, 50}, {1, 0}}},
-        {"scale-by 2 from 1.5", [](CCNode* n) { n->setScale(1.5f); }, [] { return CCScaleBy::create(1, 2); },
-         [](CCNode* n) { return n->getScaleX(); }, {{0, 1.5f}, {0.5f, 2.25f}, {1, 3}}},
-        {"scale-to", [](CCNode* n) { n->setScale(1); }, [] { return CCScaleTo::create(1, 1, 3); },
-         [](CCNode* n) { return n->getScaleY(); }, {{0.5f, 2}, {1, 3}}},
-        {"move-to", [](CCNode* n) { n->setPosition(CCPoint(10, 10)); },
-         [] { return CCMoveTo::create(1, CCPoint(30, 50)); }, [](CCNode* n) { return n->getPositionY(); },
+        {"scale-by 2 from 1.5",
+         [](CCNode* n) { n->setScale(1.5f); },
+         [] { return CCScaleBy::create(1, 2); },
+         [](CCNode* n) { return n->getScaleX(); },
+         {{0, 1.5f}, {0.5f, 2.25f}, {1, 3}}},
+        {"scale-to",
+         [](CCNode* n) { n->setScale(1); },
+         [] { return CCScaleTo::create(1, 1, 3); },
+         [](CCNode* n) { return n->getScaleY(); },
+         {{0.5f, 2}, {1, 3}}},
+        {"move-to",
+         [](CCNode* n) { n->setPosition(CCPoint(10, 10)); },
+         [] { return CCMoveTo::create(1, CCPoint(30, 50)); },
+         [](CCNode* n) { return n->getPositionY(); },
          {{0.5f, 30}, {1, 50}}},
-        {"bezier-by", [](CCNode* n) { n->setPosition(CCPoint(0, 0)); },
+        {"bezier-by",
+         [](CCNode* n) { n->setPosition(CCPoint(0, 0)); },
          [] {
              ccBezierConfig c{CCPoint(100, 0), CCPoint(0, 100), CCPoint(100, 100)};
              return CCBezierBy::create(1, c);
          },
-         [](CCNode* n) { return n->getPositionY(); }, {{0, 0}, {0.5f, 75}, {1, 0}}},
+         [](CCNode* n) { return n->getPositionY(); },
+         {{0, 0}, {0.5f, 75}, {1, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -438,7 +464,8 @@ TEST_F(IntervalTest, ReversesReturnToTheStart) {
 
 TEST_F(IntervalTest, MovesStackAndJumpToInsideARepeatMeasuresFromItsRewrittenDelta) {
     node->setPosition(CCPoint(0, 0));
-    auto* spawn = CCSpawn::createWithTwoActions(CCMoveBy::create(1, CCPoint(100, 0)), CCMoveBy::create(1, CCPoint(0, 100)));
+    auto* spawn =
+        CCSpawn::createWithTwoActions(CCMoveBy::create(1, CCPoint(100, 0)), CCMoveBy::create(1, CCPoint(0, 100)));
     spawn->startWithTarget(node);
     spawn->update(0.5f);
     spawn->update(1);
@@ -459,7 +486,8 @@ TEST_F(IntervalTest, BlinkHidesInTheFirstHalfOfEachSliceAndRestoresAtStop) {
     auto* blink = CCBlink::create(3, 3);
     blink->startWithTarget(node);
     blink->step(0);
-    const std::vector<std::pair<float, bool>> samples = {{0.4f, false}, {0.2f, true}, {0.5f, false}, {0.3f, false}, {0.2f, true}};
+    const std::vector<std::pair<float, bool>> samples = {
+        {0.4f, false}, {0.2f, true}, {0.5f, false}, {0.3f, false}, {0.2f, true}};
     for (auto [dt, visible] : samples) {
         blink->step(dt);
         EXPECT_EQ(node->isVisible(), visible) << blink->getElapsed();

@@ -94,8 +94,8 @@ TEST_F(ActionManagerTest, RemovingNeighboursDuringAStep) {
     // after it is stepped.
     b->onStep = [&] { manager->removeAction(a); };
     manager->update(0.1f);
-    EXPECT_EQ(log, (std::vector<std::string>{"A.step", "A.isDone", "B.step", "A.gone", "B.isDone", "C.step",
-                                             "C.isDone"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"A.step", "A.isDone", "B.step", "A.gone", "B.isDone", "C.step", "C.isDone"}));
     log.clear();
     // B removes the one after it: not stepped in this pass.
     b->onStep = [&] { manager->removeAction(c); };

@@ -108,23 +108,19 @@ TEST_F(MusicTest, CompressedAndStereoTracksStreamToTheirEnd) {
         int format;
         int channels;
     };
-    for (Case c : {Case{"m.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2},
-                   Case{"m.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1},
-                   Case{"m.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2},
-                   Case{"m.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 1}}) {
+    for (Case c :
+         {Case{"m.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2},
+          Case{"m.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1},
+          Case{"m.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2}, Case{"m.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 1}}) {
         auto* listener = new FinishListener();
-        manager->setBackgroundMusicCompletionListener(listener,
-                                                      callfunc_selector(FinishListener::finished));
+        manager->setBackgroundMusicCompletionListener(listener, callfunc_selector(FinishListener::finished));
         manager->playBackgroundMusic(
-            tone(c.name, {.seconds = 0.3, .frequency = 440, .channels = c.channels,
-                          .format = c.format})
-                .c_str(),
+            tone(c.name, {.seconds = 0.3, .frequency = 440, .channels = c.channels, .format = c.format}).c_str(),
             false);
         ASSERT_NE(player(), nullptr) << c.name;
         Rendered out = play(kRate / 2);
         EXPECT_GT(out.energy(0, kRate / 4), 10.0) << c.name;
-        EXPECT_NEAR(out.energy(0, 0, kRate / 4) / out.energy(1, 0, kRate / 4), 1.0, 0.05)
-            << c.name << ": centred";
+        EXPECT_NEAR(out.energy(0, 0, kRate / 4) / out.energy(1, 0, kRate / 4), 1.0, 0.05) << c.name << ": centred";
         EXPECT_NEAR(static_cast<double>(out.endOfSound()), 0.3 * kRate, 0.05 * kRate) << c.name;
         CDAudioManager::pump();
         EXPECT_EQ(listener->calls, 1) << c.name;

@@ -21,8 +21,7 @@ protected:
         ALenum format = -1;
         ALsizei frequency = -1;
     };
-    template <typename Reader>
-    Result read(Reader reader, const std::string& file) {
+    template <typename Reader> Result read(Reader reader, const std::string& file) {
         Result r;
         void* data = reader(file.c_str(), &r.size, &r.format, &r.frequency);
         r.ok = data != nullptr;
@@ -43,31 +42,32 @@ TEST_F(ReaderTest, FormatsAndReaderChoiceTable) {
     const Case cases[] = {
         {"mono16.wav", {.seconds = 0.1}, true, AL_FORMAT_MONO16, 4410 * 2},
         {"stereo16.wav", {.seconds = 0.1, .channels = 2}, true, AL_FORMAT_STEREO16, 4410 * 4},
-        {"mono8.wav", {.seconds = 0.1, .format = wav | SF_FORMAT_PCM_U8}, true, AL_FORMAT_MONO8,
-         4410},
-        {"stereo8.wav", {.seconds = 0.1, .channels = 2, .format = wav | SF_FORMAT_PCM_U8}, true,
-         AL_FORMAT_STEREO8, 4410 * 2},
+        {"mono8.wav", {.seconds = 0.1, .format = wav | SF_FORMAT_PCM_U8}, true, AL_FORMAT_MONO8, 4410},
+        {"stereo8.wav",
+         {.seconds = 0.1, .channels = 2, .format = wav | SF_FORMAT_PCM_U8},
+         true,
+         AL_FORMAT_STEREO8,
+         4410 * 2},
         {"rate.wav", {.seconds = 0.1, .sampleRate = 22050}, true, AL_FORMAT_MONO16, 2205 * 2},
         // The uncompressed reader refuses what it cannot hand over as stored.
         {"deep.wav", {.seconds = 0.1, .format = wav | SF_FORMAT_PCM_24}, false, 0, 0},
         {"float.wav", {.seconds = 0.1, .format = wav | SF_FORMAT_FLOAT}, false, 0, 0},
         {"three.wav", {.seconds = 0.1, .channels = 3}, false, 0, 0},
-        {"big.wav", {.seconds = 0.1, .format = wav | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG}, false, 0,
-         0},
+        {"big.wav", {.seconds = 0.1, .format = wav | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG}, false, 0, 0},
         // Capitals and no extension take the uncompressed reader as well.
         {"deep.WAV", {.seconds = 0.1, .format = wav | SF_FORMAT_PCM_24}, false, 0, 0},
         {"caps.WAV", {.seconds = 0.1}, true, AL_FORMAT_MONO16, 4410 * 2},
         {"noextension", {.seconds = 0.1, .format = wav | SF_FORMAT_PCM_24}, false, 0, 0},
         {"aiff-noext", {.seconds = 0.1, .format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16}, false, 0, 0},
         // Any other extension takes the converting reader, which yields 16 bits.
-        {"deep.flac", {.seconds = 0.1, .format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24}, true,
-         AL_FORMAT_MONO16, 4410 * 2},
-        {"deep.caf", {.seconds = 0.1, .channels = 2, .format = SF_FORMAT_CAF | SF_FORMAT_PCM_24},
-         true, AL_FORMAT_STEREO16, 4410 * 4},
-        {"be.aiff", {.seconds = 0.1, .format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16}, true,
-         AL_FORMAT_MONO16, 4410 * 2},
-        {"three.caf", {.seconds = 0.1, .channels = 3, .format = SF_FORMAT_CAF | SF_FORMAT_PCM_16},
-         false, 0, 0},
+        {"deep.flac", {.seconds = 0.1, .format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24}, true, AL_FORMAT_MONO16, 4410 * 2},
+        {"deep.caf",
+         {.seconds = 0.1, .channels = 2, .format = SF_FORMAT_CAF | SF_FORMAT_PCM_24},
+         true,
+         AL_FORMAT_STEREO16,
+         4410 * 4},
+        {"be.aiff", {.seconds = 0.1, .format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16}, true, AL_FORMAT_MONO16, 4410 * 2},
+        {"three.caf", {.seconds = 0.1, .channels = 3, .format = SF_FORMAT_CAF | SF_FORMAT_PCM_16}, false, 0, 0},
     };
     for (const Case& c : cases) {
         Result r = read(CDGetOpenALAudioData, tone(c.name, c.spec));
@@ -87,9 +87,9 @@ TEST_F(ReaderTest, CompressedFormatsDecode) {
         const char* name;
         int format;
     };
-    for (Case c : {Case{"a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-                   Case{"a.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
-                   Case{"a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}}) {
+    for (Case c :
+         {Case{"a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS}, Case{"a.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+          Case{"a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}}) {
         Result r = read(CDGetOpenALAudioData, tone(c.name, {.seconds = 0.3, .format = c.format}));
         ASSERT_TRUE(r.ok) << c.name;
         EXPECT_EQ(r.format, AL_FORMAT_MONO16) << c.name;

@@ -5,8 +5,8 @@
 #include "linux/CDSoundEngine.h"
 #include "linux/CDSoundSource.h"
 
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <set>
 #include <thread>
 
@@ -164,8 +164,8 @@ TEST_F(SoundEngineTest, DurationBySizeRateAndFormat) {
         ALenum format;
         float seconds;
     };
-    for (Case c : {Case{AL_FORMAT_STEREO16, 1.0f}, Case{AL_FORMAT_MONO16, 2.0f},
-                   Case{AL_FORMAT_STEREO8, 2.0f}, Case{AL_FORMAT_MONO8, 4.0f}}) {
+    for (Case c : {Case{AL_FORMAT_STEREO16, 1.0f}, Case{AL_FORMAT_MONO16, 2.0f}, Case{AL_FORMAT_STEREO8, 2.0f},
+                   Case{AL_FORMAT_MONO8, 4.0f}}) {
         ASSERT_TRUE(engine->loadBufferFromData(3, pcm.data(), c.format, 44100 * 4, 44100));
         EXPECT_FLOAT_EQ(engine->bufferDurationInSeconds(3), c.seconds) << c.format;
         EXPECT_EQ(engine->bufferFrequencyInHertz(3), 44100);
@@ -316,8 +316,8 @@ TEST_F(SoundEngineNoDeviceTest, NoDeviceOrNoContextMeansNotFunctioning) {
     openers[0].open = [] { return static_cast<ALCdevice*>(nullptr); };
     // A loopback device refuses a context without its format attributes.
     openers[1].open = [] {
-        auto open = reinterpret_cast<ALCdevice* (*)(const ALCchar*)>(
-            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        auto open =
+            reinterpret_cast<ALCdevice* (*)(const ALCchar*)>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         return open(nullptr);
     };
     for (auto& opener : openers) {

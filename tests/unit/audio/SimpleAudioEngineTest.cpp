@@ -43,19 +43,20 @@ protected:
 
 TEST_F(FacadeTest, TypeIdIsTheHashOfTheMangledName) {
     EXPECT_STREQ(typeid(SimpleAudioEngine).name(), "N5audio17SimpleAudioEngineE");
-    EXPECT_EQ(facade->getClassTypeInfo(),
-              engine::getHashCodeByString("N5audio17SimpleAudioEngineE"));
+    EXPECT_EQ(facade->getClassTypeInfo(), engine::getHashCodeByString("N5audio17SimpleAudioEngineE"));
     EXPECT_EQ(typeNameHash("ab"), (('A' * 16777619u) ^ 'B'));
     EXPECT_EQ(SimpleAudioEngine::sharedEngine(), facade);
-    EXPECT_EQ(platform::SimpleAudioEngine::existingEngine(), nullptr)
-        << "the facade alone creates no audio stack";
+    EXPECT_EQ(platform::SimpleAudioEngine::existingEngine(), nullptr) << "the facade alone creates no audio stack";
 }
 
 TEST_F(FacadeTest, VolumesAreClamped) {
     struct Case {
         float given, kept;
     };
-    const Case cases[] = {{1.5f, 1.0f}, {1.0f, 1.0f}, {0.25f, 0.25f}, {-0.2f, 0.0f},
+    const Case cases[] = {{1.5f, 1.0f},
+                          {1.0f, 1.0f},
+                          {0.25f, 0.25f},
+                          {-0.2f, 0.0f},
                           {std::numeric_limits<float>::quiet_NaN(), 0.0f},
                           {std::numeric_limits<float>::infinity(), 1.0f},
                           {-std::numeric_limits<float>::infinity(), 0.0f}};
@@ -278,8 +279,7 @@ TEST_F(FacadeTest, NoAudioDeviceHarmsNothing) {
             a->stopBackgroundMusic();
             a->setBackgroundMusicVolume(0.5f);
             ok = ok && a->getBackgroundMusicVolume() == 0.5f;
-            ok = ok && platform::SimpleAudioEngine::sharedEngine()->soundSourceForFile(fx) ==
-                           nullptr;
+            ok = ok && platform::SimpleAudioEngine::sharedEngine()->soundSourceForFile(fx) == nullptr;
             CDAudioManager::pump();
             SimpleAudioEngine::end();
             SimpleAudioEngine::sharedEngine()->playEffect(fx.c_str());

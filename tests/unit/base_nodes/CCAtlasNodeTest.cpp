@@ -78,8 +78,7 @@ TEST_F(AtlasNodeRenderTest, PlainTexturesBlendBySourceAlpha) {
 }
 
 TEST_F(AtlasNodeRenderTest, UnloadableTileFilesFail) {
-    std::string log =
-        captureStdout([&] { EXPECT_EQ(CCAtlasNode::create("no-such-tiles.png", 8, 8, 4), nullptr); });
+    std::string log = captureStdout([&] { EXPECT_EQ(CCAtlasNode::create("no-such-tiles.png", 8, 8, 4), nullptr); });
     EXPECT_NE(log.find("engine: Could not initialize CCAtlasNode. Invalid Texture."), std::string::npos) << log;
     ScriptCallScope fromScript;
     auto* node = new CCAtlasNode();

@@ -98,7 +98,8 @@ TEST_F(NodeTest, NodeToParentTransformTable) {
          {1, 0, 0, 1, 10, 20}},
         {"rotation 90 clockwise", [](CCNode* n) { n->setRotation(90); }, {0, -1, 1, 0, 0, 0}},
         {"rotation of the x axis only", [](CCNode* n) { n->setRotationX(90); }, {1, 0, 1, 0, 0, 0}},
-        {"scale", [](CCNode* n) {
+        {"scale",
+         [](CCNode* n) {
              n->setScale(2, 3);
              n->setPosition(5, 5);
          },
@@ -224,8 +225,8 @@ TEST_F(NodeTest, EventOrderForAddAndRemoveWhileRunningOrNot) {
 
     parent->onEnter();
     parent->onEnterTransitionDidFinish();
-    EXPECT_EQ(log, (std::vector<std::string>{"P.enter", "C.enter", "G.enter", "P.enterDone", "C.enterDone",
-                                             "G.enterDone"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"P.enter", "C.enter", "G.enter", "P.enterDone", "C.enterDone", "G.enterDone"}));
     log.clear();
     auto* late = LogNode::make(&log, "L");
     parent->addChild(late);

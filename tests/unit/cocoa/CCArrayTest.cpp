@@ -219,7 +219,8 @@ TEST_F(ContainerTest, ArrayPreconditionsRaiseInsideAScriptCall) {
         {"no objects added", [&] { array->removeLastObject(); }},
         {"Invalid parameter!", [&] { array->addObject(nullptr); }},
         {"Invalid index. Out of bounds", [&] { array->insertObject(array, 3); }},
-        {"CCArray should not be inherited.", [&] {
+        {"CCArray should not be inherited.",
+         [&] {
              CCZone zone;
              array->copyWithZone(&zone);
          }},

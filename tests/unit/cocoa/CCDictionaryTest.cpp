@@ -19,9 +19,7 @@ class DictionaryTest : public EngineTest {};
 std::vector<std::string> keysOf(CCDictionary* dict) {
     std::vector<std::string> keys;
     CCDictElement* element = nullptr;
-    CCDICT_FOREACH(dict, element) {
-        keys.push_back(element->getStrKey());
-    }
+    CCDICT_FOREACH(dict, element) { keys.push_back(element->getStrKey()); }
     return keys;
 }
 
@@ -107,8 +105,7 @@ TEST_F(DictionaryTest, KeyKindIsFixedByTheFirstStoreForever) {
         const char* message;
     };
     const Case onStringDict[] = {
-        {"integer lookup", [](CCDictionary* d) { d->objectForKey(1); },
-         "this dictionary does not use integer as key."},
+        {"integer lookup", [](CCDictionary* d) { d->objectForKey(1); }, "this dictionary does not use integer as key."},
         {"integer store", [](CCDictionary* d) { d->setObject(CCString::create("v"), 1); },
          "this dictionary doesn't use integer as key."},
         {"integer removal", [](CCDictionary* d) { d->removeObjectForKey(1); },

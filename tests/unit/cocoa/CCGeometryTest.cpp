@@ -30,8 +30,8 @@ TEST(Geometry, PointArithmeticTable) {
         {"normalize of zero", CCPointZero.normalize(), CCPoint(1, 0)},
         {"lerp", CCPoint(0, 0).lerp(CCPoint(10, 20), 0.25f), CCPoint(2.5f, 5)},
         {"rotate is the complex product", CCPoint(1, 2).rotate(CCPoint(3, 4)), CCPoint(-5, 10)},
-        {"rotate by a quarter about a pivot",
-         CCPoint(2, 1).rotateByAngle(CCPoint(1, 1), static_cast<float>(M_PI / 2)), CCPoint(1, 2)},
+        {"rotate by a quarter about a pivot", CCPoint(2, 1).rotateByAngle(CCPoint(1, 1), static_cast<float>(M_PI / 2)),
+         CCPoint(1, 2)},
         {"forAngle", CCPoint::forAngle(0), CCPoint(1, 0)},
         {"from a size", CCPoint(CCSize(5, 6)), CCPoint(5, 6)},
     };
@@ -111,8 +111,7 @@ TEST(Geometry, AffineTransformFunctions) {
     EXPECT_EQ(moved.ty, 23.f);
     EXPECT_EQ(moved.a, 2.f);
 
-    const CCAffineTransform turned =
-        CCAffineTransformRotate(CCAffineTransformIdentity, static_cast<float>(M_PI / 2));
+    const CCAffineTransform turned = CCAffineTransformRotate(CCAffineTransformIdentity, static_cast<float>(M_PI / 2));
     p = __CCPointApplyAffineTransform(CCPoint(1, 0), turned);
     EXPECT_NEAR(p.x, 0.f, 1e-6f);
     EXPECT_NEAR(p.y, 1.f, 1e-6f);

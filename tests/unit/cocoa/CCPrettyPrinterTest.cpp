@@ -99,9 +99,8 @@ public:
 
 TEST_F(PrettyPrinterTest, UnhandledKindsFallBackToVisitObject) {
     Recorder recorder;
-    CCObject* objects[] = {CCString::create("x"),  CCBool::create(true), CCInteger::create(1),
-                           CCFloat::create(1),     CCDouble::create(1),  CCArray::create(),
-                           CCDictionary::create(), CCSet::create()};
+    CCObject* objects[] = {CCString::create("x"), CCBool::create(true), CCInteger::create(1),   CCFloat::create(1),
+                           CCDouble::create(1),   CCArray::create(),    CCDictionary::create(), CCSet::create()};
     for (CCObject* o : objects) {
         o->acceptVisitor(recorder);
     }

@@ -182,8 +182,8 @@ TEST(GeometryText, RectangleParsingTable) {
     };
     for (const Case& c : cases) {
         CCRect r = CCRectFromString(c.text);
-        EXPECT_TRUE(r.equals(c.want)) << c.text << " gave " << r.origin.x << "," << r.origin.y << ","
-                                      << r.size.width << "," << r.size.height;
+        EXPECT_TRUE(r.equals(c.want)) << c.text << " gave " << r.origin.x << "," << r.origin.y << "," << r.size.width
+                                      << "," << r.size.height;
     }
     EXPECT_TRUE(CCRectFromString(nullptr).equals(CCRectZero));
 }

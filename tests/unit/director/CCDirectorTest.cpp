@@ -23,8 +23,7 @@ using namespace engine::test;
 namespace {
 
 // A scene that logs its life-cycle calls and its destruction.
-template <typename Base>
-class Logged : public Base {
+template <typename Base> class Logged : public Base {
 public:
     Logged(std::vector<std::string>* log, std::string name) : m_log(log), m_name(std::move(name)) {}
     ~Logged() override { m_log->push_back(m_name + ".gone"); }
@@ -148,24 +147,24 @@ TEST_F(DirectorLoopTest, SceneStackPushPopAndReplace) {
     EXPECT_FALSE(director->isSendCleanupToScene());
     frame();
     // The scene below is paused (exited) but not cleaned up.
-    EXPECT_EQ(log, (std::vector<std::string>{"A.enter", "A.enterDone", "A.exitStart", "A.exit", "B.enter",
-                                             "B.enterDone"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"A.enter", "A.enterDone", "A.exitStart", "A.exit", "B.enter", "B.enterDone"}));
     log.clear();
     director->popScene();
     EXPECT_EQ(director->getNextScene(), a);
     EXPECT_TRUE(director->isSendCleanupToScene());
     frame();
     // The popped scene is cleaned up and destroyed at the switch.
-    EXPECT_EQ(log, (std::vector<std::string>{"B.exitStart", "B.exit", "B.cleanup", "B.gone", "A.enter",
-                                             "A.enterDone"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"B.exitStart", "B.exit", "B.cleanup", "B.gone", "A.enter", "A.enterDone"}));
 
     log.clear();
     Scene* c = Scene::make(&log, "C");
     director->replaceScene(c);
     EXPECT_EQ(director->getSceneStack()->count(), 1u);
     frame();
-    EXPECT_EQ(log, (std::vector<std::string>{"A.exitStart", "A.exit", "A.cleanup", "A.gone", "C.enter",
-                                             "C.enterDone"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"A.exitStart", "A.exit", "A.cleanup", "A.gone", "C.enter", "C.enterDone"}));
 }
 
 TEST_F(DirectorLoopTest, PopToLevelAndPopOfTheLastSceneEndTheDirector) {

@@ -134,8 +134,7 @@ TEST_F(DrawNodeRenderTest, DotAndSegmentVerticesFollowTheirLayout) {
     node->drawPolygon(back, 3, kRedF, 2, kBlueF);
     ASSERT_EQ(node->getVertexCount(), 21u);
     for (unsigned int i = 0; i < node->getVertexCount(); ++i) {
-        EXPECT_TRUE(std::isfinite(node->getBuffer()[i].vertices.x) &&
-                    std::isfinite(node->getBuffer()[i].vertices.y))
+        EXPECT_TRUE(std::isfinite(node->getBuffer()[i].vertices.x) && std::isfinite(node->getBuffer()[i].vertices.y))
             << i;
     }
 }
@@ -146,8 +145,7 @@ struct Probe {
     const char* where;
 };
 
-void expectPixels(const OffscreenTarget& target, std::initializer_list<Probe> probes,
-                  const std::string& name) {
+void expectPixels(const OffscreenTarget& target, std::initializer_list<Probe> probes, const std::string& name) {
     for (const Probe& p : probes) {
         EXPECT_TRUE(pixelNear(target.pixel(p.x, p.y), p.expected, 1))
             << p.where << " at (" << p.x << ", " << p.y << "); image at " << target.save(name);
@@ -245,15 +243,13 @@ TEST_F(DrawNodeRenderTest, OneDrawCallOfPremultipliedColoursInNodeSpace) {
     renderNodeTree(node, target);
     EXPECT_EQ(g_uNumberOfDraws - before, 1u) << "eleven shapes, one call";
     // Alpha byte 127; the program premultiplies, the blend adds onto clear.
-    expectPixels(target,
-                 {{16, 16, {127, 0, 0, 127}, "half-transparent dot"}, {3, 3, kRed, "first small dot"}},
+    expectPixels(target, {{16, 16, {127, 0, 0, 127}, "half-transparent dot"}, {3, 3, kRed, "first small dot"}},
                  "draw-node-alpha");
 
     // The geometry is in node space: moving the node moves it.
     node->setPosition(CCPoint(8, 0));
     renderNodeTree(node, target);
-    expectPixels(target, {{24, 16, {127, 0, 0, 127}, "moved dot"}, {16, 16, kClear, "old place"}},
-                 "draw-node-moved");
+    expectPixels(target, {{24, 16, {127, 0, 0, 127}, "moved dot"}, {16, 16, kClear, "old place"}}, "draw-node-moved");
 
     // Without a program nothing is drawn; the failed check is logged.
     node->setShaderProgram(nullptr);

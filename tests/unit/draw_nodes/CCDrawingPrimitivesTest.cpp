@@ -67,8 +67,7 @@ TEST_F(DrawingPrimitivesRenderTest, SolidShapesFillExactlyTheirPixels) {
     // Corners given the other way round fill the same rectangle.
     beginPixelFrame(target);
     ccDrawSolidRect(CCPoint(10, 20), CCPoint(2, 4), {0, 1, 0, 1});
-    EXPECT_TRUE(
-        covers(target, {{2, 4, kGreen}, {9, 19, kGreen}, {1, 10, kClear}}, "primitives-rect-reversed"));
+    EXPECT_TRUE(covers(target, {{2, 4, kGreen}, {9, 19, kGreen}, {1, 10, kClear}}, "primitives-rect-reversed"));
 
     // A triangle fan; the colour is the argument's, half alpha included.
     beginPixelFrame(target);
@@ -91,8 +90,7 @@ TEST_F(DrawingPrimitivesRenderTest, PolylinesAreOpenOrClosedInOpaqueWhite) {
     unsigned int before = g_uNumberOfDraws;
     ccDrawPoly(two, 2, false);
     EXPECT_EQ(g_uNumberOfDraws - before, 1u);
-    EXPECT_TRUE(covers(target,
-                       {{3, 5, kWhite}, {12, 5, kWhite}, {19, 5, kWhite}, {12, 6, kClear}, {12, 4, kClear}},
+    EXPECT_TRUE(covers(target, {{3, 5, kWhite}, {12, 5, kWhite}, {19, 5, kWhite}, {12, 6, kClear}, {12, 4, kClear}},
                        "primitives-line"));
 
     const CCPoint square[] = {{4.5f, 10.5f}, {14.5f, 10.5f}, {14.5f, 20.5f}, {4.5f, 20.5f}};
@@ -104,10 +102,9 @@ TEST_F(DrawingPrimitivesRenderTest, PolylinesAreOpenOrClosedInOpaqueWhite) {
         SCOPED_TRACE(c.closed ? "closed" : "open");
         beginPixelFrame(target);
         ccDrawPoly(square, 4, c.closed);
-        EXPECT_TRUE(
-            covers(target,
-                   {{9, 10, kWhite}, {14, 15, kWhite}, {9, 20, kWhite}, {9, 15, kClear}, {4, 15, c.leftSide}},
-                   c.closed ? "primitives-loop" : "primitives-strip"));
+        EXPECT_TRUE(covers(target,
+                           {{9, 10, kWhite}, {14, 15, kWhite}, {9, 20, kWhite}, {9, 15, kClear}, {4, 15, c.leftSide}},
+                           c.closed ? "primitives-loop" : "primitives-strip"));
     }
 }
 

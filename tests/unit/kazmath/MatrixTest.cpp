@@ -81,8 +81,7 @@ TEST(Mat4Test, InverseUndoesTheTransformAndRefusesSingularMatrices) {
 TEST(Mat4Test, OrthographicProjectionMapsTheBoxOntoClipSpace) {
     kmMat4 p;
     kmMat4OrthographicProjection(&p, 0, 480, 0, 320, -1024, 1024);
-    expectNear(p, fromColumns({2.0f / 480, 0, 0, 0, 0, 2.0f / 320, 0, 0, 0, 0, -2.0f / 2048, 0,
-                               -1, -1, 0, 1}));
+    expectNear(p, fromColumns({2.0f / 480, 0, 0, 0, 0, 2.0f / 320, 0, 0, 0, 0, -2.0f / 2048, 0, -1, -1, 0, 1}));
     struct Case {
         float x, y, z, cx, cy, cz;
     } cases[] = {

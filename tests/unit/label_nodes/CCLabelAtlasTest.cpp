@@ -124,7 +124,8 @@ TEST_F(LabelAtlasRenderTest, CharMapPropertyListNamesTheMap) {
     std::string log = captureStdout([&] { EXPECT_NE(CCLabelAtlas::create("1", "maps/digits.plist"), nullptr); });
     EXPECT_NE(log.find("Assert failed: Unsupported version. Upgrade engine version"), std::string::npos) << log;
 
-    std::ofstream(root + "/bundle/maps/broken.plist") << "<plist><dict><key>version</key><integer>1</integer></dict></plist>";
+    std::ofstream(root + "/bundle/maps/broken.plist")
+        << "<plist><dict><key>version</key><integer>1</integer></dict></plist>";
     captureStdout([&] {
         EXPECT_EQ(CCLabelAtlas::create("1", "maps/broken.plist"), nullptr);
         EXPECT_EQ(CCLabelAtlas::create("1", "maps/missing.plist"), nullptr);

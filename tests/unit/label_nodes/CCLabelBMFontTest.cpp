@@ -89,9 +89,7 @@ protected:
         CCLabelBMFont::purgeCachedData();
         SpriteBundleRenderTest::TearDown();
     }
-    static CCSprite* glyph(CCLabelBMFont* label, int tag) {
-        return static_cast<CCSprite*>(label->getChildByTag(tag));
-    }
+    static CCSprite* glyph(CCLabelBMFont* label, int tag) { return static_cast<CCSprite*>(label->getChildByTag(tag)); }
     static unsigned int visibleGlyphs(CCLabelBMFont* label) {
         unsigned int n = 0;
         for (unsigned int i = 0; i < label->getChildrenCount(); ++i) {
@@ -315,7 +313,7 @@ TEST_F(LabelBMFontRenderTest, KernedStringRendersWhereTheMetricsSay) {
         int x, y;
         Pixel expected;
     } probes[] = {
-        {0, 5, clear}, {1, 5, red}, {3, 5, red}, {4, 5, green}, {7, 5, green}, {8, 5, clear},
+        {0, 5, clear}, {1, 5, red}, {3, 5, red}, {4, 5, green},  {7, 5, green}, {8, 5, clear},
         {2, 1, clear}, {2, 2, red}, {2, 9, red}, {2, 10, clear}, {6, 9, green},
     };
     for (const auto& p : probes) {
@@ -351,7 +349,8 @@ TEST_F(LabelBMFontRenderTest, LabelsWithoutAUsableFont) {
     // An unloadable replacement keeps the current font.
     CCLabelBMFont* label = CCLabelBMFont::create("aa", font);
     log = captureStdout([&] { label->setFntFile("fonts/missing.fnt"); });
-    EXPECT_NE(log.find("Assert failed: CCLabelBMFont: Impossible to create font. Please check file"), std::string::npos);
+    EXPECT_NE(log.find("Assert failed: CCLabelBMFont: Impossible to create font. Please check file"),
+              std::string::npos);
     EXPECT_STREQ(label->getFntFile(), font);
     label->setString("aaa");
     EXPECT_EQ(visibleGlyphs(label), 3u);

@@ -53,8 +53,8 @@ protected:
     // "Ag" (or the given text) in the test font at 14, natural size, centred, top.
     CountingLabel* counting(const char* text = "Ag") {
         auto* label = new CountingLabel();
-        EXPECT_TRUE(label->initWithString(text, kFont, 14, CCSizeZero, kCCTextAlignmentCenter,
-                                          kCCVerticalTextAlignmentTop));
+        EXPECT_TRUE(
+            label->initWithString(text, kFont, 14, CCSizeZero, kCCTextAlignmentCenter, kCCVerticalTextAlignmentTop));
         label->autorelease();
         label->renders = 0;
         return label;
@@ -63,8 +63,7 @@ protected:
     // The label drawn from the bottom-left corner of a target of its size.
     std::unique_ptr<OffscreenTarget> draw(CCLabelTTF* label) {
         CCSize size = label->getContentSize();
-        auto target =
-            std::make_unique<OffscreenTarget>(static_cast<int>(size.width), static_cast<int>(size.height));
+        auto target = std::make_unique<OffscreenTarget>(static_cast<int>(size.width), static_cast<int>(size.height));
         EXPECT_TRUE(target->complete());
         label->setAnchorPoint(CCPoint(0, 0));
         label->setPosition(CCPoint(0, 0));
@@ -103,14 +102,10 @@ TEST_F(LabelTTFRenderTest, OnlyRealChangesRender) {
         {"same dimensions", [](CCLabelTTF* l) { l->setDimensions(CCSize(0, 0)); }, 0},
         {"other width", [](CCLabelTTF* l) { l->setDimensions(CCSize(40, 0)); }, 1},
         {"other height", [](CCLabelTTF* l) { l->setDimensions(CCSize(0, 40)); }, 1},
-        {"same horizontal alignment",
-         [](CCLabelTTF* l) { l->setHorizontalAlignment(kCCTextAlignmentCenter); }, 0},
-        {"other horizontal alignment",
-         [](CCLabelTTF* l) { l->setHorizontalAlignment(kCCTextAlignmentRight); }, 1},
-        {"same vertical alignment",
-         [](CCLabelTTF* l) { l->setVerticalAlignment(kCCVerticalTextAlignmentTop); }, 0},
-        {"other vertical alignment",
-         [](CCLabelTTF* l) { l->setVerticalAlignment(kCCVerticalTextAlignmentBottom); }, 1},
+        {"same horizontal alignment", [](CCLabelTTF* l) { l->setHorizontalAlignment(kCCTextAlignmentCenter); }, 0},
+        {"other horizontal alignment", [](CCLabelTTF* l) { l->setHorizontalAlignment(kCCTextAlignmentRight); }, 1},
+        {"same vertical alignment", [](CCLabelTTF* l) { l->setVerticalAlignment(kCCVerticalTextAlignmentTop); }, 0},
+        {"other vertical alignment", [](CCLabelTTF* l) { l->setVerticalAlignment(kCCVerticalTextAlignmentBottom); }, 1},
         {"shadow on", [](CCLabelTTF* l) { l->enableShadow(CCSize(2, -2), 1, 0); }, 1},
         {"shadow on without update", [](CCLabelTTF* l) { l->enableShadow(CCSize(2, -2), 1, 0, false); }, 0},
         {"shadow on twice with the same values",
@@ -290,8 +285,8 @@ TEST_F(LabelTTFRenderTest, LitPixelsFollowTheAlignmentsInsideFixedDimensions) {
     for (float factor : {1.0f, 2.0f}) {
         director->setContentScaleFactor(factor);
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << "factor " << factor << ", horizontal " << c.horizontal
-                                            << ", vertical " << c.vertical);
+            SCOPED_TRACE(testing::Message()
+                         << "factor " << factor << ", horizontal " << c.horizontal << ", vertical " << c.vertical);
             CCLabelTTF* label = CCLabelTTF::create("Ag", kFont, 16, CCSize(kW, kH), c.horizontal, c.vertical);
             ASSERT_NE(label, nullptr);
             ASSERT_EQ(label->getContentSize().width, kW);
@@ -301,27 +296,15 @@ TEST_F(LabelTTFRenderTest, LitPixelsFollowTheAlignmentsInsideFixedDimensions) {
             ASSERT_TRUE(ink.any()) << "no ink; image at " << target->save("label-ttf-alignment");
             EXPECT_LT(ink.maxX - ink.minX, kW / 3) << "the text is narrower than the box";
             switch (c.horizontal) {
-            case kCCTextAlignmentLeft:
-                EXPECT_LE(ink.minX, 3);
-                break;
-            case kCCTextAlignmentCenter:
-                EXPECT_NEAR(ink.centreX(), kW / 2.0, 3);
-                break;
-            case kCCTextAlignmentRight:
-                EXPECT_GE(ink.maxX, kW - 4);
-                break;
+            case kCCTextAlignmentLeft: EXPECT_LE(ink.minX, 3); break;
+            case kCCTextAlignmentCenter: EXPECT_NEAR(ink.centreX(), kW / 2.0, 3); break;
+            case kCCTextAlignmentRight: EXPECT_GE(ink.maxX, kW - 4); break;
             }
             // GL rows count from the bottom.
             switch (c.vertical) {
-            case kCCVerticalTextAlignmentTop:
-                EXPECT_GE(ink.maxY, kH - 7);
-                break;
-            case kCCVerticalTextAlignmentCenter:
-                EXPECT_NEAR(ink.centreY(), kH / 2.0, 5);
-                break;
-            case kCCVerticalTextAlignmentBottom:
-                EXPECT_LE(ink.minY, 7);
-                break;
+            case kCCVerticalTextAlignmentTop: EXPECT_GE(ink.maxY, kH - 7); break;
+            case kCCVerticalTextAlignmentCenter: EXPECT_NEAR(ink.centreY(), kH / 2.0, 5); break;
+            case kCCVerticalTextAlignmentBottom: EXPECT_LE(ink.minY, 7); break;
             }
         }
     }

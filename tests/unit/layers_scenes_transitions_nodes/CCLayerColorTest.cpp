@@ -95,10 +95,8 @@ TEST_F(ColorLayerTest, GradientCornerTable) {
         bool compressed;
         float t[4];
     } cases[] = {
-        {CCPoint(0, -1), true, {0, 0, 1, 1}},
-        {CCPoint(0, -1), false, {0.1464f, 0.1464f, 0.8536f, 0.8536f}},
-        {CCPoint(1, 1), true, {1, 0.5f, 0.5f, 0}},
-        {CCPoint(0, 0), true, {1, 1, 1, 1}},
+        {CCPoint(0, -1), true, {0, 0, 1, 1}},      {CCPoint(0, -1), false, {0.1464f, 0.1464f, 0.8536f, 0.8536f}},
+        {CCPoint(1, 1), true, {1, 0.5f, 0.5f, 0}}, {CCPoint(0, 0), true, {1, 1, 1, 1}},
         {CCPoint(-3, 0), true, {0, 1, 0, 1}},
     };
     for (const Case& c : cases) {

@@ -177,9 +177,8 @@ TEST_F(LayerTest, AllAtOnceScriptLayerGetsEveryPhaseAsASet) {
         }
     }
     const std::vector<std::string> expected = {
-        "layerTouches " + ptr(layer) + " 0", "layerTouches " + ptr(layer) + " 1",
-        "layerTouches " + ptr(layer) + " 2", "layerTouches " + ptr(layer) + " 0",
-        "layerTouches " + ptr(layer) + " 3",
+        "layerTouches " + ptr(layer) + " 0", "layerTouches " + ptr(layer) + " 1", "layerTouches " + ptr(layer) + " 2",
+        "layerTouches " + ptr(layer) + " 0", "layerTouches " + ptr(layer) + " 3",
     };
     EXPECT_EQ(engine->callsStartingWith("layerTouches"), expected);
     layer->onExit();
@@ -212,14 +211,12 @@ TEST_F(LayerTest, BackKeyReachesJavaScriptLayersButTheMenuKeyNeedsAHandler) {
 
     layer->keyBackClicked();
     layer->keyMenuClicked();
-    EXPECT_EQ(engine->callsStartingWith("layerKeypad"),
-              (std::vector<std::string>{"layerKeypad " + ptr(layer) + " 1"}));
+    EXPECT_EQ(engine->callsStartingWith("layerKeypad"), (std::vector<std::string>{"layerKeypad " + ptr(layer) + " 1"}));
 
     engine->calls.clear();
     layer->registerScriptKeypadHandler(4);
     layer->keyMenuClicked();
-    EXPECT_EQ(engine->callsStartingWith("layerKeypad"),
-              (std::vector<std::string>{"layerKeypad " + ptr(layer) + " 2"}));
+    EXPECT_EQ(engine->callsStartingWith("layerKeypad"), (std::vector<std::string>{"layerKeypad " + ptr(layer) + " 2"}));
     layer->onExit();
     EXPECT_EQ(director->getKeypadDispatcher()->getDelegates()->count(), 0u);
 }

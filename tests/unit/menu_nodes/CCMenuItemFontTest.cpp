@@ -79,8 +79,7 @@ TEST_F(MenuItemFontRenderTest, DefaultsApplyToItemsInitialisedAfterwards) {
     EXPECT_GT(label->getContentSize().width, 0);
     EXPECT_EQ(after->getContentSize().width, label->getContentSize().width);
     EXPECT_EQ(after->getContentSize().height, label->getContentSize().height);
-    EXPECT_LT(after->getContentSize().height, labelOf(before)->getContentSize().height)
-        << "24 is smaller than 32";
+    EXPECT_LT(after->getContentSize().height, labelOf(before)->getContentSize().height) << "24 is smaller than 32";
 
     ScriptCallScope fromScript;
     EXPECT_THROW(CCMenuItemFont::create(""), ScriptError);

@@ -13,9 +13,9 @@
 #include "menu_nodes/CCMenuItem.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEGLView.h"
-#include "touch_dispatcher/CCTouchHandler.h"
 #include "touch_dispatcher/CCTouch.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
+#include "touch_dispatcher/CCTouchHandler.h"
 
 #include <functional>
 #include <map>
@@ -146,12 +146,15 @@ TEST_F(MenuTest, TracesFollowTheStateTable) {
         std::vector<Step> steps;
         Log expected;
     } cases[] = {
-        {"slide from A to B", {{1, -15, 0}, {1, 0, 1}, {1, 15, 1}, {1, 15, 2}},
+        {"slide from A to B",
+         {{1, -15, 0}, {1, 0, 1}, {1, 15, 1}, {1, 15, 2}},
          {"A.selected", "A.unselected", "B.selected", "B.unselected", "B.activate"}},
         {"slide off everything", {{1, -15, 0}, {1, 0, 1}, {1, 0, 2}}, {"A.selected", "A.unselected"}},
-        {"slide off and back", {{1, -15, 0}, {1, 0, 1}, {1, -14, 1}, {1, -14, 2}},
+        {"slide off and back",
+         {{1, -15, 0}, {1, 0, 1}, {1, -14, 1}, {1, -14, 2}},
          {"A.selected", "A.unselected", "A.selected", "A.unselected", "A.activate"}},
-        {"second finger ignored", {{1, -15, 0}, {2, 15, 0}, {2, 15, 2}, {1, -15, 2}},
+        {"second finger ignored",
+         {{1, -15, 0}, {2, 15, 0}, {2, 15, 2}, {1, -15, 2}},
          {"A.selected", "A.unselected", "A.activate"}},
         {"cancelled", {{1, 15, 0}, {1, 15, 3}}, {"B.selected", "B.unselected"}},
         {"begins on nothing", {{1, 0, 0}, {1, 15, 1}, {1, 15, 2}}, {}},
@@ -300,7 +303,9 @@ TEST_F(MenuTest, Layouts) {
 
     CCMenu* grid = CCMenu::create(item(10, 10), item(10, 10), item(10, 10), nullptr);
     grid->alignItemsInColumnsWithArray(CCArray::create(CCInteger::create(2), CCInteger::create(1), nullptr));
-    auto pos = [&](CCMenu* m, unsigned int i) { return static_cast<CCNode*>(m->getChildren()->objectAtIndex(i))->getPosition(); };
+    auto pos = [&](CCMenu* m, unsigned int i) {
+        return static_cast<CCNode*>(m->getChildren()->objectAtIndex(i))->getPosition();
+    };
     EXPECT_NEAR(pos(grid, 0).x + win.width / 2, win.width / 3, 1e-3);
     EXPECT_NEAR(pos(grid, 1).x + win.width / 2, 2 * win.width / 3, 1e-3);
     EXPECT_NEAR(pos(grid, 2).x + win.width / 2, win.width / 2, 1e-3);

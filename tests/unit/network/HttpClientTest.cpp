@@ -108,10 +108,8 @@ TEST_F(HttpClientTest, ResponseFieldsPerCase) {
     std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/ok";
     std::vector<Row> rows = {
         {"get 200", CCHttpRequest::kHttpGet, peer.url("/ok"), "", {}, true, 200, "abc"},
-        {"get 404 keeps its body", CCHttpRequest::kHttpGet, peer.url("/status/404"), "", {}, false, 404,
-         "status 404"},
-        {"201 is not success", CCHttpRequest::kHttpPost, peer.url("/status/201"), "x", {}, false, 201,
-         "status 201"},
+        {"get 404 keeps its body", CCHttpRequest::kHttpGet, peer.url("/status/404"), "", {}, false, 404, "status 404"},
+        {"201 is not success", CCHttpRequest::kHttpPost, peer.url("/status/201"), "x", {}, false, 201, "status 201"},
         {"get follows a redirect", CCHttpRequest::kHttpGet, peer.url("/redirect"), "", {}, true, 200, "abc"},
         {"post does not follow", CCHttpRequest::kHttpPost, peer.url("/redirect"), "b", {}, false, 302, "moved"},
         {"post sends its body", CCHttpRequest::kHttpPost, peer.url("/echo"), "a=1", {}, true, 200, "POST a=1"},
@@ -120,8 +118,14 @@ TEST_F(HttpClientTest, ResponseFieldsPerCase) {
         {"closed port", CCHttpRequest::kHttpGet, closed, "", {}, false, -1, ""},
         {"unset type is not sent", CCHttpRequest::kHttpUnkown, peer.url("/ok"), "", {}, true, -1, ""},
         {"file urls are refused", CCHttpRequest::kHttpGet, "file:///etc/hostname", "", {}, false, -1, ""},
-        {"a header line with a line break is refused", CCHttpRequest::kHttpGet, peer.url("/echo"), "",
-         {"X-Test: a\r\nX-Injected: b"}, false, -1, ""},
+        {"a header line with a line break is refused",
+         CCHttpRequest::kHttpGet,
+         peer.url("/echo"),
+         "",
+         {"X-Test: a\r\nX-Injected: b"},
+         false,
+         -1,
+         ""},
     };
     for (const Row& row : rows) {
         CCHttpRequest* r = request(row.type, row.url, row.name);

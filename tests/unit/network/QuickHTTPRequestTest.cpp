@@ -51,7 +51,7 @@ protected:
         EngineTest::SetUp();
         ASSERT_GT(peer.port(), 0);
         engine = RecordingScriptEngine::install(); // sees every object go
-        CCDirector::sharedDirector(); // its pool is the one the frame empties
+        CCDirector::sharedDirector();              // its pool is the one the frame empties
     }
     void TearDown() override {
         CCDirector::sharedDirector()->end();
@@ -64,12 +64,12 @@ protected:
     // has gone, and reports whether it went.
     bool runToEnd(CCQuickHTTPRequest* r, Delegate& d, size_t calls = 1) {
         const CCObject* address = r;
-        engine->removedObjects.erase(address); // an earlier object may have had this address
+        engine->removedObjects.erase(address);     // an earlier object may have had this address
         CCPoolManager::sharedPoolManager()->pop(); // only the worker's hold is left
         bool ended = pumpUntil([&] { return d.calls.size() >= calls && engine->removedObjects[address] == 1; }, 25);
         if (!ended) {
-            ADD_FAILURE() << "calls " << d.calls.size() << ", removed " << engine->removedObjects[address]
-                          << " count " << r->retainCount() << " state " << r->getState();
+            ADD_FAILURE() << "calls " << d.calls.size() << ", removed " << engine->removedObjects[address] << " count "
+                          << r->retainCount() << " state " << r->getState();
         }
         return ended;
     }

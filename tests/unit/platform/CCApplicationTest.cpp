@@ -156,9 +156,15 @@ TEST(ApplicationTest, LanguageCodesMapToTheirNumbers) {
         const char* locale;
         ccLanguageType language;
     } cases[] = {
-        {"pt_BR.UTF-8", kLanguagePortuguese}, {"pt-BR", kLanguagePortuguese}, {"sv_SE", kLanguageEnglish},
-        {"zh_CN.UTF-8", kLanguageChinese},   {"ja", kLanguageJapanese},       {"ar_EG@latin", kLanguageArabic},
-        {"C", kLanguageEnglish},             {"", kLanguageEnglish},          {"de_DE.UTF-8", kLanguageGerman},
+        {"pt_BR.UTF-8", kLanguagePortuguese},
+        {"pt-BR", kLanguagePortuguese},
+        {"sv_SE", kLanguageEnglish},
+        {"zh_CN.UTF-8", kLanguageChinese},
+        {"ja", kLanguageJapanese},
+        {"ar_EG@latin", kLanguageArabic},
+        {"C", kLanguageEnglish},
+        {"", kLanguageEnglish},
+        {"de_DE.UTF-8", kLanguageGerman},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CCApplication::languageForCode(c.locale), c.language) << c.locale;

@@ -21,8 +21,8 @@ bool parse(std::vector<const char*> args, CCCommandLine& line, std::string& erro
 TEST(CommandLineTest, OptionsAndValues) {
     CCCommandLine line;
     std::string error;
-    ASSERT_TRUE(parse({"--resources", "/r", "--writable", "/w", "--headless", "--frames", "30",
-                       "--screenshot", "/tmp/s.png", "--size", "480x320", "--settings", "/s"},
+    ASSERT_TRUE(parse({"--resources", "/r", "--writable", "/w", "--headless", "--frames", "30", "--screenshot",
+                       "/tmp/s.png", "--size", "480x320", "--settings", "/s"},
                       line, error))
         << error;
     EXPECT_EQ(line.resources, "/r");

@@ -31,15 +31,32 @@ TEST(EGLViewProtocolTest, PoliciesGiveScalesViewportAndVisibleArea) {
         CCPoint origin;
     } cases[] = {
         {1136, 640, 960, 640, kResolutionFitFrame, 1, 1, {88, 0, 960, 640}, {960, 640}, {960, 640}, {0, 0}},
-        {1136, 640, 960, 640, kResolutionFillFrame, 1136.0f / 960, 1136.0f / 960,
-         {0, -58.6667f, 1136, 757.3333f}, {960, 640}, {960, 540.8451f}, {0, 49.5775f}},
-        {1136, 640, 960, 640, kResolutionStretchAxes, 1136.0f / 960, 1, {0, 0, 1136, 640}, {960, 640},
-         {960, 640}, {0, 0}},
+        {1136,
+         640,
+         960,
+         640,
+         kResolutionFillFrame,
+         1136.0f / 960,
+         1136.0f / 960,
+         {0, -58.6667f, 1136, 757.3333f},
+         {960, 640},
+         {960, 540.8451f},
+         {0, 49.5775f}},
+        {1136,
+         640,
+         960,
+         640,
+         kResolutionStretchAxes,
+         1136.0f / 960,
+         1,
+         {0, 0, 1136, 640},
+         {960, 640},
+         {960, 640},
+         {0, 0}},
         {1136, 640, 480, 320, kResolutionKeepHeight, 2, 2, {0, 0, 1136, 640}, {568, 320}, {568, 320}, {0, 0}},
         {960, 720, 480, 320, kResolutionKeepWidth, 2, 2, {0, 0, 960, 720}, {480, 360}, {480, 360}, {0, 0}},
         // ceil: 1000 / 2 is exact, 1001 / 2 rounds the design width up.
-        {1001, 640, 480, 320, kResolutionKeepHeight, 2, 2, {-0.5f, 0, 1002, 640}, {501, 320}, {501, 320},
-         {0, 0}},
+        {1001, 640, 480, 320, kResolutionKeepHeight, 2, 2, {-0.5f, 0, 1002, 640}, {501, 320}, {501, 320}, {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "policy " << c.policy << " frame " << c.frameW << "x" << c.frameH);
@@ -122,8 +139,8 @@ TEST_F(ViewportRenderTest, ViewportAndScissorConvertDesignPointsToPixels) {
     protocol.setScissorInPoints(10, 30, 100, 50);
     GLint box[4];
     glGetIntegerv(GL_SCISSOR_BOX, box);
-    EXPECT_EQ(box[0], 11);   // 10 x 1.1833
-    EXPECT_EQ(box[1], -23);  // 30 x 1.1833 - 58.67 = -23.17
+    EXPECT_EQ(box[0], 11);  // 10 x 1.1833
+    EXPECT_EQ(box[1], -23); // 30 x 1.1833 - 58.67 = -23.17
     EXPECT_EQ(box[2], 118);
     EXPECT_EQ(box[3], 59);
     EXPECT_FALSE(protocol.isScissorEnabled());

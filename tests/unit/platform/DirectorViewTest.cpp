@@ -87,11 +87,11 @@ TEST_F(DirectorViewRenderTest, SettingTheViewProbesTheGPUAndAppliesTheDefaults) 
     EXPECT_EQ(flag("gl.supports_PVRTC"), extensions.find("GL_IMG_texture_compression_pvrtc") != std::string::npos);
     EXPECT_TRUE(flag("gl.supports_NPOT"));
     // Mesa reports BGRA textures under the EXT name.
-    EXPECT_EQ(flag("gl.supports_BGRA8888"),
-              extensions.find("GL_EXT_texture_format_BGRA8888") != std::string::npos ||
-                  extensions.find("GL_IMG_texture_format_BGRA888") != std::string::npos);
+    EXPECT_EQ(flag("gl.supports_BGRA8888"), extensions.find("GL_EXT_texture_format_BGRA8888") != std::string::npos ||
+                                                extensions.find("GL_IMG_texture_format_BGRA888") != std::string::npos);
     EXPECT_EQ(conf->supportsBGRA8888(), flag("gl.supports_BGRA8888"));
-    EXPECT_EQ(flag("gl.supports_discard_framebuffer"), extensions.find("GL_EXT_discard_framebuffer") != std::string::npos);
+    EXPECT_EQ(flag("gl.supports_discard_framebuffer"),
+              extensions.find("GL_EXT_discard_framebuffer") != std::string::npos);
     EXPECT_EQ(flag("gl.supports_vertex_array_object"), extensions.find("vertex_array_object") != std::string::npos);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the probe raised no GL error";
 

@@ -44,14 +44,20 @@ TEST_F(FileUtilsTest, ResolutionPrecedenceTable) {
         {"bundle only", {"B/a.png"}, {"D", ""}, {}, "a.png", "B/a.png"},
         {"download first wins", {"B/a.png", "D/a.png"}, {"D", ""}, {}, "a.png", "D/a.png"},
         {"bundle first wins", {"B/a.png", "D/a.png"}, {"", "D"}, {}, "a.png", "B/a.png"},
-        {"resolution dir sits before the base name", {"B/ui/hd/a.png", "B/ui/a.png"}, {}, {"hd"}, "ui/a.png",
+        {"resolution dir sits before the base name",
+         {"B/ui/hd/a.png", "B/ui/a.png"},
+         {},
+         {"hd"},
+         "ui/a.png",
          "B/ui/hd/a.png"},
         {"every resolution of the first search path before the second",
-         {"D/a.png", "B/hd/a.png"}, {"D", ""}, {"hd"}, "a.png", "D/a.png"},
-        {"resolution order within a path", {"B/sd/a.png", "B/hd/a.png"}, {}, {"sd", "hd"}, "a.png",
-         "B/sd/a.png"},
-        {"relative search path is inside the bundle", {"B/res/a.png", "B/a.png"}, {"res"}, {}, "a.png",
-         "B/res/a.png"},
+         {"D/a.png", "B/hd/a.png"},
+         {"D", ""},
+         {"hd"},
+         "a.png",
+         "D/a.png"},
+        {"resolution order within a path", {"B/sd/a.png", "B/hd/a.png"}, {}, {"sd", "hd"}, "a.png", "B/sd/a.png"},
+        {"relative search path is inside the bundle", {"B/res/a.png", "B/a.png"}, {"res"}, {}, "a.png", "B/res/a.png"},
         {"missing name comes back unchanged", {"B/b.png"}, {"D", ""}, {}, "a.png", ""},
         {"only the scrambled variant: not resolved", {"B/a.pngvelmo"}, {}, {}, "a.png", ""},
         {"a directory resolves", {"B/dir/x"}, {}, {}, "dir", "B/dir"},
@@ -62,9 +68,7 @@ TEST_F(FileUtilsTest, ResolutionPrecedenceTable) {
         std::filesystem::remove_all(download);
         std::filesystem::create_directories(bundle);
         std::filesystem::create_directories(download);
-        auto place = [&](const std::string& f) {
-            return (f[0] == 'B' ? bundle : download) + f.substr(2);
-        };
+        auto place = [&](const std::string& f) { return (f[0] == 'B' ? bundle : download) + f.substr(2); };
         for (const auto& f : c.files) {
             write(place(f), "x");
         }
@@ -335,7 +339,8 @@ TEST_F(FileUtilsTest, ZipEntryWhoseSizeIsWrongIsRefused) {
     patch(central + 24);
     write(zipPath, bytes);
     unsigned long size = 77;
-    std::string log = captureStdout([&] { EXPECT_EQ(fu->getFileDataFromZip(zipPath.c_str(), "a.txt", &size), nullptr); });
+    std::string log =
+        captureStdout([&] { EXPECT_EQ(fu->getFileDataFromZip(zipPath.c_str(), "a.txt", &size), nullptr); });
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(log, "Engine: the file size is wrong\n");
 

@@ -1,8 +1,8 @@
 #include "ImageFixtures.h"
 
 #include <cstring>
-#include <png.h>
 #include <jpeglib.h>
+#include <png.h>
 #include <stdexcept>
 #include <tiffio.h>
 #include <unistd.h>
@@ -21,21 +21,17 @@ void pngFlush(png_structp) {}
 int channelsOf(int colorType) {
     switch (colorType) {
     case PNG_COLOR_TYPE_GRAY:
-    case PNG_COLOR_TYPE_PALETTE:
-        return 1;
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-        return 2;
-    case PNG_COLOR_TYPE_RGB:
-        return 3;
-    default:
-        return 4;
+    case PNG_COLOR_TYPE_PALETTE: return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    default: return 4;
     }
 }
 
 } // namespace
 
-Bytes makePng(uint32_t width, uint32_t height, int colorType, int bitDepth, const Bytes& samples,
-              const Bytes& palette, const Bytes& trns, bool interlaced) {
+Bytes makePng(uint32_t width, uint32_t height, int colorType, int bitDepth, const Bytes& samples, const Bytes& palette,
+              const Bytes& trns, bool interlaced) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -44,9 +40,8 @@ Bytes makePng(uint32_t width, uint32_t height, int colorType, int bitDepth, cons
         throw std::runtime_error("png fixture");
     }
     png_set_write_fn(png, &out, pngWrite, pngFlush);
-    png_set_IHDR(png, info, width, height, bitDepth, colorType,
-                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, bitDepth, colorType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty()) {
         std::vector<png_color> colors(palette.size() / 3);
         for (size_t i = 0; i < colors.size(); ++i) {
@@ -140,8 +135,6 @@ Bytes makeWebpLossless(uint32_t width, uint32_t height, const Bytes& rgba) {
     return out;
 }
 
-std::string asString(const Bytes& b) {
-    return std::string(b.begin(), b.end());
-}
+std::string asString(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 } // namespace engine::test

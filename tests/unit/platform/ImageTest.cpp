@@ -58,36 +58,87 @@ struct FormatCase {
 
 TEST_F(ImageTest, EachFormatDecodesToExactRgbaAndFlags) {
     const FormatCase cases[] = {
-        {"png rgba", makePng(2, 2, PNG_COLOR_TYPE_RGBA, 8, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 255}),
-         CCImage::kFmtPng, 2, 2, {255, 0, 0, 255, 0, 128, 0, 128, 0, 0, 0, 0, 10, 20, 30, 255}, true},
-        {"png rgb", makePng(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 250, 251, 252}), CCImage::kFmtPng, 2, 1,
-         {1, 2, 3, 255, 250, 251, 252, 255}, false},
-        {"png grey", makePng(3, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 100, 255}), CCImage::kFmtPng, 3, 1,
-         {0, 0, 0, 255, 100, 100, 100, 255, 255, 255, 255, 255}, false},
-        {"png grey+alpha", makePng(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {100, 128}), CCImage::kFmtPng, 1, 1,
-         {50, 50, 50, 128}, true},
-        {"png palette+tRNS", makePng(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {255, 0, 0, 0, 255, 0}, {255, 0}),
-         CCImage::kFmtPng, 2, 1, {255, 0, 0, 255, 0, 0, 0, 0}, true},
-        {"png 16-bit", makePng(1, 1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0xFF}), CCImage::kFmtPng,
-         1, 1, {0x12, 0xAB, 0xFF, 255}, false},
-        {"png interlaced", makePng(3, 3, PNG_COLOR_TYPE_GRAY, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {}, {}, true),
-         CCImage::kFmtPng, 3, 3, {1, 1, 1, 255, 2, 2, 2, 255, 3, 3, 3, 255, 4, 4, 4, 255, 5, 5, 5, 255, 6, 6, 6, 255,
-                                   7, 7, 7, 255, 8, 8, 8, 255, 9, 9, 9, 255}, false},
+        {"png rgba",
+         makePng(2, 2, PNG_COLOR_TYPE_RGBA, 8, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 255}),
+         CCImage::kFmtPng,
+         2,
+         2,
+         {255, 0, 0, 255, 0, 128, 0, 128, 0, 0, 0, 0, 10, 20, 30, 255},
+         true},
+        {"png rgb",
+         makePng(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 250, 251, 252}),
+         CCImage::kFmtPng,
+         2,
+         1,
+         {1, 2, 3, 255, 250, 251, 252, 255},
+         false},
+        {"png grey",
+         makePng(3, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 100, 255}),
+         CCImage::kFmtPng,
+         3,
+         1,
+         {0, 0, 0, 255, 100, 100, 100, 255, 255, 255, 255, 255},
+         false},
+        {"png grey+alpha",
+         makePng(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {100, 128}),
+         CCImage::kFmtPng,
+         1,
+         1,
+         {50, 50, 50, 128},
+         true},
+        {"png palette+tRNS",
+         makePng(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {255, 0, 0, 0, 255, 0}, {255, 0}),
+         CCImage::kFmtPng,
+         2,
+         1,
+         {255, 0, 0, 255, 0, 0, 0, 0},
+         true},
+        {"png 16-bit",
+         makePng(1, 1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0xFF}),
+         CCImage::kFmtPng,
+         1,
+         1,
+         {0x12, 0xAB, 0xFF, 255},
+         false},
+        {"png interlaced",
+         makePng(3, 3, PNG_COLOR_TYPE_GRAY, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {}, {}, true),
+         CCImage::kFmtPng,
+         3,
+         3,
+         {1, 1,   1, 255, 2, 2,   2, 255, 3, 3,   3, 255, 4, 4,   4, 255, 5, 5,
+          5, 255, 6, 6,   6, 255, 7, 7,   7, 255, 8, 8,   8, 255, 9, 9,   9, 255},
+         false},
         {"png passed as jpeg format", kRed, CCImage::kFmtJpg, 1, 1, {255, 0, 0, 255}, false},
         {"jpeg grey", makeJpeg(8, 8, 1, Bytes(64, 128)), CCImage::kFmtJpg, 8, 8, {}, false},
-        {"jpeg cmyk", makeJpeg(8, 8, 4, [] {
-             Bytes b;
-             for (int i = 0; i < 64; ++i) {
-                 b.insert(b.end(), {255, 128, 0, 255});
-             }
-             return b;
-         }()),
-         CCImage::kFmtJpg, 8, 8, {}, false},
-        {"tiff rgb", makeTiff(2, 1, 3, {1, 2, 3, 4, 5, 6}), CCImage::kFmtTiff, 2, 1, {1, 2, 3, 255, 4, 5, 6, 255},
+        {"jpeg cmyk",
+         makeJpeg(8, 8, 4,
+                  [] {
+                      Bytes b;
+                      for (int i = 0; i < 64; ++i) {
+                          b.insert(b.end(), {255, 128, 0, 255});
+                      }
+                      return b;
+                  }()),
+         CCImage::kFmtJpg,
+         8,
+         8,
+         {},
+         false},
+        {"tiff rgb",
+         makeTiff(2, 1, 3, {1, 2, 3, 4, 5, 6}),
+         CCImage::kFmtTiff,
+         2,
+         1,
+         {1, 2, 3, 255, 4, 5, 6, 255},
          false},
         {"tiff rgba", makeTiff(1, 1, 4, {200, 100, 50, 128}), CCImage::kFmtTiff, 1, 1, {100, 50, 25, 128}, true},
-        {"webp lossless", makeWebpLossless(2, 1, {10, 20, 30, 40, 50, 60, 70, 255}), CCImage::kFmtWebp, 2, 1,
-         {10, 20, 30, 40, 50, 60, 70, 255}, false},
+        {"webp lossless",
+         makeWebpLossless(2, 1, {10, 20, 30, 40, 50, 60, 70, 255}),
+         CCImage::kFmtWebp,
+         2,
+         1,
+         {10, 20, 30, 40, 50, 60, 70, 255},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -137,13 +188,22 @@ TEST_F(ImageTest, ScrambledVariantIsPreferred) {
         const char* path;
         Bytes pixel; // empty: loading fails
     } cases[] = {
-        {"scrambled wins over plain", {{"a.png", kRed}, {"a.pngvelmo", scramble(kBlue, key)}}, "a.png", {0, 0, 255, 255}},
-        {"scrambled alone", {{"ui/b.jpgvelmo", scramble(kBlue, key)}}, "ui/b.jpg", {0, 0, 255, 255}},
-        {"inside a longer path", {{"c.png.old", kRed}, {"c.png.oldvelmo", scramble(kBlue, key)}}, "c.png.old",
+        {"scrambled wins over plain",
+         {{"a.png", kRed}, {"a.pngvelmo", scramble(kBlue, key)}},
+         "a.png",
          {0, 0, 255, 255}},
-        {"upper-case extension loads plain", {{"D.PNG", kRed}, {"D.PNGvelmo", scramble(kBlue, key)}}, "D.PNG",
+        {"scrambled alone", {{"ui/b.jpgvelmo", scramble(kBlue, key)}}, "ui/b.jpg", {0, 0, 255, 255}},
+        {"inside a longer path",
+         {{"c.png.old", kRed}, {"c.png.oldvelmo", scramble(kBlue, key)}},
+         "c.png.old",
+         {0, 0, 255, 255}},
+        {"upper-case extension loads plain",
+         {{"D.PNG", kRed}, {"D.PNGvelmo", scramble(kBlue, key)}},
+         "D.PNG",
          {255, 0, 0, 255}},
-        {".jpeg is not scrambled", {{"e.jpeg", kRed}, {"e.jpegvelmo", scramble(kBlue, key)}}, "e.jpeg",
+        {".jpeg is not scrambled",
+         {{"e.jpeg", kRed}, {"e.jpegvelmo", scramble(kBlue, key)}},
+         "e.jpeg",
          {255, 0, 0, 255}},
         {"plain when no variant", {{"f.png", kRed}}, "f.png", {255, 0, 0, 255}},
         {"missing", {}, "g.png", {}},
@@ -281,8 +341,10 @@ TEST_F(ImageTest, CorruptTruncatedAndOversizedInputIsRefused) {
 
     // The configured limit applies to every decoder before allocation.
     Settings::shared().set("image.max_dimension", "3");
-    for (const auto& [data, format] : {std::pair{png, CCImage::kFmtPng}, {jpeg, CCImage::kFmtJpg},
-                                       {tiff, CCImage::kFmtTiff}, {webp, CCImage::kFmtWebp}}) {
+    for (const auto& [data, format] : {std::pair{png, CCImage::kFmtPng},
+                                       {jpeg, CCImage::kFmtJpg},
+                                       {tiff, CCImage::kFmtTiff},
+                                       {webp, CCImage::kFmtWebp}}) {
         CCImage image;
         EXPECT_FALSE(decode(data, image, format)) << format;
     }
@@ -308,11 +370,11 @@ TEST_F(ImageTest, ImagesOfAnotherProducerDecode) {
         unsigned width, height;
         bool premultiplied;
     } cases[] = {
-        {"rgb.png", CCImage::kFmtPng, 4, 3, false},     {"rgba.png", CCImage::kFmtPng, 3, 2, true},
-        {"grey.png", CCImage::kFmtPng, 5, 1, false},    {"palette.png", CCImage::kFmtPng, 4, 3, false},
-        {"interlaced.png", CCImage::kFmtPng, 4, 3, false}, {"rgb.jpg", CCImage::kFmtJpg, 4, 3, false},
+        {"rgb.png", CCImage::kFmtPng, 4, 3, false},         {"rgba.png", CCImage::kFmtPng, 3, 2, true},
+        {"grey.png", CCImage::kFmtPng, 5, 1, false},        {"palette.png", CCImage::kFmtPng, 4, 3, false},
+        {"interlaced.png", CCImage::kFmtPng, 4, 3, false},  {"rgb.jpg", CCImage::kFmtJpg, 4, 3, false},
         {"progressive.jpg", CCImage::kFmtJpg, 4, 3, false}, {"rgb.tiff", CCImage::kFmtTiff, 4, 3, false},
-        {"rgba.tiff", CCImage::kFmtTiff, 3, 2, true},   {"lossless.webp", CCImage::kFmtWebp, 3, 2, false},
+        {"rgba.tiff", CCImage::kFmtTiff, 3, 2, true},       {"lossless.webp", CCImage::kFmtWebp, 3, 2, false},
         {"lossy.webp", CCImage::kFmtWebp, 4, 3, false},
     };
     for (const auto& c : cases) {

@@ -173,7 +173,8 @@ TEST_F(PlistTest, TopLevelKindsAndUnreadableFiles) {
         deepText += "</array>";
     }
     write(bundle + "deep.plist", deepText + "</plist>");
-    write(bundle + "emptykey.plist", "<plist><dict><key></key><string>x</string><key>b</key><string>y</string></dict></plist>");
+    write(bundle + "emptykey.plist",
+          "<plist><dict><key></key><string>x</string><key>b</key><string>y</string></dict></plist>");
     EXPECT_EQ(load("broken.plist"), nullptr);
     EXPECT_EQ(load("missing.plist"), nullptr);
     CCArray* deep = fu->createCCArrayWithContentsOfFile("deep.plist");
@@ -231,8 +232,8 @@ TEST_F(PlistTest, DamagedBinaryFormIsRefusedWithinItsBytes) {
     std::string trailer(32, '\0');
     trailer[6] = 1;
     trailer[7] = 1;
-    trailer[15] = 1;                          // one object
-    trailer[31] = static_cast<char>(table);   // offset table position
+    trailer[15] = 1;                        // one object
+    trailer[31] = static_cast<char>(table); // offset table position
     write(bundle + "cyclic.bplist", cyclic + trailer);
     CCArray* a = fu->createCCArrayWithContentsOfFile("cyclic.bplist");
     ASSERT_NE(a, nullptr);

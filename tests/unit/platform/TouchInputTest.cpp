@@ -81,16 +81,18 @@ protected:
         captureStdout([&] { view.handleTouchesCancel(12, ids, zeros, zeros); });
         EngineTest::TearDown();
     }
-    void begin(std::vector<int> ids, float x = 0, float y = 0) { send(&CCEGLViewProtocol::handleTouchesBegin, ids, x, y); }
-    void move(std::vector<int> ids, float x = 0, float y = 0) { send(&CCEGLViewProtocol::handleTouchesMove, ids, x, y); }
+    void begin(std::vector<int> ids, float x = 0, float y = 0) {
+        send(&CCEGLViewProtocol::handleTouchesBegin, ids, x, y);
+    }
+    void move(std::vector<int> ids, float x = 0, float y = 0) {
+        send(&CCEGLViewProtocol::handleTouchesMove, ids, x, y);
+    }
     void end(std::vector<int> ids, float x = 0, float y = 0) { send(&CCEGLViewProtocol::handleTouchesEnd, ids, x, y); }
-    std::string send(void (CCEGLViewProtocol::*handler)(int, int[], float[], float[]), std::vector<int> ids,
-                     float x, float y) {
+    std::string send(void (CCEGLViewProtocol::*handler)(int, int[], float[], float[]), std::vector<int> ids, float x,
+                     float y) {
         std::vector<float> xs(ids.size(), x);
         std::vector<float> ys(ids.size(), y);
-        last = captureStdout([&] {
-            (view.*handler)(static_cast<int>(ids.size()), ids.data(), xs.data(), ys.data());
-        });
+        last = captureStdout([&] { (view.*handler)(static_cast<int>(ids.size()), ids.data(), xs.data(), ys.data()); });
         return last;
     }
     std::vector<int> engineIds(size_t call) const {

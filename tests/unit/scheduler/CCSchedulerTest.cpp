@@ -98,8 +98,7 @@ TEST_F(SchedulerTest, UpdatesRunByPriorityThenRegistrationOrder) {
     sched->scheduleUpdateForTarget(e, -5, false);
     sched->scheduleUpdateForTarget(sys, kCCPrioritySystem, false);
     sched->update(0.1f);
-    EXPECT_EQ(log, (std::vector<std::string>{"S.update", "E.update", "B.update", "C.update", "A.update",
-                                             "D.update"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"S.update", "E.update", "B.update", "C.update", "A.update", "D.update"}));
     EXPECT_EQ(a->retainCount(), 2u); // the registration holds one reference
     sched->unscheduleUpdateForTarget(a);
     EXPECT_EQ(a->retainCount(), 1u);
@@ -113,7 +112,7 @@ struct FiringCase {
     float dt;
     int frames;
     std::vector<int> firingFrames; // 1-based update numbers
-    std::vector<float> elapsed;     // value passed to each firing
+    std::vector<float> elapsed;    // value passed to each firing
     bool removedAtEnd;
 };
 
@@ -121,8 +120,7 @@ TEST_F(SchedulerTest, TimersFireOnTheFixedStepClockAsTabled) {
     const std::vector<FiringCase> cases = {
         {"interval 1 at dt 0.3", 1.0f, kCCRepeatForever, 0, 0.3f, 9, {5, 9}, {1.2f, 1.2f}, false},
         {"delayed finite", 0.5f, 2, 1.0f, 0.25f, 12, {5, 7, 9}, {1.0f, 0.5f, 0.5f}, true},
-        {"interval 0 every frame", 0, kCCRepeatForever, 0, 0.125f, 4, {2, 3, 4}, {0.125f, 0.125f, 0.125f},
-         false},
+        {"interval 0 every frame", 0, kCCRepeatForever, 0, 0.125f, 4, {2, 3, 4}, {0.125f, 0.125f, 0.125f}, false},
         {"once without delay", 0, 0, 0, 0.25f, 5, {2}, {0.25f}, true},
         {"long frame fires once", 0.5f, kCCRepeatForever, 0, 2.0f, 4, {2, 3, 4}, {2.0f, 2.0f, 2.0f}, false},
         {"delay excess carries", 1.0f, 1, 0.5f, 0.75f, 6, {2, 3}, {0.75f, 1.0f}, true},
@@ -152,8 +150,8 @@ TEST_F(SchedulerTest, ScheduledAgainOnlyChangesTheInterval) {
     Probe* p = probe("P");
     sched->scheduleSelector(schedule_selector(Probe::tickA), p, 1.0f, false);
     ticks(3, 0.25f);
-    std::string out = captureStdout(
-        [&] { sched->scheduleSelector(schedule_selector(Probe::tickA), p, 0.5f, 7, 3.0f, false); });
+    std::string out =
+        captureStdout([&] { sched->scheduleSelector(schedule_selector(Probe::tickA), p, 0.5f, 7, 3.0f, false); });
     EXPECT_EQ(out, "Engine: CCScheduler#scheduleSelector. Selector already scheduled. Updating interval from: "
                    "1.0000 to 0.5000\n");
     // The elapsed time so far (0.5) stays, and the timer still repeats forever.
@@ -315,8 +313,7 @@ TEST_F(SchedulerTest, ATargetReleasedLastMayCallTheSchedulerFromItsDestructor) {
     owned->release(); // the scheduler holds the last reference now
     owned->onA = [&] { sched->unscheduleSelector(schedule_selector(Probe::tickA), owned); };
     ticks(3, 0.1f);
-    EXPECT_EQ(log, (std::vector<std::string>{"Third.update", "Third.update", "Owned.a", "Third.a",
-                                             "Third.a"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Third.update", "Third.update", "Owned.a", "Third.a", "Third.a"}));
     EXPECT_EQ(other->retainCount(), 1u);
 
     // The same during unscheduleAll: a destructor removing the next target.

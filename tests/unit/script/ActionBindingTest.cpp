@@ -112,7 +112,8 @@ TEST_F(ActionBindingTest, TweensHandTheirKeyAndValuesToTheDelegate) {
     ASSERT_TRUE(jsb::fromNative<CCNode>(cx, probe, &value));
     ASSERT_TRUE(JS_SetProperty(cx, global, "probe", value));
     ASSERT_TRUE(eval("var tween = cc.ActionTween.create(1, 5, 10, 20); tween.startWithTarget(probe);"
-                     "tween.update(0.5);", &value));
+                     "tween.update(0.5);",
+                     &value));
     EXPECT_EQ(probe->lastKey, "5") << "a number key arrives as its text";
     EXPECT_FLOAT_EQ(probe->last, 15);
     ASSERT_TRUE(eval("var back = tween.reverse(); back.startWithTarget(probe); back.update(1);", &value));

@@ -45,18 +45,10 @@ TEST_F(ConversionsTest, IntegerNarrowingClampsAndRefusesNaN) {
         uint16_t u16;
     };
     const Case cases[] = {
-        {"3.9", true, 3, 3, 3},
-        {"-3.9", true, -3, 0, 65533},
-        {"1e10", true, 2147483647, 4294967295u, 65535},
-        {"-1e10", true, INT32_MIN, 0, 0},
-        {"'12'", true, 12, 12, 12},
-        {"65537", true, 65537, 65537, 1},
-        {"-5", true, -5, 0, 65531},
-        {"true", true, 1, 1, 1},
-        {"null", true, 0, 0, 0},
-        {"undefined", false, 0, 0, 0},
-        {"'abc'", false, 0, 0, 0},
-        {"NaN", false, 0, 0, 0},
+        {"3.9", true, 3, 3, 3},           {"-3.9", true, -3, 0, 65533}, {"1e10", true, 2147483647, 4294967295u, 65535},
+        {"-1e10", true, INT32_MIN, 0, 0}, {"'12'", true, 12, 12, 12},   {"65537", true, 65537, 65537, 1},
+        {"-5", true, -5, 0, 65531},       {"true", true, 1, 1, 1},      {"null", true, 0, 0, 0},
+        {"undefined", false, 0, 0, 0},    {"'abc'", false, 0, 0, 0},    {"NaN", false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         JS::RootedValue v(cx, value(c.script));
@@ -119,7 +111,7 @@ TEST_F(ConversionsTest, NaNResultsAreCanonical) {
 }
 
 TEST_F(ConversionsTest, TextIsUtf8BothWaysAndEmptyIsNull) {
-    const std::string text = "h\xC3\xA9llo \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";  // héllo 日本 😀
+    const std::string text = "h\xC3\xA9llo \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80"; // héllo 日本 😀
     JS::RootedValue v(cx, std_string_to_jsval(cx, text));
     ASSERT_TRUE(v.isString());
     EXPECT_TRUE(check(v, "r === 'h\\u00e9llo \\u65e5\\u672c \\ud83d\\ude00' && r.length === 11"));
@@ -138,8 +130,8 @@ TEST_F(ConversionsTest, TextIsUtf8BothWaysAndEmptyIsNull) {
         bool ok;
         const char* text;
     };
-    const Case cases[] = {{"1.5", true, "1.5"},      {"'x'", true, "x"},    {"true", false, ""},
-                          {"null", false, ""},       {"({})", false, ""},   {"-0", true, "0"}};
+    const Case cases[] = {{"1.5", true, "1.5"}, {"'x'", true, "x"},  {"true", false, ""},
+                          {"null", false, ""},  {"({})", false, ""}, {"-0", true, "0"}};
     for (const Case& c : cases) {
         JS::RootedValue in(cx, value(c.script));
         std::string out;
@@ -211,7 +203,7 @@ TEST_F(ConversionsTest, RecordsFromScript) {
     v = value("({a: 1, b: 2, c: 3, d: 4, tx: 5, ty: 6})");
     ASSERT_TRUE(jsval_to_ccaffinetransform(cx, v, &t));
     EXPECT_EQ(t.ty, 6.0f);
-    v = value("7");  // boxed: every property reads undefined
+    v = value("7"); // boxed: every property reads undefined
     ASSERT_TRUE(jsval_to_ccaffinetransform(cx, v, &t));
     EXPECT_TRUE(std::isnan(t.a));
     v = value("null");
@@ -463,7 +455,7 @@ TEST_F(ConversionsTest, CStructProxiesAreSingleAndWeak) {
     JS::RootedValue v(cx, JS::ObjectValue(*first));
     ASSERT_TRUE(jsval_to_c_class(cx, v, &back, nullptr));
     EXPECT_EQ(back, &handle);
-    jsb_del_jsobject_for_proxy(reinterpret_cast<void*>(0x10));  // no entry: nothing
+    jsb_del_jsobject_for_proxy(reinterpret_cast<void*>(0x10)); // no entry: nothing
 
     // Moves keep the entry pointing at the object.
     moveEverything();
@@ -495,7 +487,7 @@ TEST_F(ConversionsTest, TypedArrayData) {
     v = value("new Int16Array(3)");
     EXPECT_FALSE(JSB_jsval_typedarray_to_dataptr(cx, v, &count, &data, 3));
     ASSERT_TRUE(JS_IsExceptionPending(cx));
-    EXPECT_EQ(evalString("'x'"), "x");  // a fresh evaluation reports nothing pending
+    EXPECT_EQ(evalString("'x'"), "x"); // a fresh evaluation reports nothing pending
     JS_ClearPendingException(cx);
 
     // A plain array: converted into a buffer that lives for the frame.

@@ -62,7 +62,8 @@ protected:
         registerNatives(cx, global);
     }
     std::string caught(const char* call) {
-        std::string text = std::string("var m = 'no error'; try { ") + call + "; } catch (e) { m = e instanceof Error ? "
+        std::string text = std::string("var m = 'no error'; try { ") + call +
+                           "; } catch (e) { m = e instanceof Error ? "
                            "e.message : 'not an Error'; } m";
         return evalString(text.c_str());
     }
@@ -79,8 +80,7 @@ TEST_F(EntryWrapperTest, FailuresInsideNativesBecomeScriptErrors) {
         {"throwsStd()", "index 3 out of range"},
         {"throwsInt()", "native error"},
         {"callsBack(function () { throwsScriptError(); })", "refused by the binding"},
-        {"callsBack(function () { return callsBack(function () { failsAnAssert(); }); })",
-         "argument count must be 42"},
+        {"callsBack(function () { return callsBack(function () { failsAnAssert(); }); })", "argument count must be 42"},
     };
     for (const Case& c : cases) {
         std::string out;

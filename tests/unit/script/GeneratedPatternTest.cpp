@@ -37,9 +37,12 @@ struct ValueCase {
 
 TEST_F(GeneratedPatternTest, NarrowConversionsKeepTheLowBits) {
     const ValueCase cases[] = {
-        {"p.setByte(256), p.getByte()", "0"},      {"p.setByte(300), p.getByte()", "44"},
-        {"p.setByte(-1), p.getByte()", "255"},     {"p.setByte('7.9'), p.getByte()", "7"},
-        {"p.setShort(65537), p.getShort()", "1"},  {"p.setShort(-1), p.getShort()", "-1"},
+        {"p.setByte(256), p.getByte()", "0"},
+        {"p.setByte(300), p.getByte()", "44"},
+        {"p.setByte(-1), p.getByte()", "255"},
+        {"p.setByte('7.9'), p.getByte()", "7"},
+        {"p.setShort(65537), p.getShort()", "1"},
+        {"p.setShort(-1), p.getShort()", "-1"},
         {"p.setShort(40000), p.getShort()", "-25536"},
         {"p.setColor({r: 256, g: -1, b: 300}), JSON.stringify(p.getColor())", "{\"r\":0,\"g\":255,\"b\":44}"},
         {"p.setColor({r: 5}), JSON.stringify(p.getColor())", "{\"r\":5,\"g\":0,\"b\":0}"},
@@ -118,7 +121,8 @@ TEST_F(GeneratedPatternTest, DialectFlagsChangeOnlyTheirRule) {
     EXPECT_EQ(outcome(std::string("p.setInt(") + thrower + ")"), "boom");
     EXPECT_EQ(outcome(std::string("p.strict(") + thrower + ")"), "Error processing arguments");
     // Static single signature: plain count message, logged processing errors.
-    std::string log = captureStdout([&] { EXPECT_EQ(outcome("probe.Probe.create('x')"), "Error processing arguments"); });
+    std::string log =
+        captureStdout([&] { EXPECT_EQ(outcome("probe.Probe.create('x')"), "Error processing arguments"); });
     EXPECT_NE(log.find("Function: js_engine_CCProbe_create"), std::string::npos) << log;
     EXPECT_EQ(outcome("probe.Probe.create()"), "wrong number of arguments");
 }

@@ -48,9 +48,9 @@ TEST_F(NodeBindingTest, PrototypeSurfaceIsTheNodeTableInOrder) {
         "transformAncestors 0,setUserObject 1,registerScriptHandler 1,removeFromParent 0,"
         "convertTouchToNodeSpaceAR 1,update 1,sortAllChildren 0,getWorldToNodeTransform 0,getScale 0,"
         "getCamera 0,setTag 1,stopAction 1,getActionManager 0,ctor 0,";
-    std::string keys = evalString(
-        "Object.keys(cc.Node.prototype).map(function (k) { return k + ' ' + cc.Node.prototype[k].length; })"
-        ".join(',') + ','");
+    std::string keys =
+        evalString("Object.keys(cc.Node.prototype).map(function (k) { return k + ' ' + cc.Node.prototype[k].length; })"
+                   ".join(',') + ','");
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(evalString("Object.keys(cc.Node).join(',') + ' ' + cc.Node.create.length + ' ' + cc.Node.length"),
               "create 0 0");
@@ -97,8 +97,8 @@ TEST_F(NodeBindingTest, FailuresRaiseTheExactMessagesAndLogOnlyCheckFailures) {
 
 TEST_F(NodeBindingTest, AThrowingConversionKeepsItsExceptionAndStillLogs) {
     std::string message;
-    std::string log = captureStdout(
-        [&] { message = outcome("n.setTag({ valueOf: function () { throw new Error('boom'); } })"); });
+    std::string log =
+        captureStdout([&] { message = outcome("n.setTag({ valueOf: function () { throw new Error('boom'); } })"); });
     EXPECT_EQ(message, "boom");
     EXPECT_NE(log.find("Function: js_engine_CCNode_setTag"), std::string::npos) << log;
     EXPECT_NE(log.find("Error processing arguments"), std::string::npos) << log;
@@ -111,7 +111,7 @@ struct ConversionCase {
 
 TEST_F(NodeBindingTest, IntegerArgumentsTruncateAndClamp) {
     const ConversionCase cases[] = {
-        {"'12'", 12}, {"null", 0}, {"3.9", 3}, {"-3.9", -3}, {"1e12", 2147483647}, {"-1e12", -2147483648.0},
+        {"'12'", 12}, {"null", 0}, {"3.9", 3},   {"-3.9", -3}, {"1e12", 2147483647}, {"-1e12", -2147483648.0},
         {"true", 1},  {"[7]", 7},  {"' 8 '", 8},
     };
     for (const ConversionCase& c : cases) {
@@ -242,7 +242,8 @@ TEST_F(NodeBindingTest, EnginePreconditionsBecomeScriptErrors) {
     EXPECT_EQ(outcome("p2.addChild(c)"), "child already added. It can't be added again");
     EXPECT_EQ(evalNumber("p2.getChildrenCount()"), 0);
     EXPECT_EQ(outcome("n.getChildByTag(-1)"), "Invalid tag");
-    EXPECT_EQ(outcome("n.setScaleX(2); n.getScale()"), "CCNode#scale. ScaleX != ScaleY. Don't know which one to return");
+    EXPECT_EQ(outcome("n.setScaleX(2); n.getScale()"),
+              "CCNode#scale. ScaleX != ScaleY. Don't know which one to return");
 }
 
 TEST_F(NodeBindingTest, RegistrationDefinesAReadOnlyEnumerableClassAndKeepsTheFirstRecord) {

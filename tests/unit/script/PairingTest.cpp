@@ -44,8 +44,8 @@ const JSFunctionSpec kThingMethods[] = {JS_FN("value", JSB_NATIVE(thingValue), 0
                                         JS_FS_END};
 
 void registerThing(JSContext* cx, JS::HandleObject global) {
-    JS::RootedObject proto(cx, JS_InitClass(cx, global, nullptr, &kThingClass, nullptr, 0, nullptr, kThingMethods,
-                                            nullptr, nullptr));
+    JS::RootedObject proto(
+        cx, JS_InitClass(cx, global, nullptr, &kThingClass, nullptr, 0, nullptr, kThingMethods, nullptr, nullptr));
     ASSERT_TRUE(proto);
     jsb_register_type_class(TypeTest<Thing>::s_id(), &kThingClass, proto, nullptr);
 }

@@ -7,13 +7,13 @@
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "actions/CCActionInstant.h"
-#include "layers_scenes_transitions_nodes/CCScene.h"
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "js_bindings_core.h"
 #include "js_engine_manual.h"
 #include "jsb_auto.h"
 #include "jsb_templates.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
 
 #include <string>
 
@@ -57,8 +57,8 @@ protected:
         JS::RootedObject global(cx, core->getGlobalObject());
         register_all_engine(cx, global);
         if (!jsb_find_type_class(TypeTest<CCScheduler>::s_id())) {
-            JS::RootedObject proto(cx, JS_InitClass(cx, global, nullptr, &kSchedulerClass, nullptr, 0, nullptr,
-                                                    nullptr, nullptr, nullptr));
+            JS::RootedObject proto(cx, JS_InitClass(cx, global, nullptr, &kSchedulerClass, nullptr, 0, nullptr, nullptr,
+                                                    nullptr, nullptr));
             ASSERT_TRUE(proto);
             jsb_register_type_class(TypeTest<CCScheduler>::s_id(), &kSchedulerClass, proto, nullptr);
         }
@@ -66,8 +66,8 @@ protected:
             JS::RootedValue ccValue(cx);
             ASSERT_TRUE(JS_GetProperty(cx, global, "cc", &ccValue));
             JS::RootedObject ns(cx, &ccValue.toObject());
-            JS::RootedObject proto(cx, JS_InitClass(cx, ns, nullptr, &kCallFuncClass, nullptr, 0, nullptr,
-                                                    nullptr, nullptr, nullptr));
+            JS::RootedObject proto(
+                cx, JS_InitClass(cx, ns, nullptr, &kCallFuncClass, nullptr, 0, nullptr, nullptr, nullptr, nullptr));
             ASSERT_TRUE(proto);
             jsb_register_type_class(TypeTest<CCCallFuncN>::s_id(), &kCallFuncClass, proto, nullptr);
         }

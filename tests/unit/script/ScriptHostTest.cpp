@@ -12,10 +12,10 @@
 #include <js/GCAPI.h>
 #include <jsfriendapi.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <cctype>
 #include <unistd.h>
 
 namespace engine::test {
@@ -155,7 +155,8 @@ TEST_F(LifecycleTest, ResetRerunsRegistrationsInANewRealm) {
     core->garbageCollect(true);
     uint32_t before = JS_GetGCParameter(cx, JSGC_BYTES);
     for (int i = 0; i < 20; ++i) {
-        EXPECT_TRUE(evalBool("var big = []; for (var i = 0; i < 2000; ++i) big.push({i: i}); __jsc__.addGCRootObject(big); true"));
+        EXPECT_TRUE(evalBool(
+            "var big = []; for (var i = 0; i < 2000; ++i) big.push({i: i}); __jsc__.addGCRootObject(big); true"));
         core->reset();
     }
     core->garbageCollect(true);
@@ -302,8 +303,8 @@ const JSClass kTouchClass = {"Touch", JSB_CLASS_FLAGS, nullptr, nullptr, nullptr
 
 TEST_F(LifecycleTest, TouchesArePairedForOneCallAndAccelerationIsARecord) {
     JS::RootedObject global(cx, core->getGlobalObject());
-    JS::RootedObject touchProto(cx, JS_InitClass(cx, global, nullptr, &kTouchClass, nullptr, 0, nullptr, nullptr,
-                                                 nullptr, nullptr));
+    JS::RootedObject touchProto(
+        cx, JS_InitClass(cx, global, nullptr, &kTouchClass, nullptr, 0, nullptr, nullptr, nullptr, nullptr));
     ASSERT_TRUE(touchProto);
     jsb_register_type_class(TypeTest<CCTouch>::s_id(), &kTouchClass, touchProto, nullptr);
     JS::RootedValue protoValue(cx, JS::ObjectValue(*touchProto));

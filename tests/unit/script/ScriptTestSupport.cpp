@@ -14,8 +14,8 @@ const JSClass kBoundThingClass = {"BoundThing", JSB_CLASS_FLAGS, nullptr, nullpt
 
 void BoundThing::registerIn(JSContext* cx, ScriptingCore* core) {
     JS::RootedObject global(cx, core->getGlobalObject());
-    JS::RootedObject proto(cx, JS_InitClass(cx, global, nullptr, &kBoundThingClass, nullptr, 0, nullptr, nullptr,
-                                            nullptr, nullptr));
+    JS::RootedObject proto(
+        cx, JS_InitClass(cx, global, nullptr, &kBoundThingClass, nullptr, 0, nullptr, nullptr, nullptr, nullptr));
     ASSERT_TRUE(proto);
     jsb_register_type_class(TypeTest<BoundThing>::s_id(), &kBoundThingClass, proto, nullptr);
 }

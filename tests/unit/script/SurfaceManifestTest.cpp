@@ -29,7 +29,8 @@ TEST_F(SurfaceManifestTest, BuiltSurfaceEqualsTheCheckedInManifest) {
     register_all_engine(cx, global);
     ASSERT_FALSE(JS_IsExceptionPending(cx));
 
-    std::string manifest = readFile(std::string(VELMO_SOURCE_ROOT) + "/scripting/javascript/bindings/tables/manifest.txt");
+    std::string manifest =
+        readFile(std::string(VELMO_SOURCE_ROOT) + "/scripting/javascript/bindings/tables/manifest.txt");
     ASSERT_FALSE(manifest.empty());
     // Classes whose engine header has not landed are not built yet.
     std::set<std::string> unbuilt;

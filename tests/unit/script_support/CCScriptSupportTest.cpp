@@ -37,8 +37,7 @@ TEST_F(ScriptSupportTest, AssertionsAreOfferedToTheEngine) {
     EXPECT_FALSE(cc_assert_script_compatible("declined"));
     engine->handleAssertResult = true;
     EXPECT_TRUE(cc_assert_script_compatible("taken"));
-    EXPECT_EQ(engine->callsStartingWith("assert"),
-              (std::vector<std::string>{"assert declined", "assert taken"}));
+    EXPECT_EQ(engine->callsStartingWith("assert"), (std::vector<std::string>{"assert declined", "assert taken"}));
 }
 
 TEST_F(ScriptSupportTest, EntriesShareOneIdCounterAndGiveTheirHandlerBackOnce) {

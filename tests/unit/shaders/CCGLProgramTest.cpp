@@ -56,12 +56,10 @@ protected:
 
     // A quad over the whole target in clip space (identity matrices), with a
     // colour per vertex and texture coordinates from (u0, v0) to (u1, v1).
-    void drawQuad(CCGLProgram* p, std::array<float, 4> color, float u0 = 0, float v0 = 0, float u1 = 1,
-                  float v1 = 1) {
+    void drawQuad(CCGLProgram* p, std::array<float, 4> color, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1) {
         const float positions[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-        const float colors[] = {color[0], color[1], color[2], color[3], color[0], color[1],
-                                color[2], color[3], color[0], color[1], color[2], color[3],
-                                color[0], color[1], color[2], color[3]};
+        const float colors[] = {color[0], color[1], color[2], color[3], color[0], color[1], color[2], color[3],
+                                color[0], color[1], color[2], color[3], color[0], color[1], color[2], color[3]};
         const float texCoords[] = {u0, v0, u1, v0, u0, v1, u1, v1};
         p->use();
         p->setUniformsForBuiltins();
@@ -192,7 +190,7 @@ TEST_F(ProgramRenderTest, LengthTextureProgramCutsAPremultipliedDisc) {
         int x, y;
         Pixel expected;
     } cases[] = {
-        {1, 1, inside},  {2, 2, inside},  {0, 1, inside},  {3, 2, inside}, // length 0.35 / 0.79
+        {1, 1, inside},  {2, 2, inside},  {0, 1, inside},  {3, 2, inside},  // length 0.35 / 0.79
         {0, 0, outside}, {3, 3, outside}, {0, 3, outside}, {3, 0, outside}, // length 1.06
     };
     for (const Case& c : cases) {

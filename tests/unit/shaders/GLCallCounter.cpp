@@ -27,10 +27,7 @@ void GL_APIENTRY countingBindVertexArray(GLuint array) {
     }
 }
 
-template <typename Fn>
-Fn next(const char* name) {
-    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-}
+template <typename Fn> Fn next(const char* name) { return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name)); }
 
 } // namespace
 
@@ -51,11 +48,11 @@ void GLCallCounter::removeVertexArrayCounter() {
 
 using engine::test::GLCallCounter;
 
-#define COUNTED(ret, name, params, args)                                                           \
-    extern "C" ret GL_APIENTRY name params {                                                       \
-        ++GLCallCounter::counts()[#name];                                                          \
-        static auto real = engine::test::next<ret(GL_APIENTRY*) params>(#name);                    \
-        return real args;                                                                          \
+#define COUNTED(ret, name, params, args)                                                                               \
+    extern "C" ret GL_APIENTRY name params {                                                                           \
+        ++GLCallCounter::counts()[#name];                                                                              \
+        static auto real = engine::test::next<ret(GL_APIENTRY*) params>(#name);                                        \
+        return real args;                                                                                              \
     }
 
 COUNTED(void, glUseProgram, (GLuint program), (program))
@@ -69,9 +66,7 @@ COUNTED(void, glDeleteTextures, (GLsizei n, const GLuint* textures), (n, texture
 COUNTED(void, glEnableVertexAttribArray, (GLuint index), (index))
 COUNTED(void, glDisableVertexAttribArray, (GLuint index), (index))
 COUNTED(void, glUniform1i, (GLint location, GLint v), (location, v))
-COUNTED(void, glUniform4f, (GLint location, GLfloat a, GLfloat b, GLfloat c, GLfloat d),
-        (location, a, b, c, d))
+COUNTED(void, glUniform4f, (GLint location, GLfloat a, GLfloat b, GLfloat c, GLfloat d), (location, a, b, c, d))
 COUNTED(void, glUniform4fv, (GLint location, GLsizei count, const GLfloat* v), (location, count, v))
-COUNTED(void, glUniformMatrix4fv,
-        (GLint location, GLsizei count, GLboolean transpose, const GLfloat* v),
+COUNTED(void, glUniformMatrix4fv, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* v),
         (location, count, transpose, v))

@@ -50,11 +50,12 @@ protected:
 };
 
 TEST_F(AnimationCacheTest, FormatOneSkipsMissingFramesAndSaysSo) {
-    std::string out = load(plistDoc(dict(
-        key("animations") +
-        dict(key("walk") + dict(key("frames") + array(str("a") + str("ghost") + str("c")) + key("delay") + real("0.2")) +
-             key("none") + dict(key("frames") + array(str("x") + str("y"))) + key("empty") + dict(key("delay") +
-                                                                                              real("1"))))));
+    std::string out =
+        load(plistDoc(dict(key("animations") + dict(key("walk") +
+                                                    dict(key("frames") + array(str("a") + str("ghost") + str("c")) +
+                                                         key("delay") + real("0.2")) +
+                                                    key("none") + dict(key("frames") + array(str("x") + str("y"))) +
+                                                    key("empty") + dict(key("delay") + real("1"))))));
     CCAnimation* walk = cache->animationByName("walk");
     ASSERT_NE(walk, nullptr);
     EXPECT_EQ(walk->getFrames()->count(), 2u);
@@ -88,16 +89,16 @@ TEST_F(AnimationCacheTest, FormatTwoReadsUnitsLoopsRestoreAndNotifications) {
     auto frame = [](const std::string& name, const std::string& extra) {
         return dict(key("spriteframe") + str(name) + extra);
     };
-    std::string out = load(plistDoc(dict(
-        key("properties") + dict(key("format") + integer(2)) + key("animations") +
-        dict(key("jump") + dict(key("delayPerUnit") + real("0.1") + key("restoreOriginalFrame") + boolean(true) +
-                                key("frames") +
-                                array(frame("a", key("delayUnits") + real("2")) + frame("ghost", "") +
-                                      frame("b", key("delayUnits") + real("1.5") + key("notification") +
-                                                     dict(key("sound") + str("boing"))) +
-                                      frame("c", ""))) +
-             key("zero") + dict(key("loops") + integer(0) + key("frames") + array(frame("a", ""))) + key("none") +
-             dict(key("loops") + str("") + key("frames") + array(frame("x", "")))))));
+    std::string out = load(plistDoc(
+        dict(key("properties") + dict(key("format") + integer(2)) + key("animations") +
+             dict(key("jump") +
+                  dict(key("delayPerUnit") + real("0.1") + key("restoreOriginalFrame") + boolean(true) + key("frames") +
+                       array(frame("a", key("delayUnits") + real("2")) + frame("ghost", "") +
+                             frame("b", key("delayUnits") + real("1.5") + key("notification") +
+                                            dict(key("sound") + str("boing"))) +
+                             frame("c", ""))) +
+                  key("zero") + dict(key("loops") + integer(0) + key("frames") + array(frame("a", ""))) + key("none") +
+                  dict(key("loops") + str("") + key("frames") + array(frame("x", "")))))));
     CCAnimation* jump = cache->animationByName("jump");
     ASSERT_NE(jump, nullptr);
     ASSERT_EQ(jump->getFrames()->count(), 3u);
@@ -187,11 +188,9 @@ TEST_F(AnimationCacheRenderTest, SpriteSheetsAreLoadedRelativeToTheList) {
     writeFile("anim/hero.plist",
               plistDoc(dict(key("frames") + dict(key("hero_1") + dict(key("frame") + str("{{0,0},{2,2}}"))) +
                             key("metadata") + dict(key("format") + integer(1)))));
-    std::string list = plistDoc(dict(key("properties") + dict(key("format") + integer(2) + key("spritesheets") +
-                                                              array(str("hero.plist"))) +
-                                      key("animations") +
-                                      dict(key("idle") + dict(key("frames") + array(dict(key("spriteframe") +
-                                                                                        str("hero_1")))))));
+    std::string list = plistDoc(dict(
+        key("properties") + dict(key("format") + integer(2) + key("spritesheets") + array(str("hero.plist"))) +
+        key("animations") + dict(key("idle") + dict(key("frames") + array(dict(key("spriteframe") + str("hero_1")))))));
     writeFile("anim/idle.plist", list);
     CCAnimationCache* cache = CCAnimationCache::sharedAnimationCache();
     cache->addAnimationsWithFile("anim/idle.plist");
@@ -201,14 +200,15 @@ TEST_F(AnimationCacheRenderTest, SpriteSheetsAreLoadedRelativeToTheList) {
     // From a dictionary without a file name, the sheet name is used as written.
     CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
     cache->removeAnimationByName("idle");
-    CCDictionary* dictionary =
-        CCDictionary::createWithContentsOfFile(CCFileUtils::sharedFileUtils()->fullPathForFilename("anim/idle.plist").c_str());
+    CCDictionary* dictionary = CCDictionary::createWithContentsOfFile(
+        CCFileUtils::sharedFileUtils()->fullPathForFilename("anim/idle.plist").c_str());
     ASSERT_NE(dictionary, nullptr);
     captureStdout([&] { cache->addAnimationsWithDictionary(dictionary, nullptr); });
-    EXPECT_EQ(cache->animationByName("idle")->getFrames()->count(), 0u);  // no "hero.plist" at the root
-    writeFile("hero.plist", plistDoc(dict(key("frames") + dict(key("hero_1") + dict(key("frame") + str("{{0,0},{2,2}}"))) +
-                                          key("metadata") + dict(key("format") + integer(1) + key("textureFileName") +
-                                                                 str("anim/hero.png")))));
+    EXPECT_EQ(cache->animationByName("idle")->getFrames()->count(), 0u); // no "hero.plist" at the root
+    writeFile("hero.plist",
+              plistDoc(dict(key("frames") + dict(key("hero_1") + dict(key("frame") + str("{{0,0},{2,2}}"))) +
+                            key("metadata") +
+                            dict(key("format") + integer(1) + key("textureFileName") + str("anim/hero.png")))));
     cache->addAnimationsWithDictionary(dictionary, nullptr);
     EXPECT_EQ(cache->animationByName("idle")->getFrames()->count(), 1u);
 }

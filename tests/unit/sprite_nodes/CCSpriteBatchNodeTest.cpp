@@ -19,11 +19,11 @@
 
 #include "SpriteTestSupport.h"
 #include "base_nodes/CCNode.h"
+#include "cocoa/CCAffineTransform.h"
+#include "cocoa/CCArray.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
-#include "cocoa/CCAffineTransform.h"
-#include "cocoa/CCArray.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "support/Checks.h"
@@ -339,7 +339,9 @@ TEST_F(BatchRenderTest, RandomEditsKeepTheAtlasInTreeOrder) {
             } else if (op <= 8) {
                 CCSprite* s = anySprite()->sprite;
                 switch (pick(0, 5)) {
-                case 0: s->setPosition(CCPoint(static_cast<float>(pick(-20, 20)), static_cast<float>(pick(-20, 20)))); break;
+                case 0:
+                    s->setPosition(CCPoint(static_cast<float>(pick(-20, 20)), static_cast<float>(pick(-20, 20))));
+                    break;
                 case 1: s->setRotation(static_cast<float>(pick(0, 359))); break;
                 case 2: s->setScale(static_cast<float>(pick(1, 4)) / 2, static_cast<float>(pick(1, 4)) / 2); break;
                 case 3: s->setVisible(!s->isVisible()); break;

@@ -22,28 +22,30 @@ std::string frameEntry0(const std::string& name, const std::string& body) { retu
 // a rotated frame; every value in pixels.
 std::string sheetFormat0() {
     return plistDoc(dict(
-        key("frames") +
-        dict(frameEntry0("plain", key("x") + real("0") + key("y") + real("0") + key("width") + real("16") +
-                                      key("height") + real("8") + key("offsetX") + real("0") + key("offsetY") +
-                                      real("0") + key("originalWidth") + integer(16) + key("originalHeight") +
-                                      integer(8)) +
-             frameEntry0("trimmed", key("x") + real("16") + key("y") + real("2") + key("width") + real("6") +
-                                        key("height") + real("4") + key("offsetX") + real("1") + key("offsetY") +
-                                        real("-2") + key("originalWidth") + integer(-20) + key("originalHeight") +
-                                        integer(30)))));
+        key("frames") + dict(frameEntry0("plain", key("x") + real("0") + key("y") + real("0") + key("width") +
+                                                      real("16") + key("height") + real("8") + key("offsetX") +
+                                                      real("0") + key("offsetY") + real("0") + key("originalWidth") +
+                                                      integer(16) + key("originalHeight") + integer(8)) +
+                             frameEntry0("trimmed", key("x") + real("16") + key("y") + real("2") + key("width") +
+                                                        real("6") + key("height") + real("4") + key("offsetX") +
+                                                        real("1") + key("offsetY") + real("-2") + key("originalWidth") +
+                                                        integer(-20) + key("originalHeight") + integer(30)))));
 }
 
 std::string sheetFormat12(int format) {
     std::string rotated = format == 2 ? key("rotated") + boolean(true) : "";
-    return plistDoc(dict(
-        key("frames") +
-        dict(key("plain") + dict(key("frame") + str("{{0,0},{16,8}}") + key("offset") + str("{0,0}") +
-                                 key("sourceSize") + str("{16,8}")) +
-             key("trimmed") + dict(key("frame") + str("{{16,2},{6,4}}") + key("offset") + str("{1,-2}") +
+    return plistDoc(dict(key("frames") +
+                         dict(key("plain") +
+                              dict(key("frame") + str("{{0,0},{16,8}}") + key("offset") + str("{0,0}") +
+                                   key("sourceSize") + str("{16,8}")) +
+                              key("trimmed") +
+                              dict(key("frame") + str("{{16,2},{6,4}}") + key("offset") + str("{1,-2}") +
                                    key("sourceSize") + str("{20,30}")) +
-             key("turned") + dict(key("frame") + str("{{0,8},{5,3}}") + key("offset") + str("{0,0}") +
-                                  key("sourceSize") + str("{5,3}") + rotated)) +
-        key("metadata") + dict(key("format") + integer(format) + key("textureFileName") + str("sheet.png"))));
+                              key("turned") +
+                              dict(key("frame") + str("{{0,8},{5,3}}") + key("offset") + str("{0,0}") +
+                                   key("sourceSize") + str("{5,3}") + rotated)) +
+                         key("metadata") +
+                         dict(key("format") + integer(format) + key("textureFileName") + str("sheet.png"))));
 }
 
 std::string sheetFormat3() {
@@ -53,12 +55,12 @@ std::string sheetFormat3() {
                     str(source) + key("textureRect") + str(rect) + key("textureRotated") + boolean(rotated) +
                     key("aliases") + array(aliases));
     };
-    return plistDoc(dict(
-        key("frames") +
-        dict(key("plain") + entry("{{0,0},{99,99}}", "{16,8}", "{0,0}", "{16,8}", false, str("first") + str("both")) +
-             key("trimmed") + entry("{{16,2},{1,1}}", "{6,4}", "{1,-2}", "{20,30}", false, "") + key("turned") +
-             entry("{{0,8},{0,0}}", "{5,3}", "{0,0}", "{5,3}", true, str("both"))) +
-        key("metadata") + dict(key("format") + integer(3))));
+    return plistDoc(dict(key("frames") +
+                         dict(key("plain") +
+                              entry("{{0,0},{99,99}}", "{16,8}", "{0,0}", "{16,8}", false, str("first") + str("both")) +
+                              key("trimmed") + entry("{{16,2},{1,1}}", "{6,4}", "{1,-2}", "{20,30}", false, "") +
+                              key("turned") + entry("{{0,8},{0,0}}", "{5,3}", "{0,0}", "{5,3}", true, str("both"))) +
+                         key("metadata") + dict(key("format") + integer(3))));
 }
 
 struct Expected {
@@ -126,8 +128,8 @@ TEST_F(SpriteFrameCacheTest, EveryFormatReadsToItsFrameTable) {
 
 TEST_F(SpriteFrameCacheTest, FormatZeroWarnsOnAMissingOriginalSizeAndStillAddsTheFrame) {
     writeFile("sheet.plist",
-              plistDoc(dict(key("frames") + dict(frameEntry0("f", key("width") + real("4") + key("height") +
-                                                                   real("4") + key("originalWidth") + integer(-20))))));
+              plistDoc(dict(key("frames") + dict(frameEntry0("f", key("width") + real("4") + key("height") + real("4") +
+                                                                      key("originalWidth") + integer(-20))))));
     std::string out = captureStdout([&] { cache->addSpriteFramesWithFile("sheet.plist", texture); });
     EXPECT_NE(out.find("Engine: addSpriteFramesWithDictionary : engine: WARNING: originalWidth/Height not found on "
                        "the CCSpriteFrame. AnchorPoint won't work as expected. Regenrate the .plist\n"),
@@ -165,8 +167,9 @@ TEST_F(SpriteFrameCacheTest, AliasesFindTheirFrameAndTheLastWriterWins) {
 
 TEST_F(SpriteFrameCacheTest, TheFrameStoredFirstStaysAcrossSheets) {
     writeFile("a.plist", sheetFormat12(2));
-    writeFile("b.plist", plistDoc(dict(key("frames") + dict(key("plain") + dict(key("frame") + str("{{5,5},{1,1}}")) +
-                                                            key("only_b") + dict(key("frame") + str("{{6,6},{1,1}}"))) +
+    writeFile("b.plist", plistDoc(dict(key("frames") +
+                                       dict(key("plain") + dict(key("frame") + str("{{5,5},{1,1}}")) + key("only_b") +
+                                            dict(key("frame") + str("{{6,6},{1,1}}"))) +
                                        key("metadata") + dict(key("format") + integer(2)))));
     cache->addSpriteFramesWithFile("a.plist", texture);
     cache->addSpriteFramesWithFile("b.plist", texture);
@@ -205,8 +208,9 @@ TEST_F(SpriteFrameCacheTest, RemovalsByTextureAndBySheetAndUnused) {
 
 TEST_F(SpriteFrameCacheTest, UnreadableSheetsAndFrameEntriesAddNothing) {
     writeFile("broken.plist", "not a property list");
-    writeFile("odd.plist", plistDoc(dict(key("frames") + dict(key("text") + str("not a frame") + key("ok") +
-                                                              dict(key("frame") + str("{{1,2},{3,4}}"))) +
+    writeFile("odd.plist", plistDoc(dict(key("frames") +
+                                         dict(key("text") + str("not a frame") + key("ok") +
+                                              dict(key("frame") + str("{{1,2},{3,4}}"))) +
                                          key("metadata") + dict(key("format") + integer(1)))));
     std::string out = captureStdout([&] {
         cache->addSpriteFramesWithFile("missing.plist", texture);
@@ -259,10 +263,11 @@ protected:
 
 TEST_F(SpriteFrameCacheRenderTest, TextureComesFromTheMetadataOrTheSheetName) {
     writePng("ui/icons.png");
-    writeFile("ui/icons.plist", sheetFormat12(2));  // metadata names sheet.png
+    writeFile("ui/icons.plist", sheetFormat12(2)); // metadata names sheet.png
     writePng("ui/sheet.png", 8, 8);
-    writeFile("ui/bare.plist", plistDoc(dict(key("frames") + dict(key("bare") + dict(key("frame") + str("{{0,0},{1,1}}"))) +
-                                             key("metadata") + dict(key("format") + integer(1)))));
+    writeFile("ui/bare.plist",
+              plistDoc(dict(key("frames") + dict(key("bare") + dict(key("frame") + str("{{0,0},{1,1}}"))) +
+                            key("metadata") + dict(key("format") + integer(1)))));
     writeFile("sheets.v2/icons", plistDoc(dict(key("frames") + dict(key("dotted") + dict(key("x") + real("0"))))));
     writePng("sheets.png");
     writeFile("plainname", plistDoc(dict(key("frames") + dict(key("nodot") + dict(key("x") + real("0"))))));

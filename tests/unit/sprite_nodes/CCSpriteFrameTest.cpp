@@ -114,8 +114,7 @@ TEST_F(SpriteFrameTest, TextureIsRetainedOnceAndSharedByCopies) {
 }
 
 TEST_F(SpriteFrameTest, CopyOfAFileFrameHasTheNameAndNoTexture) {
-    CCSpriteFrame* frame = CCSpriteFrame::create("missing.png", CCRect(0, 0, 2, 2), true, CCPoint(1, 1),
-                                                 CCSize(4, 4));
+    CCSpriteFrame* frame = CCSpriteFrame::create("missing.png", CCRect(0, 0, 2, 2), true, CCPoint(1, 1), CCSize(4, 4));
     auto* copy = static_cast<CCSpriteFrame*>(frame->copy());
     EXPECT_EQ(copy->getTextureFilename(), "missing.png");
     EXPECT_TRUE(copy->isRotated());

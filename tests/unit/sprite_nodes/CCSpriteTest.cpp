@@ -71,8 +71,8 @@ TEST_F(SpriteRenderTest, TextureCoordinatesForUprightAndRotatedRectsUnderFlips) 
 
 TEST_F(SpriteRenderTest, TrimmedFrameOffsetFollowsFlipX) {
     CCTexture2D* texture = plainTexture(64, 64);
-    CCSpriteFrame* frame = CCSpriteFrame::createWithTexture(texture, CCRect(0, 0, 20, 30), false, CCPoint(3, -2),
-                                                            CCSize(40, 40));
+    CCSpriteFrame* frame =
+        CCSpriteFrame::createWithTexture(texture, CCRect(0, 0, 20, 30), false, CCPoint(3, -2), CCSize(40, 40));
     CCSprite* sprite = CCSprite::createWithSpriteFrame(frame);
     ASSERT_NE(sprite, nullptr);
     EXPECT_TRUE(sprite->getOffsetPosition().equals(CCPoint(13, 3)));
@@ -208,7 +208,7 @@ TEST_F(SpriteRenderTest, FlipActionsFlipSpritesAndLeaveOtherNodesAlone) {
 
 Pixel quadrant(int x, int y, int size) {
     bool right = x >= size / 2;
-    bool top = y < size / 2;  // texel rows count from the top
+    bool top = y < size / 2; // texel rows count from the top
     if (top) {
         return right ? Pixel{0, 255, 0, 255} : Pixel{255, 0, 0, 255};
     }

@@ -10,15 +10,15 @@
 
 #include "DirectorTest.h"
 #include "GLTestContext.h"
-#include "platform/CCImage.h"
-#include <vector>
 #include "platform/CCFileUtils.h"
+#include "platform/CCImage.h"
 #include "platform/linux/CCFileUtilsLinux.h"
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/Settings.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
+#include <vector>
 
 namespace engine::test {
 
@@ -69,8 +69,7 @@ template <typename Colour> CCTexture2D* textureFromPixels(int width, int height,
 
 // A fresh director (content scale factor 1), a temporary bundle and empty
 // caches; everything is purged again at the end.
-template <typename Base = DirectorTest>
-class SpriteBundleTestT : public Base {
+template <typename Base = DirectorTest> class SpriteBundleTestT : public Base {
 protected:
     void SetUp() override {
         Base::SetUp();
@@ -132,8 +131,7 @@ class SpriteBundleRenderTest : public SpriteBundleTestT<DirectorRenderBase> {
 protected:
     // A PNG of width x height pixels written into the bundle; pixel (x, y)
     // counted from the top-left gets colour(x, y).
-    template <typename Colour>
-    void writePng(const std::string& name, int width, int height, Colour colour) {
+    template <typename Colour> void writePng(const std::string& name, int width, int height, Colour colour) {
         std::vector<uint8_t> data = rgbaPixels(width, height, colour);
         std::filesystem::path path = bundle + name;
         std::filesystem::create_directories(path.parent_path());

@@ -14,11 +14,7 @@ class ChecksTest : public EngineTest {};
 TEST(ChecksDeathTest, AssertOutsideAScriptCallLogsAndStops) {
     EXPECT_DEATH(CCAssert(1 + 1 == 3, "arithmetic broke"), "1 \\+ 1 == 3");
     // The log line reaches standard output before the stop.
-    EXPECT_EXIT(
-        {
-            CCAssert(false, "stop here");
-        },
-        ::testing::KilledBySignal(SIGABRT), "");
+    EXPECT_EXIT({ CCAssert(false, "stop here"); }, ::testing::KilledBySignal(SIGABRT), "");
 }
 
 TEST_F(ChecksTest, AssertInsideAScriptCallRaisesScriptError) {

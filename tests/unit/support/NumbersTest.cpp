@@ -16,9 +16,17 @@ TEST(Numbers, SaturatingIntTable) {
         float value;
         int expected;
     } cases[] = {
-        {0.0f, 0},           {12.75f, 12},          {-1.5f, -1},          {25.0f, 25},
-        {1e30f, INT_MAX},    {-1e30f, INT_MIN},     {inf, INT_MAX},       {-inf, INT_MIN},
-        {std::nanf(""), 0},  {2147483520.0f, 2147483520}, {-2147483648.0f, INT_MIN},
+        {0.0f, 0},
+        {12.75f, 12},
+        {-1.5f, -1},
+        {25.0f, 25},
+        {1e30f, INT_MAX},
+        {-1e30f, INT_MIN},
+        {inf, INT_MAX},
+        {-inf, INT_MIN},
+        {std::nanf(""), 0},
+        {2147483520.0f, 2147483520},
+        {-2147483648.0f, INT_MIN},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ccSaturatingInt(c.value), c.expected) << c.value;

@@ -26,8 +26,7 @@ protected:
 };
 
 TEST_F(SettingsTest, LayersTakePrecedenceInOrder) {
-    ASSERT_TRUE(settings.loadText("a = bundle\nb = bundle\nc = bundle\n", "bundle", Settings::Source::Bundle,
-                                  nullptr));
+    ASSERT_TRUE(settings.loadText("a = bundle\nb = bundle\nc = bundle\n", "bundle", Settings::Source::Bundle, nullptr));
     ASSERT_TRUE(settings.loadText("b = file\nc = file\n", "override", Settings::Source::File, nullptr));
     settings.loadEnvironment({"VELMO_C=env", "VELMO_HTTP__TIMEOUT_SECONDS=7", "OTHER=x", "VELMO_BROKEN"});
 

@@ -135,9 +135,8 @@ TEST_F(ZipUtilsFileTest, GzipFilesReadBackWhole) {
 TEST_F(ZipUtilsFileTest, BrokenGzipFilesFail) {
     Bytes whole = readFile(gzip("whole.gz", pattern(200000)));
     unsigned char* out = reinterpret_cast<unsigned char*>(1);
-    std::string log = captureStdout([&] {
-        EXPECT_EQ(ZipUtils::ccInflateGZipFile((dir + "missing.gz").c_str(), &out), -1);
-    });
+    std::string log =
+        captureStdout([&] { EXPECT_EQ(ZipUtils::ccInflateGZipFile((dir + "missing.gz").c_str(), &out), -1); });
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(log, "Engine: engine: ZipUtils: error open gzip file: " + dir + "missing.gz\n");
     for (size_t keep : {whole.size() / 2, whole.size() - 4, size_t(20)}) {
@@ -177,8 +176,8 @@ TEST_F(ZipUtilsFileTest, PlainCczHeaderTable) {
         {"empty file", Bytes{}, -1, "Error loading CCZ compressed file"},
         {"header promises more", ccz("CCZ!", 0, 0, 70001, stream), -1, "CCZ: Failed to uncompress data"},
         {"header promises less", ccz("CCZ!", 0, 0, 69999, stream), -1, "CCZ: Failed to uncompress data"},
-        {"truncated stream", ccz("CCZ!", 0, 0, 70000, Bytes(stream.begin(), stream.begin() + stream.size() / 2)),
-         -1, "CCZ: Failed to uncompress data"},
+        {"truncated stream", ccz("CCZ!", 0, 0, 70000, Bytes(stream.begin(), stream.begin() + stream.size() / 2)), -1,
+         "CCZ: Failed to uncompress data"},
         {"length beyond the limit", ccz("CCZ!", 0, 0, 0xFFFFFFF0u, stream), -1,
          "CCZ: Failed to allocate memory for texture"},
     };

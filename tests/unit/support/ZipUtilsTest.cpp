@@ -41,8 +41,7 @@ Bytes sample(size_t size, bool random) {
     Bytes data(size);
     std::mt19937 gen(7);
     for (size_t i = 0; i < size; ++i) {
-        data[i] =
-            random ? static_cast<unsigned char>(gen()) : static_cast<unsigned char>("tile"[i % 4] + i / 1000);
+        data[i] = random ? static_cast<unsigned char>(gen()) : static_cast<unsigned char>("tile"[i % 4] + i / 1000);
     }
     return data;
 }
@@ -73,8 +72,8 @@ TEST_F(ZipUtilsTest, ZlibAndGzipRoundTripWithAnyHint) {
             unsigned int length =
                 c.hint == 0 && std::string(c.what) != "zero hint"
                     ? ZipUtils::ccInflateMemory(packed.data(), static_cast<unsigned int>(packed.size()), &out)
-                    : ZipUtils::ccInflateMemoryWithHint(
-                          packed.data(), static_cast<unsigned int>(packed.size()), &out, c.hint);
+                    : ZipUtils::ccInflateMemoryWithHint(packed.data(), static_cast<unsigned int>(packed.size()), &out,
+                                                        c.hint);
             ASSERT_EQ(length, data.size()) << c.what << " bits " << windowBits;
             ASSERT_NE(out, nullptr) << c.what;
             EXPECT_TRUE(std::equal(data.begin(), data.end(), out)) << c.what << " bits " << windowBits;
@@ -88,9 +87,9 @@ TEST_F(ZipUtilsTest, CodeFormReportsResultAndLength) {
     Bytes packed = deflateBytes(data, 31);
     unsigned char* out = nullptr;
     unsigned int length = 0;
-    EXPECT_EQ(ZipUtils::ccInflateMemoryWithHint(packed.data(), static_cast<unsigned int>(packed.size()), &out,
-                                                &length, 100),
-              Z_OK);
+    EXPECT_EQ(
+        ZipUtils::ccInflateMemoryWithHint(packed.data(), static_cast<unsigned int>(packed.size()), &out, &length, 100),
+        Z_OK);
     EXPECT_EQ(length, data.size());
     std::free(out);
 
@@ -107,8 +106,8 @@ TEST_F(ZipUtilsTest, CodeFormReportsResultAndLength) {
     packed[10] ^= 0xFF;
     out = nullptr;
     length = 12345;
-    int err = ZipUtils::ccInflateMemoryWithHint(packed.data(), static_cast<unsigned int>(packed.size()), &out,
-                                                &length, 100);
+    int err =
+        ZipUtils::ccInflateMemoryWithHint(packed.data(), static_cast<unsigned int>(packed.size()), &out, &length, 100);
     EXPECT_NE(err, Z_OK);
     EXPECT_EQ(length, 12345u);
     EXPECT_NE(out, nullptr);
@@ -153,8 +152,7 @@ TEST_F(ZipUtilsTest, TruncatedAndMalformedInputsFailCleanly) {
         unsigned char* out = reinterpret_cast<unsigned char*>(1);
         unsigned int length = 1;
         std::string log = captureStdout([&] {
-            length = ZipUtils::ccInflateMemoryWithHint(input, static_cast<unsigned int>(c.input.size()), &out,
-                                                       1024);
+            length = ZipUtils::ccInflateMemoryWithHint(input, static_cast<unsigned int>(c.input.size()), &out, 1024);
         });
         EXPECT_EQ(length, 0u) << c.what;
         EXPECT_EQ(out, nullptr) << c.what;
@@ -186,8 +184,8 @@ TEST_F(ZipUtilsTest, OutputIsBoundedByTheInflateLimit) {
         unsigned char* out = nullptr;
         unsigned int length = 0;
         std::string log = captureStdout([&] {
-            length = ZipUtils::ccInflateMemoryWithHint(
-                packed.data(), static_cast<unsigned int>(packed.size()), &out, c.hint);
+            length = ZipUtils::ccInflateMemoryWithHint(packed.data(), static_cast<unsigned int>(packed.size()), &out,
+                                                       c.hint);
         });
         if (c.fits) {
             EXPECT_EQ(length, c.size);

@@ -98,8 +98,7 @@ TEST_F(IMEDispatcherTest, AttachDetachAndTextRules) {
     ime()->dispatchInsertText("ignored", 0);
     ime()->dispatchInsertText(nullptr, 4);
     ime()->dispatchDeleteBackward();
-    EXPECT_EQ(log, (std::vector<std::string>{"A didAttach", "A didDetach", "A didAttach", "A insert hel",
-                                             "A delete"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"A didAttach", "A didDetach", "A didAttach", "A insert hel", "A delete"}));
 
     log.clear();
     Receiver b(&log, "B");
@@ -149,8 +148,8 @@ TEST_F(IMEDispatcherTest, NoticesReachEveryReceiverNewestFirstAndSurviveChangesD
     log.clear();
     ime()->dispatchKeyboardWillShow(info);
     ime()->dispatchKeyboardDidHide(info);
-    EXPECT_EQ(log, (std::vector<std::string>{"Late willShow 216", "C willShow 216", "A willShow 216",
-                                             "Late didHide", "C didHide", "A didHide"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Late willShow 216", "C willShow 216", "A willShow 216", "Late didHide",
+                                             "C didHide", "A didHide"}));
 }
 
 } // namespace

@@ -121,8 +121,7 @@ TEST_F(TextureRenderTest, UnpackAlignmentFollowsTheRowLength) {
         {kCCTexture2DPixelFormat_RGBA8888, 100, 8}, // 400-byte rows
         {kCCTexture2DPixelFormat_RGB888, 101, 1},   // 303: uploads use 24 bits
         {kCCTexture2DPixelFormat_RGB565, 102, 4},   // 204
-        {kCCTexture2DPixelFormat_A8, 6, 2},
-        {kCCTexture2DPixelFormat_AI88, 3, 2},
+        {kCCTexture2DPixelFormat_A8, 6, 2},         {kCCTexture2DPixelFormat_AI88, 3, 2},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> pixels(c.width * 4 * 2);
@@ -208,8 +207,8 @@ TEST_F(TextureRenderTest, TheDirectorSetsThePixelFormatForImagesWithAlpha) {
     for (const Case& c : cases) {
         CCDirector::sharedDirector()->end();
         CCDirector::sharedDirector()->mainLoop();
-        CCConfiguration::sharedConfiguration()->getValueDictionary()->setObject(
-            CCString::create(c.setting), "engine.texture.pixel_format_for_png");
+        CCConfiguration::sharedConfiguration()->getValueDictionary()->setObject(CCString::create(c.setting),
+                                                                                "engine.texture.pixel_format_for_png");
         director = CCDirector::sharedDirector();
         EXPECT_EQ(CCTexture2D::defaultAlphaPixelFormat(), c.format) << c.setting;
     }
@@ -237,11 +236,16 @@ TEST_F(TextureRenderTest, FormatQueriesFollowTheTable) {
         unsigned int bits;
     };
     const Row rows[] = {
-        {kCCTexture2DPixelFormat_RGBA8888, "RGBA8888", 32}, {kCCTexture2DPixelFormat_RGB888, "RGB888", 32},
-        {kCCTexture2DPixelFormat_RGB565, "RGB565", 16},     {kCCTexture2DPixelFormat_A8, "A8", 8},
-        {kCCTexture2DPixelFormat_I8, "I8", 8},              {kCCTexture2DPixelFormat_AI88, "AI88", 16},
-        {kCCTexture2DPixelFormat_RGBA4444, "RGBA4444", 16}, {kCCTexture2DPixelFormat_RGB5A1, "RGB5A1", 16},
-        {kCCTexture2DPixelFormat_PVRTC4, "PVRTC4", 4},      {kCCTexture2DPixelFormat_PVRTC2, "PVRTC2", 2},
+        {kCCTexture2DPixelFormat_RGBA8888, "RGBA8888", 32},
+        {kCCTexture2DPixelFormat_RGB888, "RGB888", 32},
+        {kCCTexture2DPixelFormat_RGB565, "RGB565", 16},
+        {kCCTexture2DPixelFormat_A8, "A8", 8},
+        {kCCTexture2DPixelFormat_I8, "I8", 8},
+        {kCCTexture2DPixelFormat_AI88, "AI88", 16},
+        {kCCTexture2DPixelFormat_RGBA4444, "RGBA4444", 16},
+        {kCCTexture2DPixelFormat_RGB5A1, "RGB5A1", 16},
+        {kCCTexture2DPixelFormat_PVRTC4, "PVRTC4", 4},
+        {kCCTexture2DPixelFormat_PVRTC2, "PVRTC2", 2},
     };
     CCTexture2D texture;
     for (const Row& row : rows) {

@@ -231,38 +231,65 @@ TEST_F(TextureAtlasRenderTest, RedrawAfterAnEditShowsEveryQuadAsItNowIs) {
         unsigned int firstDrawn; // quads drawn before the edit (from 0)
         Edit edit;
     } cases[] = {
-        {"update one quad", kQuads, [&](CCTextureAtlas* a) { auto q = marked(3); a->updateQuad(&q, 3); }},
-        {"update two far apart", kQuads, [&](CCTextureAtlas* a) {
-             auto q = marked(0); a->updateQuad(&q, 0);
-             q = marked(7); a->updateQuad(&q, 7);
+        {"update one quad", kQuads,
+         [&](CCTextureAtlas* a) {
+             auto q = marked(3);
+             a->updateQuad(&q, 3);
          }},
-        {"update past the total", kQuads, [&](CCTextureAtlas* a) { auto q = marked(9); a->updateQuad(&q, 9); }},
-        {"update past what was drawn", 3, [&](CCTextureAtlas* a) { auto q = marked(6); a->updateQuad(&q, 6); }},
-        {"insert at the front", kQuads, [&](CCTextureAtlas* a) { auto q = marked(8); a->insertQuad(&q, 0); }},
-        {"insert in the middle", kQuads, [&](CCTextureAtlas* a) { auto q = marked(8); a->insertQuad(&q, 5); }},
+        {"update two far apart", kQuads,
+         [&](CCTextureAtlas* a) {
+             auto q = marked(0);
+             a->updateQuad(&q, 0);
+             q = marked(7);
+             a->updateQuad(&q, 7);
+         }},
+        {"update past the total", kQuads,
+         [&](CCTextureAtlas* a) {
+             auto q = marked(9);
+             a->updateQuad(&q, 9);
+         }},
+        {"update past what was drawn", 3,
+         [&](CCTextureAtlas* a) {
+             auto q = marked(6);
+             a->updateQuad(&q, 6);
+         }},
+        {"insert at the front", kQuads,
+         [&](CCTextureAtlas* a) {
+             auto q = marked(8);
+             a->insertQuad(&q, 0);
+         }},
+        {"insert in the middle", kQuads,
+         [&](CCTextureAtlas* a) {
+             auto q = marked(8);
+             a->insertQuad(&q, 5);
+         }},
         {"remove one", kQuads, [](CCTextureAtlas* a) { a->removeQuadAtIndex(2); }},
         {"remove the last", kQuads, [](CCTextureAtlas* a) { a->removeQuadAtIndex(kQuads - 1); }},
         {"remove a run", kQuads, [](CCTextureAtlas* a) { a->removeQuadsAtIndex(1, 3); }},
         {"move a block back", kQuads, [](CCTextureAtlas* a) { a->moveQuadsFromIndex(6, 2, 4); }},
         {"move a quad on", kQuads, [](CCTextureAtlas* a) { a->moveQuadsFromIndex(1, 1, 2); }},
         {"move a block far", kQuads, [](CCTextureAtlas* a) { a->moveQuadsFromIndex(5, 2, 0); }},
-        {"shift the tail, then dirty", kQuads, [](CCTextureAtlas* a) {
+        {"shift the tail, then dirty", kQuads,
+         [](CCTextureAtlas* a) {
              a->moveQuadsFromIndex(4, 5);
              a->increaseTotalQuadsWith(1);
              a->setDirty(true);
          }},
-        {"shift the tail, then update another", kQuads, [&](CCTextureAtlas* a) {
+        {"shift the tail, then update another", kQuads,
+         [&](CCTextureAtlas* a) {
              a->moveQuadsFromIndex(6, 7);
              auto q = marked(5);
              a->updateQuad(&q, 5);
          }},
-        {"blank a quad, then update another", kQuads, [&](CCTextureAtlas* a) {
+        {"blank a quad, then update another", kQuads,
+         [&](CCTextureAtlas* a) {
              a->fillWithEmptyQuadsFromIndex(5, 1);
              auto q = marked(7);
              a->updateQuad(&q, 7);
          }},
         {"write through the array", kQuads, [&](CCTextureAtlas* a) { a->getQuads()[4] = marked(4); }},
-        {"swap in another array", kQuads, [&](CCTextureAtlas* a) {
+        {"swap in another array", kQuads,
+         [&](CCTextureAtlas* a) {
              ccV3F_C4B_T2F_Quad* old = a->getQuads();
              auto* fresh = static_cast<ccV3F_C4B_T2F_Quad*>(std::malloc(kCapacity * sizeof(ccV3F_C4B_T2F_Quad)));
              std::memcpy(fresh, old, kCapacity * sizeof(ccV3F_C4B_T2F_Quad));
@@ -272,7 +299,8 @@ TEST_F(TextureAtlasRenderTest, RedrawAfterAnEditShowsEveryQuadAsItNowIs) {
              auto q = marked(5);
              a->updateQuad(&q, 5);
          }},
-        {"grow the storage", kQuads, [&](CCTextureAtlas* a) {
+        {"grow the storage", kQuads,
+         [&](CCTextureAtlas* a) {
              ASSERT_TRUE(a->resizeCapacity(kCapacity + 5));
              auto q = marked(1);
              a->updateQuad(&q, 1);

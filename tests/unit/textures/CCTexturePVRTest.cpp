@@ -23,9 +23,7 @@ using namespace engine::test;
 
 namespace {
 
-std::string fixture(const std::string& name) {
-    return std::string(VELMO_TEST_FIXTURES) + "/pvr/" + name;
-}
+std::string fixture(const std::string& name) { return std::string(VELMO_TEST_FIXTURES) + "/pvr/" + name; }
 
 class TexturePVRRenderTest : public RenderTest {
 protected:
@@ -79,9 +77,7 @@ const FormatCase kFormats[] = {
     {"rgb888", kCCTexture2DPixelFormat_RGB888, {kRed, kGreen, kBlue, {255, 255, 255, 255}}},
     // Alpha only: black with the file's alpha.
     {"a8", kCCTexture2DPixelFormat_A8, {{0, 0, 0, 255}, {0, 0, 0, 170}, {0, 0, 0, 85}, {0, 0, 0, 0}}},
-    {"i8",
-     kCCTexture2DPixelFormat_I8,
-     {{0, 0, 0, 255}, {85, 85, 85, 255}, {170, 170, 170, 255}, {255, 255, 255, 255}}},
+    {"i8", kCCTexture2DPixelFormat_I8, {{0, 0, 0, 255}, {85, 85, 85, 255}, {170, 170, 170, 255}, {255, 255, 255, 255}}},
     {"ai88",
      kCCTexture2DPixelFormat_AI88,
      {{0, 0, 0, 255}, {85, 85, 85, 170}, {170, 170, 170, 85}, {255, 255, 255, 0}}},
@@ -150,18 +146,16 @@ TEST_F(TexturePVRRenderTest, MipmapChainsLoadEveryLevelFromEveryContainer) {
         EXPECT_EQ(minFilterOf(texture.getName()), GL_LINEAR_MIPMAP_NEAREST);
         int w = static_cast<int>(c.width), h = static_cast<int>(c.height);
         EXPECT_TRUE(pixelNear(drawAndRead(texture, w, h, 0, h - 1), kRed, 1)) << "level 0, top-left";
-        EXPECT_TRUE(pixelNear(drawAndRead(texture, w, h, w - 1, 0), {255, 255, 255, 0}, 1))
-            << "level 0, bottom-right";
+        EXPECT_TRUE(pixelNear(drawAndRead(texture, w, h, w - 1, 0), {255, 255, 255, 0}, 1)) << "level 0, bottom-right";
         for (int level = 0; level < 3; ++level) {
             EXPECT_TRUE(pixelNear(drawAndRead(texture, c.levelSizes[level][0], c.levelSizes[level][1], 0, 0),
                                   levelColours[level], 1))
                 << "level " << level + 1;
         }
         bool wide = c.width != c.height;
-        EXPECT_EQ(
-            log.find("Mipmap level 1 is not squared. Texture won't render correctly. width=4 != height=2") !=
-                std::string::npos,
-            wide)
+        EXPECT_EQ(log.find("Mipmap level 1 is not squared. Texture won't render correctly. width=4 != height=2") !=
+                      std::string::npos,
+                  wide)
             << log;
         EXPECT_EQ(log.find("Mipmap level 2 is not squared") != std::string::npos, wide) << log;
         EXPECT_EQ(log.find("Mipmap level 3 is not squared"), std::string::npos) << "1 x 1 is square";
@@ -183,11 +177,8 @@ TEST_F(TexturePVRRenderTest, OddSizesFlippedImagesAndMetadataLoad) {
     EXPECT_TRUE(pixelNear(drawAndRead(npot, 3, 5, 0, 4), kRed, 1));
 
     CCTexture2D flipped;
-    std::string log =
-        captureStdout([&] { EXPECT_TRUE(flipped.initWithPVRFile(fixture("v2_flipped.pvr").c_str())); });
-    EXPECT_NE(log.find("engine: WARNING: Image is flipped. Regenerate it using PVRTexTool"),
-              std::string::npos)
-        << log;
+    std::string log = captureStdout([&] { EXPECT_TRUE(flipped.initWithPVRFile(fixture("v2_flipped.pvr").c_str())); });
+    EXPECT_NE(log.find("engine: WARNING: Image is flipped. Regenerate it using PVRTexTool"), std::string::npos) << log;
 
     CCTexture2D metadata;
     ASSERT_TRUE(metadata.initWithPVRFile(fixture("v3_metadata.pvr").c_str()));
@@ -205,8 +196,7 @@ TEST_F(TexturePVRRenderTest, FilesThatDoNotFitTheirHeadersAreRefused) {
         {"bad_short_header.pvr", ""},
         {"bad_v2_data_length.pvr", "engine: WARNING: pvr file version mismatch"},
         // A data length that wraps 32 bits would walk levels far past the file.
-        {"bad_v2_data_length_wraps.pvr", "engine: WARNING: pvr file version mismatch",
-         "Maximum number of mipmaps"},
+        {"bad_v2_data_length_wraps.pvr", "engine: WARNING: pvr file version mismatch", "Maximum number of mipmaps"},
         {"bad_v2_truncated_level.pvr", "PVR mipmap level 0 is truncated (20 bytes of 64)"},
         {"bad_v2_no_data.pvr", "PVR file holds no image data"},
         {"bad_v2_huge.pvr", "PVR mipmap level 0 is truncated"},
@@ -227,8 +217,7 @@ TEST_F(TexturePVRRenderTest, FilesThatDoNotFitTheirHeadersAreRefused) {
         // This GL has no PVRTC, so its rows are not searched.
         {"v2_pvrtc4.pvr", "engine: WARNING: Unsupported PVR Pixel Format: 0x19."},
         {"v3_pvrtc2.pvr", "engine: WARNING: unsupported pvr pixelformat: 1"},
-        {"v2_a8_too_wide.pvr.gz",
-         "engine: TexturePVR: Error uploading compressed texture level: 0 . glError: 0x0501"},
+        {"v2_a8_too_wide.pvr.gz", "engine: TexturePVR: Error uploading compressed texture level: 0 . glError: 0x0501"},
         {"missing.pvr", ""},
     };
     ASSERT_FALSE(CCConfiguration::sharedConfiguration()->supportsPVRTC());
@@ -252,8 +241,7 @@ class CompressedLevels : public CCTexturePVR {
 public:
     void pretendPVRTC4(unsigned char* data) {
         static const ccPVRTexturePixelFormatInfo pvrtc4{
-            GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0xFFFFFFFF, 0xFFFFFFFF, 4, true, true,
-            kCCTexture2DPixelFormat_PVRTC4};
+            GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0xFFFFFFFF, 0xFFFFFFFF, 4, true, true, kCCTexture2DPixelFormat_PVRTC4};
         m_pPixelFormatInfo = &pvrtc4;
         m_eFormat = pvrtc4.ccPixelFormat;
         m_uWidth = m_uHeight = 8;

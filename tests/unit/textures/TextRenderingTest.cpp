@@ -24,8 +24,7 @@ constexpr const char* kFont = "DejaVu Sans";
 
 // Rows from the top. channel 3 is alpha (fill, stroke and shadow), 0 is red.
 Ink inkOf(CCImage& image, int channel = 3, int threshold = 100) {
-    return engine::test::inkOf(image.getData(), image.getWidth(), 0, image.getHeight() - 1, channel,
-                               threshold);
+    return engine::test::inkOf(image.getData(), image.getWidth(), 0, image.getHeight() - 1, channel, threshold);
 }
 
 struct Rendered {
@@ -191,10 +190,10 @@ TEST_F(TextRenderingTest, FontNamesResolveToBundleFilesThenFamilies) {
         const char* file;
     };
     const Case cases[] = {
-        {"fonts/custom.ttf", "fonts/custom.ttf"},                 // a bundle file first
-        {"DejaVu Sans Mono", "DejaVuSansMono.ttf"},               // an installed family
-        {"fonts/DejaVu Sans Mono.ttf", "DejaVuSansMono.ttf"},     // no such file: its bare name
-        {"No Such Family Anywhere", "DejaVuSans.ttf"},            // the default family
+        {"fonts/custom.ttf", "fonts/custom.ttf"},             // a bundle file first
+        {"DejaVu Sans Mono", "DejaVuSansMono.ttf"},           // an installed family
+        {"fonts/DejaVu Sans Mono.ttf", "DejaVuSansMono.ttf"}, // no such file: its bare name
+        {"No Such Family Anywhere", "DejaVuSans.ttf"},        // the default family
     };
     for (const Case& c : cases) {
         text::Font* font = text::findFont(c.name, 14);
