@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config ccache python3 git
+  build-essential cmake ninja-build pkg-config ccache python3 git clang-format
   # script engine, physics, storage, network
   libmozjs-102-dev libchipmunk-dev libsqlcipher-dev sqlcipher
   libcurl4-openssl-dev libwebsockets-dev libssl-dev
