@@ -28,12 +28,14 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 #include "cocoa/CCSet.h"
 
 namespace engine {
 class CCArray;
 class CCDictionary;
+struct Tile;
 } // namespace engine
 
 namespace jsb {
@@ -215,6 +217,29 @@ inline bool toAffineTransform(JSContext* cx, JS::HandleValue v, engine::CCAffine
 inline bool toFontDefinition(JSContext* cx, JS::HandleValue v, engine::ccFontDefinition* out) {
     return jsval_to_ccfontdefinition(cx, v, out);
 }
+inline bool toVertex3F(JSContext* cx, JS::HandleValue v, engine::ccVertex3F* out) {
+    return jsval_to_ccvertex3f(cx, v, out);
+}
+inline bool toQuad3(JSContext* cx, JS::HandleValue v, engine::ccQuad3* out) { return jsval_to_ccquad3(cx, v, out); }
+// A tile record whose current offset (in tiles) is the point; its place and
+// displacement are 0.
+bool toTileOffset(JSContext* cx, JS::HandleValue v, engine::Tile* out);
+
+// An in-out array: a script array of whole numbers copied for the native,
+// which changes the copy in place; backUintArray writes it back.
+class UintArray {
+public:
+    unsigned int* data() { return values.data(); }
+    size_t size() const { return values.size(); }
+    std::vector<uint32_t> values;
+};
+inline bool toUintArray(JSContext* cx, JS::HandleValue v, UintArray* out) {
+    return jsval_to_uint32_array(cx, v, &out->values);
+}
+// The copy's values into the script array's elements; false when the
+// array refuses a write (the exception stays pending).
+bool backUintArray(JSContext* cx, JS::HandleValue v, const UintArray& array);
+
 inline bool toArray(JSContext* cx, JS::HandleValue v, engine::CCArray** out) { return jsval_to_ccarray(cx, v, out); }
 inline bool toDictionary(JSContext* cx, JS::HandleValue v, engine::CCDictionary** out) {
     return jsval_to_ccdictionary(cx, v, out);
@@ -283,6 +308,8 @@ bool fromRect(JSContext* cx, const engine::CCRect& value, JS::MutableHandleValue
 bool fromColor3B(JSContext* cx, const engine::ccColor3B& value, JS::MutableHandleValue rval);
 bool fromColor4F(JSContext* cx, const engine::ccColor4F& value, JS::MutableHandleValue rval);
 bool fromAffineTransform(JSContext* cx, const engine::CCAffineTransform& value, JS::MutableHandleValue rval);
+bool fromVertex3F(JSContext* cx, const engine::ccVertex3F& value, JS::MutableHandleValue rval);
+bool fromQuad3(JSContext* cx, const engine::ccQuad3& value, JS::MutableHandleValue rval);
 bool fromArray(JSContext* cx, engine::CCArray* value, JS::MutableHandleValue rval);
 bool fromDictionary(JSContext* cx, engine::CCDictionary* value, JS::MutableHandleValue rval);
 
@@ -373,3 +400,12 @@ void registerClass(JSContext* cx, JS::HandleObject ns, const JSClass* clasp, JSN
 bool namespaceObject(JSContext* cx, JS::HandleObject global, const char* name, JS::MutableHandleObject ns);
 
 } // namespace jsb
+
+// The guard of rows whose native reads count entries of an in-out array: a
+// count past the array's length is refused ("Error processing arguments").
+template <class T> bool jsb_check_count_within(JSContext* cx, T*, const jsb::UintArray& array, uint32_t count) {
+    if (count <= array.size()) {
+        return true;
+    }
+    return jsb::fail(cx, __FILE__, __LINE__, "jsb_check_count_within", jsb::kErrorProcessing);
+}
