@@ -1,4 +1,4 @@
-// Shared pieces of the grid and grid-action tests: the render fixture with
+// Shared helpers of the grid and grid-action tests: the render fixture with
 // the director on the shared view, whose window (frame and design size, one
 // point a pixel) each test chooses, textures of a chosen content size, and
 // the refusal check that runs a misuse both outside a script call (one log
