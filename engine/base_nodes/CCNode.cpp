@@ -12,10 +12,7 @@
 #include "support/component/CCComponentContainer.h"
 #include "touch_dispatcher/CCTouch.h"
 
-#if __has_include("shaders/CCGLProgram.h")
 #include "shaders/CCGLProgram.h"
-#define VELMO_HAVE_GL_PROGRAM 1
-#endif
 
 #include <cmath>
 
@@ -68,9 +65,7 @@ CCNode::~CCNode() {
     CC_SAFE_RELEASE(m_pActionManager);
     CC_SAFE_RELEASE(m_pScheduler);
     CC_SAFE_RELEASE(m_pCamera);
-#ifdef VELMO_HAVE_GL_PROGRAM
     CC_SAFE_RELEASE(m_pShaderProgram);
-#endif
     CC_SAFE_RELEASE(m_pUserObject);
 
     // Children are neither exited nor cleaned up here; they only lose us.
@@ -215,10 +210,8 @@ void CCNode::setUserObject(CCObject* userObject) {
 }
 
 void CCNode::setShaderProgram(CCGLProgram* shaderProgram) {
-#ifdef VELMO_HAVE_GL_PROGRAM
     CC_SAFE_RETAIN(shaderProgram);
     CC_SAFE_RELEASE(m_pShaderProgram);
-#endif
     m_pShaderProgram = shaderProgram;
 }
 

@@ -14,11 +14,9 @@
 // Usage: velmo_script_tests FILE.js
 #include "PythonPeer.h"
 #include "ScriptingCore.h"
-#include "XMLHTTPRequest.h"
-#include "js_engine_manual.h"
 #include "js_manual_conversions.h"
-#include "jsb_auto.h"
 #include "jsb_entry.h"
+#include "jsb_registrations.h"
 
 #include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
@@ -456,9 +454,8 @@ int main(int argc, char** argv) {
     // make lands in the pool a frame empties.
     engine::CCDirector::sharedDirector();
     ScriptingCore* core = ScriptingCore::getInstance();
-    core->addRegisterCallback(register_all_engine);
-    core->addRegisterCallback(MinXmlHttpRequest::_js_register);
-    core->addRegisterCallback(register_engine_js_extensions);
+    // The client's registration list, then the runner's own helpers.
+    jsb::addRegistrations(core);
     core->addRegisterCallback(registerTestHelpers);
     engine::CCScriptEngineManager::sharedManager()->setScriptEngine(core);
     core->start();

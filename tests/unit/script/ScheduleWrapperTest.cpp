@@ -10,8 +10,7 @@
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "js_bindings_core.h"
-#include "js_engine_manual.h"
-#include "jsb_auto.h"
+#include "jsb_script_retains.h"
 #include "jsb_templates.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 
@@ -19,11 +18,6 @@
 
 namespace engine::test {
 namespace {
-
-// The scheduler has no generated class yet: a bare one stands in, so the
-// hand-written rows have a prototype to land on.
-const JSClass kSchedulerClass = {"Scheduler", JSB_CLASS_FLAGS, nullptr, nullptr, nullptr, nullptr};
-const JSClass kCallFuncClass = {"CallFunc", JSB_CLASS_FLAGS, nullptr, nullptr, nullptr, nullptr};
 
 int g_probeFinalized = 0;
 void probeFinalize(JS::GCContext*, JSObject*) { ++g_probeFinalized; }
@@ -54,24 +48,8 @@ class ScheduleWrapperTest : public ScriptHostTest {
 protected:
     void SetUp() override {
         ScriptHostTest::SetUp();
+        registerEngine();
         JS::RootedObject global(cx, core->getGlobalObject());
-        register_all_engine(cx, global);
-        if (!jsb_find_type_class(TypeTest<CCScheduler>::s_id())) {
-            JS::RootedObject proto(cx, JS_InitClass(cx, global, nullptr, &kSchedulerClass, nullptr, 0, nullptr, nullptr,
-                                                    nullptr, nullptr));
-            ASSERT_TRUE(proto);
-            jsb_register_type_class(TypeTest<CCScheduler>::s_id(), &kSchedulerClass, proto, nullptr);
-        }
-        if (!jsb_find_type_class(TypeTest<CCCallFuncN>::s_id())) {
-            JS::RootedValue ccValue(cx);
-            ASSERT_TRUE(JS_GetProperty(cx, global, "cc", &ccValue));
-            JS::RootedObject ns(cx, &ccValue.toObject());
-            JS::RootedObject proto(
-                cx, JS_InitClass(cx, ns, nullptr, &kCallFuncClass, nullptr, 0, nullptr, nullptr, nullptr, nullptr));
-            ASSERT_TRUE(proto);
-            jsb_register_type_class(TypeTest<CCCallFuncN>::s_id(), &kCallFuncClass, proto, nullptr);
-        }
-        register_engine_js_extensions(cx, global);
         JS_DefineFunction(cx, global, "makeProbe", makeProbe, 0, 0);
         director = CCDirector::sharedDirector();
         director->setTimeSource([this](cc_timeval* now) {
