@@ -25,11 +25,13 @@ cmake --build --preset asan-ubsan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs" --no-tests=error --repeat until-pass:2 "$@"
 
 # ThreadSanitizer over the tests whose code runs threads of its own (HTTP,
-# socket, audio); their binaries never start the script engine. The shared
-# socket lives for the whole process, so its last, ended threads are joined
-# at the next connect, never at exit: thread-leak reports are off.
+# socket, audio, and the main-thread queue they all post to); their binaries
+# never start the script engine. The shared socket lives for the whole
+# process, so its last, ended threads are joined at the next connect, never
+# at exit: thread-leak reports are off.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/tools/tsan.supp:halt_on_error=1:report_thread_leaks=0}
-thread_targets=(unit_network unit_Classes unit_audio)
+thread_targets=(unit_network unit_Classes unit_audio unit_platform)
 cmake --preset tsan >/dev/null
 cmake --build build/tsan -j "$jobs" --target "${thread_targets[@]}"
-ctest --test-dir build/tsan --output-on-failure -j "$jobs" --repeat until-pass:2 -R '^(network|Classes|audio)\.' "$@"
+ctest --test-dir build/tsan --output-on-failure -j "$jobs" --repeat until-pass:2 \
+  -R '^((network|Classes|audio)\.|platform\.MainThreadQueueTest\.)' "$@"

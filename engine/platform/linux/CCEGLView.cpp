@@ -248,6 +248,11 @@ void CCEGLView::handleLifeCycle(int windowEvent) {
 void CCEGLView::handleEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT: m_bQuit = true; break;
+    case SDL_APP_LOWMEMORY:
+        if (CCDirector::sharedDirector()->getOpenGLView() == this) {
+            CCDirector::sharedDirector()->purgeCachedData();
+        }
+        break;
     case SDL_WINDOWEVENT:
         // A new size shows at once, without waiting for the frame driver;
         // the director's win size stays as it is.

@@ -57,7 +57,8 @@ public:
     // One SDL event: touches and window changes; exposed for tests.
     void handleEvent(const SDL_Event& event);
     // Window focus pauses and resumes the director; minimising and restoring
-    // send the application to the background and back.
+    // send the application to the background and back. (SDL's low-memory
+    // event, the device's memory warning, purges the director's cached data.)
     void handleLifeCycle(int windowEvent);
 
     bool isHeadless() const { return m_bHeadless; }

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
@@ -229,6 +231,21 @@ TEST_F(DirectorViewRenderTest, AResizedWindowIsRedrawnOnceAtOnce) {
     view->handleEvent(resized);
     EXPECT_EQ(director->getTotalFrames(), frames + 1);
     EXPECT_FLOAT_EQ(director->getWinSize().width, 64);
+}
+
+TEST_F(DirectorViewRenderTest, TheMemoryWarningEventPurgesTheCachedData) {
+    std::vector<std::string> steps;
+    CCDirector::setPurgeStepObserver([&](const char* name) { steps.push_back(name); });
+    SDL_Event warning{};
+    warning.type = SDL_APP_LOWMEMORY;
+    // Not the director's view yet: the event is not its to act on.
+    view->handleEvent(warning);
+    EXPECT_TRUE(steps.empty());
+    attachView();
+    view->handleEvent(warning);
+    CCDirector::setPurgeStepObserver(nullptr);
+    EXPECT_EQ(steps, (std::vector<std::string>{"CCLabelBMFont::purgeCachedData", "CCTextureCache::removeUnusedTextures",
+                                               "CCFileUtils::purgeCachedEntries"}));
 }
 
 // A game on the real director: the headless run steps the director's clock
