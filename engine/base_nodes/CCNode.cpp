@@ -14,6 +14,7 @@
 
 #if __has_include("shaders/CCGLProgram.h")
 #include "shaders/CCGLProgram.h"
+#include "support/ccCreate.h"
 #define VELMO_HAVE_GL_PROGRAM 1
 #endif
 
@@ -85,13 +86,7 @@ CCNode::~CCNode() {
 }
 
 CCNode* CCNode::create() {
-    auto* node = new CCNode();
-    if (node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return createInitialised<CCNode>([&](CCNode* node) { return node->init(); });
 }
 
 bool CCNode::init() { return true; }

@@ -83,7 +83,7 @@ bool CCLabelTTF::initWithStringAndTextDefinition(const char* string, ccFontDefin
 
 void CCLabelTTF::setString(const char* string) {
     CCAssert(string != nullptr, "Invalid string");
-    if (string == nullptr || m_string == string) {
+    if (m_string == string) {
         return;
     }
     m_string = string;

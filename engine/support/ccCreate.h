@@ -1,26 +1,36 @@
-// The shape of the classes' create functions: a new object initialised by
-// init, autoreleased when init succeeds, else deleted and null. An init that
-// throws (a refused argument inside a call from script) does not leak the
-// half-made object.
+// The one shape of the classes' create functions: a new object initialised by
+// init, autoreleased when init succeeds, else given back and null. An init
+// that throws (a refused argument inside a call from script) gives the
+// half-made object back too and the exception goes on to the call's entry
+// wrapper. An init that returns nothing is a create that keeps its object
+// whatever the initialiser answered, as some of the classes' creates do.
 #pragma once
+
+#include <type_traits>
 
 namespace engine {
 
 template <typename T, typename Init> T* createInitialised(Init init) {
     auto* object = new T();
-    bool ok = false;
+    bool ok = true;
     try {
-        ok = init(object);
+        if constexpr (std::is_void_v<std::invoke_result_t<Init&, T*>>) {
+            init(object);
+        } else {
+            ok = init(object);
+        }
     } catch (...) {
-        delete object;
+        object->release();
         throw;
     }
-    if (ok) {
-        object->autorelease();
-        return object;
+    if (!ok) {
+        // release, not delete: an initialiser that handed out a reference
+        // before failing leaves the object to that owner.
+        object->release();
+        return nullptr;
     }
-    delete object;
-    return nullptr;
+    object->autorelease();
+    return object;
 }
 
 } // namespace engine

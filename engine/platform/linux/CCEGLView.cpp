@@ -207,9 +207,6 @@ void CCEGLView::setIMEKeyboardState(bool open) {
 
 bool CCEGLView::setContentScaleFactor(float contentScaleFactor) {
     CCAssert(m_eResolutionPolicy == kResolutionUnKnown, "resolution policy should be kResolutionUnKnown");
-    if (m_eResolutionPolicy != kResolutionUnKnown) {
-        return true;
-    }
     m_fScaleX = m_fScaleY = contentScaleFactor;
     return true;
 }

@@ -15,6 +15,7 @@
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/ccCreate.h"
 #include "textures/CCTexture2D.h"
 
 #include <js/Array.h>
@@ -135,11 +136,10 @@ bool createProgram(JSContext* cx, unsigned argc, JS::Value* vp) {
     }
     std::string first = looseString(cx, args[0]);
     std::string second = looseString(cx, args[1]);
-    auto* program = new CCGLProgram();
-    program->autorelease();
     // A shader that does not compile is logged by the program; the object
     // is returned all the same.
-    (program->*Init)(first.c_str(), second.c_str());
+    auto* program = engine::createInitialised<CCGLProgram>(
+        [&](CCGLProgram* made) { (made->*Init)(first.c_str(), second.c_str()); });
     return jsb::fromNative<CCGLProgram>(cx, program, args.rval());
 }
 
@@ -319,12 +319,10 @@ bool js_engine_CCLayerMultiplex_create(JSContext* cx, unsigned argc, JS::Value* 
         }
         layers->addObject(layer);
     }
-    // In the pool before init: a failed engine check inside init (a layer
-    // already shown elsewhere) raises out of it and must not leak the
-    // multiplex.
-    auto* multiplex = new engine::CCLayerMultiplex();
-    multiplex->autorelease();
-    if (!multiplex->initWithArray(layers)) {
+    // A failed engine check inside init (a layer already shown elsewhere)
+    // raises out of the create, which gives the multiplex back.
+    engine::CCLayerMultiplex* multiplex = engine::CCLayerMultiplex::createWithArray(layers);
+    if (!multiplex) {
         args.rval().setNull();
         return true;
     }
