@@ -12,6 +12,7 @@
 // view would, one CCTouch per id while it is down.
 //
 // Usage: velmo_script_tests FILE.js
+#include "FixedClock.h"
 #include "PythonPeer.h"
 #include "ScriptingCore.h"
 #include "XMLHTTPRequest.h"
@@ -157,26 +158,18 @@ bool httpPeerNative(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 // The view that openView made and the director's fixed-step clock.
 engine::CCEGLView* g_view = nullptr;
-long long g_clockMicros = 1000000000LL;
+engine::test::FixedClock g_clock;
 
 // Every pass of stepDirector adds exactly 1/32 s to the same clock, so
 // interval actions reach exact float times.
 bool g_directorClock = false;
-
-// The director reads its time from g_clockMicros alone.
-void installFixedClock() {
-    engine::CCDirector::sharedDirector()->setTimeSource([](engine::cc_timeval* now) {
-        now->tv_sec = static_cast<long>(g_clockMicros / 1000000);
-        now->tv_usec = static_cast<long>(g_clockMicros % 1000000);
-    });
-}
 
 void useDirectorClock() {
     if (g_directorClock || g_view) {
         return; // openView installs the same clock
     }
     g_directorClock = true;
-    installFixedClock();
+    g_clock.install();
 }
 
 // n passes of the director's main loop (n the call's first argument, 1 when
@@ -191,7 +184,7 @@ bool directorPasses(JSContext* cx, JS::CallArgs& args, long long stepMicros, boo
         useDirectorClock();
     }
     for (int32_t i = 0; i < passes; ++i) {
-        g_clockMicros += stepMicros;
+        g_clock.advance(stepMicros);
         engine::CCDirector::sharedDirector()->mainLoop();
     }
     args.rval().setUndefined();
@@ -228,7 +221,7 @@ bool openViewNative(JSContext* cx, unsigned argc, JS::Value* vp) {
             return true;
         }
         view->setFrameCaptureEnabled(true);
-        installFixedClock();
+        g_clock.install();
         engine::CCDirector::sharedDirector()->setOpenGLView(view);
         g_view = view;
     }
@@ -387,7 +380,7 @@ bool runningSceneNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     useDirectorClock();
     if (!director->getRunningScene()) {
         director->runWithScene(engine::CCScene::create());
-        g_clockMicros += 31250;
+        g_clock.advance(31250);
         director->drawScene();
     }
     return jsb::fromNative<engine::CCNode>(cx, director->getRunningScene(), args.rval());

@@ -2,6 +2,7 @@
 // scheduleOnce, scheduleUpdate, unschedule from inside the callback and a
 // node leaving and re-entering the tree; wrapper lifetimes under moving
 // collections; retain/release across frames.
+#include "DirectorTest.h"
 #include "ScriptTestSupport.h"
 
 #include "CCDirector.h"
@@ -50,10 +51,10 @@ bool makeProbe(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
-class ScheduleWrapperTest : public ScriptHostTest {
+class ScheduleWrapperTest : public DirectorFixture<ScriptHostTest> {
 protected:
     void SetUp() override {
-        ScriptHostTest::SetUp();
+        DirectorFixture::SetUp();
         JS::RootedObject global(cx, core->getGlobalObject());
         register_all_engine(cx, global);
         if (!jsb_find_type_class(TypeTest<CCScheduler>::s_id())) {
@@ -73,11 +74,7 @@ protected:
         }
         register_engine_js_extensions(cx, global);
         JS_DefineFunction(cx, global, "makeProbe", makeProbe, 0, 0);
-        director = CCDirector::sharedDirector();
-        director->setTimeSource([this](cc_timeval* now) {
-            now->tv_sec = static_cast<long>(clock / 1000000);
-            now->tv_usec = static_cast<long>(clock % 1000000);
-        });
+        frameMicros = 100000; // 0.1 s a frame
         scene = CCScene::create();
         director->runWithScene(scene);
         frame();
@@ -95,13 +92,7 @@ protected:
     }
     void TearDown() override {
         JSScheduleWrapper::removeAllTargets();
-        CCDirector::sharedDirector()->end();
-        CCDirector::sharedDirector()->mainLoop();
-        ScriptHostTest::TearDown();
-    }
-    void frame() {
-        clock += 100000; // 0.1 s a frame
-        director->mainLoop();
+        DirectorFixture::TearDown();
     }
     // The calls logged during n frames, one group per frame.
     std::string frames(int n) {
@@ -114,9 +105,7 @@ protected:
         return out;
     }
 
-    CCDirector* director = nullptr;
     CCScene* scene = nullptr;
-    long long clock = 1000000000LL;
 };
 
 TEST_F(ScheduleWrapperTest, SchedulingScenariosGiveTheirPerFrameLogs) {
