@@ -6,7 +6,7 @@
 #include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 
 namespace engine {
 

@@ -25,7 +25,7 @@
 #include "platform/linux/CCEGLView.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
-    CCEGLViewOptions view;
+    EGLViewOptions view;
     view.width = options.width;
     view.height = options.height;
     view.headless = true;

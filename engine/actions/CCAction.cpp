@@ -8,7 +8,7 @@
 #include "platform/CCCommon.h"
 #include "support/CCPointExtension.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include "CCCamera.h"
 #include "actions/ActionCopy.h"
 #include "base_nodes/CCNode.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 
 #include <cfloat>
 #include <cmath>

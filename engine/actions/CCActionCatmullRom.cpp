@@ -7,7 +7,7 @@
 #include "base_nodes/CCNode.h"
 #include "ccMacros.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 
 #include <algorithm>
 

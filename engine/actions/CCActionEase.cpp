@@ -6,7 +6,7 @@
 
 #include "ccMacros.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 
 #include <cmath>
 

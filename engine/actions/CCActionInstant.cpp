@@ -4,7 +4,7 @@
 #include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
 #include "sprite_nodes/CCSprite.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 
 #include <typeinfo>
 

@@ -11,7 +11,7 @@
 #include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 
 #include <cfloat>
 #include <cmath>

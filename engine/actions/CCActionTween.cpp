@@ -3,7 +3,7 @@
 #include "actions/ActionCopy.h"
 #include "base_nodes/CCNode.h"
 #include "platform/CCCommon.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 
 namespace engine {
 

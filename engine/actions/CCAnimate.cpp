@@ -8,7 +8,7 @@
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 
 #include <cmath>
 

@@ -14,7 +14,7 @@
 
 #if __has_include("shaders/CCGLProgram.h")
 #include "shaders/CCGLProgram.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 #define VELMO_HAVE_GL_PROGRAM 1
 #endif
 

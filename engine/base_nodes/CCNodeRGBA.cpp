@@ -1,7 +1,7 @@
 #include "base_nodes/CCNodeRGBA.h"
 
 #include "cocoa/CCArray.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #include "cocoa/CCArray.h"
 
 #include "cocoa/CCDataVisitor.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 
 #include <cstdarg>
 

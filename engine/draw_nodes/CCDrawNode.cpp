@@ -12,7 +12,7 @@
 #include "shaders/ccGLStateCache.h"
 #include "support/CCPointExtension.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 
 namespace engine {
 

@@ -1,5 +1,5 @@
 #include "keypad_dispatcher/CCKeypadDelegate.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 
 namespace engine {
 

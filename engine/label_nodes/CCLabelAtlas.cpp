@@ -5,7 +5,7 @@
 #include "cocoa/CCString.h"
 #include "platform/CCFileUtils.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"

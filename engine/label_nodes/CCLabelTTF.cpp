@@ -8,10 +8,10 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
-#include "support/ccNumbers.h"
+#include "support/Create.h"
+#include "support/Numbers.h"
 #include "textures/CCTexture2D.h"
-#include "textures/CCTextureScale.h"
+#include "textures/TextureScale.h"
 
 namespace engine {
 

@@ -12,7 +12,7 @@
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 #include "textures/CCTextureAtlas.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 

@@ -1,7 +1,7 @@
 #include "layers_scenes_transitions_nodes/CCScene.h"
 
 #include "CCDirector.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 
 namespace engine {
 

@@ -11,7 +11,7 @@
 #include "script_support/CCScriptSupport.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 
 namespace engine {
 

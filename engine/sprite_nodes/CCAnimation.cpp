@@ -6,7 +6,7 @@
 #include "platform/CCCommon.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 

@@ -1,10 +1,10 @@
 #include "sprite_nodes/CCSpriteFrame.h"
 
 #include "ccMacros.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
-#include "textures/CCTextureScale.h"
+#include "textures/TextureScale.h"
 
 namespace engine {
 

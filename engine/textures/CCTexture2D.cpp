@@ -11,11 +11,11 @@
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/Checks.h"
-#include "support/ccNumbers.h"
+#include "support/Numbers.h"
 #include "support/ccUtils.h"
 #include "textures/CCTextureETC.h"
 #include "textures/CCTexturePVR.h"
-#include "textures/CCTextureScale.h"
+#include "textures/TextureScale.h"
 
 namespace engine {
 

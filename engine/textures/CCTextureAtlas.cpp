@@ -10,7 +10,7 @@
 #include "platform/CCCommon.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 #include "textures/CCTexture2D.h"
 
 namespace engine {

@@ -13,7 +13,7 @@
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 #include "textures/CCTexture2D.h"
 
 namespace engine {

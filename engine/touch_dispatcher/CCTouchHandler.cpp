@@ -1,7 +1,7 @@
 #include "touch_dispatcher/CCTouchHandler.h"
 
 #include "cocoa/CCSet.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 #include "touch_dispatcher/CCTouchDelegateProtocol.h"
 
 namespace engine {

@@ -1,5 +1,5 @@
 #include "support/component/CCComponent.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 
 namespace engine {
 

@@ -17,7 +17,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCDirectorCaller.h"
-#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/FileUtilsLinux.h"
 #include "support/Settings.h"
 #include "touch_dispatcher/CCTouch.h"
 
@@ -398,7 +398,7 @@ void ScriptingCore::setObjectMoving(bool enabled) {
 }
 
 std::string ScriptingCore::precompiledScriptRoot() const {
-    return m_precompiledRoot.empty() ? engine::CCFileUtilsLinux::getResourceDirectory() : m_precompiledRoot;
+    return m_precompiledRoot.empty() ? engine::FileUtilsLinux::getResourceDirectory() : m_precompiledRoot;
 }
 
 // --- running scripts ---

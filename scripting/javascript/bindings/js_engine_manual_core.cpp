@@ -15,7 +15,7 @@
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccGLStateCache.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 #include "textures/CCTexture2D.h"
 
 #include <js/Array.h>

@@ -210,7 +210,7 @@ bool openViewNative(JSContext* cx, unsigned argc, JS::Value* vp) {
                 return false;
             }
         }
-        engine::CCEGLViewOptions options;
+        engine::EGLViewOptions options;
         options.width = size[0];
         options.height = size[1];
         options.headless = true;
@@ -442,7 +442,7 @@ int main(int argc, char** argv) {
 
     RunnerApplication application;
     // The view, when a test asks for one without openView, is the headless one.
-    engine::CCEGLViewOptions viewOptions = engine::CCEGLViewOptions::fromSettings();
+    engine::EGLViewOptions viewOptions = engine::EGLViewOptions::fromSettings();
     viewOptions.headless = true;
     engine::CCEGLView::setStartupOptions(viewOptions);
     // The director makes the frame's pool: made first, every object scripts

@@ -27,7 +27,7 @@
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 

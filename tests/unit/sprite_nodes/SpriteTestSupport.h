@@ -12,7 +12,7 @@
 #include "GLTestContext.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
-#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/FileUtilsLinux.h"
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/Settings.h"
@@ -78,9 +78,9 @@ protected:
         root = tmpl;
         bundle = root + "/bundle/";
         std::filesystem::create_directories(bundle);
-        CCFileUtilsLinux::setResourceDirectory(bundle);
-        CCFileUtilsLinux::setWritableDirectory(root + "/writable/");
-        CCFileUtilsLinux::setCachesDirectory(root + "/caches/");
+        FileUtilsLinux::setResourceDirectory(bundle);
+        FileUtilsLinux::setWritableDirectory(root + "/writable/");
+        FileUtilsLinux::setCachesDirectory(root + "/caches/");
         CCFileUtils::purgeFileUtils();
         purgeCaches();
     }

@@ -3,7 +3,7 @@
 #include "EngineTest.h"
 
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 
 #include <stdexcept>
 

@@ -5,12 +5,12 @@
 
 namespace engine {
 
-class CCFramePacer {
+class FramePacer {
 public:
-    CCFramePacer() = default;
-    ~CCFramePacer();
-    CCFramePacer(const CCFramePacer&) = delete;
-    CCFramePacer& operator=(const CCFramePacer&) = delete;
+    FramePacer() = default;
+    ~FramePacer();
+    FramePacer(const FramePacer&) = delete;
+    FramePacer& operator=(const FramePacer&) = delete;
 
     // Called with the frame's context current, after its last command.
     void endFrame();
