@@ -1,7 +1,8 @@
 // Script schedules on a fixed-step clock: per-frame call logs of schedule,
 // scheduleOnce, scheduleUpdate, unschedule from inside the callback and a
 // node leaving and re-entering the tree; wrapper lifetimes under moving
-// collections; retain/release across frames.
+// collections; retain/release across frames. Frames are 0.1 s apart; a
+// timer counts from its first tick, so it fires one frame after scheduling.
 #include "DirectorTest.h"
 #include "ScriptTestSupport.h"
 
