@@ -702,9 +702,6 @@ kmMat4 projectionTimesModelview() {
 
 CCPoint CCDirector::convertToGL(const CCPoint& uiPoint) const {
     CCAssert(m_pobOpenGLView, "opengl view should not be null");
-    if (!m_pobOpenGLView) {
-        return uiPoint;
-    }
     kmMat4 transform = projectionTimesModelview();
     kmMat4 transformInv;
     if (!kmMat4Inverse(&transformInv, &transform)) {
@@ -722,9 +719,6 @@ CCPoint CCDirector::convertToGL(const CCPoint& uiPoint) const {
 
 CCPoint CCDirector::convertToUI(const CCPoint& glPoint) const {
     CCAssert(m_pobOpenGLView, "opengl view should not be null");
-    if (!m_pobOpenGLView) {
-        return glPoint;
-    }
     kmMat4 transform = projectionTimesModelview();
     kmVec3 clipCoord;
     kmVec3 glCoord = {glPoint.x, glPoint.y, 0.0f};

@@ -6,6 +6,7 @@
 #include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/Create.h"
 
 namespace engine {
 
@@ -92,17 +93,12 @@ CCTimer::CCTimer()
 CCTimer::~CCTimer() = default;
 
 CCTimer* CCTimer::timerWithTarget(CCObject* target, SEL_SCHEDULE selector, float seconds) {
-    auto* timer = new CCTimer();
-    timer->initWithTarget(target, selector, seconds, kCCRepeatForever, 0.0f);
-    timer->autorelease();
-    return timer;
+    return createInitialised<CCTimer>(
+        [&](CCTimer* timer) { timer->initWithTarget(target, selector, seconds, kCCRepeatForever, 0.0f); });
 }
 
 CCTimer* CCTimer::timerWithScriptHandler(int handler, float seconds) {
-    auto* timer = new CCTimer();
-    timer->initWithScriptHandler(handler, seconds);
-    timer->autorelease();
-    return timer;
+    return createInitialised<CCTimer>([&](CCTimer* timer) { timer->initWithScriptHandler(handler, seconds); });
 }
 
 bool CCTimer::initWithScriptHandler(int handler, float seconds) {

@@ -13,6 +13,7 @@
 #include "touch_dispatcher/CCTouch.h"
 
 #include "shaders/CCGLProgram.h"
+#include "support/Create.h"
 
 #include <cmath>
 
@@ -80,13 +81,7 @@ CCNode::~CCNode() {
 }
 
 CCNode* CCNode::create() {
-    auto* node = new CCNode();
-    if (node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return createInitialised<CCNode>([&](CCNode* node) { return node->init(); });
 }
 
 bool CCNode::init() { return true; }

@@ -3,6 +3,11 @@
 sample bundle headless, a script error's file and line, SIGINT, and a game
 using audio where there is no audio device.
 
+The headless cases check regions of the sample's 120th frame and the window
+case clicks "Tint" with xdotool under Xvfb: moving a piece of the sample
+scene means updating the positions at the top of this file. The surface case
+compares the client's script surface with the script test runner's (RUNNER).
+
 Usage: client_run.py VELMO SAMPLES CASE [RUNNER]
 """
 import os

@@ -31,25 +31,8 @@ using namespace engine::test;
 
 namespace {
 
-class DirectorViewRenderTest : public RenderTest {
+class DirectorViewRenderTest : public DirectorRenderTest {
 protected:
-    void SetUp() override {
-        RenderTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        director = CCDirector::sharedDirector();
-        director->setTimeSource([this](cc_timeval* now) {
-            now->tv_sec = static_cast<long>(clockMicros / 1000000);
-            now->tv_usec = static_cast<long>(clockMicros % 1000000);
-        });
-    }
-    void TearDown() override {
-        CCDirector::sharedDirector()->end();
-        CCDirector::sharedDirector()->mainLoop();
-        CCDirectorCaller::destroy();
-        RenderTest::TearDown();
-    }
     void attachView() {
         captureStdout([&] { director->setOpenGLView(view); });
     }
@@ -58,9 +41,6 @@ protected:
         kmGLGetMatrix(mode, &m);
         return m;
     }
-
-    CCDirector* director = nullptr;
-    long long clockMicros = 1000000000LL;
 };
 
 int glInt(GLenum name) {
@@ -201,8 +181,7 @@ TEST_F(DirectorViewRenderTest, EachFrameClearsAndPresents) {
     director->runWithScene(CCScene::create());
     glClearColor(0.2f, 0.4f, 0.6f, 1);
     const int swaps = view->getSwapCount();
-    clockMicros += 16667;
-    director->mainLoop();
+    frame();
     EXPECT_EQ(view->getSwapCount(), swaps + 1);
     std::vector<uint8_t> rgba;
     int w = 0;

@@ -1,7 +1,9 @@
 // Script schedules on a fixed-step clock: per-frame call logs of schedule,
 // scheduleOnce, scheduleUpdate, unschedule from inside the callback and a
 // node leaving and re-entering the tree; wrapper lifetimes under moving
-// collections; retain/release across frames.
+// collections; retain/release across frames. Frames are 0.1 s apart; a
+// timer counts from its first tick, so it fires one frame after scheduling.
+#include "DirectorTest.h"
 #include "ScriptTestSupport.h"
 
 #include "CCDirector.h"
@@ -44,18 +46,14 @@ bool makeProbe(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
-class ScheduleWrapperTest : public ScriptHostTest {
+class ScheduleWrapperTest : public DirectorFixture<ScriptHostTest> {
 protected:
     void SetUp() override {
-        ScriptHostTest::SetUp();
+        DirectorFixture::SetUp();
         registerEngine();
         JS::RootedObject global(cx, core->getGlobalObject());
         JS_DefineFunction(cx, global, "makeProbe", makeProbe, 0, 0);
-        director = CCDirector::sharedDirector();
-        director->setTimeSource([this](cc_timeval* now) {
-            now->tv_sec = static_cast<long>(clock / 1000000);
-            now->tv_usec = static_cast<long>(clock % 1000000);
-        });
+        frameMicros = 100000; // 0.1 s a frame
         scene = CCScene::create();
         director->runWithScene(scene);
         frame();
@@ -73,13 +71,7 @@ protected:
     }
     void TearDown() override {
         JSScheduleWrapper::removeAllTargets();
-        CCDirector::sharedDirector()->end();
-        CCDirector::sharedDirector()->mainLoop();
-        ScriptHostTest::TearDown();
-    }
-    void frame() {
-        clock += 100000; // 0.1 s a frame
-        director->mainLoop();
+        DirectorFixture::TearDown();
     }
     // The calls logged during n frames, one group per frame.
     std::string frames(int n) {
@@ -92,9 +84,7 @@ protected:
         return out;
     }
 
-    CCDirector* director = nullptr;
     CCScene* scene = nullptr;
-    long long clock = 1000000000LL;
 };
 
 TEST_F(ScheduleWrapperTest, SchedulingScenariosGiveTheirPerFrameLogs) {

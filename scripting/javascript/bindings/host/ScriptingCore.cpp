@@ -19,7 +19,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCDirectorCaller.h"
-#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/FileUtilsLinux.h"
 #include "support/Settings.h"
 #include "touch_dispatcher/CCTouch.h"
 
@@ -317,7 +317,7 @@ void ScriptingCore::setObjectMoving(bool enabled) {
 }
 
 std::string ScriptingCore::precompiledScriptRoot() const {
-    return m_precompiledRoot.empty() ? engine::CCFileUtilsLinux::getResourceDirectory() : m_precompiledRoot;
+    return m_precompiledRoot.empty() ? engine::FileUtilsLinux::getResourceDirectory() : m_precompiledRoot;
 }
 
 // --- running scripts ---

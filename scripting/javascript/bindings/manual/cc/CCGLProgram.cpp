@@ -3,6 +3,8 @@
 // or typed array, and refuse a list shorter than the count asks for.
 #include "jsb_cc.h"
 
+#include "support/Create.h"
+
 #include <js/Array.h>
 #include <js/Conversions.h>
 #include <js/PropertyAndElement.h>
@@ -101,11 +103,10 @@ std::string looseString(JSContext* cx, JS::HandleValue v) {
 template <bool (CCGLProgram::*Init)(const char*, const char*)> bool createProgram(JSContext* cx, JS::CallArgs& args) {
     std::string first = looseString(cx, args[0]);
     std::string second = looseString(cx, args[1]);
-    auto* program = new CCGLProgram();
-    program->autorelease();
     // A shader that does not compile is logged by the program; the object
     // is returned all the same.
-    (program->*Init)(first.c_str(), second.c_str());
+    auto* program = engine::createInitialised<CCGLProgram>(
+        [&](CCGLProgram* made) { (made->*Init)(first.c_str(), second.c_str()); });
     return jsb::fromNative<CCGLProgram>(cx, program, args.rval());
 }
 

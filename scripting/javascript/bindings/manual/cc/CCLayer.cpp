@@ -26,12 +26,10 @@ bool js_engine_CCLayerMultiplex_create(JSContext* cx, JS::CallArgs& args) {
         }
         layers->addObject(layer);
     }
-    // In the pool before init: a failed engine check inside init (a layer
-    // already shown elsewhere) raises out of it and must not leak the
-    // multiplex.
-    auto* multiplex = new engine::CCLayerMultiplex();
-    multiplex->autorelease();
-    if (!multiplex->initWithArray(layers)) {
+    // A failed engine check inside init (a layer already shown elsewhere)
+    // raises out of the create, which gives the multiplex back.
+    engine::CCLayerMultiplex* multiplex = engine::CCLayerMultiplex::createWithArray(layers);
+    if (!multiplex) {
         args.rval().setNull();
         return true;
     }

@@ -1,12 +1,12 @@
 // Parsing and applying the client's command line.
-#include "platform/linux/CCCommandLine.h"
+#include "platform/linux/CommandLine.h"
 
 #include <charconv>
 #include <cstring>
 
 #include "platform/linux/CCApplication.h"
 #include "platform/linux/CCEGLView.h"
-#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/FileUtilsLinux.h"
 #include "support/Settings.h"
 
 namespace engine {
@@ -21,7 +21,7 @@ bool parseInt(const std::string& text, int& out) {
 
 } // namespace
 
-const char* CCCommandLine::usage() {
+const char* CommandLine::usage() {
     return "usage: velmo [options]\n"
            "  --help               show this text\n"
            "  --resources DIR      the application bundle (scripts, images, databases)\n"
@@ -33,7 +33,7 @@ const char* CCCommandLine::usage() {
            "  --settings FILE      settings that override the bundle's\n";
 }
 
-bool CCCommandLine::parse(int argc, const char* const* argv, std::string* error) {
+bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
     auto fail = [error](const std::string& message) {
         if (error) {
             *error = message;
@@ -86,17 +86,17 @@ bool CCCommandLine::parse(int argc, const char* const* argv, std::string* error)
     return true;
 }
 
-bool CCCommandLine::applyToPlatform(std::string* error) const {
+bool CommandLine::applyToPlatform(std::string* error) const {
     if (!settings.empty() && !Settings::shared().loadFile(settings, Settings::Source::File, error)) {
         return false;
     }
     if (!resources.empty()) {
-        CCFileUtilsLinux::setResourceDirectory(resources);
+        FileUtilsLinux::setResourceDirectory(resources);
     }
     if (!writable.empty()) {
-        CCFileUtilsLinux::setWritableDirectory(writable);
+        FileUtilsLinux::setWritableDirectory(writable);
     }
-    CCEGLViewOptions options = CCEGLViewOptions::fromSettings();
+    EGLViewOptions options = EGLViewOptions::fromSettings();
     options.headless = options.headless || headless;
     if (width > 0) {
         options.width = width;
@@ -106,7 +106,7 @@ bool CCCommandLine::applyToPlatform(std::string* error) const {
     return true;
 }
 
-void CCCommandLine::applyToApplication() const {
+void CommandLine::applyToApplication() const {
     if (!CCApplication::hasSharedApplication()) {
         return;
     }

@@ -1,5 +1,5 @@
 // Bundle placement, existence and the writable directory on Linux.
-#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/FileUtilsLinux.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -60,20 +60,20 @@ bool containsScrambledExtension(const std::string& path) {
 
 CCFileUtils* CCFileUtils::sharedFileUtils() {
     if (s_sharedFileUtils == nullptr) {
-        s_sharedFileUtils = new CCFileUtilsLinux();
+        s_sharedFileUtils = new FileUtilsLinux();
         s_sharedFileUtils->init();
     }
     return s_sharedFileUtils;
 }
 
-CCFileUtilsLinux::~CCFileUtilsLinux() = default;
+FileUtilsLinux::~FileUtilsLinux() = default;
 
-void CCFileUtilsLinux::setResourceDirectory(const std::string& directory) {
+void FileUtilsLinux::setResourceDirectory(const std::string& directory) {
     std::lock_guard<std::mutex> lock(s_directoriesMutex);
     s_resourceDirectory = withSlash(directory);
 }
 
-std::string CCFileUtilsLinux::getResourceDirectory() {
+std::string FileUtilsLinux::getResourceDirectory() {
     std::lock_guard<std::mutex> lock(s_directoriesMutex);
     if (s_resourceDirectory.empty()) {
         s_resourceDirectory = executableDirectory() + "Resources/";
@@ -81,17 +81,17 @@ std::string CCFileUtilsLinux::getResourceDirectory() {
     return s_resourceDirectory;
 }
 
-void CCFileUtilsLinux::setWritableDirectory(const std::string& directory) {
+void FileUtilsLinux::setWritableDirectory(const std::string& directory) {
     std::lock_guard<std::mutex> lock(s_directoriesMutex);
     s_writableDirectory = withSlash(directory);
 }
 
-void CCFileUtilsLinux::setCachesDirectory(const std::string& directory) {
+void FileUtilsLinux::setCachesDirectory(const std::string& directory) {
     std::lock_guard<std::mutex> lock(s_directoriesMutex);
     s_cachesDirectory = withSlash(directory);
 }
 
-std::string CCFileUtilsLinux::getCachesPath() {
+std::string FileUtilsLinux::getCachesPath() {
     std::string dir;
     {
         std::lock_guard<std::mutex> lock(s_directoriesMutex);
@@ -104,7 +104,7 @@ std::string CCFileUtilsLinux::getCachesPath() {
     return dir;
 }
 
-std::string CCFileUtilsLinux::getWritablePath() {
+std::string FileUtilsLinux::getWritablePath() {
     std::string dir;
     {
         std::lock_guard<std::mutex> lock(s_directoriesMutex);
@@ -117,9 +117,9 @@ std::string CCFileUtilsLinux::getWritablePath() {
     return dir;
 }
 
-bool CCFileUtilsLinux::isAbsolutePath(const std::string& strPath) { return !strPath.empty() && strPath[0] == '/'; }
+bool FileUtilsLinux::isAbsolutePath(const std::string& strPath) { return !strPath.empty() && strPath[0] == '/'; }
 
-bool CCFileUtilsLinux::existsPlain(const std::string& path) {
+bool FileUtilsLinux::existsPlain(const std::string& path) {
     if (path.empty()) {
         return false;
     }
@@ -137,7 +137,7 @@ bool CCFileUtilsLinux::existsPlain(const std::string& path) {
     return !pathForResource(directory, file).empty();
 }
 
-bool CCFileUtilsLinux::isFileExist(const std::string& strFilePath) {
+bool FileUtilsLinux::isFileExist(const std::string& strFilePath) {
     if (strFilePath.empty()) {
         return false;
     }
@@ -150,7 +150,7 @@ bool CCFileUtilsLinux::isFileExist(const std::string& strFilePath) {
     return false;
 }
 
-std::string CCFileUtilsLinux::pathForResource(const std::string& directory, const std::string& filename) {
+std::string FileUtilsLinux::pathForResource(const std::string& directory, const std::string& filename) {
     if (filename.empty()) {
         return "";
     }
@@ -162,8 +162,8 @@ std::string CCFileUtilsLinux::pathForResource(const std::string& directory, cons
     return candidate;
 }
 
-std::string CCFileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& strDirectory,
-                                                                 const std::string& strFilename) {
+std::string FileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& strDirectory,
+                                                               const std::string& strFilename) {
     if (!strDirectory.empty() && strDirectory[0] == '/') {
         std::string fullPath = strDirectory + strFilename;
         struct stat st;

@@ -1,5 +1,5 @@
 // Temporary file, fsync, rename.
-#include "platform/CCAtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <atomic>
 #include <cerrno>

@@ -6,20 +6,20 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/linux/CCCommandLine.h"
+#include "platform/linux/CommandLine.h"
 #include "support/Settings.h"
 
 using namespace engine;
 
 namespace {
 
-bool parse(std::vector<const char*> args, CCCommandLine& line, std::string& error) {
+bool parse(std::vector<const char*> args, CommandLine& line, std::string& error) {
     args.insert(args.begin(), "velmo");
     return line.parse(static_cast<int>(args.size()), args.data(), &error);
 }
 
 TEST(CommandLineTest, OptionsAndValues) {
-    CCCommandLine line;
+    CommandLine line;
     std::string error;
     ASSERT_TRUE(parse({"--resources", "/r", "--writable", "/w", "--headless", "--frames", "30", "--screenshot",
                        "/tmp/s.png", "--size", "480x320", "--settings", "/s"},
@@ -35,7 +35,7 @@ TEST(CommandLineTest, OptionsAndValues) {
     EXPECT_EQ(line.settings, "/s");
     EXPECT_FALSE(line.help);
 
-    CCCommandLine help;
+    CommandLine help;
     EXPECT_TRUE(parse({"-h"}, help, error));
     EXPECT_TRUE(help.help);
     EXPECT_EQ(help.frames, -1);
@@ -55,7 +55,7 @@ TEST(CommandLineTest, MalformedInputIsRefusedWithAMessage) {
         {{"--size", "480x320px"}, "--size takes WIDTHxHEIGHT in pixels, not 480x320px"},
     };
     for (const Case& c : cases) {
-        CCCommandLine line;
+        CommandLine line;
         std::string error;
         EXPECT_FALSE(parse(c.args, line, error));
         EXPECT_EQ(error, c.message);
@@ -63,7 +63,7 @@ TEST(CommandLineTest, MalformedInputIsRefusedWithAMessage) {
 }
 
 TEST(CommandLineTest, SettingsFileErrorsStopTheStart) {
-    CCCommandLine line;
+    CommandLine line;
     line.settings = "/nonexistent/velmo.settings";
     std::string error;
     EXPECT_FALSE(line.applyToPlatform(&error));

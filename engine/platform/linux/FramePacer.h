@@ -1,16 +1,25 @@
 // Ends off-screen frames: each frame is submitted to the GL when it is done,
 // and at most one submitted frame is still being drawn while the next one is
 // built.
+//
+// CCEGLView::swapBuffers ends a headless frame here: an EGL fence submits it,
+// and the call waits for the previous frame's fence. Without an end, the
+// software rasteriser queued frames without limit (a benchmark measured only
+// the main thread, and most frames were never drawn before the process
+// ended). A plain glFlush submits too, but the rasteriser then holds the next
+// frame's first command (the clear) until the flushed frame is drawn, so its
+// threads idle while the next frame's triangles are binned: about 20% slower
+// at 10000 sprites of 32x32.
 #pragma once
 
 namespace engine {
 
-class CCFramePacer {
+class FramePacer {
 public:
-    CCFramePacer() = default;
-    ~CCFramePacer();
-    CCFramePacer(const CCFramePacer&) = delete;
-    CCFramePacer& operator=(const CCFramePacer&) = delete;
+    FramePacer() = default;
+    ~FramePacer();
+    FramePacer(const FramePacer&) = delete;
+    FramePacer& operator=(const FramePacer&) = delete;
 
     // Called with the frame's context current, after its last command.
     void endFrame();

@@ -1,4 +1,4 @@
-#include "support/ccNumbers.h"
+#include "support/Numbers.h"
 
 #include <climits>
 #include <cmath>
@@ -37,8 +37,8 @@ int ccSaturatingInt(float value) {
     return static_cast<int>(value);
 }
 
-CCCLocaleScope::CCCLocaleScope() : m_previous(uselocale(ccCLocale())) {}
+CLocaleScope::CLocaleScope() : m_previous(uselocale(ccCLocale())) {}
 
-CCCLocaleScope::~CCCLocaleScope() { uselocale(m_previous); }
+CLocaleScope::~CLocaleScope() { uselocale(m_previous); }
 
 } // namespace engine

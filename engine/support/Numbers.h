@@ -26,12 +26,12 @@ int ccSaturatingInt(float value);
 
 // Switches this thread to the C locale while it lives, so that the printf
 // family formats numbers with "." wherever the caller runs.
-class CCCLocaleScope {
+class CLocaleScope {
 public:
-    CCCLocaleScope();
-    ~CCCLocaleScope();
-    CCCLocaleScope(const CCCLocaleScope&) = delete;
-    CCCLocaleScope& operator=(const CCCLocaleScope&) = delete;
+    CLocaleScope();
+    ~CLocaleScope();
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
 
 private:
     locale_t m_previous;

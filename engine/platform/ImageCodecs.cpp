@@ -1,6 +1,6 @@
 // PNG, JPEG and TIFF through their libraries, with every size checked before
 // an allocation and every library error turned into a false result.
-#include "platform/CCImageCodecs.h"
+#include "platform/ImageCodecs.h"
 
 #include <algorithm>
 #include <csetjmp>

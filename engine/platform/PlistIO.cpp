@@ -1,6 +1,6 @@
 // XML property lists over tinyxml2. Nesting is bounded so a crafted file
 // cannot exhaust the stack.
-#include "platform/CCPlistIO.h"
+#include "platform/PlistIO.h"
 
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"

@@ -11,9 +11,9 @@
 
 namespace engine {
 
-class CCFileUtilsLinux : public CCFileUtils {
+class FileUtilsLinux : public CCFileUtils {
 public:
-    ~CCFileUtilsLinux() override;
+    ~FileUtilsLinux() override;
 
     // The resources directory (the bundle). Default: "Resources" beside the
     // executable.
@@ -37,7 +37,7 @@ public:
 
 protected:
     friend class CCFileUtils;
-    CCFileUtilsLinux() = default;
+    FileUtilsLinux() = default;
 
     std::string getFullPathForDirectoryAndFilename(const std::string& strDirectory,
                                                    const std::string& strFilename) override;

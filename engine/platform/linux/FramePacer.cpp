@@ -1,4 +1,4 @@
-#include "platform/linux/CCFramePacer.h"
+#include "platform/linux/FramePacer.h"
 
 #include <cstring>
 
@@ -33,9 +33,9 @@ bool hasExtension(EGLDisplay display, const char* name) {
 
 } // namespace
 
-CCFramePacer::~CCFramePacer() { release(); }
+FramePacer::~FramePacer() { release(); }
 
-void CCFramePacer::probe() {
+void FramePacer::probe() {
     EGLDisplay display = eglGetCurrentDisplay();
     m_eFences = kNoFences;
     if (display == EGL_NO_DISPLAY || !hasExtension(display, "EGL_KHR_fence_sync")) {
@@ -50,7 +50,7 @@ void CCFramePacer::probe() {
     }
 }
 
-void CCFramePacer::endFrame() {
+void FramePacer::endFrame() {
     if (m_eFences == kUnknown) {
         probe();
     }
@@ -71,7 +71,7 @@ void CCFramePacer::endFrame() {
     m_pPending = fence;
 }
 
-void CCFramePacer::release() {
+void FramePacer::release() {
     if (m_pPending != nullptr) {
         s_waitSync(m_pDisplay, m_pPending, 0, EGL_FOREVER_KHR);
         s_destroySync(m_pDisplay, m_pPending);

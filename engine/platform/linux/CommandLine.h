@@ -8,7 +8,7 @@
 
 namespace engine {
 
-struct CCCommandLine {
+struct CommandLine {
     bool help = false;
     std::string resources;
     std::string writable;

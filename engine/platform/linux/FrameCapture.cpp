@@ -1,5 +1,5 @@
 // PNG writing with libpng.
-#include "platform/linux/CCFrameCapture.h"
+#include "platform/linux/FrameCapture.h"
 
 #include <cstdio>
 

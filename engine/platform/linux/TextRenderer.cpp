@@ -1,5 +1,5 @@
 // FreeType faces, fontconfig lookups, ICU line breaking and the rasteriser.
-#include "platform/linux/CCTextRenderer.h"
+#include "platform/linux/TextRenderer.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,4 +1,4 @@
-#include "textures/CCTextureScale.h"
+#include "textures/TextureScale.h"
 
 #include "CCConfiguration.h"
 #include "CCDirector.h"
