@@ -8,7 +8,7 @@
 #include "effects/CCGrid.h"
 #include "platform/CCCommon.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 #include "support/ccRandom.h"
 
 #include <algorithm>

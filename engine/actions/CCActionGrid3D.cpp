@@ -8,7 +8,7 @@
 #include "effects/CCGrid.h"
 #include "support/CCPointExtension.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 
 #include <cmath>
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include "effects/CCGrid.h"
 #include "support/CCPointExtension.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
-#include "support/ccNumbers.h"
+#include "support/Create.h"
+#include "support/Numbers.h"
 #include "support/ccRandom.h"
 
 #include <cmath>

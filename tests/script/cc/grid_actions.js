@@ -1,8 +1,9 @@
 // The grid actions for scripts: creation, lengths and messages of the bases,
 // the 3D effects and the tile effects; prototype chains and the functions
 // they share; 32-bit float read-backs; the grids getGrid makes; vertex and
-// tile access through a started action; shuffles in place; and the
-// refusals of operations that need a start.
+// tile access through a started action; shuffles in place; the
+// refusals of operations that need a start; and the centres of the lens,
+// ripple and twirl set in either form.
 
 var viewReady = openView(60, 40);
 
@@ -270,4 +271,94 @@ test('shaking by a range of 0 or less moves nothing', function () {
       : JSON.stringify(grid.tile({x: 2, y: 1})) === JSON.stringify(grid.originalTile({x: 2, y: 1}));
     assert(same, 'unmoved');
   });
+});
+
+test('the effects\' centres take one point or two numbers', function () {
+  var make = {
+    Lens3D: function () { return cc.Lens3D.create(1, SIZE, {x: 1, y: 2}, 10); },
+    Ripple3D: function () { return cc.Ripple3D.create(1, SIZE, {x: 1, y: 2}, 10, 1, 1); },
+    Twirl: function () { return cc.Twirl.create(1, SIZE, {x: 1, y: 2}, 1, 1); },
+  };
+  Object.keys(make).forEach(function (name) {
+    var proto = cc[name].prototype;
+    var d = Object.getOwnPropertyDescriptor(proto, 'setPosition');
+    assert(d, name + ' has its own setPosition');
+    assertEq([d.enumerable, d.writable, d.configurable, d.value.length].join(), 'false,false,false,1', name);
+    var a = make[name](), b = make[name]();
+    assertEq(a.setPosition, b.setPosition, name + ': one function on the prototype');
+    assertEq(a.setPosition(10, 20), undefined);
+    assertEq(JSON.stringify(a.getPosition()), '{"x":10,"y":20}', name + ' from two numbers');
+    a.setPosition({x: 0.1, y: -3});
+    assertEq(a.getPosition().x, Math.fround(0.1), name + ' from a point, as a 32-bit float');
+    assertEq(a.getPosition().y, -3);
+    a.setPosition('7', 0.2);
+    assertEq(a.getPosition().x, 7, name + ': numbers as the script converts them');
+    assertEq(a.getPosition().y, Math.fround(0.2));
+    var rows = [
+      ['no argument', function () { a.setPosition(); }, counted(0, 1)],
+      ['three arguments', function () { a.setPosition(1, 2, 3); }, counted(3, 1)],
+      ['a number alone', function () { a.setPosition(5); }, PROCESSING],
+      ['null', function () { a.setPosition(null); }, PROCESSING],
+      ['a string alone', function () { a.setPosition('1,2'); }, PROCESSING],
+      ['on a plain object', function () { proto.setPosition.call({}, 1, 2); }, 'Invalid Native Object'],
+      ['on a node', function () { proto.setPosition.call(cc.Node.create(), 1, 2); }, 'Invalid Native Object'],
+    ];
+    rows.forEach(function (r) {
+      var message = errorOf(r[1]);
+      assert(message !== null && message.indexOf(r[2]) === 0, name + ', ' + r[0] + ': ' + message);
+      assertEq(a.getPosition().x, 7, name + ', ' + r[0] + ' leaves the centre');
+    });
+    // Numbers convert as the script converts them, and a float keeps NaN.
+    a.setPosition('a', 1);
+    assert(isNaN(a.getPosition().x) && a.getPosition().y === 1, name + ': a letter is NaN');
+    a.setPosition({x: 4});
+    assert(a.getPosition().x === 4 && isNaN(a.getPosition().y), name + ': a missing y is NaN');
+  });
+  assert(cc.Lens3D.prototype.setPosition !== cc.Ripple3D.prototype.setPosition, 'each effect has its own');
+  assert(cc.Twirl.prototype.setPosition !== cc.Node.prototype.setPosition, 'not the node\'s');
+  assertThrows(function () { cc.Lens3D.prototype.setPosition.call(make.Twirl(), 1, 2); }, 'Invalid Native Object');
+});
+
+test('a lens recomputes only when its centre moves', function () {
+  var node = cc.Node.create();
+  // 4 x 3 cells of 15 x 40/3 in the 60 x 40 window; the centre is vertex (2, 1).
+  var lens = cc.Lens3D.create(1, SIZE, {x: 30, y: 40 / 3}, 20);
+  lens.startWithTarget(node);
+  lens.update(0);
+  var near = lens.vertex({x: 1, y: 1});
+  assert(near.z > 0, 'a vertex inside the radius is lifted');
+  assertEq(lens.vertex({x: 2, y: 1}).z, 0, 'the centre keeps its z');
+  assertEq(lens.vertex({x: 0, y: 3}).z, 0, 'a vertex past the radius keeps its z');
+  var marked = {x: near.x, y: near.y, z: 99};
+  lens.setVertex({x: 1, y: 1}, marked);
+  lens.update(0.5);
+  assertEq(lens.vertex({x: 1, y: 1}).z, 99, 'a second update writes nothing');
+  lens.setPosition(30, 40 / 3);
+  lens.update(0.5);
+  assertEq(lens.vertex({x: 1, y: 1}).z, 99, 'the same centre in two numbers changes nothing');
+  lens.setPosition({x: 30, y: 40 / 3});
+  lens.update(0.5);
+  assertEq(lens.vertex({x: 1, y: 1}).z, 99, 'nor as a point');
+  lens.setPosition(15, 40 / 3);
+  lens.update(0.5);
+  assertEq(lens.vertex({x: 1, y: 1}).z, 0, 'a moved centre recomputes: vertex (1, 1) is the centre now');
+  assert(lens.vertex({x: 2, y: 1}).z > 0, 'and the old centre is lifted');
+});
+
+test('a ripple and a twirl move around the centre a script sets', function () {
+  var node = cc.Node.create();
+  var ripple = cc.Ripple3D.create(1, SIZE, {x: 0, y: 0}, 10, 2, 5);
+  ripple.startWithTarget(node);
+  ripple.setPosition(30, 40 / 3);
+  ripple.update(0.3);
+  assertEq(ripple.vertex({x: 0, y: 0}).z, 0, 'far from the new centre: unchanged');
+  assertEq(ripple.vertex({x: 4, y: 3}).z, 0, 'far from the new centre: unchanged');
+  assert(ripple.vertex({x: 2, y: 1}).z !== 0, 'at the new centre: raised or lowered');
+  var twirl = cc.Twirl.create(1, SIZE, {x: 0, y: 0}, 1, 2);
+  twirl.startWithTarget(node);
+  twirl.setPosition({x: 15, y: 40 / 3});
+  twirl.update(0.3);
+  assertEq(JSON.stringify(twirl.vertex({x: 1, y: 1})), JSON.stringify(twirl.originalVertex({x: 1, y: 1})),
+           'the vertex at the centre stays');
+  assert(twirl.vertex({x: 3, y: 2}).x !== twirl.originalVertex({x: 3, y: 2}).x, 'another one turns');
 });

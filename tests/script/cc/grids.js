@@ -1,7 +1,7 @@
 // The grid classes: creation and its messages, the shared prototype
 // functions, vertices and tiles as plain objects both ways, the refusals of
-// positions and sizes no grid has, and the one script object of a node's
-// grid.
+// positions and sizes no grid has, the one script object of a node's grid,
+// and the grid a script sets on a node (what it takes, what it draws).
 
 var viewReady = openView(64, 48);
 
@@ -187,4 +187,78 @@ test('a node gives its grid as the grid\'s one script object', function () {
   cc.TurnOffTiles.create(1, {width: 2, height: 2}).startWithTarget(node);
   assert(node.getGrid() instanceof cc.TiledGrid3D, 'replaced by a tiled grid');
   assertEq(grid.isActive(), false, 'the old grid was switched off');
+});
+
+test('setGrid takes a grid or null, and refuses anything else', function () {
+  var node = cc.Node.create();
+  var grid = cc.Grid3D.create({width: 2, height: 2});
+  assertEq(cc.Node.prototype.setGrid.length, 1);
+  assertEq(cc.Sprite.prototype.setGrid, cc.Node.prototype.setGrid, 'one function for every node class');
+  assertEq(node.setGrid(grid), undefined);
+  assertEq(node.getGrid(), grid, 'the grid\'s one script object');
+  grid = null;
+  gc();
+  var kept = node.getGrid();
+  assert(kept instanceof cc.Grid3D, 'the node holds the grid');
+  assertEq(kept.getGridSize().width, 2);
+  var tiles = cc.TiledGrid3D.create({width: 3, height: 1});
+  node.setGrid(tiles);
+  assertEq(node.getGrid(), tiles, 'replaced');
+  var rows = [
+    ['no argument', function () { node.setGrid(); }, counted(0, 1)],
+    ['two arguments', function () { node.setGrid(kept, 1); }, counted(2, 1)],
+    ['a number', function () { node.setGrid(5); }, PROCESSING],
+    ['undefined', function () { node.setGrid(undefined); }, PROCESSING],
+    ['a string', function () { node.setGrid('grid'); }, PROCESSING],
+    ['an unpaired object', function () { node.setGrid({}); }, INVALID],
+    ['a node for a grid', function () { node.setGrid(cc.Node.create()); }, INVALID],
+    ['an action for a grid', function () { node.setGrid(cc.Waves3D.create(1, {width: 2, height: 2}, 1, 1)); }, INVALID],
+    ['on a plain object', function () { cc.Node.prototype.setGrid.call({}, kept); }, INVALID],
+  ];
+  rows.forEach(function (r) {
+    var message = errorOf(r[1]);
+    assert(message !== null && message.indexOf(r[2]) === 0, r[0] + ': ' + message);
+    assertEq(node.getGrid(), tiles, r[0] + ' leaves the grid');
+  });
+  node.setGrid(null);
+  assertEq(node.getGrid(), null, 'null removes the grid');
+  node.setGrid(null);
+  assertEq(node.getGrid(), null, 'and again');
+  assertEq(kept.getGridSize().width, 2, 'a removed grid the script holds lives on');
+});
+
+test('a grid set by script draws the node through it', function () {
+  var scene = cc.Scene.create();
+  scene.addChild(cc.LayerColor.create({r: 0, g: 0, b: 96, a: 255}, 64, 48));
+  var red = cc.LayerColor.create({r: 255, g: 0, b: 0, a: 255}, 32, 24);
+  scene.addChild(red, 1);
+  var director = cc.Director.getInstance();
+  director.setDisplayStats(false);
+  director.setProjection(0);
+  director.runWithScene(scene);
+  function colour(x, y) { var p = framePixel(x, y); return [p.r, p.g, p.b].join(','); }
+  var RED = '255,0,0', BLUE = '0,0,96';
+  runFrames(2);
+  var without = [colour(8, 8), colour(28, 20), colour(40, 8), colour(8, 30)];
+  assertEq(without.join(' '), [RED, RED, BLUE, BLUE].join(' '));
+
+  // An undistorted mesh draws what no grid draws.
+  var mesh = cc.Grid3D.create({width: 1, height: 1});
+  mesh.setActive(true);
+  red.setGrid(mesh);
+  runFrames(2);
+  assertEq([colour(8, 8), colour(28, 20), colour(40, 8), colour(8, 30)].join(' '), without.join(' '));
+
+  // Moving the mesh 16 to the right moves the picture with it.
+  [[0, 0], [1, 0], [0, 1], [1, 1]].forEach(function (c) {
+    var v = mesh.vertex({x: c[0], y: c[1]});
+    mesh.setVertex({x: c[0], y: c[1]}, {x: v.x + 16, y: v.y, z: v.z});
+  });
+  runFrames(2);
+  assertEq([colour(8, 8), colour(20, 8), colour(44, 8), colour(52, 8)].join(' '), [BLUE, RED, RED, BLUE].join(' '));
+
+  // Removed, the node draws as before.
+  red.setGrid(null);
+  runFrames(2);
+  assertEq([colour(8, 8), colour(28, 20), colour(40, 8), colour(8, 30)].join(' '), without.join(' '));
 });

@@ -796,8 +796,7 @@ class GridSequenceRenderTest : public GridActionRenderTest {
 protected:
     void runFrames(int n) {
         for (int i = 0; i < n; ++i) {
-            clockMicros += 1000000 / 32;
-            director->mainLoop();
+            frame(1000000 / 32);
         }
     }
 };

@@ -16,7 +16,6 @@
 #include "CCDirector.h"
 #include "GLTestContext.h"
 #include "kazmath/GL/matrix.h"
-#include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEGLView.h"
 #include "support/Checks.h"
 #include "support/Settings.h"
@@ -40,7 +39,6 @@ protected:
             view->setDesignResolutionSize(64, 64, kResolutionStretchAxes);
         }
         Settings::shared().reset();
-        CCDirectorCaller::destroy();
         DirectorRenderTest::TearDown();
     }
     // The window in pixels (and points): what the grids capture and the
