@@ -11,7 +11,6 @@ void initialiseLimits() {
     static bool done = false;
     if (!done) {
         done = true;
-        Settings::shared().set("image.max_dimension", "1024");
         Settings::shared().set("zip.inflate_max_bytes", "16777216");
     }
 }

@@ -44,6 +44,45 @@ out("image", "lossy.webp", convert(gradient, "webp"))
 out("image", "rgb.tga", convert(gradient, "tga"))
 out("image", "rle.tga", convert(gradient + ["-compress", "RLE"], "tga"))
 
+# Headers claiming 65500 x 65500 over a few pixels of data: each decoder must
+# refuse them at the product's limit before its library sizes buffers by them.
+def jpeg_with_size(data, width, height):
+    for i in range(2, len(data) - 9):
+        if data[i] == 0xFF and data[i + 1] in (0xC0, 0xC2):
+            return data[:i + 5] + struct.pack(">HH", height, width) + data[i + 9:]
+    raise ValueError("no frame header")
+
+
+def png_with_size(data, width, height):
+    ihdr = data[12:16] + struct.pack(">II", width, height) + data[24:29]
+    return data[:12] + ihdr + struct.pack(">I", zlib.crc32(ihdr)) + data[33:]
+
+
+def tiff_with_size(data, width, height):
+    end = "<" if data[:2] == b"II" else ">"
+    ifd = struct.unpack(end + "I", data[4:8])[0]
+    out = bytearray(data)
+    for e in range(struct.unpack(end + "H", data[ifd:ifd + 2])[0]):
+        at = ifd + 2 + e * 12
+        tag, kind = struct.unpack(end + "HH", data[at:at + 4])
+        if tag in (256, 257):
+            value = width if tag == 256 else height
+            out[at + 8:at + 12] = struct.pack(end + ("HH" if kind == 3 else "I"), *((value, 0) if kind == 3 else (value,)))
+    return bytes(out)
+
+
+def webp_with_canvas(data, width, height):
+    vp8x = b"VP8X" + struct.pack("<I", 10) + b"\0\0\0\0" + struct.pack("<I", width - 1)[:3] + \
+        struct.pack("<I", height - 1)[:3]
+    body = vp8x + data[12:]
+    return b"RIFF" + struct.pack("<I", len(body) + 4) + b"WEBP" + body
+
+
+out("image", "huge_progressive.jpg", jpeg_with_size(convert(gradient + ["-interlace", "JPEG"], "jpeg"), 65500, 65500))
+out("image", "huge.png", png_with_size(convert(gradient, "png"), 65500, 65500))
+out("image", "huge.tiff", tiff_with_size(convert(gradient + ["-compress", "None"], "tiff"), 65500, 65500))
+out("image", "huge.webp", webp_with_canvas(convert(alpha + ["-define", "webp:lossless=true"], "webp"), 65500, 65500))
+
 # Property lists and XML for the SAX walk.
 out("plist", "dict.plist", plistlib.dumps({
     "a": 1, "b": 2.5, "c": True, "d": "text <&>", "e": [1, "x", {"f": False}],
