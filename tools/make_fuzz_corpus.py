@@ -93,6 +93,22 @@ out("plist", "dict.bplist", plistlib.dumps({
 }, fmt=plistlib.FMT_BINARY))
 out("plist", "array.bplist", plistlib.dumps(["one", 2, [3.0], {}, "\u4e2d"], fmt=plistlib.FMT_BINARY))
 out("plist", "array.plist", plistlib.dumps(["one", 2, [3.0], {}], fmt=plistlib.FMT_XML))
+def binary_list(objects, ref_size, top):
+    """A binary property list from raw object bytes, in order."""
+    data, offsets = b"bplist00", []
+    for o in objects:
+        offsets.append(len(data))
+        data += o
+    table = len(data)
+    size = 1 if table < 256 else 2
+    data += b"".join(o.to_bytes(size, "big") for o in offsets)
+    return data + bytes(6) + bytes([size, ref_size]) + struct.pack(">QQQ", len(objects), top, table)
+
+
+# Shared references: five levels of arrays each holding the next 14 times.
+levels = [b"\x5f\x10\xc8" + b"a" * 200] + [bytes([0xAE]) + bytes([i]) * 14 for i in range(5)]
+out("plist", "shared_refs.bplist", binary_list(levels, 1, 5))
+
 out("plist", "map.tmx", b'<?xml version="1.0"?><map version="1.0" width="2" height="2">'
     b'<tileset firstgid="1" name="t"><image source="t.png"/></tileset>'
     b'<layer name="l" width="2" height="2"><data encoding="base64">AQAAAAEAAAA=</data></layer></map>')
