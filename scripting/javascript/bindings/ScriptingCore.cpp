@@ -30,6 +30,7 @@
 #include <js/GCAPI.h>
 #include <js/GlobalObject.h>
 #include <js/Initialization.h>
+#include <js/Interrupt.h>
 #include <js/PropertyAndElement.h>
 #include <js/Realm.h>
 #include <js/SourceText.h>
@@ -37,12 +38,14 @@
 #include <jsapi.h>
 #include <jsfriendapi.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <typeinfo>
 
 namespace {
@@ -54,6 +57,27 @@ ScriptingCore* s_instance = nullptr;
 
 std::string s_lastLog;
 unsigned long s_logCount = 0;
+
+// The interrupt from outside (the client ending): the context it reaches,
+// guarded so it is never asked of a context being destroyed, and whether one
+// is waiting to be served.
+std::mutex s_interruptMutex;
+JSContext* s_interruptibleContext = nullptr;
+std::atomic<bool> s_interruptPending{false};
+
+// Runs at the running script's next interrupt check: a requested interrupt
+// ends it (uncatchably) after reporting where it stood.
+bool interruptCallback(JSContext* cx) {
+    if (!s_interruptPending.exchange(false)) {
+        return true;
+    }
+    JS::AutoFilename file;
+    unsigned line = 0;
+    JS::DescribeScriptedCaller(cx, &file, &line);
+    js_log("%s:%u:script interrupted: the client is ending\n", file.get() ? file.get() : "<no filename=\"filename\">",
+           line);
+    return false;
+}
 
 constexpr const char* kEngineVersion = "2.2.3";
 constexpr size_t kLogLimit = 16384;
@@ -250,6 +274,10 @@ ScriptingCore::~ScriptingCore() {
 void ScriptingCore::destroyContext() {
     cleanup();
     if (m_cx) {
+        {
+            std::lock_guard<std::mutex> lock(s_interruptMutex);
+            s_interruptibleContext = nullptr;
+        }
         jsb_internal::clearCProxyTable();
         m_movingDisabler.reset();
         JS_DestroyContext(m_cx);
@@ -296,6 +324,11 @@ bool ScriptingCore::ensureEngine() {
     }
     jsb_internal::attachTracer(m_cx);
     jsb_internal::attachCProxyTable(m_cx);
+    JS_AddInterruptCallback(m_cx, interruptCallback);
+    {
+        std::lock_guard<std::mutex> lock(s_interruptMutex);
+        s_interruptibleContext = m_cx;
+    }
     setObjectMoving(engine::Settings::shared().getBool("script.gc.moving", true));
     return true;
 }
@@ -586,6 +619,16 @@ void ScriptingCore::removeScriptObjectByCCObject(engine::CCObject* object) {
 }
 
 size_t ScriptingCore::scriptRootCount() const { return scriptRoots().roots.size(); }
+
+void ScriptingCore::requestScriptInterrupt() {
+    s_interruptPending.store(true);
+    std::lock_guard<std::mutex> lock(s_interruptMutex);
+    if (s_interruptibleContext) {
+        JS_RequestInterruptCallback(s_interruptibleContext);
+    }
+}
+
+void ScriptingCore::cancelScriptInterrupt() { s_interruptPending.store(false); }
 
 // --- diagnostics ---
 
