@@ -7,9 +7,9 @@
 
 namespace engine::fuzz {
 
-void initialiseLimits() {
+void initialiseLimits(bool again) {
     static bool done = false;
-    if (!done) {
+    if (!done || again) {
         done = true;
         Settings::shared().set("zip.inflate_max_bytes", "16777216");
     }

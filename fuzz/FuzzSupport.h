@@ -10,8 +10,9 @@
 
 namespace engine::fuzz {
 
-// Sets the inflate limit low; once per process.
-void initialiseLimits();
+// Sets the inflate limit low; once per process, or again after a target
+// reset the settings.
+void initialiseLimits(bool again = false);
 // A path whose content is exactly the given bytes (a memory file reopened by
 // its /proc name), valid until the next call.
 std::string memoryFile(const uint8_t* data, size_t size);

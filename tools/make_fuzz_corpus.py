@@ -125,3 +125,69 @@ out("ccz", "plain_v2.ccz", b"c" + ccz(bytes(range(256)), 2))
 out("ccz", "encrypted_header.ccz", b"c" + b"CCZp" + struct.pack(">HHII", 0, 0, 0, 4) + b"\x00" * 16)
 out("ccz", "small.gz", b"g" + gzip.compress(b"gzip data " * 30, mtime=0))
 out("ccz", "zlib.bin", b"m" + zlib.compress(b"in memory " * 20))
+
+# Socket frames: runs of [4-byte length counting itself][gzip stream].
+def frame(text):
+    packed = gzip.compress(text, mtime=0)
+    return struct.pack(">I", len(packed) + 4) + packed
+
+
+out("socket_frame", "two.bin", frame(b"hello") + frame("caf\u00e9 \u6e38".encode()))
+out("socket_frame", "empty_then_one.bin", struct.pack(">I", 0) + frame(b"{\"a\": 1}"))
+out("socket_frame", "cut_gzip.bin", (lambda f: struct.pack(">I", len(f) - 8 + 4) + f[4:-8])(frame(b"cut " * 50)))
+out("socket_frame", "trailing_bytes.bin", (lambda f: struct.pack(">I", len(f) + 4 - 4 + 3) + f[4:] + b"xyz")(frame(b"x")))
+out("socket_frame", "too_long.bin", struct.pack(">I", 102401) + b"\x1f\x8b")
+out("socket_frame", "bomb.bin", frame(b"\0" * (5 << 20)))
+
+# Zip archives read through the file utilities (fixed times: same bytes).
+def zip_bytes(entries):
+    import io
+    import zipfile
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as z:
+        for name, data, method in entries:
+            info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+            info.compress_type = method
+            z.writestr(info, data)
+    return buffer.getvalue()
+
+
+import zipfile  # noqa: E402
+out("zip", "stored.zip", zip_bytes([("a.txt", b"stored text", zipfile.ZIP_STORED)]))
+out("zip", "deflated.zip", zip_bytes([("a.txt", b"deflated " * 40, zipfile.ZIP_DEFLATED),
+                                      ("dir/b.bin", bytes(range(256)), zipfile.ZIP_DEFLATED)]))
+out("zip", "slip.zip", zip_bytes([("../a.txt", b"outside", zipfile.ZIP_STORED)]))
+
+# Sprite-sheet dictionaries, one per format the cache reads.
+def sheet(fmt, frames, fmt_binary=False):
+    body = {"frames": frames, "metadata": {"format": fmt, "textureFileName": "sheet.png"}}
+    return plistlib.dumps(body, fmt=plistlib.FMT_BINARY if fmt_binary else plistlib.FMT_XML)
+
+
+out("spritesheet", "format0.plist", sheet(0, {"a.png": {"x": 1, "y": 2, "width": 8, "height": 4, "offsetX": 0,
+                                                        "offsetY": 0, "originalWidth": 8, "originalHeight": 4}}))
+out("spritesheet", "format1.plist", sheet(1, {"a.png": {"frame": "{{0,0},{8,8}}", "offset": "{0,0}",
+                                                        "sourceSize": "{8,8}"}}))
+out("spritesheet", "format2.plist", sheet(2, {"a.png": {"frame": "{{0,0},{8,8}}", "offset": "{1,-1}",
+                                                        "rotated": True, "sourceColorRect": "{{0,0},{8,8}}",
+                                                        "sourceSize": "{10,10}"}}))
+out("spritesheet", "format3.bplist", sheet(3, {"b.png": {"spriteOffset": "{0,0}", "spriteSize": "{4,4}",
+                                                         "spriteSourceSize": "{4,4}", "textureRect": "{{4,4},{4,4}}",
+                                                         "textureRotated": False, "aliases": ["alias"]}}, True))
+
+# Settings files.
+out("settings", "sample.settings", b"# comment\napp.bundle_version = \"1.0\"\nview.width = 960\n"
+    b"a = true\nx.key = \"secret\"\r\n\n")
+out("settings", "bad_line.settings", b"a = 1\nthis is not a setting\n")
+out("settings", "escapes.settings", b"a.b = \"quote \\\" and \\\\ back\"\nimage.max_dimension = -4\n")
+
+# HTTP answers for the quick request, as a server would send them.
+body = b"answer body"
+packed = gzip.compress(b"z" * 4000, mtime=0)
+out("quick_http", "ok.http", b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body))
+out("quick_http", "chunked.http", b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")
+out("quick_http", "gzip.http", b"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: %d\r\n\r\n%s"
+    % (len(packed), packed))
+out("quick_http", "not_found.http", b"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nno!")
+out("quick_http", "cut.http", b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this")
+out("quick_http", "http10_close.http", b"HTTP/1.0 200 OK\r\n\r\nuntil the end")
