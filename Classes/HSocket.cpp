@@ -44,6 +44,7 @@ struct HSocket::Connection {
     uint16_t port;
     double connectTimeoutSeconds;
     size_t inflateCapacity;
+    size_t maxQueuedBytes; // received texts the game has not read yet
 
     // Written by the send thread while connecting, read by both threads after;
     // the main thread reaches it only under fdMutex, to shut it down.
@@ -110,6 +111,7 @@ void HSocket::init() {
     {
         std::lock_guard<std::mutex> lock(m_recvMutex);
         m_recvQueue.clear();
+        m_recvQueuedBytes = 0;
         m_recvGeneration = m_generation;
     }
     std::lock_guard<std::mutex> lock(m_eventMutex);
@@ -135,6 +137,8 @@ int HSocket::connect(const std::string& host, uint16_t port) {
     int64_t maxMessage = Settings::shared().getInt(kMaxMessageSetting, kDefaultMaxMessageBytes);
     // One more byte than the largest text: a stream that fills it is refused.
     connection->inflateCapacity = static_cast<size_t>(std::max<int64_t>(maxMessage, 0)) + 1;
+    int64_t maxQueued = Settings::shared().getInt(kMaxQueuedSetting, kDefaultMaxQueuedBytes);
+    connection->maxQueuedBytes = static_cast<size_t>(std::max<int64_t>(maxQueued, 0));
     connection->live = 1;
     try {
         connection->sendThread = std::thread(sendThreadEntry, connection.get());
@@ -167,6 +171,7 @@ std::string HSocket::recievePacketAsync() {
     }
     std::string text = std::move(m_recvQueue.front());
     m_recvQueue.pop_front();
+    m_recvQueuedBytes -= text.size();
     return text;
 }
 
@@ -285,11 +290,17 @@ void HSocket::sendMessageToUIThread(Connection& connection, int kind) {
     }
 }
 
-void HSocket::appendReceived(Connection& connection, std::string text) {
+bool HSocket::appendReceived(Connection& connection, std::string text) {
     std::lock_guard<std::mutex> lock(m_recvMutex);
     if (connection.generation == m_recvGeneration) {
+        // A peer that sends faster than the game reads must not fill memory.
+        if (text.size() > connection.maxQueuedBytes - std::min(connection.maxQueuedBytes, m_recvQueuedBytes)) {
+            return false;
+        }
+        m_recvQueuedBytes += text.size();
         m_recvQueue.push_back(std::move(text));
     }
+    return true;
 }
 
 void HSocket::sendThreadEntry(Connection* connection) {
@@ -499,6 +510,9 @@ void HSocket::doReceiveDataLoop(Connection& c) {
             sendMessageToUIThread(c, kEventError);
             return;
         }
-        appendReceived(c, std::move(text));
+        if (!appendReceived(c, std::move(text))) {
+            sendMessageToUIThread(c, kEventError); // past the queue bound: as a refused frame
+            return;
+        }
     }
 }

@@ -41,6 +41,10 @@ public:
     static constexpr const char* kConnectTimeoutSetting = "socket.connect_timeout_seconds";
     static constexpr const char* kMaxMessageSetting = "socket.max_message_bytes";
     static constexpr int64_t kDefaultMaxMessageBytes = 4 * 1024 * 1024;
+    // Setting: the most received text (bytes) a connection holds for the game
+    // to read; past it the connection fails as a refused frame does.
+    static constexpr const char* kMaxQueuedSetting = "socket.max_queued_bytes";
+    static constexpr int64_t kDefaultMaxQueuedBytes = 64 * 1024 * 1024;
 
     // The one socket of the scripts, made on first use and never freed; its
     // pump runs on the director's scheduler.
@@ -84,7 +88,8 @@ private:
     bool doSendPacketAsync(Connection& connection);
     void doReceiveDataLoop(Connection& connection);
     void sendMessageToUIThread(Connection& connection, int kind);
-    void appendReceived(Connection& connection, std::string text);
+    // False when the text would pass the connection's queue bound.
+    bool appendReceived(Connection& connection, std::string text);
     static void evaluate(const char* code);
 
     engine::CCScheduler* m_pScheduler;
@@ -102,6 +107,7 @@ private:
 
     std::mutex m_recvMutex;
     std::deque<std::string> m_recvQueue;
+    size_t m_recvQueuedBytes = 0;
     uint64_t m_recvGeneration = 0;
 
     std::mutex m_eventMutex;
