@@ -18,8 +18,8 @@
 #include "cocoa/CCObject.h"
 #include "platform/MainThreadQueue.h"
 
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
