@@ -1,5 +1,5 @@
 // The user-defaults store file and the one-way move from the older XML file.
-#include "support/user_default/CCUserDefault.h"
+#include "platform/user_default/CCUserDefault.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/CCCommon.h"

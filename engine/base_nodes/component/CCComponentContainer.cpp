@@ -1,8 +1,8 @@
-#include "support/component/CCComponentContainer.h"
+#include "base_nodes/component/CCComponentContainer.h"
 
 #include "base_nodes/CCNode.h"
+#include "base_nodes/component/CCComponent.h"
 #include "cocoa/CCDictionary.h"
-#include "support/component/CCComponent.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 // In-memory inflating of zlib and gzip data. The file readers and the CCZ
 // encryption live in ZipUtilsFile.cpp.
-#include "support/zip_support/ZipUtils.h"
+#include "platform/zip_support/ZipUtils.h"
 
 #include "platform/CCCommon.h"
 #include "support/Settings.h"

@@ -1,5 +1,5 @@
 // TGA decoding; every read is bounded by the buffer size.
-#include "support/image_support/TGAlib.h"
+#include "platform/image_support/TGAlib.h"
 
 #include "platform/CCFileUtils.h"
 

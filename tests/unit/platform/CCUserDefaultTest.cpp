@@ -2,7 +2,7 @@
 // binary), and the one-way move of values out of the older XML file.
 #include "../platform/FileUtilsTestTree.h"
 
-#include "support/user_default/CCUserDefault.h"
+#include "platform/user_default/CCUserDefault.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -2,8 +2,8 @@
 // and refusal of truncated, malformed and preset-dictionary data.
 #include "EngineTest.h"
 
+#include "platform/zip_support/ZipUtils.h"
 #include "support/Settings.h"
-#include "support/zip_support/ZipUtils.h"
 
 #include <zlib.h>
 

@@ -3,8 +3,8 @@
 #include "EngineTest.h"
 
 #include "platform/CCFileUtils.h"
+#include "platform/zip_support/ZipUtils.h"
 #include "support/Settings.h"
-#include "support/zip_support/ZipUtils.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Whole gzip files and CCZ files (plain and encrypted), and the key stream of
 // the encrypted form. Sizes from headers are checked against the data and the
 // inflate limit before anything is allocated.
-#include "support/zip_support/ZipUtils.h"
+#include "platform/zip_support/ZipUtils.h"
 
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"

@@ -3,7 +3,7 @@
 #include "EngineTest.h"
 
 #include "platform/CCFileUtils.h"
-#include "support/image_support/TGAlib.h"
+#include "platform/image_support/TGAlib.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "support/component/CCComponent.h"
+#include "base_nodes/component/CCComponent.h"
 #include "support/Create.h"
 
 namespace engine {
