@@ -71,8 +71,7 @@ CCTMXLayer* CCTMXLayer::create(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* la
         [&](CCTMXLayer* layer) { return layer->initWithTilesetInfo(tilesetInfo, layerInfo, mapInfo); });
 }
 
-bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo,
-                                     CCTMXMapInfo* mapInfo) {
+bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo) {
     if (layerInfo == nullptr || mapInfo == nullptr) {
         return false;
     }
@@ -208,8 +207,7 @@ void CCTMXLayer::parseInternalProperties() {
         m_bUseAutomaticVertexZ = true;
         if (m_uLayerOrientation == TMXOrientationHexagonal) {
             CCLog("TMX Hexa zOrder not supported");
-        } else if (m_uLayerOrientation != TMXOrientationOrthogonal &&
-                   m_uLayerOrientation != TMXOrientationIsometric) {
+        } else if (m_uLayerOrientation != TMXOrientationOrthogonal && m_uLayerOrientation != TMXOrientationIsometric) {
             CCLog("TMX invalid value");
         }
         CCString* alphaFuncValue = propertyNamed("cc_alpha_func");
@@ -229,8 +227,7 @@ void CCTMXLayer::parseInternalProperties() {
 
 CCPoint CCTMXLayer::calculateLayerOffset(const CCPoint& pos) {
     switch (m_uLayerOrientation) {
-    case TMXOrientationOrthogonal:
-        return CCPoint(pos.x * m_tMapTileSize.width, -pos.y * m_tMapTileSize.height);
+    case TMXOrientationOrthogonal: return CCPoint(pos.x * m_tMapTileSize.width, -pos.y * m_tMapTileSize.height);
     case TMXOrientationIsometric:
         return CCPoint((m_tMapTileSize.width / 2) * (pos.x - pos.y), (m_tMapTileSize.height / 2) * (-pos.x - pos.y));
     case TMXOrientationHexagonal:
@@ -238,8 +235,7 @@ CCPoint CCTMXLayer::calculateLayerOffset(const CCPoint& pos) {
             CCLog("offset for hexagonal map not implemented yet");
         }
         return CCPoint(0, 0);
-    default:
-        return CCPoint(0, 0);
+    default: return CCPoint(0, 0);
     }
 }
 
@@ -273,8 +269,8 @@ void CCTMXLayer::setupTileSprite(CCSprite* sprite, const CCPoint& pos, unsigned 
     if (gid & TMXTileFlipDiagonal) {
         sprite->setAnchorPoint(CCPoint(0.5f, 0.5f));
         CCPoint at = positionAt(pos);
-        sprite->setPosition(CCPoint(at.x + sprite->getContentSize().height / 2,
-                                    at.y + sprite->getContentSize().width / 2));
+        sprite->setPosition(
+            CCPoint(at.x + sprite->getContentSize().height / 2, at.y + sprite->getContentSize().width / 2));
         unsigned int flag = gid & (TMXTileFlipHorizontal | TMXTileFlipVertical);
         if (flag == TMXTileFlipHorizontal) {
             sprite->setRotation(90.0f);
@@ -528,17 +524,10 @@ CCString* CCTMXLayer::propertyNamed(const char* propertyName) {
 CCPoint CCTMXLayer::positionAt(const CCPoint& pos) {
     CCPoint ret = CCPointZero;
     switch (m_uLayerOrientation) {
-    case TMXOrientationOrthogonal:
-        ret = positionForOrthoAt(pos);
-        break;
-    case TMXOrientationIsometric:
-        ret = positionForIsoAt(pos);
-        break;
-    case TMXOrientationHexagonal:
-        ret = positionForHexAt(pos);
-        break;
-    default:
-        break;
+    case TMXOrientationOrthogonal: ret = positionForOrthoAt(pos); break;
+    case TMXOrientationIsometric: ret = positionForIsoAt(pos); break;
+    case TMXOrientationHexagonal: ret = positionForHexAt(pos); break;
+    default: break;
     }
     float scale = contentScale();
     return CCPoint(ret.x / scale, ret.y / scale);
@@ -571,8 +560,7 @@ int CCTMXLayer::vertexZForPos(const CCPoint& pos) {
         unsigned int maxVal = static_cast<unsigned int>(m_tLayerSize.width + m_tLayerSize.height);
         return ccSaturatingInt(-(static_cast<float>(maxVal) - (pos.x + pos.y)));
     }
-    case TMXOrientationOrthogonal:
-        return ccSaturatingInt(-(m_tLayerSize.height - pos.y));
+    case TMXOrientationOrthogonal: return ccSaturatingInt(-(m_tLayerSize.height - pos.y));
     default:
         // Reported once when the property was read.
         return 0;

@@ -306,8 +306,7 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
         double cells = static_cast<double>(size.width) * static_cast<double>(size.height);
         if (!(size.width >= 0 && size.height >= 0) || !(cells <= static_cast<double>(maxCells))) {
             CCLog("engine: TMX: layer '%s' of %g x %g tiles is beyond %lld cells", layer->m_sName.c_str(),
-                  static_cast<double>(size.width), static_cast<double>(size.height),
-                  static_cast<long long>(maxCells));
+                  static_cast<double>(size.width), static_cast<double>(size.height), static_cast<long long>(maxCells));
             m_bFailed = true;
         }
     } else if (element == "objectgroup") {
@@ -383,9 +382,7 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
             CCLog("TMX tile map: Parent element is unsupported. Cannot add property named '%s' with value '%s'",
                   propertyName.c_str(), value.c_str());
             return;
-        case TMXParentMap:
-            target = m_pProperties;
-            break;
+        case TMXParentMap: target = m_pProperties; break;
         case TMXParentLayer:
             if (CCTMXLayerInfo* layer = lastLayer()) {
                 if (layer->getProperties() == nullptr) {
@@ -402,16 +399,13 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
                 target = group->getProperties();
             }
             break;
-        case TMXParentObject:
-            target = lastObject();
-            break;
+        case TMXParentObject: target = lastObject(); break;
         case TMXParentTile:
             if (m_pTileProperties->m_eDictType != kCCDictStr) {
                 target = dynamic_cast<CCDictionary*>(m_pTileProperties->objectForKey(static_cast<int>(m_uParentGID)));
             }
             break;
-        default:
-            break;
+        default: break;
         }
         if (!storeString(target, CCString::create(value), propertyName)) {
             CCLog("engine: TMX: no place for the property '%s'; skipped", propertyName.c_str());

@@ -44,7 +44,8 @@ bool CCTileMapAtlas::initWithTileFile(const char* tile, const char* mapFile, int
         return false;
     }
     calculateItemsToRender();
-    if (!CCAtlasNode::initWithTileFile(tile, static_cast<unsigned int>(tileWidth), static_cast<unsigned int>(tileHeight),
+    if (!CCAtlasNode::initWithTileFile(tile, static_cast<unsigned int>(tileWidth),
+                                       static_cast<unsigned int>(tileHeight),
                                        static_cast<unsigned int>(m_nItemsToRender))) {
         return false;
     }
