@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the tile-map fixtures into tests/fixtures/tilemap_parallax_nodes/ and
-the TMX seed corpus into fuzz/corpus/tmx/.
+"""Writes the tile-map fixtures into tests/fixtures/tilemap_parallax_nodes/,
+the script tests' copies and the TMX seed corpus into fuzz/corpus/tmx/.
 
 - Tileset images (PNG, written with zlib): 8 x 8 tiles whose every pixel has
   its own colour, so any wrong flip, turn or tile shows; the same tiles with
@@ -11,6 +11,7 @@ the TMX seed corpus into fuzz/corpus/tmx/.
   test compares with the map tool's own renderer, and a 200 x 200 layer.
 - TGA maps of 2 x 2 cells written by ImageMagick (top-down, bottom-up and
   run-length), an 8-bit grey one and a 16-bit one (written here).
+- tests/script/cc/res/tmx/: copies of what the script tests read.
 - fuzz/corpus/tmx/: the documents above and a negative corpus (short data,
   compressed data of the wrong length, bad Base64 or zlib, CSV, a tile before
   its tileset, an object before its group, an empty property name, a tileset
@@ -250,6 +251,13 @@ write(FIXTURES, "map_empty.tga", struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 
 # 3 x 2 cells: red 5 in cell (0, 0) of a tile image 4 tiles wide.
 write(FIXTURES, "map_red5.tga", struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 3, 2, 24, 0)
       + bytes([0, 0, 5, 0, 0, 0, 0, 0, 1, 0, 0, 2, 9, 9, 0, 0, 0, 3]))
+
+# --- Script tests --------------------------------------------------------------------------
+
+SCRIPT_RES = os.path.join("tests", "script", "cc", "res", "tmx")
+for name in ("edge_zlib.tmx", "tiles.tsx", "tiles8.png", "wide.png", "map_bottomup.tga"):
+    with open(os.path.join(FIXTURES, name), "rb") as f:
+        write(SCRIPT_RES, name, f.read())
 
 # --- Fuzz seeds -------------------------------------------------------------------------------
 

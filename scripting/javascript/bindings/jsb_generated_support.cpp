@@ -3,6 +3,7 @@
 #include "jsb_generated_support.h"
 
 #include "cocoa/CCArray.h"
+#include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
 
 #include <js/Object.h>
@@ -78,6 +79,14 @@ bool fromCString(JSContext* cx, const char* value, JS::MutableHandleValue rval) 
 bool fromStdString(JSContext* cx, const std::string& value, JS::MutableHandleValue rval) {
     rval.set(std_string_to_jsval(cx, value));
     return !JS_IsExceptionPending(cx);
+}
+
+bool fromCCString(JSContext* cx, engine::CCString* value, JS::MutableHandleValue rval) {
+    if (value == nullptr) {
+        rval.setNull();
+        return true;
+    }
+    return fromStdString(cx, value->m_sString, rval);
 }
 
 bool fromPoint(JSContext* cx, const engine::CCPoint& value, JS::MutableHandleValue rval) {

@@ -34,6 +34,7 @@
 namespace engine {
 class CCArray;
 class CCDictionary;
+class CCString;
 } // namespace engine
 
 namespace jsb {
@@ -276,6 +277,9 @@ inline bool fromFloat(JSContext* cx, float value, JS::MutableHandleValue rval) {
 // Null for a null or empty text.
 bool fromCString(JSContext* cx, const char* value, JS::MutableHandleValue rval);
 bool fromStdString(JSContext* cx, const std::string& value, JS::MutableHandleValue rval);
+// The text of an engine string; null for a null string (a lookup that found
+// nothing) as for an empty one.
+bool fromCCString(JSContext* cx, engine::CCString* value, JS::MutableHandleValue rval);
 // Fresh plain objects; null when the engine cannot make one.
 bool fromPoint(JSContext* cx, const engine::CCPoint& value, JS::MutableHandleValue rval);
 bool fromSize(JSContext* cx, const engine::CCSize& value, JS::MutableHandleValue rval);
