@@ -6,9 +6,7 @@
 #include "SimpleAudioEngine.h"
 #include "VNativeUtils.h"
 #include "VUpdateManager.h"
-#include "XMLHTTPRequest.h"
-#include "js_engine_manual.h"
-#include "jsb_auto.h"
+#include "jsb_registrations.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEGLView.h"
@@ -17,34 +15,6 @@
 
 using namespace engine;
 
-namespace {
-
-struct Registration {
-    const char* name;
-    ScriptingCore::RegisterFunction fn; // null: that script API is not built yet
-};
-
-// The script host runs them in this order after its own defaults: the
-// generated engine classes first, since the extension and studio prototypes
-// derive from them and the hand-written parts add to them.
-const Registration kRegistrations[] = {
-    {"register_all_engine", register_all_engine},
-    {"register_all_engine_extension", nullptr},
-    {"register_all_engine_extension_manual", nullptr},
-    {"register_engine_js_extensions", register_engine_js_extensions},
-    {"register_all_engine_studio", nullptr},
-    {"register_all_engine_studio_manual", nullptr},
-    {"register_CCBuilderReader", nullptr},
-    {"jsb_register_chipmunk", nullptr},
-    {"jsb_register_system", nullptr},
-    {"JSB_register_opengl", nullptr},
-    {"MinXmlHttpRequest::_js_register", MinXmlHttpRequest::_js_register},
-    {"register_jsb_websocket", nullptr},
-    {"jsb_register_socket", nullptr},
-};
-
-} // namespace
-
 AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate() { CCScriptEngineManager::purgeSharedManager(); }
@@ -52,7 +22,7 @@ AppDelegate::~AppDelegate() { CCScriptEngineManager::purgeSharedManager(); }
 const std::vector<std::string>& AppDelegate::registrationOrder() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> out;
-        for (const Registration& r : kRegistrations) {
+        for (const jsb::Registration& r : jsb::registrationList()) {
             out.push_back(r.name);
         }
         return out;
@@ -60,15 +30,7 @@ const std::vector<std::string>& AppDelegate::registrationOrder() {
     return names;
 }
 
-std::vector<std::string> AppDelegate::registeredCallbacks() {
-    std::vector<std::string> out;
-    for (const Registration& r : kRegistrations) {
-        if (r.fn) {
-            out.push_back(r.name);
-        }
-    }
-    return out;
-}
+std::vector<std::string> AppDelegate::registeredCallbacks() { return jsb::builtRegistrations(); }
 
 bool AppDelegate::applicationDidFinishLaunching() {
     CCDirector* director = CCDirector::sharedDirector();
@@ -86,12 +48,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
                                {"orientation", "portrait"},
                                {"urlScheme", settings.getString("channel.url_scheme", "QXPlatformSDK3.0")}});
 
+    // The one registration list, in order, after the host's own defaults.
     ScriptingCore* core = ScriptingCore::getInstance();
-    for (const Registration& r : kRegistrations) {
-        if (r.fn) {
-            core->addRegisterCallback(r.fn);
-        }
-    }
+    jsb::addRegistrations(core);
     core->start();
     core->attachToFrameLoop();
     // What the music threads post (a track's end) reaches its listeners on

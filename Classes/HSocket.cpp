@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -39,7 +41,8 @@ void nameThread(const char* name) { pthread_setname_np(pthread_self(), name); }
 // only after joining both.
 struct HSocket::Connection {
     HSocket* owner;
-    uint64_t generation;
+    // Where this connection's threads post; the socket drops it at the next connect.
+    std::shared_ptr<Inbox> inbox;
     std::string host;
     uint16_t port;
     double connectTimeoutSeconds;
@@ -106,16 +109,7 @@ HSocket::~HSocket() {
     reapConnections(true);
 }
 
-void HSocket::init() {
-    {
-        std::lock_guard<std::mutex> lock(m_recvMutex);
-        m_recvQueue.clear();
-        m_recvGeneration = m_generation;
-    }
-    std::lock_guard<std::mutex> lock(m_eventMutex);
-    m_eventQueue.clear();
-    m_eventGeneration = m_generation;
-}
+void HSocket::init() { m_inbox = std::make_shared<Inbox>(); }
 
 int HSocket::connect(const std::string& host, uint16_t port) {
     endConnection();
@@ -123,12 +117,11 @@ int HSocket::connect(const std::string& host, uint16_t port) {
     m_strHost = host;
     m_nPort = port;
     m_bConnected = false;
-    ++m_generation;
     init();
 
     auto connection = std::make_unique<Connection>();
     connection->owner = this;
-    connection->generation = m_generation;
+    connection->inbox = m_inbox;
     connection->host = host;
     connection->port = port;
     connection->connectTimeoutSeconds = Settings::shared().getDouble(kConnectTimeoutSetting, 10.0);
@@ -160,15 +153,7 @@ int HSocket::sendPacketAsync(const char* data, int length) {
     return 0;
 }
 
-std::string HSocket::recievePacketAsync() {
-    std::lock_guard<std::mutex> lock(m_recvMutex);
-    if (m_recvQueue.empty()) {
-        return std::string();
-    }
-    std::string text = std::move(m_recvQueue.front());
-    m_recvQueue.pop_front();
-    return text;
-}
+std::string HSocket::recievePacketAsync() { return m_inbox->received.take().value_or(std::string()); }
 
 void HSocket::disconnect() {
     endConnection();
@@ -239,57 +224,42 @@ void HSocket::evaluate(const char* code) {
 void HSocket::postData(float delta) {
     (void)delta;
     reapConnections(false);
-    std::unique_ptr<Message> event;
-    {
-        std::lock_guard<std::mutex> lock(m_eventMutex);
-        if (!m_eventQueue.empty()) {
-            event = std::move(m_eventQueue.front());
-            m_eventQueue.pop_front();
-        }
-    }
-    if (event) {
-        switch (event->kind) {
-        case kEventError:
-            m_bConnected = false;
-            evaluate("SocketHelper.onError();");
-            break;
-        case kEventClosed:
-            if (m_current) {
-                m_current->requestStop();
-            }
-            m_bConnected = false;
-            unschedulePump();
-            evaluate("SocketHelper.onClose();");
-            break;
-        case kEventConnected:
-            m_bConnected = true;
-            evaluate("SocketHelper.onConnected();");
-            break;
-        default: break;
-        }
-    }
-    bool pending;
-    {
-        std::lock_guard<std::mutex> lock(m_recvMutex);
-        pending = !m_recvQueue.empty();
-    }
-    if (pending) {
+    // At most one event a frame. Its script call may connect anew, which
+    // replaces the inbox: the one drained is held until the call returns.
+    std::shared_ptr<Inbox> inbox = m_inbox;
+    inbox->events.drain([this](Message event) { handleEvent(event.kind); }, 1);
+    // Then, event or not, one call for whatever texts wait in the current inbox.
+    if (!m_inbox->received.empty()) {
         evaluate("SocketHelper.recieveData();");
     }
 }
 
-void HSocket::sendMessageToUIThread(Connection& connection, int kind) {
-    std::lock_guard<std::mutex> lock(m_eventMutex);
-    if (connection.generation == m_eventGeneration) {
-        m_eventQueue.push_back(std::make_unique<Message>(Message{kind}));
+void HSocket::handleEvent(int kind) {
+    switch (kind) {
+    case kEventError:
+        m_bConnected = false;
+        evaluate("SocketHelper.onError();");
+        break;
+    case kEventClosed:
+        if (m_current) {
+            m_current->requestStop();
+        }
+        m_bConnected = false;
+        unschedulePump();
+        evaluate("SocketHelper.onClose();");
+        break;
+    case kEventConnected:
+        m_bConnected = true;
+        evaluate("SocketHelper.onConnected();");
+        break;
+    default: break;
     }
 }
 
+void HSocket::sendMessageToUIThread(Connection& connection, int kind) { connection.inbox->events.post(Message{kind}); }
+
 void HSocket::appendReceived(Connection& connection, std::string text) {
-    std::lock_guard<std::mutex> lock(m_recvMutex);
-    if (connection.generation == m_recvGeneration) {
-        m_recvQueue.push_back(std::move(text));
-    }
+    connection.inbox->received.post(std::move(text));
 }
 
 void HSocket::sendThreadEntry(Connection* connection) {

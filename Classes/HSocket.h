@@ -8,18 +8,18 @@
 //
 // Every connection keeps its own send queue, stop flag and descriptor, so a
 // new connect ends the earlier connection without sharing anything with its
-// threads; what those threads post afterwards is dropped by generation. The
-// descriptor is closed by whichever of its two threads ends last, and the
-// threads are joined (once they have ended) by the main thread, at the latest
-// when the object goes.
+// threads. Its threads post events and texts to the main-thread queues of its
+// inbox; a connect gives the socket a new inbox, so what the threads of an
+// earlier connection post afterwards reaches nobody. The descriptor is closed
+// by whichever of its two threads ends last, and the threads are joined (once
+// they have ended) by the main thread, at the latest when the object goes.
 #pragma once
 
 #include "cocoa/CCObject.h"
+#include "platform/MainThreadQueue.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -69,13 +69,21 @@ public:
 
 private:
     struct Connection;
+    // What one connection's threads hand to the main thread, oldest first.
+    struct Inbox {
+        engine::MainThreadQueue<Message> events;
+        engine::MainThreadQueue<std::string> received;
+    };
 
+    // Gives the socket a new, empty inbox.
     void init();
     void endConnection();
     // Joins and frees ended connections; with wait, every connection.
     void reapConnections(bool wait);
     void schedulePump();
     void unschedulePump();
+    // The pump's handling of one connection event.
+    void handleEvent(int kind);
 
     static void sendThreadEntry(Connection* connection);
     static void recvThreadEntry(Connection* connection);
@@ -83,8 +91,8 @@ private:
     // Sends one queued message; false when the send thread is to end.
     bool doSendPacketAsync(Connection& connection);
     void doReceiveDataLoop(Connection& connection);
-    void sendMessageToUIThread(Connection& connection, int kind);
-    void appendReceived(Connection& connection, std::string text);
+    static void sendMessageToUIThread(Connection& connection, int kind);
+    static void appendReceived(Connection& connection, std::string text);
     static void evaluate(const char* code);
 
     engine::CCScheduler* m_pScheduler;
@@ -97,14 +105,7 @@ private:
     // The current connection and those still ending; main thread only.
     std::unique_ptr<Connection> m_current;
     std::vector<std::unique_ptr<Connection>> m_ending;
-    // Raised by every connect; threads of older connections post nothing.
-    uint64_t m_generation = 0;
-
-    std::mutex m_recvMutex;
-    std::deque<std::string> m_recvQueue;
-    uint64_t m_recvGeneration = 0;
-
-    std::mutex m_eventMutex;
-    std::deque<std::unique_ptr<Message>> m_eventQueue;
-    uint64_t m_eventGeneration = 0;
+    // The last connection's inbox (an empty one before the first connect),
+    // kept after a disconnect: the texts that arrived can still be taken.
+    std::shared_ptr<Inbox> m_inbox;
 };

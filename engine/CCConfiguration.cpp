@@ -122,7 +122,6 @@ bool CCConfiguration::getBool(const char* key, bool defaultValue) const {
         return text->boolValue();
     }
     CCAssert(false, "Key found, but from different type");
-    return defaultValue;
 }
 
 double CCConfiguration::getNumber(const char* key, double defaultValue) const {
@@ -140,7 +139,6 @@ double CCConfiguration::getNumber(const char* key, double defaultValue) const {
         return text->doubleValue();
     }
     CCAssert(false, "Key found, but from different type");
-    return defaultValue;
 }
 
 } // namespace engine

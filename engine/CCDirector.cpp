@@ -11,6 +11,7 @@
 #include "kazmath/vec3.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "label_nodes/CCLabelAtlas.h"
+#include "label_nodes/CCLabelBMFont.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "layers_scenes_transitions_nodes/CCTransition.h"
 #include "platform/CCCommon.h"
@@ -25,6 +26,7 @@
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/user_default/CCUserDefault.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
@@ -34,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <typeinfo>
+#include <vector>
 
 namespace engine {
 
@@ -44,6 +47,60 @@ CCDisplayLinkDirector* s_SharedDirector = nullptr;
 constexpr int kPixelFormatRGBA8888 = 0;
 constexpr int kPixelFormatRGBA4444 = 6;
 constexpr int kPixelFormatRGB5A1 = 7;
+
+struct PurgeStep {
+    const char* name;
+    void (*run)();
+};
+
+// What the director's purge empties once its own state is gone, in this
+// order. The list is closed: a cache that comes later is not purged here
+// unless the director itself is meant to purge it.
+constexpr PurgeStep kDirectorPurgeSteps[] = {
+    {"CCLabelBMFont::purgeCachedData", &CCLabelBMFont::purgeCachedData},
+    {"ccDrawFree", &ccDrawFree},
+    {"CCAnimationCache::purgeSharedAnimationCache", &CCAnimationCache::purgeSharedAnimationCache},
+    {"CCSpriteFrameCache::purgeSharedSpriteFrameCache", &CCSpriteFrameCache::purgeSharedSpriteFrameCache},
+    {"CCTextureCache::purgeSharedTextureCache", &CCTextureCache::purgeSharedTextureCache},
+    {"CCShaderCache::purgeSharedShaderCache", &CCShaderCache::purgeSharedShaderCache},
+    {"CCFileUtils::purgeFileUtils", &CCFileUtils::purgeFileUtils},
+    {"CCConfiguration::purgeConfiguration", &CCConfiguration::purgeConfiguration},
+    {"CCUserDefault::purgeSharedUserDefault", &CCUserDefault::purgeSharedUserDefault},
+    {"CCNotificationCenter::purgeNotificationCenter", &CCNotificationCenter::purgeNotificationCenter},
+    {"ccGLInvalidateStateCache", &ccGLInvalidateStateCache},
+};
+
+struct CachedDataPurge {
+    std::string name;
+    std::function<void()> run;
+};
+
+// The memory-warning purge, process-wide (it outlives any one director). The
+// director's own three are in place before anything can register.
+std::vector<CachedDataPurge>& cachedDataPurges() {
+    static std::vector<CachedDataPurge> purges = {
+        {"CCLabelBMFont::purgeCachedData", [] { CCLabelBMFont::purgeCachedData(); }},
+        {"CCTextureCache::removeUnusedTextures",
+         [] {
+             if (s_SharedDirector && s_SharedDirector->getOpenGLView()) {
+                 CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+             }
+         }},
+        {"CCFileUtils::purgeCachedEntries", [] { CCFileUtils::sharedFileUtils()->purgeCachedEntries(); }},
+    };
+    return purges;
+}
+
+std::function<void(const char*)>& purgeStepObserver() {
+    static std::function<void(const char*)> observer;
+    return observer;
+}
+
+void notePurgeStep(const char* name) {
+    if (const auto& observer = purgeStepObserver()) {
+        observer(name);
+    }
+}
 } // namespace
 
 const char* engineVersion() { return "2.2.3"; }
@@ -454,19 +511,10 @@ void CCDirector::purgeDirector() {
     CC_SAFE_RELEASE_NULL(m_pSPFLabel);
     CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
 
-    // The caches of the other subsystems join here, in this order, as they
-    // come: bitmap-font configurations, primitives, animations, sprite frames,
-    // textures, shaders.
-    ccDrawFree();
-    CCAnimationCache::purgeSharedAnimationCache();
-    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
-    CCTextureCache::purgeSharedTextureCache();
-    CCShaderCache::purgeSharedShaderCache();
-    CCFileUtils::purgeFileUtils();
-    CCConfiguration::purgeConfiguration();
-    // User defaults join here.
-    CCNotificationCenter::purgeNotificationCenter();
-    ccGLInvalidateStateCache();
+    for (const PurgeStep& step : kDirectorPurgeSteps) {
+        notePurgeStep(step.name);
+        step.run();
+    }
     if (m_pobOpenGLView) {
         CHECK_GL_ERROR_DEBUG();
     }
@@ -486,11 +534,32 @@ void CCDirector::setNotificationNode(CCNode* node) {
 }
 
 void CCDirector::purgeCachedData() {
-    // Bitmap-font configurations join here.
-    if (m_pobOpenGLView) {
-        CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    // A copy: a purge may register or remove others.
+    const std::vector<CachedDataPurge> purges = cachedDataPurges();
+    for (const CachedDataPurge& purge : purges) {
+        notePurgeStep(purge.name.c_str());
+        purge.run();
     }
-    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+}
+
+void CCDirector::addCachedDataPurge(const std::string& name, std::function<void()> purge) {
+    std::vector<CachedDataPurge>& purges = cachedDataPurges();
+    for (CachedDataPurge& entry : purges) {
+        if (entry.name == name) {
+            entry.run = std::move(purge);
+            return;
+        }
+    }
+    purges.push_back({name, std::move(purge)});
+}
+
+void CCDirector::removeCachedDataPurge(const std::string& name) {
+    std::vector<CachedDataPurge>& purges = cachedDataPurges();
+    std::erase_if(purges, [&](const CachedDataPurge& entry) { return entry.name == name; });
+}
+
+void CCDirector::setPurgeStepObserver(std::function<void(const char*)> observer) {
+    purgeStepObserver() = std::move(observer);
 }
 
 // --- View and coordinates ------------------------------------------------------------------
@@ -633,9 +702,6 @@ kmMat4 projectionTimesModelview() {
 
 CCPoint CCDirector::convertToGL(const CCPoint& uiPoint) const {
     CCAssert(m_pobOpenGLView, "opengl view should not be null");
-    if (!m_pobOpenGLView) {
-        return uiPoint;
-    }
     kmMat4 transform = projectionTimesModelview();
     kmMat4 transformInv;
     if (!kmMat4Inverse(&transformInv, &transform)) {
@@ -653,9 +719,6 @@ CCPoint CCDirector::convertToGL(const CCPoint& uiPoint) const {
 
 CCPoint CCDirector::convertToUI(const CCPoint& glPoint) const {
     CCAssert(m_pobOpenGLView, "opengl view should not be null");
-    if (!m_pobOpenGLView) {
-        return glPoint;
-    }
     kmMat4 transform = projectionTimesModelview();
     kmVec3 clipCoord;
     kmVec3 glCoord = {glPoint.x, glPoint.y, 0.0f};

@@ -11,6 +11,7 @@
 #include "platform/CCTime.h"
 
 #include <functional>
+#include <string>
 
 namespace engine {
 
@@ -163,7 +164,19 @@ public:
 
     // --- Caches ------------------------------------------------------------------------
 
+    // What a memory warning does: every cache registered for it lets go of
+    // what it can rebuild, in the order registered. The director's own three
+    // come first: the bitmap-font configurations, the unused textures (while
+    // a view is set) and the file utilities' cached paths.
     void purgeCachedData();
+    // Registers a cache for purgeCachedData under a name (main thread). A
+    // name registered again keeps its place and takes the new function.
+    static void addCachedDataPurge(const std::string& name, std::function<void()> purge);
+    // Takes the registration of that name away, if there is one.
+    static void removeCachedDataPurge(const std::string& name);
+    // Test hook: told the name of each step of the director's purge and of
+    // purgeCachedData just before the step runs; an empty function stops it.
+    static void setPurgeStepObserver(std::function<void(const char*)> observer);
     // Reads the configuration into the director's defaults (frame rate,
     // statistics, projection, pixel formats).
     void setDefaultValues();

@@ -6,6 +6,7 @@
 #include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/Create.h"
 
 namespace engine {
 
@@ -92,17 +93,12 @@ CCTimer::CCTimer()
 CCTimer::~CCTimer() = default;
 
 CCTimer* CCTimer::timerWithTarget(CCObject* target, SEL_SCHEDULE selector, float seconds) {
-    auto* timer = new CCTimer();
-    timer->initWithTarget(target, selector, seconds, kCCRepeatForever, 0.0f);
-    timer->autorelease();
-    return timer;
+    return createInitialised<CCTimer>(
+        [&](CCTimer* timer) { timer->initWithTarget(target, selector, seconds, kCCRepeatForever, 0.0f); });
 }
 
 CCTimer* CCTimer::timerWithScriptHandler(int handler, float seconds) {
-    auto* timer = new CCTimer();
-    timer->initWithScriptHandler(handler, seconds);
-    timer->autorelease();
-    return timer;
+    return createInitialised<CCTimer>([&](CCTimer* timer) { timer->initWithScriptHandler(handler, seconds); });
 }
 
 bool CCTimer::initWithScriptHandler(int handler, float seconds) {
@@ -180,7 +176,7 @@ CCScheduler::CCScheduler()
     : m_fTimeScale(1.0f), m_pUpdatesNegList(nullptr), m_pUpdates0List(nullptr), m_pUpdatesPosList(nullptr),
       m_pTimersHead(nullptr), m_pTimersTail(nullptr), m_pTimerWalkNext(nullptr), m_pUpdateWalkNext(nullptr),
       m_pCurrentTarget(nullptr), m_bCurrentTargetSalvaged(false), m_bUpdateHashLocked(false),
-      m_pScriptHandlerEntries(nullptr), m_ownThread(std::this_thread::get_id()), m_bHasQueuedCalls(false) {}
+      m_pScriptHandlerEntries(nullptr), m_ownThread(std::this_thread::get_id()) {}
 
 CCScheduler::~CCScheduler() {
     unscheduleAll();
@@ -444,9 +440,7 @@ void CCScheduler::addScriptHandlerEntry(CCObject* entry) {
 void CCScheduler::pauseTarget(CCObject* target) {
     CCAssert(target != nullptr, "");
     if (!onOwnThread()) {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        m_queuedCalls.emplace_back(target, false);
-        m_bHasQueuedCalls = true;
+        m_queuedCalls.post({target, false});
         return;
     }
     if (_hashSelectorEntry* element = findTimerElement(target)) {
@@ -463,9 +457,7 @@ void CCScheduler::resumeTarget(CCObject* target) {
     if (!onOwnThread()) {
         // The network thread resumes its client's schedule: the structures
         // here belong to the main thread, so the call waits for the next tick.
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        m_queuedCalls.emplace_back(target, true);
-        m_bHasQueuedCalls = true;
+        m_queuedCalls.post({target, true});
         return;
     }
     if (_hashSelectorEntry* element = findTimerElement(target)) {
@@ -489,23 +481,17 @@ bool CCScheduler::isTargetPaused(CCObject* target) {
 }
 
 void CCScheduler::applyQueuedCalls() {
-    std::vector<std::pair<CCObject*, bool>> calls;
-    {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        calls.swap(m_queuedCalls);
-        m_bHasQueuedCalls = false;
-    }
-    for (const auto& [target, resume] : calls) {
-        if (resume) {
-            resumeTarget(target);
+    m_queuedCalls.drain([this](std::pair<CCObject*, bool> call) {
+        if (call.second) {
+            resumeTarget(call.first);
         } else {
-            pauseTarget(target);
+            pauseTarget(call.first);
         }
-    }
+    });
 }
 
 void CCScheduler::update(float dt) {
-    if (m_bHasQueuedCalls) {
+    if (!m_queuedCalls.empty()) {
         applyQueuedCalls();
     }
     m_bUpdateHashLocked = true;

@@ -5,11 +5,10 @@
 #pragma once
 
 #include "cocoa/CCObject.h"
+#include "platform/MainThreadQueue.h"
 #include "support/data_support/ccCArray.h"
 
-#include <atomic>
 #include <climits>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -141,10 +140,8 @@ private:
     CCArray* m_pScriptHandlerEntries;
 
     std::thread::id m_ownThread;
-    std::mutex m_queueMutex;
     // Pause (false) and resume (true) requests from other threads.
-    std::vector<std::pair<CCObject*, bool>> m_queuedCalls;
-    std::atomic<bool> m_bHasQueuedCalls;
+    MainThreadQueue<std::pair<CCObject*, bool>> m_queuedCalls;
 };
 
 } // namespace engine

@@ -4,8 +4,8 @@
 
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
-#include "platform/CCPlistIO.h"
 #include "platform/CCSAXParser.h"
+#include "platform/PlistIO.h"
 
 using namespace engine;
 

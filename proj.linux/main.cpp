@@ -12,9 +12,9 @@
 #include "SimpleAudioEngine.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCApplication.h"
-#include "platform/linux/CCCommandLine.h"
 #include "platform/linux/CCEGLView.h"
-#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/CommandLine.h"
+#include "platform/linux/FileUtilsLinux.h"
 #include "support/Settings.h"
 
 namespace {
@@ -36,18 +36,18 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     using engine::Settings;
-    engine::CCCommandLine commandLine;
+    engine::CommandLine commandLine;
     std::string error;
     if (!commandLine.parse(argc, argv, &error)) {
         return fail(error + " (velmo --help lists the options)");
     }
     if (commandLine.help) {
-        std::fputs(engine::CCCommandLine::usage(), stdout);
+        std::fputs(engine::CommandLine::usage(), stdout);
         return 0;
     }
 
     std::string resources =
-        commandLine.resources.empty() ? engine::CCFileUtilsLinux::getResourceDirectory() : commandLine.resources;
+        commandLine.resources.empty() ? engine::FileUtilsLinux::getResourceDirectory() : commandLine.resources;
     std::error_code ec;
     if (!std::filesystem::is_directory(resources, ec)) {
         return fail("the resource directory " + resources + " does not exist");

@@ -20,16 +20,22 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tools/lsan.supp:print_sup
 jobs=$(nproc)
 cmake --preset asan-ubsan >/dev/null
 cmake --build --preset asan-ubsan -j "$jobs"
-# One retry: the leak checker's tracer can crash while the GL driver's worker
-# threads exit; a real fault fails both runs.
-ctest --test-dir build/asan --output-on-failure -j "$jobs" --no-tests=error --repeat until-pass:2 "$@"
+# Each test runs once and any failure fails the run; a test that passes only
+# when run again is a fault. The one exception (tools/ctest_once.py): the leak
+# checker's tracer can crash while the GL driver's worker threads exit, after
+# the test passed ("Tracer caught signal" and "LeakSanitizer has encountered a
+# fatal error", nothing else wrong). Such a test is run once more and, when it
+# passes, reported by name as a "known leak-checker crash at exit".
+python3 tools/ctest_once.py build/asan --output-on-failure -j "$jobs" --no-tests=error "$@"
 
 # ThreadSanitizer over the tests whose code runs threads of its own (HTTP,
-# socket, audio); their binaries never start the script engine. The shared
-# socket lives for the whole process, so its last, ended threads are joined
-# at the next connect, never at exit: thread-leak reports are off.
+# socket, audio, and the main-thread queue they all post to); their binaries
+# never start the script engine. The shared socket lives for the whole
+# process, so its last, ended threads are joined at the next connect, never
+# at exit: thread-leak reports are off.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/tools/tsan.supp:halt_on_error=1:report_thread_leaks=0}
-thread_targets=(unit_network unit_Classes unit_audio)
+thread_targets=(unit_network unit_Classes unit_audio unit_platform)
 cmake --preset tsan >/dev/null
 cmake --build build/tsan -j "$jobs" --target "${thread_targets[@]}"
-ctest --test-dir build/tsan --output-on-failure -j "$jobs" --repeat until-pass:2 -R '^(network|Classes|audio)\.' "$@"
+python3 tools/ctest_once.py build/tsan --output-on-failure -j "$jobs" \
+  -R '^((network|Classes|audio)\.|platform\.MainThreadQueueTest\.)' "$@"

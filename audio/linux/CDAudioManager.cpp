@@ -77,7 +77,7 @@ void CDAudioManager::end() {
     }
 }
 
-int CDAudioManager::pump() { return CDMainThreadQueue::pump(); }
+int CDAudioManager::pump() { return static_cast<int>(mainThreadQueue().run()); }
 
 CDAudioManager::CDAudioManager(int mode) {
     {

@@ -36,32 +36,9 @@ void CDNotificationCenter::post(const std::string& name) {
     }
 }
 
-CDMainThreadQueue& CDMainThreadQueue::shared() {
-    static CDMainThreadQueue queue;
+engine::MainThreadQueue<>& mainThreadQueue() {
+    static engine::MainThreadQueue<> queue;
     return queue;
-}
-
-void CDMainThreadQueue::post(std::function<void()> task) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_tasks.push_back(std::move(task));
-}
-
-int CDMainThreadQueue::pump() {
-    CDMainThreadQueue& q = shared();
-    std::vector<std::function<void()>> tasks;
-    {
-        std::lock_guard<std::mutex> lock(q.m_mutex);
-        tasks.swap(q.m_tasks);
-    }
-    for (auto& task : tasks) {
-        task();
-    }
-    return static_cast<int>(tasks.size());
-}
-
-size_t CDMainThreadQueue::pending() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_tasks.size();
 }
 
 } // namespace audio

@@ -4,10 +4,13 @@
 // engine posts "kCDN_BadAlContext" for the audio manager. Observers are called
 // on the posting thread, outside the centre's lock.
 //
-// CDMainThreadQueue: background threads of the audio engine (the music
-// players) never call engine or script code; they post a task here, and the
-// main thread runs the tasks when it calls pump() once a frame.
+// mainThreadQueue(): background threads of the audio engine (the music
+// players) never call engine or script code; they post a task there, and the
+// main thread runs every waiting task when it calls CDAudioManager::pump()
+// once a frame.
 #pragma once
+
+#include "platform/MainThreadQueue.h"
 
 #include <functional>
 #include <mutex>
@@ -36,21 +39,7 @@ private:
     std::vector<Entry> m_entries;
 };
 
-class CDMainThreadQueue {
-public:
-    static CDMainThreadQueue& shared();
-
-    // Safe from any thread.
-    void post(std::function<void()> task);
-    // Runs, on the calling thread, every task posted before the call, in order.
-    // Returns how many ran.
-    static int pump();
-    // Tasks waiting.
-    size_t pending();
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::function<void()>> m_tasks;
-};
+// The audio engine's one queue of work for the main thread.
+engine::MainThreadQueue<>& mainThreadQueue();
 
 } // namespace audio

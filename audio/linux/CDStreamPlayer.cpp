@@ -275,7 +275,7 @@ void CDStreamPlayer::finish() {
     seekFrames(0);
     m_loopsDone = 0;
     std::weak_ptr<CDStreamPlayer> weak = weak_from_this();
-    CDMainThreadQueue::shared().post([weak] {
+    mainThreadQueue().post([weak] {
         if (auto player = weak.lock()) {
             if (player->m_delegate) {
                 player->m_delegate->audioPlayerDidFinishPlaying(player.get(), true);

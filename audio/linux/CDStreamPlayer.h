@@ -5,8 +5,8 @@
 //
 // Every call comes from the main thread and is carried out on the player's
 // thread, which also keeps the queue filled. The thread never calls engine or
-// script code: the end of playing is posted to CDMainThreadQueue and the
-// delegate hears of it when the main thread pumps that queue.
+// script code: the end of playing is posted to the audio engine's main-thread
+// queue and the delegate hears of it when the main thread pumps that queue.
 #pragma once
 
 #include <AL/al.h>

@@ -4,7 +4,7 @@
 // reaching here are those no search path held.
 #include "linux/CDOpenALSupport.h"
 
-#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/FileUtilsLinux.h"
 
 #include <sys/stat.h>
 
@@ -14,7 +14,7 @@ std::string CDUtilities::fullPathFromRelativePath(const std::string& path) {
     if (path.empty() || path[0] == '/') {
         return path;
     }
-    std::string root = engine::CCFileUtilsLinux::getResourceDirectory();
+    std::string root = engine::FileUtilsLinux::getResourceDirectory();
     if (root.empty()) {
         return path;
     }

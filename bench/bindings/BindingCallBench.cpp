@@ -8,8 +8,8 @@
 #include "ScriptingCore.h"
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCAutoreleasePool.h"
-#include "jsb_auto.h"
 #include "jsb_entry.h"
+#include "jsb_registrations.h"
 #include "script_support/CCScriptSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +32,7 @@ public:
     Host() {
         core = ScriptingCore::getInstance();
         engine::CCScriptEngineManager::sharedManager()->setScriptEngine(core);
-        core->addRegisterCallback(register_all_engine);
+        jsb::addRegistrations(core);
         core->start();
         cx = core->getGlobalContext();
         JS::RootedObject global(cx, core->getGlobalObject());

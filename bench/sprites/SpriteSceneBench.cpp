@@ -25,6 +25,7 @@
 #include "platform/linux/CCEGLView.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
+#include "support/Create.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
@@ -64,10 +65,8 @@ double msSince(Clock::time_point start) {
 class TimedBatchNode : public CCSpriteBatchNode {
 public:
     static TimedBatchNode* create(CCTexture2D* texture, unsigned int capacity) {
-        auto* node = new TimedBatchNode();
-        node->initWithTexture(texture, capacity);
-        node->autorelease();
-        return node;
+        return createInitialised<TimedBatchNode>(
+            [&](TimedBatchNode* node) { node->initWithTexture(texture, capacity); });
     }
     void draw() override {
         if (!g_split.measuring) {
@@ -262,7 +261,7 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
-    CCEGLViewOptions view;
+    EGLViewOptions view;
     view.width = options.width;
     view.height = options.height;
     view.headless = true;

@@ -14,6 +14,12 @@ the median of the repeats and the ratios to the peer (below 1: faster).
 
 The peer needs the Debian package `love`; it is installed with apt-get when
 missing.
+
+The GL work runs on the software rasteriser's threads, so the figures move
+with the machine's load: compare the ratios of one run, not figures across
+runs. `bench_SpriteSceneBench --split on` adds the update, quad-update and
+upload+draw shares (main thread) and `--moving K` moves only K sprites;
+`BENCH.split = true` in the scene's first line prints the script update time.
 """
 import argparse
 import os

@@ -8,6 +8,7 @@
 #include "platform/CCCommon.h"
 #include "support/CCPointExtension.h"
 #include "support/Checks.h"
+#include "support/Create.h"
 
 namespace engine {
 
@@ -62,20 +63,11 @@ CCSpeed::~CCSpeed() { CC_SAFE_RELEASE(m_pInnerAction); }
 
 CCSpeed* CCSpeed::create(CCActionInterval* action, float speed) {
     CCAssert(action != nullptr, "");
-    auto* result = new CCSpeed();
-    if (result->initWithAction(action, speed)) {
-        result->autorelease();
-        return result;
-    }
-    result->release();
-    return nullptr;
+    return createInitialised<CCSpeed>([&](CCSpeed* result) { return result->initWithAction(action, speed); });
 }
 
 bool CCSpeed::initWithAction(CCActionInterval* action, float speed) {
     CCAssert(action != nullptr, "");
-    if (!action) {
-        return false;
-    }
     action->retain();
     CC_SAFE_RELEASE(m_pInnerAction);
     m_pInnerAction = action;
@@ -122,20 +114,11 @@ CCFollow::~CCFollow() { CC_SAFE_RELEASE(m_pobFollowedNode); }
 
 CCFollow* CCFollow::create(CCNode* followedNode, const CCRect& rect) {
     CCAssert(followedNode != nullptr, "");
-    auto* follow = new CCFollow();
-    if (follow->initWithTarget(followedNode, rect)) {
-        follow->autorelease();
-        return follow;
-    }
-    follow->release();
-    return nullptr;
+    return createInitialised<CCFollow>([&](CCFollow* follow) { return follow->initWithTarget(followedNode, rect); });
 }
 
 bool CCFollow::initWithTarget(CCNode* followedNode, const CCRect& rect) {
     CCAssert(followedNode != nullptr, "");
-    if (!followedNode) {
-        return false;
-    }
     followedNode->retain();
     CC_SAFE_RELEASE(m_pobFollowedNode);
     m_pobFollowedNode = followedNode;

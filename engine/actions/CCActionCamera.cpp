@@ -3,6 +3,7 @@
 #include "CCCamera.h"
 #include "actions/ActionCopy.h"
 #include "base_nodes/CCNode.h"
+#include "support/Create.h"
 
 #include <cfloat>
 #include <cmath>
@@ -27,13 +28,9 @@ CCFiniteTimeAction* CCActionCamera::reverse() { return CCReverseTime::create(thi
 
 CCOrbitCamera* CCOrbitCamera::create(float t, float radius, float deltaRadius, float angleZ, float deltaAngleZ,
                                      float angleX, float deltaAngleX) {
-    auto* orbit = new CCOrbitCamera();
-    if (orbit->initWithDuration(t, radius, deltaRadius, angleZ, deltaAngleZ, angleX, deltaAngleX)) {
-        orbit->autorelease();
-        return orbit;
-    }
-    delete orbit;
-    return nullptr;
+    return createInitialised<CCOrbitCamera>([&](CCOrbitCamera* orbit) {
+        return orbit->initWithDuration(t, radius, deltaRadius, angleZ, deltaAngleZ, angleX, deltaAngleX);
+    });
 }
 
 bool CCOrbitCamera::initWithDuration(float t, float radius, float deltaRadius, float angleZ, float deltaAngleZ,

@@ -7,6 +7,7 @@
 #include "base_nodes/CCNode.h"
 #include "ccMacros.h"
 #include "support/Checks.h"
+#include "support/Create.h"
 
 #include <algorithm>
 
@@ -24,13 +25,7 @@ CCPointArray::~CCPointArray() {
 }
 
 CCPointArray* CCPointArray::create(unsigned int capacity) {
-    auto* array = new CCPointArray();
-    if (array->initWithCapacity(capacity)) {
-        array->autorelease();
-        return array;
-    }
-    delete array;
-    return nullptr;
+    return createInitialised<CCPointArray>([&](CCPointArray* array) { return array->initWithCapacity(capacity); });
 }
 
 bool CCPointArray::initWithCapacity(unsigned int capacity) {
@@ -41,9 +36,6 @@ bool CCPointArray::initWithCapacity(unsigned int capacity) {
 
 void CCPointArray::setControlPoints(std::vector<CCPoint*>* controlPoints) {
     CCAssert(controlPoints != nullptr, "control points should not be NULL");
-    if (!controlPoints) {
-        return;
-    }
     if (m_pControlPoints) {
         for (CCPoint* p : *m_pControlPoints) {
             delete p;
@@ -129,20 +121,12 @@ CCCardinalSplineTo::~CCCardinalSplineTo() { CC_SAFE_RELEASE(m_pPoints); }
 CCCardinalSplineTo* CCCardinalSplineTo::create(float duration, CCPointArray* points, float tension) {
     // Checked before allocating, so a refusal inside a script call leaks nothing.
     CCAssert(points && points->count() > 0, "Invalid configuration. It must at least have one control point");
-    auto* action = new CCCardinalSplineTo();
-    if (action->initWithDuration(duration, points, tension)) {
-        action->autorelease();
-        return action;
-    }
-    action->release();
-    return nullptr;
+    return createInitialised<CCCardinalSplineTo>(
+        [&](CCCardinalSplineTo* action) { return action->initWithDuration(duration, points, tension); });
 }
 
 bool CCCardinalSplineTo::initWithDuration(float duration, CCPointArray* points, float tension) {
     CCAssert(points && points->count() > 0, "Invalid configuration. It must at least have one control point");
-    if (!points || points->count() == 0) {
-        return false;
-    }
     if (!CCActionInterval::initWithDuration(duration)) {
         return false;
     }
@@ -218,13 +202,8 @@ CCFiniteTimeAction* CCCardinalSplineTo::reverse() {
 CCCardinalSplineBy* CCCardinalSplineBy::create(float duration, CCPointArray* points, float tension) {
     // Checked before allocating, so a refusal inside a script call leaks nothing.
     CCAssert(points && points->count() > 0, "Invalid configuration. It must at least have one control point");
-    auto* action = new CCCardinalSplineBy();
-    if (action->initWithDuration(duration, points, tension)) {
-        action->autorelease();
-        return action;
-    }
-    action->release();
-    return nullptr;
+    return createInitialised<CCCardinalSplineBy>(
+        [&](CCCardinalSplineBy* action) { return action->initWithDuration(duration, points, tension); });
 }
 
 CCObject* CCCardinalSplineBy::copyWithZone(CCZone* zone) {
@@ -278,13 +257,8 @@ CCFiniteTimeAction* CCCardinalSplineBy::reverse() {
 CCCatmullRomTo* CCCatmullRomTo::create(float dt, CCPointArray* points) {
     // Checked before allocating, so a refusal inside a script call leaks nothing.
     CCAssert(points && points->count() > 0, "Invalid configuration. It must at least have one control point");
-    auto* action = new CCCatmullRomTo();
-    if (action->initWithDuration(dt, points)) {
-        action->autorelease();
-        return action;
-    }
-    action->release();
-    return nullptr;
+    return createInitialised<CCCatmullRomTo>(
+        [&](CCCatmullRomTo* action) { return action->initWithDuration(dt, points); });
 }
 
 bool CCCatmullRomTo::initWithDuration(float dt, CCPointArray* points) {
@@ -299,13 +273,8 @@ CCObject* CCCatmullRomTo::copyWithZone(CCZone* zone) {
 CCCatmullRomBy* CCCatmullRomBy::create(float dt, CCPointArray* points) {
     // Checked before allocating, so a refusal inside a script call leaks nothing.
     CCAssert(points && points->count() > 0, "Invalid configuration. It must at least have one control point");
-    auto* action = new CCCatmullRomBy();
-    if (action->initWithDuration(dt, points)) {
-        action->autorelease();
-        return action;
-    }
-    action->release();
-    return nullptr;
+    return createInitialised<CCCatmullRomBy>(
+        [&](CCCatmullRomBy* action) { return action->initWithDuration(dt, points); });
 }
 
 bool CCCatmullRomBy::initWithDuration(float dt, CCPointArray* points) {

@@ -6,6 +6,7 @@
 
 #include "ccMacros.h"
 #include "support/Checks.h"
+#include "support/Create.h"
 
 #include <cmath>
 
@@ -14,15 +15,6 @@ namespace engine {
 namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kHalfPi = 1.5707964f;
-
-template <typename T> T* made(T* ease, bool ok) {
-    if (ok) {
-        ease->autorelease();
-        return ease;
-    }
-    ease->release();
-    return nullptr;
-}
 
 // The subclass copy: the zone's object or a new T, initialised only (no base
 // copy, so the tag is not carried).
@@ -63,13 +55,12 @@ CCActionEase::~CCActionEase() { CC_SAFE_RELEASE(m_pInner); }
 
 CCActionEase* CCActionEase::create(CCActionInterval* action) {
     CCAssert(action != nullptr, "");
-    auto* ease = new CCActionEase();
-    return made(ease, ease->initWithAction(action));
+    return createInitialised<CCActionEase>([&](CCActionEase* ease) { return ease->initWithAction(action); });
 }
 
 bool CCActionEase::initWithAction(CCActionInterval* action) {
     CCAssert(action != nullptr, "");
-    if (!action || !CCActionInterval::initWithDuration(action->getDuration())) {
+    if (!CCActionInterval::initWithDuration(action->getDuration())) {
         return false;
     }
     action->retain();
@@ -112,8 +103,8 @@ CCFiniteTimeAction* CCActionEase::reverse() { return CCActionEase::create(innerR
 
 CCEaseRateAction* CCEaseRateAction::create(CCActionInterval* action, float rate) {
     CCAssert(action != nullptr, "");
-    auto* ease = new CCEaseRateAction();
-    return made(ease, ease->initWithAction(action, rate));
+    return createInitialised<CCEaseRateAction>(
+        [&](CCEaseRateAction* ease) { return ease->initWithAction(action, rate); });
 }
 
 bool CCEaseRateAction::initWithAction(CCActionInterval* action, float rate) {
@@ -136,8 +127,7 @@ CCFiniteTimeAction* CCEaseRateAction::reverse() {
 #define VELMO_RATE_COMMON(Name, ReverseRate)                                                                           \
     Name* Name::create(CCActionInterval* action, float rate) {                                                         \
         CCAssert(action != nullptr, "");                                                                               \
-        auto* ease = new Name();                                                                                       \
-        return made(ease, ease->initWithAction(action, rate));                                                         \
+        return createInitialised<Name>([&](Name* ease) { return ease->initWithAction(action, rate); });                \
     }                                                                                                                  \
     CCObject* Name::copyWithZone(CCZone* zone) {                                                                       \
         return easeCopy<Name>(zone, [this](Name* c) { c->initWithAction(innerCopy(m_pInner), m_fRate); });             \
@@ -167,8 +157,7 @@ void CCEaseInOut::update(float time) {
 #define VELMO_PLAIN_COMMON(Name, Reverse)                                                                              \
     Name* Name::create(CCActionInterval* action) {                                                                     \
         CCAssert(action != nullptr, "");                                                                               \
-        auto* ease = new Name();                                                                                       \
-        return made(ease, ease->initWithAction(action));                                                               \
+        return createInitialised<Name>([&](Name* ease) { return ease->initWithAction(action); });                      \
     }                                                                                                                  \
     CCObject* Name::copyWithZone(CCZone* zone) {                                                                       \
         return easeCopy<Name>(zone, [this](Name* c) { c->initWithAction(innerCopy(m_pInner)); });                      \
@@ -272,8 +261,7 @@ CCEaseElastic* CCEaseElastic::create(CCActionInterval* action) { return create(a
 
 CCEaseElastic* CCEaseElastic::create(CCActionInterval* action, float period) {
     CCAssert(action != nullptr, "");
-    auto* ease = new CCEaseElastic();
-    return made(ease, ease->initWithAction(action, period));
+    return createInitialised<CCEaseElastic>([&](CCEaseElastic* ease) { return ease->initWithAction(action, period); });
 }
 
 bool CCEaseElastic::initWithAction(CCActionInterval* action, float period) {
@@ -289,17 +277,13 @@ CCObject* CCEaseElastic::copyWithZone(CCZone* zone) {
                                    [this](CCEaseElastic* c) { c->initWithAction(innerCopy(m_pInner), m_fPeriod); });
 }
 
-CCFiniteTimeAction* CCEaseElastic::reverse() {
-    CCAssert(false, "Override me");
-    return nullptr;
-}
+CCFiniteTimeAction* CCEaseElastic::reverse() { CCAssert(false, "Override me"); }
 
 #define VELMO_ELASTIC_COMMON(Name, Reverse)                                                                            \
     Name* Name::create(CCActionInterval* action) { return create(action, 0.3f); }                                      \
     Name* Name::create(CCActionInterval* action, float period) {                                                       \
         CCAssert(action != nullptr, "");                                                                               \
-        auto* ease = new Name();                                                                                       \
-        return made(ease, ease->initWithAction(action, period));                                                       \
+        return createInitialised<Name>([&](Name* ease) { return ease->initWithAction(action, period); });              \
     }                                                                                                                  \
     CCObject* Name::copyWithZone(CCZone* zone) {                                                                       \
         return easeCopy<Name>(zone, [this](Name* c) { c->initWithAction(innerCopy(m_pInner), m_fPeriod); });           \

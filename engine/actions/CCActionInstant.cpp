@@ -4,6 +4,7 @@
 #include "platform/CCCommon.h"
 #include "script_support/CCScriptSupport.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/Create.h"
 
 #include <typeinfo>
 
@@ -135,13 +136,7 @@ CCSprite* spriteTarget(CCNode* target, const char* action) {
 } // namespace
 
 CCFlipX* CCFlipX::create(bool x) {
-    auto* action = new CCFlipX();
-    if (action->initWithFlipX(x)) {
-        action->autorelease();
-        return action;
-    }
-    delete action;
-    return nullptr;
+    return createInitialised<CCFlipX>([&](CCFlipX* action) { return action->initWithFlipX(x); });
 }
 
 bool CCFlipX::initWithFlipX(bool x) {
@@ -168,13 +163,7 @@ CCObject* CCFlipX::copyWithZone(CCZone* zone) {
 }
 
 CCFlipY* CCFlipY::create(bool y) {
-    auto* action = new CCFlipY();
-    if (action->initWithFlipY(y)) {
-        action->autorelease();
-        return action;
-    }
-    delete action;
-    return nullptr;
+    return createInitialised<CCFlipY>([&](CCFlipY* action) { return action->initWithFlipY(y); });
 }
 
 bool CCFlipY::initWithFlipY(bool y) {
@@ -203,13 +192,7 @@ CCObject* CCFlipY::copyWithZone(CCZone* zone) {
 // --- Place -------------------------------------------------------------------------------
 
 CCPlace* CCPlace::create(const CCPoint& pos) {
-    auto* action = new CCPlace();
-    if (action->initWithPosition(pos)) {
-        action->autorelease();
-        return action;
-    }
-    delete action;
-    return nullptr;
+    return createInitialised<CCPlace>([&](CCPlace* action) { return action->initWithPosition(pos); });
 }
 
 bool CCPlace::initWithPosition(const CCPoint& pos) {
@@ -248,14 +231,13 @@ CCCallFunc::~CCCallFunc() {
 }
 
 CCCallFunc* CCCallFunc::create(CCObject* selectorTarget, SEL_CallFunc selector) {
-    auto* action = new CCCallFunc();
-    if (action->initWithTarget(selectorTarget)) {
+    return createInitialised<CCCallFunc>([&](CCCallFunc* action) {
+        if (!action->initWithTarget(selectorTarget)) {
+            return false;
+        }
         action->m_pCallFunc = selector;
-        action->autorelease();
-        return action;
-    }
-    delete action;
-    return nullptr;
+        return true;
+    });
 }
 
 bool CCCallFunc::initWithTarget(CCObject* selectorTarget) {
@@ -311,13 +293,8 @@ CCObject* CCCallFunc::copyWithZone(CCZone* zone) {
 // --- CallFuncN ---------------------------------------------------------------------------
 
 CCCallFuncN* CCCallFuncN::create(CCObject* selectorTarget, SEL_CallFuncN selector) {
-    auto* action = new CCCallFuncN();
-    if (action->initWithTarget(selectorTarget, selector)) {
-        action->autorelease();
-        return action;
-    }
-    delete action;
-    return nullptr;
+    return createInitialised<CCCallFuncN>(
+        [&](CCCallFuncN* action) { return action->initWithTarget(selectorTarget, selector); });
 }
 
 bool CCCallFuncN::initWithTarget(CCObject* selectorTarget, SEL_CallFuncN selector) {

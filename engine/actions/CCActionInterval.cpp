@@ -11,6 +11,7 @@
 #include "cocoa/CCArray.h"
 #include "platform/CCCommon.h"
 #include "support/Checks.h"
+#include "support/Create.h"
 
 #include <cfloat>
 #include <cmath>
@@ -20,11 +21,6 @@ namespace engine {
 using detail::copyAction;
 
 namespace {
-template <typename T> T* autoreleased(T* object) {
-    object->autorelease();
-    return object;
-}
-
 // Brings a difference of angles into -180..180 the way rotate and skew do.
 float shorterWay(float diff) {
     if (diff > 180) {
@@ -40,9 +36,7 @@ float shorterWay(float diff) {
 // --- CCActionInterval ----------------------------------------------------------
 
 CCActionInterval* CCActionInterval::create(float d) {
-    auto* action = new CCActionInterval();
-    action->initWithDuration(d);
-    return autoreleased(action);
+    return createInitialised<CCActionInterval>([&](CCActionInterval* action) { action->initWithDuration(d); });
 }
 
 bool CCActionInterval::initWithDuration(float d) {
@@ -81,24 +75,22 @@ void CCActionInterval::step(float dt) {
     update(0 < m ? m : 0);
 }
 
-CCFiniteTimeAction* CCActionInterval::reverse() {
-    CCAssert(false, "CCIntervalAction: reverse not implemented.");
-    return nullptr;
-}
+CCFiniteTimeAction* CCActionInterval::reverse() { CCAssert(false, "CCIntervalAction: reverse not implemented."); }
 
 void CCActionInterval::setAmplitudeRate(float amp) {
     (void)amp;
     CCAssert(false, "");
 }
 
-float CCActionInterval::getAmplitudeRate() {
-    CCAssert(false, "");
-    return 0;
-}
+float CCActionInterval::getAmplitudeRate() { CCAssert(false, ""); }
 
 // --- ExtraAction ------------------------------------------------------------------
 
-ExtraAction* ExtraAction::create() { return autoreleased(new ExtraAction()); }
+ExtraAction* ExtraAction::create() {
+    auto* action = new ExtraAction();
+    action->autorelease();
+    return action;
+}
 
 CCObject* ExtraAction::copyWithZone(CCZone* zone) {
     (void)zone;
@@ -179,17 +171,12 @@ CCSequence* CCSequence::create(CCArray* actions) {
 CCSequence* CCSequence::createWithTwoActions(CCFiniteTimeAction* one, CCFiniteTimeAction* two) {
     // Checked before allocating, so a refusal inside a script call leaks nothing.
     CCAssert(one != nullptr && two != nullptr, "");
-    auto* sequence = new CCSequence();
-    sequence->initWithTwoActions(one, two);
-    return autoreleased(sequence);
+    return createInitialised<CCSequence>([&](CCSequence* sequence) { sequence->initWithTwoActions(one, two); });
 }
 
 bool CCSequence::initWithTwoActions(CCFiniteTimeAction* one, CCFiniteTimeAction* two) {
     CCAssert(one != nullptr, "");
     CCAssert(two != nullptr, "");
-    if (!one || !two) {
-        return false;
-    }
     CCActionInterval::initWithDuration(one->getDuration() + two->getDuration());
     one->retain();
     two->retain();
@@ -285,17 +272,12 @@ CCSpawn* CCSpawn::create(CCArray* actions) { return foldArray<CCSpawn>(actions, 
 
 CCSpawn* CCSpawn::createWithTwoActions(CCFiniteTimeAction* one, CCFiniteTimeAction* two) {
     CCAssert(one != nullptr && two != nullptr, "");
-    auto* spawn = new CCSpawn();
-    spawn->initWithTwoActions(one, two);
-    return autoreleased(spawn);
+    return createInitialised<CCSpawn>([&](CCSpawn* spawn) { spawn->initWithTwoActions(one, two); });
 }
 
 bool CCSpawn::initWithTwoActions(CCFiniteTimeAction* one, CCFiniteTimeAction* two) {
     CCAssert(one != nullptr, "");
     CCAssert(two != nullptr, "");
-    if (!one || !two) {
-        return false;
-    }
     const float d1 = one->getDuration();
     const float d2 = two->getDuration();
     CCActionInterval::initWithDuration(d1 < d2 ? d2 : d1);
@@ -353,16 +335,11 @@ CCRepeat::~CCRepeat() { CC_SAFE_RELEASE(m_pInnerAction); }
 
 CCRepeat* CCRepeat::create(CCFiniteTimeAction* action, unsigned int times) {
     CCAssert(action != nullptr, "");
-    auto* repeat = new CCRepeat();
-    repeat->initWithAction(action, times);
-    return autoreleased(repeat);
+    return createInitialised<CCRepeat>([&](CCRepeat* repeat) { repeat->initWithAction(action, times); });
 }
 
 bool CCRepeat::initWithAction(CCFiniteTimeAction* action, unsigned int times) {
     CCAssert(action != nullptr, "");
-    if (!action) {
-        return false;
-    }
     const float d = action->getDuration() * static_cast<float>(times);
     if (!CCActionInterval::initWithDuration(d)) {
         return false;
@@ -447,19 +424,11 @@ CCRepeatForever::~CCRepeatForever() { CC_SAFE_RELEASE(m_pInnerAction); }
 
 CCRepeatForever* CCRepeatForever::create(CCActionInterval* action) {
     CCAssert(action != nullptr, "");
-    auto* repeat = new CCRepeatForever();
-    if (repeat->initWithAction(action)) {
-        return autoreleased(repeat);
-    }
-    repeat->release();
-    return nullptr;
+    return createInitialised<CCRepeatForever>([&](CCRepeatForever* repeat) { return repeat->initWithAction(action); });
 }
 
 bool CCRepeatForever::initWithAction(CCActionInterval* action) {
     CCAssert(action != nullptr, "");
-    if (!action) {
-        return false;
-    }
     action->retain();
     CC_SAFE_RELEASE(m_pInnerAction);
     m_pInnerAction = action;
@@ -505,9 +474,7 @@ void CCRepeatForever::setInnerAction(CCActionInterval* action) {
 // --- CCDelayTime --------------------------------------------------------------------------
 
 CCDelayTime* CCDelayTime::create(float d) {
-    auto* action = new CCDelayTime();
-    action->initWithDuration(d);
-    return autoreleased(action);
+    return createInitialised<CCDelayTime>([&](CCDelayTime* action) { action->initWithDuration(d); });
 }
 
 CCObject* CCDelayTime::copyWithZone(CCZone* zone) {
@@ -524,17 +491,12 @@ CCReverseTime::~CCReverseTime() { CC_SAFE_RELEASE(m_pOther); }
 
 CCReverseTime* CCReverseTime::create(CCFiniteTimeAction* action) {
     CCAssert(action != nullptr, "");
-    auto* reverse = new CCReverseTime();
-    reverse->initWithAction(action);
-    return autoreleased(reverse);
+    return createInitialised<CCReverseTime>([&](CCReverseTime* reverse) { reverse->initWithAction(action); });
 }
 
 bool CCReverseTime::initWithAction(CCFiniteTimeAction* action) {
     CCAssert(action != nullptr, "");
     CCAssert(action != m_pOther, "");
-    if (!action || action == m_pOther) {
-        return false;
-    }
     if (!CCActionInterval::initWithDuration(action->getDuration())) {
         return false;
     }
@@ -579,16 +541,12 @@ CCTargetedAction::~CCTargetedAction() {
 
 CCTargetedAction* CCTargetedAction::create(CCNode* target, CCFiniteTimeAction* action) {
     CCAssert(action != nullptr, "");
-    auto* targeted = new CCTargetedAction();
-    targeted->initWithTarget(target, action);
-    return autoreleased(targeted);
+    return createInitialised<CCTargetedAction>(
+        [&](CCTargetedAction* targeted) { targeted->initWithTarget(target, action); });
 }
 
 bool CCTargetedAction::initWithTarget(CCNode* target, CCFiniteTimeAction* action) {
     CCAssert(action != nullptr, "");
-    if (!action) {
-        return false;
-    }
     if (!CCActionInterval::initWithDuration(action->getDuration())) {
         return false;
     }
@@ -628,15 +586,12 @@ void CCTargetedAction::setForcedTarget(CCNode* target) {
 // --- Rotate -----------------------------------------------------------------------------
 
 CCRotateTo* CCRotateTo::create(float duration, float deltaAngle) {
-    auto* action = new CCRotateTo();
-    action->initWithDuration(duration, deltaAngle);
-    return autoreleased(action);
+    return createInitialised<CCRotateTo>([&](CCRotateTo* action) { action->initWithDuration(duration, deltaAngle); });
 }
 
 CCRotateTo* CCRotateTo::create(float duration, float deltaAngleX, float deltaAngleY) {
-    auto* action = new CCRotateTo();
-    action->initWithDuration(duration, deltaAngleX, deltaAngleY);
-    return autoreleased(action);
+    return createInitialised<CCRotateTo>(
+        [&](CCRotateTo* action) { action->initWithDuration(duration, deltaAngleX, deltaAngleY); });
 }
 
 bool CCRotateTo::initWithDuration(float duration, float deltaAngle) {
@@ -675,15 +630,12 @@ void CCRotateTo::update(float time) {
 }
 
 CCRotateBy* CCRotateBy::create(float duration, float deltaAngle) {
-    auto* action = new CCRotateBy();
-    action->initWithDuration(duration, deltaAngle);
-    return autoreleased(action);
+    return createInitialised<CCRotateBy>([&](CCRotateBy* action) { action->initWithDuration(duration, deltaAngle); });
 }
 
 CCRotateBy* CCRotateBy::create(float duration, float deltaAngleX, float deltaAngleY) {
-    auto* action = new CCRotateBy();
-    action->initWithDuration(duration, deltaAngleX, deltaAngleY);
-    return autoreleased(action);
+    return createInitialised<CCRotateBy>(
+        [&](CCRotateBy* action) { action->initWithDuration(duration, deltaAngleX, deltaAngleY); });
 }
 
 bool CCRotateBy::initWithDuration(float duration, float deltaAngle) {
@@ -722,9 +674,7 @@ CCFiniteTimeAction* CCRotateBy::reverse() { return CCRotateBy::create(m_fDuratio
 // --- Move --------------------------------------------------------------------------------
 
 CCMoveBy* CCMoveBy::create(float duration, const CCPoint& deltaPosition) {
-    auto* action = new CCMoveBy();
-    action->initWithDuration(duration, deltaPosition);
-    return autoreleased(action);
+    return createInitialised<CCMoveBy>([&](CCMoveBy* action) { action->initWithDuration(duration, deltaPosition); });
 }
 
 bool CCMoveBy::initWithDuration(float duration, const CCPoint& deltaPosition) {
@@ -760,9 +710,7 @@ void CCMoveBy::update(float t) {
 }
 
 CCMoveTo* CCMoveTo::create(float duration, const CCPoint& position) {
-    auto* action = new CCMoveTo();
-    action->initWithDuration(duration, position);
-    return autoreleased(action);
+    return createInitialised<CCMoveTo>([&](CCMoveTo* action) { action->initWithDuration(duration, position); });
 }
 
 bool CCMoveTo::initWithDuration(float duration, const CCPoint& position) {
@@ -786,12 +734,7 @@ void CCMoveTo::startWithTarget(CCNode* target) {
 // --- Skew ---------------------------------------------------------------------------------
 
 CCSkewTo* CCSkewTo::create(float t, float sx, float sy) {
-    auto* action = new CCSkewTo();
-    if (action->initWithDuration(t, sx, sy)) {
-        return autoreleased(action);
-    }
-    action->release();
-    return nullptr;
+    return createInitialised<CCSkewTo>([&](CCSkewTo* action) { return action->initWithDuration(t, sx, sy); });
 }
 
 bool CCSkewTo::initWithDuration(float t, float sx, float sy) {
@@ -827,12 +770,8 @@ void CCSkewTo::update(float t) {
 }
 
 CCSkewBy* CCSkewBy::create(float t, float deltaSkewX, float deltaSkewY) {
-    auto* action = new CCSkewBy();
-    if (action->initWithDuration(t, deltaSkewX, deltaSkewY)) {
-        return autoreleased(action);
-    }
-    action->release();
-    return nullptr;
+    return createInitialised<CCSkewBy>(
+        [&](CCSkewBy* action) { return action->initWithDuration(t, deltaSkewX, deltaSkewY); });
 }
 
 bool CCSkewBy::initWithDuration(float t, float sx, float sy) {
@@ -862,9 +801,8 @@ CCFiniteTimeAction* CCSkewBy::reverse() { return CCSkewBy::create(m_fDuration, -
 // --- Jump ---------------------------------------------------------------------------------
 
 CCJumpBy* CCJumpBy::create(float duration, const CCPoint& position, float height, unsigned int jumps) {
-    auto* action = new CCJumpBy();
-    action->initWithDuration(duration, position, height, jumps);
-    return autoreleased(action);
+    return createInitialised<CCJumpBy>(
+        [&](CCJumpBy* action) { action->initWithDuration(duration, position, height, jumps); });
 }
 
 bool CCJumpBy::initWithDuration(float duration, const CCPoint& position, float height, unsigned int jumps) {
@@ -906,9 +844,9 @@ CCFiniteTimeAction* CCJumpBy::reverse() {
 }
 
 CCJumpTo* CCJumpTo::create(float duration, const CCPoint& position, float height, int jumps) {
-    auto* action = new CCJumpTo();
-    action->initWithDuration(duration, position, height, static_cast<unsigned int>(jumps));
-    return autoreleased(action);
+    return createInitialised<CCJumpTo>([&](CCJumpTo* action) {
+        action->initWithDuration(duration, position, height, static_cast<unsigned int>(jumps));
+    });
 }
 
 CCObject* CCJumpTo::copyWithZone(CCZone* zone) {
@@ -931,9 +869,7 @@ float bezierat(float a, float b, float c, float d, float t) {
 } // namespace
 
 CCBezierBy* CCBezierBy::create(float t, const ccBezierConfig& c) {
-    auto* action = new CCBezierBy();
-    action->initWithDuration(t, c);
-    return autoreleased(action);
+    return createInitialised<CCBezierBy>([&](CCBezierBy* action) { action->initWithDuration(t, c); });
 }
 
 bool CCBezierBy::initWithDuration(float t, const ccBezierConfig& c) {
@@ -983,9 +919,7 @@ CCFiniteTimeAction* CCBezierBy::reverse() {
 }
 
 CCBezierTo* CCBezierTo::create(float t, const ccBezierConfig& c) {
-    auto* action = new CCBezierTo();
-    action->initWithDuration(t, c);
-    return autoreleased(action);
+    return createInitialised<CCBezierTo>([&](CCBezierTo* action) { action->initWithDuration(t, c); });
 }
 
 bool CCBezierTo::initWithDuration(float t, const ccBezierConfig& c) {
@@ -1011,15 +945,11 @@ void CCBezierTo::startWithTarget(CCNode* target) {
 // --- Scale --------------------------------------------------------------------------------
 
 CCScaleTo* CCScaleTo::create(float duration, float s) {
-    auto* action = new CCScaleTo();
-    action->initWithDuration(duration, s);
-    return autoreleased(action);
+    return createInitialised<CCScaleTo>([&](CCScaleTo* action) { action->initWithDuration(duration, s); });
 }
 
 CCScaleTo* CCScaleTo::create(float duration, float sx, float sy) {
-    auto* action = new CCScaleTo();
-    action->initWithDuration(duration, sx, sy);
-    return autoreleased(action);
+    return createInitialised<CCScaleTo>([&](CCScaleTo* action) { action->initWithDuration(duration, sx, sy); });
 }
 
 bool CCScaleTo::initWithDuration(float duration, float s) { return initWithDuration(duration, s, s); }
@@ -1054,15 +984,11 @@ void CCScaleTo::update(float time) {
 }
 
 CCScaleBy* CCScaleBy::create(float duration, float s) {
-    auto* action = new CCScaleBy();
-    action->initWithDuration(duration, s);
-    return autoreleased(action);
+    return createInitialised<CCScaleBy>([&](CCScaleBy* action) { action->initWithDuration(duration, s); });
 }
 
 CCScaleBy* CCScaleBy::create(float duration, float sx, float sy) {
-    auto* action = new CCScaleBy();
-    action->initWithDuration(duration, sx, sy);
-    return autoreleased(action);
+    return createInitialised<CCScaleBy>([&](CCScaleBy* action) { action->initWithDuration(duration, sx, sy); });
 }
 
 CCObject* CCScaleBy::copyWithZone(CCZone* zone) {
@@ -1081,9 +1007,7 @@ CCFiniteTimeAction* CCScaleBy::reverse() { return CCScaleBy::create(m_fDuration,
 // --- Blink --------------------------------------------------------------------------------
 
 CCBlink* CCBlink::create(float duration, unsigned int uBlinks) {
-    auto* action = new CCBlink();
-    action->initWithDuration(duration, uBlinks);
-    return autoreleased(action);
+    return createInitialised<CCBlink>([&](CCBlink* action) { action->initWithDuration(duration, uBlinks); });
 }
 
 bool CCBlink::initWithDuration(float duration, unsigned int uBlinks) {
@@ -1134,9 +1058,7 @@ GLubyte byteOf(float value) {
 } // namespace
 
 CCFadeIn* CCFadeIn::create(float d) {
-    auto* action = new CCFadeIn();
-    action->initWithDuration(d);
-    return autoreleased(action);
+    return createInitialised<CCFadeIn>([&](CCFadeIn* action) { action->initWithDuration(d); });
 }
 
 void CCFadeIn::update(float time) {
@@ -1152,9 +1074,7 @@ CCObject* CCFadeIn::copyWithZone(CCZone* zone) {
 }
 
 CCFadeOut* CCFadeOut::create(float d) {
-    auto* action = new CCFadeOut();
-    action->initWithDuration(d);
-    return autoreleased(action);
+    return createInitialised<CCFadeOut>([&](CCFadeOut* action) { action->initWithDuration(d); });
 }
 
 void CCFadeOut::update(float time) {
@@ -1170,9 +1090,7 @@ CCObject* CCFadeOut::copyWithZone(CCZone* zone) {
 }
 
 CCFadeTo* CCFadeTo::create(float duration, GLubyte opacity) {
-    auto* action = new CCFadeTo();
-    action->initWithDuration(duration, opacity);
-    return autoreleased(action);
+    return createInitialised<CCFadeTo>([&](CCFadeTo* action) { action->initWithDuration(duration, opacity); });
 }
 
 bool CCFadeTo::initWithDuration(float duration, GLubyte opacity) {
@@ -1202,9 +1120,7 @@ void CCFadeTo::update(float time) {
 }
 
 CCTintTo* CCTintTo::create(float duration, GLubyte red, GLubyte green, GLubyte blue) {
-    auto* action = new CCTintTo();
-    action->initWithDuration(duration, red, green, blue);
-    return autoreleased(action);
+    return createInitialised<CCTintTo>([&](CCTintTo* action) { action->initWithDuration(duration, red, green, blue); });
 }
 
 bool CCTintTo::initWithDuration(float duration, GLubyte red, GLubyte green, GLubyte blue) {
@@ -1236,9 +1152,8 @@ void CCTintTo::update(float time) {
 }
 
 CCTintBy* CCTintBy::create(float duration, GLshort deltaRed, GLshort deltaGreen, GLshort deltaBlue) {
-    auto* action = new CCTintBy();
-    action->initWithDuration(duration, deltaRed, deltaGreen, deltaBlue);
-    return autoreleased(action);
+    return createInitialised<CCTintBy>(
+        [&](CCTintBy* action) { action->initWithDuration(duration, deltaRed, deltaGreen, deltaBlue); });
 }
 
 bool CCTintBy::initWithDuration(float duration, GLshort deltaRed, GLshort deltaGreen, GLshort deltaBlue) {

@@ -3,17 +3,13 @@
 #include "actions/ActionCopy.h"
 #include "base_nodes/CCNode.h"
 #include "platform/CCCommon.h"
+#include "support/Create.h"
 
 namespace engine {
 
 CCActionTween* CCActionTween::create(float duration, const char* key, float from, float to) {
-    auto* tween = new CCActionTween();
-    if (tween->initWithDuration(duration, key, from, to)) {
-        tween->autorelease();
-        return tween;
-    }
-    delete tween;
-    return nullptr;
+    return createInitialised<CCActionTween>(
+        [&](CCActionTween* tween) { return tween->initWithDuration(duration, key, from, to); });
 }
 
 bool CCActionTween::initWithDuration(float duration, const char* key, float from, float to) {

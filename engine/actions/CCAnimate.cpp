@@ -8,6 +8,7 @@
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "support/Checks.h"
+#include "support/Create.h"
 
 #include <cmath>
 
@@ -35,17 +36,11 @@ CCAnimate::~CCAnimate() {
 
 CCAnimate* CCAnimate::create(CCAnimation* animation) {
     CCAssert(animation != nullptr, "Animate: argument Animation must be non-NULL");
-    auto* animate = new CCAnimate();
-    animate->initWithAnimation(animation);
-    animate->autorelease();
-    return animate;
+    return createInitialised<CCAnimate>([&](CCAnimate* animate) { animate->initWithAnimation(animation); });
 }
 
 bool CCAnimate::initWithAnimation(CCAnimation* animation) {
     CCAssert(animation != nullptr, "Animate: argument Animation must be non-NULL");
-    if (!animation) {
-        return false;
-    }
     const float singleDuration = animation->getDuration();
     if (!CCActionInterval::initWithDuration(singleDuration * static_cast<float>(animation->getLoops()))) {
         return false;

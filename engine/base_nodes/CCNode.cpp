@@ -12,10 +12,8 @@
 #include "support/component/CCComponentContainer.h"
 #include "touch_dispatcher/CCTouch.h"
 
-#if __has_include("shaders/CCGLProgram.h")
 #include "shaders/CCGLProgram.h"
-#define VELMO_HAVE_GL_PROGRAM 1
-#endif
+#include "support/Create.h"
 
 #include <cmath>
 
@@ -68,9 +66,7 @@ CCNode::~CCNode() {
     CC_SAFE_RELEASE(m_pActionManager);
     CC_SAFE_RELEASE(m_pScheduler);
     CC_SAFE_RELEASE(m_pCamera);
-#ifdef VELMO_HAVE_GL_PROGRAM
     CC_SAFE_RELEASE(m_pShaderProgram);
-#endif
     CC_SAFE_RELEASE(m_pUserObject);
 
     // Children are neither exited nor cleaned up here; they only lose us.
@@ -85,13 +81,7 @@ CCNode::~CCNode() {
 }
 
 CCNode* CCNode::create() {
-    auto* node = new CCNode();
-    if (node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return createInitialised<CCNode>([&](CCNode* node) { return node->init(); });
 }
 
 bool CCNode::init() { return true; }
@@ -215,10 +205,8 @@ void CCNode::setUserObject(CCObject* userObject) {
 }
 
 void CCNode::setShaderProgram(CCGLProgram* shaderProgram) {
-#ifdef VELMO_HAVE_GL_PROGRAM
     CC_SAFE_RETAIN(shaderProgram);
     CC_SAFE_RELEASE(m_pShaderProgram);
-#endif
     m_pShaderProgram = shaderProgram;
 }
 

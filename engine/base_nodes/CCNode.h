@@ -10,17 +10,7 @@
 #include "cocoa/CCObject.h"
 #include "script_support/CCScriptSupport.h"
 
-#if __has_include("shaders/ccGLStateCache.h")
 #include "shaders/ccGLStateCache.h"
-#else
-namespace engine {
-// Server-state flags kept on nodes for their draw; the GL state cache owns
-// the real declaration.
-typedef enum {
-    CC_GL_ALL = 0,
-} ccGLServerState;
-} // namespace engine
-#endif
 
 namespace engine {
 

@@ -1,6 +1,7 @@
 #include "base_nodes/CCNodeRGBA.h"
 
 #include "cocoa/CCArray.h"
+#include "support/Create.h"
 
 namespace engine {
 
@@ -18,13 +19,7 @@ CCNodeRGBA::CCNodeRGBA()
 CCNodeRGBA::~CCNodeRGBA() = default;
 
 CCNodeRGBA* CCNodeRGBA::create() {
-    auto* node = new CCNodeRGBA();
-    if (node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return createInitialised<CCNodeRGBA>([&](CCNodeRGBA* node) { return node->init(); });
 }
 
 bool CCNodeRGBA::init() {

@@ -1,6 +1,7 @@
 #include "cocoa/CCArray.h"
 
 #include "cocoa/CCDataVisitor.h"
+#include "support/Create.h"
 
 #include <cstdarg>
 
@@ -33,10 +34,7 @@ CCArray* CCArray::create(CCObject* object, ...) {
 }
 
 CCArray* CCArray::createWithCapacity(unsigned int capacity) {
-    auto* array = new CCArray();
-    array->initWithCapacity(capacity);
-    array->autorelease();
-    return array;
+    return createInitialised<CCArray>([&](CCArray* array) { array->initWithCapacity(capacity); });
 }
 
 CCArray* CCArray::createWithArray(CCArray* otherArray) {

@@ -1,6 +1,6 @@
 #include "cocoa/CCNS.h"
 
-#include "support/ccNumbers.h"
+#include "support/Numbers.h"
 
 #include <cstring>
 

@@ -14,7 +14,6 @@ unsigned int g_objectCount = 0;
 CCObject* CCCopying::copyWithZone(CCZone* zone) {
     (void)zone;
     CCAssert(false, "not implement");
-    return nullptr;
 }
 
 CCObject::CCObject() : m_uID(++g_objectCount), m_nLuaID(0), m_uReference(1), m_uAutoReleaseCount(0) {}

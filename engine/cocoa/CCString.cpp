@@ -1,7 +1,7 @@
 #include "cocoa/CCString.h"
 
 #include "cocoa/CCDataVisitor.h"
-#include "support/ccNumbers.h"
+#include "support/Numbers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -47,7 +47,7 @@ bool CCString::initWithFormatAndValist(const char* format, va_list ap) {
         return false;
     }
     {
-        CCCLocaleScope cLocale;
+        CLocaleScope cLocale;
         int written = vsnprintf(buffer.get(), kMaxStringLen, format, ap);
         if (written < 0) {
             buffer[0] = '\0';

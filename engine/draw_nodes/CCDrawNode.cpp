@@ -12,6 +12,7 @@
 #include "shaders/ccGLStateCache.h"
 #include "support/CCPointExtension.h"
 #include "support/Checks.h"
+#include "support/Create.h"
 
 namespace engine {
 
@@ -60,13 +61,7 @@ CCDrawNode::~CCDrawNode() {
 }
 
 CCDrawNode* CCDrawNode::create() {
-    auto* node = new CCDrawNode();
-    if (node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return createInitialised<CCDrawNode>([&](CCDrawNode* node) { return node->init(); });
 }
 
 bool CCDrawNode::init() {

@@ -1,4 +1,5 @@
 #include "keypad_dispatcher/CCKeypadDelegate.h"
+#include "support/Create.h"
 
 namespace engine {
 
@@ -36,13 +37,8 @@ bool CCKeypadHandler::initWithDelegate(CCKeypadDelegate* delegate) {
 
 CCKeypadHandler* CCKeypadHandler::handlerWithDelegate(CCKeypadDelegate* delegate) {
     checkDelegate(delegate);
-    auto* handler = new CCKeypadHandler();
-    if (handler->initWithDelegate(delegate)) {
-        handler->autorelease();
-        return handler;
-    }
-    handler->release();
-    return nullptr;
+    return createInitialised<CCKeypadHandler>(
+        [&](CCKeypadHandler* handler) { return handler->initWithDelegate(delegate); });
 }
 
 } // namespace engine

@@ -5,7 +5,7 @@
 #include "cocoa/CCString.h"
 #include "platform/CCFileUtils.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
@@ -43,9 +43,6 @@ bool CCLabelAtlas::initWithString(const char* string, const char* charMapFile, u
 bool CCLabelAtlas::initWithString(const char* string, CCTexture2D* texture, unsigned int itemWidth,
                                   unsigned int itemHeight, unsigned int startCharMap) {
     CCAssert(string != nullptr, "");
-    if (string == nullptr) {
-        return false;
-    }
     if (!CCAtlasNode::initWithTexture(texture, itemWidth, itemHeight,
                                       static_cast<unsigned int>(std::string(string).size()))) {
         return false;
@@ -98,9 +95,6 @@ void CCLabelAtlas::updateAtlasValues() {
     float itemHeightInPixels = static_cast<float>(m_uItemHeight) * scale;
 
     CCAssert(n <= m_pTextureAtlas->getCapacity(), "updateAtlasValues: Invalid String length");
-    if (n > m_pTextureAtlas->getCapacity()) {
-        return;
-    }
     ccV3F_C4B_T2F_Quad* quads = m_pTextureAtlas->getQuads();
     ccColor4B color = {_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity};
     for (size_t i = 0; i < n; ++i) {

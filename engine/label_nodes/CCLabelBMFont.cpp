@@ -10,7 +10,7 @@
 #include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 #include "support/ccUTF8.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"

@@ -8,10 +8,10 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
-#include "support/ccNumbers.h"
+#include "support/Create.h"
+#include "support/Numbers.h"
 #include "textures/CCTexture2D.h"
-#include "textures/CCTextureScale.h"
+#include "textures/TextureScale.h"
 
 namespace engine {
 
@@ -83,7 +83,7 @@ bool CCLabelTTF::initWithStringAndTextDefinition(const char* string, ccFontDefin
 
 void CCLabelTTF::setString(const char* string) {
     CCAssert(string != nullptr, "Invalid string");
-    if (string == nullptr || m_string == string) {
+    if (m_string == string) {
         return;
     }
     m_string = string;

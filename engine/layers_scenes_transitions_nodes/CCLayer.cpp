@@ -12,6 +12,7 @@
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/Checks.h"
+#include "support/Create.h"
 #include "textures/CCTextureAtlas.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
@@ -54,13 +55,7 @@ bool CCLayer::init() {
 }
 
 CCLayer* CCLayer::create() {
-    auto* layer = new CCLayer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createInitialised<CCLayer>([&](CCLayer* layer) { return layer->init(); });
 }
 
 void CCLayer::registerWithTouchDispatcher() {
@@ -261,7 +256,6 @@ bool CCLayer::ccTouchBegan(CCTouch* touch, CCEvent* event) {
         return excuteScriptTouchHandler(CCTOUCHBEGAN, touch) != 0;
     }
     CCAssert(false, "Layer#ccTouchBegan override me");
-    return true;
 }
 
 void CCLayer::ccTouchMoved(CCTouch* touch, CCEvent* event) {
@@ -320,13 +314,7 @@ CCLayerRGBA::CCLayerRGBA() = default;
 CCLayerRGBA::~CCLayerRGBA() = default;
 
 CCLayerRGBA* CCLayerRGBA::create() {
-    auto* layer = new CCLayerRGBA();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createInitialised<CCLayerRGBA>([&](CCLayerRGBA* layer) { return layer->init(); });
 }
 
 bool CCLayerRGBA::init() {
@@ -388,33 +376,16 @@ CCLayerColor::CCLayerColor() {
 CCLayerColor::~CCLayerColor() = default;
 
 CCLayerColor* CCLayerColor::create() {
-    auto* layer = new CCLayerColor();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createInitialised<CCLayerColor>([&](CCLayerColor* layer) { return layer->init(); });
 }
 
 CCLayerColor* CCLayerColor::create(const ccColor4B& color, GLfloat width, GLfloat height) {
-    auto* layer = new CCLayerColor();
-    if (layer->initWithColor(color, width, height)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createInitialised<CCLayerColor>(
+        [&](CCLayerColor* layer) { return layer->initWithColor(color, width, height); });
 }
 
 CCLayerColor* CCLayerColor::create(const ccColor4B& color) {
-    auto* layer = new CCLayerColor();
-    if (layer->initWithColor(color)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createInitialised<CCLayerColor>([&](CCLayerColor* layer) { return layer->initWithColor(color); });
 }
 
 bool CCLayerColor::init() {
@@ -485,9 +456,6 @@ void CCLayerColor::draw() {
     ccGLEnable(m_eGLServerState);
     CCGLProgram* program = getShaderProgram();
     CCAssert(program != nullptr, "No shader program set for this node");
-    if (program == nullptr) {
-        return;
-    }
     program->use();
     program->setUniformsForBuiltins();
     ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
@@ -505,33 +473,16 @@ void CCLayerColor::draw() {
 CCLayerGradient::~CCLayerGradient() = default;
 
 CCLayerGradient* CCLayerGradient::create() {
-    auto* layer = new CCLayerGradient();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createInitialised<CCLayerGradient>([&](CCLayerGradient* layer) { return layer->init(); });
 }
 
 CCLayerGradient* CCLayerGradient::create(const ccColor4B& start, const ccColor4B& end) {
-    auto* layer = new CCLayerGradient();
-    if (layer->initWithColor(start, end)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createInitialised<CCLayerGradient>([&](CCLayerGradient* layer) { return layer->initWithColor(start, end); });
 }
 
 CCLayerGradient* CCLayerGradient::create(const ccColor4B& start, const ccColor4B& end, const CCPoint& v) {
-    auto* layer = new CCLayerGradient();
-    if (layer->initWithColor(start, end, v)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return createInitialised<CCLayerGradient>(
+        [&](CCLayerGradient* layer) { return layer->initWithColor(start, end, v); });
 }
 
 bool CCLayerGradient::init() { return initWithColor(ccc4(0, 0, 0, 255), ccc4(0, 0, 0, 255)); }
@@ -626,23 +577,12 @@ CCLayerMultiplex::~CCLayerMultiplex() {
 }
 
 CCLayerMultiplex* CCLayerMultiplex::create() {
-    auto* multiplex = new CCLayerMultiplex();
-    if (multiplex->init()) {
-        multiplex->autorelease();
-        return multiplex;
-    }
-    delete multiplex;
-    return nullptr;
+    return createInitialised<CCLayerMultiplex>([&](CCLayerMultiplex* multiplex) { return multiplex->init(); });
 }
 
 CCLayerMultiplex* CCLayerMultiplex::createWithArray(CCArray* layers) {
-    auto* multiplex = new CCLayerMultiplex();
-    if (multiplex->initWithArray(layers)) {
-        multiplex->autorelease();
-        return multiplex;
-    }
-    delete multiplex;
-    return nullptr;
+    return createInitialised<CCLayerMultiplex>(
+        [&](CCLayerMultiplex* multiplex) { return multiplex->initWithArray(layers); });
 }
 
 bool CCLayerMultiplex::initWithArray(CCArray* layers) {

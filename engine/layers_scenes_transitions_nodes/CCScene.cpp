@@ -1,6 +1,7 @@
 #include "layers_scenes_transitions_nodes/CCScene.h"
 
 #include "CCDirector.h"
+#include "support/Create.h"
 
 namespace engine {
 
@@ -21,13 +22,7 @@ bool CCScene::init() {
 }
 
 CCScene* CCScene::create() {
-    auto* scene = new CCScene();
-    if (scene->init()) {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    return createInitialised<CCScene>([&](CCScene* scene) { return scene->init(); });
 }
 
 } // namespace engine

@@ -11,7 +11,7 @@
 #include "script_support/CCScriptSupport.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 
 namespace engine {
 
@@ -194,10 +194,10 @@ CCMenuItemAtlasFont* CCMenuItemAtlasFont::create(const char* value, const char* 
 bool CCMenuItemAtlasFont::initWithString(const char* value, const char* charMapFile, int itemWidth, int itemHeight,
                                          char startCharMap, CCObject* target, SEL_MenuHandler selector) {
     CCAssert(value != nullptr && value[0] != '\0', "value length must be greater than 0");
-    auto* label = new CCLabelAtlas();
-    label->initWithString(value, charMapFile, static_cast<unsigned int>(itemWidth),
-                          static_cast<unsigned int>(itemHeight), static_cast<unsigned int>(startCharMap));
-    label->autorelease();
+    auto* label = createInitialised<CCLabelAtlas>([&](CCLabelAtlas* atlas) {
+        atlas->initWithString(value, charMapFile, static_cast<unsigned int>(itemWidth),
+                              static_cast<unsigned int>(itemHeight), static_cast<unsigned int>(startCharMap));
+    });
     return initWithLabel(label, target, selector);
 }
 

@@ -70,7 +70,7 @@ void CCEGLViewProtocol::setFrameSize(float width, float height) {
 
 void CCEGLViewProtocol::setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy) {
     CCAssert(resolutionPolicy != kResolutionUnKnown, "should set resolutionPolicy");
-    if (resolutionPolicy == kResolutionUnKnown || width == 0.0f || height == 0.0f) {
+    if (width == 0.0f || height == 0.0f) {
         return;
     }
     m_obDesignResolutionSize.setSize(width, height);

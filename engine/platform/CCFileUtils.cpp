@@ -52,9 +52,6 @@ void CCFileUtils::purgeCachedEntries() {
 
 unsigned char* CCFileUtils::getFileData(const char* pszFileName, const char* pszMode, unsigned long* pSize) {
     CCAssert(pszFileName != nullptr && pSize != nullptr && pszMode != nullptr, "Invalid parameters.");
-    if (pszFileName == nullptr || pSize == nullptr || pszMode == nullptr) {
-        return nullptr;
-    }
     *pSize = 0;
     // A reader never opens for writing: "w" or "a" would create or empty the file.
     if (pszMode[0] != 'r' || std::strchr(pszMode, '+') != nullptr) {
@@ -143,9 +140,6 @@ unsigned char* CCFileUtils::getFileDataFromZip(const char* pszZipFilePath, const
 
 std::string CCFileUtils::fullPathForFilename(const char* pszFileName) {
     CCAssert(pszFileName != nullptr, "CCFileUtils: Invalid path");
-    if (pszFileName == nullptr) {
-        return "";
-    }
     std::string strFileName = pszFileName;
     if (isAbsolutePath(strFileName)) {
         return strFileName;

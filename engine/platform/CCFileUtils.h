@@ -2,7 +2,7 @@
 // paths (search paths crossed with resolution directories, a filename lookup
 // dictionary, a cache of successful resolutions) and reads whole files.
 //
-// The portable logic lives here; the platform subclass (CCFileUtilsLinux)
+// The portable logic lives here; the platform subclass (FileUtilsLinux)
 // answers existence, bundle placement, absolute paths and the writable
 // directory. Every step of resolution goes through the virtual operations, so
 // a subclass that overrides one changes the whole algorithm.

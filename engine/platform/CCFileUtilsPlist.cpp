@@ -2,10 +2,10 @@
 // reads and writes nothing; the Linux class reads and writes XML plists.
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
-#include "platform/CCAtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/CCFileUtils.h"
-#include "platform/CCPlistIO.h"
-#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/PlistIO.h"
+#include "platform/linux/FileUtilsLinux.h"
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -41,7 +41,7 @@ bool CCFileUtils::writeToFile(CCDictionary*, const std::string&) { return false;
 
 CCArray* CCFileUtils::createCCArrayWithContentsOfFile(const std::string&) { return nullptr; }
 
-CCDictionary* CCFileUtilsLinux::createCCDictionaryWithContentsOfFile(const std::string& filename) {
+CCDictionary* FileUtilsLinux::createCCDictionaryWithContentsOfFile(const std::string& filename) {
     std::string text;
     if (!readWhole(fullPathForFilename(filename.c_str()), text)) {
         return nullptr;
@@ -49,12 +49,12 @@ CCDictionary* CCFileUtilsLinux::createCCDictionaryWithContentsOfFile(const std::
     return plist::dictionaryFromData(text.data(), text.size());
 }
 
-bool CCFileUtilsLinux::writeToFile(CCDictionary* dict, const std::string& fullPath) {
+bool FileUtilsLinux::writeToFile(CCDictionary* dict, const std::string& fullPath) {
     std::string text = plist::xmlFromDictionary(dict);
     return ccWriteFileAtomically(fullPath, text.data(), text.size());
 }
 
-CCArray* CCFileUtilsLinux::createCCArrayWithContentsOfFile(const std::string& filename) {
+CCArray* FileUtilsLinux::createCCArrayWithContentsOfFile(const std::string& filename) {
     std::string text;
     CCArray* array = nullptr;
     if (readWhole(fullPathForFilename(filename.c_str()), text)) {

@@ -2,10 +2,10 @@
 // memory to the decoders, raw data, WebP and saving.
 #include "platform/CCImage.h"
 
-#include "platform/CCAtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
-#include "platform/CCImageCodecs.h"
+#include "platform/ImageCodecs.h"
 #include "support/Settings.h"
 
 #include <cstdio>

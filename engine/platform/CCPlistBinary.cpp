@@ -3,7 +3,7 @@
 // and reference is checked against the data; nesting and the total number of
 // objects visited are bounded, so shared or cyclic references cannot make
 // the reader run away.
-#include "platform/CCPlistIO.h"
+#include "platform/PlistIO.h"
 
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"

@@ -56,7 +56,7 @@ bool CCSAXParser::init(const char*) { return true; }
 
 bool CCSAXParser::parse(const char* pXMLData, unsigned int uDataLength) {
     CCAssert(m_pDelegator != nullptr, "CCSAXParser: no delegator");
-    if (!m_pDelegator || !pXMLData) {
+    if (!pXMLData) {
         return false;
     }
     tinyxml2::XMLDocument tinyDoc(true, tinyxml2::PRESERVE_WHITESPACE);

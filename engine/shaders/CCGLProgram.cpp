@@ -156,9 +156,6 @@ void CCGLProgram::updateUniforms() {
 
 bool CCGLProgram::link() {
     CCAssert(m_uProgram != 0, "Cannot link invalid program");
-    if (m_uProgram == 0) {
-        return false;
-    }
     glLinkProgram(m_uProgram);
     if (m_uVertShader) {
         glDeleteShader(m_uVertShader);
@@ -241,9 +238,6 @@ bool CCGLProgram::updateUniformLocation(GLint location, const GLvoid* data, unsi
 GLint CCGLProgram::getUniformLocationForName(const char* name) {
     CCAssert(name != nullptr, "Invalid uniform name");
     CCAssert(m_uProgram != 0, "Invalid operation. Cannot get uniform location when program is not initialized");
-    if (!name || !m_uProgram) {
-        return -1;
-    }
     return glGetUniformLocation(m_uProgram, name);
 }
 

@@ -94,9 +94,6 @@ void ccGLBindTexture2D(GLuint textureId) { ccGLBindTexture2DN(0, textureId); }
 
 void ccGLBindTexture2DN(GLuint textureUnit, GLuint textureId) {
     CCAssert(textureUnit < kCCMaxActiveTexture, "textureUnit is too big");
-    if (textureUnit >= kCCMaxActiveTexture) {
-        return;
-    }
     if (s_uCurrentBoundTexture[textureUnit] != textureId) {
         s_uCurrentBoundTexture[textureUnit] = textureId;
         glActiveTexture(GL_TEXTURE0 + textureUnit);

@@ -6,6 +6,7 @@
 #include "platform/CCCommon.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "support/Checks.h"
+#include "support/Create.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
 
@@ -70,25 +71,17 @@ CCAnimation::CCAnimation() = default;
 CCAnimation::~CCAnimation() { CC_SAFE_RELEASE(m_pFrames); }
 
 CCAnimation* CCAnimation::create() {
-    auto* animation = new CCAnimation();
-    animation->init();
-    animation->autorelease();
-    return animation;
+    return createInitialised<CCAnimation>([&](CCAnimation* animation) { animation->init(); });
 }
 
 CCAnimation* CCAnimation::createWithSpriteFrames(CCArray* spriteFrames, float delay) {
-    // Autoreleased first: a failed element check raised from script frees it.
-    auto* animation = new CCAnimation();
-    animation->autorelease();
-    animation->initWithSpriteFrames(spriteFrames, delay);
-    return animation;
+    return createInitialised<CCAnimation>(
+        [&](CCAnimation* animation) { animation->initWithSpriteFrames(spriteFrames, delay); });
 }
 
 CCAnimation* CCAnimation::create(CCArray* animationFrames, float delayPerUnit, unsigned int loops) {
-    auto* animation = new CCAnimation();
-    animation->autorelease();
-    animation->initWithAnimationFrames(animationFrames, delayPerUnit, loops);
-    return animation;
+    return createInitialised<CCAnimation>(
+        [&](CCAnimation* animation) { animation->initWithAnimationFrames(animationFrames, delayPerUnit, loops); });
 }
 
 bool CCAnimation::init() { return initWithSpriteFrames(nullptr, 0.0f); }

@@ -17,26 +17,17 @@
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/Checks.h"
+#include "support/Create.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
-#include "textures/CCTextureScale.h"
+#include "textures/TextureScale.h"
 
 namespace engine {
 
 namespace {
 
 constexpr const char* kWhiteTextureKey = "cc_2x2_white_image";
-
-template <typename Init> CCSprite* createWith(Init init) {
-    auto* sprite = new CCSprite();
-    if (init(sprite)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
-}
 
 CCRect rectInPixels(const CCRect& r) {
     float f = ccContentScaleFactor();
@@ -52,30 +43,30 @@ CCSprite::CCSprite() = default;
 CCSprite::~CCSprite() { CC_SAFE_RELEASE(m_pobTexture); }
 
 CCSprite* CCSprite::create() {
-    return createWith([](CCSprite* s) { return s->init(); });
+    return createInitialised<CCSprite>([](CCSprite* s) { return s->init(); });
 }
 
 CCSprite* CCSprite::create(const char* fileName) {
-    return createWith([&](CCSprite* s) { return s->initWithFile(fileName); });
+    return createInitialised<CCSprite>([&](CCSprite* s) { return s->initWithFile(fileName); });
 }
 
 CCSprite* CCSprite::create(const char* fileName, const CCRect& rect) {
-    return createWith([&](CCSprite* s) { return s->initWithFile(fileName, rect); });
+    return createInitialised<CCSprite>([&](CCSprite* s) { return s->initWithFile(fileName, rect); });
 }
 
 CCSprite* CCSprite::createWithTexture(CCTexture2D* texture) {
-    return createWith([&](CCSprite* s) { return s->initWithTexture(texture); });
+    return createInitialised<CCSprite>([&](CCSprite* s) { return s->initWithTexture(texture); });
 }
 
 CCSprite* CCSprite::createWithTexture(CCTexture2D* texture, const CCRect& rect) {
-    return createWith([&](CCSprite* s) { return s->initWithTexture(texture, rect); });
+    return createInitialised<CCSprite>([&](CCSprite* s) { return s->initWithTexture(texture, rect); });
 }
 
 CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* spriteFrame) {
     if (!spriteFrame) {
         return nullptr;
     }
-    return createWith([&](CCSprite* s) { return s->initWithSpriteFrame(spriteFrame); });
+    return createInitialised<CCSprite>([&](CCSprite* s) { return s->initWithSpriteFrame(spriteFrame); });
 }
 
 CCSprite* CCSprite::createWithSpriteFrameName(const char* spriteFrameName) {

@@ -10,6 +10,7 @@
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/Checks.h"
+#include "support/Create.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
@@ -52,20 +53,13 @@ CCSpriteBatchNode::~CCSpriteBatchNode() {
 }
 
 CCSpriteBatchNode* CCSpriteBatchNode::createWithTexture(CCTexture2D* texture, unsigned int capacity) {
-    auto* batchNode = new CCSpriteBatchNode();
-    batchNode->initWithTexture(texture, capacity);
-    batchNode->autorelease();
-    return batchNode;
+    return createInitialised<CCSpriteBatchNode>(
+        [&](CCSpriteBatchNode* batchNode) { batchNode->initWithTexture(texture, capacity); });
 }
 
 CCSpriteBatchNode* CCSpriteBatchNode::create(const char* fileName, unsigned int capacity) {
-    auto* batchNode = new CCSpriteBatchNode();
-    if (!batchNode->initWithFile(fileName, capacity)) {
-        delete batchNode;
-        return nullptr;
-    }
-    batchNode->autorelease();
-    return batchNode;
+    return createInitialised<CCSpriteBatchNode>(
+        [&](CCSpriteBatchNode* batchNode) { return batchNode->initWithFile(fileName, capacity); });
 }
 
 bool CCSpriteBatchNode::initWithTexture(CCTexture2D* texture, unsigned int capacity) {

@@ -1,9 +1,10 @@
 #include "sprite_nodes/CCSpriteFrame.h"
 
 #include "ccMacros.h"
+#include "support/Create.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
-#include "textures/CCTextureScale.h"
+#include "textures/TextureScale.h"
 
 namespace engine {
 
@@ -23,33 +24,24 @@ CCSpriteFrame::CCSpriteFrame() = default;
 CCSpriteFrame::~CCSpriteFrame() { CC_SAFE_RELEASE(m_pobTexture); }
 
 CCSpriteFrame* CCSpriteFrame::create(const char* filename, const CCRect& rect) {
-    auto* frame = new CCSpriteFrame();
-    frame->initWithTextureFilename(filename, rect);
-    frame->autorelease();
-    return frame;
+    return createInitialised<CCSpriteFrame>(
+        [&](CCSpriteFrame* frame) { frame->initWithTextureFilename(filename, rect); });
 }
 
 CCSpriteFrame* CCSpriteFrame::createWithTexture(CCTexture2D* texture, const CCRect& rect) {
-    auto* frame = new CCSpriteFrame();
-    frame->initWithTexture(texture, rect);
-    frame->autorelease();
-    return frame;
+    return createInitialised<CCSpriteFrame>([&](CCSpriteFrame* frame) { frame->initWithTexture(texture, rect); });
 }
 
 CCSpriteFrame* CCSpriteFrame::create(const char* filename, const CCRect& rect, bool rotated, const CCPoint& offset,
                                      const CCSize& originalSize) {
-    auto* frame = new CCSpriteFrame();
-    frame->initWithTextureFilename(filename, rect, rotated, offset, originalSize);
-    frame->autorelease();
-    return frame;
+    return createInitialised<CCSpriteFrame>(
+        [&](CCSpriteFrame* frame) { frame->initWithTextureFilename(filename, rect, rotated, offset, originalSize); });
 }
 
 CCSpriteFrame* CCSpriteFrame::createWithTexture(CCTexture2D* texture, const CCRect& rect, bool rotated,
                                                 const CCPoint& offset, const CCSize& originalSize) {
-    auto* frame = new CCSpriteFrame();
-    frame->initWithTexture(texture, rect, rotated, offset, originalSize);
-    frame->autorelease();
-    return frame;
+    return createInitialised<CCSpriteFrame>(
+        [&](CCSpriteFrame* frame) { frame->initWithTexture(texture, rect, rotated, offset, originalSize); });
 }
 
 bool CCSpriteFrame::initWithTexture(CCTexture2D* texture, const CCRect& rect) {

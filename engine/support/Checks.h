@@ -41,8 +41,10 @@ public:
 void ccReportFailedCheck(const char* message);
 
 // The failure path of CCAssert: report, then throw ScriptError inside a script
-// call, else stop the process.
-void ccAssertFailed(const char* condition, const char* message, const char* file, int line, const char* function);
+// call, else stop the process. Either way it never returns, so nothing after
+// a failed CCAssert runs: no guard or fallback value is needed behind one.
+[[noreturn]] void ccAssertFailed(const char* condition, const char* message, const char* file, int line,
+                                 const char* function);
 
 // Stops the process through the platform's assertion routine, whatever runs.
 [[noreturn]] void ccFatal(const char* condition, const char* message, const char* file, int line, const char* function);

@@ -11,11 +11,11 @@
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/Checks.h"
-#include "support/ccNumbers.h"
+#include "support/Numbers.h"
 #include "support/ccUtils.h"
 #include "textures/CCTextureETC.h"
 #include "textures/CCTexturePVR.h"
-#include "textures/CCTextureScale.h"
+#include "textures/TextureScale.h"
 
 namespace engine {
 
@@ -144,9 +144,6 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat pixelFor
     const FormatInfo* info = formatInfo(pixelFormat);
     bool uploadable = info != nullptr && info->format != 0;
     CCAssert(uploadable, "NSInternalInconsistencyException");
-    if (!uploadable) {
-        return false;
-    }
 
     unsigned int bitsPerPixel = pixelFormat == kCCTexture2DPixelFormat_RGB888 ? 24 : info->bitsPerPixel;
     unsigned int bytesPerRow = static_cast<unsigned int>(static_cast<uint64_t>(pixelsWide) * bitsPerPixel / 8);
@@ -247,7 +244,7 @@ bool CCTexture2D::initWithString(const char* text, ccFontDefinition* textDefinit
     case kCCVerticalTextAlignmentTop: vertical = 0x10; break;
     case kCCVerticalTextAlignmentCenter: vertical = 0x30; break;
     case kCCVerticalTextAlignmentBottom: vertical = 0x20; break;
-    default: CCAssert(false, "Not supported alignment format!"); return false;
+    default: CCAssert(false, "Not supported alignment format!");
     }
     int horizontal;
     switch (textDefinition->m_alignment) {
@@ -352,9 +349,6 @@ void CCTexture2D::drawInRect(const CCRect& rect) {
 
 void CCTexture2D::generateMipmap() {
     CCAssert(isPowerOfTwo(m_uPixelsWide) && isPowerOfTwo(m_uPixelsHigh), "Mipmap texture only works in POT textures");
-    if (!isPowerOfTwo(m_uPixelsWide) || !isPowerOfTwo(m_uPixelsHigh)) {
-        return;
-    }
     ccGLBindTexture2D(m_uName);
     glGenerateMipmap(GL_TEXTURE_2D);
     m_bHasMipmaps = true;
@@ -367,9 +361,6 @@ void CCTexture2D::setTexParameters(ccTexParams* texParams) {
     bool ok = (isPowerOfTwo(m_uPixelsWide) || texParams->wrapS == GL_CLAMP_TO_EDGE) &&
               (isPowerOfTwo(m_uPixelsHigh) || texParams->wrapT == GL_CLAMP_TO_EDGE);
     CCAssert(ok, "GL_CLAMP_TO_EDGE should be used in NPOT dimensions");
-    if (!ok) {
-        return;
-    }
     ccGLBindTexture2D(m_uName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(texParams->minFilter));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(texParams->magFilter));

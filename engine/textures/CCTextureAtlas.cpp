@@ -10,6 +10,7 @@
 #include "platform/CCCommon.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/Checks.h"
+#include "support/Create.h"
 #include "textures/CCTexture2D.h"
 
 namespace engine {
@@ -41,13 +42,8 @@ CCTextureAtlas::~CCTextureAtlas() {
 }
 
 CCTextureAtlas* CCTextureAtlas::createWithTexture(CCTexture2D* texture, unsigned int capacity) {
-    auto* atlas = new CCTextureAtlas();
-    if (atlas->initWithTexture(texture, capacity)) {
-        atlas->autorelease();
-        return atlas;
-    }
-    delete atlas;
-    return nullptr;
+    return createInitialised<CCTextureAtlas>(
+        [&](CCTextureAtlas* atlas) { return atlas->initWithTexture(texture, capacity); });
 }
 
 bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity) {
@@ -177,7 +173,7 @@ void CCTextureAtlas::mapBuffers() {
 
 void CCTextureAtlas::updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
     CCAssert(index < m_uCapacity, "updateQuadWithTexture: Invalid index");
-    if (index >= m_uCapacity || quad == nullptr) {
+    if (quad == nullptr) {
         return;
     }
     if (m_uTotalQuads < index + 1) {
@@ -191,7 +187,7 @@ void CCTextureAtlas::updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
 void CCTextureAtlas::insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
     CCAssert(index < m_uCapacity, "insertQuadWithTexture: Invalid index");
     CCAssert(m_uTotalQuads < m_uCapacity, "invalid totalQuads");
-    if (index >= m_uCapacity || m_uTotalQuads >= m_uCapacity || quad == nullptr) {
+    if (quad == nullptr) {
         return;
     }
     m_uTotalQuads++;
@@ -205,9 +201,6 @@ void CCTextureAtlas::insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
 
 void CCTextureAtlas::removeQuadAtIndex(unsigned int index) {
     CCAssert(index < m_uTotalQuads, "removeQuadAtIndex: Invalid index");
-    if (index >= m_uTotalQuads) {
-        return;
-    }
     unsigned int after = m_uTotalQuads - 1 - index;
     if (after) {
         std::memmove(&m_pQuads[index], &m_pQuads[index + 1], after * kQuadBytes);
@@ -220,9 +213,6 @@ void CCTextureAtlas::removeQuadAtIndex(unsigned int index) {
 void CCTextureAtlas::removeQuadsAtIndex(unsigned int index, unsigned int amount) {
     bool ok = static_cast<uint64_t>(index) + amount <= m_uTotalQuads;
     CCAssert(ok, "removeQuadAtIndex: index + amount out of bounds");
-    if (!ok) {
-        return;
-    }
     unsigned int after = m_uTotalQuads - index - amount;
     if (after) {
         std::memmove(&m_pQuads[index], &m_pQuads[index + amount], after * kQuadBytes);
@@ -276,7 +266,7 @@ void CCTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amou
     bool ok = static_cast<uint64_t>(newIndex) + amount <= m_uTotalQuads &&
               static_cast<uint64_t>(oldIndex) + amount <= m_uTotalQuads;
     CCAssert(ok, "insertQuadFromIndex:atIndex: Invalid index");
-    if (!ok || oldIndex == newIndex || amount == 0) {
+    if (oldIndex == newIndex || amount == 0) {
         return;
     }
     std::vector<ccV3F_C4B_T2F_Quad> block(m_pQuads + oldIndex, m_pQuads + oldIndex + amount);
@@ -294,9 +284,6 @@ void CCTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amou
 void CCTextureAtlas::moveQuadsFromIndex(unsigned int index, unsigned int newIndex) {
     bool ok = index <= m_uTotalQuads && static_cast<uint64_t>(newIndex) + (m_uTotalQuads - index) <= m_uCapacity;
     CCAssert(ok, "moveQuadsFromIndex move is out of bounds");
-    if (!ok) {
-        return;
-    }
     std::memmove(&m_pQuads[newIndex], &m_pQuads[index], (m_uTotalQuads - index) * kQuadBytes);
     // Not dirty yet (the caller says when), but no longer what the buffer holds.
     markChanged(newIndex, newIndex + (m_uTotalQuads - index));
@@ -305,9 +292,6 @@ void CCTextureAtlas::moveQuadsFromIndex(unsigned int index, unsigned int newInde
 void CCTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned int amount) {
     bool ok = static_cast<uint64_t>(index) + amount <= m_uCapacity;
     CCAssert(ok, "fillWithEmptyQuadsFromIndex: Invalid index");
-    if (!ok) {
-        return;
-    }
     std::memset(&m_pQuads[index], 0, amount * kQuadBytes);
     markChanged(index, index + amount);
 }

@@ -13,6 +13,7 @@
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
 #include "support/Checks.h"
+#include "support/Create.h"
 #include "textures/CCTexture2D.h"
 
 namespace engine {
@@ -50,9 +51,6 @@ CCTextureCache::~CCTextureCache() { CC_SAFE_RELEASE(m_pTextures); }
 
 CCTexture2D* CCTextureCache::addImage(const char* path) {
     CCAssert(path != nullptr, "TextureCache: fileimage MUST not be NULL");
-    if (path == nullptr) {
-        return nullptr;
-    }
     std::string key = fullPathOf(path);
     if (key.empty()) {
         return nullptr;
@@ -108,21 +106,17 @@ CCTexture2D* CCTextureCache::addImage(const char* path) {
 CCTexture2D* CCTextureCache::addCompressedImage(const char* path, bool (CCTexture2D::*init)(const char*),
                                                 const char* kind) {
     CCAssert(path != nullptr, "TextureCache: fileimage MUST not be nil");
-    if (path == nullptr) {
-        return nullptr;
-    }
     if (auto* cached = static_cast<CCTexture2D*>(m_pTextures->objectForKey(path))) {
         return cached;
     }
-    auto* texture = new CCTexture2D();
-    if ((texture->*init)(fullPathOf(path).c_str())) {
-        m_pTextures->setObject(texture, path);
-        texture->autorelease();
-        return texture;
+    const std::string fullPath = fullPathOf(path);
+    auto* texture = createInitialised<CCTexture2D>([&](CCTexture2D* made) { return (made->*init)(fullPath.c_str()); });
+    if (!texture) {
+        CCLog("engine: Couldn't add %s:%s in CCTextureCache", kind, path);
+        return nullptr;
     }
-    CCLog("engine: Couldn't add %s:%s in CCTextureCache", kind, path);
-    delete texture;
-    return nullptr;
+    m_pTextures->setObject(texture, path);
+    return texture;
 }
 
 CCTexture2D* CCTextureCache::addPVRImage(const char* path) {
@@ -135,9 +129,6 @@ CCTexture2D* CCTextureCache::addETCImage(const char* path) {
 
 CCTexture2D* CCTextureCache::addUIImage(CCImage* image, const char* key) {
     CCAssert(image != nullptr, "TextureCache: image MUST not be nil");
-    if (image == nullptr) {
-        return nullptr;
-    }
     std::string fullKey;
     if (key) {
         fullKey = fullPathOf(key);
@@ -161,9 +152,6 @@ CCTexture2D* CCTextureCache::addUIImage(CCImage* image, const char* key) {
 
 CCTexture2D* CCTextureCache::textureForKey(const char* key) {
     CCAssert(key != nullptr, "");
-    if (key == nullptr) {
-        return nullptr;
-    }
     return static_cast<CCTexture2D*>(m_pTextures->objectForKey(fullPathOf(key)));
 }
 

@@ -69,6 +69,9 @@ public:
     virtual unsigned int* getTiles() { return m_pTiles; }
     // Stores the pointer only.
     virtual void setTiles(unsigned int* tiles) { m_pTiles = tiles; }
+    // How many cells the array taken over holds: what a reader of getTiles()
+    // may read, whatever the layer size has become since (0 once released).
+    unsigned int getTileCount() const { return m_pTiles ? m_uTileCount : 0; }
     virtual CCTMXTilesetInfo* getTileSet() { return m_pTileSet; }
     virtual void setTileSet(CCTMXTilesetInfo* tileset);
     virtual unsigned int getLayerOrientation() { return m_uLayerOrientation; }

@@ -11,7 +11,7 @@
 #include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 #include "tilemap_parallax_nodes/CCTMXLayer.h"
 #include "tilemap_parallax_nodes/CCTMXLayerInfo.h"
 #include "tilemap_parallax_nodes/CCTMXMapInfo.h"

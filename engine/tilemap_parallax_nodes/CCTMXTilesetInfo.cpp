@@ -2,7 +2,7 @@
 #include "tilemap_parallax_nodes/CCTMXTilesetInfo.h"
 
 #include "platform/CCCommon.h"
-#include "support/ccNumbers.h"
+#include "support/Numbers.h"
 #include "tilemap_parallax_nodes/CCTMXTileFlags.h"
 
 namespace engine {

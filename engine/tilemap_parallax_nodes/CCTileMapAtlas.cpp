@@ -10,8 +10,8 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
-#include "support/ccNumbers.h"
+#include "support/Create.h"
+#include "support/Numbers.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 

@@ -1,6 +1,7 @@
 #include "touch_dispatcher/CCTouchHandler.h"
 
 #include "cocoa/CCSet.h"
+#include "support/Create.h"
 #include "touch_dispatcher/CCTouchDelegateProtocol.h"
 
 namespace engine {
@@ -43,13 +44,8 @@ bool CCTouchHandler::initWithDelegate(CCTouchDelegate* delegate, int priority) {
 
 CCTouchHandler* CCTouchHandler::handlerWithDelegate(CCTouchDelegate* delegate, int priority) {
     checkDelegate(delegate);
-    auto* handler = new CCTouchHandler();
-    if (handler->initWithDelegate(delegate, priority)) {
-        handler->autorelease();
-        return handler;
-    }
-    handler->release();
-    return nullptr;
+    return createInitialised<CCTouchHandler>(
+        [&](CCTouchHandler* handler) { return handler->initWithDelegate(delegate, priority); });
 }
 
 bool CCStandardTouchHandler::initWithDelegate(CCTouchDelegate* delegate, int priority) {
@@ -58,13 +54,8 @@ bool CCStandardTouchHandler::initWithDelegate(CCTouchDelegate* delegate, int pri
 
 CCStandardTouchHandler* CCStandardTouchHandler::handlerWithDelegate(CCTouchDelegate* delegate, int priority) {
     checkDelegate(delegate);
-    auto* handler = new CCStandardTouchHandler();
-    if (handler->initWithDelegate(delegate, priority)) {
-        handler->autorelease();
-        return handler;
-    }
-    handler->release();
-    return nullptr;
+    return createInitialised<CCStandardTouchHandler>(
+        [&](CCStandardTouchHandler* handler) { return handler->initWithDelegate(delegate, priority); });
 }
 
 CCTargetedTouchHandler::~CCTargetedTouchHandler() { CC_SAFE_RELEASE(m_pClaimedTouches); }
@@ -81,13 +72,8 @@ bool CCTargetedTouchHandler::initWithDelegate(CCTouchDelegate* delegate, int pri
 CCTargetedTouchHandler* CCTargetedTouchHandler::handlerWithDelegate(CCTouchDelegate* delegate, int priority,
                                                                     bool swallow) {
     checkDelegate(delegate);
-    auto* handler = new CCTargetedTouchHandler();
-    if (handler->initWithDelegate(delegate, priority, swallow)) {
-        handler->autorelease();
-        return handler;
-    }
-    handler->release();
-    return nullptr;
+    return createInitialised<CCTargetedTouchHandler>(
+        [&](CCTargetedTouchHandler* handler) { return handler->initWithDelegate(delegate, priority, swallow); });
 }
 
 } // namespace engine

@@ -192,22 +192,18 @@ void CCHttpClient::stopWorker() {
     // Back on the main thread: drop the requests that never ran and the
     // responses that were never delivered.
     std::deque<CCHttpResponse*> waiting;
-    std::deque<CCHttpResponse*> done;
     {
         std::lock_guard<std::mutex> lock(m_requestMutex);
         waiting.swap(m_requestQueue);
     }
-    {
-        std::lock_guard<std::mutex> lock(m_responseMutex);
-        done.swap(m_responseQueue);
-    }
-    m_outstanding -= static_cast<int>(waiting.size() + done.size());
+    m_outstanding -= static_cast<int>(waiting.size());
     for (CCHttpResponse* response : waiting) {
         response->release();
     }
-    for (CCHttpResponse* response : done) {
+    m_responseQueue.drain([this](CCHttpResponse* response) {
+        --m_outstanding;
         response->release();
-    }
+    });
 }
 
 bool CCHttpClient::lazyInitThreadSemphore() {
@@ -268,36 +264,28 @@ void CCHttpClient::networkThread() {
             response->setSucceed(true);
         }
 
-        std::lock_guard<std::mutex> lock(m_responseMutex);
-        m_responseQueue.push_back(response);
+        m_responseQueue.post(response);
     }
 }
 
-size_t CCHttpClient::responsesWaiting() {
-    std::lock_guard<std::mutex> lock(m_responseMutex);
-    return m_responseQueue.size();
-}
+size_t CCHttpClient::responsesWaiting() { return m_responseQueue.size(); }
 
 void CCHttpClient::dispatchResponseCallbacks(float delta) {
     (void)delta;
-    CCHttpResponse* response = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m_responseMutex);
-        if (!m_responseQueue.empty()) {
-            response = m_responseQueue.front();
-            m_responseQueue.pop_front();
-        }
-    }
-    if (response) {
-        --m_outstanding;
-        CCHttpRequest* request = response->getHttpRequest();
-        CCObject* target = request->getTarget();
-        SEL_HttpResponse selector = request->getSelector();
-        if (target && selector) {
-            (target->*selector)(this, response);
-        }
-        response->release();
-    }
+    // At most one answer a frame: a burst of finished transfers is handed
+    // over across as many frames.
+    m_responseQueue.drain(
+        [this](CCHttpResponse* response) {
+            --m_outstanding;
+            CCHttpRequest* request = response->getHttpRequest();
+            CCObject* target = request->getTarget();
+            SEL_HttpResponse selector = request->getSelector();
+            if (target && selector) {
+                (target->*selector)(this, response);
+            }
+            response->release();
+        },
+        1);
     if (m_outstanding == 0) {
         CCDirector::sharedDirector()->getScheduler()->pauseTarget(this);
     }

@@ -4,12 +4,14 @@
 //
 // Ownership across threads: send() makes the response (which holds the
 // request) on the main thread and queues it; the worker only fills the
-// response's fields and moves it to the response queue, so no reference count
-// is ever touched off the main thread. Destroying the client joins the worker
-// and releases what is left on the main thread.
+// response's fields and posts it to the main-thread queue of finished
+// transfers, so no reference count is ever touched off the main thread.
+// Destroying the client joins the worker and releases what is left on the
+// main thread.
 #pragma once
 
 #include "network/HttpResponse.h"
+#include "platform/MainThreadQueue.h"
 
 #include <condition_variable>
 #include <deque>
@@ -55,11 +57,11 @@ private:
 
     std::thread m_worker;
     std::mutex m_requestMutex;
-    std::mutex m_responseMutex;
     std::condition_variable m_sleepCondition;
-    std::deque<CCHttpResponse*> m_requestQueue;  // responses waiting for their transfer
-    std::deque<CCHttpResponse*> m_responseQueue; // transfers done, not yet dispatched
+    std::deque<CCHttpResponse*> m_requestQueue; // responses waiting for their transfer
     bool m_needQuit = false;
+    // Transfers done, in the order they finished, not yet dispatched.
+    MainThreadQueue<CCHttpResponse*> m_responseQueue;
 };
 
 } // namespace engine::extension

@@ -3,7 +3,12 @@
 sample bundle headless, a script error's file and line, SIGINT, and a game
 using audio where there is no audio device.
 
-Usage: client_run.py VELMO SAMPLES CASE
+The headless cases check regions of the sample's 120th frame and the window
+case clicks "Tint" with xdotool under Xvfb: moving a piece of the sample
+scene means updating the positions at the top of this file. The surface case
+compares the client's script surface with the script test runner's (RUNNER).
+
+Usage: client_run.py VELMO SAMPLES CASE [RUNNER]
 """
 import os
 import shutil
@@ -17,6 +22,7 @@ import time
 import zlib
 
 velmo, samples, case = sys.argv[1], sys.argv[2], sys.argv[3]
+runner = sys.argv[4] if len(sys.argv) > 4 else None
 failures = []
 
 
@@ -254,6 +260,37 @@ with tempfile.TemporaryDirectory() as tmp:
         out, err = p.communicate(timeout=60)
         check(p.returncode == 0, f"exit {p.returncode} after SIGINT: {err[-2000:]}")
         check("deallocing CCDirector" in out, "the director was not ended")
+    elif case == "surface":
+        # The client and the script test runner register from one list: what
+        # scripts see is the same in both, but for the runner's own helpers
+        # (its registerTestHelpers and its prelude).
+        dump = os.path.join(os.path.dirname(os.path.abspath(__file__)), "surface_dump.js")
+        bundle = os.path.join(tmp, "b")
+        os.mkdir(bundle)
+        shutil.copy(dump, os.path.join(bundle, "main.js"))
+
+        def surface(output):
+            lines = [l[len("SURFACE "):] for l in output.splitlines() if l.startswith("SURFACE ")]
+            ends = [l for l in output.splitlines() if l.startswith("SURFACE-END ")]
+            check(len(ends) == 1 and int(ends[0].split()[1]) == len(lines), f"dump incomplete: {ends}")
+            return lines
+
+        r = run(["--resources", bundle, "--writable", writable, "--headless", "--frames", "5"])
+        check(r.returncode == 0, f"client exit {r.returncode}: {r.stderr[-2000:]}")
+        client = surface(r.stdout + r.stderr)
+        env = dict(os.environ, ALSOFT_DRIVERS="null")
+        t = subprocess.run([runner, dump], capture_output=True, text=True, timeout=100, env=env)
+        scripted = surface(t.stdout + t.stderr)
+        helpers = {"setEnv", "openView", "runFrames", "framePixel", "stepDirector", "runningScene", "touches",
+                   "httpPeer", "waitFor", "gc", "__fail", "test", "assert", "assertEq", "assertThrows",
+                   "__describe", "__runAll", "__tests", "global"}
+        scripted = [l for l in scripted if l.split(" ")[0].split(".")[0] not in helpers]
+        check(len(client) > 1000, f"the client's surface has only {len(client)} lines")
+        only_client = sorted(set(client) - set(scripted))
+        only_runner = sorted(set(scripted) - set(client))
+        check(not only_client and not only_runner,
+              f"surfaces differ: client only {only_client[:20]}, runner only {only_runner[:20]}")
+        check("cc.Node.prototype.retain function 0 6" in client, "no hand-written row in the dump")
     elif case == "no-audio":
         # No audio device at all: the game's audio calls answer and the
         # client runs its frames and exits cleanly.

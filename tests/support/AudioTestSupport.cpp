@@ -101,7 +101,7 @@ void AudioSandbox::begin() {
 void AudioSandbox::finish() {
     audio::SimpleAudioEngine::end();
     CDAudioManager::end();
-    CDMainThreadQueue::pump();
+    CDAudioManager::pump();
     CDSoundEngine::resetDeviceOpener();
     CDAudioSession::shared().resetSimulation();
     if (!m_dir.empty()) {

@@ -1,38 +1,48 @@
-// Fixture for scene-graph tests: a fresh director whose clock is a fixed-step
-// clock the test advances, purged again (through end() and one main-loop
-// pass) when the test ends.
+// The director fixture of every test that runs the main loop: over any test
+// base (the engine base here, the render base in GLTestContext.h) a fresh
+// director on a fixed-step clock the test advances, purged again (through
+// end() and one main-loop pass) when the test ends, with the platform's
+// frame caller gone too.
 #pragma once
 
 #include "EngineTest.h"
+#include "FixedClock.h"
 
 #include "CCDirector.h"
+#include "platform/linux/CCDirectorCaller.h"
 
 namespace engine::test {
 
-class DirectorTest : public EngineTest {
+template <typename Base> class DirectorFixture : public Base {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
+        Base::SetUp();
+        if (this->HasFatalFailure()) {
+            return;
+        }
         director = CCDirector::sharedDirector();
-        director->setTimeSource([this](cc_timeval* now) {
-            now->tv_sec = static_cast<long>(clockMicros / 1000000);
-            now->tv_usec = static_cast<long>(clockMicros % 1000000);
-        });
+        clock.install();
     }
     void TearDown() override {
         // The test may have ended the director itself: purge whichever runs.
         CCDirector::sharedDirector()->end();
         CCDirector::sharedDirector()->mainLoop();
-        EngineTest::TearDown();
+        CCDirectorCaller::destroy();
+        Base::TearDown();
     }
-    // Advances the clock, then runs one main-loop pass.
-    void frame(long long micros = 16667) {
-        clockMicros += micros;
+    // Advances the clock by micros (frameMicros when not given), then runs
+    // one main-loop pass.
+    void frame() { frame(frameMicros); }
+    void frame(long long micros) {
+        clock.advance(micros);
         director->mainLoop();
     }
 
     CCDirector* director = nullptr;
-    long long clockMicros = 1000000000LL;
+    FixedClock clock;
+    long long frameMicros = 16667;
 };
+
+using DirectorTest = DirectorFixture<EngineTest>;
 
 } // namespace engine::test

@@ -10,7 +10,7 @@
 #include "kazmath/mat4.h"
 #include "platform/CCImage.h"
 #include "platform/linux/CCEGLView.h"
-#include "platform/linux/CCFrameCapture.h"
+#include "platform/linux/FrameCapture.h"
 #include "shaders/ccGLStateCache.h"
 #include <cstdlib>
 
@@ -32,7 +32,7 @@ std::ostream& operator<<(std::ostream& out, const Pixel& p) {
 CCEGLView* requireGLContext(int width, int height) {
     static bool configured = false;
     if (!configured) {
-        CCEGLViewOptions options;
+        EGLViewOptions options;
         options.width = width;
         options.height = height;
         options.headless = true;

@@ -3,14 +3,16 @@
 // with its context current; small framebuffer targets to draw into; pixel
 // read-back; and the image of a failed comparison written for a look.
 //
-// Render tests derive from RenderTest and name their suite *RenderTest, so
-// they carry the ctest label render.
+// Render tests derive from RenderTest (DirectorRenderTest when they run the
+// director) and name their suite *RenderTest, so they carry the ctest label
+// render.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "DirectorTest.h"
 #include "EngineTest.h"
 #include "platform/CCGL.h"
 
@@ -105,5 +107,10 @@ protected:
     void TearDown() override;
     CCEGLView* view = nullptr;
 };
+
+// Render tests that also run the director (content scale factor, texture
+// defaults, frames): the render base with a fresh director on a fixed-step
+// clock, purged at the end.
+using DirectorRenderTest = DirectorFixture<RenderTest>;
 
 } // namespace engine::test

@@ -2,40 +2,38 @@
 
 Every wrapper follows one fixed order of checks: the native object of
 `this` (members only), the argument count, the conversions in argument order,
-the native call, the result. The helpers it calls (namespace jsb) live in
-scripting/javascript/bindings/jsb_generated_support.h; the emitter only
-chooses which helper and in which order, so the behaviour of a dispatch kind
-is written once, in the helpers and here.
+the native call (or the hand-written body), the result. The helpers it calls
+(namespace jsb) live in scripting/javascript/bindings/jsb_generated_support.h;
+the emitter only chooses which helper and in which order, so the behaviour of
+a dispatch kind is written once, in the helpers and here.
 """
 
 from __future__ import annotations
 
-import os
+import dataclasses
 
-from tables import (ANY_PAIRED, CONTAINER_RE, IGNORED, OUT_LOCALS, RESULTS, SCALARS, UNSUPPLIED, ClassDef,
-                    Function, Signature, TableError, Types)
+from tables import (ANY_PAIRED, CONTAINER_RE, GENERATED_ATTRS, IGNORED, OUT_LOCALS, RESULTS, SCALARS, UNSUPPLIED,
+                    Body, ClassDef, Function, ObjectDef, Pending, Property, Signature, TableError, Types)
 
 
 class Context:
-    """What the emitter knows about the engine classes at generation time."""
+    """What the emitter knows about the native classes at generation time."""
 
-    def __init__(self, types: Types, include_dirs: list[str] | None):
+    def __init__(self, types: Types, pending: Pending):
         self.types = types
-        self.include_dirs = include_dirs
+        self.pending = pending
+        self.group = ""  # the group being generated (names object blocks' functions)
 
     def refcounted(self, cls: str) -> bool:
         info = self.types.classes.get(cls)
         return info is None or info.refcounted
 
     def available(self, cls: str) -> bool:
-        """A class whose header exists can be converted; one whose header has
-        not landed yet is handled as a class no script object can stand for."""
-        info = self.types.classes.get(cls)
-        if info is None:
+        """A class still to build (pending.tbl) is one no script object can
+        stand for; every other class named in types.tbl must exist."""
+        if cls not in self.types.classes:
             raise TableError(f"class {cls} is not listed in types.tbl")
-        if self.include_dirs is None:
-            return True
-        return any(os.path.exists(os.path.join(d, info.header)) for d in self.include_dirs)
+        return cls not in self.pending.classes
 
     def header(self, cls: str) -> str:
         return self.types.classes[cls].header
@@ -76,15 +74,95 @@ class Context:
             return "object"
         raise TableError(f"unknown result type {t!r}")
 
+    def body_param_type(self, t: str) -> str:
+        """The C++ type a body receives for a converted parameter."""
+        kind = self.kind_of(t)
+        if kind == "scalar":
+            ctype = SCALARS[t][0]
+            return "const std::string&" if ctype == "std::string" else ctype
+        if kind == "enum":
+            return f"engine::{t}"
+        if kind == "object":
+            return f"{self.cxx(t[:-1])}*"
+        if kind == "container":
+            return f"{self.cxx(CONTAINER_RE.match(t).group(1))}*"
+        raise TableError(f"a body cannot take a {t} parameter")
 
+    def guard_param_type(self, t: str) -> str:
+        """The C++ type a guard receives: the argument as the native gets it."""
+        kind = self.kind_of(t)
+        if t == "cstr":
+            return "const char*"
+        if t == "fontdef*":
+            return "engine::ccFontDefinition*"
+        if kind == "outlocal":
+            return f"{OUT_LOCALS[t]}*"
+        if kind == "ignored":
+            return "void*"
+        if kind == "anypaired":
+            return f"engine::{t[:-1]}*"
+        return self.body_param_type(t)
+
+    def body_exists(self, body: Body) -> bool:
+        """A body whose `this` class or needed classes are still to build is
+        left out until they are."""
+        wanted = list(body.needs) + ([body.self_type] if body.self_type else [])
+        return all(self.available(c) for c in wanted)
+
+
+def self_error_call(body: Body, name: str, fname: str) -> str:
+    """The statement that fails a wrapper whose `this` has no native."""
+    kind = body.self_error
+    if kind == "log":
+        return f'return jsb::invalidNative(cx, __FILE__, __LINE__, "{fname}");'
+    if kind == "raise":
+        return "return jsb::invalidNativeAtOnce(cx, jsb::kInvalidNative);"
+    if kind == "dot":
+        return 'return jsb::invalidNativeAtOnce(cx, "Invalid Native Object.");'
+    text = kind[len("text:"):]
+    return f'return jsb::raiseNamed(cx, {cstring(text)}, "{name}");'
+
+
+def count_error_call(body: Body, fname: str, name: str) -> str:
+    kind = body.count_error
+    if kind == "counted":
+        return f"return jsb::countError(cx, argc, {body.min_args});"
+    if kind == "plain":
+        return "return jsb::plainCountError(cx);"
+    if kind == "invalid":
+        return f'return jsb::fail(cx, __FILE__, __LINE__, "{fname}", jsb::kInvalidCount);'
+    if kind == "ignore":
+        return "return true;  // another count does nothing"
+    if kind == "null":
+        return "args.rval().setNull();  // another count gives null\n        return true;"
+    if kind == "silent":
+        return "return false;  // another count fails with nothing raised"
+    text = kind[len("text:"):]
+    if text.startswith("log:"):
+        return f'return jsb::fail(cx, __FILE__, __LINE__, "{fname}", {cstring(text[len("log:"):])});'
+    return f'return jsb::countErrorText(cx, argc, {cstring(text)}, "{name}");'
+
+
+def cstring(text: str) -> str:
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def count_test(body: Body) -> str | None:
+    lo, hi = body.min_args, body.max_args
+    if hi is None:
+        return f"argc < {lo}" if lo else None
+    if lo == hi:
+        return f"argc != {lo}"
+    return f"argc < {lo} || argc > {hi}" if lo else f"argc > {hi}"
 
 
 class ClassEmitter:
-    def __init__(self, ctx: Context, cd: ClassDef):
+    def __init__(self, ctx: Context, cd: ClassDef | None):
         self.ctx = ctx
         self.cd = cd
         self.out: list[str] = []
         self.names: dict[tuple[bool, str], str] = {}
+        self.casts: dict[int, str] = {}
 
     # -- small helpers -------------------------------------------------
 
@@ -94,7 +172,7 @@ class ClassEmitter:
     def wrapper_name(self, fn: Function, sig: Signature | None = None) -> str:
         """Named after the native method; a second row calling the same
         native adds its script name, so every wrapper stays distinct."""
-        native = sig.native if sig else (fn.signatures[0].native if fn.signatures else fn.name)
+        native = sig.native if sig else fn.name
         name = f"{self.cd.wrapper_prefix}_{native}"
         key = (fn.static, fn.name)
         if key in self.names:
@@ -253,12 +331,15 @@ class ClassEmitter:
         if fn.owned:
             self.w(f"{indent}if (ret) ret->autorelease();  // the caller's reference goes to the pool")
 
-    # -- wrappers ------------------------------------------------------
+    # -- generated wrappers --------------------------------------------
 
     def emit_this(self, fname: str, fn: Function) -> None:
         self.w(f"    {self.cd.cxx}* cobj = nullptr;")
         self.w(f"    if (!jsb::thisNative<{self.cd.cxx}>(cx, args, &cobj)) {{")
-        self.w(f"        {self.fail(fname, 'jsb::kInvalidNative', fn)}")
+        if fn.raise_ == "always":
+            self.w(f"        {self.fail(fname, 'jsb::kInvalidNative', fn)}")
+        else:
+            self.w(f'        return jsb::invalidNative(cx, __FILE__, __LINE__, "{fname}");')
         self.w("    }")
 
     def count_error(self, fn: Function, expected: int) -> str:
@@ -267,8 +348,9 @@ class ClassEmitter:
         return f"return jsb::countError(cx, argc, {expected});"
 
     def emit_function(self, fn: Function) -> str:
-        if fn.hand:
-            return fn.hand
+        if fn.body:
+            return self.emit_body_wrapper(fn.body, fn.name, self.body_wrapper_name(fn),
+                                          f"{self.cd.path}{'.' if fn.static else '.prototype.'}{fn.name}")
         sig0 = fn.signatures[0]
         fname = self.wrapper_name(fn, sig0)
         self.w(f"// {self.cd.namespace}.{self.cd.script}{'.' if fn.static else '.prototype.'}"
@@ -343,17 +425,73 @@ class ClassEmitter:
             self.w("    } while (false);")
         self.w("    return jsb::plainCountError(cx);")
 
+    # -- body wrappers ---------------------------------------------------
+
+    def body_wrapper_name(self, fn: Function, kind: str | None = None) -> str:
+        owner = self.cd.native if self.cd else "object"
+        where = kind or ("static" if fn.static else "member")
+        return f"jsb_{owner}_{where}_{fn.name}"
+
+    def emit_body_wrapper(self, body: Body, name: str, wname: str, shown: str) -> str:
+        """The fixed steps before a hand-written body: the result slot set to
+        undefined, `this`, the count (in the row's order), the conversions."""
+        fname = body.function
+        self.w(f"// {shown}: body {fname}")
+        self.w(f"bool {wname}(JSContext* cx, unsigned argc, JS::Value* vp) {{")
+        self.w("    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);")
+        self.w("    args.rval().setUndefined();")
+        test = count_test(body)
+
+        def count_check():
+            if test:
+                self.w(f"    if ({test}) {{")
+                self.w(f"        {count_error_call(body, fname, name)}")
+                self.w("    }")
+
+        if body.count_first:
+            count_check()
+            if body.pre:
+                self.w(f"    if (!{body.pre}(cx, args)) {{")
+                self.w("        return false;  // refused; the check raised")
+                self.w("    }")
+        call = ["cx", "args"]
+        if body.self_type:
+            cxx = self.ctx.cxx(body.self_type)
+            self.w(f"    {cxx}* self = nullptr;")
+            self.w(f"    if (!jsb::thisNative<{cxx}>(cx, args, &self)) {{")
+            self.w(f"        {self_error_call(body, name, fname)}")
+            self.w("    }")
+            call.append("self")
+        if not body.count_first:
+            count_check()
+        if body.params:
+            self.casts = {}
+            self.w("    bool ok = true;")
+            pseudo = Function(name, 0, False, "single", [])
+            for i, p in enumerate(body.params):
+                self.emit_param(i, p, fname, pseudo, sequential=False, indent="    ")
+            self.w("    if (!ok) {")
+            self.w(f"        {self.fail(fname, 'jsb::kErrorProcessing')}")
+            self.w("    }")
+            for i, p in enumerate(body.params):
+                call.append(self.casts.get(i, f"arg{i}"))
+        self.w(f"    return {fname}({', '.join(call)});")
+        self.w("}")
+        self.w()
+        return wname
+
     # -- constructors --------------------------------------------------
 
     def emit_constructors(self) -> tuple[str, str | None]:
         cd = self.cd
         cx_t = cd.cxx
         if not self.ctx.refcounted(cd.native):
-            if cd.constructor in ("own", "dummy") or (cd.ctor and not cd.ctor_hand):
+            if cd.constructor in ("own", "dummy") or (cd.ctor and not cd.ctor_body):
                 raise TableError(f"{cd.source}: {cd.native}: a noref class cannot be constructed by rule; "
-                                 "use constructor empty or hand=")
-        if cd.constructor == "hand":
-            ctor_fn = cd.constructor_hand
+                                 "use constructor empty or body=")
+        if cd.constructor == "body":
+            ctor_fn = self.emit_body_wrapper(cd.constructor_body, cd.script, f"jsb_{cd.native}_constructor",
+                                             f"new {cd.path}")
         elif cd.constructor == "empty":
             ctor_fn = "empty_constructor"
         elif cd.constructor == "dummy":
@@ -369,8 +507,9 @@ class ClassEmitter:
             self.w("}")
             self.w()
         ctor_proto = None
-        if cd.ctor and cd.ctor_hand:
-            ctor_proto = cd.ctor_hand
+        if cd.ctor and cd.ctor_body:
+            ctor_proto = self.emit_body_wrapper(cd.ctor_body, "ctor", f"jsb_{cd.native}_ctor",
+                                                f"{cd.path}.prototype.ctor")
         elif cd.ctor:
             ctor_proto = f"{cd.wrapper_prefix}_ctor"
             if cd.constructor == "empty":
@@ -384,18 +523,45 @@ class ClassEmitter:
 
     # -- the class -----------------------------------------------------
 
+    def emit_properties(self) -> str | None:
+        cd = self.cd
+        if not cd.properties:
+            return None
+        rows = []
+        for prop in cd.properties:
+            getter = self.emit_body_wrapper(prop.getter, prop.name, f"jsb_{cd.native}_get_{prop.name}",
+                                            f"{cd.path}.prototype.{prop.name} (get)")
+            setter = None
+            if prop.setter:
+                setter = self.emit_body_wrapper(prop.setter, prop.name, f"jsb_{cd.native}_set_{prop.name}",
+                                                f"{cd.path}.prototype.{prop.name} (set)")
+            rows.append((prop, getter, setter))
+        self.w(f"const JSPropertySpec jsb_{cd.native}_properties[] = {{")
+        for prop, getter, setter in rows:
+            if setter:
+                self.w(f'    JS_PSGS("{prop.name}", JSB_NATIVE({getter}), JSB_NATIVE({setter}), {prop.attrs}),')
+            else:
+                self.w(f'    JS_PSG("{prop.name}", JSB_NATIVE({getter}), {prop.attrs}),')
+        self.w("    JS_PS_END,")
+        self.w("};")
+        self.w()
+        return f"jsb_{cd.native}_properties"
+
     def emit(self) -> list[str]:
         cd = self.cd
-        self.w(f"// {cd.namespace}.{cd.script} ({cd.cxx})")
+        self.w(f"// {cd.path} ({cd.cxx})")
         self.w(f'static const JSClass jsb_{cd.native}_class_record = {{"{cd.script}", JSB_CLASS_FLAGS, nullptr, nullptr, nullptr, nullptr}};')
         self.w(f"const JSClass* const jsb_{cd.native}_class = &jsb_{cd.native}_class_record;")
         self.w(f"const jsb::PrototypeGlobal jsb_{cd.native}_prototype{{&TypeTest<{cd.cxx}>::s_id}};")
         self.w()
-        member_names = [(fn.name, self.emit_function(fn), fn.length) for fn in cd.members]
-        static_names = [(fn.name, self.emit_function(fn), fn.length) for fn in cd.statics]
+        members = [fn for fn in cd.members if not fn.body or self.ctx.body_exists(fn.body)]
+        statics = [fn for fn in cd.statics if not fn.body or self.ctx.body_exists(fn.body)]
+        member_names = [(fn.name, self.emit_function(fn), fn.length) for fn in members]
+        static_names = [(fn.name, self.emit_function(fn), fn.length) for fn in statics]
         ctor_fn, ctor_proto = self.emit_constructors()
         if ctor_proto:
             member_names.append(("ctor", ctor_proto, 0))
+        props = self.emit_properties()
         self.w(f"void js_register_{cd.prefix}_{cd.native}(JSContext* cx, JS::HandleObject ns) {{")
         flags = "JSPROP_ENUMERATE | JSPROP_PERMANENT"
         for table, rows in (("funcs", member_names), ("st_funcs", static_names)):
@@ -407,40 +573,122 @@ class ClassEmitter:
             self.w("        JS_FS_END,")
             self.w("    };")
         parent = f"jsb_{cd.parent}_prototype.get()" if cd.parent else "nullptr"
+        nsattrs = -1 if cd.nsattrs is None else cd.nsattrs
         self.w(f"    jsb::registerClass<{cd.cxx}>(cx, ns, &jsb_{cd.native}_class_record, JSB_NATIVE({ctor_fn}),")
         self.w(f"        {parent}, {'funcs' if member_names else 'nullptr'}, "
-               f"{'st_funcs' if static_names else 'nullptr'});")
+               f"{'st_funcs' if static_names else 'nullptr'}, {props or 'nullptr'}, {nsattrs});")
+        self.w("}")
+        self.w()
+        self.emit_extends()
+        return self.out
+
+    def emit_extends(self) -> None:
+        """The class's extend rows, defined by the group's extension
+        registration on the prototype or the constructor found in the class
+        registry."""
+        cd = self.cd
+        rows = [fn for fn in cd.extends if self.ctx.body_exists(fn.body)]
+        if not cd.extends:
+            return
+        wrappers = []
+        for fn in rows:
+            kind = {"extend": "static" if fn.static else "proto", "link": "link"}[fn.where]
+            shown = f"{cd.path}{'.' if fn.static else '.prototype.'}{fn.name}"
+            wrappers.append((fn, kind, self.emit_body_wrapper(fn.body, fn.name,
+                                                              self.body_wrapper_name(fn, "extend_" + kind), shown)))
+        self.w(f"void jsb_extend_{cd.native}(JSContext* cx, JS::HandleObject global) {{")
+        for kind in ("proto", "static"):
+            mine = [(fn, w) for fn, k, w in wrappers if k == kind]
+            if not mine:
+                continue
+            table = "proto_rows" if kind == "proto" else "static_rows"
+            self.w(f"    static const jsb::Row {table}[] = {{")
+            for fn, w in mine:
+                self.w(f'        {{"{fn.name}", JSB_NATIVE({w}), {fn.length}, {fn.attrs}}},')
+            self.w("    };")
+            target = "Prototype" if kind == "proto" else "Constructor"
+            shown = f"{cd.path}.prototype" if kind == "proto" else cd.path
+            var = "proto" if kind == "proto" else "ctor"
+            self.w(f'    JS::RootedObject {var}(cx, jsb::registered{target}(TypeTest<{cd.cxx}>::s_id(), "{cd.path}"));')
+            self.w(f'    jsb::defineRows(cx, {var}, {table}, "{shown}");')
+        for fn, kind, w in wrappers:
+            if kind == "link":
+                self.w(f'    jsb::linkConstructor(cx, TypeTest<{cd.cxx}>::s_id(), "{cd.path}", "{fn.name}", '
+                       f"JSB_NATIVE({w}), {fn.length});")
+        self.w("}")
+        self.w()
+
+
+class ObjectEmitter(ClassEmitter):
+    """An object block: its functions, defined on the object by the group's
+    extension registration."""
+
+    def __init__(self, ctx: Context, od: ObjectDef):
+        super().__init__(ctx, None)
+        self.od = od
+
+    def emit(self) -> list[str]:
+        od = self.od
+        rows = [fn for fn in od.functions if self.ctx.body_exists(fn.body)]
+        wrappers = []
+        for fn in rows:
+            shown = f"{od.path}.{fn.name}" if od.path != "global" else fn.name
+            wrappers.append((fn, self.emit_body_wrapper(fn.body, fn.name, f"jsb_{self.ctx.group}_{od.ident}_{fn.name}",
+                                                        shown)))
+        self.w(f"void {object_function(self.ctx, od)}(JSContext* cx, JS::HandleObject global) {{")
+        if od.path == "global":
+            self.w("    JS::RootedObject target(cx, global);")
+        else:
+            self.w("    JS::RootedObject target(cx);")
+            self.w(f'    if (!jsb::objectOfGlobal(cx, global, "{od.path}", jsb::ObjectCreation::{od.create.capitalize()}, '
+                   f"&target)) {{")
+            self.w("        return;")
+            self.w("    }")
+        if wrappers:
+            self.w("    static const jsb::Row rows[] = {")
+            for fn, w in wrappers:
+                self.w(f'        {{"{fn.name}", JSB_NATIVE({w}), {fn.length}, {fn.attrs}}},')
+            self.w("    };")
+            self.w(f'    jsb::defineRows(cx, target, rows, "{od.path}");')
         self.w("}")
         self.w()
         return self.out
 
 
 def headers_for(ctx: Context, classes: list[ClassDef]) -> list[str]:
-    """The engine headers a generated file includes, in a stable order."""
+    """The native headers a generated file includes, in a stable order."""
     wanted: list[str] = []
 
-    def add(cls: str) -> None:
-        if ctx.available(cls):
+    def add(cls: str | None) -> None:
+        if cls and ctx.available(cls):
             h = ctx.header(cls)
             if h not in wanted:
                 wanted.append(h)
 
     for cd in classes:
         add(cd.native)
-        for fn in cd.members + cd.statics:
+        for fn in cd.members + cd.statics + cd.extends:
+            if fn.body:
+                add(fn.body.self_type)
+                for p in fn.body.params:
+                    add_type(add, p.type, ctx)
             for sig in fn.signatures:
                 for t in [p.type for p in sig.params] + [sig.result]:
-                    m = CONTAINER_RE.match(t or "")
-                    if m:
-                        add(m.group(1))
-                        add(m.group(2))
-                    elif t and t.endswith("*") and t[:-1] in ctx.types.classes:
-                        add(t[:-1])
+                    add_type(add, t, ctx)
     return wanted
 
 
+def add_type(add, t: str | None, ctx: Context) -> None:
+    m = CONTAINER_RE.match(t or "")
+    if m:
+        add(m.group(1))
+        add(m.group(2))
+    elif t and t.endswith("*") and t[:-1] in ctx.types.classes:
+        add(t[:-1])
+
+
 def forward_decls(ctx: Context, classes: list[ClassDef]) -> list[str]:
-    """Forward declarations of the classes whose headers have not landed."""
+    """Forward declarations of the classes still to build."""
     missing: list[str] = []
     for cd in classes:
         for fn in cd.members + cd.statics:
@@ -452,7 +700,8 @@ def forward_decls(ctx: Context, classes: list[ClassDef]) -> list[str]:
     return missing
 
 
-def emit_file(ctx: Context, classes: list[ClassDef], table_rel: str, header_name: str) -> str:
+def emit_file(ctx: Context, blocks: list, table_rel: str, header_name: str, group_includes=()) -> str:
+    classes = [b for b in blocks if isinstance(b, ClassDef)]
     lines = [
         f"// Generated by tools/bindgen from {table_rel}; edit the table, not this file.",
         f'#include "{header_name}"',
@@ -461,79 +710,285 @@ def emit_file(ctx: Context, classes: list[ClassDef], table_rel: str, header_name
     ]
     for h in headers_for(ctx, classes):
         lines.append(f'#include "{h}"')
-    for inc in ctx.types.includes:
+    for inc in list(ctx.types.includes) + list(group_includes):
         lines.append(f'#include "{inc}"')
     fwd = forward_decls(ctx, classes)
     if fwd:
         lines.append("")
-        lines.append("// Classes not built yet: no script object can stand for them.")
+        lines.append("// Classes still to build: no script object can stand for them.")
         for cls in fwd:
-            lines.append(f"namespace {ctx.types.classes[cls].namespace} {{ class {cls}; }}")
+            ns = ctx.types.classes[cls].namespace
+            lines.append(f"class {cls};" if ns == "-" else f"namespace {ns} {{ class {cls}; }}")
     lines.append("")
-    for cd in classes:
-        lines.extend(ClassEmitter(ctx, cd).emit())
+    for block in blocks:
+        if isinstance(block, ClassDef):
+            lines.extend(ClassEmitter(ctx, block).emit())
+        else:
+            lines.extend(ObjectEmitter(ctx, block).emit())
     return "\n".join(lines) + "\n"
 
 
-def emit_header(registrations: list[tuple[str, list[ClassDef]]], prefix_fn: str) -> str:
+def body_declarations(ctx: Context, blocks: list) -> list[str]:
+    """The declarations of every body the group's rows call; a body named by
+    several rows must take the same arguments in each."""
+    seen: dict[str, str] = {}
+    order: list[str] = []
+
+    def add(body: Body, where: str) -> None:
+        if not ctx.body_exists(body):
+            return
+        params = ["JSContext* cx", "JS::CallArgs& args"]
+        if body.self_type:
+            params.append(f"{ctx.cxx(body.self_type)}* self")
+        params += [f"{ctx.body_param_type(p.type)} arg{i}" for i, p in enumerate(body.params)]
+        decl = f"bool {body.function}({', '.join(params)});"
+        if body.pre:
+            pre = f"bool {body.pre}(JSContext* cx, JS::CallArgs& args);"
+            if pre not in order:
+                order.append(pre)
+        if body.function in seen:
+            if seen[body.function] != decl:
+                raise TableError(f"{where}: body {body.function} is called with other arguments elsewhere")
+            return
+        seen[body.function] = decl
+        if "::" not in body.function:  # a class member is declared by its class
+            order.append(decl)
+
+    def add_guard(block: ClassDef, fn: Function, sig: Signature) -> None:
+        params = ["JSContext* cx"] + ([] if fn.static else [f"{block.cxx}* cobj"])
+        params += [f"{ctx.guard_param_type(p.type)} arg{i}" for i, p in enumerate(sig.params)]
+        decl = f"bool {fn.guard}({', '.join(params)});"
+        if decl not in order:
+            order.append(decl)
+
+    for block in blocks:
+        if isinstance(block, ClassDef):
+            fns = block.members + block.statics + block.extends
+            for fn in fns:
+                if fn.guard:
+                    for sig in fn.signatures:
+                        add_guard(block, fn, sig)
+                if fn.body:
+                    add(fn.body, f"{block.source}:{fn.line}")
+            for b in (block.constructor_body, block.ctor_body):
+                if b:
+                    add(b, block.source)
+            for prop in block.properties:
+                add(prop.getter, f"{block.source}:{prop.line}")
+                if prop.setter:
+                    add(prop.setter, f"{block.source}:{prop.line}")
+        else:
+            for fn in block.functions:
+                add(fn.body, f"{block.source}:{fn.line}")
+    return order
+
+
+def emit_header(ctx: Context, group, classes: list[ClassDef], blocks: list, extension_blocks: list) -> str:
     lines = [
         "// Generated by tools/bindgen: the registrations, class records and prototype",
-        "// globals of the generated script classes, for hand-written bindings to use.",
+        "// globals of the generated script classes, and the hand-written bodies their",
+        "// rows call.",
         "#pragma once",
         "",
         '#include "jsb_generated_support.h"',
         "",
     ]
-    for fn_name, classes in registrations:
-        lines.append(f"// Registers every generated class of its namespace, parents first.")
-        lines.append(f"void {fn_name}(JSContext* cx, JS::HandleObject global);")
-        for cd in classes:
-            lines.append(f"void js_register_{cd.prefix}_{cd.native}(JSContext* cx, JS::HandleObject ns);")
-            lines.append(f"extern const JSClass* const jsb_{cd.native}_class;")
-            lines.append(f"extern const jsb::PrototypeGlobal jsb_{cd.native}_prototype;")
-        lines.append("")
+    for inc in list(ctx.types.includes) + list(group.includes):
+        lines.append(f'#include "{inc}"')
+    natives = sorted({c for b in blocks if isinstance(b, ClassDef)
+                      for c in classes_named(b) if ctx.available(c)})
+    for cls in natives:
+        lines.append(f'#include "{ctx.header(cls)}"')
+    lines.append("")
+    if group.registration:
+        fn_name = group.registration[0]
+        if "::" not in fn_name:
+            lines.append("// Registers every generated class of its namespace, parents first.")
+            lines.append(f"void {fn_name}(JSContext* cx, JS::HandleObject global);")
+    if group.extension and "::" not in group.extension[0]:
+        lines.append("// Defines the rows added after the classes, in their fixed order.")
+        lines.append(f"void {group.extension[0]}(JSContext* cx, JS::HandleObject global);")
+    for cd in classes:
+        lines.append(f"void js_register_{cd.prefix}_{cd.native}(JSContext* cx, JS::HandleObject ns);")
+        lines.append(f"extern const JSClass* const jsb_{cd.native}_class;")
+        lines.append(f"extern const jsb::PrototypeGlobal jsb_{cd.native}_prototype;")
+    for block in extension_blocks:
+        if isinstance(block, ClassDef):
+            lines.append(f"void jsb_extend_{block.native}(JSContext* cx, JS::HandleObject global);")
+        else:
+            lines.append(f"void {object_function(ctx, block)}(JSContext* cx, JS::HandleObject global);")
+    lines.append("")
+    lines.append("// Hand-written bodies and guards (scripting/javascript/bindings/manual/).")
+    lines.extend(body_declarations(ctx, blocks))
+    lines.append("")
     return "\n".join(lines) + "\n"
 
 
-def emit_registration(registrations: list[tuple[str, str, list[ClassDef]]], header_name: str) -> str:
+def classes_named(cd: ClassDef) -> list[str]:
+    out = [cd.native]
+    for fn in cd.members + cd.statics + cd.extends:
+        if fn.body:
+            out += [c for c in ([fn.body.self_type] if fn.body.self_type else [])]
+            out += [t[:-1] for t in (p.type for p in fn.body.params) if t.endswith("*") and "<" not in t]
+    for prop in cd.properties:
+        out.append(prop.getter.self_type)
+    return [c for c in out if c]
+
+
+def object_function(ctx: Context, od: ObjectDef) -> str:
+    """The function defining an object block's rows (one per group and object)."""
+    return f"jsb_{ctx.group}_extend_object_{od.ident}"
+
+
+def emit_registration(ctx: Context, group, classes: list[ClassDef], extension_blocks: list, header_name: str) -> str:
     lines = [
-        "// Generated by tools/bindgen from the order table: each namespace's classes",
-        "// register in the fixed order, every class after its script parent.",
+        "// Generated by tools/bindgen from the order table: the namespace's classes",
+        "// register in the fixed order, every class after its script parent, and the",
+        "// extension rows follow in theirs.",
         f'#include "{header_name}"',
         "",
     ]
-    for fn_name, ns, classes in registrations:
+    if group.registration:
+        fn_name, ns, _ = group.registration
         lines.append(f"void {fn_name}(JSContext* cx, JS::HandleObject global) {{")
         lines.append("    JS::RootedObject ns(cx);")
-        lines.append(f'    if (!jsb::namespaceObject(cx, global, "{ns}", &ns)) {{')
-        lines.append("        return;")
-        lines.append("    }")
+        if ns == "global":
+            lines.append("    ns = global;")
+        else:
+            lines.append(f'    if (!jsb::namespaceObject(cx, global, "{ns}", &ns)) {{')
+            lines.append("        return;")
+            lines.append("    }")
         for cd in classes:
             lines.append(f"    js_register_{cd.prefix}_{cd.native}(cx, ns);")
+        lines.append("}")
+        lines.append("")
+    if group.extension:
+        fn_name, ns, _ = group.extension
+        lines.append(f"void {fn_name}(JSContext* cx, JS::HandleObject global) {{")
+        if ns != "global":
+            # The namespace object exists before any row is defined on it.
+            lines.append("    JS::RootedObject ns(cx);")
+            lines.append(f'    if (!jsb::namespaceObject(cx, global, "{ns}", &ns)) {{')
+            lines.append("        return;")
+            lines.append("    }")
+        for block in extension_blocks:
+            if isinstance(block, ClassDef):
+                lines.append(f"    jsb_extend_{block.native}(cx, global);")
+            else:
+                lines.append(f"    {object_function(ctx, block)}(cx, global);")
         lines.append("}")
         lines.append("")
     return "\n".join(lines) + "\n"
 
 
-def manifest_lines(classes: list[ClassDef]) -> list[str]:
-    """One line per script-visible member: path, kind, declared length. A
-    script name registered twice shows the last registration, as scripts do."""
-    by_path: dict[str, list[str]] = {}
-    order: list[str] = []
-    for cd in classes:
-        path = f"{cd.namespace}.{cd.script}"
-        rows = [f"{path} class 0"]
-        for fn in cd.members:
-            rows.append(f"{path}.{fn.name} method {fn.length}")
-        if cd.ctor:
-            rows.append(f"{path}.ctor method 0")
-        for fn in cd.statics:
-            rows.append(f"{path}.{fn.name} static {fn.length}")
-        if path in by_path:
-            order.remove(path)
-        by_path[path] = rows
-        order.append(path)
-    out: list[str] = []
-    for path in order:
-        out.extend(by_path[path])
-    return out
+def emit_registration_list(entries: list[tuple[str, bool]], headers: list[str]) -> str:
+    """The one list of registration callbacks the client and every test host
+    use, in order; a slot still to build holds null and keeps its name."""
+    lines = [
+        "// Generated by tools/bindgen from tables/registrations.tbl: the registration",
+        "// callbacks handed to the script host, in their fixed order.",
+        '#include "jsb_registrations.h"',
+        "",
+    ]
+    for h in headers:
+        lines.append(f'#include "{h}"')
+    lines.append("")
+    lines.append("namespace jsb {")
+    lines.append("")
+    lines.append("const std::vector<Registration>& registrationList() {")
+    lines.append("    static const std::vector<Registration> list = {")
+    for name, built in entries:
+        lines.append(f'        {{"{name}", {name if built else "nullptr"}}},')
+    lines.append("    };")
+    lines.append("    return list;")
+    lines.append("}")
+    lines.append("")
+    lines.append("} // namespace jsb")
+    return "\n".join(lines) + "\n"
+
+
+# -- the manifest -------------------------------------------------------------
+
+
+@dataclasses.dataclass
+class Surface:
+    """What a registration sequence defines, object by object in the order
+    objects first appear: each object's head line, then its prototype's
+    members, its constructor's members and its own functions, each in
+    definition order (a redefinition keeps its place, as a property does)."""
+    objects: dict[str, dict[str, dict[str, str] | str]] = dataclasses.field(default_factory=dict)
+
+    def head(self, path: str, text: str) -> None:
+        self.objects.setdefault(path, {})["head"] = text
+
+    def line(self, path: str, part: str, key: str, text: str) -> None:
+        self.objects.setdefault(path, {}).setdefault(part, {})[key] = text
+
+    def replace_object(self, path: str) -> None:
+        """A name defined again (a class registered twice): the old rows go."""
+        self.objects.pop(path, None)
+
+    def lines(self) -> list[str]:
+        out: list[str] = []
+        for parts in self.objects.values():
+            if "head" in parts:
+                out.append(parts["head"])
+            for part in ("proto", "static", "own"):
+                out.extend(parts.get(part, {}).values())
+        return out
+
+
+def manifest_class(surface: Surface, ctx: Context, cd: ClassDef) -> None:
+    path = cd.path
+    surface.replace_object(path)
+    # A class defined as the class definition leaves it: writable,
+    # configurable and not enumerable (0).
+    surface.head(path, f"{path} class 0 attrs={0 if cd.nsattrs is None else cd.nsattrs}")
+    # Accessors are defined before the functions, as the class definition does.
+    for prop in cd.properties:
+        kinds = "get,set" if prop.setter else "get"
+        surface.line(path, "proto", prop.name, f"{path}.{prop.name} property {kinds} attrs={prop.attrs}")
+    for fn in cd.members:
+        if not fn.body or ctx.body_exists(fn.body):
+            surface.line(path, "proto", fn.name, f"{path}.{fn.name} method {fn.length} attrs={GENERATED_ATTRS}")
+    if cd.ctor:
+        surface.line(path, "proto", "ctor", f"{path}.ctor method 0 attrs={GENERATED_ATTRS}")
+    for fn in cd.statics:
+        if not fn.body or ctx.body_exists(fn.body):
+            surface.line(path, "static", fn.name, f"{path}.{fn.name} static {fn.length} attrs={GENERATED_ATTRS}")
+
+
+def manifest_extends(surface: Surface, ctx: Context, cd: ClassDef) -> None:
+    path = cd.path
+    for fn in cd.extends:
+        if not ctx.body_exists(fn.body):
+            continue
+        if fn.where == "link":
+            # The prototype's constructor property comes first: the class
+            # definition made it before any member.
+            proto = surface.objects.setdefault(path, {}).setdefault("proto", {})
+            rest = dict(proto)
+            proto.clear()
+            proto[fn.name] = f"{path}.{fn.name} constructor {fn.length}"
+            proto.update(rest)
+        else:
+            part = "static" if fn.static else "proto"
+            old = surface.objects.get(path, {}).get(part, {}).get(fn.name)
+            if old and "attrs=" in old:
+                # A permanent property keeps whether it is enumerable: a row
+                # that changes it would fail to define at run time.
+                old_attrs = int(old.rsplit("attrs=", 1)[1])
+                if old_attrs & 4 and (old_attrs & 1) != (fn.attrs & 1):
+                    raise TableError(f"{cd.source}:{fn.line}: {path}.{fn.name} is defined with attributes "
+                                     f"{old_attrs}; a permanent property cannot change whether it is enumerable")
+            kind = "static" if fn.static else "method"
+            surface.line(path, part, fn.name, f"{path}.{fn.name} {kind} {fn.length} attrs={fn.attrs}")
+
+
+def manifest_object(surface: Surface, ctx: Context, od: ObjectDef) -> None:
+    if od.path != "global" and od.create != "no":
+        surface.head(od.path, f"{od.path} object attrs=1")
+    for fn in od.functions:
+        if ctx.body_exists(fn.body):
+            name = fn.name if od.path == "global" else f"{od.path}.{fn.name}"
+            surface.line(od.path, "own", fn.name, f"{name} function {fn.length} attrs={fn.attrs}")

@@ -1,31 +1,101 @@
 """Reader of the binding tables.
 
-A table file holds one or more class blocks. Each line is one fact; '#' starts
-a comment. A block:
+The tables are the only description of the script surface. A table root
+holds types.tbl (every native class and enumeration the tables name),
+pending.tbl (what is still to build) and one directory per group of
+bindings (a namespace: cc, host, global), each with its order.tbl and one
+table file per class or small family. '#' starts a comment.
+
+A class block:
 
     class CCNode                      the native class (engine namespace)
     script Node                       script name (default: the name less "CC")
-    namespace cc                      script namespace object (default cc)
+    namespace cc                      script namespace object (default cc;
+                                      "global" for the global object)
     prefix engine                     wrapper prefix: js_<prefix>_<Class>_<method>
     parent -                          native class of the script parent, or -
-    constructor own                   own | dummy | empty | hand=<function>
-    ctor auto                         auto | yes | no | hand=<function>
+    cxx engine::CCNode                the qualified C++ name
+    constructor own                   own | dummy | empty | body=<function> [body options]
+    ctor auto                         auto | yes | no | body=<function>
                                       (auto: own or dummy with members)
+    nsattrs 3                         attributes of the namespace's class
+                                      property (default 3, enumerable and
+                                      read-only; "keep" leaves what the class
+                                      definition gives)
+    selferr <how>                     the default `this` failure of the
+                                      class's body rows (see below)
     member <name> <length> [opt=val ...] : <signatures>
     static <name> <length> [opt=val ...] : <signatures>
+    member <name> <length> body=<function> [body options] [: (<params>)]
+    static <name> <length> body=<function> [body options] [: (<params>)]
+    property <name> <attrs> get=<function> [set=<function>] [selferr=...]
+    extend member <name> <length> <attrs> body=<function> [body options] [: (<params>)]
+    extend static <name> <length> <attrs> body=<function> [body options] [: (<params>)]
+    extend constructor <name> <length> <attrs> body=<function> [body options]
 
-Signatures: native(type, type=default, ...) [-> result], separated by " | ",
-tried in the order written. A result written on the last signature only
-applies to every signature. Options: form=single|overload|optional (derived
-when absent), count=plain (the plain count message in a single signature),
-raise=always (the message is raised even when an exception is pending),
-hand=<function> (a hand-written wrapper takes the row; no signatures needed),
-result=owned (the native hands over a reference the caller owns: the
-wrapper autoreleases a non-null object result, as every object made for
-scripts is),
-guard=<function> (called as function(cx, cobj, converted arguments...) -- for
-statics without cobj -- after the conversions and before the native call; it
-returns false with its error raised to refuse the call).
+"member" and "static" rows are defined when the class registers (on the
+prototype and on the constructor, attributes 5). "extend" rows are defined
+later by the group's extension registration (order.tbl), with their own
+attributes, replacing a function of the same name: "extend constructor"
+makes a second constructor linked with the prototype. "property" rows are
+accessors on the prototype.
+
+An object block names a plain object rows are defined on:
+
+    object global | <namespace> | <name on the global object>
+    create no | missing | always      missing: made when undefined (a namespace);
+                                      always: a fresh plain object stored on
+                                      the global object
+    function <name> <length> <attrs> body=<function> [body options] [: (<params>)]
+
+Attributes: fixed (6, read-only and permanent), listed (5, enumerable and
+permanent), kept (4, permanent), all (7), or a number.
+
+Signatures of generated rows: native(type, type=default, ...) [-> result],
+separated by " | ", tried in the order written. A result written on the last
+signature only applies to every signature. Options: form=single|overload|
+optional (derived when absent), count=plain (the plain count message in a
+single signature), raise=always (the message is raised even when an
+exception is pending), result=owned (the native hands over a reference the
+caller owns: the wrapper autoreleases a non-null object result, as every
+object made for scripts is), guard=<function> (called as function(cx, cobj,
+converted arguments...) -- for statics without cobj -- after the conversions
+and before the native call; it returns false with its error raised to refuse
+the call).
+
+Body rows: the generator writes the wrapper's fixed steps and calls the
+hand-written body, declared in the group's header as
+
+    bool <function>(JSContext* cx, JS::CallArgs& args [, T* self] [, converted params...]);
+
+(the result slot already holds undefined). Body options:
+
+    self=<Class>|none     the native `this` must be (default: the block's class
+                          for prototype rows, none otherwise)
+    selferr=log|raise|dot|"<text with %s>"
+                          how a missing native of `this` fails: log (the
+                          binding error path with "Invalid Native Object"),
+                          raise ("Invalid Native Object" at once), dot
+                          ("Invalid Native Object." at once) or a text (raised
+                          at once, %s the row's name)
+    args=<n>|<n>+|<n>-<m>|any
+                          the counts accepted (default: the params' count,
+                          else any)
+    counterr=counted|plain|invalid|ignore|silent|"<text>"|"log:<text>"
+                          how another count fails: counted ("wrong number of
+                          arguments: %d, was expecting %d", the least count),
+                          plain ("wrong number of arguments"), invalid (the
+                          binding error path with "Invalid number of
+                          arguments"), ignore (success, nothing done), null
+                          (success with a null result), silent
+                          (failure, nothing raised), a text raised at once (%d
+                          the count given) or, after "log:", a text taking
+                          the binding error path; default counted for
+                          prototype rows, plain otherwise
+    order=count           the count is checked before `this` (default after)
+    pre=<function>        bool function(cx, args): an argument check run after
+                          the count and before `this` (with order=count)
+    needs=<Class>,...     the row exists only once these classes are built
 
 Beyond the scalar kinds and Class*, parameters can be CCArray<Class>* (a
 script array whose every element must be a Class object, else the
@@ -33,23 +103,30 @@ conversion fails) and CCSet<Class>* (a paired set whose every member must be
 a Class object); CCEvent* takes any paired object and passes null (no script
 class stands for events and the natives never read them).
 
-The types file (types.tbl) names every engine class a table mentions, with
-the header defining it, and every enumeration with the integer kind it
-converts as:
+The types file (types.tbl):
 
-    type CCNode base_nodes/CCNode.h [noref] [namespace=engine]
+    type CCNode base_nodes/CCNode.h [noref] [namespace=engine]   (namespace=- for none)
     enum CCTextAlignment int [low high]   optional range: values outside it
                                           fail the conversion
-    include <header>                  extra header for hand-written rows
+    include <header>                  extra header for body rows
 
-A "noref" class does not derive from CCObject: it is constructed only by
-hand (constructor empty or hand=).
+A "noref" class does not derive from CCObject: it is constructed only by a
+body (constructor empty or body=).
+
+The pending file (pending.tbl) lists what is still to build; every other
+name the tables and the registration list use must exist, or the build
+fails:
+
+    class CCParticleSystem            a class: its table rows, and rows of
+                                      other classes that take or give one,
+                                      refuse its objects and give null
+    registration register_all_engine_extension
 
 Out-parameters the native fills and the script never sees ("ulong*",
 "uint*", "ccTMXTileFlags_*") are counted arguments that are not read: the
 native receives the address of a local. The result "CCString*" is the
-string's text, null for a null string. The result "ownedbytes" is a buffer the native hands
-to its caller: it is freed, and the script gets undefined.
+string's text, null for a null string. The result "ownedbytes" is a buffer
+the native hands to its caller: it is freed, and the script gets undefined.
 """
 
 from __future__ import annotations
@@ -57,6 +134,7 @@ from __future__ import annotations
 import dataclasses
 import os
 import re
+import shlex
 
 SCALARS = {
     # kind: (C++ type of the converted local, conversion helper)
@@ -136,6 +214,11 @@ RESULTS = {
 
 FORMS = ("single", "overload", "optional")
 CONSTRUCTORS = ("own", "dummy", "empty")
+ATTRS = {"fixed": 6, "listed": 5, "kept": 4, "all": 7}
+GENERATED_ATTRS = 5  # enumerable and permanent: rows defined with their class
+SELF_ERRORS = ("log", "raise", "dot")
+COUNT_ERRORS = ("counted", "plain", "invalid", "ignore", "null", "silent")
+BODY_OPTIONS = {"body", "self", "selferr", "args", "counterr", "order", "needs", "pre"}
 
 
 class TableError(Exception):
@@ -156,6 +239,21 @@ class Signature:
 
 
 @dataclasses.dataclass
+class Body:
+    """The fixed steps a generated wrapper runs before a hand-written body."""
+    function: str
+    self_type: str | None  # native class `this` must be, or None
+    self_error: str = "log"  # log | raise | dot | text:<message>
+    min_args: int = 0
+    max_args: int | None = None  # None: no upper bound
+    count_error: str = "counted"  # counted | plain | invalid | ignore | text:<message>
+    count_first: bool = False
+    params: list[Param] = dataclasses.field(default_factory=list)
+    needs: list[str] = dataclasses.field(default_factory=list)
+    pre: str | None = None  # an argument check run after the count, before `this`
+
+
+@dataclasses.dataclass
 class Function:
     name: str
     length: int
@@ -164,14 +262,28 @@ class Function:
     signatures: list[Signature]
     count: str = "counted"  # counted | plain
     raise_: str = "pending"  # pending | always
-    hand: str | None = None
     line: int = 0
     owned: bool = False
     guard: str | None = None
+    body: Body | None = None
+    # Where the row is defined: "class" (with its class, attributes 5),
+    # "extend" (the group's extension registration), "object" (an object
+    # block), "link" (a second constructor linked with the prototype).
+    where: str = "class"
+    attrs: int = GENERATED_ATTRS
 
     def required(self) -> int:
         sig = self.signatures[0]
         return sum(1 for p in sig.params if p.default is None)
+
+
+@dataclasses.dataclass
+class Property:
+    name: str
+    attrs: int
+    getter: Body
+    setter: Body | None
+    line: int = 0
 
 
 @dataclasses.dataclass
@@ -182,17 +294,38 @@ class ClassDef:
     prefix: str
     parent: str | None
     constructor: str
-    constructor_hand: str | None
+    constructor_body: Body | None
     ctor: bool
     members: list[Function]
     statics: list[Function]
     source: str
     cxx: str = ""
-    ctor_hand: str | None = None
+    ctor_body: Body | None = None
+    extends: list[Function] = dataclasses.field(default_factory=list)
+    properties: list[Property] = dataclasses.field(default_factory=list)
+    nsattrs: int | None = 3  # None: as the class definition leaves it
 
     @property
     def wrapper_prefix(self) -> str:
         return f"js_{self.prefix}_{self.native}"
+
+    @property
+    def path(self) -> str:
+        return self.script if self.namespace == "global" else f"{self.namespace}.{self.script}"
+
+
+@dataclasses.dataclass
+class ObjectDef:
+    """A plain object (the global object, a namespace, an object stored on the
+    global object) and the functions defined on it."""
+    path: str
+    create: str  # no | missing | always
+    functions: list[Function]
+    source: str
+
+    @property
+    def ident(self) -> str:
+        return re.sub(r"[^A-Za-z0-9_]", "_", self.path)
 
 
 @dataclasses.dataclass
@@ -205,7 +338,7 @@ class TypeInfo:
 
     @property
     def cxx(self) -> str:
-        return f"{self.namespace}::{self.name}"
+        return self.name if self.namespace == "-" else f"{self.namespace}::{self.name}"
 
 
 @dataclasses.dataclass
@@ -216,11 +349,39 @@ class Types:
     enum_ranges: dict[str, tuple[int, int]] = dataclasses.field(default_factory=dict)
 
 
+@dataclasses.dataclass
+class Pending:
+    classes: set[str] = dataclasses.field(default_factory=set)
+    registrations: list[str] = dataclasses.field(default_factory=list)
+
+
+@dataclasses.dataclass
+class Group:
+    """One group of bindings: its registration (generated classes, in order)
+    and its extension registration (blocks whose extend rows it defines)."""
+    name: str
+    registration: tuple[str, str, list[str]] | None  # (function, namespace, classes)
+    extension: tuple[str, str, list[str]] | None  # (function, namespace, blocks)
+    includes: list[str] = dataclasses.field(default_factory=list)  # headers of the group's bodies
+
+
 _SIG_RE = re.compile(r"^\s*([A-Za-z_][A-Za-z0-9_]*)\s*\((.*)\)\s*(?:->\s*(\S+))?\s*$")
+_PARAMS_RE = re.compile(r"^\s*\((.*)\)\s*$")
+_ARGS_RE = re.compile(r"^(\d+)(?:(\+)|-(\d+))?$")
 
 
 def _where(path: str, line: int) -> str:
     return f"{path}:{line}"
+
+
+def _words(line: str) -> list[str]:
+    """Comments stripped, split on white space; inside double quotes '#' and
+    spaces belong to the word."""
+    lexer = shlex.shlex(line, posix=True)
+    lexer.whitespace_split = True
+    lexer.commenters = "#"
+    lexer.quotes = '"'
+    return list(lexer)
 
 
 def parse_types(path: str) -> Types:
@@ -263,6 +424,24 @@ def parse_types(path: str) -> Types:
     return Types(classes, enums, includes, ranges)
 
 
+def parse_pending(path: str) -> Pending:
+    pending = Pending()
+    if not os.path.exists(path):
+        return pending
+    with open(path, encoding="utf-8") as f:
+        for n, raw in enumerate(f, 1):
+            words = raw.split("#", 1)[0].split()
+            if not words:
+                continue
+            if len(words) == 2 and words[0] == "class":
+                pending.classes.add(words[1])
+            elif len(words) == 2 and words[0] == "registration":
+                pending.registrations.append(words[1])
+            else:
+                raise TableError(f"{_where(path, n)}: cannot read {' '.join(words)!r}")
+    return pending
+
+
 def _split_top(text: str, sep: str) -> list[str]:
     """Splits on sep outside parentheses."""
     parts, depth, cur = [], 0, []
@@ -297,15 +476,19 @@ def _parse_param(text: str, where: str) -> Param:
     return Param(text, default)
 
 
+def _parse_params(plist: str, where: str) -> list[Param]:
+    plist = plist.strip()
+    return [_parse_param(p, where) for p in _split_top(plist, ",")] if plist else []
+
+
 def _parse_signatures(text: str, where: str) -> list[Signature]:
     sigs = []
     for part in _split_top(text, "|"):
         m = _SIG_RE.match(part)
         if not m:
             raise TableError(f"{where}: cannot read signature {part.strip()!r}")
-        native, plist, result = m.group(1), m.group(2).strip(), m.group(3)
-        params = [_parse_param(p, where) for p in _split_top(plist, ",")] if plist else []
-        sigs.append(Signature(native, params, result))
+        native, plist, result = m.group(1), m.group(2), m.group(3)
+        sigs.append(Signature(native, _parse_params(plist, where), result))
     # A result written once, on the last signature, applies to all of them.
     if sigs[-1].result and all(s.result is None for s in sigs[:-1]):
         for s in sigs:
@@ -316,7 +499,93 @@ def _parse_signatures(text: str, where: str) -> list[Signature]:
     return sigs
 
 
-def _parse_function(words: list[str], rest: str, static: bool, where: str, line: int) -> Function:
+def _options(words: list[str], where: str) -> dict[str, str]:
+    opts = {}
+    for w in words:
+        if "=" not in w:
+            raise TableError(f"{where}: option {w!r} is not name=value")
+        k, v = w.split("=", 1)
+        if k in opts:
+            raise TableError(f"{where}: option {k!r} given twice")
+        opts[k] = v
+    return opts
+
+
+def _parse_attrs(word: str, where: str) -> int:
+    if word in ATTRS:
+        return ATTRS[word]
+    if word.isdigit() and 0 <= int(word) <= 7:
+        return int(word)
+    raise TableError(f"{where}: attributes {word!r} are none of fixed, listed, kept, all or 0 to 7")
+
+
+def _parse_body(opts: dict[str, str], rest: str, where: str, default_self: str | None,
+                default_selferr: str, default_counterr: str) -> Body:
+    """The body options of a row (opts holds only body options)."""
+    unknown = set(opts) - BODY_OPTIONS
+    if unknown:
+        raise TableError(f"{where}: unknown body option {sorted(unknown)[0]!r}")
+    params: list[Param] = []
+    if rest.strip():
+        m = _PARAMS_RE.match(rest)
+        if not m:
+            raise TableError(f"{where}: a body row's parameters are written (type, type, ...)")
+        params = _parse_params(m.group(1), where)
+        if any(p.default for p in params):
+            raise TableError(f"{where}: a body row's parameters take no defaults")
+    self_type = opts.get("self", default_self or "none")
+    if self_type == "none":
+        self_type = None
+    selferr = opts.get("selferr", default_selferr)
+    if selferr not in SELF_ERRORS:
+        if "%s" not in selferr and not selferr.strip():
+            raise TableError(f"{where}: selferr must be log, raise, dot or a message")
+        selferr = "text:" + selferr
+    if self_type is None and "selferr" in opts:
+        raise TableError(f"{where}: selferr needs a self")
+    counterr = opts.get("counterr", default_counterr)
+    if counterr not in COUNT_ERRORS:
+        if not counterr.strip():
+            raise TableError(f"{where}: counterr must be counted, plain, invalid, ignore or a message")
+        counterr = "text:" + counterr
+    spec = opts.get("args")
+    if spec is None:
+        lo, hi = (len(params), len(params)) if params else (0, None)
+    elif spec == "any":
+        lo, hi = 0, None
+    else:
+        m = _ARGS_RE.match(spec)
+        if not m:
+            raise TableError(f"{where}: args must be N, N+, N-M or any")
+        lo = int(m.group(1))
+        hi = None if m.group(2) else (int(m.group(3)) if m.group(3) else lo)
+        if hi is not None and hi < lo:
+            raise TableError(f"{where}: args range is empty")
+    if params and (lo > len(params) or (hi is not None and hi < len(params)) or lo < len(params)):
+        raise TableError(f"{where}: the converted parameters must all be given (args {spec})")
+    order = opts.get("order", "self")
+    if order not in ("self", "count"):
+        raise TableError(f"{where}: order must be self or count")
+    needs = [n for n in opts.get("needs", "").split(",") if n]
+    pre = opts.get("pre")
+    if pre and order != "count":
+        raise TableError(f"{where}: pre= runs between the count and `this`: it needs order=count")
+    return Body(opts["body"], self_type, selferr, lo, hi, counterr, order == "count", params, needs, pre)
+
+
+def _split_options(words: list[str], where: str) -> tuple[dict[str, str], dict[str, str]]:
+    """(body options, other options) of a row."""
+    opts = _options(words, where)
+    body = {k: v for k, v in opts.items() if k in BODY_OPTIONS}
+    other = {k: v for k, v in opts.items() if k not in BODY_OPTIONS}
+    if body and "body" not in body:
+        raise TableError(f"{where}: {sorted(body)[0]} belongs to a body row")
+    return body, other
+
+
+def _parse_function(words: list[str], rest: str, static: bool, where: str, line: int,
+                    native: str | None, selferr: str, attrs: int | None = None,
+                    where_kind: str = "class") -> Function:
     if len(words) < 3:
         raise TableError(f"{where}: a function row needs a name and a declared length")
     name = words[1]
@@ -324,24 +593,27 @@ def _parse_function(words: list[str], rest: str, static: bool, where: str, line:
         length = int(words[2])
     except ValueError:
         raise TableError(f"{where}: declared length {words[2]!r} is not a number") from None
-    opts = {}
-    for w in words[3:]:
-        if "=" not in w:
-            raise TableError(f"{where}: option {w!r} is not name=value")
-        k, v = w.split("=", 1)
-        opts[k] = v
-    unknown = set(opts) - {"form", "count", "raise", "hand", "result", "guard"}
+    body_opts, opts = _split_options(words[3:], where)
+    if "hand" in opts:
+        raise TableError(f"{where}: hand-written rows are body rows: write body=<function>")
+    if body_opts:
+        if opts:
+            raise TableError(f"{where}: option {sorted(opts)[0]!r} does not apply to a body row")
+        default_self = None if static or where_kind == "object" else native
+        body = _parse_body(body_opts, rest, where, default_self, selferr,
+                           "plain" if static or where_kind == "object" else "counted")
+        return Function(name, length, static, "single", [], line=line, body=body, where=where_kind,
+                        attrs=GENERATED_ATTRS if attrs is None else attrs)
+    if where_kind != "class":
+        raise TableError(f"{where}: a row defined after registration needs body=<function>")
+    unknown = set(opts) - {"form", "count", "raise", "result", "guard"}
     if unknown:
         raise TableError(f"{where}: unknown option {sorted(unknown)[0]!r}")
-    hand = opts.get("hand")
     sigs = _parse_signatures(rest, where) if rest.strip() else []
-    if not sigs and not hand:
-        raise TableError(f"{where}: {name} has neither signatures nor hand=")
-    if sigs:
-        has_defaults = any(p.default for p in sigs[0].params)
-        derived = "overload" if len(sigs) > 1 else ("optional" if has_defaults else "single")
-    else:
-        derived = "single"
+    if not sigs:
+        raise TableError(f"{where}: {name} has neither signatures nor body=")
+    has_defaults = any(p.default for p in sigs[0].params)
+    derived = "overload" if len(sigs) > 1 else ("optional" if has_defaults else "single")
     form = opts.get("form", derived)
     if form not in FORMS:
         raise TableError(f"{where}: unknown form {form!r}")
@@ -368,36 +640,68 @@ def _parse_function(words: list[str], rest: str, static: bool, where: str, line:
     if owned == "owned" and not all(s.result.endswith("*") for s in sigs):
         raise TableError(f"{where}: result=owned needs an object result")
     guard = opts.get("guard")
-    if guard and hand:
-        raise TableError(f"{where}: a hand-written row has no guard")
-    return Function(name, length, static, form, sigs, count, raise_, hand, line, owned == "owned", guard)
+    return Function(name, length, static, form, sigs, count, raise_, line, owned == "owned", guard)
 
 
-def parse_table(path: str) -> list[ClassDef]:
-    classes: list[ClassDef] = []
+def _parse_property(words: list[str], where: str, line: int, native: str, cur: dict) -> Property:
+    if len(words) < 4:
+        raise TableError(f"{where}: a property row needs a name, attributes and get=")
+    attrs = _parse_attrs(words[2], where)
+    opts = _options(words[3:], where)
+    unknown = set(opts) - {"get", "set"}
+    if unknown or "get" not in opts:
+        raise TableError(f"{where}: a property row takes get= and set=")
+    getter = Body(opts["get"], native, cur["gettererr"], 0, None, "ignore")
+    setter = Body(opts["set"], native, cur["settererr"], 0, None, "ignore") if "set" in opts else None
+    return Property(words[1], attrs, getter, setter, line)
+
+
+def _split_row(raw: str) -> tuple[str, str]:
+    """(head, signature part) of a row: the comment dropped and the line split
+    at its first ':', both outside double quotes."""
+    quoted = False
+    colon = None
+    for i, c in enumerate(raw):
+        if c == '"':
+            quoted = not quoted
+        elif not quoted and c == "#":
+            raw = raw[:i]
+            break
+        elif not quoted and c == ":" and colon is None and raw[i - 1:i] != ":" and raw[i + 1:i + 2] != ":":
+            colon = i
+    if colon is None or colon >= len(raw):
+        return raw, ""
+    return raw[:colon], raw[colon + 1:]
+
+
+def parse_table(path: str) -> list[ClassDef | ObjectDef]:
+    blocks: list[ClassDef | ObjectDef] = []
     cur: dict | None = None
 
     def finish():
         if cur is None:
             return
+        if cur["kind"] == "object":
+            blocks.append(ObjectDef(cur["path"], cur.get("create", "no"), cur["functions"], path))
+            return
         native = cur["native"]
         ctor_kind = cur.get("constructor", "own")
-        hand = None
-        if ctor_kind.startswith("hand="):
-            hand = ctor_kind[5:]
-            ctor_kind = "hand"
+        ctor_body = None
+        if isinstance(ctor_kind, Body):
+            ctor_body = ctor_kind
+            ctor_kind = "body"
         elif ctor_kind not in CONSTRUCTORS:
             raise TableError(f"{path}: {native}: unknown constructor kind {ctor_kind!r}")
         ctor_opt = cur.get("ctor", "auto")
-        ctor_hand = None
-        if ctor_opt.startswith("hand="):
-            ctor_hand = ctor_opt[5:]
+        ctor_proto_body = None
+        if isinstance(ctor_opt, Body):
+            ctor_proto_body = ctor_opt
             ctor_opt = "yes"
         if ctor_opt not in ("auto", "yes", "no"):
-            raise TableError(f"{path}: {native}: ctor must be auto, yes, no or hand=<function>")
+            raise TableError(f"{path}: {native}: ctor must be auto, yes, no or body=<function>")
         members, statics = cur["members"], cur["statics"]
         if ctor_opt == "auto":
-            has_ctor = ctor_kind in ("own", "dummy", "hand") and bool(members)
+            has_ctor = ctor_kind in ("own", "dummy", "body") and bool(members)
         else:
             has_ctor = ctor_opt == "yes"
         script = cur.get("script", native[2:] if native.startswith("CC") else native)
@@ -408,71 +712,136 @@ def parse_table(path: str) -> list[ClassDef]:
             raise TableError(f"{path}: {native}: member {sorted(dupes)[0]} appears twice")
         if has_ctor and "ctor" in names:
             raise TableError(f"{path}: {native}: ctor is added by rule; do not list it")
-        classes.append(ClassDef(
+        nsattrs = cur.get("nsattrs", "3")
+        blocks.append(ClassDef(
             native=native, script=script, namespace=cur.get("namespace", "cc"),
             prefix=cur.get("prefix", "engine"), parent=None if parent == "-" else parent,
-            constructor=ctor_kind, constructor_hand=hand, ctor=has_ctor,
+            constructor=ctor_kind, constructor_body=ctor_body, ctor=has_ctor,
             members=members, statics=statics, source=path,
-            cxx=cur.get("cxx", f"engine::{native}"), ctor_hand=ctor_hand))
+            cxx=cur.get("cxx", f"engine::{native}"), ctor_body=ctor_proto_body,
+            extends=cur["extends"], properties=cur["properties"],
+            nsattrs=None if nsattrs == "keep" else _parse_attrs(nsattrs, path)))
 
     with open(path, encoding="utf-8") as f:
         for n, raw in enumerate(f, 1):
-            text = raw.split("#", 1)[0].rstrip()
-            if not text.strip():
-                continue
             where = _where(path, n)
-            head, _, rest = text.partition(":")
-            words = head.split()
+            head, rest = _split_row(raw)
+            try:
+                words = _words(head)
+            except ValueError as e:
+                raise TableError(f"{where}: {e}") from None
+            if not words:
+                continue
             key = words[0]
             if key == "class":
                 finish()
                 if len(words) != 2:
                     raise TableError(f"{where}: class takes one name")
-                cur = {"native": words[1], "members": [], "statics": []}
+                cur = {"kind": "class", "native": words[1], "members": [], "statics": [], "extends": [],
+                       "properties": [], "selferr": "log", "gettererr": "log",
+                       "settererr": "log"}
+                continue
+            if key == "object":
+                finish()
+                if len(words) != 2:
+                    raise TableError(f"{where}: object takes one path")
+                cur = {"kind": "object", "path": words[1], "functions": []}
                 continue
             if cur is None:
-                raise TableError(f"{where}: {key} outside a class block")
+                raise TableError(f"{where}: {key} outside a class or object block")
+            if cur["kind"] == "object":
+                if key == "create" and len(words) == 2 and words[1] in ("no", "missing", "always"):
+                    cur["create"] = words[1]
+                elif key == "function":
+                    if len(words) < 4:
+                        raise TableError(f"{where}: a function row needs a name, a length and attributes")
+                    attrs = _parse_attrs(words[3], where)
+                    cur["functions"].append(_parse_function(words[:3] + words[4:], rest, True, where, n, None,
+                                                            "log", attrs, "object"))
+                else:
+                    raise TableError(f"{where}: unknown key {key!r} in an object block")
+                continue
+            native = cur["native"]
             if key in ("member", "static"):
-                fn = _parse_function(words, rest, key == "static", where, n)
+                fn = _parse_function(words, rest, key == "static", where, n, native, cur["selferr"])
                 (cur["statics"] if fn.static else cur["members"]).append(fn)
-            elif key in ("script", "namespace", "prefix", "parent", "constructor", "ctor", "cxx"):
+            elif key == "extend":
+                if len(words) < 5 or words[1] not in ("member", "static", "constructor"):
+                    raise TableError(f"{where}: extend member|static|constructor <name> <length> <attrs> body=...")
+                attrs = _parse_attrs(words[4], where)
+                kind = "link" if words[1] == "constructor" else "extend"
+                fn = _parse_function(words[1:4] + words[5:], rest, words[1] != "member", where, n, native,
+                                     cur["selferr"], attrs, kind)
+                cur["extends"].append(fn)
+            elif key == "property":
+                cur["properties"].append(_parse_property(words, where, n, native, cur))
+            elif key in ("constructor", "ctor") and len(words) >= 2 and words[1].startswith("body="):
+                body_opts, other = _split_options(words[1:], where)
+                if other:
+                    raise TableError(f"{where}: option {sorted(other)[0]!r} does not apply to a body row")
+                cur[key] = _parse_body(body_opts, rest, where, None, "log", "counted")
+            elif key in ("script", "namespace", "prefix", "parent", "constructor", "ctor", "cxx", "nsattrs",
+                         "selferr", "gettererr", "settererr"):
                 # Only function rows have a signature part; "::" belongs to the value.
-                words = text.split()
+                words = _words(_split_row(raw)[0])
                 if len(words) != 2:
                     raise TableError(f"{where}: {key} takes one value")
-                cur[key] = words[1]
+                if key in ("selferr", "gettererr", "settererr"):
+                    value = words[1]
+                    cur[key] = value if value in SELF_ERRORS else "text:" + value
+                else:
+                    cur[key] = words[1]
             else:
                 raise TableError(f"{where}: unknown key {key!r}")
     finish()
-    return classes
+    return blocks
 
 
-def parse_order(path: str) -> list[tuple[str, str, list[str]]]:
-    """The registration order: 'registration <function> <namespace>' headers,
-    each followed by one native class per line, in the order they register."""
-    order: list[tuple[str, str, list[str]]] = []
+def parse_order(path: str) -> Group:
+    """A group's order: 'registration <function> <namespace>' followed by one
+    native class per line in the order they register, and 'extension
+    <function> <namespace>' followed by the blocks (native class names, or
+    '@<object path>') whose extend rows that function defines, in order;
+    'include <header>' names a header the group's bodies are declared in."""
+    registration = None
+    extension = None
+    current = None
+    includes: list[str] = []
     with open(path, encoding="utf-8") as f:
         for n, raw in enumerate(f, 1):
             line = raw.split("#", 1)[0].strip()
             if not line:
                 continue
             words = line.split()
-            if words[0] == "registration" and len(words) == 3:
-                order.append((words[1], words[2], []))
-            elif len(words) == 1 and order:
-                order[-1][2].append(words[0])
+            if words[0] in ("registration", "extension") and len(words) == 3:
+                entry = (words[1], words[2], [])
+                if words[0] == "registration":
+                    if registration:
+                        raise TableError(f"{_where(path, n)}: one registration per group")
+                    registration = entry
+                else:
+                    if extension:
+                        raise TableError(f"{_where(path, n)}: one extension per group")
+                    extension = entry
+                current = entry
+            elif words[0] == "include" and len(words) == 2:
+                includes.append(words[1])
+            elif len(words) == 1 and current:
+                current[2].append(words[0])
             else:
                 raise TableError(f"{_where(path, n)}: cannot read {line!r}")
-    return order
+    return Group(os.path.basename(os.path.dirname(path)), registration, extension, includes)
 
 
-def load(table_dir: str):
-    """Reads types.tbl, order.tbl and every other .tbl below table_dir."""
-    types = parse_types(os.path.join(table_dir, "types.tbl"))
-    order = parse_order(os.path.join(table_dir, "order.tbl"))
-    classes: list[ClassDef] = []
-    for root, _, files in sorted(os.walk(table_dir)):
+def group_dirs(root: str) -> list[str]:
+    """The group directories of a table root: those with an order.tbl."""
+    return sorted(d for d in os.listdir(root) if os.path.exists(os.path.join(root, d, "order.tbl")))
+
+
+def table_files(group_dir: str) -> list[str]:
+    found = []
+    for walk_root, _, files in sorted(os.walk(group_dir)):
         for name in sorted(files):
-            if name.endswith(".tbl") and name not in ("types.tbl", "order.tbl"):
-                classes.extend(parse_table(os.path.join(root, name)))
-    return types, order, classes
+            if name.endswith(".tbl") and name != "order.tbl":
+                found.append(os.path.join(walk_root, name))
+    return found

@@ -32,29 +32,32 @@ enum CCTextAlignment int
 
 
 class Workspace:
-    """A table directory (and optionally a source root) in a temp dir."""
+    """A table root (types, pending list, one group "cc") in a temp dir.
+    CCGhost is still to build, like a class whose header has not landed."""
 
-    def __init__(self, tables_text: dict[str, str], order: str, headers=("cocoa/CCObject.h",
-                                                                         "base_nodes/CCNode.h",
-                                                                         "thing/CCThing.h")):
+    def __init__(self, tables_text: dict[str, str], order: str, pending: str = "class CCGhost\n"):
         self.tmp = tempfile.TemporaryDirectory()
         self.root = self.tmp.name
         self.tables = os.path.join(self.root, "tables")
         os.makedirs(os.path.join(self.tables, "cc"))
         with open(os.path.join(self.tables, "types.tbl"), "w") as f:
             f.write(TYPES)
-        with open(os.path.join(self.tables, "order.tbl"), "w") as f:
+        with open(os.path.join(self.tables, "pending.tbl"), "w") as f:
+            f.write(pending)
+        with open(os.path.join(self.tables, "cc", "order.tbl"), "w") as f:
             f.write(textwrap.dedent(order))
         for name, text in tables_text.items():
             with open(os.path.join(self.tables, "cc", name), "w") as f:
                 f.write(textwrap.dedent(text))
-        for h in headers:
-            path = os.path.join(self.root, "engine", h)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            open(path, "w").close()
+
+    def write(self, rel: str, text: str, mode: str = "w") -> None:
+        with open(os.path.join(self.tables, rel), mode) as f:
+            f.write(textwrap.dedent(text))
 
     def generate(self):
-        return bindgen.generate(self.tables, [os.path.join(self.root, "engine")], "auto", self.root)
+        files = bindgen.generate(self.tables, "cc", self.root)
+        files["manifest.txt"] = bindgen.Tables(self.tables).manifest()
+        return files
 
     def close(self):
         self.tmp.cleanup()
@@ -73,7 +76,7 @@ member touch 2 : touch(int, bool=false, int=-1) -> void
 member ghost 1 : ghost(CCGhost*) -> CCGhost*
 member setReverse 1 count=plain : setReverse(bool) -> void
 member align 1 : align(CCTextAlignment) -> CCTextAlignment
-member special 1 hand=js_custom_special
+member special 1 body=js_custom_special
 member serialize 2 : serialize(int, void*) -> void
 static create 0 : create() -> CCNode*
 """
@@ -133,7 +136,7 @@ class ReaderTest(unittest.TestCase):
             ("class CCX\nmember a 1 form=single : a(int) | a(bool) -> void\n", ":2: form single takes one"),
             ("class CCX\nmember a 0 : a() -> void\nmember a 0 : a() -> void\n", "member a appears twice"),
             ("class CCX\nmember ctor 0 : ctor() -> void\n", "ctor is added by rule"),
-            ("member a 0 : a() -> void\n", ":1: member outside a class block"),
+            ("member a 0 : a() -> void\n", ":1: member outside a class or object block"),
             ("class CCX\nmember a 0 bogus=1 : a() -> void\n", "unknown option 'bogus'"),
         ]
         for text, fragment in bad:
@@ -147,7 +150,7 @@ class EmitterTest(unittest.TestCase):
         thing = "class CCThing\nparent CCNode\nconstructor dummy\nmember poke 0 : poke() -> void\n"
         self.ws = Workspace({"CCNode.tbl": NODE, "CCThing.tbl": thing}, ORDER)
         self.files = self.ws.generate()
-        self.node = self.files["jsb_auto_cc_CCNode.cpp"]
+        self.node = self.files["jsb_cc_CCNode.cpp"]
 
     def tearDown(self):
         self.ws.close()
@@ -204,7 +207,7 @@ class EmitterTest(unittest.TestCase):
         self.assertIn("jsb::fromNative<engine::CCNode>(cx, ret, args.rval())",
                       body_of(self.node, "js_engine_CCNode_create"))
 
-    def test_a_class_whose_header_is_missing_is_refused_and_null(self):
+    def test_a_class_still_to_build_is_refused_and_null(self):
         body = body_of(self.node, "js_engine_CCNode_ghost")
         self.assertIn("jsb::toUnboundNative(cx, args[0], ok)", body)
         self.assertIn("jsb::fromUnboundNative(ret, args.rval())", body)
@@ -217,7 +220,7 @@ class EmitterTest(unittest.TestCase):
         self.assertIn("if (argc != 0)", ctor)
         self.assertIn("jsb::countError(cx, argc, 0)", ctor)
         self.assertIn('JS_FN("ctor", JSB_NATIVE(js_engine_CCNode_ctor), 0', self.node)
-        thing = self.files["jsb_auto_cc_CCThing.cpp"]
+        thing = self.files["jsb_cc_CCThing.cpp"]
         self.assertIn("JSB_NATIVE(dummy_constructor<engine::CCThing>)", thing)
         self.assertIn("jsb_CCNode_prototype.get()", thing)
 
@@ -226,9 +229,12 @@ class EmitterTest(unittest.TestCase):
         self.assertEqual(names, ["addChild", "setTag", "getBoundingBox", "reorderChild", "getPosition", "touch",
                                  "ghost", "setReverse", "align", "special", "serialize", "ctor"])
 
-    def test_hand_written_rows_and_ignored_parameters(self):
-        self.assertIn('JS_FN("special", JSB_NATIVE(js_custom_special), 1', self.node)
-        self.assertNotIn("bool js_custom_special", self.node)
+    def test_body_rows_and_ignored_parameters(self):
+        self.assertIn('JS_FN("special", JSB_NATIVE(jsb_CCNode_member_special), 1', self.node)
+        special = body_of(self.node, "jsb_CCNode_member_special")
+        self.assertIn("return js_custom_special(cx, args, self);", special)
+        self.assertIn("bool js_custom_special(JSContext* cx, JS::CallArgs& args, engine::CCNode* self);",
+                      self.files["jsb_cc.h"])
         body = body_of(self.node, "js_engine_CCNode_serialize")
         self.assertIn("if (argc != 2)", body)
         self.assertIn("void* arg1 = nullptr;", body)
@@ -243,9 +249,9 @@ class EmitterTest(unittest.TestCase):
         member pick 1 guard=jsb_check_pick : pick(int) | pick(int, int) -> bool
         static make 1 guard=jsb_check_make : make(int) -> CCNode*
         """
-        ws = Workspace({"CCNode.tbl": guarded}, ORDER)
+        ws = Workspace({"CCNode.tbl": guarded}, "registration register_all_engine cc\nCCNode\n")
         try:
-            node = ws.generate()["jsb_auto_cc_CCNode.cpp"]
+            node = ws.generate()["jsb_cc_CCNode.cpp"]
         finally:
             ws.close()
         body = body_of(node, "js_engine_CCNode_adopt")
@@ -261,20 +267,20 @@ class EmitterTest(unittest.TestCase):
         self.assertEqual(pick.count("if (!jsb_check_pick(cx, cobj, arg0, arg1)) return false;"), 1)
         self.assertIn("if (!jsb_check_make(cx, arg0)) return false;", body_of(node, "js_engine_CCNode_make"))
         with self.assertRaises(tables.TableError):
-            ReaderTest.parse(self, "class CCX\nmember a 0 hand=f guard=g\n")
+            ReaderTest.parse(self, "class CCX\nmember a 0 body=f guard=g\n")
 
     def test_registration_follows_the_order_table(self):
-        reg = self.files["jsb_auto_register.cpp"]
+        reg = self.files["jsb_cc_register.cpp"]
         self.assertLess(reg.index("js_register_engine_CCNode(cx, ns)"), reg.index("js_register_engine_CCThing(cx, ns)"))
         self.assertIn('jsb::namespaceObject(cx, global, "cc", &ns)', reg)
 
     def test_manifest(self):
         lines = self.files["manifest.txt"].splitlines()
-        self.assertEqual(lines[0], "cc.Node class 0")
-        self.assertEqual(lines[1], "cc.Node.addChild method 1")
-        self.assertIn("cc.Node.ctor method 0", lines)
-        self.assertEqual(lines.index("cc.Node.ctor method 0") + 1, lines.index("cc.Node.create static 0"))
-        self.assertIn("cc.Thing.poke method 0", lines)
+        self.assertEqual(lines[0], "cc.Node class 0 attrs=3")
+        self.assertEqual(lines[1], "cc.Node.addChild method 1 attrs=5")
+        self.assertIn("cc.Node.ctor method 0 attrs=5", lines)
+        self.assertEqual(lines.index("cc.Node.ctor method 0 attrs=5") + 1, lines.index("cc.Node.create static 0 attrs=5"))
+        self.assertIn("cc.Thing.poke method 0 attrs=5", lines)
 
 
 class ActionRowFormsTest(unittest.TestCase):
@@ -294,7 +300,7 @@ class ActionRowFormsTest(unittest.TestCase):
             """)
         self.ws = Workspace({"CCNode.tbl": NODE, "CCThing.tbl": thing}, ORDER)
         self.files = self.ws.generate()
-        self.thing = self.files["jsb_auto_cc_CCThing.cpp"]
+        self.thing = self.files["jsb_cc_CCThing.cpp"]
 
     def tearDown(self):
         self.ws.close()
@@ -304,7 +310,7 @@ class ActionRowFormsTest(unittest.TestCase):
         self.assertIn("engine::CCThing* ret = jsb::resultAs<engine::CCThing>(cobj->reverse());", body)
         self.assertIn("jsb::fromNative<engine::CCThing>(cx, ret, args.rval())", body)
         # A class not built yet cannot be checked: its results stay null.
-        ghost = body_of(self.ws.generate()["jsb_auto_cc_CCNode.cpp"], "js_engine_CCNode_ghost")
+        ghost = body_of(self.ws.generate()["jsb_cc_CCNode.cpp"], "js_engine_CCNode_ghost")
         self.assertIn("engine::CCGhost* ret = cobj->ghost(arg0);", ghost)
         self.assertNotIn("resultAs", ghost)
 
@@ -335,10 +341,8 @@ class ParameterKindTest(unittest.TestCase):
     """Element-checked containers, stand-in events and results the caller owns."""
 
     def setUp(self):
-        self.ws = Workspace({"CCNode.tbl": KINDS}, "registration register_all_engine cc\nCCNode\n",
-                            headers=("cocoa/CCObject.h", "base_nodes/CCNode.h", "cocoa/CCArray.h",
-                                     "cocoa/CCSet.h"))
-        self.node = self.ws.generate()["jsb_auto_cc_CCNode.cpp"]
+        self.ws = Workspace({"CCNode.tbl": KINDS}, "registration register_all_engine cc\nCCNode\n")
+        self.node = self.ws.generate()["jsb_cc_CCNode.cpp"]
 
     def tearDown(self):
         self.ws.close()
@@ -404,7 +408,8 @@ class OrderTest(unittest.TestCase):
             ws.close()
 
     def test_a_class_outside_the_order_is_an_error(self):
-        ws = Workspace({"CCNode.tbl": NODE}, "registration register_all_engine cc\nCCOther\n")
+        ws = Workspace({"CCNode.tbl": NODE}, "registration register_all_engine cc\nCCOther\n",
+                       pending="class CCGhost\nclass CCOther\n")
         try:
             with self.assertRaises(tables.TableError) as e:
                 ws.generate()
@@ -412,17 +417,28 @@ class OrderTest(unittest.TestCase):
         finally:
             ws.close()
 
+    def test_a_class_neither_built_nor_pending_fails_the_build(self):
+        # A class the order names must have a table or be listed as still to
+        # build: a table removed or renamed cannot drop a class quietly.
+        ws = Workspace({"CCNode.tbl": NODE}, "registration register_all_engine cc\nCCNode\nCCGone\n")
+        try:
+            with self.assertRaises(tables.TableError) as e:
+                ws.generate()
+            self.assertIn("CCGone has no table and is not listed in pending.tbl", str(e.exception))
+        finally:
+            ws.close()
+
     def test_a_name_registered_twice_shows_the_last_in_the_manifest(self):
         a = "class CCA\nscript Same\nmember one 0 : one() -> void\n"
         b = "class CCB\nscript Same\nparent CCA\nmember two 0 : two() -> void\n"
         types_extra = "type CCA a.h\ntype CCB b.h\n"
-        ws = Workspace({"A.tbl": a, "B.tbl": b}, "registration register_all_engine cc\nCCA\nCCB\n",
-                       headers=("a.h", "b.h"))
+        ws = Workspace({"A.tbl": a, "B.tbl": b}, "registration register_all_engine cc\nCCA\nCCB\n")
         try:
             with open(os.path.join(ws.tables, "types.tbl"), "a") as f:
                 f.write(types_extra)
             manifest = ws.generate()["manifest.txt"].splitlines()
-            self.assertEqual(manifest, ["cc.Same class 0", "cc.Same.two method 0", "cc.Same.ctor method 0"])
+            self.assertEqual(manifest, ["cc.Same class 0 attrs=3", "cc.Same.two method 0 attrs=5",
+                                        "cc.Same.ctor method 0 attrs=5"])
         finally:
             ws.close()
 
@@ -441,12 +457,12 @@ class ForeignNamespaceTest(unittest.TestCase):
             static getInstance 0 : shared() -> Facade*
             """)
         ws = Workspace({"Facade.tbl": facade}, "registration register_all_engine cc\nFacade\n",
-                       headers=("facade/Facade.h",))
+                       pending="class CCGhost\nclass Echo\n")
         try:
             with open(os.path.join(ws.tables, "types.tbl"), "a") as f:
                 f.write("type Facade facade/Facade.h noref namespace=audio\n"
                         "type Echo echo/Echo.h noref namespace=audio\n")
-            src = ws.generate()["jsb_auto_cc_Facade.cpp"]
+            src = ws.generate()["jsb_cc_Facade.cpp"]
         finally:
             ws.close()
         self.assertIn("thisNative<audio::Facade>", body_of(src, "js_engine_Facade_volume"))
@@ -485,8 +501,8 @@ class PlatformFormsTest(unittest.TestCase):
 
     class CCCache
     parent -
-    constructor hand=js_custom_cache_constructor
-    ctor hand=js_custom_cache_ctor
+    constructor body=js_custom_cache_constructor
+    ctor body=js_custom_cache_ctor
     member poke 0 : poke() -> void
     """
     EXTRA_TYPES = ("type CCBaseView base/BaseView.h noref\ntype CCView view/View.h noref\n"
@@ -494,11 +510,10 @@ class PlatformFormsTest(unittest.TestCase):
 
     def setUp(self):
         self.ws = Workspace({"Platform.tbl": self.TABLE},
-                            "registration register_all_engine cc\nCCBaseView\nCCView\nCCCache\n",
-                            headers=("base/BaseView.h", "view/View.h", "cache/Cache.h"))
+                            "registration register_all_engine cc\nCCBaseView\nCCView\nCCCache\n")
         with open(os.path.join(self.ws.tables, "types.tbl"), "a") as f:
             f.write(self.EXTRA_TYPES)
-        self.source = self.ws.generate()["jsb_auto_cc_Platform.cpp"]
+        self.source = self.ws.generate()["jsb_cc_Platform.cpp"]
 
     def tearDown(self):
         self.ws.close()
@@ -521,14 +536,15 @@ class PlatformFormsTest(unittest.TestCase):
         self.assertIn("delete[] ret;", body)
         self.assertIn("args.rval().setUndefined();", body)
 
-    def test_hand_written_constructor_and_ctor(self):
-        self.assertIn("JSB_NATIVE(js_custom_cache_constructor)", self.source)
-        self.assertIn('JS_FN("ctor", JSB_NATIVE(js_custom_cache_ctor), 0', self.source)
+    def test_body_constructor_and_ctor(self):
+        self.assertIn("JSB_NATIVE(jsb_CCCache_constructor)", self.source)
+        self.assertIn("return js_custom_cache_constructor(cx, args);", body_of(self.source, "jsb_CCCache_constructor"))
+        self.assertIn('JS_FN("ctor", JSB_NATIVE(jsb_CCCache_ctor), 0', self.source)
         self.assertNotIn("bool js_engine_CCCache_ctor", self.source)
 
     def test_noref_classes_cannot_be_constructed_by_rule(self):
         ws = Workspace({"V.tbl": "class CCBaseView\nconstructor own\nmember a 0 : a() -> void\n"},
-                       "registration register_all_engine cc\nCCBaseView\n", headers=("base/BaseView.h",))
+                       "registration register_all_engine cc\nCCBaseView\n")
         try:
             with open(os.path.join(ws.tables, "types.tbl"), "a") as f:
                 f.write("type CCBaseView base/BaseView.h noref\n")
@@ -551,6 +567,246 @@ class PlatformFormsTest(unittest.TestCase):
                 os.unlink(f.name)
 
 
+class TileMapFormsTest(unittest.TestCase):
+    """The tile layer's forms: a flags out-parameter of an enumeration type,
+    an engine-string result that is null for a missing string, and a record
+    scripts cannot supply."""
+
+    TABLE = """
+    class CCTileLayer
+    parent -
+    constructor own
+    member getTileGIDAt 1 : tileGIDAt(CCPoint) | tileGIDAt(CCPoint, ccTMXTileFlags_*) -> uint
+    member getProperty 1 : propertyNamed(cstr) -> CCString*
+    member setTGAInfo 1 : setTGAInfo(sImageTGA*) -> void
+    member setFlags 1 : setFlags(ccTMXTileFlags_) -> void
+    """
+
+    def setUp(self):
+        self.ws = Workspace({"Tiles.tbl": self.TABLE}, "registration register_all_engine cc\nCCTileLayer\n")
+        with open(os.path.join(self.ws.tables, "types.tbl"), "a") as f:
+            f.write("type CCTileLayer tiles/CCTileLayer.h\nenum ccTMXTileFlags_ int\n")
+        self.source = self.ws.generate()["jsb_cc_Tiles.cpp"]
+
+    def tearDown(self):
+        self.ws.close()
+
+    def test_flags_out_parameter_is_counted_and_zeroed_as_an_enumeration(self):
+        body = body_of(self.source, "js_engine_CCTileLayer_tileGIDAt")
+        second = body[body.index("// tileGIDAt(CCPoint, ccTMXTileFlags_*)"):]
+        self.assertIn("if (argc != 2) break;", second)
+        self.assertIn("engine::ccTMXTileFlags_ arg1 = {};", second)
+        self.assertNotIn("args[1]", second)
+        self.assertIn("cobj->tileGIDAt(arg0, &arg1);", second)
+        # The unsigned out-parameters keep their literal zero.
+        self.assertNotIn("arg1 = 0;", second)
+
+    def test_engine_string_result_goes_through_its_own_conversion(self):
+        body = body_of(self.source, "js_engine_CCTileLayer_propertyNamed")
+        self.assertIn("cobj->propertyNamed(arg0.c_str())", body)
+        self.assertIn("jsb::fromCCString(cx, ret, args.rval())", body)
+        self.assertNotIn("fromNative", body)
+
+    def test_tga_record_never_fits(self):
+        body = body_of(self.source, "js_engine_CCTileLayer_setTGAInfo")
+        self.assertNotIn("cobj->setTGAInfo", body)
+        self.assertNotIn("sImageTGA", body.split("\n", 1)[1].replace("// setTGAInfo(sImageTGA*)", ""))
+
+    def test_flags_by_value_convert_as_their_integer_kind(self):
+        body = body_of(self.source, "js_engine_CCTileLayer_setFlags")
+        self.assertIn("jsb::toInt32(cx, args[0], &arg0)", body)
+        self.assertIn("static_cast<engine::ccTMXTileFlags_>(arg0)", body)
+
+
+BODIES = """
+class CCNode
+parent -
+constructor own
+member setTag 1 : setTag(int) -> void
+member init 0 : init() -> bool
+member poke 1 body=jsb_poke args=1-2 counterr="wanted %d"
+extend member retain 0 fixed body=jsb_retain self=CCObject selferr=dot
+extend member init 0 listed body=jsb_nothing self=none
+extend member grid 1 fixed body=jsb_grid needs=CCGhost
+extend member later 1 fixed body=jsb_later args=1 counterr=ignore order=count
+extend member checked 2 fixed body=jsb_checked order=count args=2 pre=jsb_first_given
+extend static make 2 fixed body=jsb_make counterr=counted : (int, CCPoint)
+extend constructor constructor 0 fixed body=jsb_second args=0 counterr=null
+property size listed get=jsb_size_get set=jsb_size_set
+
+object cc
+create missing
+function add 1 fixed body=jsb_add counterr=counted : (CCPoint, CCPoint)
+
+object global
+function hello 0 all body=jsb_hello
+"""
+
+BODY_ORDER = """
+registration register_all_engine cc
+CCNode
+extension register_engine_js_extensions cc
+@global
+CCNode
+@cc
+"""
+
+
+class BodyRowTest(unittest.TestCase):
+    """Body rows: the fixed steps before a hand-written body, the rows defined
+    after registration on prototypes, constructors and plain objects, their
+    manifest lines and the checks that keep the tables honest."""
+
+    def setUp(self):
+        self.ws = Workspace({"CCNode.tbl": BODIES}, BODY_ORDER)
+        self.files = self.ws.generate()
+        self.node = self.files["jsb_cc_CCNode.cpp"]
+        self.header = self.files["jsb_cc.h"]
+
+    def tearDown(self):
+        self.ws.close()
+
+    def steps(self, body: str, steps: list[str]) -> None:
+        at = 0
+        for step in steps:
+            found = body.find(step, at)
+            self.assertGreaterEqual(found, 0, f"{step!r} missing or out of order in\n{body}")
+            at = found + len(step)
+
+    def test_prologue_kinds_in_their_order(self):
+        self.steps(body_of(self.node, "jsb_CCNode_member_poke"),
+                   ["args.rval().setUndefined();", "thisNative<engine::CCNode>(cx, args, &self)",
+                    'jsb::invalidNative(cx, __FILE__, __LINE__, "jsb_poke")', "argc < 1 || argc > 2",
+                    'jsb::countErrorText(cx, argc, "wanted %d", "poke")', "return jsb_poke(cx, args, self);"])
+        self.steps(body_of(self.node, "jsb_CCNode_extend_proto_retain"),
+                   ["thisNative<engine::CCObject>", 'jsb::invalidNativeAtOnce(cx, "Invalid Native Object.")',
+                    "return jsb_retain(cx, args, self);"])
+        self.assertNotIn("if (argc", body_of(self.node, "jsb_CCNode_extend_proto_retain"))
+        self.steps(body_of(self.node, "jsb_CCNode_extend_proto_later"),
+                   ["argc != 1", "return true;", "thisNative<engine::CCNode>", "return jsb_later(cx, args, self);"])
+        self.steps(body_of(self.node, "jsb_CCNode_extend_proto_checked"),
+                   ["argc != 2", "jsb::countError(cx, argc, 2)", "if (!jsb_first_given(cx, args))",
+                    "thisNative<engine::CCNode>"])
+        self.steps(body_of(self.node, "jsb_CCNode_extend_static_make"),
+                   ["argc != 2", "jsb::countError(cx, argc, 2)", "ok &= jsb::toInt32(cx, args[0], &arg0);",
+                    "ok &= jsb::toPoint(cx, args[1], &arg1);", "jsb::kErrorProcessing",
+                    "return jsb_make(cx, args, arg0, arg1);"])
+        self.assertNotIn("thisNative", body_of(self.node, "jsb_CCNode_extend_static_make"))
+        self.steps(body_of(self.node, "jsb_CCNode_extend_link_constructor"),
+                   ["argc != 0", "args.rval().setNull();", "return true;", "return jsb_second(cx, args);"])
+
+    def test_bodies_are_declared_once_with_their_arguments(self):
+        for decl in ["bool jsb_poke(JSContext* cx, JS::CallArgs& args, engine::CCNode* self);",
+                     "bool jsb_retain(JSContext* cx, JS::CallArgs& args, engine::CCObject* self);",
+                     "bool jsb_nothing(JSContext* cx, JS::CallArgs& args);",
+                     "bool jsb_make(JSContext* cx, JS::CallArgs& args, int32_t arg0, engine::CCPoint arg1);",
+                     "bool jsb_first_given(JSContext* cx, JS::CallArgs& args);",
+                     "bool jsb_add(JSContext* cx, JS::CallArgs& args, engine::CCPoint arg0, engine::CCPoint arg1);"]:
+            self.assertEqual(self.header.count(decl), 1, decl)
+        # A row needing a class still to build is left out, body and all.
+        self.assertNotIn("jsb_grid", self.header + self.node)
+
+    def test_extension_rows_come_from_the_class_registry_in_their_order(self):
+        extend = body_of_void(self.node, "jsb_extend_CCNode")
+        self.steps(extend, ['{"retain", JSB_NATIVE(jsb_CCNode_extend_proto_retain), 0, 6}',
+                            '{"init", JSB_NATIVE(jsb_CCNode_extend_proto_init), 0, 5}',
+                            '{"later", JSB_NATIVE(jsb_CCNode_extend_proto_later), 1, 6}',
+                            "jsb::registeredPrototype(TypeTest<engine::CCNode>::s_id()",
+                            '{"make", JSB_NATIVE(jsb_CCNode_extend_static_make), 2, 6}',
+                            "jsb::registeredConstructor(TypeTest<engine::CCNode>::s_id()",
+                            'jsb::linkConstructor(cx, TypeTest<engine::CCNode>::s_id(), "cc.Node", "constructor"'])
+        self.assertNotIn("Evaluate", self.node)
+        reg = self.files["jsb_cc_register.cpp"]
+        self.steps(reg, ["void register_engine_js_extensions(JSContext* cx, JS::HandleObject global) {",
+                         "jsb_cc_extend_object_global(cx, global);", "jsb_extend_CCNode(cx, global);",
+                         "jsb_cc_extend_object_cc(cx, global);"])
+        self.assertIn('JS_PSGS("size", JSB_NATIVE(jsb_CCNode_get_size), JSB_NATIVE(jsb_CCNode_set_size), 5)',
+                      self.node)
+
+    def test_manifest_lists_every_row_with_its_attributes(self):
+        lines = self.files["manifest.txt"].splitlines()
+        node = [l for l in lines if l.startswith("cc.Node")]
+        self.assertEqual(node, [
+            "cc.Node class 0 attrs=3",
+            "cc.Node.constructor constructor 0",
+            "cc.Node.size property get,set attrs=5",
+            "cc.Node.setTag method 1 attrs=5",
+            "cc.Node.init method 0 attrs=5",
+            "cc.Node.poke method 1 attrs=5",
+            "cc.Node.ctor method 0 attrs=5",
+            "cc.Node.retain method 0 attrs=6",
+            "cc.Node.later method 1 attrs=6",
+            "cc.Node.checked method 2 attrs=6",
+            "cc.Node.make static 2 attrs=6",
+        ])
+        self.assertIn("hello function 0 attrs=7", lines)
+        self.assertIn("cc.add function 1 attrs=6", lines)
+        # Objects follow in the order the registrations first define them.
+        self.assertLess(lines.index("cc.Node class 0 attrs=3"), lines.index("hello function 0 attrs=7"))
+
+    def test_bad_body_rows_are_refused(self):
+        bad = [
+            ("class CCX\nmember a 0 hand=f\n", "hand-written rows are body rows"),
+            ("class CCX\nextend member a 0 fixed : a() -> void\n", "needs body=<function>"),
+            ("class CCX\nmember a 0 body=f args=3-1\n", "args range is empty"),
+            ("class CCX\nmember a 0 body=f pre=g\n", "it needs order=count"),
+            ("class CCX\nmember a 0 body=f whatever=1\n", "does not apply to a body row"),
+            ("class CCX\nextend member a 0 loud body=f\n", "attributes 'loud'"),
+            ("class CCX\nmember a 0 self=CCX\n", "self belongs to a body row"),
+        ]
+        for text, fragment in bad:
+            with tempfile.NamedTemporaryFile("w", suffix=".tbl", delete=False) as f:
+                f.write(text)
+            try:
+                with self.assertRaises(tables.TableError, msg=text) as e:
+                    tables.parse_table(f.name)
+                self.assertIn(fragment, str(e.exception))
+            finally:
+                os.unlink(f.name)
+
+    def test_the_tables_must_account_for_every_block_and_name(self):
+        cases = [
+            # A block with extension rows outside the extension order.
+            ({"CCNode.tbl": BODIES}, BODY_ORDER.replace("@cc\n", ""), "@cc has extension rows but no place"),
+            # A replacement that would change a permanent property's enumerability.
+            ({"CCNode.tbl": BODIES.replace("extend member init 0 listed", "extend member init 0 fixed")}, BODY_ORDER,
+             "cannot change whether it is enumerable"),
+            # One body called with different arguments.
+            ({"CCNode.tbl": BODIES.replace("body=jsb_nothing self=none", "body=jsb_poke self=none")}, BODY_ORDER,
+             "body jsb_poke is called with other arguments"),
+        ]
+        for tables_text, order, fragment in cases:
+            ws = Workspace(tables_text, order)
+            try:
+                with self.assertRaises(tables.TableError, msg=fragment) as e:
+                    ws.generate()
+                self.assertIn(fragment, str(e.exception))
+            finally:
+                ws.close()
+
+    def test_registration_list_names_every_slot(self):
+        self.ws.write("registrations.tbl", "register_all_engine\nregister_later\nregister_engine_js_extensions\n")
+        self.ws.write("pending.tbl", "registration register_later\n", "a")
+        listing = bindgen.Tables(self.ws.tables).registration_list()["jsb_registrations.cpp"]
+        self.steps(listing, ['{"register_all_engine", register_all_engine}', '{"register_later", nullptr}',
+                             '{"register_engine_js_extensions", register_engine_js_extensions}'])
+        for registrations, pending, fragment in [
+            ("register_all_engine\nregister_gone\n", "", "register_gone is neither generated nor listed"),
+            ("register_all_engine\n", "registration register_all_engine\n", "is built but still listed"),
+        ]:
+            self.ws.write("registrations.tbl", registrations)
+            self.ws.write("pending.tbl", "class CCGhost\n" + pending)
+            with self.assertRaises(tables.TableError) as e:
+                bindgen.Tables(self.ws.tables)
+            self.assertIn(fragment, str(e.exception))
+
+
+def body_of_void(source: str, name: str) -> str:
+    m = re.search(r"^void " + re.escape(name) + r"\(.*?^}\n", source, re.S | re.M)
+    assert m, f"{name} not emitted"
+    return m.group(0)
+
+
 class CheckedInTablesTest(unittest.TestCase):
     """The project's own tables generate, and the checked-in manifest is theirs."""
 
@@ -558,9 +814,9 @@ class CheckedInTablesTest(unittest.TestCase):
         here = os.path.dirname(os.path.abspath(__file__))
         root = os.path.dirname(os.path.dirname(here))
         table_dir = os.path.join(root, "scripting", "javascript", "bindings", "tables")
-        files = bindgen.generate(table_dir, None)
+        manifest = bindgen.Tables(table_dir).manifest()
         with open(os.path.join(table_dir, "manifest.txt"), encoding="utf-8") as f:
-            self.assertEqual(f.read(), files["manifest.txt"],
+            self.assertEqual(f.read(), manifest,
                              "run tools/bindgen/bindgen.py --tables scripting/javascript/bindings/tables "
                              "--update-manifest scripting/javascript/bindings/tables/manifest.txt")
 

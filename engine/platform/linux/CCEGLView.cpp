@@ -12,7 +12,7 @@
 #include "platform/CCGL.h"
 #include "platform/linux/CCApplication.h"
 #include "platform/linux/CCDirectorCaller.h"
-#include "platform/linux/CCFrameCapture.h"
+#include "platform/linux/FrameCapture.h"
 #include "support/Checks.h"
 #include "support/Settings.h"
 
@@ -21,7 +21,7 @@ namespace engine {
 namespace {
 
 CCEGLView* s_sharedView = nullptr;
-CCEGLViewOptions s_startupOptions;
+EGLViewOptions s_startupOptions;
 bool s_optionsSet = false;
 
 bool displayAvailable() {
@@ -32,9 +32,9 @@ bool displayAvailable() {
 
 } // namespace
 
-CCEGLViewOptions CCEGLViewOptions::fromSettings() {
+EGLViewOptions EGLViewOptions::fromSettings() {
     const Settings& settings = Settings::shared();
-    CCEGLViewOptions options;
+    EGLViewOptions options;
     options.width = static_cast<int>(settings.getInt("view.width", options.width));
     options.height = static_cast<int>(settings.getInt("view.height", options.height));
     options.headless = settings.getBool("view.headless", options.headless);
@@ -46,7 +46,7 @@ CCEGLViewOptions CCEGLViewOptions::fromSettings() {
 CCEGLView* CCEGLView::sharedOpenGLView() {
     if (!s_sharedView) {
         s_sharedView = new CCEGLView();
-        CCEGLViewOptions options = s_optionsSet ? s_startupOptions : CCEGLViewOptions::fromSettings();
+        EGLViewOptions options = s_optionsSet ? s_startupOptions : EGLViewOptions::fromSettings();
         bool created = s_sharedView->createSurface(options);
         if (!created && !s_sharedView->m_bHeadless) {
             // A display that cannot be reached (a stale DISPLAY) still leaves
@@ -65,7 +65,7 @@ CCEGLView* CCEGLView::sharedOpenGLView() {
     return s_sharedView;
 }
 
-void CCEGLView::setStartupOptions(const CCEGLViewOptions& options) {
+void CCEGLView::setStartupOptions(const EGLViewOptions& options) {
     s_startupOptions = options;
     s_optionsSet = true;
 }
@@ -88,7 +88,7 @@ CCEGLView::~CCEGLView() {
     releaseSurface();
 }
 
-bool CCEGLView::createSurface(const CCEGLViewOptions& options) {
+bool CCEGLView::createSurface(const EGLViewOptions& options) {
     m_bHeadless = options.headless || !displayAvailable();
     // The driver is chosen per view: a test may open a window after a
     // headless run in the same process.
@@ -147,7 +147,7 @@ void CCEGLView::releaseSurface() {
     m_bOpenGLReady = false;
 }
 
-bool CCEGLView::createWindowAndContext(const CCEGLViewOptions& options) {
+bool CCEGLView::createWindowAndContext(const EGLViewOptions& options) {
     Uint32 flags = SDL_WINDOW_OPENGL | (m_bHeadless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     m_pWindow = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                  options.height, flags);
@@ -207,9 +207,6 @@ void CCEGLView::setIMEKeyboardState(bool open) {
 
 bool CCEGLView::setContentScaleFactor(float contentScaleFactor) {
     CCAssert(m_eResolutionPolicy == kResolutionUnKnown, "resolution policy should be kResolutionUnKnown");
-    if (m_eResolutionPolicy != kResolutionUnKnown) {
-        return true;
-    }
     m_fScaleX = m_fScaleY = contentScaleFactor;
     return true;
 }
@@ -248,6 +245,11 @@ void CCEGLView::handleLifeCycle(int windowEvent) {
 void CCEGLView::handleEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT: m_bQuit = true; break;
+    case SDL_APP_LOWMEMORY:
+        if (CCDirector::sharedDirector()->getOpenGLView() == this) {
+            CCDirector::sharedDirector()->purgeCachedData();
+        }
+        break;
     case SDL_WINDOWEVENT:
         // A new size shows at once, without waiting for the frame driver;
         // the director's win size stays as it is.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/CCEGLViewProtocol.h"
-#include "platform/linux/CCFramePacer.h"
+#include "platform/linux/FramePacer.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -21,7 +21,7 @@ union SDL_Event;
 namespace engine {
 
 // How the view is created; read at the first sharedOpenGLView call.
-struct CCEGLViewOptions {
+struct EGLViewOptions {
     int width = 960;       // drawable width in pixels
     int height = 640;      // drawable height in pixels
     bool headless = false; // off-screen even when a display is there
@@ -29,7 +29,7 @@ struct CCEGLViewOptions {
     std::string title = "velmo";
     // Defaults from the settings "view.width", "view.height", "view.headless",
     // "view.stencil" and "view.title".
-    static CCEGLViewOptions fromSettings();
+    static EGLViewOptions fromSettings();
 };
 
 class CCEGLView : public CCEGLViewProtocol {
@@ -38,7 +38,7 @@ public:
     // context cannot be created, the view exists but isOpenGLReady is false.
     static CCEGLView* sharedOpenGLView();
     // Options for the view that sharedOpenGLView creates next.
-    static void setStartupOptions(const CCEGLViewOptions& options);
+    static void setStartupOptions(const EGLViewOptions& options);
     // Closes the window and the context, so a later sharedOpenGLView makes a
     // new view (tests; the director's end keeps the view alive).
     static void destroySharedView();
@@ -57,7 +57,8 @@ public:
     // One SDL event: touches and window changes; exposed for tests.
     void handleEvent(const SDL_Event& event);
     // Window focus pauses and resumes the director; minimising and restoring
-    // send the application to the background and back.
+    // send the application to the background and back. (SDL's low-memory
+    // event, the device's memory warning, purges the director's cached data.)
     void handleLifeCycle(int windowEvent);
 
     bool isHeadless() const { return m_bHeadless; }
@@ -73,7 +74,7 @@ public:
     // Frames presented so far.
     int getSwapCount() const { return m_nSwapCount; }
     // How off-screen frames are ended.
-    const CCFramePacer& getFramePacer() const { return m_framePacer; }
+    const FramePacer& getFramePacer() const { return m_framePacer; }
 
     // Fingers tracked at once; further fingers are dropped until one lifts.
     static constexpr int kMaxPlatformTouches = 10;
@@ -81,8 +82,8 @@ public:
 private:
     CCEGLView();
     ~CCEGLView() override;
-    bool createSurface(const CCEGLViewOptions& options);
-    bool createWindowAndContext(const CCEGLViewOptions& options);
+    bool createSurface(const EGLViewOptions& options);
+    bool createWindowAndContext(const EGLViewOptions& options);
     void releaseSurface();
     enum TouchPhase { kTouchBegan, kTouchMoved, kTouchEnded, kTouchCancelled };
     void forwardTouch(TouchPhase phase, int platformId, float x, float y);
@@ -106,7 +107,7 @@ private:
     // SDL's 64-bit (device, finger) pairs to platform ids 1..10; the mouse
     // is platform id 0.
     std::map<std::pair<int64_t, int64_t>, int> m_fingerIds;
-    CCFramePacer m_framePacer;
+    FramePacer m_framePacer;
 };
 
 } // namespace engine

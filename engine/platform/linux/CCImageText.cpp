@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/CCImage.h"
-#include "platform/linux/CCTextRenderer.h"
+#include "platform/linux/TextRenderer.h"
 
 namespace engine {
 

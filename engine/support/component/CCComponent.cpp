@@ -1,4 +1,5 @@
 #include "support/component/CCComponent.h"
+#include "support/Create.h"
 
 namespace engine {
 
@@ -7,13 +8,7 @@ CCComponent::CCComponent() : m_pOwner(nullptr), m_bEnabled(true) {}
 CCComponent::~CCComponent() = default;
 
 CCComponent* CCComponent::create() {
-    auto* component = new CCComponent();
-    if (component->init()) {
-        component->autorelease();
-        return component;
-    }
-    delete component;
-    return nullptr;
+    return createInitialised<CCComponent>([&](CCComponent* component) { return component->init(); });
 }
 
 bool CCComponent::init() { return true; }

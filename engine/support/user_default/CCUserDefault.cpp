@@ -1,10 +1,10 @@
 // The user-defaults store file and the one-way move from the older XML file.
 #include "support/user_default/CCUserDefault.h"
 
-#include "platform/CCAtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
-#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/FileUtilsLinux.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -210,7 +210,7 @@ void CCUserDefault::purgeSharedUserDefault() { m_spUserDefault = nullptr; }
 
 void CCUserDefault::initXMLFilePath() {
     if (!m_sbIsFilePathInitialized) {
-        m_sFilePath = CCFileUtilsLinux::getCachesPath() + kLegacyFileName;
+        m_sFilePath = FileUtilsLinux::getCachesPath() + kLegacyFileName;
         m_sbIsFilePathInitialized = true;
     }
 }

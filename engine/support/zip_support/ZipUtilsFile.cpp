@@ -159,9 +159,6 @@ unsigned int ZipUtils::ccChecksumPvr(const unsigned int* data, int len) {
 int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out) {
     CCAssert(out != nullptr, "");
     CCAssert(path != nullptr, "");
-    if (!out || !path) {
-        return -1;
-    }
     *out = nullptr;
     gzFile inFile = gzopen(path, "rb");
     if (inFile == nullptr) {
@@ -229,9 +226,6 @@ int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out) {
 int ZipUtils::ccInflateCCZFile(const char* path, unsigned char** out) {
     CCAssert(out != nullptr, "");
     CCAssert(path != nullptr, "");
-    if (!out || !path) {
-        return -1;
-    }
     *out = nullptr;
     unsigned long fileLen = 0;
     unsigned char* compressed = CCFileUtils::sharedFileUtils()->getFileData(path, "rb", &fileLen);

@@ -1,7 +1,8 @@
 // cc.TMXObjectGroup, cc.TMXLayerInfo, cc.TMXTilesetInfo, cc.TMXMapInfo,
 // cc.TMXLayer and cc.TMXTiledMap: containers that cross as copies, lookups
-// of missing names, GIDs and flip flags, tile sprites, script-made layers
-// and the refusals that keep the engine's own data.
+// of missing names, GIDs and flip flags, the flags of one cell and the copy
+// of every cell, tile sprites, script-made layers and the refusals that keep
+// the engine's own data.
 
 var viewReady = openView(64, 64);
 
@@ -206,6 +207,69 @@ test('tiles: GIDs, flags, sprites and positions', function () {
   runFrames(1);
   assertEq(cc.TMXTiledMap.create('res/tmx/none.tmx'), null);
   assertThrows(function () { cc.TMXTiledMap.createWithXML(smallMap()); }, 'wrong number of arguments');
+});
+
+test('the flip flags of a cell and the cells as a Uint32Array', function () {
+  assert(viewReady, 'a headless GL view');
+  var map = cc.TMXTiledMap.createWithXML(smallMap(), 'res/tmx');
+  var layer = map.getLayer('L1');
+  var p = point(0, 0), q = point(2, 1);
+  assertEq(layer.getTileFlagsAt.length, 2);
+  assertEq(layer.getTiles.length, 0);
+
+  // Every cell of the 3 x 2 layer, row by row, with its flag bits.
+  var tiles = layer.getTiles();
+  assert(tiles instanceof Uint32Array, 'a Uint32Array');
+  assertEq(tiles.length, 6);
+  assertEq(Array.prototype.join.call(tiles, ','), [5 + H, 0, 2, 3, 4, 6].join(','));
+  tiles[0] = 1;
+  assertEq(layer.getTileGIDAt(p), 5, 'a copy: writing it changes no cell');
+  assert(layer.getTiles() !== tiles && layer.getTiles()[0] === 5 + H, 'a new copy on every call');
+
+  // GID 5 with only the horizontal flip, then the same tile unflipped.
+  assertEq(layer.getTileFlagsAt(p), 2147483648);
+  assertEq(layer.getTileFlagsAt(point(2, 0)), 0, 'an unflipped tile');
+  assertEq(layer.getTileFlagsAt(point(1, 0)), 0, 'an empty cell');
+  assertEq(layer.getTileFlagsAt('x'), 2147483648, 'a value that is no point asks for the first cell');
+  assertEq(layer.getTileFlagsAt(null), 2147483648);
+  layer.setTileGID(5, p);
+  assertEq(layer.getTileFlagsAt(p), 0);
+  assertEq(layer.getTileGIDAt(p), 5);
+  // Flags set as signed numbers read back unsigned.
+  [[V, V], [D, D], [-2147483648, H], [-2147483648 + V + D, H + V + D]].forEach(function (c) {
+    layer.setTileGID(6, q, c[0]);
+    assertEq(layer.getTileFlagsAt(q), c[1], 'flags ' + c[0]);
+    assertEq(layer.getTileGIDAt(q), 6);
+  });
+  assertEq(Array.prototype.join.call(layer.getTiles(), ','), [5, 0, 2, 3, 4, 6 + H + V + D].join(','));
+
+  // A smaller layer size copies the first cells (the product truncated); a
+  // negative one none; a larger one than the cells held is refused.
+  [[{width: 2, height: 2}, 4], [{width: 1.5, height: 3}, 4], [{width: -3, height: 2}, 0],
+   [{width: 0, height: 9}, 0]].forEach(function (c) {
+    layer.setLayerSize(c[0]);
+    assertEq(layer.getTiles().length, c[1], JSON.stringify(c[0]));
+  });
+  layer.setLayerSize({width: 4, height: 2});
+  assertThrows(function () { layer.getTiles(); }, 'TMXLayer: the layer size exceeds its tiles');
+  layer.setLayerSize({width: 3, height: 2});
+  assertEq(layer.getTiles().length, 6);
+
+  [function () { layer.getTileFlagsAt(); }, function () { layer.getTileFlagsAt(p, 1); }].forEach(function (f) {
+    var e = assertThrows(f, 'wrong number of arguments');
+    assertEq(String(e.message), 'wrong number of arguments');
+  });
+  assertThrows(function () { layer.getTiles(1); }, 'wrong number of arguments: 1, was expecting 0');
+  assertThrows(function () { cc.TMXLayer.prototype.getTiles.call(map); }, 'Invalid Native Object');
+  assertThrows(function () { cc.TMXLayer.prototype.getTileFlagsAt.call({}, p); }, 'Invalid Native Object');
+  // Cells outside the layer, or read after releaseMap: script errors, nothing stops.
+  assertThrows(function () { layer.getTileFlagsAt(point(3, 0)); }, 'TMXLayer: invalid position');
+  assertThrows(function () { layer.getTileFlagsAt(point(0, -1)); }, 'TMXLayer: invalid position');
+  layer.releaseMap();
+  assertThrows(function () { layer.getTiles(); }, 'TMXLayer: the tiles map has been released');
+  assertThrows(function () { layer.getTileFlagsAt(p); }, 'TMXLayer: the tiles map has been released');
+  assertThrows(function () { new cc.TMXLayer().getTiles(); }, 'TMXLayer: the tiles map has been released');
+  runFrames(1);
 });
 
 test('a layer a script makes owns its cells once', function () {

@@ -12,13 +12,12 @@
 // view would, one CCTouch per id while it is down.
 //
 // Usage: velmo_script_tests FILE.js
+#include "FixedClock.h"
 #include "PythonPeer.h"
 #include "ScriptingCore.h"
-#include "XMLHTTPRequest.h"
-#include "js_engine_manual.h"
 #include "js_manual_conversions.h"
-#include "jsb_auto.h"
 #include "jsb_entry.h"
+#include "jsb_registrations.h"
 
 #include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
@@ -157,26 +156,18 @@ bool httpPeerNative(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 // The view that openView made and the director's fixed-step clock.
 engine::CCEGLView* g_view = nullptr;
-long long g_clockMicros = 1000000000LL;
+engine::test::FixedClock g_clock;
 
 // Every pass of stepDirector adds exactly 1/32 s to the same clock, so
 // interval actions reach exact float times.
 bool g_directorClock = false;
-
-// The director reads its time from g_clockMicros alone.
-void installFixedClock() {
-    engine::CCDirector::sharedDirector()->setTimeSource([](engine::cc_timeval* now) {
-        now->tv_sec = static_cast<long>(g_clockMicros / 1000000);
-        now->tv_usec = static_cast<long>(g_clockMicros % 1000000);
-    });
-}
 
 void useDirectorClock() {
     if (g_directorClock || g_view) {
         return; // openView installs the same clock
     }
     g_directorClock = true;
-    installFixedClock();
+    g_clock.install();
 }
 
 // n passes of the director's main loop (n the call's first argument, 1 when
@@ -191,7 +182,7 @@ bool directorPasses(JSContext* cx, JS::CallArgs& args, long long stepMicros, boo
         useDirectorClock();
     }
     for (int32_t i = 0; i < passes; ++i) {
-        g_clockMicros += stepMicros;
+        g_clock.advance(stepMicros);
         engine::CCDirector::sharedDirector()->mainLoop();
     }
     args.rval().setUndefined();
@@ -217,7 +208,7 @@ bool openViewNative(JSContext* cx, unsigned argc, JS::Value* vp) {
                 return false;
             }
         }
-        engine::CCEGLViewOptions options;
+        engine::EGLViewOptions options;
         options.width = size[0];
         options.height = size[1];
         options.headless = true;
@@ -228,7 +219,7 @@ bool openViewNative(JSContext* cx, unsigned argc, JS::Value* vp) {
             return true;
         }
         view->setFrameCaptureEnabled(true);
-        installFixedClock();
+        g_clock.install();
         engine::CCDirector::sharedDirector()->setOpenGLView(view);
         g_view = view;
     }
@@ -387,7 +378,7 @@ bool runningSceneNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     useDirectorClock();
     if (!director->getRunningScene()) {
         director->runWithScene(engine::CCScene::create());
-        g_clockMicros += 31250;
+        g_clock.advance(31250);
         director->drawScene();
     }
     return jsb::fromNative<engine::CCNode>(cx, director->getRunningScene(), args.rval());
@@ -449,16 +440,15 @@ int main(int argc, char** argv) {
 
     RunnerApplication application;
     // The view, when a test asks for one without openView, is the headless one.
-    engine::CCEGLViewOptions viewOptions = engine::CCEGLViewOptions::fromSettings();
+    engine::EGLViewOptions viewOptions = engine::EGLViewOptions::fromSettings();
     viewOptions.headless = true;
     engine::CCEGLView::setStartupOptions(viewOptions);
     // The director makes the frame's pool: made first, every object scripts
     // make lands in the pool a frame empties.
     engine::CCDirector::sharedDirector();
     ScriptingCore* core = ScriptingCore::getInstance();
-    core->addRegisterCallback(register_all_engine);
-    core->addRegisterCallback(MinXmlHttpRequest::_js_register);
-    core->addRegisterCallback(register_engine_js_extensions);
+    // The client's registration list, then the runner's own helpers.
+    jsb::addRegistrations(core);
     core->addRegisterCallback(registerTestHelpers);
     engine::CCScriptEngineManager::sharedManager()->setScriptEngine(core);
     core->start();

@@ -30,7 +30,7 @@
 #include "md5.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCEGLView.h"
-#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/FileUtilsLinux.h"
 
 #include "support/Settings.h"
 #include <SDL2/SDL.h>
@@ -58,8 +58,8 @@ class AppDelegateRenderTest : public test::RenderTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
-        CCFileUtilsLinux::setResourceDirectory(bundle.path());
-        CCFileUtilsLinux::setWritableDirectory(writable.path());
+        FileUtilsLinux::setResourceDirectory(bundle.path());
+        FileUtilsLinux::setWritableDirectory(writable.path());
         CCFileUtils::purgeFileUtils();
         Settings::shared().set("shell.core.key", kKey);
         sound.begin();

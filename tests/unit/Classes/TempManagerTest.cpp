@@ -4,7 +4,7 @@
 #include "CppSQLite3Exception.h"
 #include "QueryJson.h"
 #include "ShellTestSupport.h"
-#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/FileUtilsLinux.h"
 #include "support/Settings.h"
 
 #include <gtest/gtest.h>
@@ -189,10 +189,10 @@ TEST_F(TempManagerTest, FailuresReachTheCaller) {
 
 TEST_F(TempManagerTest, FileUtilitiesGiveTheWritableDirectoryAndTheSeeds) {
     using engine::CCFileUtils;
-    using engine::CCFileUtilsLinux;
+    using engine::FileUtilsLinux;
     makeDatabase(bundle.path() + TempManager::kGameDatabase, "seed");
-    CCFileUtilsLinux::setResourceDirectory(bundle.path());
-    CCFileUtilsLinux::setWritableDirectory(writable.path());
+    FileUtilsLinux::setResourceDirectory(bundle.path());
+    FileUtilsLinux::setWritableDirectory(writable.path());
     CCFileUtils::purgeFileUtils();
     {
         TempManager manager;

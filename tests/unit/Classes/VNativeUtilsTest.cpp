@@ -9,7 +9,7 @@
 #include "ShellTestSupport.h"
 #include "VNativeUtils.h"
 #include "platform/CCFileUtils.h"
-#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/FileUtilsLinux.h"
 
 namespace fs = std::filesystem;
 
@@ -62,7 +62,7 @@ TEST(VNativeUtilsTest, RemoveFolderIgnoresRelativeEmptyMissingAndLinkedRoots) {
 
 TEST(VNativeUtilsTest, ServicesRecordJsonLinesWithoutTheKey) {
     shelltest::TempDir tmp;
-    engine::CCFileUtilsLinux::setWritableDirectory(tmp.path());
+    engine::FileUtilsLinux::setWritableDirectory(tmp.path());
     engine::CCFileUtils::purgeFileUtils();
     VStats::startSession("SECRETKEY0123456789X");
     VStats::logEvent("a \"quoted\"\nevent");

@@ -18,15 +18,10 @@ namespace {
 
 // Sprites need a GL context (their shader program): the render fixture with
 // a director on a fixed-step clock.
-class AnimateRenderTest : public RenderTest {
+class AnimateRenderTest : public DirectorRenderTest {
 protected:
     void SetUp() override {
-        RenderTest::SetUp();
-        director = CCDirector::sharedDirector();
-        director->setTimeSource([this](cc_timeval* now) {
-            now->tv_sec = static_cast<long>(clockMicros / 1000000);
-            now->tv_usec = static_cast<long>(clockMicros % 1000000);
-        });
+        DirectorRenderTest::SetUp();
         texture = new CCTexture2D();
         sprite = CCSprite::createWithTexture(texture, CCRect(100, 0, 8, 8));
         sprite->retain();
@@ -34,13 +29,7 @@ protected:
     void TearDown() override {
         sprite->release();
         texture->release();
-        CCDirector::sharedDirector()->end();
-        CCDirector::sharedDirector()->mainLoop();
-        RenderTest::TearDown();
-    }
-    void frame(long long micros) {
-        clockMicros += micros;
-        director->mainLoop();
+        DirectorRenderTest::TearDown();
     }
     // Frames at x = 0, 10, 20, ... with the given delay units.
     CCAnimation* animation(std::initializer_list<float> units, unsigned int loops, float perUnit = 0.1f) {
@@ -58,8 +47,6 @@ protected:
     // The x of the shown frame: 10 times its index, 100 for the original.
     float shown() { return sprite->getTextureRect().origin.x; }
 
-    CCDirector* director = nullptr;
-    long long clockMicros = 1000000000LL;
     CCTexture2D* texture = nullptr;
     CCSprite* sprite = nullptr;
 };

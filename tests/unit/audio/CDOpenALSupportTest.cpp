@@ -3,7 +3,7 @@
 #include "AudioTestSupport.h"
 
 #include "linux/CDOpenALSupport.h"
-#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/FileUtilsLinux.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -140,14 +140,14 @@ TEST_F(ReaderTest, RelativePathsComeBackUnchangedWhenNotInTheBundle) {
     EXPECT_EQ(CDUtilities::fullPathFromRelativePath(""), "");
     EXPECT_EQ(CDUtilities::fullPathFromRelativePath("no/such/file.wav"), "no/such/file.wav");
 
-    std::string saved = engine::CCFileUtilsLinux::getResourceDirectory();
-    engine::CCFileUtilsLinux::setResourceDirectory(m_dir);
+    std::string saved = engine::FileUtilsLinux::getResourceDirectory();
+    engine::FileUtilsLinux::setResourceDirectory(m_dir);
     std::filesystem::create_directories(path("sfx"));
     std::string inBundle = tone("sfx/hit.wav");
     EXPECT_EQ(CDUtilities::fullPathFromRelativePath("sfx/hit.wav"), inBundle);
     EXPECT_EQ(CDUtilities::fullPathFromRelativePath("sfx/miss.wav"), "sfx/miss.wav");
     EXPECT_EQ(CDUtilities::fullPathFromRelativePath("sfx"), "sfx") << "a directory is no resource";
-    engine::CCFileUtilsLinux::setResourceDirectory(saved);
+    engine::FileUtilsLinux::setResourceDirectory(saved);
 }
 
 } // namespace

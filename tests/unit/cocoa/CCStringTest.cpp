@@ -9,7 +9,7 @@
 #include "cocoa/CCNS.h"
 #include "cocoa/CCPrettyPrinter.h"
 #include "cocoa/CCString.h"
-#include "support/ccNumbers.h"
+#include "support/Numbers.h"
 
 #include <clocale>
 #include <cstdio>

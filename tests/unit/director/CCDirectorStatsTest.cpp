@@ -22,33 +22,16 @@ using namespace engine::test;
 
 namespace {
 
-class DirectorStatsRenderTest : public RenderTest {
+class DirectorStatsRenderTest : public DirectorRenderTest {
 protected:
     void SetUp() override {
-        RenderTest::SetUp();
+        DirectorRenderTest::SetUp();
         if (HasFatalFailure()) {
             return;
         }
-        director = CCDirector::sharedDirector();
-        director->setTimeSource([this](cc_timeval* now) {
-            now->tv_sec = static_cast<long>(clockMicros / 1000000);
-            now->tv_usec = static_cast<long>(clockMicros % 1000000);
-        });
+        frameMicros = 16666;
         captureStdout([&] { director->setOpenGLView(view); });
     }
-    void TearDown() override {
-        CCDirector::sharedDirector()->end();
-        CCDirector::sharedDirector()->mainLoop();
-        CCDirectorCaller::destroy();
-        RenderTest::TearDown();
-    }
-    void frame(long long micros = 16666) {
-        clockMicros += micros;
-        director->mainLoop();
-    }
-
-    CCDirector* director = nullptr;
-    long long clockMicros = 1000000000LL;
 };
 
 TEST_F(DirectorStatsRenderTest, TheGlyphImageHasTwelveCellsOfTwelveByThirtyTwo) {

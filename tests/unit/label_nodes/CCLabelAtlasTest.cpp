@@ -9,7 +9,7 @@
 #include "../textures/TextureTestSupport.h"
 #include "label_nodes/CCLabelAtlas.h"
 #include "platform/CCFileUtils.h"
-#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/FileUtilsLinux.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 
@@ -26,7 +26,7 @@ protected:
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         root = tmpl;
         std::filesystem::create_directories(root + "/bundle/maps");
-        CCFileUtilsLinux::setResourceDirectory(root + "/bundle/");
+        FileUtilsLinux::setResourceDirectory(root + "/bundle/");
         CCFileUtils::purgeFileUtils();
     }
     void TearDown() override {

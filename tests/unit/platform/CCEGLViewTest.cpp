@@ -11,7 +11,7 @@
 
 #include "GLTestContext.h"
 #include "platform/linux/CCEGLView.h"
-#include "platform/linux/CCFrameCapture.h"
+#include "platform/linux/FrameCapture.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -141,7 +141,7 @@ namespace {
 
 TEST(StencilSettingRenderTest, StencilBitsComeOnlyWhenAskedFor) {
     CCEGLView::destroySharedView();
-    CCEGLViewOptions options;
+    EGLViewOptions options;
     options.width = 16;
     options.height = 16;
     options.headless = true;
@@ -164,7 +164,7 @@ namespace {
 TEST(UnreachableDisplayRenderTest, FallsBackToOffscreenRendering) {
     CCEGLView::destroySharedView();
     setenv("DISPLAY", ":987", 1); // no server there
-    CCEGLViewOptions options;
+    EGLViewOptions options;
     options.width = 32;
     options.height = 16;
     options.headless = false;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
@@ -29,25 +31,8 @@ using namespace engine::test;
 
 namespace {
 
-class DirectorViewRenderTest : public RenderTest {
+class DirectorViewRenderTest : public DirectorRenderTest {
 protected:
-    void SetUp() override {
-        RenderTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        director = CCDirector::sharedDirector();
-        director->setTimeSource([this](cc_timeval* now) {
-            now->tv_sec = static_cast<long>(clockMicros / 1000000);
-            now->tv_usec = static_cast<long>(clockMicros % 1000000);
-        });
-    }
-    void TearDown() override {
-        CCDirector::sharedDirector()->end();
-        CCDirector::sharedDirector()->mainLoop();
-        CCDirectorCaller::destroy();
-        RenderTest::TearDown();
-    }
     void attachView() {
         captureStdout([&] { director->setOpenGLView(view); });
     }
@@ -56,9 +41,6 @@ protected:
         kmGLGetMatrix(mode, &m);
         return m;
     }
-
-    CCDirector* director = nullptr;
-    long long clockMicros = 1000000000LL;
 };
 
 int glInt(GLenum name) {
@@ -199,8 +181,7 @@ TEST_F(DirectorViewRenderTest, EachFrameClearsAndPresents) {
     director->runWithScene(CCScene::create());
     glClearColor(0.2f, 0.4f, 0.6f, 1);
     const int swaps = view->getSwapCount();
-    clockMicros += 16667;
-    director->mainLoop();
+    frame();
     EXPECT_EQ(view->getSwapCount(), swaps + 1);
     std::vector<uint8_t> rgba;
     int w = 0;
@@ -229,6 +210,21 @@ TEST_F(DirectorViewRenderTest, AResizedWindowIsRedrawnOnceAtOnce) {
     view->handleEvent(resized);
     EXPECT_EQ(director->getTotalFrames(), frames + 1);
     EXPECT_FLOAT_EQ(director->getWinSize().width, 64);
+}
+
+TEST_F(DirectorViewRenderTest, TheMemoryWarningEventPurgesTheCachedData) {
+    std::vector<std::string> steps;
+    CCDirector::setPurgeStepObserver([&](const char* name) { steps.push_back(name); });
+    SDL_Event warning{};
+    warning.type = SDL_APP_LOWMEMORY;
+    // Not the director's view yet: the event is not its to act on.
+    view->handleEvent(warning);
+    EXPECT_TRUE(steps.empty());
+    attachView();
+    view->handleEvent(warning);
+    CCDirector::setPurgeStepObserver(nullptr);
+    EXPECT_EQ(steps, (std::vector<std::string>{"CCLabelBMFont::purgeCachedData", "CCTextureCache::removeUnusedTextures",
+                                               "CCFileUtils::purgeCachedEntries"}));
 }
 
 // A game on the real director: the headless run steps the director's clock

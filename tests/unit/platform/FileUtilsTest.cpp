@@ -224,7 +224,7 @@ TEST_F(FileUtilsTest, WritablePathEndsInSlashAndExists) {
     std::string path = fu->getWritablePath();
     EXPECT_EQ(path, writable);
     EXPECT_TRUE(std::filesystem::is_directory(path));
-    EXPECT_EQ(CCFileUtilsLinux::getCachesPath(), root + "/caches/");
+    EXPECT_EQ(FileUtilsLinux::getCachesPath(), root + "/caches/");
 }
 
 TEST_F(FileUtilsTest, PopupNotifySurvivesPurge) {

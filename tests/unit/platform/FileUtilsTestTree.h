@@ -5,7 +5,7 @@
 #include "EngineTest.h"
 
 #include "platform/CCFileUtils.h"
-#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/FileUtilsLinux.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,9 +27,9 @@ protected:
         writable = root + "/writable/";
         std::filesystem::create_directories(bundle);
         std::filesystem::create_directories(download);
-        CCFileUtilsLinux::setResourceDirectory(bundle);
-        CCFileUtilsLinux::setWritableDirectory(writable);
-        CCFileUtilsLinux::setCachesDirectory(root + "/caches/");
+        FileUtilsLinux::setResourceDirectory(bundle);
+        FileUtilsLinux::setWritableDirectory(writable);
+        FileUtilsLinux::setCachesDirectory(root + "/caches/");
         CCFileUtils::purgeFileUtils();
         fu = CCFileUtils::sharedFileUtils();
     }

@@ -118,7 +118,7 @@ protected:
 };
 
 TEST_F(XvfbWindowRenderTest, InjectedMouseDragBecomesEngineTouches) {
-    CCEGLViewOptions options;
+    EGLViewOptions options;
     options.width = 320;
     options.height = 240;
     options.headless = false;

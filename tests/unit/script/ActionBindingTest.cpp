@@ -6,8 +6,7 @@
 
 #include "actions/CCActionTween.h"
 #include "base_nodes/CCNodeRGBA.h"
-#include "js_engine_manual.h"
-#include "jsb_auto.h"
+#include "jsb_cc.h"
 #include "jsb_generated_support.h"
 
 #include <string>
@@ -30,7 +29,7 @@ class ActionBindingTest : public ScriptHostTest {
 protected:
     void SetUp() override {
         ScriptHostTest::SetUp();
-        registerEngine(true);
+        registerEngine();
         // No script class shows opacity here: the native RGBA node reaches
         // scripts as a cc.Node, which is all the actions need.
         target = CCNodeRGBA::create();

@@ -6,8 +6,8 @@
 #include "ScriptTestSupport.h"
 
 #include "SimpleAudioEngine.h"
-#include "js_engine_manual.h"
-#include "jsb_auto.h"
+#include "jsb_cc.h"
+#include "jsb_registrations.h"
 #include "linux/CDAudioManager.h"
 #include "linux/CDConfig.h"
 #include "linux/CDStreamPlayer.h"
@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         ScriptHostTest::SetUp();
         sandbox.begin();
-        registerEngine(true);
+        registerEngine();
         run("var ae = cc.AudioEngine.getInstance();");
     }
     void TearDown() override {
@@ -220,7 +220,7 @@ TEST_F(AudioEngineBindingTest, AHostResetKeepsTheAudioAndPairsTheFacadeAgain) {
     const std::string music = sandbox.tone("music.wav", {.seconds = 1.0, .frequency = 440});
     run("ae.setMusicVolume(0.5); ae.playMusic(" + quoted(music) + ", true);");
     EXPECT_GT(play(4096).energy(), 1.0);
-    core->addRegisterCallback(register_all_engine);
+    jsb::addRegistrations(core);
     core->reset();
     cx = core->getGlobalContext();
     EXPECT_EQ(jsb_get_native_proxy(audio::SimpleAudioEngine::sharedEngine()), nullptr) << "the old pairing went";

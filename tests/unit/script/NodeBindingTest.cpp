@@ -7,7 +7,7 @@
 
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCArray.h"
-#include "jsb_auto.h"
+#include "jsb_cc.h"
 
 #include <cmath>
 #include <string>
@@ -19,7 +19,7 @@ class NodeBindingTest : public ScriptHostTest {
 protected:
     void SetUp() override {
         ScriptHostTest::SetUp();
-        registerEngine(false);
+        registerGeneratedClassesOnly();
         run("var n = new cc.Node(); var c = new cc.Node(); var d = new cc.Node();");
     }
 

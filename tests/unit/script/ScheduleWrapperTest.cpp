@@ -1,7 +1,9 @@
 // Script schedules on a fixed-step clock: per-frame call logs of schedule,
 // scheduleOnce, scheduleUpdate, unschedule from inside the callback and a
 // node leaving and re-entering the tree; wrapper lifetimes under moving
-// collections; retain/release across frames.
+// collections; retain/release across frames. Frames are 0.1 s apart; a
+// timer counts from its first tick, so it fires one frame after scheduling.
+#include "DirectorTest.h"
 #include "ScriptTestSupport.h"
 
 #include "CCDirector.h"
@@ -10,8 +12,7 @@
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "js_bindings_core.h"
-#include "js_engine_manual.h"
-#include "jsb_auto.h"
+#include "jsb_script_retains.h"
 #include "jsb_templates.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 
@@ -19,11 +20,6 @@
 
 namespace engine::test {
 namespace {
-
-// The scheduler has no generated class yet: a bare one stands in, so the
-// hand-written rows have a prototype to land on.
-const JSClass kSchedulerClass = {"Scheduler", JSB_CLASS_FLAGS, nullptr, nullptr, nullptr, nullptr};
-const JSClass kCallFuncClass = {"CallFunc", JSB_CLASS_FLAGS, nullptr, nullptr, nullptr, nullptr};
 
 int g_probeFinalized = 0;
 void probeFinalize(JS::GCContext*, JSObject*) { ++g_probeFinalized; }
@@ -50,34 +46,14 @@ bool makeProbe(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
-class ScheduleWrapperTest : public ScriptHostTest {
+class ScheduleWrapperTest : public DirectorFixture<ScriptHostTest> {
 protected:
     void SetUp() override {
-        ScriptHostTest::SetUp();
+        DirectorFixture::SetUp();
+        registerEngine();
         JS::RootedObject global(cx, core->getGlobalObject());
-        register_all_engine(cx, global);
-        if (!jsb_find_type_class(TypeTest<CCScheduler>::s_id())) {
-            JS::RootedObject proto(cx, JS_InitClass(cx, global, nullptr, &kSchedulerClass, nullptr, 0, nullptr, nullptr,
-                                                    nullptr, nullptr));
-            ASSERT_TRUE(proto);
-            jsb_register_type_class(TypeTest<CCScheduler>::s_id(), &kSchedulerClass, proto, nullptr);
-        }
-        if (!jsb_find_type_class(TypeTest<CCCallFuncN>::s_id())) {
-            JS::RootedValue ccValue(cx);
-            ASSERT_TRUE(JS_GetProperty(cx, global, "cc", &ccValue));
-            JS::RootedObject ns(cx, &ccValue.toObject());
-            JS::RootedObject proto(
-                cx, JS_InitClass(cx, ns, nullptr, &kCallFuncClass, nullptr, 0, nullptr, nullptr, nullptr, nullptr));
-            ASSERT_TRUE(proto);
-            jsb_register_type_class(TypeTest<CCCallFuncN>::s_id(), &kCallFuncClass, proto, nullptr);
-        }
-        register_engine_js_extensions(cx, global);
         JS_DefineFunction(cx, global, "makeProbe", makeProbe, 0, 0);
-        director = CCDirector::sharedDirector();
-        director->setTimeSource([this](cc_timeval* now) {
-            now->tv_sec = static_cast<long>(clock / 1000000);
-            now->tv_usec = static_cast<long>(clock % 1000000);
-        });
+        frameMicros = 100000; // 0.1 s a frame
         scene = CCScene::create();
         director->runWithScene(scene);
         frame();
@@ -95,13 +71,7 @@ protected:
     }
     void TearDown() override {
         JSScheduleWrapper::removeAllTargets();
-        CCDirector::sharedDirector()->end();
-        CCDirector::sharedDirector()->mainLoop();
-        ScriptHostTest::TearDown();
-    }
-    void frame() {
-        clock += 100000; // 0.1 s a frame
-        director->mainLoop();
+        DirectorFixture::TearDown();
     }
     // The calls logged during n frames, one group per frame.
     std::string frames(int n) {
@@ -114,9 +84,7 @@ protected:
         return out;
     }
 
-    CCDirector* director = nullptr;
     CCScene* scene = nullptr;
-    long long clock = 1000000000LL;
 };
 
 TEST_F(ScheduleWrapperTest, SchedulingScenariosGiveTheirPerFrameLogs) {

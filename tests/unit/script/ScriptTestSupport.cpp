@@ -1,7 +1,7 @@
 #include "ScriptTestSupport.h"
 
-#include "js_engine_manual.h"
-#include "jsb_auto.h"
+#include "jsb_cc.h"
+#include "jsb_registrations.h"
 
 #include <js/Conversions.h>
 #include <js/String.h>
@@ -76,12 +76,20 @@ bool ScriptHostTest::evalBool(const char* text) {
 
 void ScriptHostTest::moveEverything() { core->garbageCollect(true); }
 
-void ScriptHostTest::registerEngine(bool withExtensions) {
+void ScriptHostTest::registerEngine() {
+    // The client's registration list, on the global the host already made.
+    JS::RootedObject global(cx, core->getGlobalObject());
+    for (const jsb::Registration& r : jsb::registrationList()) {
+        if (r.fn) {
+            r.fn(cx, global);
+            ASSERT_FALSE(JS_IsExceptionPending(cx)) << r.name;
+        }
+    }
+}
+
+void ScriptHostTest::registerGeneratedClassesOnly() {
     JS::RootedObject global(cx, core->getGlobalObject());
     register_all_engine(cx, global);
-    if (withExtensions) {
-        register_engine_js_extensions(cx, global);
-    }
     ASSERT_FALSE(JS_IsExceptionPending(cx));
 }
 

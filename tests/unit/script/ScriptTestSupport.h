@@ -49,9 +49,12 @@ protected:
     // A minor and a shrinking collection: moves nursery and tenured objects.
     void moveEverything();
 
-    // The generated engine classes in the global, with the hand-written rows
-    // when withExtensions.
-    void registerEngine(bool withExtensions);
+    // The client's script surface in the global: every registration of the
+    // one registration list, in order.
+    void registerEngine();
+    // Only the generated engine classes, before the extension rows replace
+    // some of their functions (tests of the generated pattern itself).
+    void registerGeneratedClassesOnly();
     // Runs text in the global; the test stops when it throws.
     void run(const std::string& text);
     // The message a statement raises, "ok" when it raises nothing.

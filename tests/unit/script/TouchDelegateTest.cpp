@@ -6,8 +6,8 @@
 #include "CCDirector.h"
 #include "cocoa/CCSet.h"
 #include "js_bindings_core.h"
-#include "js_engine_manual.h"
-#include "jsb_auto.h"
+#include "jsb_cc.h"
+#include "jsb_touch_delegate.h"
 #include "touch_dispatcher/CCTouch.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
@@ -20,7 +20,7 @@ class TouchDelegateTest : public ScriptHostTest {
 protected:
     void SetUp() override {
         ScriptHostTest::SetUp();
-        registerEngine(true);
+        registerEngine();
         dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
         run("var calls = []; function L(s) { calls.push(s); }"
             "function take() { var t = calls.join(' '); calls = []; return t; }"

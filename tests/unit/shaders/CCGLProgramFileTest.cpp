@@ -3,7 +3,7 @@
 
 #include "GLTestContext.h"
 #include "platform/CCFileUtils.h"
-#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/FileUtilsLinux.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccGLStateCache.h"
 #include "shaders/ccShaders.h"
@@ -26,7 +26,7 @@ protected:
         std::filesystem::create_directories(bundle + "shaders");
         std::ofstream(bundle + "shaders/pc.vsh") << ccPositionColor_vert;
         std::ofstream(bundle + "shaders/pc.fsh") << ccPositionColor_frag;
-        CCFileUtilsLinux::setResourceDirectory(bundle);
+        FileUtilsLinux::setResourceDirectory(bundle);
         CCFileUtils::purgeFileUtils();
     }
     void TearDown() override {

@@ -5,7 +5,8 @@
 // quads in batch space); and the worked cases: growth, the first reorder,
 // removal shifting at once, quads added without a child, refused children,
 // hidden parents, colour writes; a batch with nothing translucent drawn
-// without blending, to the same pixels.
+// without blending, to the same pixels. The random edits are seeded; a
+// failure names the seed and the step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +28,7 @@
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "support/Checks.h"
-#include "support/ccCreate.h"
+#include "support/Create.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 

@@ -12,7 +12,7 @@
 #include "GLTestContext.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
-#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/FileUtilsLinux.h"
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/Settings.h"
@@ -78,9 +78,9 @@ protected:
         root = tmpl;
         bundle = root + "/bundle/";
         std::filesystem::create_directories(bundle);
-        CCFileUtilsLinux::setResourceDirectory(bundle);
-        CCFileUtilsLinux::setWritableDirectory(root + "/writable/");
-        CCFileUtilsLinux::setCachesDirectory(root + "/caches/");
+        FileUtilsLinux::setResourceDirectory(bundle);
+        FileUtilsLinux::setWritableDirectory(root + "/writable/");
+        FileUtilsLinux::setCachesDirectory(root + "/caches/");
         CCFileUtils::purgeFileUtils();
         purgeCaches();
     }
@@ -107,27 +107,8 @@ protected:
 
 using SpriteBundleTest = SpriteBundleTestT<>;
 
-// The render fixture with a fresh director on a fixed-step clock.
-class DirectorRenderBase : public RenderTest {
-protected:
-    void SetUp() override {
-        RenderTest::SetUp();
-        director = CCDirector::sharedDirector();
-        director->setTimeSource([](cc_timeval* now) {
-            now->tv_sec = 1000;
-            now->tv_usec = 0;
-        });
-    }
-    void TearDown() override {
-        CCDirector::sharedDirector()->end();
-        CCDirector::sharedDirector()->mainLoop();
-        RenderTest::TearDown();
-    }
-    CCDirector* director = nullptr;
-};
-
 // Bundle tests that load textures (a GL context is needed for those).
-class SpriteBundleRenderTest : public SpriteBundleTestT<DirectorRenderBase> {
+class SpriteBundleRenderTest : public SpriteBundleTestT<DirectorRenderTest> {
 protected:
     // A PNG of width x height pixels written into the bundle; pixel (x, y)
     // counted from the top-left gets colour(x, y).

@@ -23,8 +23,8 @@ struct ChildRole {
         if (!role || !dir) {
             return;
         }
-        CCFileUtilsLinux::setWritableDirectory(dir);
-        CCFileUtilsLinux::setCachesDirectory(std::string(dir) + "/caches");
+        FileUtilsLinux::setWritableDirectory(dir);
+        FileUtilsLinux::setCachesDirectory(std::string(dir) + "/caches");
         CCUserDefault* ud = CCUserDefault::sharedUserDefault();
         std::string r = role;
         if (r == "write") {
@@ -95,7 +95,7 @@ protected:
         // The older file's path is settled once per process.
         caches = "/tmp/velmo-ud-caches-" + std::to_string(::getpid()) + "/";
         std::filesystem::create_directories(caches);
-        CCFileUtilsLinux::setCachesDirectory(caches);
+        FileUtilsLinux::setCachesDirectory(caches);
         ud = CCUserDefault::sharedUserDefault();
         legacy = CCUserDefault::getXMLFilePath();
     }

@@ -30,6 +30,15 @@ TEST_F(ChecksTest, AssertInsideAScriptCallRaisesScriptError) {
     EXPECT_EQ(out, "Engine: Assert failed: bad argument\n");
 }
 
+// A failed check never returns, so a function with a result may end in one:
+// this compiles only because the failure path is [[noreturn]].
+int refusedLookup() { CCAssert(false, "no such entry"); }
+
+TEST_F(ChecksTest, AFailedAssertNeverReturnsToItsCaller) {
+    ScriptCallScope scope;
+    captureStdout([] { EXPECT_THROW(refusedLookup(), ScriptError); });
+}
+
 TEST_F(ChecksTest, ResourceCheckLogsAndGoesOn) {
     bool ok = true;
     std::string out = captureStdout([&] { ok = CCCheck(2 > 3, "page count must be 1"); });

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "support/ccNumbers.h"
+#include "support/Numbers.h"
 
 using namespace engine;
 

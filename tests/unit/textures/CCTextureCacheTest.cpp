@@ -10,7 +10,7 @@
 #include "TextureTestSupport.h"
 #include "cocoa/CCDictionary.h"
 #include "platform/CCFileUtils.h"
-#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/FileUtilsLinux.h"
 #include "support/Settings.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -29,9 +29,9 @@ protected:
         root = tmpl;
         bundle = root + "/bundle/";
         std::filesystem::create_directories(bundle + "sub");
-        CCFileUtilsLinux::setResourceDirectory(bundle);
-        CCFileUtilsLinux::setWritableDirectory(root + "/writable/");
-        CCFileUtilsLinux::setCachesDirectory(root + "/caches/");
+        FileUtilsLinux::setResourceDirectory(bundle);
+        FileUtilsLinux::setWritableDirectory(root + "/writable/");
+        FileUtilsLinux::setCachesDirectory(root + "/caches/");
         CCFileUtils::purgeFileUtils();
         CCTextureCache::purgeSharedTextureCache();
         cache = CCTextureCache::sharedTextureCache();

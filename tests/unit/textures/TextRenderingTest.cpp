@@ -12,8 +12,8 @@
 #include "GLTestContext.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
-#include "platform/linux/CCFileUtilsLinux.h"
-#include "platform/linux/CCTextRenderer.h"
+#include "platform/linux/FileUtilsLinux.h"
+#include "platform/linux/TextRenderer.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -182,7 +182,7 @@ TEST_F(TextRenderingTest, FontNamesResolveToBundleFilesThenFamilies) {
     std::filesystem::create_directories(root + "fonts");
     std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", root + "fonts/custom.ttf",
                                std::filesystem::copy_options::overwrite_existing);
-    CCFileUtilsLinux::setResourceDirectory(root);
+    FileUtilsLinux::setResourceDirectory(root);
     CCFileUtils::purgeFileUtils();
 
     struct Case {

@@ -28,30 +28,4 @@ inline CCImage* solidImage(int width, int height, Pixel p) {
     return image;
 }
 
-// Render tests that also need the director (content scale factor, texture
-// defaults): a fresh director on a fixed-step clock, purged at the end.
-class DirectorRenderTest : public RenderTest {
-protected:
-    void SetUp() override {
-        RenderTest::SetUp();
-        director = CCDirector::sharedDirector();
-        director->setTimeSource([this](cc_timeval* now) {
-            now->tv_sec = static_cast<long>(clockMicros / 1000000);
-            now->tv_usec = static_cast<long>(clockMicros % 1000000);
-        });
-    }
-    void TearDown() override {
-        CCDirector::sharedDirector()->end();
-        CCDirector::sharedDirector()->mainLoop();
-        RenderTest::TearDown();
-    }
-    void frame(long long micros) {
-        clockMicros += micros;
-        director->mainLoop();
-    }
-
-    CCDirector* director = nullptr;
-    long long clockMicros = 1000000000LL;
-};
-
 } // namespace engine::test

@@ -14,7 +14,7 @@
 #include "../textures/TextureTestSupport.h"
 #include "DirectorTest.h"
 #include "platform/CCFileUtils.h"
-#include "platform/linux/CCFileUtilsLinux.h"
+#include "platform/linux/FileUtilsLinux.h"
 #include "textures/CCTextureCache.h"
 #include "tilemap_parallax_nodes/CCTMXLayerInfo.h"
 
@@ -45,7 +45,7 @@ inline std::string readText(const std::string& path) {
 // The fixture directory as the bundle, with fresh file utilities and texture
 // cache before and after.
 inline void useTileFixtures() {
-    CCFileUtilsLinux::setResourceDirectory(tileFixtures() + "/");
+    FileUtilsLinux::setResourceDirectory(tileFixtures() + "/");
     CCFileUtils::purgeFileUtils();
     CCTextureCache::purgeSharedTextureCache();
 }

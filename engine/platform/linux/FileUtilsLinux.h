@@ -1,0 +1,51 @@
+// The Linux form of the file utilities' platform questions: the application
+// bundle is a resources directory, the writable directory a directory of the
+// user's, existence a stat() of the path.
+//
+// The client sets both directories from its command line (--resources,
+// --writable) before the first file is resolved; the setters are class-level,
+// so they may be called before the singleton exists and survive a purge.
+#pragma once
+
+#include "platform/CCFileUtils.h"
+
+namespace engine {
+
+class FileUtilsLinux : public CCFileUtils {
+public:
+    ~FileUtilsLinux() override;
+
+    // The resources directory (the bundle). Default: "Resources" beside the
+    // executable.
+    static void setResourceDirectory(const std::string& directory);
+    static std::string getResourceDirectory();
+    // The writable directory. Default: $XDG_DATA_HOME/velmo (or
+    // ~/.local/share/velmo). Created 0700 on first use.
+    static void setWritableDirectory(const std::string& directory);
+    // The per-application caches directory (the older user-defaults file lies
+    // there). Default: $XDG_CACHE_HOME/velmo (or ~/.cache/velmo).
+    static void setCachesDirectory(const std::string& directory);
+    static std::string getCachesPath();
+
+    std::string getWritablePath() override;
+    bool isFileExist(const std::string& strFilePath) override;
+    bool isAbsolutePath(const std::string& strPath) override;
+
+    CCDictionary* createCCDictionaryWithContentsOfFile(const std::string& filename) override;
+    bool writeToFile(CCDictionary* dict, const std::string& fullPath) override;
+    CCArray* createCCArrayWithContentsOfFile(const std::string& filename) override;
+
+protected:
+    friend class CCFileUtils;
+    FileUtilsLinux() = default;
+
+    std::string getFullPathForDirectoryAndFilename(const std::string& strDirectory,
+                                                   const std::string& strFilename) override;
+
+    // The absolute path of a file in the bundle (directory empty or relative,
+    // ending in "/"), or "" when the bundle has no such file.
+    std::string pathForResource(const std::string& directory, const std::string& filename);
+    bool existsPlain(const std::string& path);
+};
+
+} // namespace engine

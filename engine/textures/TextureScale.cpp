@@ -1,0 +1,19 @@
+#include "textures/TextureScale.h"
+
+#include "CCConfiguration.h"
+#include "CCDirector.h"
+
+namespace engine {
+
+float ccContentScaleFactor() { return CCDirector::sharedDirector()->getContentScaleFactor(); }
+
+int ccMaxTextureSize() {
+    CCConfiguration* configuration = CCConfiguration::sharedConfiguration();
+    // Textures made before the director has a view still get the GL's limit.
+    if (configuration->getMaxTextureSize() <= 0) {
+        configuration->gatherGPUInfo();
+    }
+    return configuration->getMaxTextureSize();
+}
+
+} // namespace engine

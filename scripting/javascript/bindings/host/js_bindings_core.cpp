@@ -1,0 +1,418 @@
+// The callback and schedule wrappers, their two tables and the schedule
+// policy. The tables are GC-aware hash maps; each entry remembers when it was
+// made, so the walks that remove many entries follow insertion order as they
+// always did. Each entry's array retains its wrappers.
+#include "js_bindings_core.h"
+
+#include "CCDirector.h"
+#include "CCScheduler.h"
+#include "base_nodes/CCNode.h"
+#include "jsb_call.h"
+#include "jsb_templates.h"
+#include "script_support/CCScriptSupport.h"
+
+#include <js/Conversions.h>
+#include <js/GCHashTable.h>
+#include <js/GCPolicyAPI.h>
+#include <js/TracingAPI.h>
+#include <jsapi.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+using engine::CCArray;
+using engine::CCObject;
+
+namespace {
+
+struct TableValue {
+    CCArray* wrappers = nullptr;
+    uint64_t made = 0; // insertion order
+};
+
+} // namespace
+
+template <> struct JS::GCPolicy<TableValue> : public JS::IgnoreGCPolicy<TableValue> {};
+
+namespace {
+
+using WrapperMap =
+    JS::GCHashMap<JS::Heap<JSObject*>, TableValue, js::MovableCellHasher<JS::Heap<JSObject*>>, js::SystemAllocPolicy>;
+
+// One table of the two, keyed by script objects traced strongly.
+class WrapperTable : public JSBTraced {
+public:
+    void trace(JSTracer* trc) override { map.trace(trc); }
+
+    CCArray* find(JSObject* key) {
+        if (!key || map.empty()) {
+            return nullptr;
+        }
+        auto p = map.lookup(key);
+        return p ? p->value().wrappers : nullptr;
+    }
+    void add(JSObject* key, JSScheduleWrapper* wrapper) {
+        CCArray* wrappers = find(key);
+        if (!wrappers) {
+            wrappers = new CCArray();
+            wrappers->init();
+            if (!map.put(key, TableValue{wrappers, next++})) {
+                wrappers->release();
+                return; // out of memory: the wrapper stays unfiled
+            }
+        }
+        wrappers->addObject(wrapper);
+    }
+    // The arrays in insertion order (for the walks over every entry).
+    std::vector<CCArray*> inOrder() {
+        std::vector<TableValue> values;
+        for (auto r = map.all(); !r.empty(); r.popFront()) {
+            values.push_back(r.front().value());
+        }
+        std::sort(values.begin(), values.end(),
+                  [](const TableValue& a, const TableValue& b) { return a.made < b.made; });
+        std::vector<CCArray*> out;
+        for (const TableValue& v : values) {
+            out.push_back(v.wrappers);
+        }
+        return out;
+    }
+    // Drops the entries whose arrays are empty.
+    void prune() {
+        for (auto e = map.modIter(); !e.done(); e.next()) {
+            if (e.get().value().wrappers->count() == 0) {
+                e.get().value().wrappers->release();
+                e.remove();
+            }
+        }
+    }
+    // Detaches an entry's array (the caller owns its reference).
+    CCArray* take(JSObject* key) {
+        auto p = key && !map.empty() ? map.lookup(key) : WrapperMap::Ptr();
+        if (!p) {
+            return nullptr;
+        }
+        CCArray* wrappers = p->value().wrappers;
+        map.remove(p);
+        return wrappers;
+    }
+    void clear() {
+        // Detach first: the table must be consistent whatever the releases do.
+        std::vector<CCArray*> old = inOrder();
+        map.clear();
+        for (CCArray* wrappers : old) {
+            wrappers->removeAllObjects();
+            wrappers->release();
+        }
+    }
+    size_t size() const { return map.count(); }
+
+private:
+    WrapperMap map;
+    uint64_t next = 0;
+};
+
+WrapperTable& functionTable() {
+    static WrapperTable* table = new WrapperTable();
+    return *table;
+}
+WrapperTable& objectTable() {
+    static WrapperTable* table = new WrapperTable();
+    return *table;
+}
+
+JSObject* objectOf(const JS::Value& v) { return v.isObject() ? &v.toObject() : nullptr; }
+
+} // namespace
+
+// --- JSCallbackWrapper ---------------------------------------------------------
+
+void JSCallbackWrapper::trace(JSTracer* trc) {
+    JS::TraceEdge(trc, &m_callback, "JSCallbackWrapper_callback_func");
+    JS::TraceEdge(trc, &m_this, "JSCallbackWrapper_this");
+    JS::TraceEdge(trc, &m_extra, "JSCallbackWrapper_extra");
+}
+
+// --- JSCallFuncWrapper ---------------------------------------------------------
+
+void JSCallFuncWrapper::callbackFunc(engine::CCNode* node) {
+    JSContext* cx = jsb::hostContext();
+    if (!cx || m_callback.get().isUndefined()) {
+        return;
+    }
+    js_proxy* proxy = js_get_or_create_proxy<engine::CCNode>(cx, node);
+    JS::RootedValue nodeValue(cx, proxy ? JS::ObjectValue(*proxy->obj.get()) : JS::NullValue());
+    JS::RootedValue thisValue(cx, m_this.get());
+    JS::RootedValue callback(cx, m_callback.get());
+    JS::RootedValue extra(cx, m_extra.get());
+    JS::RootedValue ignored(cx);
+    if (!extra.isUndefined()) {
+        JS::RootedValueArray<2> args(cx);
+        args[0].set(nodeValue);
+        args[1].set(extra);
+        jsb::callFunctionWithThis(cx, thisValue, callback, args, &ignored);
+    } else {
+        JS::RootedValueArray<1> args(cx);
+        args[0].set(nodeValue);
+        jsb::callFunctionWithThis(cx, thisValue, callback, args, &ignored);
+    }
+}
+
+CCArray* JSCallFuncWrapper::getTargetForNativeNode(engine::CCNode*) { return nullptr; }
+
+// --- JSScheduleWrapper: tables --------------------------------------------------
+
+void JSScheduleWrapper::setTargetForSchedule(const JS::Value& func, JSScheduleWrapper* wrapper) {
+    if (JSObject* obj = objectOf(func)) {
+        functionTable().add(obj, wrapper);
+    }
+}
+
+CCArray* JSScheduleWrapper::getTargetForSchedule(const JS::Value& func) { return functionTable().find(objectOf(func)); }
+
+void JSScheduleWrapper::setTargetForJSObject(JSObject* obj, JSScheduleWrapper* wrapper) {
+    if (obj) {
+        objectTable().add(obj, wrapper);
+    }
+}
+
+CCArray* JSScheduleWrapper::getTargetForJSObject(JSObject* obj) { return objectTable().find(obj); }
+
+void JSScheduleWrapper::removeTargetForJSObject(JSObject* obj, JSScheduleWrapper* wrapper) {
+    // Hold the wrapper until both tables have let go of it.
+    wrapper->retain();
+    if (CCArray* wrappers = objectTable().find(obj)) {
+        wrappers->removeObject(wrapper);
+        objectTable().prune();
+    }
+    JS::Value func = wrapper->getJSCallbackFunc();
+    if (CCArray* wrappers = functionTable().find(objectOf(func))) {
+        wrappers->removeObject(wrapper);
+    }
+    functionTable().prune();
+    wrapper->release();
+}
+
+void JSScheduleWrapper::removeAllTargetsForJSObject(JSObject* obj) {
+    // The object's array keeps the wrappers alive while the function table
+    // lets go of them.
+    CCArray* mine = objectTable().take(obj);
+    if (!mine) {
+        return;
+    }
+    for (unsigned int i = 0; i < mine->count(); ++i) {
+        auto* wrapper = static_cast<JSScheduleWrapper*>(mine->objectAtIndex(i));
+        if (CCArray* wrappers = functionTable().find(objectOf(wrapper->getJSCallbackFunc()))) {
+            wrappers->removeObject(wrapper);
+        }
+    }
+    functionTable().prune();
+    mine->removeAllObjects();
+    mine->release();
+}
+
+namespace {
+void removeForMinPriority(WrapperTable& table, int minPriority) {
+    for (CCArray* wrappers : table.inOrder()) {
+        for (unsigned int i = wrappers->count(); i-- > 0;) {
+            auto* w = static_cast<JSScheduleWrapper*>(wrappers->objectAtIndex(i));
+            if (!w->isUpdateSchedule() || w->getPriority() >= minPriority) {
+                wrappers->removeObjectAtIndex(i);
+            }
+        }
+    }
+    table.prune();
+}
+} // namespace
+
+void JSScheduleWrapper::removeAllTargetsForMinPriority(int minPriority) {
+    removeForMinPriority(objectTable(), minPriority);
+    removeForMinPriority(functionTable(), minPriority);
+}
+
+void JSScheduleWrapper::removeAllTargets() {
+    objectTable().clear();
+    functionTable().clear();
+}
+
+size_t JSScheduleWrapper::functionEntryCount() { return functionTable().size(); }
+size_t JSScheduleWrapper::objectEntryCount() { return objectTable().size(); }
+
+JSScheduleWrapper* JSScheduleWrapper::findForObject(JSObject* obj, const JS::Value& func) {
+    CCArray* wrappers = getTargetForJSObject(obj);
+    if (!wrappers) {
+        return nullptr;
+    }
+    for (unsigned int i = 0; i < wrappers->count(); ++i) {
+        auto* w = static_cast<JSScheduleWrapper*>(wrappers->objectAtIndex(i));
+        if (w->getJSCallbackFunc() == func) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+void JSScheduleWrapper::pauseAllForJSObject(JSObject* obj, engine::CCScheduler* scheduler) {
+    CCArray* wrappers = getTargetForJSObject(obj);
+    if (!wrappers || !scheduler) {
+        return;
+    }
+    for (unsigned int i = 0; i < wrappers->count(); ++i) {
+        scheduler->pauseTarget(wrappers->objectAtIndex(i));
+    }
+}
+
+void JSScheduleWrapper::resumeAllForJSObject(JSObject* obj, engine::CCScheduler* scheduler) {
+    CCArray* wrappers = getTargetForJSObject(obj);
+    if (!wrappers || !scheduler) {
+        return;
+    }
+    for (unsigned int i = 0; i < wrappers->count(); ++i) {
+        scheduler->resumeTarget(wrappers->objectAtIndex(i));
+    }
+}
+
+void JSScheduleWrapper::cleanupForJSObject(JSObject* obj, engine::CCScheduler* scheduler) {
+    CCArray* wrappers = getTargetForJSObject(obj);
+    if (!wrappers) {
+        return;
+    }
+    if (scheduler) {
+        // The scheduler's releases must not empty the array under the walk.
+        wrappers->retain();
+        for (unsigned int i = 0; i < wrappers->count(); ++i) {
+            scheduler->unscheduleAllForTarget(wrappers->objectAtIndex(i));
+        }
+        wrappers->release();
+    }
+    removeAllTargetsForJSObject(obj);
+}
+
+// --- JSScheduleWrapper: calls ---------------------------------------------------
+
+void JSScheduleWrapper::scheduleFunc(float dt) {
+    JSContext* cx = jsb::hostContext();
+    if (!cx) {
+        return;
+    }
+    JS::RootedValue callback(cx, m_callback.get());
+    if (callback.isNullOrUndefined()) {
+        return;
+    }
+    // The wrapper may be unscheduled (and freed) by its own callback.
+    retain();
+    JS::RootedValue thisValue(cx, m_this.get());
+    JS::RootedValueArray<1> args(cx);
+    args[0].set(JS::CanonicalizedDoubleValue(dt));
+    JS::RootedValue ignored(cx);
+    jsb::callFunctionWithThis(cx, thisValue.isNullOrUndefined() ? JS::NullHandleValue : thisValue, callback, args,
+                              &ignored);
+    release();
+}
+
+void JSScheduleWrapper::update(float dt) {
+    JSContext* cx = jsb::hostContext();
+    if (!cx) {
+        return;
+    }
+    retain();
+    JS::RootedValue owner(cx, m_this.get());
+    JS::RootedValueArray<1> args(cx);
+    args[0].set(JS::CanonicalizedDoubleValue(dt));
+    if (owner.isObject()) {
+        JS::RootedValue ignored(cx);
+        jsb::callFunctionOf(cx, owner, "update", args, &ignored);
+    }
+    release();
+}
+
+void JSScheduleWrapper::trace(JSTracer* trc) {
+    JSCallbackWrapper::trace(trc);
+    JS::TraceEdge(trc, &m_pPureJSTarget, "Pure JS target");
+}
+
+// --- the schedule policy ----------------------------------------------------------
+
+namespace jsb {
+
+bool toRepeat(JSContext* cx, JS::HandleValue v, unsigned int* out) {
+    double d = 0;
+    if (!JS::ToNumber(cx, v, &d)) {
+        return false;
+    }
+    if (!(d >= 0)) {
+        *out = 0;
+    } else if (d >= static_cast<double>(engine::kCCRepeatForever)) {
+        *out = engine::kCCRepeatForever;
+    } else {
+        *out = static_cast<unsigned int>(d);
+    }
+    return true;
+}
+
+JSScheduleWrapper* scheduleWrapperFor(JSObject* obj, JS::HandleValue func, CCObject* nativeTarget, bool update) {
+    if (JSScheduleWrapper* existing = JSScheduleWrapper::findForObject(obj, func)) {
+        return existing;
+    }
+    auto* wrapper = new JSScheduleWrapper();
+    wrapper->autorelease();
+    wrapper->setJSCallbackThis(JS::ObjectValue(*obj));
+    wrapper->setJSCallbackFunc(func);
+    wrapper->setTargetForNativeNode(nativeTarget);
+    wrapper->setUpdateSchedule(update);
+    JSScheduleWrapper::setTargetForSchedule(func, wrapper);
+    JSScheduleWrapper::setTargetForJSObject(obj, wrapper);
+    return wrapper;
+}
+
+void scheduleTimer(engine::CCScheduler* scheduler, JSScheduleWrapper* wrapper, float interval, unsigned int repeat,
+                   float delay, bool paused, bool withRepeat) {
+    if (scheduler->isTargetPaused(wrapper) != paused) {
+        if (paused) {
+            scheduler->pauseTarget(wrapper);
+        } else {
+            scheduler->resumeTarget(wrapper);
+        }
+    }
+    auto selector = schedule_selector(JSScheduleWrapper::scheduleFunc);
+    if (withRepeat) {
+        scheduler->scheduleSelector(selector, wrapper, interval, repeat, delay, paused);
+    } else {
+        scheduler->scheduleSelector(selector, wrapper, interval, paused);
+    }
+}
+
+void scheduleUpdate(engine::CCScheduler* scheduler, JSScheduleWrapper* wrapper, int priority, bool paused) {
+    wrapper->retain();
+    scheduler->unscheduleUpdateForTarget(wrapper);
+    scheduler->scheduleUpdateForTarget(wrapper, priority, paused);
+    wrapper->release();
+}
+
+void unschedule(engine::CCScheduler* scheduler, JSScheduleWrapper* wrapper, JSObject* owner) {
+    wrapper->retain();
+    if (wrapper->isUpdateSchedule()) {
+        scheduler->unscheduleUpdateForTarget(wrapper);
+    } else {
+        scheduler->unscheduleSelector(schedule_selector(JSScheduleWrapper::scheduleFunc), wrapper);
+    }
+    JSScheduleWrapper::removeTargetForJSObject(owner, wrapper);
+    wrapper->release();
+}
+
+void scheduleNodeEvent(JSObject* nodeObj, engine::CCNode* node, int kind) {
+    if (!JSScheduleWrapper::getTargetForJSObject(nodeObj)) {
+        return;
+    }
+    if (kind == engine::kNodeOnEnter) {
+        JSScheduleWrapper::resumeAllForJSObject(nodeObj, node->getScheduler());
+    } else if (kind == engine::kNodeOnExit) {
+        JSScheduleWrapper::pauseAllForJSObject(nodeObj, node->getScheduler());
+    } else if (kind == engine::kNodeOnCleanup) {
+        JSCallFuncWrapper::getTargetForNativeNode(node);
+        JSScheduleWrapper::cleanupForJSObject(nodeObj, engine::CCDirector::sharedDirector()->getScheduler());
+    }
+}
+
+} // namespace jsb

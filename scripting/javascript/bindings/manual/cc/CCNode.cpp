@@ -1,0 +1,199 @@
+// Bodies of the node's hand-written rows: script reference counts, clone,
+// the empty node handlers, the script schedules and the two-form setters.
+// Script retain/release are counted per native so a script can give back
+// only what it took.
+#include "jsb_cc.h"
+#include "jsb_script_retains.h"
+
+#include "CCScheduler.h"
+#include "js_bindings_core.h"
+#include "js_manual_conversions.h"
+#include "support/Checks.h"
+
+#include <unordered_map>
+
+using engine::CCNode;
+using engine::CCObject;
+using engine::CCPoint;
+using engine::CCScheduler;
+using engine::CCSize;
+
+namespace {
+
+std::unordered_map<CCObject*, unsigned>& scriptRetains() {
+    static auto* map = new std::unordered_map<CCObject*, unsigned>();
+    return *map;
+}
+
+bool nodeScheduleUpdate(JSContext* cx, JS::CallArgs& args, CCNode* node, bool withPriority, int priority) {
+    JS::RootedObject self(cx, jsb::thisObject(args));
+    JS::RootedValue update(cx);
+    if (!JS_GetProperty(cx, self, "update", &update)) {
+        JS_ClearPendingException(cx);
+        return true;
+    }
+    JSScheduleWrapper* wrapper = jsb::scheduleWrapperFor(self, update, node, true);
+    if (withPriority) {
+        wrapper->setPriority(priority);
+    }
+    jsb::scheduleUpdate(node->getScheduler(), wrapper, withPriority ? priority : 0, !node->isRunning());
+    return true;
+}
+
+// A setter taking either one record (a size or a point) or its two numbers.
+template <typename Value, bool (*FromRecord)(JSContext*, JS::HandleValue, Value*), void (CCNode::*Setter)(const Value&)>
+bool twoFormSetter(JSContext* cx, JS::CallArgs& args, CCNode* node, const char* function) {
+    Value value;
+    if (args.length() == 2) {
+        float a = 0;
+        float b = 0;
+        bool ok = jsb::toFloat(cx, args[0], &a);
+        ok = ok && jsb::toFloat(cx, args[1], &b);
+        if (!ok) {
+            return jsb::fail(cx, __FILE__, __LINE__, function, jsb::kErrorProcessing);
+        }
+        value = Value(a, b);
+    } else if (!FromRecord(cx, args[0], &value)) {
+        return jsb::fail(cx, __FILE__, __LINE__, function, jsb::kErrorProcessing);
+    }
+    (node->*Setter)(value);
+    return true;
+}
+
+} // namespace
+
+unsigned jsb_script_retain_count(void* native) {
+    auto it = scriptRetains().find(static_cast<CCObject*>(native));
+    return it == scriptRetains().end() ? 0 : it->second;
+}
+
+bool js_engine_retain(JSContext*, JS::CallArgs&, CCObject* self) {
+    self->retain();
+    ++scriptRetains()[self];
+    return true;
+}
+
+bool js_engine_release(JSContext* cx, JS::CallArgs&, CCObject* self) {
+    // Only references the script took can be given back: any other release
+    // would free an object an autorelease pool, a parent or a container
+    // still holds.
+    auto it = scriptRetains().find(self);
+    if (it == scriptRetains().end()) {
+        JS_ReportErrorUTF8(cx, "release without retain");
+        return false;
+    }
+    if (--it->second == 0) {
+        scriptRetains().erase(it);
+    }
+    self->release();
+    return true;
+}
+
+bool js_doNothing(JSContext*, JS::CallArgs&) { return true; }
+
+bool js_engine_CCNode_copy(JSContext* cx, JS::CallArgs& args, CCObject* self) {
+    // Classes without a copy operation fail the engine's check; a script
+    // gets the error of a failed copy instead of a stopped program.
+    CCObject* copy = nullptr;
+    try {
+        copy = self->copy();
+    } catch (const engine::ScriptError&) {
+        copy = nullptr;
+    }
+    js_proxy* proxy = copy ? js_get_or_create_proxy<CCObject>(cx, copy) : nullptr;
+    if (copy) {
+        copy->autorelease();
+    }
+    if (!proxy) {
+        // A copy that cannot be made reports as a wrong count does.
+        JS_ReportErrorUTF8(cx, "wrong number of arguments");
+        return false;
+    }
+    args.rval().setObject(*proxy->obj.get());
+    return true;
+}
+
+bool js_CCNode_schedule(JSContext* cx, JS::CallArgs& args, CCNode* self) {
+    unsigned given = args.length();
+    float interval = 0;
+    float delay = 0;
+    unsigned int repeat = 0;
+    bool ok = true;
+    if (given >= 2) {
+        ok &= jsb::toFloat(cx, args[1], &interval);
+    }
+    if (given >= 3) {
+        ok &= jsb::toRepeat(cx, args[2], &repeat);
+    }
+    if (given >= 4) {
+        ok &= jsb::toFloat(cx, args[3], &delay);
+    }
+    if (!ok) {
+        return jsb::fail(cx, __FILE__, __LINE__, __func__, jsb::kErrorProcessing);
+    }
+    JS::RootedObject obj(cx, jsb::thisObject(args));
+    JSScheduleWrapper* wrapper = jsb::scheduleWrapperFor(obj, args[0], self, false);
+    bool paused = !self->isRunning();
+    CCScheduler* scheduler = self->getScheduler();
+    if (given <= 2) {
+        jsb::scheduleTimer(scheduler, wrapper, interval, 0, 0, paused, false);
+    } else if (given <= 4) {
+        jsb::scheduleTimer(scheduler, wrapper, interval, repeat, delay, paused, true);
+    }
+    return true;
+}
+
+bool js_CCNode_scheduleOnce(JSContext* cx, JS::CallArgs& args, CCNode* self) {
+    float delay = 0;
+    if (args.length() >= 2 && !jsb::toFloat(cx, args[1], &delay)) {
+        return jsb::fail(cx, __FILE__, __LINE__, __func__, jsb::kErrorProcessing);
+    }
+    JS::RootedObject obj(cx, jsb::thisObject(args));
+    JSScheduleWrapper* wrapper = jsb::scheduleWrapperFor(obj, args[0], self, false);
+    jsb::scheduleTimer(self->getScheduler(), wrapper, 0, 0, delay, !self->isRunning(), true);
+    return true;
+}
+
+bool js_engine_CCNode_scheduleUpdate(JSContext* cx, JS::CallArgs& args, CCNode* self) {
+    return nodeScheduleUpdate(cx, args, self, false, 0);
+}
+
+bool js_engine_CCNode_scheduleUpdateWithPriority(JSContext* cx, JS::CallArgs& args, CCNode* self, int32_t priority) {
+    return nodeScheduleUpdate(cx, args, self, true, priority);
+}
+
+bool js_CCNode_unschedule(JSContext* cx, JS::CallArgs& args, CCNode* self) {
+    engine::CCArray* wrappers = JSScheduleWrapper::getTargetForSchedule(args[0]);
+    JS::RootedObject obj(cx, wrappers ? jsb::thisObject(args) : nullptr);
+    // Update wrappers belong to unscheduleUpdate: taking one out of the
+    // tables here would leave its update running out of every reach.
+    jsb::unscheduleFirst(self->getScheduler(), wrappers, obj, [self](JSScheduleWrapper* wrapper) {
+        return wrapper->getTargetForNativeNode() == self && !wrapper->isUpdateSchedule();
+    });
+    return true;
+}
+
+bool js_engine_CCNode_unscheduleUpdate(JSContext* cx, JS::CallArgs& args, CCNode* self) {
+    self->unscheduleUpdate();
+    JS::RootedObject obj(cx, jsb::thisObject(args));
+    jsb::unscheduleFirst(self->getScheduler(), JSScheduleWrapper::getTargetForJSObject(obj), obj,
+                         [](JSScheduleWrapper* wrapper) { return wrapper->isUpdateSchedule(); });
+    return true;
+}
+
+bool js_engine_CCNode_unscheduleAllSelectors(JSContext* cx, JS::CallArgs& args, CCNode* self) {
+    self->unscheduleAllSelectors();
+    JS::RootedObject obj(cx, jsb::thisObject(args));
+    if (JSScheduleWrapper::getTargetForJSObject(obj)) {
+        JSScheduleWrapper::cleanupForJSObject(obj, self->getScheduler());
+    }
+    return true;
+}
+
+bool js_engine_CCNode_setContentSize(JSContext* cx, JS::CallArgs& args, CCNode* self) {
+    return twoFormSetter<CCSize, jsval_to_ccsize, &CCNode::setContentSize>(cx, args, self, __func__);
+}
+
+bool js_engine_CCNode_setAnchorPoint(JSContext* cx, JS::CallArgs& args, CCNode* self) {
+    return twoFormSetter<CCPoint, jsval_to_ccpoint, &CCNode::setAnchorPoint>(cx, args, self, __func__);
+}
