@@ -345,9 +345,6 @@ unsigned int CCTMXLayer::atlasIndexForExistantZ(unsigned int z) {
         found = std::bsearch(&key, m_pAtlasIndexArray->items, m_pAtlasIndexArray->num, sizeof(void*), compareInts);
     }
     CCAssert(found, "TMX atlas index not found. Shall not happen");
-    if (found == nullptr) {
-        return 0;
-    }
     return static_cast<unsigned int>(static_cast<void**>(found) - m_pAtlasIndexArray->items);
 }
 
@@ -375,9 +372,6 @@ unsigned int CCTMXLayer::checkedCell(const CCPoint& pos) {
 
 unsigned int CCTMXLayer::tileGIDAt(const CCPoint& pos, ccTMXTileFlags_* flags) {
     unsigned int z = checkedCell(pos);
-    if (z >= m_uTileCount || m_pTiles == nullptr) {
-        return 0;
-    }
     unsigned int tile = m_pTiles[z];
     if (flags) {
         *flags = static_cast<ccTMXTileFlags_>(tile & TMXTileFlipAll);
@@ -388,7 +382,7 @@ unsigned int CCTMXLayer::tileGIDAt(const CCPoint& pos, ccTMXTileFlags_* flags) {
 CCSprite* CCTMXLayer::tileAt(const CCPoint& pos) {
     unsigned int z = checkedCell(pos);
     unsigned int gid = tileGIDAt(pos);
-    if (gid == 0 || !drawsTiles() || z >= m_uTileCount) {
+    if (gid == 0 || !drawsTiles()) {
         return nullptr;
     }
     auto* tile = static_cast<CCSprite*>(getChildByTag(static_cast<int>(z)));
@@ -417,9 +411,6 @@ void CCTMXLayer::setTileGID(unsigned int gid, const CCPoint& pos, ccTMXTileFlags
     unsigned int z = checkedCell(pos);
     // Without a tileset no GID but 0 can be shown.
     CCAssert(gid == 0 || (drawsTiles() && gid >= m_pTileSet->m_uFirstGid), "TMXLayer: invalid gid");
-    if (z >= m_uTileCount || m_pTiles == nullptr || (gid != 0 && !drawsTiles())) {
-        return;
-    }
     ccTMXTileFlags_ currentFlags;
     unsigned int currentGID = tileGIDAt(pos, &currentFlags);
     if (currentGID == gid && currentFlags == flags) {
@@ -447,9 +438,6 @@ void CCTMXLayer::setTileGID(unsigned int gid, const CCPoint& pos, ccTMXTileFlags
 
 void CCTMXLayer::removeTileAt(const CCPoint& pos) {
     unsigned int z = checkedCell(pos);
-    if (z >= m_uTileCount || m_pTiles == nullptr) {
-        return;
-    }
     unsigned int gid = tileGIDAt(pos);
     if (gid == 0) {
         return;
@@ -487,9 +475,6 @@ void CCTMXLayer::removeChild(CCNode* node, bool cleanup) {
         return;
     }
     CCAssert(m_pChildren && m_pChildren->containsObject(sprite), "Tile does not belong to TMXLayer");
-    if (!m_pChildren || !m_pChildren->containsObject(sprite)) {
-        return;
-    }
     unsigned int atlasIndex = sprite->getAtlasIndex();
     // After releaseMap there is no cell left to empty; the sprite still goes.
     if (m_pTiles && m_pAtlasIndexArray && atlasIndex < m_pAtlasIndexArray->num) {

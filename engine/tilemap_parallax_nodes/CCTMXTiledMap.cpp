@@ -40,9 +40,6 @@ CCTMXTiledMap* CCTMXTiledMap::createWithXML(const char* tmxString, const char* r
 
 bool CCTMXTiledMap::initWithTMXFile(const char* tmxFile) {
     CCAssert(tmxFile != nullptr && std::strlen(tmxFile) > 0, "TMXTiledMap: tmx file should not bi NULL");
-    if (tmxFile == nullptr || *tmxFile == '\0') {
-        return false;
-    }
     setContentSize(CCSizeZero);
     return buildFrom(CCTMXMapInfo::formatWithTMXFile(tmxFile));
 }
@@ -151,7 +148,7 @@ CCTMXTilesetInfo* CCTMXTiledMap::tilesetForLayer(CCTMXLayerInfo* layerInfo, CCTM
 
 CCTMXLayer* CCTMXTiledMap::layerNamed(const char* layerName) {
     CCAssert(layerName != nullptr && std::strlen(layerName) > 0, "Invalid layer name!");
-    if (layerName == nullptr || m_pChildren == nullptr) {
+    if (m_pChildren == nullptr) {
         return nullptr;
     }
     for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
@@ -165,7 +162,7 @@ CCTMXLayer* CCTMXTiledMap::layerNamed(const char* layerName) {
 
 CCTMXObjectGroup* CCTMXTiledMap::objectGroupNamed(const char* groupName) {
     CCAssert(groupName != nullptr && std::strlen(groupName) > 0, "Invalid group name!");
-    if (groupName == nullptr || m_pObjectGroups == nullptr) {
+    if (m_pObjectGroups == nullptr) {
         return nullptr;
     }
     for (unsigned int i = 0; i < m_pObjectGroups->count(); ++i) {

@@ -63,9 +63,6 @@ bool CCTileMapAtlas::initWithTileFile(const char* tile, const char* mapFile, int
 
 bool CCTileMapAtlas::loadTGAfile(const char* file) {
     CCAssert(file != nullptr, "file must be non-nil");
-    if (file == nullptr) {
-        return false;
-    }
     if (m_pTGAInfo) {
         tgaDestroy(m_pTGAInfo);
         m_pTGAInfo = nullptr;
@@ -95,9 +92,6 @@ unsigned char* CCTileMapAtlas::cellAt(int x, int y) {
 void CCTileMapAtlas::calculateItemsToRender() {
     CCAssert(m_pTGAInfo != nullptr, "tgaInfo must be non-nil");
     m_nItemsToRender = 0;
-    if (m_pTGAInfo == nullptr) {
-        return;
-    }
     for (int x = 0; x < m_pTGAInfo->width; ++x) {
         for (int y = 0; y < m_pTGAInfo->height; ++y) {
             if (cellAt(x, y)[0] != 0) {
@@ -109,7 +103,7 @@ void CCTileMapAtlas::calculateItemsToRender() {
 
 void CCTileMapAtlas::updateAtlasValues() {
     CCAssert(m_pTGAInfo != nullptr, "tgaInfo must be non-nil");
-    if (m_pTGAInfo == nullptr || m_pPosToAtlasIndex == nullptr) {
+    if (m_pPosToAtlasIndex == nullptr) {
         return;
     }
     int total = 0;
@@ -130,7 +124,7 @@ void CCTileMapAtlas::updateAtlasValues() {
 
 void CCTileMapAtlas::updateAtlasValueAt(const CCPoint& pos, const ccColor3B& value, unsigned int index) {
     CCAssert(index < m_pTextureAtlas->getCapacity(), "updateAtlasValueAt: Invalid index");
-    if (index >= m_pTextureAtlas->getCapacity() || m_uItemsPerRow == 0) {
+    if (m_uItemsPerRow == 0) {
         return;
     }
     ccV3F_C4B_T2F_Quad* quad = &m_pTextureAtlas->getQuads()[index];
@@ -176,16 +170,9 @@ void CCTileMapAtlas::updateAtlasValueAt(const CCPoint& pos, const ccColor3B& val
 void CCTileMapAtlas::setTile(const ccColor3B& tile, const CCPoint& position) {
     CCAssert(m_pTGAInfo != nullptr, "tgaInfo must not be nil");
     CCAssert(m_pPosToAtlasIndex != nullptr, "posToAtlasIndex must not be nil");
-    if (m_pTGAInfo == nullptr || m_pPosToAtlasIndex == nullptr) {
-        return;
-    }
     CCAssert(position.x < m_pTGAInfo->width && position.x >= 0, "Invalid position.x");
     CCAssert(position.y < m_pTGAInfo->height && position.y >= 0, "Invalid position.y");
     CCAssert(tile.r != 0, "R component must be non 0");
-    if (!(position.x < m_pTGAInfo->width && position.x >= 0 && position.y < m_pTGAInfo->height && position.y >= 0) ||
-        tile.r == 0) {
-        return;
-    }
     int x = static_cast<int>(position.x);
     int y = static_cast<int>(position.y);
     unsigned char* cell = cellAt(x, y);
@@ -205,14 +192,8 @@ void CCTileMapAtlas::setTile(const ccColor3B& tile, const CCPoint& position) {
 
 ccColor3B CCTileMapAtlas::tileAt(const CCPoint& position) {
     CCAssert(m_pTGAInfo != nullptr, "tgaInfo must not be nil");
-    if (m_pTGAInfo == nullptr) {
-        return ccc3(0, 0, 0);
-    }
     CCAssert(position.x < m_pTGAInfo->width && position.x >= 0, "Invalid position.x");
     CCAssert(position.y < m_pTGAInfo->height && position.y >= 0, "Invalid position.y");
-    if (!(position.x < m_pTGAInfo->width && position.x >= 0 && position.y < m_pTGAInfo->height && position.y >= 0)) {
-        return ccc3(0, 0, 0);
-    }
     const unsigned char* cell = cellAt(static_cast<int>(position.x), static_cast<int>(position.y));
     return ccc3(cell[0], cell[1], cell[2]);
 }
