@@ -98,16 +98,13 @@ int gzdecompressToString(const unsigned char* data, size_t length, size_t capaci
         if (ret == Z_STREAM_END) {
             break;
         }
-        if (ret == Z_BUF_ERROR && consumed == length) {
-            break; // the input ends inside the stream and nothing is pending
-        }
-        if (ret != Z_OK) {
+        // All input taken with room left and no stream end: the stream was
+        // cut, and what it gave so far is not the text.
+        const bool cut = consumed == length && (ret == Z_BUF_ERROR || (ret == Z_OK && stream.avail_out != 0));
+        if (ret != Z_OK || cut) {
             inflateEnd(&stream);
             output.clear();
             return -1;
-        }
-        if (consumed == length && stream.avail_out != 0) {
-            break; // all input taken and zlib had room: nothing is pending
         }
     }
     output.resize(written);

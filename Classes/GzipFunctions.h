@@ -14,8 +14,8 @@ int gzcompress(const unsigned char* data, size_t length, unsigned char* output, 
 // Inflates one gzip stream into output, with the same length convention. 0 on
 // success, -1 on a zlib failure (corrupt data included), -2 when input is left
 // over: bytes after the stream's end, or an output that filled up (so a
-// text must be shorter than the capacity). Input that ends before the stream's end is no error: the
-// text inflated so far is the result.
+// text must be shorter than the capacity). Input that ends before the
+// stream's end is a failure (-1): a cut stream is not a shorter text.
 int gzdecompress(const unsigned char* data, size_t length, unsigned char* output, size_t* outputLength);
 
 // The same rule into a string that grows as needed up to capacity bytes, so a

@@ -19,7 +19,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -47,6 +49,7 @@ struct HSocket::Connection {
     uint16_t port;
     double connectTimeoutSeconds;
     size_t inflateCapacity;
+    size_t maxQueuedBytes; // received texts the game has not read yet
 
     // Written by the send thread while connecting, read by both threads after;
     // the main thread reaches it only under fdMutex, to shut it down.
@@ -128,6 +131,8 @@ int HSocket::connect(const std::string& host, uint16_t port) {
     int64_t maxMessage = Settings::shared().getInt(kMaxMessageSetting, kDefaultMaxMessageBytes);
     // One more byte than the largest text: a stream that fills it is refused.
     connection->inflateCapacity = static_cast<size_t>(std::max<int64_t>(maxMessage, 0)) + 1;
+    int64_t maxQueued = Settings::shared().getInt(kMaxQueuedSetting, kDefaultMaxQueuedBytes);
+    connection->maxQueuedBytes = static_cast<size_t>(std::max<int64_t>(maxQueued, 0));
     connection->live = 1;
     try {
         connection->sendThread = std::thread(sendThreadEntry, connection.get());
@@ -153,7 +158,14 @@ int HSocket::sendPacketAsync(const char* data, int length) {
     return 0;
 }
 
-std::string HSocket::recievePacketAsync() { return m_inbox->received.take().value_or(std::string()); }
+std::string HSocket::recievePacketAsync() {
+    std::optional<std::string> text = m_inbox->received.take();
+    if (!text) {
+        return std::string();
+    }
+    m_inbox->queuedBytes -= text->size();
+    return std::move(*text);
+}
 
 void HSocket::disconnect() {
     endConnection();
@@ -258,8 +270,17 @@ void HSocket::handleEvent(int kind) {
 
 void HSocket::sendMessageToUIThread(Connection& connection, int kind) { connection.inbox->events.post(Message{kind}); }
 
-void HSocket::appendReceived(Connection& connection, std::string text) {
-    connection.inbox->received.post(std::move(text));
+bool HSocket::appendReceived(Connection& connection, std::string text) {
+    // A peer that sends faster than the game reads must not fill memory. Only
+    // the receive thread adds, so the check and the add cannot race another add.
+    Inbox& inbox = *connection.inbox;
+    size_t queued = inbox.queuedBytes.load();
+    if (text.size() > connection.maxQueuedBytes - std::min(connection.maxQueuedBytes, queued)) {
+        return false;
+    }
+    inbox.queuedBytes += text.size();
+    inbox.received.post(std::move(text));
+    return true;
 }
 
 void HSocket::sendThreadEntry(Connection* connection) {
@@ -469,6 +490,9 @@ void HSocket::doReceiveDataLoop(Connection& c) {
             sendMessageToUIThread(c, kEventError);
             return;
         }
-        appendReceived(c, std::move(text));
+        if (!appendReceived(c, std::move(text))) {
+            sendMessageToUIThread(c, kEventError); // past the queue bound: as a refused frame
+            return;
+        }
     }
 }

@@ -18,6 +18,7 @@
 #include "cocoa/CCObject.h"
 #include "platform/MainThreadQueue.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +42,10 @@ public:
     static constexpr const char* kConnectTimeoutSetting = "socket.connect_timeout_seconds";
     static constexpr const char* kMaxMessageSetting = "socket.max_message_bytes";
     static constexpr int64_t kDefaultMaxMessageBytes = 4 * 1024 * 1024;
+    // Setting: the most received text (bytes) a connection holds for the game
+    // to read; past it the connection fails as a refused frame does.
+    static constexpr const char* kMaxQueuedSetting = "socket.max_queued_bytes";
+    static constexpr int64_t kDefaultMaxQueuedBytes = 64 * 1024 * 1024;
 
     // The one socket of the scripts, made on first use and never freed; its
     // pump runs on the director's scheduler.
@@ -73,6 +78,8 @@ private:
     struct Inbox {
         engine::MainThreadQueue<Message> events;
         engine::MainThreadQueue<std::string> received;
+        // Bytes of the received texts the game has not taken yet.
+        std::atomic<size_t> queuedBytes{0};
     };
 
     // Gives the socket a new, empty inbox.
@@ -92,7 +99,8 @@ private:
     bool doSendPacketAsync(Connection& connection);
     void doReceiveDataLoop(Connection& connection);
     static void sendMessageToUIThread(Connection& connection, int kind);
-    static void appendReceived(Connection& connection, std::string text);
+    // False when the text would pass the connection's queue bound.
+    static bool appendReceived(Connection& connection, std::string text);
     static void evaluate(const char* code);
 
     engine::CCScheduler* m_pScheduler;

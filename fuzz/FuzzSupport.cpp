@@ -7,11 +7,10 @@
 
 namespace engine::fuzz {
 
-void initialiseLimits() {
+void initialiseLimits(bool again) {
     static bool done = false;
-    if (!done) {
+    if (!done || again) {
         done = true;
-        Settings::shared().set("image.max_dimension", "1024");
         Settings::shared().set("zip.inflate_max_bytes", "16777216");
     }
 }

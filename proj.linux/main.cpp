@@ -2,13 +2,24 @@
 // settings (the bundle's "velmo.settings", then --settings, then the
 // environment), checks the bundle, applies it all to the platform layer and
 // runs the game's application object, constructed before main.
+//
+// Exit codes: 0 for any clean end (the frame limit, a closed window, SIGINT
+// or SIGTERM), 2 for a command-line, settings or bundle error, 1 when no
+// window and no off-screen surface can be made or the screenshot was not
+// written.
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <semaphore.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 #include "AppDelegate.h"
 #include "CCDirector.h"
+#include "ScriptingCore.h"
 #include "SimpleAudioEngine.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCApplication.h"
@@ -25,11 +36,94 @@ AppDelegate s_appDelegate;
 // Headless runs without --frames stop after this many.
 constexpr int kDefaultHeadlessFrames = 120;
 
-void onInterrupt(int) { engine::CCApplication::requestQuit(); }
+// SIGINT and SIGTERM end the frame loop; a script that never returns (a
+// loop in main.js or in a scheduled callback) is ended through the script
+// engine's interrupt, which cannot be asked for inside a signal handler: the
+// handler wakes this thread, which asks.
+class SignalWatcher {
+public:
+    SignalWatcher() {
+        sem_init(&s_signalled, 0, 0);
+        m_thread = std::thread([this] {
+            while (true) {
+                while (sem_wait(&s_signalled) != 0 && errno == EINTR) {
+                }
+                if (m_stop.load()) {
+                    return;
+                }
+                ScriptingCore::requestScriptInterrupt();
+            }
+        });
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+    }
+    ~SignalWatcher() {
+        m_stop.store(true);
+        sem_post(&s_signalled);
+        m_thread.join();
+    }
+    SignalWatcher(const SignalWatcher&) = delete;
+    SignalWatcher& operator=(const SignalWatcher&) = delete;
+
+private:
+    static void onSignal(int) {
+        engine::CCApplication::requestQuit();
+        sem_post(&s_signalled); // async-signal-safe
+    }
+
+    static inline sem_t s_signalled;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "velmo: %s\n", message.c_str());
     return 2;
+}
+
+// Makes the writable directory absolute (the file utilities would otherwise
+// look a relative one up inside the bundle, so downloads never win).
+bool absoluteWritable(std::string& directory, std::string* error) {
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(directory, ec);
+    if (ec) {
+        *error = "the writable directory " + directory + " has no absolute form: " + ec.message();
+        return false;
+    }
+    directory = path.lexically_normal().string();
+    return true;
+}
+
+// The writable directory exists (made 0700 under the umask) and is one.
+bool writableReady(const std::string& directory, std::string* error) {
+    std::error_code ec;
+    std::string path = directory;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec)) {
+        *error = "the writable directory " + path + " is not a directory";
+        return false;
+    }
+    if (!std::filesystem::is_directory(path, ec)) {
+        *error = "the writable directory " + path + " cannot be created";
+        return false;
+    }
+    if (::access(path.c_str(), W_OK | X_OK) != 0) {
+        *error = "the writable directory " + path + " is not writable";
+        return false;
+    }
+    return true;
+}
+
+// A boot file the bundle holds: 0 none, 1 a file, -1 something else there.
+int bootFile(const std::string& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) {
+        return 0;
+    }
+    return std::filesystem::is_regular_file(status) ? 1 : -1;
 }
 
 } // namespace
@@ -57,8 +151,17 @@ int main(int argc, char** argv) {
         resources += '/';
     }
     commandLine.resources = resources;
-    if (!std::filesystem::exists(resources + "core.velmo", ec) && !std::filesystem::exists(resources + "main.js", ec)) {
+    const int core = bootFile(resources + "core.velmo");
+    const int mainScript = bootFile(resources + "main.js");
+    if (core < 0 || mainScript < 0) {
+        return fail("the bundle's " + std::string(core < 0 ? "core.velmo" : "main.js") + " (" + resources +
+                    ") is not a file");
+    }
+    if (core == 0 && mainScript == 0) {
         return fail("the bundle " + resources + " holds neither core.velmo nor main.js");
+    }
+    if (!commandLine.writable.empty() && !absoluteWritable(commandLine.writable, &error)) {
+        return fail(error);
     }
     const std::string bundleSettings = resources + "velmo.settings";
     if (std::filesystem::exists(bundleSettings, ec) &&
@@ -71,15 +174,23 @@ int main(int argc, char** argv) {
     if (!commandLine.applyToPlatform(&error)) {
         return fail(error);
     }
+    if (!writableReady(engine::CCFileUtils::sharedFileUtils()->getWritablePath(), &error)) {
+        return fail(error);
+    }
     commandLine.applyToApplication();
 
-    // SIGINT ends the frame loop; the director is then ended as for a closed
-    // window. Installed before the window, so SDL keeps it.
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
+    // SIGINT and SIGTERM end the frame loop; the director is then ended as
+    // for a closed window. Installed before the window, so SDL keeps them.
+    SignalWatcher signals;
 
     engine::CCApplication* app = engine::CCApplication::sharedApplication();
     engine::CCEGLView* view = engine::CCEGLView::sharedOpenGLView();
+    if (!view->isOpenGLReady()) {
+        // Running on without GL would draw nothing and report success.
+        std::fprintf(stderr, "velmo: no window or off-screen surface could be made: %s\n",
+                     view->surfaceError().c_str());
+        return 1;
+    }
     std::string screenshot = commandLine.screenshot;
     if (view->isHeadless() && commandLine.frames < 0) {
         app->setFrameLimit(kDefaultHeadlessFrames);
@@ -89,6 +200,9 @@ int main(int argc, char** argv) {
         }
     }
     const int status = app->run();
+    // A script interrupt asked for by a signal but not served by now must not
+    // end the scripts that the director's end runs.
+    ScriptingCore::cancelScriptInterrupt();
     // End the director cleanly: its purge runs at the next pass.
     engine::CCDirector::sharedDirector()->end();
     engine::CCDirector::sharedDirector()->mainLoop();

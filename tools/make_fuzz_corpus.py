@@ -44,6 +44,45 @@ out("image", "lossy.webp", convert(gradient, "webp"))
 out("image", "rgb.tga", convert(gradient, "tga"))
 out("image", "rle.tga", convert(gradient + ["-compress", "RLE"], "tga"))
 
+# Headers claiming 65500 x 65500 over a few pixels of data: each decoder must
+# refuse them at the product's limit before its library sizes buffers by them.
+def jpeg_with_size(data, width, height):
+    for i in range(2, len(data) - 9):
+        if data[i] == 0xFF and data[i + 1] in (0xC0, 0xC2):
+            return data[:i + 5] + struct.pack(">HH", height, width) + data[i + 9:]
+    raise ValueError("no frame header")
+
+
+def png_with_size(data, width, height):
+    ihdr = data[12:16] + struct.pack(">II", width, height) + data[24:29]
+    return data[:12] + ihdr + struct.pack(">I", zlib.crc32(ihdr)) + data[33:]
+
+
+def tiff_with_size(data, width, height):
+    end = "<" if data[:2] == b"II" else ">"
+    ifd = struct.unpack(end + "I", data[4:8])[0]
+    out = bytearray(data)
+    for e in range(struct.unpack(end + "H", data[ifd:ifd + 2])[0]):
+        at = ifd + 2 + e * 12
+        tag, kind = struct.unpack(end + "HH", data[at:at + 4])
+        if tag in (256, 257):
+            value = width if tag == 256 else height
+            out[at + 8:at + 12] = struct.pack(end + ("HH" if kind == 3 else "I"), *((value, 0) if kind == 3 else (value,)))
+    return bytes(out)
+
+
+def webp_with_canvas(data, width, height):
+    vp8x = b"VP8X" + struct.pack("<I", 10) + b"\0\0\0\0" + struct.pack("<I", width - 1)[:3] + \
+        struct.pack("<I", height - 1)[:3]
+    body = vp8x + data[12:]
+    return b"RIFF" + struct.pack("<I", len(body) + 4) + b"WEBP" + body
+
+
+out("image", "huge_progressive.jpg", jpeg_with_size(convert(gradient + ["-interlace", "JPEG"], "jpeg"), 65500, 65500))
+out("image", "huge.png", png_with_size(convert(gradient, "png"), 65500, 65500))
+out("image", "huge.tiff", tiff_with_size(convert(gradient + ["-compress", "None"], "tiff"), 65500, 65500))
+out("image", "huge.webp", webp_with_canvas(convert(alpha + ["-define", "webp:lossless=true"], "webp"), 65500, 65500))
+
 # Property lists and XML for the SAX walk.
 out("plist", "dict.plist", plistlib.dumps({
     "a": 1, "b": 2.5, "c": True, "d": "text <&>", "e": [1, "x", {"f": False}],
@@ -54,6 +93,22 @@ out("plist", "dict.bplist", plistlib.dumps({
 }, fmt=plistlib.FMT_BINARY))
 out("plist", "array.bplist", plistlib.dumps(["one", 2, [3.0], {}, "\u4e2d"], fmt=plistlib.FMT_BINARY))
 out("plist", "array.plist", plistlib.dumps(["one", 2, [3.0], {}], fmt=plistlib.FMT_XML))
+def binary_list(objects, ref_size, top):
+    """A binary property list from raw object bytes, in order."""
+    data, offsets = b"bplist00", []
+    for o in objects:
+        offsets.append(len(data))
+        data += o
+    table = len(data)
+    size = 1 if table < 256 else 2
+    data += b"".join(o.to_bytes(size, "big") for o in offsets)
+    return data + bytes(6) + bytes([size, ref_size]) + struct.pack(">QQQ", len(objects), top, table)
+
+
+# Shared references: five levels of arrays each holding the next 14 times.
+levels = [b"\x5f\x10\xc8" + b"a" * 200] + [bytes([0xAE]) + bytes([i]) * 14 for i in range(5)]
+out("plist", "shared_refs.bplist", binary_list(levels, 1, 5))
+
 out("plist", "map.tmx", b'<?xml version="1.0"?><map version="1.0" width="2" height="2">'
     b'<tileset firstgid="1" name="t"><image source="t.png"/></tileset>'
     b'<layer name="l" width="2" height="2"><data encoding="base64">AQAAAAEAAAA=</data></layer></map>')
@@ -70,3 +125,69 @@ out("ccz", "plain_v2.ccz", b"c" + ccz(bytes(range(256)), 2))
 out("ccz", "encrypted_header.ccz", b"c" + b"CCZp" + struct.pack(">HHII", 0, 0, 0, 4) + b"\x00" * 16)
 out("ccz", "small.gz", b"g" + gzip.compress(b"gzip data " * 30, mtime=0))
 out("ccz", "zlib.bin", b"m" + zlib.compress(b"in memory " * 20))
+
+# Socket frames: runs of [4-byte length counting itself][gzip stream].
+def frame(text):
+    packed = gzip.compress(text, mtime=0)
+    return struct.pack(">I", len(packed) + 4) + packed
+
+
+out("socket_frame", "two.bin", frame(b"hello") + frame("caf\u00e9 \u6e38".encode()))
+out("socket_frame", "empty_then_one.bin", struct.pack(">I", 0) + frame(b"{\"a\": 1}"))
+out("socket_frame", "cut_gzip.bin", (lambda f: struct.pack(">I", len(f) - 8 + 4) + f[4:-8])(frame(b"cut " * 50)))
+out("socket_frame", "trailing_bytes.bin", (lambda f: struct.pack(">I", len(f) + 4 - 4 + 3) + f[4:] + b"xyz")(frame(b"x")))
+out("socket_frame", "too_long.bin", struct.pack(">I", 102401) + b"\x1f\x8b")
+out("socket_frame", "bomb.bin", frame(b"\0" * (5 << 20)))
+
+# Zip archives read through the file utilities (fixed times: same bytes).
+def zip_bytes(entries):
+    import io
+    import zipfile
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as z:
+        for name, data, method in entries:
+            info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+            info.compress_type = method
+            z.writestr(info, data)
+    return buffer.getvalue()
+
+
+import zipfile  # noqa: E402
+out("zip", "stored.zip", zip_bytes([("a.txt", b"stored text", zipfile.ZIP_STORED)]))
+out("zip", "deflated.zip", zip_bytes([("a.txt", b"deflated " * 40, zipfile.ZIP_DEFLATED),
+                                      ("dir/b.bin", bytes(range(256)), zipfile.ZIP_DEFLATED)]))
+out("zip", "slip.zip", zip_bytes([("../a.txt", b"outside", zipfile.ZIP_STORED)]))
+
+# Sprite-sheet dictionaries, one per format the cache reads.
+def sheet(fmt, frames, fmt_binary=False):
+    body = {"frames": frames, "metadata": {"format": fmt, "textureFileName": "sheet.png"}}
+    return plistlib.dumps(body, fmt=plistlib.FMT_BINARY if fmt_binary else plistlib.FMT_XML)
+
+
+out("spritesheet", "format0.plist", sheet(0, {"a.png": {"x": 1, "y": 2, "width": 8, "height": 4, "offsetX": 0,
+                                                        "offsetY": 0, "originalWidth": 8, "originalHeight": 4}}))
+out("spritesheet", "format1.plist", sheet(1, {"a.png": {"frame": "{{0,0},{8,8}}", "offset": "{0,0}",
+                                                        "sourceSize": "{8,8}"}}))
+out("spritesheet", "format2.plist", sheet(2, {"a.png": {"frame": "{{0,0},{8,8}}", "offset": "{1,-1}",
+                                                        "rotated": True, "sourceColorRect": "{{0,0},{8,8}}",
+                                                        "sourceSize": "{10,10}"}}))
+out("spritesheet", "format3.bplist", sheet(3, {"b.png": {"spriteOffset": "{0,0}", "spriteSize": "{4,4}",
+                                                         "spriteSourceSize": "{4,4}", "textureRect": "{{4,4},{4,4}}",
+                                                         "textureRotated": False, "aliases": ["alias"]}}, True))
+
+# Settings files.
+out("settings", "sample.settings", b"# comment\napp.bundle_version = \"1.0\"\nview.width = 960\n"
+    b"a = true\nx.key = \"secret\"\r\n\n")
+out("settings", "bad_line.settings", b"a = 1\nthis is not a setting\n")
+out("settings", "escapes.settings", b"a.b = \"quote \\\" and \\\\ back\"\nimage.max_dimension = -4\n")
+
+# HTTP answers for the quick request, as a server would send them.
+body = b"answer body"
+packed = gzip.compress(b"z" * 4000, mtime=0)
+out("quick_http", "ok.http", b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body))
+out("quick_http", "chunked.http", b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")
+out("quick_http", "gzip.http", b"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: %d\r\n\r\n%s"
+    % (len(packed), packed))
+out("quick_http", "not_found.http", b"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nno!")
+out("quick_http", "cut.http", b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this")
+out("quick_http", "http10_close.http", b"HTTP/1.0 200 OK\r\n\r\nuntil the end")

@@ -1,8 +1,9 @@
 // The binary form of property lists ("bplist00"): an object table addressed
 // through an offset table, described by a 32-byte trailer. Every offset, count
-// and reference is checked against the data; nesting and the total number of
-// objects visited are bounded, so shared or cyclic references cannot make
-// the reader run away.
+// and reference is checked against the data; nesting and the size of the
+// tree built are bounded, the latter in proportion to the file, so shared or
+// cyclic references cannot make a small file expand into a large tree (what
+// lies past the budget is left out, as past the nesting limit).
 #include "platform/PlistIO.h"
 
 #include "cocoa/CCArray.h"
@@ -20,11 +21,15 @@ namespace engine::plist {
 namespace {
 
 constexpr int kMaxDepth = 256;
-// Visits allowed: a tree may share objects (tools unique equal strings and
-// numbers), so it can be larger than the object table, but only by a bounded
-// factor; the budget is linear in the file.
-constexpr uint64_t kMinVisits = 100000;
-constexpr uint64_t kVisitsPerObject = 32;
+// The tree's budget, in bytes of the tree: every object visited costs about
+// what a node costs in memory, a string its text on top. A tree may share
+// objects (writers unique equal strings and numbers, so a file of repeated
+// values holds one copy and references), so it can be larger than the file,
+// but only by a bounded factor: the budget is linear in the file's size,
+// with a small floor.
+constexpr uint64_t kNodeCost = 64;
+constexpr uint64_t kTreeBytesPerFileByte = 128;
+constexpr uint64_t kMinTreeBytes = 256 * 1024;
 
 class BinaryReader {
 public:
@@ -46,7 +51,7 @@ public:
             m_objectCount > (m_size - 32 - m_offsetTable) / m_offsetSize) {
             return nullptr;
         }
-        m_maxVisits = std::max<uint64_t>(kMinVisits, m_objectCount * kVisitsPerObject);
+        m_budget = std::max<uint64_t>(kMinTreeBytes, static_cast<uint64_t>(m_size) * kTreeBytesPerFileByte);
         return object(top, 0);
     }
 
@@ -111,7 +116,18 @@ private:
         }
     }
 
-    // Text of a string object; false for any other kind.
+    // Takes cost from the budget; false once it is spent.
+    bool spend(uint64_t cost) {
+        if (cost > m_budget - m_spent) {
+            m_spent = m_budget;
+            return false;
+        }
+        m_spent += cost;
+        return true;
+    }
+
+    // Text of a string object (its bytes charged to the budget); false for
+    // any other kind.
     bool text(uint64_t index, std::string& out) {
         uint64_t pos;
         if (!offsetOf(index, pos)) {
@@ -124,13 +140,13 @@ private:
             return false;
         }
         if (kind == 0x5) {
-            if (room(pos) < n) {
+            if (room(pos) < n || !spend(n)) {
                 return false;
             }
             out.assign(reinterpret_cast<const char*>(m_data + pos), static_cast<size_t>(n));
             return true;
         }
-        if (n > room(pos) / 2) {
+        if (n > room(pos) / 2 || !spend(n * 2)) {
             return false;
         }
         out.clear();
@@ -160,7 +176,7 @@ private:
     // A new object (count 1) for object i, or null for a dropped kind.
     CCObject* object(uint64_t index, int depth) {
         uint64_t pos;
-        if (depth > kMaxDepth || ++m_visits > m_maxVisits || !offsetOf(index, pos)) {
+        if (depth > kMaxDepth || !spend(kNodeCost) || !offsetOf(index, pos)) {
             return nullptr;
         }
         unsigned char marker = m_data[pos++];
@@ -242,7 +258,7 @@ private:
                     break;
                 }
                 // Keys are strings; the dictionary refuses empty ones.
-                if (++m_visits > m_maxVisits || !text(keyRef, key) || key.empty()) {
+                if (!spend(kNodeCost) || !text(keyRef, key) || key.empty()) {
                     continue;
                 }
                 if (CCObject* value = object(valueRef, depth + 1)) {
@@ -262,8 +278,8 @@ private:
     unsigned m_refSize = 0;
     uint64_t m_objectCount = 0;
     uint64_t m_offsetTable = 0;
-    uint64_t m_visits = 0;
-    uint64_t m_maxVisits = kMinVisits;
+    uint64_t m_spent = 0;
+    uint64_t m_budget = kMinTreeBytes;
 };
 
 } // namespace

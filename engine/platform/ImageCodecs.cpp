@@ -1,5 +1,8 @@
 // PNG, JPEG and TIFF through their libraries, with every size checked before
-// an allocation and every library error turned into a false result.
+// an allocation and every library error turned into a false result. Each
+// decoder reads the header's dimensions and refuses them before the library
+// sizes its own buffers by them; the JPEG and TIFF libraries are also held to
+// a memory budget that follows from the largest accepted picture.
 #include "platform/ImageCodecs.h"
 
 #include <algorithm>
@@ -19,6 +22,14 @@ namespace {
 
 bool sizeAcceptable(uint64_t width, uint64_t height, uint32_t maxDimension) {
     return width > 0 && height > 0 && width <= maxDimension && height <= maxDimension;
+}
+
+// The most a library may allocate for a picture within the limit: two bytes
+// a sample for four full-resolution components (a progressive JPEG's
+// coefficients, a 16-bit RGBA TIFF strip), plus room for tables.
+size_t libraryBudget(uint32_t maxDimension) {
+    constexpr size_t kTables = size_t(16) << 20;
+    return static_cast<size_t>(maxDimension) * maxDimension * 8 + kTables;
 }
 
 unsigned char* allocatePixels(uint32_t width, uint32_t height) {
@@ -74,8 +85,17 @@ struct JpegError {
     jmp_buf jump;
 };
 
+// A file that keeps warning (corrupt data the library resynchronises past,
+// each costing a pass over what follows) ends past this many warnings.
+constexpr long kMaxJpegWarnings = 8;
+
 void jpegErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 void jpegOutput(j_common_ptr) {}
+void jpegEmit(j_common_ptr cinfo, int level) {
+    if (level < 0 && ++cinfo->err->num_warnings > kMaxJpegWarnings) {
+        cinfo->err->error_exit(cinfo);
+    }
+}
 
 // ---- TIFF over memory ----
 
@@ -193,6 +213,7 @@ bool decodeJpeg(const unsigned char* data, size_t size, uint32_t maxDimension, D
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegErrorExit;
     err.mgr.output_message = jpegOutput;
+    err.mgr.emit_message = jpegEmit;
     unsigned char* volatile pixels = nullptr;
     unsigned char* volatile row = nullptr;
     if (setjmp(err.jump)) {
@@ -203,10 +224,13 @@ bool decodeJpeg(const unsigned char* data, size_t size, uint32_t maxDimension, D
     }
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK ||
+        !sizeAcceptable(cinfo.image_width, cinfo.image_height, maxDimension)) {
+        // Refused before jpeg_start_decompress sizes the whole-image buffers.
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    cinfo.mem->max_memory_to_use = static_cast<long>(libraryBudget(maxDimension));
     bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&cinfo);
@@ -249,8 +273,16 @@ bool decodeTiff(const unsigned char* data, size_t size, uint32_t maxDimension, D
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);
     TiffMemory mem{data, static_cast<toff_t>(size), 0};
-    TIFF* tif =
-        TIFFClientOpen("memory", "rm", &mem, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap);
+    // The directory's own arrays (strip tables, tag values) are sized from
+    // counts in the file: no single allocation past the budget.
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options) {
+        return false;
+    }
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(libraryBudget(maxDimension)));
+    TIFF* tif = TIFFClientOpenExt("memory", "rm", &mem, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap,
+                                  tiffUnmap, options);
+    TIFFOpenOptionsFree(options);
     if (!tif) {
         return false;
     }

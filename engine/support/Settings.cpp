@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -138,6 +139,14 @@ bool Settings::loadText(const std::string& text, const std::string& name, Source
 }
 
 bool Settings::loadFile(const std::string& path, Source layer, std::string* error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        // A directory opens as an empty stream: it would load as no settings.
+        if (error) {
+            *error = path + ":0: is a directory, not a settings file";
+        }
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         if (error) {

@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,7 +14,11 @@ namespace engine::extension {
 
 namespace {
 
+// The first buffer; it then doubles, so a large answer is copied a bounded
+// number of times per byte.
 constexpr size_t kBufferStep = 32768;
+// The most body bytes (after gzip decoding) an answer may bring.
+constexpr int64_t kDefaultMaxBodyBytes = 32ll * 1024 * 1024;
 
 CCScheduler* scheduler() { return CCDirector::sharedDirector()->getScheduler(); }
 
@@ -61,6 +66,10 @@ bool CCQuickHTTPRequest::initWithUrl(const char* url, int method) {
     curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(m_curl, CURLOPT_ACCEPT_ENCODING, "gzip");
     curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    const int64_t maxBody = settings.getInt("quick_http.max_body_bytes", kDefaultMaxBodyBytes);
+    m_maxBodyBytes = static_cast<size_t>(maxBody > 0 ? maxBody : kDefaultMaxBodyBytes);
+    // A declared length over the limit fails before any byte is kept.
+    curl_easy_setopt(m_curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBodyBytes));
     if (method == kCCHTTPRequestMethodPOST) {
         curl_easy_setopt(m_curl, CURLOPT_POST, 1L);
         curl_easy_setopt(m_curl, CURLOPT_COPYPOSTFIELDS, "");
@@ -170,6 +179,14 @@ void CCQuickHTTPRequest::onRequest() {
 
     m_errorCode = code;
     m_errorMessage = code == CURLE_OK ? "" : curl_easy_strerror(code);
+    if (code != CURLE_OK) {
+        // A failed request has no body: what arrived before the failure is
+        // not the answer.
+        std::free(m_responseBuffer);
+        m_responseBuffer = nullptr;
+        m_responseBufferLength = 0;
+        m_dataLength = 0;
+    }
 
     // The last act: both states published together, after every result.
     int finalState = code == CURLE_OK ? kCCHTTPRequestStateCompleted : kCCHTTPRequestStateFailed;
@@ -178,11 +195,16 @@ void CCQuickHTTPRequest::onRequest() {
 }
 
 size_t CCQuickHTTPRequest::onWriteData(void* buffer, size_t bytes) {
-    if (m_dataLength + bytes + 1 > m_responseBufferLength) {
-        size_t capacity = m_responseBufferLength + kBufferStep;
-        while (capacity < m_dataLength + bytes + 1) {
+    if (bytes > m_maxBodyBytes - m_dataLength) {
+        return 0; // past the limit (gzip answers included): the request fails
+    }
+    const size_t needed = m_dataLength + bytes + 1;
+    if (needed > m_responseBufferLength) {
+        size_t capacity = std::max(kBufferStep, m_responseBufferLength * 2);
+        while (capacity < needed) {
             capacity *= 2;
         }
+        capacity = std::min(capacity, std::max(needed, m_maxBodyBytes + 1));
         auto* grown = static_cast<char*>(std::realloc(m_responseBuffer, capacity));
         if (!grown) {
             return 0; // libcurl aborts the transfer: the request fails

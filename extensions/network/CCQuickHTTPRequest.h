@@ -3,7 +3,9 @@
 // until its worker has ended, even when nobody else holds it.
 //
 // Time limits: connecting, and a transfer that stalls (no byte for the stall
-// limit), fail the request; a long transfer that keeps moving does not.
+// limit), fail the request; a long transfer that keeps moving does not. The
+// body (after gzip decoding) is held to "quick_http.max_body_bytes"; a longer
+// one fails the request. A failed request keeps no body.
 #pragma once
 
 #include "cocoa/CCObject.h"
@@ -94,6 +96,7 @@ private:
     char* m_responseBuffer = nullptr;
     size_t m_responseBufferLength = 0;
     size_t m_dataLength = 0;
+    size_t m_maxBodyBytes = 0;
     std::thread m_thread;
 };
 

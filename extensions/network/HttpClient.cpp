@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace engine::extension {
@@ -23,6 +24,25 @@ size_t writeData(void* ptr, size_t size, size_t nmemb, void* stream) {
 
 size_t writeHeaderData(void* ptr, size_t size, size_t nmemb, void* stream) {
     return writeData(ptr, size, nmemb, stream);
+}
+
+// The most body bytes (after gzip decoding) an answer may bring.
+constexpr int64_t kDefaultMaxBodyBytes = 32ll * 1024 * 1024;
+
+// The body and its limit: a longer body (gzip answers included, as libcurl
+// hands over decoded bytes) fails the transfer.
+struct BodySink {
+    std::vector<char>* body;
+    size_t limit;
+};
+
+size_t writeBody(void* ptr, size_t size, size_t nmemb, void* stream) {
+    auto* sink = static_cast<BodySink*>(stream);
+    const size_t bytes = size * nmemb;
+    if (bytes > sink->limit - std::min(sink->limit, sink->body->size())) {
+        return 0;
+    }
+    return writeData(ptr, size, nmemb, sink->body);
 }
 
 // A header line must be one line: a CR or LF would let the sender add
@@ -50,7 +70,7 @@ public:
 
     // The options every request shares, in a fixed order; the first refused
     // option fails the set-up, except the three whose result is ignored.
-    bool init(CCHttpRequest* request, char* errorBuffer, long connectTimeout, long readTimeout, std::vector<char>* body,
+    bool init(CCHttpRequest* request, char* errorBuffer, long connectTimeout, long readTimeout, BodySink* body,
               std::vector<char>* header) {
         if (!m_curl) {
             return false;
@@ -86,7 +106,9 @@ public:
                 return false;
             }
         }
-        return setOption(CURLOPT_URL, request->getUrl()) && setOption(CURLOPT_WRITEFUNCTION, writeData) &&
+        // A declared length over the limit fails before any byte is kept.
+        setOption(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(body->limit));
+        return setOption(CURLOPT_URL, request->getUrl()) && setOption(CURLOPT_WRITEFUNCTION, writeBody) &&
                setOption(CURLOPT_WRITEDATA, body) && setOption(CURLOPT_HEADERFUNCTION, writeHeaderData) &&
                setOption(CURLOPT_WRITEHEADER, header);
     }
@@ -108,8 +130,9 @@ bool processRequest(CCHttpResponse* response, char* errorBuffer, long connectTim
                     long* responseCode) {
     CCHttpRequest* request = response->getHttpRequest();
     CURLRaii curl;
-    if (!curl.init(request, errorBuffer, connectTimeout, readTimeout, response->getResponseData(),
-                   response->getResponseHeader())) {
+    const int64_t maxBody = Settings::shared().getInt("http.max_body_bytes", kDefaultMaxBodyBytes);
+    BodySink body{response->getResponseData(), static_cast<size_t>(maxBody > 0 ? maxBody : kDefaultMaxBodyBytes)};
+    if (!curl.init(request, errorBuffer, connectTimeout, readTimeout, &body, response->getResponseHeader())) {
         return false;
     }
     switch (request->getRequestType()) {
@@ -257,6 +280,10 @@ void CCHttpClient::networkThread() {
             } else {
                 response->setSucceed(false);
                 response->setErrorBuffer(errorBuffer);
+            }
+            if (!ok) {
+                // A failed transfer has no body: a partial one is not the answer.
+                response->getResponseData()->clear();
             }
         } else {
             // Not a method we send: no transfer, an empty "success".

@@ -9,6 +9,7 @@ Every text the client sends is echoed back as a frame of its own, except
 commands, which start with "!":
   !raw <hex>         send these bytes as they are (malformed frames)
   !repeat <n> <c>    send a frame whose text is the character c n times
+  !flood <k> <n>     send k frames, each of the character "f" n times
   !trailing <text>   send a frame whose gzip stream is followed by extra bytes
   !truncated <text>  send a frame whose gzip stream lacks its trailer
   !exact <n>         send "len <k>", then a frame exactly n bytes long whose
@@ -65,6 +66,11 @@ async def command(text: bytes, writer: asyncio.StreamWriter) -> bool:
     elif name == b"!repeat":
         count, char = arg.split(b" ", 1)
         writer.write(frame(char * int(count)))
+    elif name == b"!flood":
+        count, size = arg.split(b" ", 1)
+        for _ in range(int(count)):
+            writer.write(frame(b"f" * int(size)))
+            await writer.drain()
     elif name == b"!trailing":
         body = gzip.compress(arg) + b"xyz"
         writer.write(struct.pack(">I", len(body) + 4) + body)

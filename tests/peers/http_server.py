@@ -11,7 +11,9 @@ killed. Routes:
   /nul                200, body "ab\\0cd"
   /utf8               200, UTF-8 text "h\u00e9llo \u4e16\u754c"
   /json               200, application/json {"a": [1, 2], "b": "\u00e9"}
-  /bytes?n=N          200, N bytes 0..255 repeating
+  /bytes?n=N          200, N bytes 0..255 repeating; with chunked=1 sent in
+                      chunks of 64 KiB, with no length declared
+  /gzip?n=N           200, Content-Encoding gzip: N bytes "z" compressed
   /slow?chunks=N&delay=S&size=B
                       200, N chunks of B bytes, S seconds apart
   /stall              200 with Content-Length 100, one byte, then silence
@@ -19,6 +21,7 @@ With "--tls CERT KEY" it speaks https with that certificate.
 """
 import sys
 import time
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlparse
 
@@ -66,7 +69,22 @@ class Handler(BaseHTTPRequestHandler):
             return self._send(200, '{"a": [1, 2], "b": "\u00e9"}'.encode("utf-8"), "application/json")
         if path == "/bytes":
             n = int(query.get("n", ["256"])[0])
-            return self._send(200, bytes(i % 256 for i in range(n)), "application/octet-stream")
+            data = bytes(range(256)) * (n // 256) + bytes(range(n % 256))
+            if query.get("chunked") == ["1"]:
+                self.send_response(200)
+                self.send_header("Transfer-Encoding", "chunked")
+                self.end_headers()
+                for at in range(0, n, 65536):
+                    piece = data[at:at + 65536]
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                self.wfile.write(b"0\r\n\r\n")
+                return None
+            return self._send(200, data, "application/octet-stream")
+        if path == "/gzip":
+            n = int(query.get("n", ["256"])[0])
+            compressor = zlib.compressobj(9, zlib.DEFLATED, 31)
+            packed = compressor.compress(b"z" * n) + compressor.flush()
+            return self._send(200, packed, "text/plain", extra={"Content-Encoding": "gzip"})
         if path == "/slow":
             chunks = int(query.get("chunks", ["5"])[0])
             delay = float(query.get("delay", ["0.2"])[0])

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """End-to-end runs of the velmo client: the command-line error table, the
-sample bundle headless, a script error's file and line, SIGINT, and a game
-using audio where there is no audio device.
+start-up table (what cannot start says why, with its exit code), the sample
+bundle headless, a script error's file and line, SIGINT, SIGINT and SIGTERM
+while a script never returns, and a game using audio where there is no audio
+device.
 
 The headless cases check regions of the sample's 120th frame and the window
 case clicks "Tint" with xdotool under Xvfb: moving a piece of the sample
@@ -157,6 +159,105 @@ with tempfile.TemporaryDirectory() as tmp:
             lines = [l for l in r.stderr.splitlines() if l.strip()]
             check(r.returncode == 2, f"{args}: exit {r.returncode}, not 2")
             check(len(lines) == 1 and text in lines[0], f"{args}: stderr {r.stderr!r}, wanted one line with {text!r}")
+    elif case == "startup":
+        # Each start-up that cannot work: its exit code and one clear line.
+        bundle = os.path.join(tmp, "b")
+        os.mkdir(bundle)
+        with open(os.path.join(bundle, "main.js"), "w") as f:
+            f.write("var x = 1;\n")
+        a_file = os.path.join(tmp, "a_file")
+        open(a_file, "w").close()
+        dir_main = os.path.join(tmp, "dir_main")
+        os.makedirs(os.path.join(dir_main, "main.js"))
+        table = [
+            (["--resources", bundle, "--size", "100000x100000"], 1, "no window or off-screen surface could be made"),
+            (["--resources", bundle, "--writable", a_file], 2, "is not a directory"),
+            (["--resources", bundle, "--writable", os.path.join(a_file, "sub")], 2, "cannot be created"),
+            (["--resources", bundle, "--settings", tmp], 2, "is a directory, not a settings file"),
+            (["--resources", dir_main], 2, "main.js"),
+        ]
+        for args, code, text in table:
+            if "--writable" not in args:
+                args = args + ["--writable", writable]
+            r = run(args + ["--headless", "--frames", "2"])
+            lines = [l for l in r.stderr.splitlines() if l.strip()]
+            check(r.returncode == code, f"{args}: exit {r.returncode}, not {code}: {r.stderr[-500:]!r}")
+            check(len(lines) == 1 and text in lines[0], f"{args}: stderr {r.stderr!r}, wanted one line with {text!r}")
+        # A relative writable directory is made absolute: what was downloaded
+        # there is found before the bundle's own file.
+        with open(os.path.join(bundle, "main.js"), "w") as f:
+            f.write("log('boot: bundle');\n")
+        first = subprocess.run([velmo, "--resources", bundle, "--writable", "rel", "--headless", "--frames", "3"],
+                               capture_output=True, text=True, timeout=100, cwd=tmp,
+                               env={k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")})
+        check(first.returncode == 0 and "boot: bundle" in first.stdout + first.stderr,
+              f"first run: exit {first.returncode}: {first.stderr[-1000:]!r}")
+        downloads = os.path.join(tmp, "rel", "tmpdir")
+        check(os.path.isdir(downloads), "no download directory below the relative writable directory")
+        if os.path.isdir(downloads):
+            with open(os.path.join(downloads, "main.js"), "w") as f:
+                f.write("log('boot: downloaded');\n")
+        second = subprocess.run([velmo, "--resources", bundle, "--writable", "rel", "--headless", "--frames", "3"],
+                                capture_output=True, text=True, timeout=100, cwd=tmp,
+                                env={k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")})
+        out = second.stdout + second.stderr
+        check(second.returncode == 0 and "boot: downloaded" in out and "boot: bundle" not in out,
+              f"second run: exit {second.returncode}, the downloaded main.js did not win: {out[-1500:]!r}")
+        # A script error at boot is reported and the client runs on to its end.
+        with open(os.path.join(bundle, "main.js"), "w") as f:
+            f.write("noSuchFunction();\n")
+        r = run(["--resources", bundle, "--writable", writable, "--headless", "--frames", "5"])
+        check(r.returncode == 0 and "main.js:1:" in r.stderr, f"boot error: exit {r.returncode}: {r.stderr[-1000:]!r}")
+    elif case in ("interrupt-main", "interrupt-callback"):
+        # A script that never returns, at boot or in a scheduled callback: a
+        # SIGINT or SIGTERM after its ready line still ends the client within
+        # 10 s, with exit code 0 and the interrupted script's file and line.
+        bundle = os.path.join(tmp, "b")
+        os.mkdir(bundle)
+        with open(os.path.join(bundle, "main.js"), "w") as f:
+            if case == "interrupt-main":
+                f.write("log('script: ready');\nwhile (true) {\n}\n")
+                where = ["main.js:2:"]
+            else:
+                f.write("var scene = cc.Director.getInstance().getRunningScene();\n"
+                        "scene.schedule(function () {\n"
+                        "    var n = 0;\n"
+                        "    log('script: ready');\n"
+                        "    for (;;) { n++; }\n"
+                        "}, 0);\n")
+                # A loop the engine has compiled reports the last place it
+                # recorded in the looping function: a line of its body.
+                where = ["main.js:%d:" % n for n in (3, 4, 5)]
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+            p = subprocess.Popen([velmo, "--resources", bundle, "--writable", writable, "--headless",
+                                  "--frames", "100000000"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 text=True, env=env)
+            lines = []
+            reader = threading.Thread(target=lambda: lines.extend(iter(p.stderr.readline, "")), daemon=True)
+            out_lines = []
+            out_reader = threading.Thread(target=lambda: out_lines.extend(iter(p.stdout.readline, "")), daemon=True)
+            reader.start()
+            out_reader.start()
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline and not any("script: ready" in l for l in lines + out_lines):
+                time.sleep(0.05)
+            time.sleep(0.2)
+            p.send_signal(sig)
+            sent = time.monotonic()
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+                check(False, f"{case} {sig.name}: still running 10 s after the signal")
+            took = time.monotonic() - sent
+            reader.join(timeout=10)
+            out_reader.join(timeout=10)
+            err = "".join(lines)
+            check(p.returncode == 0, f"{case} {sig.name}: exit {p.returncode} after {took:.1f} s: {err[-1500:]!r}")
+            check(any(w in l and "script interrupted" in l for l in lines for w in where),
+                  f"{case} {sig.name}: no report of {where!r} in {err[-1500:]!r}")
     elif case == "sample":
         r = run(["--resources", samples, "--writable", writable, "--headless"])
         check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")

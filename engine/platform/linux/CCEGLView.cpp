@@ -98,7 +98,8 @@ bool CCEGLView::createSurface(const EGLViewOptions& options) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        CCLog("engine: cannot start the video system: %s", SDL_GetError());
+        m_surfaceError = std::string("cannot start the video system: ") + SDL_GetError();
+        CCLog("engine: %s", m_surfaceError.c_str());
         return false;
     }
     m_bVideoStarted = true;
@@ -126,6 +127,7 @@ bool CCEGLView::createSurface(const EGLViewOptions& options) {
         return false;
     }
     m_bOpenGLReady = true;
+    m_surfaceError.clear();
     return true;
 }
 
@@ -151,13 +153,18 @@ bool CCEGLView::createWindowAndContext(const EGLViewOptions& options) {
     Uint32 flags = SDL_WINDOW_OPENGL | (m_bHeadless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     m_pWindow = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                  options.height, flags);
+    const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
     if (!m_pWindow) {
-        CCLog("engine: cannot create the window: %s", SDL_GetError());
+        m_surfaceError =
+            "cannot create the " + size + (m_bHeadless ? " off-screen surface: " : " window: ") + SDL_GetError();
+        CCLog("engine: %s", m_surfaceError.c_str());
         return false;
     }
     m_pContext = SDL_GL_CreateContext(m_pWindow);
     if (!m_pContext || SDL_GL_MakeCurrent(m_pWindow, m_pContext) != 0) {
-        CCLog("engine: OpenGL ES 2.0 is required: %s", SDL_GetError());
+        m_surfaceError = "no OpenGL ES 2.0 context for the " + size +
+                         (m_bHeadless ? " off-screen surface: " : " window: ") + SDL_GetError();
+        CCLog("engine: %s", m_surfaceError.c_str());
         return false;
     }
     // Presenting waits for the display when there is one; off-screen frames

@@ -45,6 +45,8 @@ public:
 
     void end() override;
     bool isOpenGLReady() override;
+    // Why the last surface could not be made ("" when it was).
+    const std::string& surfaceError() const { return m_surfaceError; }
     void swapBuffers() override;
     // The keyboard comes later: logs and does nothing.
     void setIMEKeyboardState(bool open) override;
@@ -95,6 +97,7 @@ private:
     void* m_pContext;
     bool m_bHeadless;
     bool m_bOpenGLReady;
+    std::string m_surfaceError;
     bool m_bQuit;
     bool m_bMouseDown;
     bool m_bVideoStarted;

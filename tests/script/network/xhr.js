@@ -128,3 +128,14 @@ test('the quick path reports the real status', function () {
   waitFor(function () { return false; }, 0.05);
   assertThrows(function () { return xhr.status; }, 'Invalid getter call for property status');
 });
+
+test('the quick path: an answer inflating past the body limit is a failure with no body', function () {
+  var xhr = new XMLHttpRequest();
+  var seen = null;
+  xhr.onreadystatechange = function () { seen = {status: xhr.status, text: xhr.responseText}; };
+  // 40 MB of one letter, about 40 KB on the wire; the default limit is 32 MiB.
+  xhr.getRequest(base + '/gzip?n=40000000');
+  assert(waitFor(function () { return seen !== null; }, 30));
+  assertEq(seen.status, 0);
+  assertEq(seen.text, '');
+});

@@ -111,13 +111,14 @@ TEST(GzipFunctionsTest, InflationRules) {
     std::vector<unsigned char> zlibStream = {0x78, 0x9c, 0x4b, 0x04, 0x00, 0x00, 0x62, 0x00, 0x62};
     EXPECT_EQ(inflateInto(zlibStream, 1000, out), -1) << "gzip streams only";
 
-    // A stream that ends early gives what it holds.
-    std::vector<unsigned char> truncated(data.begin(), data.end() - 8);
-    EXPECT_EQ(inflateInto(truncated, 1000, out), 0);
-    EXPECT_EQ(out, text);
-    std::vector<unsigned char> headerOnly(data.begin(), data.begin() + 10);
-    EXPECT_EQ(inflateInto(headerOnly, 1000, out), 0);
-    EXPECT_EQ(out, "");
+    // A stream that ends early (all its input used) is refused, whether it
+    // lacks only its trailer, most of its data or everything after the header.
+    for (size_t keep : {data.size() - 8, data.size() - 1, data.size() / 2, size_t(10)}) {
+        std::vector<unsigned char> truncated(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(keep));
+        out = "unchanged";
+        EXPECT_EQ(inflateInto(truncated, 1000, out), -1) << keep;
+        EXPECT_EQ(out, "") << keep;
+    }
 }
 
 TEST(GzipFunctionsTest, InflationIntoAStringGrowsToTheText) {

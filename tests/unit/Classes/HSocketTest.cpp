@@ -80,7 +80,7 @@ protected:
             }
             std::string code = call.substr(7);
             script.push_back(code);
-            if (code == kData) {
+            if (code == kData && reading) {
                 for (std::string text = socket->recievePacketAsync(); !text.empty();
                      text = socket->recievePacketAsync()) {
                     received.push_back(text);
@@ -128,6 +128,7 @@ protected:
     size_t seen = 0;
     std::vector<std::string> script;
     std::vector<std::string> received;
+    bool reading = true; // false: the game leaves what arrives in the queue
 };
 
 TEST_F(HSocketTest, EchoRoundTripThroughThePump) {
@@ -172,7 +173,7 @@ TEST_F(HSocketTest, ReceivedFrameLengths) {
         {"length 102,401 is refused", {"!raw 00019001" + std::string(64, '0')}, &kError, {}},
         {"top bit set is refused", {"!raw 8000000500"}, &kError, {}},
         {"bytes after the gzip stream", {"!repeat 2 b", "!trailing hi"}, &kError, {"bb"}},
-        {"a stream without its trailer is taken as it is", {"!truncated hello"}, nullptr, {"hello"}},
+        {"a stream cut before its end is a refused frame", {"!truncated hello"}, &kError, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -208,6 +209,35 @@ TEST_F(HSocketTest, InflatedSizeHasAnAbsoluteLimit) {
     EXPECT_EQ(count(kError), 1u);
     EXPECT_EQ(received.size(), 1u);
     EXPECT_FALSE(socket->connected());
+}
+
+// A peer that sends 300 frames, each inflating to just under the message
+// limit, while the game reads nothing: the connection fails at the queue
+// bound, as a refused frame does, and what waits stays within the bound.
+TEST_F(HSocketTest, ReceiveQueueHasABoundPerConnection) {
+    Settings::shared().set(HSocket::kMaxMessageSetting, "100000");
+    Settings::shared().set(HSocket::kMaxQueuedSetting, "1000000");
+    connectToPeer();
+    reading = false;
+    send("!flood 300 99999");
+    ASSERT_TRUE(runUntil([&] { return count(kError) > 0; }));
+    EXPECT_EQ(count(kError), 1u);
+    EXPECT_FALSE(socket->connected());
+    size_t queued = 0;
+    size_t texts = 0;
+    for (std::string text = socket->recievePacketAsync(); !text.empty(); text = socket->recievePacketAsync()) {
+        queued += text.size();
+        ++texts;
+    }
+    EXPECT_EQ(texts, 10u);
+    EXPECT_LE(queued, 1000000u);
+    // A new connection starts with an empty queue and its own bound.
+    reading = true;
+    script.clear();
+    connectToPeer();
+    send("after");
+    ASSERT_TRUE(receive(1));
+    EXPECT_EQ(received.back(), "after");
 }
 
 TEST_F(HSocketTest, FailedConnectionsReportErrors) {

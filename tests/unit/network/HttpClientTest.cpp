@@ -146,6 +146,33 @@ TEST_F(HttpClientTest, ResponseFieldsPerCase) {
     }
 }
 
+// The body limit: a declared length over it and an undeclared one are failed
+// transfers (code -1, no body); answers of exactly the limit arrive whole.
+// This client asks for no content coding, so a gzip answer arrives as sent
+// and the limit counts its bytes as they are.
+TEST_F(HttpClientTest, BodiesPastTheLimitFailWithNoBody) {
+    Settings::shared().set("http.max_body_bytes", "100000");
+    struct Row {
+        const char* path;
+        bool succeeded;
+        size_t size;
+    };
+    for (const Row& row : std::vector<Row>{{"/bytes?n=100001", false, 0},
+                                           {"/bytes?n=300000&chunked=1", false, 0},
+                                           {"/bytes?n=100000&chunked=1", true, 100000},
+                                           {"/bytes?n=100000", true, 100000}}) {
+        SCOPED_TRACE(row.path);
+        size_t before = receiver->deliveries.size();
+        sendAndWait(request(CCHttpRequest::kHttpGet, peer.url(row.path)), before + 1);
+        const Receiver::Delivery& d = receiver->deliveries.back();
+        EXPECT_EQ(d.succeeded, row.succeeded);
+        EXPECT_EQ(d.code, row.succeeded ? 200 : -1);
+        EXPECT_EQ(d.body.size(), row.size);
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+    Settings::shared().reset();
+}
+
 TEST_F(HttpClientTest, HeadersGoOutAndComeBack) {
     CCHttpRequest* r = request(CCHttpRequest::kHttpGet, peer.url("/echo"));
     r->setHeaders({"X-Test: hello"});

@@ -133,6 +133,35 @@ TEST_F(QuickHTTPRequestTest, FailuresReachRequestFailed) {
         ASSERT_TRUE(runToEnd(r, d)) << row.name;
         EXPECT_EQ(d.calls, std::vector<std::string>{"failed"}) << row.name;
         EXPECT_FALSE(d.error.empty()) << row.name;
+        // The stalled transfer had a byte before it stopped: a failed
+        // request shows no body all the same.
+        EXPECT_EQ(d.body, "") << row.name;
+        EXPECT_EQ(d.bodyBytes, "") << row.name;
+    }
+}
+
+// The body limit counts what the script would get, after gzip decoding: a
+// declared length over it, an undeclared one and a small gzip answer that
+// inflates past it fail with no body; answers of exactly the limit arrive.
+TEST_F(QuickHTTPRequestTest, BodiesPastTheLimitFailWithNoBody) {
+    Settings::shared().set("quick_http.max_body_bytes", "100000");
+    struct Row {
+        const char* path;
+        bool finishes;
+        size_t size;
+    };
+    for (const Row& row : std::vector<Row>{{"/bytes?n=100001", false, 0},
+                                           {"/bytes?n=300000&chunked=1", false, 0},
+                                           {"/gzip?n=5000000", false, 0},
+                                           {"/bytes?n=100000&chunked=1", true, 100000},
+                                           {"/gzip?n=100000", true, 100000}}) {
+        SCOPED_TRACE(row.path);
+        Delegate d;
+        CCQuickHTTPRequest* r = CCQuickNetwork::createHTTPRequest(&d, peer.url(row.path).c_str(), 0);
+        ASSERT_TRUE(runToEnd(r, d));
+        EXPECT_EQ(d.calls, std::vector<std::string>{row.finishes ? "finished" : "failed"});
+        EXPECT_EQ(d.bodyBytes.size(), row.size);
+        EXPECT_EQ(d.error.empty(), row.finishes);
     }
 }
 

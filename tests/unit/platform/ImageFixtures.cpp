@@ -64,7 +64,7 @@ Bytes makePng(uint32_t width, uint32_t height, int colorType, int bitDepth, cons
     return out;
 }
 
-Bytes makeJpeg(uint32_t width, uint32_t height, int components, const Bytes& samples) {
+Bytes makeJpeg(uint32_t width, uint32_t height, int components, const Bytes& samples, JpegOptions options) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -83,6 +83,10 @@ Bytes makeJpeg(uint32_t width, uint32_t height, int components, const Bytes& sam
         jpeg_set_colorspace(&cinfo, JCS_CMYK);
         cinfo.write_Adobe_marker = TRUE;
     }
+    if (options.progressive) {
+        jpeg_simple_progression(&cinfo);
+    }
+    cinfo.restart_interval = options.restartInterval;
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < height) {
         JSAMPROW row = const_cast<JSAMPROW>(samples.data() + cinfo.next_scanline * width * components);

@@ -1,5 +1,6 @@
 // CCImage: every format and variant to exact RGBA and flags, scrambled files,
 // saving, and refusal of corrupt, truncated and oversized input.
+#include "BoundedMemory.h"
 #include "FileUtilsTestTree.h"
 #include "ImageFixtures.h"
 
@@ -390,6 +391,207 @@ TEST_F(ImageTest, ImagesOfAnotherProducerDecode) {
     ASSERT_TRUE(rgba.initWithImageFile((dir + "rgba.png").c_str()));
     EXPECT_NEAR(rgba.getData()[1], 100, 1);
     EXPECT_NEAR(rgba.getData()[3], 128, 1);
+}
+
+} // namespace
+
+namespace {
+
+// Header surgery on fixtures: each keeps a valid file but claims another size.
+Bytes jpegWithSize(Bytes jpeg, uint16_t width, uint16_t height) {
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+            jpeg[i + 5] = static_cast<unsigned char>(height >> 8);
+            jpeg[i + 6] = static_cast<unsigned char>(height);
+            jpeg[i + 7] = static_cast<unsigned char>(width >> 8);
+            jpeg[i + 8] = static_cast<unsigned char>(width);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+uint32_t le(const Bytes& b, size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) {
+        v = (v << 8) | b[at + i];
+    }
+    return v;
+}
+void putLe(Bytes& b, size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) {
+        b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    }
+}
+
+// Rewrites the value (SHORT or LONG, held in the entry) of one tag of the
+// first directory of a little-endian TIFF; with count, its count as well.
+Bytes tiffWithTag(Bytes tiff, uint16_t tag, uint32_t value, uint32_t count = 0) {
+    size_t ifd = le(tiff, 4, 4);
+    size_t entries = le(tiff, ifd, 2);
+    for (size_t e = 0; e < entries; ++e) {
+        size_t at = ifd + 2 + e * 12;
+        if (le(tiff, at, 2) == tag) {
+            putLe(tiff, at + 8, value, le(tiff, at + 2, 2) == 3 ? 2 : 4);
+            if (count) {
+                putLe(tiff, at + 4, count, 4);
+            }
+            return tiff;
+        }
+    }
+    ADD_FAILURE() << "no tag " << tag;
+    return tiff;
+}
+
+// An extended WebP header (canvas of the given size) before a lossless image.
+Bytes webpWithCanvas(const Bytes& lossless, uint32_t width, uint32_t height) {
+    Bytes body(lossless.begin() + 12, lossless.end());
+    Bytes vp8x = {'V', 'P', '8', 'X', 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    putLe(vp8x, 12, width - 1, 3);
+    putLe(vp8x, 15, height - 1, 3);
+    Bytes out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'};
+    out.insert(out.end(), vp8x.begin(), vp8x.end());
+    out.insert(out.end(), body.begin(), body.end());
+    putLe(out, 4, static_cast<uint32_t>(out.size() - 8), 4);
+    return out;
+}
+
+Bytes tiffWithDescription(const Bytes& tiff, uint32_t claimedBytes) {
+    // An ImageDescription entry appended to the directory, claiming far more
+    // text than the file holds; the directory moves to the end of the file.
+    Bytes out = tiff;
+    size_t ifd = le(tiff, 4, 4);
+    size_t entries = le(tiff, ifd, 2);
+    size_t newIfd = out.size() + (out.size() & 1);
+    out.resize(newIfd + 2 + (entries + 1) * 12 + 4, 0);
+    putLe(out, 4, static_cast<uint32_t>(newIfd), 4);
+    putLe(out, newIfd, static_cast<uint32_t>(entries + 1), 2);
+    size_t written = 0;
+    bool placed = false;
+    for (size_t e = 0; e < entries; ++e) {
+        size_t from = ifd + 2 + e * 12;
+        if (!placed && le(tiff, from, 2) > 270) {
+            size_t at = newIfd + 2 + written++ * 12;
+            putLe(out, at, 270, 2);
+            putLe(out, at + 2, 2, 2); // ASCII
+            putLe(out, at + 4, claimedBytes, 4);
+            putLe(out, at + 8, 8, 4);
+            placed = true;
+        }
+        std::copy(tiff.begin() + from, tiff.begin() + from + 12, out.begin() + newIfd + 2 + written++ * 12);
+    }
+    return out;
+}
+
+// Pictures that claim to be huge, at the product's own limit: each is
+// refused while the decoder stays far below what the claim would cost (a
+// 65500 x 65500 progressive JPEG alone would ask the JPEG library for about
+// 25 GB of coefficients), counted in a child process.
+TEST_F(ImageTest, HugeClaimsAreRefusedWithBoundedMemory) {
+    Settings::shared().reset(); // the default limit
+    Bytes rgb(16 * 16 * 3, 120);
+    Bytes jpegProgressive = makeJpeg(16, 16, 3, rgb, {.progressive = true});
+    Bytes jpegBaseline = makeJpeg(16, 16, 3, rgb);
+    Bytes png = makePng(4, 4, PNG_COLOR_TYPE_RGB, 8, Bytes(48, 9));
+    Bytes tiff = makeTiff(4, 4, 3, Bytes(48, 5));
+    Bytes webp = makeWebpLossless(4, 4, Bytes(64, 200));
+    struct Case {
+        const char* what;
+        Bytes data;
+        CCImage::EImageFormat format;
+        bool decodes;
+    } cases[] = {
+        {"progressive jpeg 65500 x 65500", jpegWithSize(jpegProgressive, 65500, 65500), CCImage::kFmtJpg, false},
+        {"baseline jpeg 65500 x 65500", jpegWithSize(jpegBaseline, 65500, 65500), CCImage::kFmtJpg, false},
+        {"png 65500 x 65500", withIhdrSize(png, 65500, 65500), CCImage::kFmtPng, false},
+        {"tiff 65500 x 65500", tiffWithTag(tiffWithTag(tiff, 256, 65500), 257, 65500), CCImage::kFmtTiff, false},
+        // The picture itself is sound; the broken description is dropped.
+        {"tiff of 4 x 4 with a 2 GB description", tiffWithDescription(tiff, 0x7FFFFFF0u), CCImage::kFmtTiff, true},
+        {"webp canvas 65500 x 65500", webpWithCanvas(webp, 65500, 65500), CCImage::kFmtWebp, false},
+    };
+    ASSERT_LE(cases[0].data.size(), 1024u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoundedRun run = runWithMemoryBudget(32u << 20, [&] {
+            CCImage image;
+            return decode(c.data, image, c.format);
+        });
+        EXPECT_TRUE(run.finished) << run.how;
+        EXPECT_EQ(run.result, c.decodes);
+    }
+}
+
+// At the limit every format still decodes, the progressive JPEGs (whose
+// library buffers the whole picture) included, within a budget that follows
+// from the picture; one pixel more is refused.
+TEST_F(ImageTest, PicturesAtTheLimitDecode) {
+    constexpr uint32_t kLimit = 96;
+    Settings::shared().set("image.max_dimension", std::to_string(kLimit));
+    auto pictures = [](uint32_t w, uint32_t h) {
+        std::vector<std::pair<std::string, std::pair<Bytes, CCImage::EImageFormat>>> out;
+        Bytes rgb(w * h * 3), rgba(w * h * 4), cmyk(w * h * 4);
+        for (size_t i = 0; i < rgb.size(); ++i) {
+            rgb[i] = static_cast<unsigned char>(i * 7);
+        }
+        for (size_t i = 0; i < rgba.size(); ++i) {
+            rgba[i] = static_cast<unsigned char>(i * 5 + 1);
+            cmyk[i] = static_cast<unsigned char>(255 - i % 200);
+        }
+        out.push_back({"png", {makePng(w, h, PNG_COLOR_TYPE_RGBA, 8, rgba, {}, {}, true), CCImage::kFmtPng}});
+        out.push_back({"jpeg", {makeJpeg(w, h, 3, rgb), CCImage::kFmtJpg}});
+        out.push_back({"progressive jpeg", {makeJpeg(w, h, 3, rgb, {.progressive = true}), CCImage::kFmtJpg}});
+        out.push_back({"progressive cmyk jpeg", {makeJpeg(w, h, 4, cmyk, {.progressive = true}), CCImage::kFmtJpg}});
+        out.push_back({"tiff", {makeTiff(w, h, 4, rgba), CCImage::kFmtTiff}});
+        out.push_back({"webp", {makeWebpLossless(w, h, rgba), CCImage::kFmtWebp}});
+        return out;
+    };
+    for (const auto& [what, picture] : pictures(kLimit, kLimit)) {
+        SCOPED_TRACE(what);
+        CCImage image;
+        ASSERT_TRUE(decode(picture.first, image, picture.second));
+        EXPECT_EQ(image.getWidth(), kLimit);
+        EXPECT_EQ(image.getHeight(), kLimit);
+        BoundedRun run = runWithMemoryBudget(4u << 20, [&] {
+            CCImage again;
+            return decode(picture.first, again, picture.second);
+        });
+        EXPECT_TRUE(run.finished && run.result) << run.how;
+    }
+    for (const auto& [w, h] : {std::pair{kLimit + 1, kLimit}, {kLimit, kLimit + 1}}) {
+        for (const auto& [what, picture] : pictures(w, h)) {
+            SCOPED_TRACE(what + " " + std::to_string(w) + " x " + std::to_string(h));
+            CCImage image;
+            EXPECT_FALSE(decode(picture.first, image, picture.second));
+        }
+    }
+}
+
+// A JPEG whose data keeps needing resynchronisation (restart markers out of
+// sequence, each a corrupt-data warning) ends after a few warnings; one such
+// place is still decoded around.
+TEST_F(ImageTest, JpegThatKeepsWarningIsRefused) {
+    Bytes rgb(64 * 64 * 3, 77);
+    Bytes jpeg = makeJpeg(64, 64, 3, rgb, {.restartInterval = 1});
+    std::vector<size_t> restarts;
+    for (size_t i = 0; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xD0 && jpeg[i + 1] <= 0xD7) {
+            restarts.push_back(i + 1);
+        }
+    }
+    ASSERT_GE(restarts.size(), 12u);
+    auto misnumbered = [&](size_t count) {
+        Bytes out = jpeg;
+        for (size_t k = 0; k < count; ++k) {
+            out[restarts[k]] = static_cast<unsigned char>(0xD0 + (out[restarts[k]] - 0xD0 + 3) % 8);
+        }
+        return out;
+    };
+    CCImage once;
+    EXPECT_TRUE(decode(misnumbered(1), once, CCImage::kFmtJpg));
+    CCImage everywhere;
+    EXPECT_FALSE(decode(misnumbered(restarts.size()), everywhere, CCImage::kFmtJpg));
+    EXPECT_EQ(everywhere.getData(), nullptr);
 }
 
 } // namespace

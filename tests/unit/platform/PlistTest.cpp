@@ -1,6 +1,7 @@
 // Property lists: a fixture of every value kind written by an independent
 // producer, write-back equality, the kinds that are dropped, and the
 // dictionary/string creators that read files.
+#include "BoundedMemory.h"
 #include "FileUtilsTestTree.h"
 
 #include "cocoa/CCArray.h"
@@ -239,6 +240,71 @@ TEST_F(PlistTest, DamagedBinaryFormIsRefusedWithinItsBytes) {
     ASSERT_NE(a, nullptr);
     EXPECT_GE(a->count(), 1u);
     a->release();
+}
+
+// A binary list built by hand: objects in order, references of refSize bytes.
+std::string bigEndian(uint64_t v, int bytes) {
+    std::string out(static_cast<size_t>(bytes), '\0');
+    for (int i = bytes - 1; i >= 0; --i, v >>= 8) {
+        out[static_cast<size_t>(i)] = static_cast<char>(v & 0xFF);
+    }
+    return out;
+}
+std::string binaryList(const std::vector<std::string>& objects, int refSize, uint64_t top) {
+    std::string out = "bplist00";
+    std::vector<uint64_t> offsets;
+    for (const std::string& o : objects) {
+        offsets.push_back(out.size());
+        out += o;
+    }
+    const uint64_t table = out.size();
+    const int offsetSize = table < 256 ? 1 : table < 65536 ? 2 : 4;
+    for (uint64_t o : offsets) {
+        out += bigEndian(o, offsetSize);
+    }
+    out += std::string(6, '\0') + static_cast<char>(offsetSize) + static_cast<char>(refSize);
+    return out + bigEndian(objects.size(), 8) + bigEndian(top, 8) + bigEndian(table, 8);
+}
+std::string arrayObject(const std::vector<uint64_t>& refs, int refSize) {
+    std::string out = refs.size() < 15 ? std::string(1, static_cast<char>(0xA0 | refs.size()))
+                                       : std::string("\xAF\x11", 2) + bigEndian(refs.size(), 2);
+    for (uint64_t r : refs) {
+        out += bigEndian(r, refSize);
+    }
+    return out;
+}
+
+// Shared references: a file of a few hundred bytes whose arrays each hold
+// the next level 14 times (14^5 leaves of a 200-byte string) builds a tree of
+// bounded size, not tens of megabytes; a file that shares one value many
+// times in earnest (a long array of the same string) still reads whole.
+TEST_F(PlistTest, SharedReferencesExpandOnlyInProportionToTheFile) {
+    std::vector<std::string> objects = {std::string("\x5F\x10\xC8", 3) + std::string(200, 'a')};
+    for (uint64_t level = 1; level <= 5; ++level) {
+        objects.push_back(arrayObject(std::vector<uint64_t>(14, level - 1), 1));
+    }
+    const std::string bomb = binaryList(objects, 1, objects.size() - 1);
+    ASSERT_LT(bomb.size(), 400u);
+    write(bundle + "bomb.bplist", bomb);
+    BoundedRun run = runWithMemoryBudget(4u << 20, [&] {
+        CCArray* tree = fu->createCCArrayWithContentsOfFile("bomb.bplist");
+        bool read = tree && tree->count() >= 1;
+        CC_SAFE_RELEASE(tree);
+        return read;
+    });
+    EXPECT_TRUE(run.finished) << run.how;
+    EXPECT_TRUE(run.result);
+
+    const std::string repeated =
+        binaryList({std::string("\x51x", 2), arrayObject(std::vector<uint64_t>(20000, 0), 2)}, 2, 1);
+    write(bundle + "repeated.bplist", repeated);
+    CCArray* many = fu->createCCArrayWithContentsOfFile("repeated.bplist");
+    ASSERT_NE(many, nullptr);
+    EXPECT_EQ(many->count(), 20000u);
+    auto* last = dynamic_cast<CCString*>(many->objectAtIndex(19999));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->m_sString, "x");
+    many->release();
 }
 
 TEST_F(PlistTest, FileReadingCreators) {

@@ -122,6 +122,9 @@ void MinXmlHttpRequest::requestFinished(CCQuickHTTPRequest* request) {
 void MinXmlHttpRequest::requestFailed(CCQuickHTTPRequest* request) {
     request->cancel();
     m_status = 0;
+    // No answer: nothing of an earlier one, nor a partial body, is shown.
+    m_quickResponseText.clear();
+    m_data.clear();
     retain();
     requestPool()->removeObject(this);
     if (m_appId == ScriptingCore::getInstance()->getCurrentAppId()) {

@@ -32,6 +32,7 @@
 #include <js/GCAPI.h>
 #include <js/GlobalObject.h>
 #include <js/Initialization.h>
+#include <js/Interrupt.h>
 #include <js/PropertyAndElement.h>
 #include <js/Realm.h>
 #include <js/SourceText.h>
@@ -39,12 +40,14 @@
 #include <jsapi.h>
 #include <jsfriendapi.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <typeinfo>
 
 namespace {
@@ -53,6 +56,27 @@ const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobal
 
 bool s_engineInitialised = false;
 ScriptingCore* s_instance = nullptr;
+
+// The interrupt from outside (the client ending): the context it reaches,
+// guarded so it is never asked of a context being destroyed, and whether one
+// is waiting to be served.
+std::mutex s_interruptMutex;
+JSContext* s_interruptibleContext = nullptr;
+std::atomic<bool> s_interruptPending{false};
+
+// Runs at the running script's next interrupt check: a requested interrupt
+// ends it (uncatchably) after reporting where it stood.
+bool interruptCallback(JSContext* cx) {
+    if (!s_interruptPending.exchange(false)) {
+        return true;
+    }
+    JS::AutoFilename file;
+    unsigned line = 0;
+    JS::DescribeScriptedCaller(cx, &file, &line);
+    js_log("%s:%u:script interrupted: the client is ending\n", file.get() ? file.get() : "<no filename=\"filename\">",
+           line);
+    return false;
+}
 
 // Roots that scripts add with __jsc__.addGCRootObject, traced strongly.
 class ScriptRoots : public JSBTraced {
@@ -167,6 +191,10 @@ ScriptingCore::~ScriptingCore() {
 void ScriptingCore::destroyContext() {
     cleanup();
     if (m_cx) {
+        {
+            std::lock_guard<std::mutex> lock(s_interruptMutex);
+            s_interruptibleContext = nullptr;
+        }
         jsb_internal::clearCProxyTable();
         m_movingDisabler.reset();
         JS_DestroyContext(m_cx);
@@ -213,6 +241,11 @@ bool ScriptingCore::ensureEngine() {
     }
     jsb_internal::attachTracer(m_cx);
     jsb_internal::attachCProxyTable(m_cx);
+    JS_AddInterruptCallback(m_cx, interruptCallback);
+    {
+        std::lock_guard<std::mutex> lock(s_interruptMutex);
+        s_interruptibleContext = m_cx;
+    }
     setObjectMoving(engine::Settings::shared().getBool("script.gc.moving", true));
     return true;
 }
@@ -470,6 +503,16 @@ void ScriptingCore::removeScriptObjectByCCObject(engine::CCObject* object) {
 }
 
 size_t ScriptingCore::scriptRootCount() const { return scriptRoots().roots.size(); }
+
+void ScriptingCore::requestScriptInterrupt() {
+    s_interruptPending.store(true);
+    std::lock_guard<std::mutex> lock(s_interruptMutex);
+    if (s_interruptibleContext) {
+        JS_RequestInterruptCallback(s_interruptibleContext);
+    }
+}
+
+void ScriptingCore::cancelScriptInterrupt() { s_interruptPending.store(false); }
 
 // --- diagnostics ---
 

@@ -15,6 +15,8 @@
 //   executeFunctionWithOwner(owner, name, args[, result])
 //   executeJSFunctionWithThisObj(this, fn, args[, result])
 //   reportPendingException(cx)               "file:line:message", cleared
+//   requestScriptInterrupt()                 ends the running script; any
+//                                            thread but a signal handler
 //   frameStarted()                           the main loop calls it at the
 //                                            start of every frame
 //                                            (attachToFrameLoop() arranges it)
@@ -123,6 +125,15 @@ public:
     void removeScriptRoot(JS::HandleObject obj);
     // Script-added roots alive now.
     size_t scriptRootCount() const;
+
+    // --- ending from outside ---
+    // Asks the running script to end, from any thread (not from a signal
+    // handler: it takes a lock): at its next interrupt check (loop heads,
+    // calls) it ends uncatchably, reported as "file:line:script interrupted:
+    // the client is ending". With no script running, the next one to run
+    // ends unless cancelScriptInterrupt() withdraws the request first.
+    static void requestScriptInterrupt();
+    static void cancelScriptInterrupt();
 
     // --- diagnostics ---
     // Passes "%s:%u:%s\n" (file or <no filename="filename">, line, message) to js_log.
