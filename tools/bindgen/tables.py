@@ -123,9 +123,10 @@ fails:
     registration register_all_engine_extension
 
 Out-parameters the native fills and the script never sees ("ulong*",
-"uint*") are counted arguments that are not read: the native receives the
-address of a local. The result "ownedbytes" is a buffer the native hands
-to its caller: it is freed, and the script gets undefined.
+"uint*", "ccTMXTileFlags_*") are counted arguments that are not read: the
+native receives the address of a local. The result "CCString*" is the
+string's text, null for a null string. The result "ownedbytes" is a buffer
+the native hands to its caller: it is freed, and the script gets undefined.
 """
 
 from __future__ import annotations
@@ -168,13 +169,13 @@ SCALARS = {
 
 # Parameters a script cannot supply (out-pointers, raw records): a signature
 # holding one never fits, so the call ends in the count message.
-UNSUPPLIED = {"float*", "int*", "unsigned*", "ccVertex3F", "ccQuad3"}
+UNSUPPLIED = {"float*", "int*", "unsigned*", "ccVertex3F", "ccQuad3", "sImageTGA*"}
 
 # Parameters that are counted but never read: the native receives null.
 IGNORED = {"void*"}
 
 # Out-parameters: counted, never read; the native writes into a local.
-OUT_LOCALS = {"ulong*": "unsigned long", "uint*": "unsigned int"}
+OUT_LOCALS = {"ulong*": "unsigned long", "uint*": "unsigned int", "ccTMXTileFlags_*": "engine::ccTMXTileFlags_"}
 
 # Parameters that must be some paired script object, of any class, although
 # the native receives null (event arguments of the touch handlers).
@@ -195,6 +196,9 @@ RESULTS = {
     "float": "fromFloat",
     "double": "fromDouble",
     "cstr": "fromCString",
+    # An engine string object: its text, or null for none (a lookup that
+    # found nothing).
+    "CCString*": "fromCCString",
     "string": "fromStdString",
     "CCPoint": "fromPoint",
     "CCSize": "fromSize",

@@ -4,6 +4,7 @@
 
 #include "actions/CCActionCatmullRom.h"
 #include "cocoa/CCArray.h"
+#include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
 
 #include <js/Array.h>
@@ -84,6 +85,14 @@ bool fromCString(JSContext* cx, const char* value, JS::MutableHandleValue rval) 
 bool fromStdString(JSContext* cx, const std::string& value, JS::MutableHandleValue rval) {
     rval.set(std_string_to_jsval(cx, value));
     return !JS_IsExceptionPending(cx);
+}
+
+bool fromCCString(JSContext* cx, engine::CCString* value, JS::MutableHandleValue rval) {
+    if (value == nullptr) {
+        rval.setNull();
+        return true;
+    }
+    return fromStdString(cx, value->m_sString, rval);
 }
 
 bool fromPoint(JSContext* cx, const engine::CCPoint& value, JS::MutableHandleValue rval) {
