@@ -16,7 +16,7 @@
 #include "support/Numbers.h"
 #include "support/Settings.h"
 #include "support/base64.h"
-#include "support/zip_support/ZipUtils.h"
+#include "platform/zip_support/ZipUtils.h"
 #include "tilemap_parallax_nodes/CCTMXLayerInfo.h"
 #include "tilemap_parallax_nodes/CCTMXObjectGroup.h"
 #include "tilemap_parallax_nodes/CCTMXTileFlags.h"

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "base_nodes/CCAtlasNode.h"
-#include "support/image_support/TGAlib.h"
+#include "platform/image_support/TGAlib.h"
 
 namespace engine {
 
