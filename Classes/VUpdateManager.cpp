@@ -15,8 +15,8 @@
 #include "md5.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/user_default/CCUserDefault.h"
 #include "support/Settings.h"
-#include "support/user_default/CCUserDefault.h"
 
 using namespace engine;
 

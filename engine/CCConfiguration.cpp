@@ -1,6 +1,5 @@
 #include "CCConfiguration.h"
 
-#include "CCDirector.h"
 #include "cocoa/CCBool.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCDouble.h"
@@ -13,6 +12,8 @@
 #include <cstring>
 
 namespace engine {
+
+const char* engineVersion() { return "2.2.3"; }
 
 namespace {
 CCConfiguration* s_sharedConfiguration = nullptr;

@@ -11,6 +11,9 @@ namespace engine {
 
 class CCDictionary;
 
+// The engine's version text.
+const char* engineVersion();
+
 class CCConfiguration : public CCObject {
 public:
     ~CCConfiguration() override;

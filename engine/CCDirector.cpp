@@ -1,4 +1,5 @@
 #include "CCDirector.h"
+#include "platform/Stage.h"
 
 #include "CCConfiguration.h"
 #include "CCScheduler.h"
@@ -21,12 +22,12 @@
 #include "platform/CCImage.h"
 #include "platform/linux/CCAccelerometer.h"
 #include "platform/linux/CCApplication.h"
+#include "platform/user_default/CCUserDefault.h"
 #include "script_support/CCScriptSupport.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
-#include "support/user_default/CCUserDefault.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
@@ -42,6 +43,29 @@ namespace engine {
 
 namespace {
 CCDisplayLinkDirector* s_SharedDirector = nullptr;
+
+// The director as the layers below it see it (platform/Stage.h).
+class DirectorStage final : public Stage {
+public:
+    float contentScaleFactor() const override { return s_SharedDirector->getContentScaleFactor(); }
+    CCPoint convertToGL(const CCPoint& point) const override { return s_SharedDirector->convertToGL(point); }
+    void designSizeChanged(const CCSize& designSize) override { s_SharedDirector->designSizeChanged(designSize); }
+    bool drawsInto(const CCEGLViewProtocol* view) const override { return s_SharedDirector->getOpenGLView() == view; }
+    double runningSeconds() const override {
+        return s_SharedDirector->getTotalFrames() * s_SharedDirector->getAnimationInterval();
+    }
+    void setTimeSource(std::function<void(cc_timeval*)> source) override {
+        s_SharedDirector->setTimeSource(std::move(source));
+    }
+    void mainLoop() override { s_SharedDirector->mainLoop(); }
+    void drawScene() override { s_SharedDirector->drawScene(); }
+    void pause() override { s_SharedDirector->pause(); }
+    void resume() override { s_SharedDirector->resume(); }
+    void purgeCachedData() override { s_SharedDirector->purgeCachedData(); }
+};
+DirectorStage s_stage;
+// The layers below make the director on first use, as they always could.
+const bool s_stageMaker = (Stage::setMaker([] { CCDirector::sharedDirector(); }), true);
 
 // The pixel-format numbers of the texture classes the PNG setting names.
 constexpr int kPixelFormatRGBA8888 = 0;
@@ -103,12 +127,11 @@ void notePurgeStep(const char* name) {
 }
 } // namespace
 
-const char* engineVersion() { return "2.2.3"; }
-
 CCDirector* CCDirector::sharedDirector() {
     if (!s_SharedDirector) {
         s_SharedDirector = new CCDisplayLinkDirector();
         s_SharedDirector->init();
+        Stage::setCurrent(&s_stage);
     }
     return s_SharedDirector;
 }
@@ -177,7 +200,20 @@ CCDirector::~CCDirector() {
 
     delete m_pLastUpdate;
     m_pLastUpdate = nullptr;
+    if (s_SharedDirector == this) {
+        Stage::setCurrent(nullptr);
+    }
     s_SharedDirector = nullptr;
+}
+
+void CCDirector::designSizeChanged(const CCSize& designSize) {
+    // The scenes are laid out in the design size; the statistics labels and
+    // the GL defaults (with the projection and viewport) follow it. Before
+    // the director has a view there are no GL defaults to apply yet.
+    m_obWinSizeInPoints = designSize;
+    if (m_pobOpenGLView) {
+        setGLDefaultValues();
+    }
 }
 
 uint32_t CCDirector::getClassTypeInfo() {

@@ -5,6 +5,7 @@
 // pool. The frame's clock can be replaced, so tests drive it in fixed steps.
 #pragma once
 
+#include "CCConfiguration.h"
 #include "ccTypeInfo.h"
 #include "cocoa/CCGeometry.h"
 #include "cocoa/CCObject.h"
@@ -25,9 +26,6 @@ class CCNode;
 class CCScene;
 class CCScheduler;
 class CCTouchDispatcher;
-
-// The engine's version text.
-const char* engineVersion();
 
 enum ccDirectorProjection {
     kCCDirectorProjection2D,
@@ -122,6 +120,9 @@ public:
     // Precondition: a view. Alpha blending on, depth test off, the current
     // projection, clear colour opaque black.
     void setGLDefaultValues();
+    // The view's design size changed (the view tells it through the stage):
+    // the win size follows, and the GL defaults while the director has a view.
+    void designSizeChanged(const CCSize& designSize);
     // Blend (GL_ONE, GL_ONE_MINUS_SRC_ALPHA) when on, (GL_ONE, GL_ZERO) when off.
     void setAlphaBlending(bool on);
     void setDepthTest(bool on);
@@ -226,9 +227,6 @@ protected:
     CCLabelAtlas* m_pFPSLabel = nullptr;
     CCLabelAtlas* m_pSPFLabel = nullptr;
     CCLabelAtlas* m_pDrawsLabel = nullptr;
-
-    // The view's design resolution sets the win size.
-    friend class CCEGLViewProtocol;
 };
 
 // The director driven by the display link: mainLoop draws one frame per tick

@@ -564,4 +564,25 @@ void CCScheduler::update(float dt) {
     m_pCurrentTarget = nullptr;
 }
 
+// The scheduler's script entry is declared with the script hooks (which sit
+// below the scheduler) and made here, beside the timer it holds.
+CCSchedulerScriptHandlerEntry::CCSchedulerScriptHandlerEntry(int handler) : CCScriptHandlerEntry(handler) {}
+
+CCSchedulerScriptHandlerEntry* CCSchedulerScriptHandlerEntry::create(int handler, float interval, bool paused) {
+    auto* entry = new CCSchedulerScriptHandlerEntry(handler);
+    entry->init(interval, paused);
+    entry->autorelease();
+    return entry;
+}
+
+bool CCSchedulerScriptHandlerEntry::init(float interval, bool paused) {
+    m_pTimer = new CCTimer();
+    m_pTimer->initWithScriptHandler(m_nHandler, interval);
+    m_bPaused = paused;
+    m_bMarkedForDeletion = false;
+    return true;
+}
+
+CCSchedulerScriptHandlerEntry::~CCSchedulerScriptHandlerEntry() { CC_SAFE_RELEASE_NULL(m_pTimer); }
+
 } // namespace engine

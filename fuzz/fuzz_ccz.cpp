@@ -3,7 +3,7 @@
 // the in-memory inflate.
 #include "FuzzSupport.h"
 
-#include "support/zip_support/ZipUtils.h"
+#include "platform/zip_support/ZipUtils.h"
 
 #include <cstdlib>
 #include <vector>

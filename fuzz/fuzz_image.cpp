@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "platform/CCImage.h"
-#include "support/image_support/TGAlib.h"
+#include "platform/image_support/TGAlib.h"
 
 #include <vector>
 

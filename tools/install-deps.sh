@@ -23,6 +23,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip xvfb xauth xdotool openssl locales imagemagick
   clang libclang-rt-14-dev
+  # tmxrasterizer: the tile-map render tests compare with its pictures
+  tiled
 )
 
 missing=()

@@ -5,12 +5,12 @@
 #include "CCScheduler.h"
 #include "actions/CCAction.h"
 #include "actions/CCActionManager.h"
+#include "base_nodes/component/CCComponentContainer.h"
 #include "cocoa/CCArray.h"
 #include "effects/CCGrid.h"
 #include "kazmath/GL/matrix.h"
 #include "platform/CCCommon.h"
 #include "support/TransformUtils.h"
-#include "support/component/CCComponentContainer.h"
 #include "touch_dispatcher/CCTouch.h"
 
 #include "shaders/CCGLProgram.h"

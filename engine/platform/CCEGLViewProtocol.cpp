@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "CCDirector.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCSet.h"
 #include "platform/CCCommon.h"
 #include "platform/CCGL.h"
+#include "platform/Stage.h"
 #include "support/Checks.h"
 #include "touch_dispatcher/CCTouch.h"
 #include "touch_dispatcher/EGLTouchDelegate.h"
@@ -97,13 +97,9 @@ void CCEGLViewProtocol::setDesignResolutionSize(float width, float height, Resol
                              viewPortH);
     m_eResolutionPolicy = resolutionPolicy;
 
-    // The scenes are laid out in the design size; the statistics labels and
-    // the GL defaults (with the projection and viewport) follow it. Before
-    // the director has a view there are no GL defaults to apply yet.
-    CCDirector* director = CCDirector::sharedDirector();
-    director->m_obWinSizeInPoints = getDesignResolutionSize();
-    if (director->getOpenGLView()) {
-        director->setGLDefaultValues();
+    // The scenes are laid out in the design size.
+    if (Stage* stage = Stage::current()) {
+        stage->designSizeChanged(getDesignResolutionSize());
     }
 }
 

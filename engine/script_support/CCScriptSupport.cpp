@@ -1,7 +1,5 @@
 #include "script_support/CCScriptSupport.h"
 
-#include "CCScheduler.h"
-
 namespace engine {
 
 namespace {
@@ -78,25 +76,6 @@ bool CCTouchScriptHandlerEntry::init(bool isMultiTouches, int priority, bool swa
     m_bSwallowsTouches = swallowsTouches;
     return true;
 }
-
-CCSchedulerScriptHandlerEntry::CCSchedulerScriptHandlerEntry(int handler) : CCScriptHandlerEntry(handler) {}
-
-CCSchedulerScriptHandlerEntry* CCSchedulerScriptHandlerEntry::create(int handler, float interval, bool paused) {
-    auto* entry = new CCSchedulerScriptHandlerEntry(handler);
-    entry->init(interval, paused);
-    entry->autorelease();
-    return entry;
-}
-
-bool CCSchedulerScriptHandlerEntry::init(float interval, bool paused) {
-    m_pTimer = new CCTimer();
-    m_pTimer->initWithScriptHandler(m_nHandler, interval);
-    m_bPaused = paused;
-    m_bMarkedForDeletion = false;
-    return true;
-}
-
-CCSchedulerScriptHandlerEntry::~CCSchedulerScriptHandlerEntry() { CC_SAFE_RELEASE_NULL(m_pTimer); }
 
 CCNotificationCenter* CCNotificationCenter::sharedNotificationCenter() { return s_sharedNotificationCenter; }
 

@@ -9,10 +9,10 @@
 
 #include <uthash.h>
 
-#include "CCDirector.h"
 #include "cocoa/CCString.h"
 #include "kazmath/GL/matrix.h"
 #include "platform/CCCommon.h"
+#include "platform/Stage.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/Checks.h"
 
@@ -40,10 +40,7 @@ const char* kBuiltinUniformDeclarations = "uniform mat4 CC_PMatrix;\n"
 
 // Seconds the director has run, for the time uniforms: total frames times the
 // animation interval.
-float builtinTime() {
-    CCDirector* director = CCDirector::sharedDirector();
-    return static_cast<float>(director->getTotalFrames() * director->getAnimationInterval());
-}
+float builtinTime() { return static_cast<float>(stageRunningSeconds()); }
 
 } // namespace
 

@@ -14,9 +14,9 @@
 #include "CCConfiguration.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/zip_support/ZipUtils.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/ccUtils.h"
-#include "support/zip_support/ZipUtils.h"
 
 namespace engine {
 

@@ -1,11 +1,11 @@
 #include "textures/TextureScale.h"
 
 #include "CCConfiguration.h"
-#include "CCDirector.h"
+#include "platform/Stage.h"
 
 namespace engine {
 
-float ccContentScaleFactor() { return CCDirector::sharedDirector()->getContentScaleFactor(); }
+float ccContentScaleFactor() { return stageContentScaleFactor(); }
 
 int ccMaxTextureSize() {
     CCConfiguration* configuration = CCConfiguration::sharedConfiguration();

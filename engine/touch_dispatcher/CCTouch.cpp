@@ -1,14 +1,14 @@
 #include "touch_dispatcher/CCTouch.h"
 
-#include "CCDirector.h"
+#include "platform/Stage.h"
 
 namespace engine {
 
-CCPoint CCTouch::getLocation() const { return CCDirector::sharedDirector()->convertToGL(m_point); }
+CCPoint CCTouch::getLocation() const { return stageConvertToGL(m_point); }
 
-CCPoint CCTouch::getPreviousLocation() const { return CCDirector::sharedDirector()->convertToGL(m_prevPoint); }
+CCPoint CCTouch::getPreviousLocation() const { return stageConvertToGL(m_prevPoint); }
 
-CCPoint CCTouch::getStartLocation() const { return CCDirector::sharedDirector()->convertToGL(m_startPoint); }
+CCPoint CCTouch::getStartLocation() const { return stageConvertToGL(m_startPoint); }
 
 CCPoint CCTouch::getDelta() const { return getLocation() - getPreviousLocation(); }
 

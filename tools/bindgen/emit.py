@@ -217,7 +217,8 @@ class ClassEmitter:
             self.w(f"{indent}{p.type} {local} = nullptr;  // counted, never read")
             return
         if kind == "outlocal":
-            self.w(f"{indent}{OUT_LOCALS[p.type]} {local} = 0;  // counted, never read; the native writes it")
+            zero = "0" if OUT_LOCALS[p.type].startswith("unsigned") else "{}"  # an enumeration takes no 0
+            self.w(f"{indent}{OUT_LOCALS[p.type]} {local} = {zero};  // counted, never read; the native writes it")
             self.casts[i] = f"&{local}"
             return
         if kind == "inout":

@@ -123,15 +123,16 @@ fails:
     registration register_all_engine_extension
 
 Out-parameters the native fills and the script never sees ("ulong*",
-"uint*") are counted arguments that are not read: the native receives the
-address of a local. A grid vertex ("ccVertex3F") is a script {x, y, z}, a
-tile ("ccQuad3") a {bl, br, tl, tr} of those, both ways; "Tile*" is a
-tile offset given as a point (the native receives the address of a local
-record). In-out arrays ("uint[]") are script arrays of whole numbers that
-the native changes in place: it receives the data of a native copy, which
-is written back into the script array after the call; a guard receives
-the copy whole. The result "ownedbytes" is a buffer the native hands to
-its caller: it is freed, and the script gets undefined.
+"uint*", "ccTMXTileFlags_*") are counted arguments that are not read: the
+native receives the address of a local. A grid vertex ("ccVertex3F") is a
+script {x, y, z}, a tile ("ccQuad3") a {bl, br, tl, tr} of those, both
+ways; "Tile*" is a tile offset given as a point (the native receives the
+address of a local record). In-out arrays ("uint[]") are script arrays of
+whole numbers that the native changes in place: it receives the data of a
+native copy, which is written back into the script array after the call;
+a guard receives the copy whole. The result "CCString*" is the string's
+text, null for a null string. The result "ownedbytes" is a buffer the
+native hands to its caller: it is freed, and the script gets undefined.
 """
 
 from __future__ import annotations
@@ -179,7 +180,7 @@ SCALARS = {
 
 # Parameters a script cannot supply (out-pointers, raw records): a signature
 # holding one never fits, so the call ends in the count message.
-UNSUPPLIED = {"float*", "int*", "unsigned*"}
+UNSUPPLIED = {"float*", "int*", "unsigned*", "sImageTGA*"}
 
 # In-out parameters: kind -> (C++ type of the local, conversion in, write-back
 # after the call). The native receives the local's data().
@@ -189,7 +190,7 @@ INOUT = {"uint[]": ("jsb::UintArray", "toUintArray", "backUintArray")}
 IGNORED = {"void*"}
 
 # Out-parameters: counted, never read; the native writes into a local.
-OUT_LOCALS = {"ulong*": "unsigned long", "uint*": "unsigned int"}
+OUT_LOCALS = {"ulong*": "unsigned long", "uint*": "unsigned int", "ccTMXTileFlags_*": "engine::ccTMXTileFlags_"}
 
 # Parameters that must be some paired script object, of any class, although
 # the native receives null (event arguments of the touch handlers).
@@ -210,6 +211,9 @@ RESULTS = {
     "float": "fromFloat",
     "double": "fromDouble",
     "cstr": "fromCString",
+    # An engine string object: its text, or null for none (a lookup that
+    # found nothing).
+    "CCString*": "fromCCString",
     "string": "fromStdString",
     "CCPoint": "fromPoint",
     "CCSize": "fromSize",

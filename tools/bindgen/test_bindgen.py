@@ -633,6 +633,57 @@ class PlatformFormsTest(unittest.TestCase):
                 os.unlink(f.name)
 
 
+class TileMapFormsTest(unittest.TestCase):
+    """The tile layer's forms: a flags out-parameter of an enumeration type,
+    an engine-string result that is null for a missing string, and a record
+    scripts cannot supply."""
+
+    TABLE = """
+    class CCTileLayer
+    parent -
+    constructor own
+    member getTileGIDAt 1 : tileGIDAt(CCPoint) | tileGIDAt(CCPoint, ccTMXTileFlags_*) -> uint
+    member getProperty 1 : propertyNamed(cstr) -> CCString*
+    member setTGAInfo 1 : setTGAInfo(sImageTGA*) -> void
+    member setFlags 1 : setFlags(ccTMXTileFlags_) -> void
+    """
+
+    def setUp(self):
+        self.ws = Workspace({"Tiles.tbl": self.TABLE}, "registration register_all_engine cc\nCCTileLayer\n")
+        with open(os.path.join(self.ws.tables, "types.tbl"), "a") as f:
+            f.write("type CCTileLayer tiles/CCTileLayer.h\nenum ccTMXTileFlags_ int\n")
+        self.source = self.ws.generate()["jsb_cc_Tiles.cpp"]
+
+    def tearDown(self):
+        self.ws.close()
+
+    def test_flags_out_parameter_is_counted_and_zeroed_as_an_enumeration(self):
+        body = body_of(self.source, "js_engine_CCTileLayer_tileGIDAt")
+        second = body[body.index("// tileGIDAt(CCPoint, ccTMXTileFlags_*)"):]
+        self.assertIn("if (argc != 2) break;", second)
+        self.assertIn("engine::ccTMXTileFlags_ arg1 = {};", second)
+        self.assertNotIn("args[1]", second)
+        self.assertIn("cobj->tileGIDAt(arg0, &arg1);", second)
+        # The unsigned out-parameters keep their literal zero.
+        self.assertNotIn("arg1 = 0;", second)
+
+    def test_engine_string_result_goes_through_its_own_conversion(self):
+        body = body_of(self.source, "js_engine_CCTileLayer_propertyNamed")
+        self.assertIn("cobj->propertyNamed(arg0.c_str())", body)
+        self.assertIn("jsb::fromCCString(cx, ret, args.rval())", body)
+        self.assertNotIn("fromNative", body)
+
+    def test_tga_record_never_fits(self):
+        body = body_of(self.source, "js_engine_CCTileLayer_setTGAInfo")
+        self.assertNotIn("cobj->setTGAInfo", body)
+        self.assertNotIn("sImageTGA", body.split("\n", 1)[1].replace("// setTGAInfo(sImageTGA*)", ""))
+
+    def test_flags_by_value_convert_as_their_integer_kind(self):
+        body = body_of(self.source, "js_engine_CCTileLayer_setFlags")
+        self.assertIn("jsb::toInt32(cx, args[0], &arg0)", body)
+        self.assertIn("static_cast<engine::ccTMXTileFlags_>(arg0)", body)
+
+
 BODIES = """
 class CCNode
 parent -

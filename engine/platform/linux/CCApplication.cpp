@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "CCDirector.h"
 #include "platform/CCCommon.h"
+#include "platform/Stage.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEGLView.h"
 #include "support/Checks.h"
@@ -38,16 +38,17 @@ int CCApplication::run() {
     m_bScreenshotWritten = false;
     if (CCEGLView::sharedOpenGLView()->isHeadless()) {
         // The director's frame clock follows the fixed steps.
-        CCDirector::sharedDirector()->setTimeSource([](cc_timeval* now) {
-            const double t = CCDirectorCaller::getVirtualTime();
-            const double seconds = std::floor(t);
-            now->tv_sec = static_cast<long>(seconds);
-            now->tv_usec = static_cast<long>(std::lround((t - seconds) * 1e6));
-            if (now->tv_usec >= 1000000) {
-                now->tv_sec += 1;
-                now->tv_usec -= 1000000;
-            }
-        });
+        if (Stage* stage = Stage::current())
+            stage->setTimeSource([](cc_timeval* now) {
+                const double t = CCDirectorCaller::getVirtualTime();
+                const double seconds = std::floor(t);
+                now->tv_sec = static_cast<long>(seconds);
+                now->tv_usec = static_cast<long>(std::lround((t - seconds) * 1e6));
+                if (now->tv_usec >= 1000000) {
+                    now->tv_sec += 1;
+                    now->tv_usec -= 1000000;
+                }
+            });
     }
     if (applicationDidFinishLaunching()) {
         CCDirectorCaller::sharedDirectorCaller()->startMainLoop();

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "CCDirector.h"
+#include "platform/Stage.h"
 
 namespace engine {
 
@@ -77,7 +77,9 @@ void CCDirectorCaller::doCaller() {
     if (m_mainLoop) {
         m_mainLoop();
     } else {
-        CCDirector::sharedDirector()->mainLoop();
+        if (Stage* stage = Stage::current()) {
+            stage->mainLoop();
+        }
     }
     m_bInPass = false;
     if (m_bDestroyPending) {

@@ -7,9 +7,9 @@
 
 #include <SDL2/SDL.h>
 
-#include "CCDirector.h"
 #include "platform/CCCommon.h"
 #include "platform/CCGL.h"
+#include "platform/Stage.h"
 #include "platform/linux/CCApplication.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/FrameCapture.h"
@@ -228,13 +228,13 @@ bool CCEGLView::pollEvents() {
 
 void CCEGLView::handleLifeCycle(int windowEvent) {
     // Focus is the device's active state; minimising is its background.
-    CCDirector* director = CCDirector::sharedDirector();
-    if (director->getOpenGLView() != this) {
+    Stage* stage = Stage::current();
+    if (!stage || !stage->drawsInto(this)) {
         return;
     }
     switch (windowEvent) {
-    case SDL_WINDOWEVENT_FOCUS_LOST: director->pause(); break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: director->resume(); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: stage->pause(); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: stage->resume(); break;
     case SDL_WINDOWEVENT_MINIMIZED:
         if (CCApplication::hasSharedApplication()) {
             CCApplication::sharedApplication()->applicationDidEnterBackground();
@@ -253,17 +253,16 @@ void CCEGLView::handleEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT: m_bQuit = true; break;
     case SDL_APP_LOWMEMORY:
-        if (CCDirector::sharedDirector()->getOpenGLView() == this) {
-            CCDirector::sharedDirector()->purgeCachedData();
+        if (stageDrawsInto(this)) {
+            Stage::current()->purgeCachedData();
         }
         break;
     case SDL_WINDOWEVENT:
         // A new size shows at once, without waiting for the frame driver;
         // the director's win size stays as it is.
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            CCDirector* director = CCDirector::sharedDirector();
-            if (director->getOpenGLView() == this) {
-                director->drawScene();
+            if (stageDrawsInto(this)) {
+                Stage::current()->drawScene();
             }
         }
         handleLifeCycle(event.window.event);

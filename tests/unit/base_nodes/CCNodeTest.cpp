@@ -7,11 +7,11 @@
 #include "CCScheduler.h"
 #include "actions/CCAction.h"
 #include "base_nodes/CCNode.h"
+#include "base_nodes/component/CCComponent.h"
 #include "cocoa/CCArray.h"
 #include "effects/CCGrid.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/vec3.h"
-#include "support/component/CCComponent.h"
 
 #include <cmath>
 #include <functional>

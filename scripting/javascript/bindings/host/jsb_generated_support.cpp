@@ -5,6 +5,7 @@
 #include "actions/CCActionCatmullRom.h"
 #include "actions/CCActionTiledGrid.h"
 #include "cocoa/CCArray.h"
+#include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
 
 #include <js/Array.h>
@@ -115,6 +116,14 @@ bool fromVertex3F(JSContext* cx, const engine::ccVertex3F& value, JS::MutableHan
 bool fromQuad3(JSContext* cx, const engine::ccQuad3& value, JS::MutableHandleValue rval) {
     rval.set(ccquad3_to_jsval(cx, value));
     return !JS_IsExceptionPending(cx);
+}
+
+bool fromCCString(JSContext* cx, engine::CCString* value, JS::MutableHandleValue rval) {
+    if (value == nullptr) {
+        rval.setNull();
+        return true;
+    }
+    return fromStdString(cx, value->m_sString, rval);
 }
 
 bool fromPoint(JSContext* cx, const engine::CCPoint& value, JS::MutableHandleValue rval) {

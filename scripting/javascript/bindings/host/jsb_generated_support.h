@@ -38,6 +38,7 @@ namespace engine {
 class CCArray;
 class CCDictionary;
 class CCPointArray;
+class CCString;
 struct Tile;
 } // namespace engine
 
@@ -339,6 +340,9 @@ JSB_RETURN_CONVENTION inline bool fromFloat(JSContext* cx, float value, JS::Muta
 // Null for a null or empty text.
 JSB_RETURN_CONVENTION bool fromCString(JSContext* cx, const char* value, JS::MutableHandleValue rval);
 JSB_RETURN_CONVENTION bool fromStdString(JSContext* cx, const std::string& value, JS::MutableHandleValue rval);
+// The text of an engine string; null for a null string (a lookup that found
+// nothing) as for an empty one.
+JSB_RETURN_CONVENTION bool fromCCString(JSContext* cx, engine::CCString* value, JS::MutableHandleValue rval);
 // Fresh plain objects; null when the engine cannot make one.
 JSB_RETURN_CONVENTION bool fromPoint(JSContext* cx, const engine::CCPoint& value, JS::MutableHandleValue rval);
 JSB_RETURN_CONVENTION bool fromSize(JSContext* cx, const engine::CCSize& value, JS::MutableHandleValue rval);

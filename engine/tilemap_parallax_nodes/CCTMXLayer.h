@@ -1,0 +1,132 @@
+// CCTMXLayer: the node that draws one tile layer of a TMX map. It is a sprite
+// batch node on the image of the layer's one tileset: every non-empty cell is
+// one quad of the batch's atlas, computed through one reused sprite, so a
+// layer costs no node per tile and one draw call. A tile becomes a real
+// sprite child (tag: its cell index) only when asked for with tileAt; that
+// sprite then owns the cell's quad. The layer keeps the GID array with its
+// flip flags, lets the game read, change and remove tiles, and places tiles
+// for orthogonal, isometric and hexagonal maps, with a fixed or automatic
+// vertex Z.
+//
+// The atlas index array holds, for quad i, the cell index of its tile; its
+// entries increase strictly, so the atlas is in cell order. A layer without
+// a tileset (or whose image did not load) shows nothing and makes no quads.
+// Tile coordinates outside the layer, or any tile call after releaseMap, fail
+// their precondition.
+#pragma once
+
+#include <string>
+
+#include "sprite_nodes/CCSpriteBatchNode.h"
+#include "tilemap_parallax_nodes/CCTMXTileFlags.h"
+
+namespace engine {
+
+class CCDictionary;
+class CCSprite;
+class CCString;
+class CCTMXLayerInfo;
+class CCTMXMapInfo;
+class CCTMXTilesetInfo;
+struct _ccCArray;
+
+class CCTMXLayer : public CCSpriteBatchNode {
+public:
+    CCTMXLayer();
+    ~CCTMXLayer() override;
+
+    // The tileset may be null. The layer takes the record's GID array over.
+    static CCTMXLayer* create(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo);
+    bool initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo);
+
+    // Makes the quads of every non-empty cell; once (a second call logs).
+    void setupTiles();
+    // Frees the GID array and the atlas index array; the quads stay drawn.
+    void releaseMap();
+
+    // The tile's sprite, made on first request; null for an empty cell.
+    CCSprite* tileAt(const CCPoint& tileCoordinate);
+    // The GID without flags; the flags go through the pointer when given.
+    unsigned int tileGIDAt(const CCPoint& tileCoordinate, ccTMXTileFlags_* flags = nullptr);
+    void setTileGID(unsigned int gid, const CCPoint& tileCoordinate);
+    void setTileGID(unsigned int gid, const CCPoint& tileCoordinate, ccTMXTileFlags_ flags);
+    void removeTileAt(const CCPoint& tileCoordinate);
+    // The point, in the layer, at which the tile's image has its lower left corner.
+    CCPoint positionAt(const CCPoint& tileCoordinate);
+    CCString* propertyNamed(const char* propertyName);
+
+    // Refused: tiles enter only through setTileGID and tileAt.
+    void addChild(CCNode* child, int zOrder, int tag) override;
+    using CCSpriteBatchNode::addChild;
+    // Removes a tile sprite and empties its cell.
+    void removeChild(CCNode* child, bool cleanup) override;
+    using CCSpriteBatchNode::removeChild;
+
+    virtual const CCSize& getLayerSize() { return m_tLayerSize; }
+    virtual void setLayerSize(const CCSize& size) { m_tLayerSize = size; }
+    virtual const CCSize& getMapTileSize() { return m_tMapTileSize; }
+    virtual void setMapTileSize(const CCSize& size) { m_tMapTileSize = size; }
+    virtual unsigned int* getTiles() { return m_pTiles; }
+    // Stores the pointer only.
+    virtual void setTiles(unsigned int* tiles) { m_pTiles = tiles; }
+    // How many cells the array taken over holds: what a reader of getTiles()
+    // may read, whatever the layer size has become since (0 once released).
+    unsigned int getTileCount() const { return m_pTiles ? m_uTileCount : 0; }
+    virtual CCTMXTilesetInfo* getTileSet() { return m_pTileSet; }
+    virtual void setTileSet(CCTMXTilesetInfo* tileset);
+    virtual unsigned int getLayerOrientation() { return m_uLayerOrientation; }
+    virtual void setLayerOrientation(unsigned int orientation) { m_uLayerOrientation = orientation; }
+    virtual CCDictionary* getProperties() { return m_pProperties; }
+    virtual void setProperties(CCDictionary* properties);
+
+    const char* getLayerName() { return m_sLayerName.c_str(); }
+    void setLayerName(const char* layerName) { m_sLayerName = layerName ? layerName : ""; }
+
+    // Entry i: the cell index of the tile drawn by quad i (null once released).
+    _ccCArray* getAtlasIndexArray() { return m_pAtlasIndexArray; }
+
+protected:
+    CCPoint calculateLayerOffset(const CCPoint& offset);
+    void parseInternalProperties();
+    CCSprite* appendTileForGID(unsigned int gid, const CCPoint& pos);
+    CCSprite* insertTileForGID(unsigned int gid, const CCPoint& pos);
+    CCSprite* updateTileForGID(unsigned int gid, const CCPoint& pos);
+    CCSprite* reusedTileWithRect(const CCRect& rect);
+    void setupTileSprite(CCSprite* sprite, const CCPoint& pos, unsigned int gid);
+    int vertexZForPos(const CCPoint& pos);
+    unsigned int atlasIndexForExistantZ(unsigned int z);
+    unsigned int atlasIndexForNewZ(int z);
+    CCPoint positionForOrthoAt(const CCPoint& pos);
+    CCPoint positionForIsoAt(const CCPoint& pos);
+    CCPoint positionForHexAt(const CCPoint& pos);
+
+    CCSize m_tLayerSize;
+    CCSize m_tMapTileSize;
+    unsigned int* m_pTiles = nullptr;
+    CCTMXTilesetInfo* m_pTileSet = nullptr;
+    unsigned int m_uLayerOrientation = 0;
+    CCDictionary* m_pProperties = nullptr;
+    std::string m_sLayerName;
+    unsigned char m_cOpacity = 255;
+    unsigned int m_uMinGID = 0;
+    unsigned int m_uMaxGID = 0;
+    int m_nVertexZvalue = 0;
+    bool m_bUseAutomaticVertexZ = false;
+    CCSprite* m_pReusedTile = nullptr;
+    _ccCArray* m_pAtlasIndexArray = nullptr;
+    float m_fContentScaleFactor = 1.0f;
+
+private:
+    // The cell index of a tile coordinate, after the precondition checks.
+    unsigned int checkedCell(const CCPoint& pos);
+    // Whether quads can be made: a tileset whose image loaded.
+    bool drawsTiles();
+    CCRect scaledRectForGID(unsigned int gid);
+
+    // GIDs the array holds, fixed when the array was taken over: cell
+    // indices at or beyond it are never read, whatever the layer size says.
+    unsigned int m_uTileCount = 0;
+    bool m_bTilesSetUp = false;
+};
+
+} // namespace engine
