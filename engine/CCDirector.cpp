@@ -50,7 +50,9 @@ public:
     float contentScaleFactor() const override { return s_SharedDirector->getContentScaleFactor(); }
     CCPoint convertToGL(const CCPoint& point) const override { return s_SharedDirector->convertToGL(point); }
     void designSizeChanged(const CCSize& designSize) override { s_SharedDirector->designSizeChanged(designSize); }
-    bool drawsInto(const CCEGLViewProtocol* view) const override { return s_SharedDirector->getOpenGLView() == view; }
+    bool drawsInto(const CCEGLViewProtocol* view) const override {
+        return view && s_SharedDirector->getOpenGLView() == view;
+    }
     double runningSeconds() const override {
         return s_SharedDirector->getTotalFrames() * s_SharedDirector->getAnimationInterval();
     }

@@ -144,3 +144,36 @@ test('clone of a node without a copy operation raises instead of stopping', func
   assertThrows(function () { cc.Node.prototype.clone.call({}); }, 'Invalid Native Object');
   assertEq(n.getTag(), -1, 'the node is untouched');
 });
+
+test('__associateObjWithNative moves a native to another script object', function () {
+  assertEq(__associateObjWithNative.length, 2);
+  var holder = new cc.Node();
+  holder.setTag(7);
+  var target = {};
+  // Any count but two, or a holder without a native, changes nothing.
+  __associateObjWithNative(target);
+  __associateObjWithNative(target, holder, 3);
+  __associateObjWithNative(target, {});
+  assertEq(holder.getTag(), 7);
+  __associateObjWithNative(target, holder);
+  // The native now answers through the new object; the holder is a plain object.
+  assertEq(cc.Node.prototype.getTag.call(target), 7);
+  assertThrows(function () { holder.getTag(); }, 'Invalid Native Object');
+  var parent = new cc.Node();
+  parent.addChild(cc.Node.create());
+  var child = parent.getChildren()[0];
+  var other = {};
+  __associateObjWithNative(other, child);
+  assert(parent.getChildren()[0] === other, 'a lookup of the native gives the new object');
+  gc();
+  assertEq(cc.Node.prototype.getParent.call(other), parent);
+});
+
+test('the second constructor of sets makes empty sets and nothing with arguments', function () {
+  var C = cc.Set.prototype.constructor;
+  assert(C !== cc.Set, 'a constructor of its own');
+  var s = C();
+  assertEq(s.count(), 0);
+  assert(s instanceof cc.Set);
+  assertEq(C(1), null);
+});
