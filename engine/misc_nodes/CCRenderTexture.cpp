@@ -407,8 +407,8 @@ bool CCRenderTexture::saveToFile(const char* szFilePath) {
     return ok;
 }
 
-bool CCRenderTexture::saveToFile(const char* name, CCImage::EImageFormat format) {
-    CCAssert(format == CCImage::kFmtJpg || format == CCImage::kFmtPng,
+bool CCRenderTexture::saveToFile(const char* name, eImageFormat format) {
+    CCAssert(format == kCCImageFormatJPEG || format == kCCImageFormatPNG,
              "the image can only be saved as JPG or PNG format");
     if (!usable()) {
         return false;

@@ -22,6 +22,13 @@ namespace engine {
 
 class CCSprite;
 
+// The file formats saveToFile(name, format) accepts; the name decides the
+// encoding all the same.
+enum eImageFormat : int {
+    kCCImageFormatJPEG = 0,
+    kCCImageFormatPNG = 1,
+};
+
 class CCRenderTexture : public CCNode {
 public:
     CCRenderTexture();
@@ -58,7 +65,7 @@ public:
     // At the path as given, alpha kept; PNG when it contains ".png", else JPEG.
     bool saveToFile(const char* szFilePath);
     // Under the writable path, without alpha; the name decides the encoding.
-    bool saveToFile(const char* name, CCImage::EImageFormat format);
+    bool saveToFile(const char* name, eImageFormat format);
 
     // Application life-cycle notices: the contents are not kept.
     void listenToBackground(CCObject* obj);

@@ -315,13 +315,13 @@ TEST_F(SpecialNodeRenderTest, SavingByNameWritesUnderTheWritablePathWithoutAlpha
     rt->clear(1, 0, 0, 1);
     const struct {
         const char* name;
-        CCImage::EImageFormat format;
+        eImageFormat format;
         bool png;
     } cases[] = {
-        {"a.png", CCImage::kFmtPng, true},
-        {"b.png", CCImage::kFmtJpg, true},
-        {"c.jpg", CCImage::kFmtPng, false},
-        {"d.jpg", CCImage::kFmtJpg, false},
+        {"a.png", kCCImageFormatPNG, true},
+        {"b.png", kCCImageFormatJPEG, true},
+        {"c.jpg", kCCImageFormatPNG, false},
+        {"d.jpg", kCCImageFormatJPEG, false},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(rt->saveToFile(c.name, c.format)) << c.name;
@@ -351,7 +351,7 @@ TEST_F(SpecialNodeRenderTest, AReadBackThatCannotBeMadeGivesNoImageAndAFailedSav
     EXPECT_EQ(rt->newCCImage(true), nullptr);
     const std::string path = root + "/none.png";
     EXPECT_FALSE(rt->saveToFile(path.c_str()));
-    EXPECT_FALSE(rt->saveToFile("none.png", CCImage::kFmtPng));
+    EXPECT_FALSE(rt->saveToFile("none.png", kCCImageFormatPNG));
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -373,7 +373,7 @@ TEST_F(SpecialNodeRenderTest, OneMadeWithoutInitDrawsNothingAndRefusesItsUses) {
     EXPECT_TRUE(refused([&] { rt->clear(1, 0, 0, 1); }, message));
     EXPECT_TRUE(refused([&] { rt->end(); }, message));
     EXPECT_TRUE(refused([&] { rt->saveToFile("x.png"); }, message));
-    EXPECT_TRUE(refused([&] { rt->saveToFile("x.png", CCImage::kFmtPng); }, message));
+    EXPECT_TRUE(refused([&] { rt->saveToFile("x.png", kCCImageFormatPNG); }, message));
     EXPECT_FALSE(std::filesystem::exists(writable + "x.png"));
     rt->release();
 }
