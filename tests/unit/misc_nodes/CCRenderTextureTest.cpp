@@ -133,6 +133,24 @@ TEST_F(SpecialNodeRenderTest, TheSpriteShowsTheTextureFlippedAndIsItsChild) {
     EXPECT_FALSE(rt->isAutoDraw());
 }
 
+TEST_F(SpecialNodeRenderTest, TheTextureHasThePixelSizeAndBeginItsViewport) {
+    director->setContentScaleFactor(2);
+    CCRenderTexture* rt = CCRenderTexture::create(100, 50);
+    ASSERT_NE(rt, nullptr);
+    CCTexture2D* texture = rt->getSprite()->getTexture();
+    EXPECT_EQ(texture->getContentSizeInPixels().width, 200);
+    EXPECT_EQ(texture->getContentSizeInPixels().height, 100);
+    rt->begin();
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    rt->end();
+    EXPECT_EQ(viewport[0], 0);
+    EXPECT_EQ(viewport[1], 0);
+    EXPECT_EQ(viewport[2], 200);
+    EXPECT_EQ(viewport[3], 100);
+    director->setContentScaleFactor(1);
+}
+
 // --- Drawing and reading back ---------------------------------------------------
 
 TEST_F(SpecialNodeRenderTest, AClearReadsBackExactly) {
