@@ -2,6 +2,12 @@
 // number (so parallel tests do not meet), programs run with an argument
 // vector (xdotool), and the shared view closed again when the test ends.
 // Skips when Xvfb or xdotool is not installed.
+//
+// Closing the window on a real display unloads the GL driver SDL loaded for
+// it; what the driver keeps until exit would then be reported from an
+// unknown module, past the leak suppressions of system libraries. The
+// fixture keeps every library loaded before the view closes, so their leaks
+// stay named (and suppressed).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+#include <link.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +79,7 @@ protected:
         setenv("DISPLAY", display.c_str(), 1);
     }
     void TearDown() override {
+        keepLoadedLibraries();
         CCEGLView::destroySharedView();
         if (xvfb > 0) {
             kill(xvfb, SIGTERM);
@@ -86,6 +95,20 @@ protected:
             view->pollEvents();
             usleep(5 * 1000);
         }
+    }
+
+    // Marks every shared library loaded now as never to be unloaded.
+    static void keepLoadedLibraries() {
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void*) {
+                if (info->dlpi_name && info->dlpi_name[0] == '/') {
+                    // RTLD_NOLOAD only marks a library that is loaded; the
+                    // extra reference is kept on purpose.
+                    (void)dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+                }
+                return 0;
+            },
+            nullptr);
     }
 
     std::string display = ":99";
