@@ -191,3 +191,22 @@ out("quick_http", "gzip.http", b"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nCo
 out("quick_http", "not_found.http", b"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nno!")
 out("quick_http", "cut.http", b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this")
 out("quick_http", "http10_close.http", b"HTTP/1.0 200 OK\r\n\r\nuntil the end")
+
+
+# Keyboard steps for the text field: 0 text, 1 composition (each with a
+# length byte), 2 Backspace, 3 Return (keypad Enter with the top bit), 4
+# attach again, 5 secure entry switched.
+def typed(text):
+    return bytes([0, len(text)]) + text
+
+
+def composed(text):
+    return bytes([1, len(text)]) + text
+
+
+out("text_input", "word.keys", typed(b"hello") + b"\x02" + typed(b" you") + b"\x03")
+out("text_input", "utf8_backspaces.keys", typed(b"a\xc3\xa9") + b"\x02\x02\x02")
+out("text_input", "composition.keys", composed(b"e") + composed(b"e'") + typed(b"\xc3\xa9") + composed(b""))
+out("text_input", "line_end_inside.keys", b"\x05" + typed(b"ab\ncd") + b"\x04" + typed(b"\xc3\xa4\xc3\xb6")
+    + b"\x05\x02\x83")
+out("text_input", "no_lead_byte.keys", typed(b"\x80\x80\x80") + b"\x02\x02" + typed(b"\xe2\x80") + b"\x02")

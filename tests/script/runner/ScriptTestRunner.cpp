@@ -11,6 +11,10 @@
 // 'cancelled') sends touches through the director's touch dispatcher as the
 // view would, one CCTouch per id while it is down.
 //
+// typeText(text) types the text into the view openView made, as one SDL
+// text-input event ("\n" as the Return key); keyboardState() tells whether
+// SDL text input runs and the keyboard is shown ({textInput, shown}).
+//
 // Usage: velmo_script_tests FILE.js
 #include "FixedClock.h"
 #include "PythonPeer.h"
@@ -40,9 +44,12 @@
 #include "touch_dispatcher/CCTouch.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -404,6 +411,51 @@ bool setEnvNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
+// typeText(text): the view handles the text as a keyboard types it: the
+// line ends as the Return key, the rest as text-input events. Needs openView.
+bool typeTextNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    std::string text;
+    if (argc != 1 || !g_view || !jsval_to_std_string(cx, args[0], &text)) {
+        JS_ReportErrorUTF8(cx, "typeText(text) after openView");
+        return false;
+    }
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        SDL_Event event{};
+        if (!piece.empty()) {
+            event.type = SDL_TEXTINPUT;
+            std::strncpy(event.text.text, piece.c_str(), sizeof(event.text.text) - 1);
+            g_view->handleEvent(event);
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        event = SDL_Event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = SDLK_RETURN;
+        g_view->handleEvent(event);
+        start = end + 1;
+    }
+    args.rval().setUndefined();
+    return true;
+}
+
+// keyboardState(): {textInput: SDL text input runs, shown: the view's keyboard is shown}.
+bool keyboardStateNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    JS::RootedObject state(cx, JS_NewPlainObject(cx));
+    JS::RootedValue textInput(cx, JS::BooleanValue(SDL_IsTextInputActive() == SDL_TRUE));
+    JS::RootedValue shown(cx, JS::BooleanValue(g_view && g_view->isKeyboardShown()));
+    if (!state || !JS_SetProperty(cx, state, "textInput", textInput) || !JS_SetProperty(cx, state, "shown", shown)) {
+        return false;
+    }
+    args.rval().setObject(*state);
+    return true;
+}
+
 // The application object a game has: scripts ask it for the platform and
 // the language.
 class RunnerApplication : public engine::CCApplication {
@@ -424,6 +476,8 @@ void registerTestHelpers(JSContext* cx, JS::HandleObject global) {
     JS_DefineFunction(cx, global, "httpPeer", JSB_NATIVE(httpPeerNative), 0, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "waitFor", JSB_NATIVE(waitForNative), 2, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "gc", JSB_NATIVE(gcNative), 0, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "typeText", JSB_NATIVE(typeTextNative), 1, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "keyboardState", JSB_NATIVE(keyboardStateNative), 0, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "__fail", JSB_NATIVE(failNative), 2, JSPROP_PERMANENT);
 }
 
