@@ -234,9 +234,9 @@ void WebSocket::onSubThreadStarted() {
     info.uid = -1;
     info.user = this;
     // The peer's certificate and host name are checked against the
-    // configured bundle alone.
+    // configured bundle alone, read only for a connection that uses TLS.
     info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_DISABLE_OS_CA_CERTS;
-    info.client_ssl_ca_filepath = m_caFile.c_str();
+    info.client_ssl_ca_filepath = m_address.tls ? m_caFile.c_str() : nullptr;
     lws_context* context = lws_create_context(&info);
     if (!context) {
         return; // the loop ends at once; the end reports the failure
