@@ -191,3 +191,39 @@ out("quick_http", "gzip.http", b"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nCo
 out("quick_http", "not_found.http", b"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nno!")
 out("quick_http", "cut.http", b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this")
 out("quick_http", "http10_close.http", b"HTTP/1.0 200 OK\r\n\r\nuntil the end")
+
+# What a WebSocket peer sends after its handshake: server frames (unmasked),
+# whole, in fragments, with control frames between, and broken ones.
+def ws_frame(opcode, payload, fin=True, rsv=0, mask=None):
+    head = bytes([(0x80 if fin else 0) | rsv | opcode])
+    n = len(payload)
+    masked = 0x80 if mask else 0
+    if n < 126:
+        head += bytes([masked | n])
+    elif n < 65536:
+        head += bytes([masked | 126]) + struct.pack(">H", n)
+    else:
+        head += bytes([masked | 127]) + struct.pack(">Q", n)
+    if mask:
+        payload = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+        head += mask
+    return head + payload
+
+
+close_frame = ws_frame(8, struct.pack(">H", 1000))
+out("websocket", "text_and_binary.bin", ws_frame(1, b"hello") + ws_frame(2, b"\x00\x01\x02") + close_frame)
+out("websocket", "fragments.bin", ws_frame(1, b"ab", False) + ws_frame(0, b"cd", False) + ws_frame(0, b"ef")
+    + ws_frame(2, b"\x01", False) + ws_frame(0, b"\x02\x03"))
+out("websocket", "ping_between_fragments.bin", ws_frame(1, b"ab", False) + ws_frame(9, b"p") + ws_frame(0, b"cd"))
+out("websocket", "utf8_text.bin", ws_frame(1, "caf\u00e9 \u6e38".encode()) + ws_frame(1, b""))
+out("websocket", "length16.bin", ws_frame(2, bytes(i % 251 for i in range(300))))
+out("websocket", "length64.bin", ws_frame(2, bytes(70000)))
+out("websocket", "length_past_limit.bin", b"\x82\x7f" + struct.pack(">Q", 1 << 40) + b"\x00" * 16)
+out("websocket", "cut_payload.bin", b"\x81\x0aabc")
+out("websocket", "bad_opcode.bin", ws_frame(3, b"x") + ws_frame(1, b"after"))
+out("websocket", "masked_by_peer.bin", ws_frame(1, b"masked", mask=b"\x01\x02\x03\x04"))
+out("websocket", "reserved_bits.bin", ws_frame(1, b"rsv", rsv=0x40))
+out("websocket", "continuation_first.bin", ws_frame(0, b"xy") + ws_frame(1, b"z"))
+out("websocket", "bad_utf8.bin", ws_frame(1, b"\xff\xfe"))
+out("websocket", "close_with_reason.bin", ws_frame(8, struct.pack(">H", 4000) + b"bye") + ws_frame(1, b"late"))
+out("websocket", "long_control.bin", ws_frame(9, bytes(200)))

@@ -4,6 +4,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <cstdio>
+#include <string>
 
 namespace engine::extension {
 
@@ -14,6 +15,8 @@ struct Store {
     sqlite3_stmt* read = nullptr;
     sqlite3_stmt* write = nullptr;
     sqlite3_stmt* remove = nullptr;
+    // The value the last read found, valid until the next read.
+    std::string value;
     bool open = false;
 };
 
@@ -87,7 +90,17 @@ const char* localStorageGetItem(const char* key) {
     if (codes != SQLITE_OK && codes != SQLITE_ROW && codes != SQLITE_DONE) {
         report("Error in localStorage.getItem()");
     }
-    return reinterpret_cast<const char*>(sqlite3_column_text(s.read, 0));
+    const unsigned char* text = sqlite3_column_text(s.read, 0);
+    const char* found = nullptr;
+    if (text) {
+        s.value.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(s.read, 0)));
+        found = s.value.c_str();
+    }
+    // A statement left on its row keeps the file's read lock, and no other
+    // process could write the file until the next read: the value is kept
+    // here and the statement ends now.
+    sqlite3_reset(s.read);
+    return found;
 }
 
 void localStorageRemoveItem(const char* key) {

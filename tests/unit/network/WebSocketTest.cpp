@@ -386,14 +386,18 @@ TEST_F(WebSocketTest, ASendWhileTheHandshakeIsHeldIsLost) {
 }
 
 TEST_F(WebSocketTest, ARefusedPortGivesAnErrorThenACloseAFrameLater) {
-    Recorder& recorder = newRecorder();
-    WebSocket* ws = open("ws://127.0.0.1:" + std::to_string(closedPort()) + "/", recorder);
-    ASSERT_TRUE(pumpUntil([&] { return recorder.count("close") == 1; })) << recorder.kinds();
-    pumpFor(0.1);
-    EXPECT_EQ(recorder.kinds(), "error close");
-    EXPECT_EQ(recorder.events[0].error, WebSocket::kErrorConnectionFailure);
-    EXPECT_GT(recorder.events[1].frame, recorder.events[0].frame);
-    EXPECT_EQ(ws->getReadyState(), WebSocket::kStateClosed);
+    const std::string port = std::to_string(closedPort());
+    // A refused connection, and one the library cannot even begin (no host).
+    for (const std::string& url : {"ws://127.0.0.1:" + port + "/", "ws://:" + port + "/"}) {
+        Recorder& recorder = newRecorder();
+        WebSocket* ws = open(url, recorder);
+        ASSERT_TRUE(pumpUntil([&] { return recorder.count("close") == 1; })) << url << ": " << recorder.kinds();
+        pumpFor(0.1);
+        EXPECT_EQ(recorder.kinds(), "error close") << url;
+        EXPECT_EQ(recorder.events[0].error, WebSocket::kErrorConnectionFailure) << url;
+        EXPECT_GT(recorder.events[1].frame, recorder.events[0].frame) << url;
+        EXPECT_EQ(ws->getReadyState(), WebSocket::kStateClosed) << url;
+    }
 }
 
 TEST_F(WebSocketTest, PeerCloseGivesOneCloseAndTheThreadEnds) {
@@ -453,9 +457,10 @@ TEST_F(WebSocketTest, TlsPeersAreCheckedAgainstTheConfiguredCertificates) {
         PythonPeer* peer;
         const char* expected;
     } cases[] = {
-        {"", good.get(), "error close"},        // the test CA is not in the system bundle
-        {"ca.pem", good.get(), "open message"}, // trusted, and named for the host
-        {"ca.pem", other.get(), "error close"}, // trusted, but for another host name
+        {"", good.get(), "error close"},            // the test CA is not in the system bundle
+        {"ca.pem", good.get(), "open message"},     // trusted, and named for the host
+        {"ca.pem", other.get(), "error close"},     // trusted, but for another host name
+        {"missing.pem", good.get(), "error close"}, // no certificates to check against: no context
     };
     for (const Case& c : cases) {
         if (*c.ca) {

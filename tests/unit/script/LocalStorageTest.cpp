@@ -1,19 +1,77 @@
 // sys.localStorage over "jsb.sqlite" in the writable directory: the script
 // functions' table, UTF-8 text both ways, the store closed and opened again
-// by a host reset, and the file as another process (the sqlcipher tool,
-// without a key) sees and writes it.
+// by a host reset, and the file as other processes see and write it: the
+// sqlcipher tool without a key, and a second process of this binary through
+// the store module while the first keeps its connection.
 #include "ScriptTestSupport.h"
 
 #include "storage/LocalStorage.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace engine::test {
 namespace {
 
 using engine::extension::localStorageIsOpen;
+
+// Started as the second process by the tests below: acts on the store
+// before any test runs and exits with a code that says what it found.
+struct ChildRole {
+    ChildRole() {
+        const char* role = std::getenv("VELMO_TEST_LOCALSTORAGE_ROLE");
+        const char* file = std::getenv("VELMO_TEST_LOCALSTORAGE_FILE");
+        if (!role || !file) {
+            return;
+        }
+        if (std::strcmp(role, "read-and-write") != 0) {
+            _exit(99);
+        }
+        using namespace engine::extension;
+        localStorageInit(file);
+        int code = 0;
+        const char* kept = localStorageGetItem("kept");
+        code |= kept && std::strcmp(kept, "by the first process") == 0 ? 0 : 1;
+        localStorageSetItem("from the second", "\xc3\xa9");
+        const char* written = localStorageGetItem("from the second");
+        code |= written && std::strcmp(written, "\xc3\xa9") == 0 ? 0 : 2;
+        localStorageFree();
+        _exit(code); // no test of this binary runs in the child
+    }
+} childRole;
+
+int runChild(const std::string& role, const std::string& file) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        env.emplace_back(*e);
+    }
+    env.push_back("VELMO_TEST_LOCALSTORAGE_ROLE=" + role);
+    env.push_back("VELMO_TEST_LOCALSTORAGE_FILE=" + file);
+    std::vector<char*> envp;
+    for (auto& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    char exe[] = "/proc/self/exe";
+    char* argv[] = {exe, nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, exe, nullptr, nullptr, argv, envp.data()) != 0) {
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
 
 // What the sqlcipher tool prints for sql on file, opened without a key.
 std::string sqlcipher(const std::string& file, const std::string& sql) {
@@ -110,6 +168,17 @@ TEST_F(LocalStorageTest, AnotherProcessReadsAndWritesTheUnkeyedFile) {
     EXPECT_EQ(sqlcipher(file(), "SELECT value FROM data WHERE key='from script';"), "written by the host\n");
     EXPECT_EQ(sqlcipher(file(), "INSERT INTO data VALUES ('from the tool', 'caf\xc3\xa9');"), "");
     EXPECT_EQ(evalString("sys.localStorage.getItem('from the tool')"), "caf\xc3\xa9");
+}
+
+TEST_F(LocalStorageTest, ASecondProcessReadsAndWritesWhileTheFirstKeepsItsConnection) {
+    // The child really takes its role (a whole test run would exit 0 or 1).
+    ASSERT_EQ(runChild("no-such-role", file()), 99);
+    run("sys.localStorage.setItem('kept', 'by the first process')");
+    // A read that found its row holds no lock on the file afterwards.
+    EXPECT_EQ(evalString("sys.localStorage.getItem('kept')"), "by the first process");
+    EXPECT_EQ(runChild("read-and-write", file()), 0) << "1: the value was not read, 2: the write was lost";
+    EXPECT_TRUE(evalBool("sys.localStorage.getItem('from the second') === '\\u00e9'"));
+    EXPECT_EQ(evalString("sys.localStorage.getItem('kept')"), "by the first process");
 }
 
 TEST_F(LocalStorageTest, SysAndLocalStorageAreFreshPlainObjects) {
