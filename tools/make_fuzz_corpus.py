@@ -227,3 +227,31 @@ out("websocket", "continuation_first.bin", ws_frame(0, b"xy") + ws_frame(1, b"z"
 out("websocket", "bad_utf8.bin", ws_frame(1, b"\xff\xfe"))
 out("websocket", "close_with_reason.bin", ws_frame(8, struct.pack(">H", 4000) + b"bye") + ws_frame(1, b"late"))
 out("websocket", "long_control.bin", ws_frame(9, bytes(200)))
+
+# "jsb.sqlite" files as another program may have left them: the store's own
+# shape with rows, an empty file, other shapes of the table, damaged bytes.
+def sqlite_file(statements):
+    import sqlite3
+    import tempfile
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, "jsb.sqlite")
+        db = sqlite3.connect(path)
+        for s in statements:
+            db.execute(s)
+        db.commit()
+        db.close()
+        with open(path, "rb") as f:
+            return f.read()
+
+
+store = sqlite_file(["CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT)",
+                     "INSERT INTO data VALUES ('key', 'stored'), ('other', 'caf\u00e9')"])
+out("local_storage", "store.sqlite", store)
+out("local_storage", "empty.sqlite", b"")
+out("local_storage", "blob_value.sqlite", sqlite_file(["CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT)",
+                                                       "INSERT INTO data VALUES ('key', x'00ff00fe')"]))
+out("local_storage", "other_columns.sqlite", sqlite_file(["CREATE TABLE data(x INTEGER)"]))
+out("local_storage", "view.sqlite", sqlite_file(["CREATE TABLE t(a)", "CREATE VIEW data AS SELECT a FROM t"]))
+out("local_storage", "not_a_database.sqlite", b"this is a text file, not a database\n")
+out("local_storage", "cut.sqlite", store[: len(store) // 2])
+out("local_storage", "damaged_page.sqlite", store[:1100] + b"\xff" * 64 + store[1164:])
