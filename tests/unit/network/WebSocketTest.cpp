@@ -402,6 +402,9 @@ TEST_F(WebSocketTest, ARefusedPortGivesAnErrorThenACloseAFrameLater) {
 
 TEST_F(WebSocketTest, PeerCloseGivesOneCloseAndTheThreadEnds) {
     auto peer = startPeer();
+    // A thread started and joined first: a sanitizer's runtime starts a
+    // helper thread of its own, for good, at a process's first thread.
+    std::thread([] {}).join();
     const size_t threadsBefore = entries("/proc/self/task");
     Recorder& recorder = newRecorder();
     WebSocket* ws = open("ws://127.0.0.1:" + std::to_string(peer->port()) + "/close", recorder);
