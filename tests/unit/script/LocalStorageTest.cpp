@@ -2,7 +2,8 @@
 // functions' table, UTF-8 text both ways, the store closed and opened again
 // by a host reset, and the file as other processes see and write it: the
 // sqlcipher tool without a key, and a second process of this binary through
-// the store module while the first keeps its connection.
+// the store module while the first keeps its connection; and SQLCipher as
+// the one SQLite library in the process.
 #include "ScriptTestSupport.h"
 
 #include "storage/LocalStorage.h"
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -179,6 +182,15 @@ TEST_F(LocalStorageTest, ASecondProcessReadsAndWritesWhileTheFirstKeepsItsConnec
     EXPECT_EQ(runChild("read-and-write", file()), 0) << "1: the value was not read, 2: the write was lost";
     EXPECT_TRUE(evalBool("sys.localStorage.getItem('from the second') === '\\u00e9'"));
     EXPECT_EQ(evalString("sys.localStorage.getItem('kept')"), "by the first process");
+}
+
+TEST(LocalStorageLibraryTest, OnlySqlcipherProvidesTheSqliteFunctions) {
+    // A second SQLite library exports the same names, and which one a call
+    // reaches would depend on the load order.
+    std::ifstream maps("/proc/self/maps");
+    std::string text((std::istreambuf_iterator<char>(maps)), {});
+    EXPECT_NE(text.find("libsqlcipher.so"), std::string::npos);
+    EXPECT_EQ(text.find("libsqlite3.so"), std::string::npos);
 }
 
 TEST_F(LocalStorageTest, SysAndLocalStorageAreFreshPlainObjects) {
