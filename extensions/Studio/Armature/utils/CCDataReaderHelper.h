@@ -143,6 +143,8 @@ public:
     void setLoaderHook(std::function<void(const std::string&)> hook);
     // Loader threads started and not yet joined, process-wide.
     static int loaderThreadCount();
+    // Decoded files waiting for the completion step.
+    size_t resultsWaiting() const { return m_results.size(); }
 
 private:
     CCDataReaderHelper();
