@@ -65,7 +65,7 @@ float elasticInOut(float t, const float* params) {
     if (v < 0) {
         return -0.5f * std::pow(2.0f, 10 * v) * std::sin((v - s) * kTwoPi / period);
     }
-    return std::pow(2.0f, -10 * v) * std::sin((v - s) * kTwoPi / period) * 0.5f + 1;
+    return 0.5f * std::pow(2.0f, -10 * v) * std::sin((v - s) * kTwoPi / period) + 1;
 }
 
 } // namespace
@@ -86,8 +86,7 @@ float CCTweenFunction::tweenTo(float time, CCTweenType type, float* easingParams
         if (u < 1) {
             return 0.5f * u * u;
         }
-        const float w = u - 1;
-        return -0.5f * (w * (w - 2) - 1);
+        return -0.5f * ((u - 1) * (u - 3) - 1);
     }
 
     case kCCTweenCubicEaseIn: return t * t * t;
@@ -106,7 +105,7 @@ float CCTweenFunction::tweenTo(float time, CCTweenType type, float* easingParams
     case kCCTweenQuartEaseIn: return t * t * t * t;
     case kCCTweenQuartEaseOut: {
         const float w = t - 1;
-        return -(w * w * w * w - 1);
+        return 1 - w * w * w * w;
     }
     case kCCTweenQuartEaseInOut: {
         if (u < 1) {
@@ -130,14 +129,14 @@ float CCTweenFunction::tweenTo(float time, CCTweenType type, float* easingParams
     }
 
     case kCCTweenExpoEaseIn: return t == 0 ? 0 : std::pow(2.0f, 10 * (t - 1)) - 0.001f;
-    case kCCTweenExpoEaseOut: return t == 1 ? 1 : -std::pow(2.0f, -10 * t) + 1;
+    case kCCTweenExpoEaseOut: return t == 1 ? 1 : 1 - std::pow(2.0f, -10 * t);
     case kCCTweenExpoEaseInOut:
         if (u < 1) {
             return 0.5f * std::pow(2.0f, 10 * (u - 1));
         }
-        return 0.5f * (-std::pow(2.0f, -10 * (u - 1)) + 2);
+        return 0.5f * (2 - std::pow(2.0f, -10 * (u - 1)));
 
-    case kCCTweenCircEaseIn: return static_cast<float>(-1 * (std::sqrt(static_cast<double>(1 - t * t)) - 1));
+    case kCCTweenCircEaseIn: return static_cast<float>(1 - std::sqrt(static_cast<double>(1 - t * t)));
     case kCCTweenCircEaseOut: {
         const float w = t - 1;
         return static_cast<float>(std::sqrt(static_cast<double>(1 - w * w)));
@@ -162,19 +161,19 @@ float CCTweenFunction::tweenTo(float time, CCTweenType type, float* easingParams
     case kCCTweenBackEaseInOut: {
         constexpr float k = 2.5949095f;
         if (u < 1) {
-            return 0.5f * (u * u * ((k + 1) * u - k));
+            return 0.5f * u * u * ((k + 1) * u - k);
         }
         const float w = u - 2;
-        return 0.5f * (w * w * ((k + 1) * w + k)) + 1;
+        return 0.5f * w * w * ((k + 1) * w + k) + 1;
     }
 
     case kCCTweenBounceEaseIn: return 1 - bounce(1 - t);
     case kCCTweenBounceEaseOut: return bounce(t);
     case kCCTweenBounceEaseInOut:
         if (t < 0.5f) {
-            return 0.5f * (1 - bounce(1 - t * 2));
+            return 0.5f * (1 - bounce(1 - 2 * t));
         }
-        return bounce(t * 2 - 1) * 0.5f + 0.5f;
+        return 0.5f * bounce(2 * t - 1) + 0.5f;
 
     case kCCTweenSineEaseInOut:
     default: return -0.5f * (std::cos(kPi * t) - 1);
