@@ -12,8 +12,8 @@ from __future__ import annotations
 
 import dataclasses
 
-from tables import (ANY_PAIRED, CONTAINER_RE, GENERATED_ATTRS, IGNORED, OUT_LOCALS, RESULTS, SCALARS, UNSUPPLIED,
-                    Body, ClassDef, Function, ObjectDef, Pending, Property, Signature, TableError, Types)
+from tables import (ANY_PAIRED, CONTAINER_RE, GENERATED_ATTRS, IGNORED, INOUT, OUT_LOCALS, RESULTS, SCALARS,
+                    UNSUPPLIED, Body, ClassDef, Function, ObjectDef, Pending, Property, Signature, TableError, Types)
 
 
 class Context:
@@ -48,6 +48,8 @@ class Context:
             return "ignored"
         if t in OUT_LOCALS:
             return "outlocal"
+        if t in INOUT:
+            return "inout"
         if t in ANY_PAIRED:
             return "anypaired"
         m = CONTAINER_RE.match(t)
@@ -93,8 +95,10 @@ class Context:
         kind = self.kind_of(t)
         if t == "cstr":
             return "const char*"
-        if t == "fontdef*":
-            return "engine::ccFontDefinition*"
+        if kind == "scalar" and t.endswith("*") and not SCALARS[t][0].endswith("*"):
+            return f"{SCALARS[t][0]}*"  # a record converted into a local, passed by address
+        if kind == "inout":
+            return f"const {INOUT[t][0]}&"  # whole, so the guard can compare a count with its length
         if kind == "outlocal":
             return f"{OUT_LOCALS[t]}*"
         if kind == "ignored":
@@ -217,6 +221,16 @@ class ClassEmitter:
             self.w(f"{indent}{OUT_LOCALS[p.type]} {local} = {zero};  // counted, never read; the native writes it")
             self.casts[i] = f"&{local}"
             return
+        if kind == "inout":
+            ctype, helper, back = INOUT[p.type]
+            self.w(f"{indent}{ctype} {local};")
+            if sequential:
+                self.w(f"{indent}if (!jsb::{helper}(cx, args[{i}], &{local})) break;")
+            else:
+                self.w(f"{indent}{guard}ok &= jsb::{helper}(cx, args[{i}], &{local});")
+            self.casts[i] = f"{local}.data()"
+            self.writebacks.append(f"jsb::{back}(cx, args[{i}], {local})")
+            return
         if kind == "anypaired":
             # Any paired object stands in; the native receives null.
             self.w(f"{indent}engine::{p.type[:-1]}* {local} = nullptr;")
@@ -273,24 +287,33 @@ class ClassEmitter:
                 conv = f"jsb::toUnboundNative(cx, args[{i}], ok)"
             self.refuse_unless(conv, guard, fname, fn, sequential, indent)
 
-    def call_args(self, sig: Signature) -> str:
+    def call_args(self, sig: Signature, for_guard: bool = False) -> str:
+        """The native's arguments; a guard gets in-out locals whole, so it can
+        compare a count with the array's length."""
         parts = []
         for i, p in enumerate(sig.params):
-            if i in self.casts:
+            if for_guard and p.type in INOUT:
+                parts.append(f"arg{i}")
+            elif i in self.casts:
                 parts.append(self.casts[i])
             elif p.type == "cstr":
                 parts.append(f"arg{i}.c_str()")
-            elif p.type == "fontdef*":
+            elif p.type in SCALARS and p.type.endswith("*") and not SCALARS[p.type][0].endswith("*"):
+                # A record kind converted into a local: the native takes its address.
                 parts.append(f"&arg{i}")
             else:
                 parts.append(f"arg{i}")
         return ", ".join(parts)
 
+    def emit_writebacks(self, indent: str) -> None:
+        for back in self.writebacks:
+            self.w(f"{indent}if (!{back}) return false;  // the array went back to the script")
+
     def emit_call(self, fn: Function, sig: Signature, indent: str) -> None:
         target = f"{self.cd.cxx}::" if fn.static else "cobj->"
         call = f"{target}{sig.native}({self.call_args(sig)})"
         if fn.guard:
-            guard_args = ", ".join(a for a in ("cx", "" if fn.static else "cobj", self.call_args(sig)) if a)
+            guard_args = ", ".join(a for a in ("cx", "" if fn.static else "cobj", self.call_args(sig, True)) if a)
             self.w(f"{indent}if (!{fn.guard}({guard_args})) return false;  // refused; the guard raised")
         res = sig.result
         if res == "ownedbytes":
@@ -302,12 +325,16 @@ class ClassEmitter:
             return
         if res in ("void", "none"):
             self.w(f"{indent}{call};")
+            self.emit_writebacks(indent)
             self.w(f"{indent}args.rval().setUndefined();")
             self.w(f"{indent}return true;")
             return
         kind = self.ctx.result_kind(res)
+        if self.writebacks and kind != "scalar":
+            raise TableError(f"{sig.native}: an in-out parameter needs a void or scalar result")
         if kind == "scalar":
             self.w(f"{indent}auto&& ret = {call};")
+            self.emit_writebacks(indent)
             self.w(f"{indent}return jsb::{RESULTS[res]}(cx, ret, args.rval());")
         elif kind == "enum":
             self.w(f"{indent}auto ret = {call};")
@@ -373,6 +400,7 @@ class ClassEmitter:
         sig = fn.signatures[0]
         n = len(sig.params)
         self.casts = {}
+        self.writebacks = []
         self.w(f"    if (argc != {n}) {{")
         self.w(f"        {self.count_error(fn, n)}")
         self.w("    }")
@@ -394,6 +422,7 @@ class ClassEmitter:
         n = len(sig.params)
         req = fn.required()
         self.casts = {}
+        self.writebacks = []
         self.w(f"    if ({'argc < ' + str(req) + ' || ' if req else ''}argc > {n}) {{")
         self.w(f"        {self.count_error(fn, req)}")
         self.w("    }")
@@ -408,6 +437,7 @@ class ClassEmitter:
     def emit_overload(self, fn: Function, fname: str) -> None:
         for sig in fn.signatures:
             self.casts = {}
+            self.writebacks = []
             n = len(sig.params)
             shown = ", ".join(p.type for p in sig.params)
             if any(self.ctx.kind_of(p.type) == "unsupplied" for p in sig.params):
