@@ -21,6 +21,16 @@ CCFrameData::CCFrameData()
 
 CCFrameData::~CCFrameData() { delete[] easingParams; }
 
+float* CCFrameData::newEasingParams(const float* values, int count) {
+    if (count <= 0 || values == nullptr) {
+        return nullptr;
+    }
+    // A file may give fewer values than a curve reads.
+    auto* params = new float[std::max(count, kEasingParamsRead)]();
+    std::copy(values, values + count, params);
+    return params;
+}
+
 void CCFrameData::copy(const CCBaseData* baseData) {
     CCBaseData::copy(baseData);
     const auto* frame = dynamic_cast<const CCFrameData*>(baseData);
@@ -33,13 +43,8 @@ void CCFrameData::copy(const CCBaseData* baseData) {
 
     delete[] easingParams;
     easingParams = nullptr;
-    easingParamCount = frame->easingParamCount;
-    if (easingParamCount > 0 && frame->easingParams != nullptr) {
-        easingParams = new float[easingParamCount];
-        std::copy(frame->easingParams, frame->easingParams + easingParamCount, easingParams);
-    } else {
-        easingParamCount = 0;
-    }
+    easingParams = newEasingParams(frame->easingParams, frame->easingParamCount);
+    easingParamCount = easingParams != nullptr ? frame->easingParamCount : 0;
 
     blendFunc = frame->blendFunc;
     tweenFrame = frame->tweenFrame;

@@ -22,6 +22,13 @@ public:
     // flag (not the index or the names).
     void copy(const CCBaseData* baseData) override;
 
+    // The easing curves read parameters up to item 7 whatever the count, so
+    // an array holds at least this many values (0 past the count).
+    static constexpr int kEasingParamsRead = 8;
+    // A new array of the count's values, as easingParams holds them; null
+    // for no values.
+    static float* newEasingParams(const float* values, int count);
+
     // Position on the movement bone's timeline.
     int frameIndex;
     // Frames until the next key frame.
@@ -29,7 +36,8 @@ public:
     // The easing toward the next frame (a CCTweenType).
     int easing;
     int easingParamCount;
-    // easingParamCount values, owned (new[]), or null.
+    // easingParamCount values (at least kEasingParamsRead allocated), owned
+    // (new[]), or null.
     float* easingParams;
     bool tweenFrame;
     // The display shown from this frame on; -1 hides the bone's display.

@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace engine::extension {
 
@@ -144,10 +145,11 @@ CCFrameData* decodeFrame(const Json& json, _DataInfo* dataInfo) {
     }
     const int paramCount = DH::getArrayCount_json(json, "twEP", 0);
     if (paramCount > 0) {
-        frame->easingParams = new float[paramCount];
+        std::vector<float> values(static_cast<size_t>(paramCount));
         for (int i = 0; i < paramCount; ++i) {
-            frame->easingParams[i] = DH::getFloatValueFromArray_json(json, "twEP", i, 0.0f);
+            values[static_cast<size_t>(i)] = DH::getFloatValueFromArray_json(json, "twEP", i, 0.0f);
         }
+        frame->easingParams = CCFrameData::newEasingParams(values.data(), paramCount);
         frame->easingParamCount = paramCount;
     }
     return frame;

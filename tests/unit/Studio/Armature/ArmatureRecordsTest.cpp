@@ -7,6 +7,7 @@
 #include "Studio/Armature/datas/CCArmatureData.h"
 #include "Studio/Armature/datas/CCContourData.h"
 #include "Studio/Armature/datas/CCTextureData.h"
+#include "Studio/Armature/utils/CCTweenFunction.h"
 
 #include <cmath>
 
@@ -178,6 +179,12 @@ TEST_F(ArmatureRecordsTest, FrameCopiesTakeAFreshParameterArrayAndNotTheIndexOrN
     ASSERT_NE(copy.easingParams, source.easingParams);
     source.easingParams[2] = 9;
     EXPECT_EQ(copy.easingParams[2], 0.3f);
+    // The custom curve reads items 1, 3, 5 and 7 of any array: past the
+    // three values they are 0 (and readable).
+    EXPECT_FLOAT_EQ(CCTweenFunction::tweenTo(0.5f, kCCTweenCustomEasing, copy.easingParams), 0.125f * 0.2f);
+    for (int i = 3; i < CCFrameData::kEasingParamsRead; ++i) {
+        EXPECT_EQ(copy.easingParams[i], 0) << i;
+    }
 
     // From a plain record: the frame's own fields stay.
     CCBaseData base;

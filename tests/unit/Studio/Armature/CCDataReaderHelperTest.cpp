@@ -4,6 +4,7 @@
 // under a comma-decimal locale; which failed loads stay unrecorded.
 #include "ArmatureTestSupport.h"
 
+#include "Studio/Armature/utils/CCTweenFunction.h"
 #include "platform/CCCommon.h"
 
 #include <clocale>
@@ -456,11 +457,15 @@ std::vector<EdgeCase> edgeCases() {
              EXPECT_EQ(textureT()->pivotX, 0);
          }},
         {"json easing parameters", true,
-         jsonFrames("1.1", R"({"twE": -1, "twEP": [0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8]}, {"twEP": []})"),
+         jsonFrames("1.1", R"({"twE": -1, "twEP": [0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8]}, {"twEP": []},)"
+                           R"( {"twE": -1, "twEP": [0.5, 0.25]})"),
          [] {
              EXPECT_FRAME(0, EXPECT_EQ(f->easing, -1); EXPECT_EQ(f->easingParamCount, 8);
                           EXPECT_FLOAT_EQ(f->easingParams[7], 0.8f));
              EXPECT_FRAME(1, EXPECT_EQ(f->easingParamCount, 0); EXPECT_EQ(f->easingParams, nullptr));
+             // Fewer values than the curve reads: the rest are 0.
+             EXPECT_FRAME(2, EXPECT_EQ(f->easingParamCount, 2); EXPECT_FLOAT_EQ(
+                              CCTweenFunction::tweenTo(0.5f, kCCTweenCustomEasing, f->easingParams), 0.125f * 0.25f));
          }},
         {"json of wrong kinds reads as absent", true,
          R"({"content_scale": "big", "armature_data": [{"name": 5, "bone_data": {"name": "b"}}, 7, null],)"
