@@ -14,6 +14,7 @@
 #include "Studio/Armature/utils/ArmatureFileText.h"
 #include "Studio/Armature/utils/CCArmatureDataManager.h"
 #include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
 #include "script_support/CCScriptSupport.h"
 
 namespace engine::extension {
@@ -129,6 +130,9 @@ void CCDataReaderHelper::queueRequest(_AsyncStruct* request) {
     if (request->target != nullptr) {
         request->target->retain();
     }
+    // The file utilities are made on first use, without a lock: make them
+    // here, so the loader only ever finds them made.
+    CCFileUtils::sharedFileUtils();
     {
         std::lock_guard<std::mutex> lock(m_requestMutex);
         m_requests.push_back(request);
