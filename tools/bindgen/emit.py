@@ -961,6 +961,8 @@ class Surface:
     members, its constructor's members and its own functions, each in
     definition order (a redefinition keeps its place, as a property does)."""
     objects: dict[str, dict[str, dict[str, str] | str]] = dataclasses.field(default_factory=dict)
+    # The native class whose registration holds each name.
+    owners: dict[str, str] = dataclasses.field(default_factory=dict)
 
     def head(self, path: str, text: str) -> None:
         self.objects.setdefault(path, {})["head"] = text
@@ -985,6 +987,7 @@ class Surface:
 def manifest_class(surface: Surface, ctx: Context, cd: ClassDef) -> None:
     path = cd.path
     surface.replace_object(path)
+    surface.owners[path] = cd.native
     # A class defined as the class definition leaves it: writable,
     # configurable and not enumerable (0).
     surface.head(path, f"{path} class 0 attrs={0 if cd.nsattrs is None else cd.nsattrs}")
@@ -1007,6 +1010,10 @@ def manifest_class(surface: Surface, ctx: Context, cd: ClassDef) -> None:
 
 def manifest_extends(surface: Surface, ctx: Context, cd: ClassDef) -> None:
     path = cd.path
+    if surface.owners.get(path, cd.native) != cd.native:
+        # The name now holds a later class: these rows go on a prototype no
+        # name reaches (the shadowed class's, further up the new one's chain).
+        return
     for fn in cd.extends:
         if not ctx.body_exists(fn.body):
             continue

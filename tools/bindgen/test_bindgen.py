@@ -508,6 +508,25 @@ class OrderTest(unittest.TestCase):
         finally:
             ws.close()
 
+    def test_extension_rows_of_the_shadowed_class_stay_out_of_the_manifest(self):
+        # They go on the first class's prototype, which the name no longer
+        # reaches; the later class's own extension rows are listed.
+        a = "class CCA\nscript Same\nmember one 0 : one() -> void\n" \
+            "extend member blend 2 fixed body=jsb_a_blend args=2\n"
+        b = "class CCB\nscript Same\nparent CCA\nmember two 0 : two() -> void\n" \
+            "extend member tint 1 fixed body=jsb_b_tint args=1\n"
+        order = "registration register_all_engine cc\nCCA\nCCB\n" \
+                "extension register_engine_js_extensions cc\nCCA\nCCB\n"
+        ws = Workspace({"A.tbl": a, "B.tbl": b}, order)
+        try:
+            with open(os.path.join(ws.tables, "types.tbl"), "a") as f:
+                f.write("type CCA a.h\ntype CCB b.h\n")
+            manifest = ws.generate()["manifest.txt"].splitlines()
+            self.assertEqual(manifest, ["cc.Same class 0 attrs=3", "cc.Same.two method 0 attrs=5",
+                                        "cc.Same.ctor method 0 attrs=5", "cc.Same.tint method 1 attrs=6"])
+        finally:
+            ws.close()
+
 
 class ForeignNamespaceTest(unittest.TestCase):
     """A class outside the engine namespace: its declared type, its results and

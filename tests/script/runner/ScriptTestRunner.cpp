@@ -34,6 +34,7 @@
 #include "platform/linux/CCEGLView.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/Settings.h"
 
 #include <js/Array.h>
 #include <js/CallArgs.h>
@@ -457,7 +458,8 @@ bool runningSceneNative(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 // setEnv(name, value): sets (or, for undefined, removes) a variable of the
-// runner's environment, for platform answers that come from it.
+// runner's environment, for platform answers that come from it; a VELMO_
+// variable reaches the settings at once.
 bool setEnvNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     std::string name;
@@ -471,6 +473,9 @@ bool setEnvNative(JSContext* cx, unsigned argc, JS::Value* vp) {
         unsetenv(name.c_str());
     } else {
         setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (name.rfind("VELMO_", 0) == 0) {
+        engine::Settings::shared().loadEnvironment();
     }
     args.rval().setUndefined();
     return true;
