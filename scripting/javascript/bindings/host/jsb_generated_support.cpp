@@ -10,6 +10,7 @@
 #include <js/Array.h>
 #include <js/Object.h>
 #include <js/PropertyAndElement.h>
+#include <js/experimental/TypedData.h>
 #include <jsfriendapi.h>
 
 #include <cmath>
@@ -75,6 +76,80 @@ bool toFloat(JSContext* cx, JS::HandleValue v, float* out) {
     }
     *out = static_cast<float>(d);
     return true;
+}
+
+bool toGLfloat(JSContext* cx, JS::HandleValue v, float* out) {
+    double d = 0;
+    if (!JS::ToNumber(cx, v, &d) || std::isnan(d)) {
+        return false;
+    }
+    *out = static_cast<float>(d);
+    return true;
+}
+
+bool toGLname(JSContext* cx, JS::HandleValue v, uint32_t* out) {
+    int32_t bits = 0;
+    if (!toInt32(cx, v, &bits)) {
+        return false;
+    }
+    *out = static_cast<uint32_t>(bits);
+    return true;
+}
+
+bool toCharPtr(JSContext* cx, JS::HandleValue v, const char** out) { return jsval_to_charptr(cx, v, out); }
+
+bool toPrintedCharPtr(JSContext* cx, JS::HandleValue v, const char** out) {
+    if (!jsval_to_charptr(cx, v, out)) {
+        return false;
+    }
+    fputs(*out, stdout);
+    fputc(' ', stdout);
+    return true;
+}
+
+size_t ArrayView::byteLength() const { return m_slot ? JS_GetArrayBufferViewByteLength(&m_slot->toObject()) : 0; }
+
+void* ArrayView::data(const JS::AutoRequireNoGC& nogc) const {
+    if (!m_slot) {
+        return nullptr;
+    }
+    bool shared = false;
+    return JS_GetArrayBufferViewData(&m_slot->toObject(), &shared, nogc);
+}
+
+bool toArrayView(JSContext* cx, JS::HandleValue v, ArrayView* out) {
+    if (!JSB_check_arraybufferview(cx, v)) {
+        return false;
+    }
+    out->m_slot = v.address();
+    return true;
+}
+
+size_t ElementData::count() const { return m_typed ? JS_GetTypedArrayLength(&m_typed->toObject()) : m_copy.size() / 4; }
+
+const void* ElementData::data(const JS::AutoRequireNoGC& nogc) const {
+    if (!m_typed) {
+        return m_copy.data();
+    }
+    bool shared = false;
+    return JS_GetArrayBufferViewData(&m_typed->toObject(), &shared, nogc);
+}
+
+bool toElementData(JSContext* cx, JS::HandleValue v, int viewType, ElementData* out) {
+    bool typed = false;
+    if (!JSB_jsval_typedarray_to_elements(cx, v, viewType, &typed, &out->m_copy)) {
+        return false;
+    }
+    out->m_typed = typed ? v.address() : nullptr;
+    return true;
+}
+
+bool toFloatData(JSContext* cx, JS::HandleValue v, ElementData* out) {
+    return toElementData(cx, v, static_cast<int>(js::Scalar::Float32), out);
+}
+
+bool toIntData(JSContext* cx, JS::HandleValue v, ElementData* out) {
+    return toElementData(cx, v, static_cast<int>(js::Scalar::Int32), out);
 }
 
 bool fromCString(JSContext* cx, const char* value, JS::MutableHandleValue rval) {
