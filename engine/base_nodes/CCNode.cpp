@@ -7,6 +7,7 @@
 #include "actions/CCActionManager.h"
 #include "base_nodes/component/CCComponentContainer.h"
 #include "cocoa/CCArray.h"
+#include "effects/CCGrid.h"
 #include "kazmath/GL/matrix.h"
 #include "platform/CCCommon.h"
 #include "support/TransformUtils.h"
@@ -66,6 +67,7 @@ CCNode::~CCNode() {
     CC_SAFE_RELEASE(m_pActionManager);
     CC_SAFE_RELEASE(m_pScheduler);
     CC_SAFE_RELEASE(m_pCamera);
+    CC_SAFE_RELEASE(m_pGrid);
     CC_SAFE_RELEASE(m_pShaderProgram);
     CC_SAFE_RELEASE(m_pUserObject);
 
@@ -202,6 +204,16 @@ void CCNode::setUserObject(CCObject* userObject) {
     CC_SAFE_RETAIN(userObject);
     CC_SAFE_RELEASE(m_pUserObject);
     m_pUserObject = userObject;
+}
+
+void CCNode::setGrid(CCGridBase* grid) {
+    CC_SAFE_RETAIN(grid);
+    CC_SAFE_RELEASE(m_pGrid);
+    m_pGrid = grid;
+}
+
+CCGridBase* CCNode::drawingGrid() const {
+    return m_pGrid && m_pGrid->isActive() && m_pGrid->isDrawable() ? m_pGrid : nullptr;
 }
 
 void CCNode::setShaderProgram(CCGLProgram* shaderProgram) {
@@ -461,8 +473,13 @@ void CCNode::visit() {
         return;
     }
     kmGLPushMatrix();
-    // The grid effect's beforeDraw/afterDraw wrap this when the grid classes
-    // exist; without a grid there is nothing to do.
+    // Held for the whole visit: the subtree may replace the node's grid, and
+    // the capture must end on the grid it began on.
+    CCGridBase* grid = drawingGrid();
+    if (grid) {
+        grid->retain();
+        grid->beforeDraw();
+    }
     transform();
 
     if (m_pChildren && m_pChildren->count() > 0) {
@@ -487,6 +504,10 @@ void CCNode::visit() {
     }
 
     m_uOrderOfArrival = 0;
+    if (grid) {
+        grid->afterDraw(this);
+        grid->release();
+    }
     kmGLPopMatrix();
 }
 
@@ -701,9 +722,9 @@ void CCNode::transform() {
     transfrom4x4.mat[14] = m_fVertexZ;
     kmGLMultMatrix(&transfrom4x4);
 
-    // The camera turns about the anchor point; a grid, when active, takes
-    // the camera's place (none exists yet).
-    if (m_pCamera) {
+    // The camera turns about the anchor point; a grid being drawn through
+    // applies it instead, when it draws its texture.
+    if (m_pCamera && !drawingGrid()) {
         bool translate = !m_obAnchorPointInPoints.equals(CCPointZero);
         if (translate) {
             kmGLTranslatef(m_obAnchorPointInPoints.x, m_obAnchorPointInPoints.y, 0);

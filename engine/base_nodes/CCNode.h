@@ -132,8 +132,10 @@ public:
     virtual void reorderChild(CCNode* child, int zOrder);
     virtual void sortAllChildren();
 
-    // The grid effect; none until the grid classes exist.
+    // The grid effect the node is drawn through while the grid is active;
+    // setGrid retains the new grid and releases the old one (null removes).
     virtual CCGridBase* getGrid() const { return m_pGrid; }
+    virtual void setGrid(CCGridBase* grid);
 
     virtual int getTag() const { return m_nTag; }
     virtual void setTag(int tag) { m_nTag = tag; }
@@ -233,6 +235,9 @@ public:
     static int globalOrderOfArrival();
 
 protected:
+    // The grid to draw through: an active grid that has geometry, else null
+    // (a node draws an active grid without geometry as if it had none).
+    CCGridBase* drawingGrid() const;
     void childrenAlloc();
     void insertChild(CCNode* child, int z);
     void detachChild(CCNode* child, bool doCleanup);

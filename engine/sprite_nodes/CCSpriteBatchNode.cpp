@@ -2,6 +2,7 @@
 
 #include "ccMacros.h"
 #include "cocoa/CCArray.h"
+#include "effects/CCGrid.h"
 #include "kazmath/GL/matrix.h"
 #include "platform/CCCommon.h"
 #include "platform/CCGL.h"
@@ -401,9 +402,21 @@ void CCSpriteBatchNode::visit() {
         return;
     }
     kmGLPushMatrix();
+    // The grid starts from the identity: the ancestors' transforms are
+    // applied again inside the capture.
+    CCGridBase* grid = drawingGrid();
+    if (grid) {
+        grid->retain();
+        grid->beforeDraw();
+        transformAncestors();
+    }
     sortAllChildren();
     transform();
     draw();
+    if (grid) {
+        grid->afterDraw(this);
+        grid->release();
+    }
     kmGLPopMatrix();
     setOrderOfArrival(0);
 }

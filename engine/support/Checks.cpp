@@ -29,6 +29,15 @@ void ccReportFailedCheck(const char* message) {
     }
 }
 
+bool ccRefuse(const char* message) {
+    const char* text = message ? message : "";
+    if (ScriptCallScope::active()) {
+        throw ScriptError(text);
+    }
+    CCLog("%s", text);
+    return false;
+}
+
 void ccFatal(const char* condition, const char* message, const char* file, int line, const char* function) {
     (void)message;
     __assert_fail(condition, file, static_cast<unsigned>(line), function);

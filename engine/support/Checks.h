@@ -8,6 +8,11 @@
 //    script arguments must not be able to stop the process.
 //  - CCCheck(cond, msg): a check on the content of a resource. Logs the same
 //    way and yields the condition, so the caller fails or goes on.
+//  - CCRefuse(cond, msg): a misuse that scripts can reach and that the engine
+//    mends instead of stopping for (a position outside a grid, an effect
+//    whose node lost its grid). Inside a call from script it throws
+//    ScriptError with the message; otherwise it logs the message as one line
+//    and yields the condition, so the caller skips the operation.
 //  - ScriptError: raised directly where a binding refuses its input.
 //
 // No C++ exception may cross a script-engine frame; only entry wrappers catch.
@@ -49,6 +54,10 @@ void ccReportFailedCheck(const char* message);
 // Stops the process through the platform's assertion routine, whatever runs.
 [[noreturn]] void ccFatal(const char* condition, const char* message, const char* file, int line, const char* function);
 
+// The failure path of CCRefuse: throws ScriptError inside a script call, else
+// logs the message; false.
+bool ccRefuse(const char* message);
+
 inline bool ccCheck(bool ok, const char* message) {
     if (!ok) {
         ccReportFailedCheck(message);
@@ -74,3 +83,5 @@ inline bool ccCheck(bool ok, const char* message) {
     } while (0)
 
 #define CCCheck(cond, msg) ::engine::ccCheck(static_cast<bool>(cond), (msg))
+
+#define CCRefuse(cond, msg) (static_cast<bool>(cond) || ::engine::ccRefuse(msg))

@@ -12,9 +12,9 @@ from __future__ import annotations
 
 import dataclasses
 
-from tables import (ANY_PAIRED, BUFFERS, CALL_CASTS, CONTAINER_RE, GENERATED_ATTRS, IGNORED, OUT_LOCALS, RESULTS,
-                    SCALARS, UNSUPPLIED, Body, ClassDef, Function, ObjectDef, Pending, Property, Signature, TableError,
-                    Types)
+from tables import (ANY_PAIRED, BUFFERS, CALL_CASTS, CONTAINER_RE, GENERATED_ATTRS, IGNORED, INOUT, OUT_LOCALS,
+                    RESULTS, SCALARS, UNSUPPLIED, Body, ClassDef, Function, ObjectDef, Pending, Property, Signature,
+                    TableError, Types)
 
 
 class Context:
@@ -54,6 +54,8 @@ class Context:
             return "ignored"
         if t in OUT_LOCALS:
             return "outlocal"
+        if t in INOUT:
+            return "inout"
         if t in ANY_PAIRED:
             return "anypaired"
         m = CONTAINER_RE.match(t)
@@ -101,8 +103,10 @@ class Context:
         kind = self.kind_of(t)
         if t == "cstr":
             return "const char*"
-        if t == "fontdef*":
-            return "engine::ccFontDefinition*"
+        if kind == "scalar" and t.endswith("*") and not SCALARS[t][0].endswith("*"):
+            return f"{SCALARS[t][0]}*"  # a record converted into a local, passed by address
+        if kind == "inout":
+            return f"const {INOUT[t][0]}&"  # whole, so the guard can compare a count with its length
         if kind == "outlocal":
             return f"{OUT_LOCALS[t]}*"
         if kind == "ignored":
@@ -225,6 +229,16 @@ class ClassEmitter:
             self.w(f"{indent}{OUT_LOCALS[p.type]} {local} = {zero};  // counted, never read; the native writes it")
             self.casts[i] = f"&{local}"
             return
+        if kind == "inout":
+            ctype, helper, back = INOUT[p.type]
+            self.w(f"{indent}{ctype} {local};")
+            if sequential:
+                self.w(f"{indent}if (!jsb::{helper}(cx, args[{i}], &{local})) break;")
+            else:
+                self.w(f"{indent}{guard}ok &= jsb::{helper}(cx, args[{i}], &{local});")
+            self.casts[i] = f"{local}.data()"
+            self.writebacks.append(f"jsb::{back}(cx, args[{i}], {local})")
+            return
         if kind == "anypaired":
             # Any paired object stands in; the native receives null.
             self.w(f"{indent}engine::{p.type[:-1]}* {local} = nullptr;")
@@ -294,15 +308,19 @@ class ClassEmitter:
                 conv = f"jsb::toUnboundNative(cx, args[{i}], ok)"
             self.refuse_unless(conv, guard, fname, fn, sequential, indent)
 
-    def passed_args(self, sig: Signature) -> list[str]:
-        """Each parameter as the native receives it."""
+    def passed_args(self, sig: Signature, for_guard: bool = False) -> list[str]:
+        """Each parameter as the native receives it; a guard gets in-out
+        locals whole, so it can compare a count with the array's length."""
         parts = []
         for i, p in enumerate(sig.params):
-            if i in self.casts:
+            if for_guard and p.type in INOUT:
+                parts.append(f"arg{i}")
+            elif i in self.casts:
                 parts.append(self.casts[i])
             elif p.type == "cstr":
                 parts.append(f"arg{i}.c_str()")
-            elif p.type == "fontdef*":
+            elif p.type in SCALARS and p.type.endswith("*") and not SCALARS[p.type][0].endswith("*"):
+                # A record kind converted into a local: the native takes its address.
                 parts.append(f"&arg{i}")
             else:
                 parts.append(f"arg{i}")
@@ -314,7 +332,7 @@ class ClassEmitter:
     def guard_args(self, sig: Signature) -> str:
         """The guard's arguments: as the native gets them, except that data
         GL reads in place and offsets come as their converted holders."""
-        passed = self.passed_args(sig)
+        passed = self.passed_args(sig, True)
         for i, p in enumerate(sig.params):
             if p.type in BUFFERS or p.type in CALL_CASTS:
                 passed[i] = f"arg{i}"
@@ -322,6 +340,10 @@ class ClassEmitter:
 
     def call_target(self, fn: Function) -> str:
         return f"{self.cd.cxx}::" if fn.static else "cobj->"
+
+    def emit_writebacks(self, indent: str) -> None:
+        for back in self.writebacks:
+            self.w(f"{indent}if (!{back}) return false;  // the array went back to the script")
 
     def emit_call(self, fn: Function, sig: Signature, indent: str) -> None:
         target = self.call_target(fn)
@@ -350,12 +372,16 @@ class ClassEmitter:
             return
         if res in ("void", "none"):
             self.w(f"{indent}{call};")
+            self.emit_writebacks(indent)
             self.w(f"{indent}args.rval().setUndefined();")
             self.w(f"{indent}return true;")
             return
         kind = self.ctx.result_kind(res)
+        if self.writebacks and kind != "scalar":
+            raise TableError(f"{sig.native}: an in-out parameter needs a void or scalar result")
         if kind == "scalar":
             self.w(f"{indent}auto&& ret = {call};")
+            self.emit_writebacks(indent)
             self.w(f"{indent}return jsb::{RESULTS[res]}(cx, ret, args.rval());")
         elif kind == "enum":
             self.w(f"{indent}auto ret = {call};")
@@ -425,6 +451,7 @@ class ClassEmitter:
         sig = fn.signatures[0]
         n = len(sig.params)
         self.casts = {}
+        self.writebacks = []
         self.w(f"    if (argc != {n}) {{")
         self.w(f"        {self.count_error(fn, n, fname)}")
         self.w("    }")
@@ -446,6 +473,7 @@ class ClassEmitter:
         n = len(sig.params)
         req = fn.required()
         self.casts = {}
+        self.writebacks = []
         self.w(f"    if ({'argc < ' + str(req) + ' || ' if req else ''}argc > {n}) {{")
         self.w(f"        {self.count_error(fn, req, fname)}")
         self.w("    }")
@@ -460,6 +488,7 @@ class ClassEmitter:
     def emit_overload(self, fn: Function, fname: str) -> None:
         for sig in fn.signatures:
             self.casts = {}
+            self.writebacks = []
             n = len(sig.params)
             shown = ", ".join(p.type for p in sig.params)
             if any(self.ctx.kind_of(p.type) == "unsupplied" for p in sig.params):

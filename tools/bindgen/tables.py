@@ -138,9 +138,15 @@ fails:
 
 Out-parameters the native fills and the script never sees ("ulong*",
 "uint*", "ccTMXTileFlags_*") are counted arguments that are not read: the
-native receives the address of a local. The result "CCString*" is the
-string's text, null for a null string. The result "ownedbytes" is a buffer
-the native hands to its caller: it is freed, and the script gets undefined.
+native receives the address of a local. A grid vertex ("ccVertex3F") is a
+script {x, y, z}, a tile ("ccQuad3") a {bl, br, tl, tr} of those, both
+ways; "Tile*" is a tile offset given as a point (the native receives the
+address of a local record). In-out arrays ("uint[]") are script arrays of
+whole numbers that the native changes in place: it receives the data of a
+native copy, which is written back into the script array after the call;
+a guard receives the copy whole. The result "CCString*" is the string's
+text, null for a null string. The result "ownedbytes" is a buffer the
+native hands to its caller: it is freed, and the script gets undefined.
 """
 
 from __future__ import annotations
@@ -179,6 +185,11 @@ SCALARS = {
     # Point arrays have no script class: a script array of points, made
     # into a new autoreleased native array.
     "CCPointArray*": ("engine::CCPointArray*", "toPointArray"),
+    # Grid geometry: {x, y, z} and {bl, br, tl, tr}; a tile record from its
+    # offset, a point (passed by address).
+    "ccVertex3F": ("engine::ccVertex3F", "toVertex3F"),
+    "ccQuad3": ("engine::ccQuad3", "toQuad3"),
+    "Tile*": ("engine::Tile", "toTileOffset"),
     # The gl words: enum (unsigned, saturating), int (signed, saturating),
     # float and bool (the low 8 bits of the low 16 bits), all refusing NaN;
     # name (the int's bits as unsigned); string (any value made a string,
@@ -217,7 +228,11 @@ BUFFERS = {
 
 # Parameters a script cannot supply (out-pointers, raw records): a signature
 # holding one never fits, so the call ends in the count message.
-UNSUPPLIED = {"float*", "int*", "unsigned*", "ccVertex3F", "ccQuad3", "sImageTGA*"}
+UNSUPPLIED = {"float*", "int*", "unsigned*", "sImageTGA*"}
+
+# In-out parameters: kind -> (C++ type of the local, conversion in, write-back
+# after the call). The native receives the local's data().
+INOUT = {"uint[]": ("jsb::UintArray", "toUintArray", "backUintArray")}
 
 # Parameters that are counted but never read: the native receives null.
 IGNORED = {"void*"}
@@ -257,6 +272,8 @@ RESULTS = {
     "CCArray*": "fromArray",
     "CCDictionary*": "fromDictionary",
     "CCPointArray*": "fromPointArray",
+    "ccVertex3F": "fromVertex3F",
+    "ccQuad3": "fromQuad3",
     "ownedbytes": None,  # freed; the script gets undefined
     # gl results: signed ints, unsigned numbers, GL booleans as 1 or 0.
     "GLint": "fromInt32",

@@ -324,6 +324,72 @@ class ActionRowFormsTest(unittest.TestCase):
                       body_of(self.thing, "js_engine_CCThing_getPoints"))
 
 
+GRID = """
+class CCThing
+parent -
+constructor dummy
+member vertex 1 : vertex(CCPoint) -> ccVertex3F
+member setTile 2 : setTile(CCPoint, ccQuad3) -> void
+member placeTile 2 : placeTile(CCPoint, Tile*) -> void
+member shuffle 2 guard=jsb_check_count_within : shuffle(uint[], uint) -> void
+"""
+
+
+class GridFormsTest(unittest.TestCase):
+    """Grid geometry as plain objects both ways, a tile record made from a
+    point and passed by address, and an array the native shuffles in place:
+    converted, guarded whole, passed as data, written back after the call."""
+
+    def setUp(self):
+        self.ws = Workspace({"CCThing.tbl": GRID}, "registration register_all_engine cc\nCCThing\n")
+        self.files = self.ws.generate()
+        self.thing = self.files["jsb_cc_CCThing.cpp"]
+
+    def tearDown(self):
+        self.ws.close()
+
+    def test_vertices_and_tiles_convert_both_ways(self):
+        vertex = body_of(self.thing, "js_engine_CCThing_vertex")
+        self.assertIn("auto&& ret = cobj->vertex(arg0);", vertex)
+        self.assertIn("return jsb::fromVertex3F(cx, ret, args.rval());", vertex)
+        tile = body_of(self.thing, "js_engine_CCThing_setTile")
+        self.assertIn("engine::ccQuad3 arg1{};", tile)
+        self.assertIn("ok &= jsb::toQuad3(cx, args[1], &arg1);", tile)
+        self.assertIn("cobj->setTile(arg0, arg1);", tile)
+
+    def test_a_tile_record_is_passed_by_address(self):
+        place = body_of(self.thing, "js_engine_CCThing_placeTile")
+        self.assertIn("engine::Tile arg1{};", place)
+        self.assertIn("ok &= jsb::toTileOffset(cx, args[1], &arg1);", place)
+        self.assertIn("cobj->placeTile(arg0, &arg1);", place)
+
+    def test_an_in_out_array_is_guarded_whole_passed_as_data_and_written_back(self):
+        body = body_of(self.thing, "js_engine_CCThing_shuffle")
+        steps = ["jsb::UintArray arg0;", "ok &= jsb::toUintArray(cx, args[0], &arg0);", "jsb::kErrorProcessing",
+                 "if (!jsb_check_count_within(cx, cobj, arg0, arg1)) return false;",
+                 "cobj->shuffle(arg0.data(), arg1);", "if (!jsb::backUintArray(cx, args[0], arg0)) return false;",
+                 "args.rval().setUndefined();"]
+        at = 0
+        for step in steps:
+            found = body.find(step, at)
+            self.assertGreaterEqual(found, 0, f"{step!r} missing or out of order in\n{body}")
+            at = found + len(step)
+
+    def test_the_guard_is_declared_with_the_array_whole(self):
+        self.assertIn("bool jsb_check_count_within(JSContext* cx, engine::CCThing* cobj, const jsb::UintArray& arg0, "
+                      "uint32_t arg1);", self.files["jsb_cc.h"])
+
+    def test_an_in_out_array_needs_a_plain_result(self):
+        bad = GRID.replace("shuffle(uint[], uint) -> void", "shuffle(uint[], uint) -> CCThing*")
+        ws = Workspace({"CCThing.tbl": bad}, "registration register_all_engine cc\nCCThing\n")
+        try:
+            with self.assertRaises(tables.TableError) as e:
+                ws.generate()
+            self.assertIn("in-out parameter", str(e.exception))
+        finally:
+            ws.close()
+
+
 KINDS = """
 class CCNode
 parent -

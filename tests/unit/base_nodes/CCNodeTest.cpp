@@ -9,6 +9,7 @@
 #include "base_nodes/CCNode.h"
 #include "base_nodes/component/CCComponent.h"
 #include "cocoa/CCArray.h"
+#include "effects/CCGrid.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/vec3.h"
 
@@ -402,6 +403,28 @@ TEST_F(NodeTest, ComponentsAreEnteredExitedAndUpdatedWithTheirNode) {
     unnamed->release();
     node->onExit();
     node->release();
+}
+
+TEST_F(NodeTest, TheGridIsRetainedReplacedAndReleasedWithTheNode) {
+    auto* first = new CCGridBase();
+    auto* second = new CCGridBase();
+    CCNode* node = new CCNode();
+    node->setGrid(first);
+    EXPECT_EQ(node->getGrid(), first);
+    EXPECT_EQ(first->retainCount(), 2u);
+    node->setGrid(second);
+    EXPECT_EQ(first->retainCount(), 1u);
+    EXPECT_EQ(second->retainCount(), 2u);
+    node->setGrid(second);
+    EXPECT_EQ(second->retainCount(), 2u) << "setting the same grid again keeps one reference";
+    node->setGrid(nullptr);
+    EXPECT_EQ(node->getGrid(), nullptr);
+    EXPECT_EQ(second->retainCount(), 1u);
+    node->setGrid(second);
+    node->release();
+    EXPECT_EQ(second->retainCount(), 1u) << "the destructor released the grid";
+    first->release();
+    second->release();
 }
 
 TEST_F(NodeTest, ACameraMultipliesTheLookAtOntoTheStack) {

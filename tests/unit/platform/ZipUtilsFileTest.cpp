@@ -6,6 +6,7 @@
 #include "platform/zip_support/ZipUtils.h"
 #include "support/Settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -95,12 +96,14 @@ void putBe(Bytes& b, size_t at, uint32_t v, int bytes) {
 
 // A CCZ file as its header table describes it.
 Bytes ccz(const char* signature, uint16_t compression, uint16_t version, uint32_t length, const Bytes& stream) {
-    Bytes b(16);
+    // Sized once: GCC 12 at -O2 (the thread-sanitizer build) takes an insert
+    // after the 16-byte header for a write past it (-Warray-bounds).
+    Bytes b(16 + stream.size());
     std::memcpy(b.data(), signature, 4);
     putBe(b, 4, compression, 2);
     putBe(b, 6, version, 2);
     putBe(b, 12, length, 4);
-    b.insert(b.end(), stream.begin(), stream.end());
+    std::copy(stream.begin(), stream.end(), b.begin() + 16);
     return b;
 }
 

@@ -394,7 +394,96 @@ JS::Value ccacceleration_to_jsval(JSContext* cx, const CCAcceleration& v) {
     return ccacceleration_to_jsval(cx, v.x, v.y, v.z, v.timestamp);
 }
 
+// --- grid geometry ---
+
+bool jsval_to_ccvertex3f(JSContext* cx, JS::HandleValue v, ccVertex3F* ret) {
+    static const char* const names[] = {"x", "y", "z"};
+    double d[3];
+    if (!readNumbers(cx, v, names, d)) {
+        return false;
+    }
+    *ret = vertex3(static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2]));
+    return true;
+}
+
+bool jsval_to_ccquad3(JSContext* cx, JS::HandleValue v, ccQuad3* ret) {
+    if (!v.isObject()) {
+        return false;
+    }
+    static const char* const names[] = {"bl", "br", "tl", "tr"};
+    JS::RootedObject obj(cx, &v.toObject());
+    JS::RootedValue corner(cx);
+    ccVertex3F corners[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!JS_GetProperty(cx, obj, names[i], &corner)) {
+            JS_ClearPendingException(cx);
+            return false;
+        }
+        if (!jsval_to_ccvertex3f(cx, corner, &corners[i])) {
+            return false;
+        }
+    }
+    *ret = ccQuad3{corners[0], corners[1], corners[2], corners[3]};
+    return true;
+}
+
+JS::Value ccvertex3f_to_jsval(JSContext* cx, const ccVertex3F& v) {
+    static const char* const names[] = {"x", "y", "z"};
+    const JS::Value values[] = {num(v.x), num(v.y), num(v.z)};
+    return makeRecord(cx, names, values);
+}
+
+JS::Value ccquad3_to_jsval(JSContext* cx, const ccQuad3& v) {
+    JS::RootedObject obj(cx, JS_NewPlainObject(cx));
+    if (!obj) {
+        JS_ClearPendingException(cx);
+        return JS::NullValue();
+    }
+    static const char* const names[] = {"bl", "br", "tl", "tr"};
+    const ccVertex3F* corners[] = {&v.bl, &v.br, &v.tl, &v.tr};
+    JS::RootedValue corner(cx);
+    for (int i = 0; i < 4; ++i) {
+        corner = ccvertex3f_to_jsval(cx, *corners[i]);
+        if (corner.isNull() || !JS_DefineProperty(cx, obj, names[i], corner, JSPROP_ENUMERATE | JSPROP_PERMANENT)) {
+            JS_ClearPendingException(cx);
+            return JS::NullValue();
+        }
+    }
+    return JS::ObjectValue(*obj);
+}
+
 // --- collections ---
+
+bool jsval_to_uint32_array(JSContext* cx, JS::HandleValue v, std::vector<uint32_t>* ret) {
+    if (!v.isObject()) {
+        return false;
+    }
+    JS::RootedObject obj(cx, &v.toObject());
+    uint32_t length = 0;
+    if (!isArray(cx, obj) || !JS::GetArrayLength(cx, obj, &length)) {
+        JS_ClearPendingException(cx);
+        return false;
+    }
+    std::vector<uint32_t> values;
+    values.reserve(length);
+    JS::RootedValue element(cx);
+    for (uint32_t i = 0; i < length; ++i) {
+        if (!JS_GetElement(cx, obj, i, &element)) {
+            JS_ClearPendingException(cx);
+            return false;
+        }
+        if (!element.isNumber()) {
+            return false;
+        }
+        const double d = element.toNumber();
+        if (!(d >= 0 && d <= 4294967295.0) || d != std::trunc(d)) {
+            return false;
+        }
+        values.push_back(static_cast<uint32_t>(d));
+    }
+    *ret = std::move(values);
+    return true;
+}
 
 bool jsval_to_ccarray_of_CCPoint(JSContext* cx, JS::HandleValue v, CCPoint** points, int* count) {
     if (!v.isObject()) {

@@ -76,7 +76,17 @@ JS::Value ccaffinetransform_to_jsval(JSContext* cx, const engine::CCAffineTransf
 JS::Value ccacceleration_to_jsval(JSContext* cx, double x, double y, double z, double timestamp);
 JS::Value ccacceleration_to_jsval(JSContext* cx, const engine::CCAcceleration& v);
 
+// --- grid geometry ---
+// A vertex {x, y, z}; a tile {bl, br, tl, tr} whose every corner is one.
+bool jsval_to_ccvertex3f(JSContext* cx, JS::HandleValue v, engine::ccVertex3F* ret);
+bool jsval_to_ccquad3(JSContext* cx, JS::HandleValue v, engine::ccQuad3* ret);
+JS::Value ccvertex3f_to_jsval(JSContext* cx, const engine::ccVertex3F& v);
+JS::Value ccquad3_to_jsval(JSContext* cx, const engine::ccQuad3& v);
+
 // --- collections ---
+// A script array whose every element is a whole number from 0 to
+// 4294967295 (numbers only: no text, no fractions); false for anything else.
+bool jsval_to_uint32_array(JSContext* cx, JS::HandleValue v, std::vector<uint32_t>* ret);
 // An array of point objects into a malloc'ed buffer the caller frees.
 JSB_RETURN_CONVENTION bool jsval_to_ccarray_of_CCPoint(JSContext* cx, JS::HandleValue v, engine::CCPoint** points,
                                                        int* count);

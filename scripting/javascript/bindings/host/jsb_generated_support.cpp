@@ -3,6 +3,7 @@
 #include "jsb_generated_support.h"
 
 #include "actions/CCActionCatmullRom.h"
+#include "actions/CCActionTiledGrid.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
@@ -159,6 +160,36 @@ bool fromCString(JSContext* cx, const char* value, JS::MutableHandleValue rval) 
 
 bool fromStdString(JSContext* cx, const std::string& value, JS::MutableHandleValue rval) {
     rval.set(std_string_to_jsval(cx, value));
+    return !JS_IsExceptionPending(cx);
+}
+
+bool toTileOffset(JSContext* cx, JS::HandleValue v, engine::Tile* out) {
+    engine::CCPoint offset;
+    if (!jsval_to_ccpoint(cx, v, &offset)) {
+        return false;
+    }
+    *out = engine::Tile{};
+    out->position = offset;
+    return true;
+}
+
+bool backUintArray(JSContext* cx, JS::HandleValue v, const UintArray& array) {
+    JS::RootedObject obj(cx, &v.toObject());
+    for (size_t i = 0; i < array.values.size(); ++i) {
+        if (!JS_SetElement(cx, obj, static_cast<uint32_t>(i), static_cast<double>(array.values[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool fromVertex3F(JSContext* cx, const engine::ccVertex3F& value, JS::MutableHandleValue rval) {
+    rval.set(ccvertex3f_to_jsval(cx, value));
+    return !JS_IsExceptionPending(cx);
+}
+
+bool fromQuad3(JSContext* cx, const engine::ccQuad3& value, JS::MutableHandleValue rval) {
+    rval.set(ccquad3_to_jsval(cx, value));
     return !JS_IsExceptionPending(cx);
 }
 

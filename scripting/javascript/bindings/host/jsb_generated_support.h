@@ -39,6 +39,7 @@ class CCArray;
 class CCDictionary;
 class CCPointArray;
 class CCString;
+struct Tile;
 } // namespace engine
 
 namespace jsb {
@@ -251,6 +252,31 @@ JSB_RETURN_CONVENTION inline bool toAffineTransform(JSContext* cx, JS::HandleVal
 JSB_RETURN_CONVENTION inline bool toFontDefinition(JSContext* cx, JS::HandleValue v, engine::ccFontDefinition* out) {
     return jsval_to_ccfontdefinition(cx, v, out);
 }
+JSB_RETURN_CONVENTION inline bool toVertex3F(JSContext* cx, JS::HandleValue v, engine::ccVertex3F* out) {
+    return jsval_to_ccvertex3f(cx, v, out);
+}
+JSB_RETURN_CONVENTION inline bool toQuad3(JSContext* cx, JS::HandleValue v, engine::ccQuad3* out) {
+    return jsval_to_ccquad3(cx, v, out);
+}
+// A tile record whose current offset (in tiles) is the point; its place and
+// displacement are 0.
+JSB_RETURN_CONVENTION bool toTileOffset(JSContext* cx, JS::HandleValue v, engine::Tile* out);
+
+// An in-out array: a script array of whole numbers copied for the native,
+// which changes the copy in place; backUintArray writes it back.
+class UintArray {
+public:
+    unsigned int* data() { return values.data(); }
+    size_t size() const { return values.size(); }
+    std::vector<uint32_t> values;
+};
+JSB_RETURN_CONVENTION inline bool toUintArray(JSContext* cx, JS::HandleValue v, UintArray* out) {
+    return jsval_to_uint32_array(cx, v, &out->values);
+}
+// The copy's values into the script array's elements; false when the
+// array refuses a write (the exception stays pending).
+JSB_RETURN_CONVENTION bool backUintArray(JSContext* cx, JS::HandleValue v, const UintArray& array);
+
 JSB_RETURN_CONVENTION inline bool toArray(JSContext* cx, JS::HandleValue v, engine::CCArray** out) {
     return jsval_to_ccarray(cx, v, out);
 }
@@ -383,6 +409,8 @@ JSB_RETURN_CONVENTION bool fromColor3B(JSContext* cx, const engine::ccColor3B& v
 JSB_RETURN_CONVENTION bool fromColor4F(JSContext* cx, const engine::ccColor4F& value, JS::MutableHandleValue rval);
 JSB_RETURN_CONVENTION bool fromAffineTransform(JSContext* cx, const engine::CCAffineTransform& value,
                                                JS::MutableHandleValue rval);
+JSB_RETURN_CONVENTION bool fromVertex3F(JSContext* cx, const engine::ccVertex3F& value, JS::MutableHandleValue rval);
+JSB_RETURN_CONVENTION bool fromQuad3(JSContext* cx, const engine::ccQuad3& value, JS::MutableHandleValue rval);
 JSB_RETURN_CONVENTION bool fromArray(JSContext* cx, engine::CCArray* value, JS::MutableHandleValue rval);
 JSB_RETURN_CONVENTION bool fromDictionary(JSContext* cx, engine::CCDictionary* value, JS::MutableHandleValue rval);
 

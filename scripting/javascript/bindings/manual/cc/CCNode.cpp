@@ -1,17 +1,21 @@
 // Bodies of the node's hand-written rows: script reference counts, clone,
-// the empty node handlers, the script schedules and the two-form setters.
+// the empty node handlers, the script schedules, the grid and the two-form
+// setters.
 // Script retain/release are counted per native so a script can give back
 // only what it took.
 #include "jsb_cc.h"
 #include "jsb_script_retains.h"
+#include "jsb_two_form.h"
 
 #include "CCScheduler.h"
+#include "effects/CCGrid.h"
 #include "js_bindings_core.h"
 #include "js_manual_conversions.h"
 #include "support/Checks.h"
 
 #include <unordered_map>
 
+using engine::CCGridBase;
 using engine::CCNode;
 using engine::CCObject;
 using engine::CCPoint;
@@ -37,26 +41,6 @@ bool nodeScheduleUpdate(JSContext* cx, JS::CallArgs& args, CCNode* node, bool wi
         wrapper->setPriority(priority);
     }
     jsb::scheduleUpdate(node->getScheduler(), wrapper, withPriority ? priority : 0, !node->isRunning());
-    return true;
-}
-
-// A setter taking either one record (a size or a point) or its two numbers.
-template <typename Value, bool (*FromRecord)(JSContext*, JS::HandleValue, Value*), void (CCNode::*Setter)(const Value&)>
-bool twoFormSetter(JSContext* cx, JS::CallArgs& args, CCNode* node, const char* function) {
-    Value value;
-    if (args.length() == 2) {
-        float a = 0;
-        float b = 0;
-        bool ok = jsb::toFloat(cx, args[0], &a);
-        ok = ok && jsb::toFloat(cx, args[1], &b);
-        if (!ok) {
-            return jsb::fail(cx, __FILE__, __LINE__, function, jsb::kErrorProcessing);
-        }
-        value = Value(a, b);
-    } else if (!FromRecord(cx, args[0], &value)) {
-        return jsb::fail(cx, __FILE__, __LINE__, function, jsb::kErrorProcessing);
-    }
-    (node->*Setter)(value);
     return true;
 }
 
@@ -191,9 +175,28 @@ bool js_engine_CCNode_unscheduleAllSelectors(JSContext* cx, JS::CallArgs& args, 
 }
 
 bool js_engine_CCNode_setContentSize(JSContext* cx, JS::CallArgs& args, CCNode* self) {
-    return twoFormSetter<CCSize, jsval_to_ccsize, &CCNode::setContentSize>(cx, args, self, __func__);
+    return jsb::setTwoForm<CCSize>(cx, args, self, jsval_to_ccsize, &CCNode::setContentSize, __func__);
 }
 
 bool js_engine_CCNode_setAnchorPoint(JSContext* cx, JS::CallArgs& args, CCNode* self) {
-    return twoFormSetter<CCPoint, jsval_to_ccpoint, &CCNode::setAnchorPoint>(cx, args, self, __func__);
+    return jsb::setTwoForm<CCPoint>(cx, args, self, jsval_to_ccpoint, &CCNode::setAnchorPoint, __func__);
+}
+
+bool js_engine_CCNode_setGrid(JSContext* cx, JS::CallArgs& args, CCNode* self) {
+    if (args[0].isNull()) {
+        self->setGrid(nullptr);
+        return true;
+    }
+    // Only a grid is taken: a paired object of another class would reach
+    // the node as a grid it is not.
+    CCGridBase* grid = nullptr;
+    bool ok = true;
+    if (!jsb::toNative<CCGridBase>(cx, args[0], &grid, ok)) {
+        return jsb::fail(cx, __FILE__, __LINE__, __func__, jsb::kInvalidNative);
+    }
+    if (!ok) {
+        return jsb::fail(cx, __FILE__, __LINE__, __func__, jsb::kErrorProcessing);
+    }
+    self->setGrid(grid);
+    return true;
 }
