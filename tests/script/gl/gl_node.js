@@ -6,11 +6,14 @@
 
 var viewReady = openView(16, 16);
 
+// The running scene, started on first use; each test takes its nodes out.
 function scene() {
-  var s = cc.Scene.create();
-  cc.Director.getInstance().runWithScene(s);
-  runFrames(1);
-  return cc.Director.getInstance().getRunningScene();
+  var director = cc.Director.getInstance();
+  if (!director.getRunningScene()) {
+    director.runWithScene(cc.Scene.create());
+    runFrames(1);
+  }
+  return director.getRunningScene();
 }
 
 test('the class: on cc, after cc.Node, read-only', function () {
@@ -55,23 +58,30 @@ test('draw runs once a frame with the node as this, never while invisible', func
   s.removeChild(node);
 });
 
-test('draw may come from a class between the object and cc.GLNode; none draws nothing', function () {
+test('draw may come from a class between the object and cc.GLNode; cc.Node\'s own draws nothing', function () {
   var s = scene();
   var drawn = 0;
   class Drawing extends cc.GLNode {
     draw() { ++drawn; }
   }
+  // Every script object inherits cc.Node's draw; from inside the node's
+  // own script draw it is the node's plain drawing, not a second call.
+  class SuperCalling extends cc.GLNode {
+    draw() { ++drawn; super.draw(); }
+  }
   var derived = new Drawing();
   var bare = new cc.GLNode();
   var byCtor = Object.create(Drawing.prototype);
   byCtor.ctor();
+  var calling = new SuperCalling();
   s.addChild(derived);
   s.addChild(bare);
   s.addChild(byCtor);
+  s.addChild(calling);
   var reports = lastReport();
   runFrames(2);
-  assertEq(drawn, 4);
-  assertEq(lastReport(), reports, 'a node without draw raises nothing');
+  assertEq(drawn, 6);
+  assertEq(lastReport(), reports, 'a node without a draw of its own raises nothing, nor does a super call');
   s.removeAllChildren();
 });
 

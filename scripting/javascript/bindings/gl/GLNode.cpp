@@ -8,7 +8,35 @@
 #include <js/PropertyAndElement.h>
 #include <jsapi.h>
 
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The nodes whose script draw is running. Every script object inherits
+// cc.Node's draw, which calls the node's draw again: for a node already
+// here that call is CCNode's own drawing (nothing), not another script
+// call, so a node without a draw of its own, or a draw that calls its
+// parent class's, ends instead of recursing until the stack is gone.
+std::vector<const GLNode*>& drawing() {
+    static auto* nodes = new std::vector<const GLNode*>();
+    return *nodes;
+}
+
+struct DrawingScope {
+    explicit DrawingScope(const GLNode* node) { drawing().push_back(node); }
+    ~DrawingScope() { drawing().pop_back(); }
+    DrawingScope(const DrawingScope&) = delete;
+    DrawingScope& operator=(const DrawingScope&) = delete;
+};
+
+} // namespace
+
 void GLNode::draw() {
+    if (std::find(drawing().begin(), drawing().end(), this) != drawing().end()) {
+        CCNode::draw();
+        return;
+    }
     ScriptingCore* core = ScriptingCore::getInstance();
     JSContext* cx = core->getGlobalContext();
     if (!cx || !core->isStarted()) {
@@ -28,6 +56,7 @@ void GLNode::draw() {
     if (!has) {
         return;
     }
+    DrawingScope scope(this);
     JS::RootedValue draw(cx);
     JS::RootedValue ignored(cx);
     if (!JS_GetProperty(cx, self, "draw", &draw) ||

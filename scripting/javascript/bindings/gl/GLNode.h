@@ -15,6 +15,8 @@ public:
     // none) with the object as `this` and no arguments; the result is
     // ignored. No script object or no "draw" property, own or inherited:
     // nothing is drawn. A draw that throws, or is no function, is reported
-    // as file:line:message and cleared, and the frame goes on.
+    // as file:line:message and cleared, and the frame goes on. Called again
+    // from inside that script call (cc.Node's draw, which every script
+    // object inherits), it is CCNode's drawing.
     void draw() override;
 };
