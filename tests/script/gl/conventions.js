@@ -132,6 +132,15 @@ test('every conversion runs before the call fails', function () {
   assertThrows(function () { gl.clearColor(probe(1), NaN, probe(2), probe(3)); }, 'Error processing arguments');
   assertEq(converted.join(','), '1,2,3');
   assertEq(glFloats(COLOR_CLEAR_VALUE).join(','), '0.5,0.25,0,1');
+  // What a conversion throws reaches the script, the first of them; the
+  // later conversions still run.
+  converted = [];
+  function thrower(text) { return {valueOf: function () { throw new Error(text); }}; }
+  assertThrows(function () { gl.clearColor(thrower('first'), probe(1), thrower('second'), 0); }, 'first');
+  assertEq(converted.join(','), '1');
+  assertThrows(function () { gl._bindTexture(TEXTURE_2D, thrower('name')); }, 'name');
+  assertThrows(function () { gl.uniform1fv(thrower('location'), 1, null); }, 'location');
+  assertEq(glFloats(COLOR_CLEAR_VALUE).join(','), '0.5,0.25,0,1');
 });
 
 test('getError gives GL\'s error once', function () {

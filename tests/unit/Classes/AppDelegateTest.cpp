@@ -126,7 +126,7 @@ TEST_F(AppDelegateRenderTest, LaunchRegistersInOrderStartsOnceAndShowsOnlyTheUpd
 
     // Every callback that exists, in the fixed order.
     const std::vector<std::string> expected = {"register_all_engine", "register_engine_js_extensions",
-                                               "MinXmlHttpRequest::_js_register"};
+                                               "JSB_register_opengl", "MinXmlHttpRequest::_js_register"};
     EXPECT_EQ(AppDelegate::registeredCallbacks(), expected);
     EXPECT_EQ(AppDelegate::registrationOrder().size(), 13u);
     EXPECT_EQ(AppDelegate::registrationOrder().front(), "register_all_engine");

@@ -9,6 +9,7 @@
 #include "platform/CCCommon.h"
 
 #include <js/Array.h>
+#include <js/Exception.h>
 #include <js/Object.h>
 #include <js/PropertyAndElement.h>
 #include <js/experimental/TypedData.h>
@@ -21,6 +22,36 @@
 #include <memory>
 
 namespace jsb {
+
+namespace {
+
+// Conversions run one after another even when one has failed. Script code a
+// later one runs (valueOf, toString, an array's getters) must not run with
+// an exception pending, and must not replace it: the script receives the
+// first exception raised. Held around such a conversion, this sets an
+// earlier exception aside and puts it back afterwards, dropping whatever
+// the conversion raised in between.
+class KeepFirstException {
+public:
+    explicit KeepFirstException(JSContext* cx) : m_cx(cx), m_first(cx) {
+        m_kept = JS_IsExceptionPending(cx) && JS::StealPendingExceptionStack(cx, &m_first);
+    }
+    ~KeepFirstException() {
+        if (m_kept) {
+            JS_ClearPendingException(m_cx);
+            JS::SetPendingExceptionStack(m_cx, m_first);
+        }
+    }
+    KeepFirstException(const KeepFirstException&) = delete;
+    KeepFirstException& operator=(const KeepFirstException&) = delete;
+
+private:
+    JSContext* m_cx;
+    JS::ExceptionStack m_first;
+    bool m_kept = false;
+};
+
+} // namespace
 
 bool failAlways(JSContext* cx, const char* file, int line, const char* function, const char* message) {
     engine::CCLog("jsb: ERROR: File %s: Line: %d, Function: %s", file, line, function);
@@ -42,6 +73,7 @@ bool plainCountError(JSContext* cx) {
 }
 
 bool toNumberValue(JSContext* cx, JS::HandleValue v, JS::MutableHandleValue number) {
+    KeepFirstException first(cx);
     double d = 0;
     if (!JS::ToNumber(cx, v, &d)) {
         return false;
@@ -68,9 +100,13 @@ bool toInt16(JSContext* cx, JS::HandleValue v, int16_t* out) {
     return true;
 }
 
-bool toDouble(JSContext* cx, JS::HandleValue v, double* out) { return JS::ToNumber(cx, v, out); }
+bool toDouble(JSContext* cx, JS::HandleValue v, double* out) {
+    KeepFirstException first(cx);
+    return JS::ToNumber(cx, v, out);
+}
 
 bool toFloat(JSContext* cx, JS::HandleValue v, float* out) {
+    KeepFirstException first(cx);
     double d = 0;
     if (!JS::ToNumber(cx, v, &d)) {
         return false;
@@ -80,6 +116,7 @@ bool toFloat(JSContext* cx, JS::HandleValue v, float* out) {
 }
 
 bool toGLfloat(JSContext* cx, JS::HandleValue v, float* out) {
+    KeepFirstException first(cx);
     double d = 0;
     if (!JS::ToNumber(cx, v, &d) || std::isnan(d)) {
         return false;
@@ -97,10 +134,18 @@ bool toGLname(JSContext* cx, JS::HandleValue v, uint32_t* out) {
     return true;
 }
 
-bool toCharPtr(JSContext* cx, JS::HandleValue v, const char** out) { return jsval_to_charptr(cx, v, out); }
+bool toCharPtr(JSContext* cx, JS::HandleValue v, const char** out) {
+    KeepFirstException first(cx);
+    return jsval_to_charptr(cx, v, out);
+}
 
 bool toPrintedCharPtr(JSContext* cx, JS::HandleValue v, const char** out) {
-    if (!jsval_to_charptr(cx, v, out)) {
+    bool converted = false;
+    {
+        KeepFirstException first(cx);
+        converted = jsval_to_charptr(cx, v, out);
+    }
+    if (!converted) {
         return false;
     }
     fputs(*out, stdout);
@@ -137,6 +182,7 @@ const void* ElementData::data(const JS::AutoRequireNoGC& nogc) const {
 }
 
 bool toElementData(JSContext* cx, JS::HandleValue v, int viewType, ElementData* out) {
+    KeepFirstException first(cx);
     bool typed = false;
     if (!JSB_jsval_typedarray_to_elements(cx, v, viewType, &typed, &out->m_copy)) {
         return false;
