@@ -147,6 +147,36 @@ test('uniform vectors and matrices, and vertex attribute values', function () {
   gl._deleteShader(fs);
 });
 
+test('each vector, matrix and attribute function refuses data one element short, typed or plain', function () {
+  var data = 'Data too short';
+  // [function, elements a call reads, integers?, the arguments before the data]
+  var cases = [];
+  [1, 2, 3, 4].forEach(function (n) {
+    cases.push(['uniform' + n + 'fv', 2 * n, false, [-1, 2]]);
+    cases.push(['uniform' + n + 'iv', 2 * n, true, [-1, 2]]);
+    cases.push(['vertexAttrib' + n + 'fv', n, false, [6]]);
+  });
+  [[2, 4], [3, 9], [4, 16]].forEach(function (m) {
+    cases.push(['uniformMatrix' + m[0] + 'fv', m[1], false, [-1, false]]);
+  });
+  gl.vertexAttrib4f(6, 2, 2, 2, 2);
+  cases.forEach(function (c) {
+    function call(elements) { return gl[c[0]].apply(gl, c[3].concat([elements])); }
+    function typed(n) { var a = c[2] ? new Int32Array(n) : new Float32Array(n); a.fill(9); return a; }
+    function plain(n) { return Array.prototype.slice.call(typed(n)); }
+    assertThrows(function () { call(typed(c[1] - 1)); }, data);
+    assertThrows(function () { call(plain(c[1] - 1)); }, data);
+    assertEq(glVertexAttrib(6, CURRENT_VERTEX_ATTRIB), 2, c[0] + ': nothing reached GL');
+    call(typed(c[1])); // exact: passes (to GL, which has no program in use for the uniforms)
+    call(plain(c[1] + 3)); // longer: passes too
+    if (c[0].indexOf('vertexAttrib') === 0) {
+      assertEq(glVertexAttrib(6, CURRENT_VERTEX_ATTRIB), 9, c[0] + ': the exact data reached GL');
+      gl.vertexAttrib4f(6, 2, 2, 2, 2);
+    }
+  });
+  while (gl.getError() !== 0) {} // the uniforms' own: no program is in use
+});
+
 test('drawElements reads count indices of its type from the view, never with an element buffer bound', function () {
   refused(function () { gl.drawElements(TRIANGLES, 3, UNSIGNED_SHORT, new Uint16Array([0, 1])); });
   refused(function () { gl.drawElements(TRIANGLES, 3, UNSIGNED_SHORT, new Uint8Array(5)); });

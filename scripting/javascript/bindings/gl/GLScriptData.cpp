@@ -67,7 +67,7 @@ bool hasRowStore() {
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         int minor = 0;
         if (version && std::sscanf(version, "OpenGL ES %d.%d", &major, &minor) != 2) {
-            major = 2;
+            major = 3; // not GL ES at all: desktop GL has them
         }
         // No context yet: ask again next time.
     }
