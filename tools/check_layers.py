@@ -22,6 +22,8 @@ CASES = [
     ("velmo_render", "CCDirector.h", False),  # the platform layer reaching up to the director
     ("velmo_render", "base_nodes/CCNode.h", False),
     ("velmo_render", "sprite_nodes/CCSprite.h", False),
+    ("velmo_render", "text_input_node/CCIMEDispatcher.h", True),
+    ("velmo_render", "text_input_node/CCTextFieldTTF.h", False),  # a label: the scene's
 ]
 
 

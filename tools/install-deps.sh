@@ -22,6 +22,8 @@ packages=(
   # tests
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip xvfb xauth xdotool openssl locales imagemagick
+  # the WebSocket tests' peer runs under Debian's python3 with this module
+  python3-websockets
   clang libclang-rt-14-dev
   # tmxrasterizer: the tile-map render tests compare with its pictures
   tiled

@@ -191,3 +191,87 @@ out("quick_http", "gzip.http", b"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nCo
 out("quick_http", "not_found.http", b"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nno!")
 out("quick_http", "cut.http", b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this")
 out("quick_http", "http10_close.http", b"HTTP/1.0 200 OK\r\n\r\nuntil the end")
+
+
+# Keyboard steps for the text field: 0 text, 1 composition (each with a
+# length byte), 2 Backspace, 3 Return (keypad Enter with the top bit), 4
+# attach again, 5 secure entry switched.
+def typed(text):
+    return bytes([0, len(text)]) + text
+
+
+def composed(text):
+    return bytes([1, len(text)]) + text
+
+
+out("text_input", "word.keys", typed(b"hello") + b"\x02" + typed(b" you") + b"\x03")
+out("text_input", "utf8_backspaces.keys", typed(b"a\xc3\xa9") + b"\x02\x02\x02")
+out("text_input", "composition.keys", composed(b"e") + composed(b"e'") + typed(b"\xc3\xa9") + composed(b""))
+out("text_input", "line_end_inside.keys", b"\x05" + typed(b"ab\ncd") + b"\x04" + typed(b"\xc3\xa4\xc3\xb6")
+    + b"\x05\x02\x83")
+out("text_input", "no_lead_byte.keys", typed(b"\x80\x80\x80") + b"\x02\x02" + typed(b"\xe2\x80") + b"\x02")
+
+
+# What a WebSocket peer sends after its handshake: server frames (unmasked),
+# whole, in fragments, with control frames between, and broken ones.
+def ws_frame(opcode, payload, fin=True, rsv=0, mask=None):
+    head = bytes([(0x80 if fin else 0) | rsv | opcode])
+    n = len(payload)
+    masked = 0x80 if mask else 0
+    if n < 126:
+        head += bytes([masked | n])
+    elif n < 65536:
+        head += bytes([masked | 126]) + struct.pack(">H", n)
+    else:
+        head += bytes([masked | 127]) + struct.pack(">Q", n)
+    if mask:
+        payload = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+        head += mask
+    return head + payload
+
+
+close_frame = ws_frame(8, struct.pack(">H", 1000))
+out("websocket", "text_and_binary.bin", ws_frame(1, b"hello") + ws_frame(2, b"\x00\x01\x02") + close_frame)
+out("websocket", "fragments.bin", ws_frame(1, b"ab", False) + ws_frame(0, b"cd", False) + ws_frame(0, b"ef")
+    + ws_frame(2, b"\x01", False) + ws_frame(0, b"\x02\x03"))
+out("websocket", "ping_between_fragments.bin", ws_frame(1, b"ab", False) + ws_frame(9, b"p") + ws_frame(0, b"cd"))
+out("websocket", "utf8_text.bin", ws_frame(1, "caf\u00e9 \u6e38".encode()) + ws_frame(1, b""))
+out("websocket", "length16.bin", ws_frame(2, bytes(i % 251 for i in range(300))))
+out("websocket", "length64.bin", ws_frame(2, bytes(70000)))
+out("websocket", "length_past_limit.bin", b"\x82\x7f" + struct.pack(">Q", 1 << 40) + b"\x00" * 16)
+out("websocket", "cut_payload.bin", b"\x81\x0aabc")
+out("websocket", "bad_opcode.bin", ws_frame(3, b"x") + ws_frame(1, b"after"))
+out("websocket", "masked_by_peer.bin", ws_frame(1, b"masked", mask=b"\x01\x02\x03\x04"))
+out("websocket", "reserved_bits.bin", ws_frame(1, b"rsv", rsv=0x40))
+out("websocket", "continuation_first.bin", ws_frame(0, b"xy") + ws_frame(1, b"z"))
+out("websocket", "bad_utf8.bin", ws_frame(1, b"\xff\xfe"))
+out("websocket", "close_with_reason.bin", ws_frame(8, struct.pack(">H", 4000) + b"bye") + ws_frame(1, b"late"))
+out("websocket", "long_control.bin", ws_frame(9, bytes(200)))
+
+# "jsb.sqlite" files as another program may have left them: the store's own
+# shape with rows, an empty file, other shapes of the table, damaged bytes.
+def sqlite_file(statements):
+    import sqlite3
+    import tempfile
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, "jsb.sqlite")
+        db = sqlite3.connect(path)
+        for s in statements:
+            db.execute(s)
+        db.commit()
+        db.close()
+        with open(path, "rb") as f:
+            return f.read()
+
+
+store = sqlite_file(["CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT)",
+                     "INSERT INTO data VALUES ('key', 'stored'), ('other', 'caf\u00e9')"])
+out("local_storage", "store.sqlite", store)
+out("local_storage", "empty.sqlite", b"")
+out("local_storage", "blob_value.sqlite", sqlite_file(["CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT)",
+                                                       "INSERT INTO data VALUES ('key', x'00ff00fe')"]))
+out("local_storage", "other_columns.sqlite", sqlite_file(["CREATE TABLE data(x INTEGER)"]))
+out("local_storage", "view.sqlite", sqlite_file(["CREATE TABLE t(a)", "CREATE VIEW data AS SELECT a FROM t"]))
+out("local_storage", "not_a_database.sqlite", b"this is a text file, not a database\n")
+out("local_storage", "cut.sqlite", store[: len(store) // 2])
+out("local_storage", "damaged_page.sqlite", store[:1100] + b"\xff" * 64 + store[1164:])

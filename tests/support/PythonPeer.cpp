@@ -10,13 +10,17 @@
 
 namespace engine::test {
 
-PythonPeer::PythonPeer(const std::string& script, const std::vector<std::string>& args) {
+PythonPeer::PythonPeer(const std::string& script, const std::vector<std::string>& args,
+                       const std::string& interpreter) {
+    if (interpreter.empty()) {
+        return;
+    }
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
         return;
     }
     std::string path = std::string(VELMO_SOURCE_ROOT) + "/tests/peers/" + script;
-    std::vector<std::string> argv = {"python3", "-u", path};
+    std::vector<std::string> argv = {interpreter, "-u", path};
     argv.insert(argv.end(), args.begin(), args.end());
     m_pid = fork();
     if (m_pid == 0) {
@@ -28,7 +32,7 @@ PythonPeer::PythonPeer(const std::string& script, const std::vector<std::string>
             raw.push_back(a.data());
         }
         raw.push_back(nullptr);
-        execvp("python3", raw.data());
+        execvp(interpreter.c_str(), raw.data());
         _exit(127);
     }
     close(pipeFds[1]);
@@ -55,6 +59,8 @@ PythonPeer::~PythonPeer() {
         }
     }
 }
+
+std::string PythonPeer::websocketInterpreter() { return VELMO_WEBSOCKET_PYTHON; }
 
 std::string PythonPeer::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(m_port) + path;

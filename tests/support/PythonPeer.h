@@ -11,8 +11,10 @@ namespace engine::test {
 
 class PythonPeer {
 public:
-    // script is relative to tests/peers; args follow it on the command line.
-    explicit PythonPeer(const std::string& script, const std::vector<std::string>& args = {});
+    // script is relative to tests/peers; args follow it on the command line;
+    // interpreter runs it (an empty one starts nothing).
+    explicit PythonPeer(const std::string& script, const std::vector<std::string>& args = {},
+                        const std::string& interpreter = "python3");
     ~PythonPeer();
     PythonPeer(const PythonPeer&) = delete;
     PythonPeer& operator=(const PythonPeer&) = delete;
@@ -20,6 +22,10 @@ public:
     // 0 when the peer did not start.
     int port() const { return m_port; }
     std::string url(const std::string& path) const;
+
+    // The python3 found at configure time that imports the module
+    // websockets (Debian's python3-websockets), or "" when none does.
+    static std::string websocketInterpreter();
 
 private:
     pid_t m_pid = -1;

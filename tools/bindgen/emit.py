@@ -654,6 +654,12 @@ class ClassEmitter:
                 self.w(f'        JS_FN("{name}", JSB_NATIVE({native}), {length}, {flags}),')
             self.w("        JS_FS_END,")
             self.w("    };")
+        if cd.constants:
+            self.w("    static const JSPropertySpec st_values[] = {")
+            for c in cd.constants:
+                self.w(f'        JS_INT32_PS("{c.name}", {c.value}, {c.attrs}),')
+            self.w("        JS_PS_END,")
+            self.w("    };")
         if not cd.parent:
             parent = "nullptr"
         elif self.ctx.local_classes is None or cd.parent in self.ctx.local_classes:
@@ -664,7 +670,8 @@ class ClassEmitter:
         nsattrs = -1 if cd.nsattrs is None else cd.nsattrs
         self.w(f"    jsb::registerClass<{cd.cxx}>(cx, ns, &jsb_{cd.native}_class_record, JSB_NATIVE({ctor_fn}),")
         self.w(f"        {parent}, {'funcs' if member_names else 'nullptr'}, "
-               f"{'st_funcs' if static_names else 'nullptr'}, {props or 'nullptr'}, {nsattrs});")
+               f"{'st_funcs' if static_names else 'nullptr'}, {props or 'nullptr'}, {nsattrs}"
+               f"{', st_values' if cd.constants else ''});")
         self.w("}")
         self.w()
         self.emit_extends()
@@ -927,6 +934,9 @@ def emit_header(ctx: Context, group, entries: list, blocks: list, extension_bloc
     if group.extension and "::" not in group.extension[0]:
         lines.append("// Defines the rows added after the classes, in their fixed order.")
         lines.append(f"void {group.extension[0]}(JSContext* cx, JS::HandleObject global);")
+    for kind, fn in group.then.items():
+        lines.append(f"// Runs last in the group's {kind} (hand-written).")
+        lines.append(f"void {fn}(JSContext* cx, JS::HandleObject global);")
     for cd in classes:
         lines.append(f"void js_register_{cd.prefix}_{cd.native}(JSContext* cx, JS::HandleObject ns);")
         lines.append(f"extern const JSClass* const jsb_{cd.native}_class;")
@@ -983,6 +993,8 @@ def emit_registration(ctx: Context, group, entries: list, extension_blocks: list
                 lines.append(f"    js_register_{entry.prefix}_{entry.native}(cx, ns);")
             else:
                 lines.append(f"    {object_function(ctx, entry)}(cx, global);")
+        if "registration" in group.then:
+            lines.append(f"    {group.then['registration']}(cx, global);")
         lines.append("}")
         lines.append("")
     if group.extension:
@@ -999,6 +1011,8 @@ def emit_registration(ctx: Context, group, entries: list, extension_blocks: list
                 lines.append(f"    jsb_extend_{block.native}(cx, global);")
             else:
                 lines.append(f"    {object_function(ctx, block)}(cx, global);")
+        if "extension" in group.then:
+            lines.append(f"    {group.then['extension']}(cx, global);")
         lines.append("}")
         lines.append("")
     return "\n".join(lines) + "\n"
@@ -1076,6 +1090,9 @@ def manifest_class(surface: Surface, ctx: Context, cd: ClassDef) -> None:
             surface.line(path, "proto", fn.name, f"{path}.{fn.name} method {fn.length} attrs={GENERATED_ATTRS}")
     if cd.ctor:
         surface.line(path, "proto", "ctor", f"{path}.ctor method 0 attrs={GENERATED_ATTRS}")
+    # Values come before the static functions, as the class definition makes them.
+    for c in cd.constants:
+        surface.line(path, "static", c.name, f"{path}.{c.name} value {c.value} attrs={c.attrs}")
     for fn in cd.statics:
         if not fn.body or ctx.body_exists(fn.body):
             surface.line(path, "static", fn.name, f"{path}.{fn.name} static {fn.length} attrs={GENERATED_ATTRS}")

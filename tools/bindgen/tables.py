@@ -29,6 +29,7 @@ A class block:
     member <name> <length> body=<function> [body options] [: (<params>)]
     static <name> <length> body=<function> [body options] [: (<params>)]
     property <name> <attrs> get=<function> [set=<function>] [selferr=...]
+    constant <name> <integer> <attrs>   an integer on the constructor
     extend member <name> <length> <attrs> body=<function> [body options] [: (<params>)]
     extend static <name> <length> <attrs> body=<function> [body options] [: (<params>)]
     extend constructor <name> <length> <attrs> body=<function> [body options]
@@ -38,14 +39,17 @@ prototype and on the constructor, attributes 5). "extend" rows are defined
 later by the group's extension registration (order.tbl), with their own
 attributes, replacing a function of the same name: "extend constructor"
 makes a second constructor linked with the prototype. "property" rows are
-accessors on the prototype.
+accessors on the prototype; "constant" rows are values defined on the
+constructor with the class, before its static functions.
 
 An object block names a plain object rows are defined on:
 
-    object global | <namespace> | <name on the global object>
+    object global | <namespace> | <name on the global object> | <object>.<name>
     create no | missing | always      missing: made when undefined (a namespace);
                                       always: a fresh plain object stored on
-                                      the global object
+                                      the global object (a dotted path: on
+                                      the object the path before its last
+                                      name finds, which must exist)
     prefix <p>                        generated rows' wrappers are <p>_<native>
                                       (the native's last name)
     count counted | plain | invalid   the count failure of generated rows
@@ -358,6 +362,14 @@ class Property:
 
 
 @dataclasses.dataclass
+class Constant:
+    name: str
+    value: int
+    attrs: int
+    line: int = 0
+
+
+@dataclasses.dataclass
 class ClassDef:
     native: str
     script: str
@@ -375,6 +387,7 @@ class ClassDef:
     extends: list[Function] = dataclasses.field(default_factory=list)
     properties: list[Property] = dataclasses.field(default_factory=list)
     nsattrs: int | None = 3  # None: as the class definition leaves it
+    constants: list[Constant] = dataclasses.field(default_factory=list)
 
     @property
     def wrapper_prefix(self) -> str:
@@ -435,6 +448,9 @@ class Group:
     registration: tuple[str, str, list[str]] | None  # (function, namespace, classes)
     extension: tuple[str, str, list[str]] | None  # (function, namespace, blocks)
     includes: list[str] = dataclasses.field(default_factory=list)  # headers of the group's bodies
+    # A function each registration function calls last: "registration" or
+    # "extension" -> function(cx, global).
+    then: dict[str, str] = dataclasses.field(default_factory=dict)
 
 
 _SIG_RE = re.compile(r"^\s*([A-Za-z_][A-Za-z0-9_]*(?:::[A-Za-z_][A-Za-z0-9_]*)*)\s*\((.*)\)\s*(?:->\s*(\S+))?\s*$")
@@ -796,7 +812,8 @@ def parse_table(path: str) -> list[ClassDef | ObjectDef]:
             members=members, statics=statics, source=path,
             cxx=cur.get("cxx", f"engine::{native}"), ctor_body=ctor_proto_body,
             extends=cur["extends"], properties=cur["properties"],
-            nsattrs=None if nsattrs == "keep" else _parse_attrs(nsattrs, path)))
+            nsattrs=None if nsattrs == "keep" else _parse_attrs(nsattrs, path),
+            constants=cur["constants"]))
 
     with open(path, encoding="utf-8") as f:
         for n, raw in enumerate(f, 1):
@@ -814,7 +831,7 @@ def parse_table(path: str) -> list[ClassDef | ObjectDef]:
                 if len(words) != 2:
                     raise TableError(f"{where}: class takes one name")
                 cur = {"kind": "class", "native": words[1], "members": [], "statics": [], "extends": [],
-                       "properties": [], "selferr": "log", "gettererr": "log",
+                       "properties": [], "constants": [], "selferr": "log", "gettererr": "log",
                        "settererr": "log"}
                 continue
             if key == "object":
@@ -855,6 +872,15 @@ def parse_table(path: str) -> list[ClassDef | ObjectDef]:
                 cur["extends"].append(fn)
             elif key == "property":
                 cur["properties"].append(_parse_property(words, where, n, native, cur))
+            elif key == "constant":
+                if len(words) != 4 or not re.fullmatch(r"-?\d+", words[2]):
+                    raise TableError(f"{where}: constant <name> <integer> <attrs>")
+                value = int(words[2])
+                if not -2**31 <= value < 2**31:
+                    raise TableError(f"{where}: constant {words[1]} does not fit in 32 bits")
+                if any(c.name == words[1] for c in cur["constants"]):
+                    raise TableError(f"{where}: constant {words[1]} appears twice")
+                cur["constants"].append(Constant(words[1], value, _parse_attrs(words[3], where), n))
             elif key in ("constructor", "ctor") and len(words) >= 2 and words[1].startswith("body="):
                 body_opts, other = _split_options(words[1:], where)
                 if other:
@@ -883,10 +909,14 @@ def parse_order(path: str) -> Group:
     an object block the registration defines at that place), and 'extension
     <function> <namespace>' followed by the blocks (native class names, or
     '@<object path>') whose extend rows that function defines, in order;
-    'include <header>' names a header the group's bodies are declared in."""
+    'then <function>' in either section names a function(cx, global) that
+    section's registration function calls last; 'include <header>' names a
+    header the group's bodies are declared in."""
     registration = None
     extension = None
     current = None
+    current_kind = None
+    then: dict[str, str] = {}
     includes: list[str] = []
     with open(path, encoding="utf-8") as f:
         for n, raw in enumerate(f, 1):
@@ -905,13 +935,20 @@ def parse_order(path: str) -> Group:
                         raise TableError(f"{_where(path, n)}: one extension per group")
                     extension = entry
                 current = entry
+                current_kind = words[0]
+            elif words[0] == "then" and len(words) == 2:
+                if not current_kind:
+                    raise TableError(f"{_where(path, n)}: then belongs to a registration or extension section")
+                if current_kind in then:
+                    raise TableError(f"{_where(path, n)}: one then per section")
+                then[current_kind] = words[1]
             elif words[0] == "include" and len(words) == 2:
                 includes.append(words[1])
             elif len(words) == 1 and current:
                 current[2].append(words[0])
             else:
                 raise TableError(f"{_where(path, n)}: cannot read {line!r}")
-    return Group(os.path.basename(os.path.dirname(path)), registration, extension, includes)
+    return Group(os.path.basename(os.path.dirname(path)), registration, extension, includes, then)
 
 
 def group_dirs(root: str) -> list[str]:

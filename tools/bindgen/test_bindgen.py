@@ -990,6 +990,103 @@ def body_of_void(source: str, name: str) -> str:
     return m.group(0)
 
 
+CONSTANTS = """
+class CCNode
+parent -
+constructor own
+member setTag 1 : setTag(int) -> void
+static make 0 body=jsb_make_node
+constant FIRST 0 all
+constant LAST -3 fixed
+
+object store
+create always
+
+object store.inner
+create always
+function peek 1 all body=jsb_peek args=1
+"""
+
+CONSTANTS_ORDER = """
+registration register_all_engine cc
+CCNode
+then jsb_after_classes
+extension register_engine_js_extensions global
+@store
+@store.inner
+then jsb_after_rows
+"""
+
+
+class ConstantsAndHooksTest(unittest.TestCase):
+    """Constant values on constructors, objects on objects, and the function
+    a group's registration calls last."""
+
+    def setUp(self):
+        self.ws = Workspace({"CCNode.tbl": CONSTANTS}, CONSTANTS_ORDER)
+        self.files = self.ws.generate()
+
+    def tearDown(self):
+        self.ws.close()
+
+    def test_constants_are_values_on_the_constructor_before_its_statics(self):
+        node = self.files["jsb_cc_CCNode.cpp"]
+        self.assertIn('JS_INT32_PS("FIRST", 0, 7),', node)
+        self.assertIn('JS_INT32_PS("LAST", -3, 6),', node)
+        self.assertIn("funcs, st_funcs, nullptr, 3, st_values);", body_of_void(node, "js_register_engine_CCNode"))
+        lines = self.files["manifest.txt"].splitlines()
+        self.assertEqual([l for l in lines if l.startswith("cc.Node.") and " method " not in l], [
+            "cc.Node.FIRST value 0 attrs=7",
+            "cc.Node.LAST value -3 attrs=6",
+            "cc.Node.make static 0 attrs=5",
+        ])
+
+    def test_then_runs_last_in_its_section(self):
+        reg = self.files["jsb_cc_register.cpp"]
+        classes = body_of_void(reg, "register_all_engine")
+        self.assertTrue(classes.rstrip().endswith("jsb_after_classes(cx, global);\n}"), classes)
+        rows = body_of_void(reg, "register_engine_js_extensions")
+        self.assertLess(rows.index("jsb_cc_extend_object_store_inner(cx, global);"),
+                        rows.index("jsb_after_rows(cx, global);"))
+        header = self.files["jsb_cc.h"]
+        self.assertIn("void jsb_after_classes(JSContext* cx, JS::HandleObject global);", header)
+        self.assertIn("void jsb_after_rows(JSContext* cx, JS::HandleObject global);", header)
+
+    def test_a_dotted_object_is_made_on_its_holder(self):
+        node = self.files["jsb_cc_CCNode.cpp"]
+        inner = body_of_void(node, "jsb_cc_extend_object_store_inner")
+        self.assertIn('jsb::objectOfGlobal(cx, global, "store.inner", jsb::ObjectCreation::Always, &target)', inner)
+        lines = self.files["manifest.txt"].splitlines()
+        self.assertEqual([l for l in lines if l.startswith("store")],
+                         ["store object attrs=1", "store.inner object attrs=1", "store.inner.peek function 1 attrs=7"])
+
+    def test_bad_constants_and_hooks_are_refused(self):
+        for text, fragment in [
+            ("class CCX\nconstant A x all\n", "constant <name> <integer> <attrs>"),
+            ("class CCX\nconstant A 1\n", "constant <name> <integer> <attrs>"),
+            ("class CCX\nconstant A 4294967296 all\n", "does not fit in 32 bits"),
+            ("class CCX\nconstant A 1 all\nconstant A 2 all\n", "constant A appears twice"),
+        ]:
+            with tempfile.NamedTemporaryFile("w", suffix=".tbl", delete=False) as f:
+                f.write(text)
+            try:
+                with self.assertRaises(tables.TableError, msg=text) as e:
+                    tables.parse_table(f.name)
+                self.assertIn(fragment, str(e.exception))
+            finally:
+                os.unlink(f.name)
+        for order, fragment in [("then f\nregistration r cc\n", "then belongs to a registration"),
+                                ("registration r cc\nthen f\nthen g\n", "one then per section")]:
+            with tempfile.NamedTemporaryFile("w", suffix=".tbl", delete=False) as f:
+                f.write(order)
+            try:
+                with self.assertRaises(tables.TableError, msg=order) as e:
+                    tables.parse_order(f.name)
+                self.assertIn(fragment, str(e.exception))
+            finally:
+                os.unlink(f.name)
+
+
 class CheckedInTablesTest(unittest.TestCase):
     """The project's own tables generate, and the checked-in manifest is theirs."""
 

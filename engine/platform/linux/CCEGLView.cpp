@@ -1,5 +1,6 @@
 // CCEGLView on Linux: SDL2 window or off-screen surface, the GL ES context,
-// presenting and frame capture.
+// presenting, frame capture and touches (the keyboard half is in
+// CCEGLViewKeyboard.cpp).
 #include "platform/linux/CCEGLView.h"
 
 #include <cstdlib>
@@ -78,7 +79,9 @@ void CCEGLView::destroySharedView() {
 CCEGLView::CCEGLView()
     : m_pWindow(nullptr), m_pContext(nullptr), m_bHeadless(false), m_bOpenGLReady(false), m_bQuit(false),
       m_bMouseDown(false), m_bVideoStarted(false), m_bCaptureFrames(false), m_nStencilBits(0), m_nSwapCount(0),
-      m_nCapturedWidth(0), m_nCapturedHeight(0) {}
+      m_nCapturedWidth(0), m_nCapturedHeight(0), m_fMouseX(0), m_fMouseY(0), m_bUseUITextField(true),
+      m_pTextInputReceiver(nullptr), m_caretRect(CCRectZero), m_bKeyboardShown(false), m_bHasShowNotice(false),
+      m_fKeyboardMove(0), m_bHasViewPort(false), m_viewPortInPoints(CCRectZero) {}
 
 CCEGLView::~CCEGLView() {
     // The director deletes the view it replaces.
@@ -128,6 +131,11 @@ bool CCEGLView::createSurface(const EGLViewOptions& options) {
     }
     m_bOpenGLReady = true;
     m_surfaceError.clear();
+    // SDL starts text input with the video system; typing reaches nothing
+    // until a text field takes the keyboard.
+    if (!keyboardOpen()) {
+        SDL_StopTextInput();
+    }
     return true;
 }
 
@@ -208,10 +216,6 @@ void CCEGLView::swapBuffers() {
     CHECK_GL_ERROR_DEBUG();
 }
 
-void CCEGLView::setIMEKeyboardState(bool open) {
-    CCLog("engine: keyboard %s: text input is not available yet", open ? "open" : "close");
-}
-
 bool CCEGLView::setContentScaleFactor(float contentScaleFactor) {
     CCAssert(m_eResolutionPolicy == kResolutionUnKnown, "resolution policy should be kResolutionUnKnown");
     m_fScaleX = m_fScaleY = contentScaleFactor;
@@ -269,13 +273,22 @@ void CCEGLView::handleEvent(const SDL_Event& event) {
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID && !m_bMouseDown) {
+            if (m_bKeyboardShown) {
+                // The press never becomes an engine touch, nor do its moves and release.
+                handleTouchesAfterKeyboardShow();
+                break;
+            }
             m_bMouseDown = true;
-            forwardTouch(kTouchBegan, 0, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+            m_fMouseX = static_cast<float>(event.button.x);
+            m_fMouseY = static_cast<float>(event.button.y);
+            forwardTouch(kTouchBegan, 0, m_fMouseX, m_fMouseY);
         }
         break;
     case SDL_MOUSEMOTION:
         if (m_bMouseDown && event.motion.which != SDL_TOUCH_MOUSEID) {
-            forwardTouch(kTouchMoved, 0, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+            m_fMouseX = static_cast<float>(event.motion.x);
+            m_fMouseY = static_cast<float>(event.motion.y);
+            forwardTouch(kTouchMoved, 0, m_fMouseX, m_fMouseY);
         }
         break;
     case SDL_MOUSEBUTTONUP:
@@ -293,6 +306,9 @@ void CCEGLView::handleEvent(const SDL_Event& event) {
     case SDL_FINGERUP:
         fingerEvent(kTouchEnded, event.tfinger.touchId, event.tfinger.fingerId, event.tfinger.x, event.tfinger.y);
         break;
+    case SDL_KEYDOWN:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING: handleKeyboardEvent(event); break;
     default: break;
     }
 }
@@ -311,9 +327,15 @@ void CCEGLView::toPixels(float& x, float& y) const {
 }
 
 void CCEGLView::forwardTouch(TouchPhase phase, int platformId, float x, float y) {
+    if (m_bKeyboardShown) {
+        return; // the keyboard has the touches until it goes
+    }
     if (platformId == 0) {
         toPixels(x, y);
     }
+    // The view moved up out of the keyboard's way: what shows at a window
+    // row is that much lower in the view.
+    y += keyboardMovePixels();
     int ids[1] = {platformId};
     float xs[1] = {x};
     float ys[1] = {y};
@@ -328,8 +350,16 @@ void CCEGLView::forwardTouch(TouchPhase phase, int platformId, float x, float y)
 void CCEGLView::fingerEvent(TouchPhase phase, int64_t device, int64_t finger, float nx, float ny) {
     const auto key = std::make_pair(device, finger);
     auto it = m_fingerIds.find(key);
+    // Finger positions are normalised to the window: scale to frame pixels.
+    const CCSize& frame = getFrameSize();
+    const float x = nx * frame.width;
+    const float y = ny * frame.height;
     int platformId = 0;
     if (phase == kTouchBegan) {
+        if (m_bKeyboardShown) {
+            handleTouchesAfterKeyboardShow();
+            return; // never tracked: its moves and lift reach nothing either
+        }
         if (it != m_fingerIds.end() || static_cast<int>(m_fingerIds.size()) >= kMaxPlatformTouches) {
             return;
         }
@@ -337,25 +367,37 @@ void CCEGLView::fingerEvent(TouchPhase phase, int64_t device, int64_t finger, fl
         for (platformId = 1; platformId <= kMaxPlatformTouches; ++platformId) {
             bool taken = false;
             for (const auto& entry : m_fingerIds) {
-                taken = taken || entry.second == platformId;
+                taken = taken || entry.second.id == platformId;
             }
             if (!taken) {
                 break;
             }
         }
-        m_fingerIds[key] = platformId;
+        m_fingerIds[key] = FingerTouch{platformId, x, y};
     } else {
         if (it == m_fingerIds.end()) {
             return; // a finger that was dropped at its start
         }
-        platformId = it->second;
+        platformId = it->second.id;
+        it->second.x = x;
+        it->second.y = y;
         if (phase == kTouchEnded || phase == kTouchCancelled) {
             m_fingerIds.erase(it);
         }
     }
-    // Finger positions are normalised to the window: scale to frame pixels.
-    const CCSize& frame = getFrameSize();
-    forwardTouch(phase, platformId, nx * frame.width, ny * frame.height);
+    forwardTouch(phase, platformId, x, y);
+}
+
+void CCEGLView::cancelTouchesInFlight() {
+    if (m_bMouseDown) {
+        m_bMouseDown = false;
+        forwardTouch(kTouchCancelled, 0, m_fMouseX, m_fMouseY);
+    }
+    auto fingers = std::move(m_fingerIds);
+    m_fingerIds.clear();
+    for (const auto& entry : fingers) {
+        forwardTouch(kTouchCancelled, entry.second.id, entry.second.x, entry.second.y);
+    }
 }
 
 bool CCEGLView::readFramebuffer(std::vector<uint8_t>& rgba, int& width, int& height) const {

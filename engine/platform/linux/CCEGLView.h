@@ -3,10 +3,13 @@
 // when the "view.stencil" setting asks for them), or, with no display or when
 // headless is asked for, the same context on SDL's off-screen driver (an EGL
 // pbuffer). It takes its frame size from the drawable, presents frames, and
-// turns SDL mouse and finger events into the protocol's touch calls.
+// turns SDL mouse and finger events into the protocol's touch calls. Its
+// keyboard half (CCEGLViewKeyboard.cpp) starts and stops SDL text input,
+// passes typed text to one receiver and sends the keyboard's four notices.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -14,6 +17,7 @@
 
 #include "platform/CCEGLViewProtocol.h"
 #include "platform/linux/FramePacer.h"
+#include "platform/linux/KeyboardNotice.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -32,6 +36,15 @@ struct EGLViewOptions {
     static EGLViewOptions fromSettings();
 };
 
+// Where typed text goes while the edit box edits in a field of its own,
+// apart from the engine's text receivers.
+class TextInputReceiver {
+public:
+    virtual ~TextInputReceiver() = default;
+    virtual void insertText(const char* text, int len) = 0;
+    virtual void deleteBackward() = 0;
+};
+
 class CCEGLView : public CCEGLViewProtocol {
 public:
     // The singleton, created on first use with the start-up options. When the
@@ -48,7 +61,9 @@ public:
     // Why the last surface could not be made ("" when it was).
     const std::string& surfaceError() const { return m_surfaceError; }
     void swapBuffers() override;
-    // The keyboard comes later: logs and does nothing.
+    // An engine text field takes the keyboard (open) or gives it up: SDL
+    // text input starts or stops, typed text goes to the IME dispatcher, and
+    // the show (hide) notices go out when the keyboard was closed (open).
     void setIMEKeyboardState(bool open) override;
     // Precondition: no resolution policy yet. Sets both scales; always true.
     virtual bool setContentScaleFactor(float contentScaleFactor);
@@ -78,6 +93,37 @@ public:
     // How off-screen frames are ended.
     const FramePacer& getFramePacer() const { return m_framePacer; }
 
+    // --- keyboard, for the edit box (see CCEGLViewKeyboard.cpp) ---
+    // While the edit box edits: its receiver gets the typed text (unless an
+    // engine field holds the keyboard) and the keyboard is open for it; null
+    // when editing ends.
+    void setTextInputReceiver(TextInputReceiver* receiver);
+    TextInputReceiver* getTextInputReceiver() const { return m_pTextInputReceiver; }
+    // From the did-show notice to the did-hide notice; touches are swallowed
+    // meanwhile.
+    bool isKeyboardShown() const { return m_bKeyboardShown; }
+    // The caret reported after the keyboard appeared, zero after it went.
+    const CCRect& getCaretRect() const { return m_caretRect; }
+    // The input method's provisional text, kept back until it is committed.
+    const std::string& getMarkedText() const { return m_markedText; }
+    // Moves the view up out of the keyboard's way, at once, by distance
+    // design points; a negative distance puts it back. The frame and the
+    // touches move together.
+    void doAnimationWhenKeyboardMoveWithDuration(float duration, float distance);
+    // The view's current move, in view points.
+    float getKeyboardMove() const { return m_fKeyboardMove; }
+    // Sends the last will-show notice again (nothing before the first).
+    void doAnimationWhenAnotherEditBeClicked();
+    // What a touch that begins while the keyboard is shown does instead of
+    // reaching the engine (the edit box ends its editing).
+    void setKeyboardTouchHook(std::function<void()> hook) { m_keyboardTouchHook = std::move(hook); }
+    void handleTouchesAfterKeyboardShow();
+
+    // Viewport and scissor follow the keyboard move.
+    void setViewPortInPoints(float x, float y, float w, float h) override;
+    void setScissorInPoints(float x, float y, float w, float h) override;
+    CCRect getScissorRect() override;
+
     // Fingers tracked at once; further fingers are dropped until one lifts.
     static constexpr int kMaxPlatformTouches = 10;
 
@@ -93,6 +139,27 @@ private:
     // Window coordinates to frame pixels.
     void toPixels(float& x, float& y) const;
 
+    // The keyboard half.
+    void handleKeyboardEvent(const SDL_Event& event);
+    // Whether the keyboard is open, for an engine field or the edit box.
+    bool keyboardOpen() const { return !m_bUseUITextField || m_pTextInputReceiver; }
+    // Starts or stops text input and sends the notices when openness changed.
+    void keyboardOpennessChanged(bool wasOpen);
+    void insertText(const char* text);
+    void deleteBackward();
+    void setMarkedText(const char* text);
+    KeyboardViewMetrics keyboardMetrics() const;
+    // Converts the notice and tells every text receiver of it.
+    void onKeyboardNotification(int kind, const KeyboardFrames& frames);
+    // The viewport again after a move.
+    void applyKeyboardMove(float points);
+    // The keyboard's move in frame pixels.
+    float keyboardMovePixels() const;
+    // Touches down when the keyboard appears end as cancelled: nothing
+    // passes on while it is shown, and an id left down would refuse every
+    // later touch of the same finger or the mouse.
+    void cancelTouchesInFlight();
+
     SDL_Window* m_pWindow;
     void* m_pContext;
     bool m_bHeadless;
@@ -107,10 +174,33 @@ private:
     std::vector<uint8_t> m_captured;
     int m_nCapturedWidth;
     int m_nCapturedHeight;
-    // SDL's 64-bit (device, finger) pairs to platform ids 1..10; the mouse
-    // is platform id 0.
-    std::map<std::pair<int64_t, int64_t>, int> m_fingerIds;
+    // SDL's 64-bit (device, finger) pairs to platform ids 1..10 and their
+    // last positions (frame pixels); the mouse is platform id 0.
+    struct FingerTouch {
+        int id;
+        float x, y;
+    };
+    std::map<std::pair<int64_t, int64_t>, FingerTouch> m_fingerIds;
+    // The mouse's last window position while its button is down.
+    float m_fMouseX;
+    float m_fMouseY;
     FramePacer m_framePacer;
+
+    // True while no engine field holds the keyboard.
+    bool m_bUseUITextField;
+    TextInputReceiver* m_pTextInputReceiver;
+    std::string m_markedText;
+    CCRect m_caretRect;
+    bool m_bKeyboardShown;
+    // The last will-show notice as the platform gave it.
+    bool m_bHasShowNotice;
+    KeyboardFrames m_showNotice;
+    std::function<void()> m_keyboardTouchHook;
+    // The keyboard move in view points, and the last viewport asked for, to
+    // set again when the move changes.
+    float m_fKeyboardMove;
+    bool m_bHasViewPort;
+    CCRect m_viewPortInPoints;
 };
 
 } // namespace engine

@@ -11,6 +11,15 @@
 // 'cancelled') sends touches through the director's touch dispatcher as the
 // view would, one CCTouch per id while it is down.
 //
+// typeText(text) types the text into the view openView made, as one SDL
+// text-input event ("\n" as the Return key); keyboardState() tells whether
+// SDL text input runs and the keyboard is shown ({textInput, shown}).
+//
+// wsPeer() is the base URL ("ws://127.0.0.1:PORT") of the loopback WebSocket
+// peer (tests/peers/ws_peer.py), started on first use; wsPeerGet(path) the
+// body of a plain GET of it (its /report, /release and /reset). The
+// writable directory is a fresh temporary one, removed at exit.
+//
 // GL state read back beside the gl functions, so a test sees what GL holds
 // and not only what gl answers: glInteger(pname) (glGetIntegerv's first
 // value), glIntegers(pname) and glFloats(pname) (its first four values),
@@ -31,6 +40,7 @@
 #include "platform/CCGL.h"
 #include "platform/CCImage.h"
 #include "platform/linux/CCEGLView.h"
+#include "platform/linux/FileUtilsLinux.h"
 #include "script_support/CCScriptSupport.h"
 
 #include <js/Array.h>
@@ -48,14 +58,19 @@
 #include "touch_dispatcher/CCTouch.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -160,6 +175,62 @@ bool httpPeerNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     }
     std::string base = peer->url("");
     JS::CallArgsFromVp(argc, vp).rval().setString(JS_NewStringCopyN(cx, base.data(), base.size()));
+    return true;
+}
+
+std::unique_ptr<engine::test::PythonPeer>& wsPeerProcess() {
+    static std::unique_ptr<engine::test::PythonPeer> peer;
+    return peer;
+}
+
+// wsPeer(): the loopback WebSocket peer's base URL; it needs a python3 that
+// imports the module websockets, found at configure time.
+bool wsPeerNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    const std::string interpreter = VELMO_WEBSOCKET_PYTHON;
+    if (interpreter.empty()) {
+        JS_ReportErrorUTF8(cx, "no python3 imports the module websockets: install python3-websockets");
+        return false;
+    }
+    if (!wsPeerProcess()) {
+        wsPeerProcess() =
+            std::make_unique<engine::test::PythonPeer>("ws_peer.py", std::vector<std::string>{}, interpreter);
+    }
+    if (wsPeerProcess()->port() <= 0) {
+        JS_ReportErrorUTF8(cx, "the WebSocket peer did not start");
+        return false;
+    }
+    std::string base = "ws://127.0.0.1:" + std::to_string(wsPeerProcess()->port());
+    JS::CallArgsFromVp(argc, vp).rval().setString(JS_NewStringCopyN(cx, base.data(), base.size()));
+    return true;
+}
+
+// wsPeerGet(path): the body of a plain GET of the WebSocket peer.
+bool wsPeerGetNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    std::string path;
+    if (argc != 1 || !wsPeerProcess() || !jsval_to_std_string(cx, args[0], &path)) {
+        JS_ReportErrorUTF8(cx, "wsPeerGet(path) after wsPeer()");
+        return false;
+    }
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(wsPeerProcess()->port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+        std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        if (write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+            char buffer[4096];
+            for (ssize_t n; (n = read(fd, buffer, sizeof(buffer))) > 0;) {
+                answer.append(buffer, static_cast<size_t>(n));
+            }
+        }
+    }
+    close(fd);
+    size_t body = answer.find("\r\n\r\n");
+    answer = body == std::string::npos ? std::string() : answer.substr(body + 4);
+    args.rval().setString(JS_NewStringCopyN(cx, answer.data(), answer.size()));
     return true;
 }
 
@@ -498,6 +569,51 @@ bool lastReportNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
+// typeText(text): the view handles the text as a keyboard types it: the
+// line ends as the Return key, the rest as text-input events. Needs openView.
+bool typeTextNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    std::string text;
+    if (argc != 1 || !g_view || !jsval_to_std_string(cx, args[0], &text)) {
+        JS_ReportErrorUTF8(cx, "typeText(text) after openView");
+        return false;
+    }
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        SDL_Event event{};
+        if (!piece.empty()) {
+            event.type = SDL_TEXTINPUT;
+            std::strncpy(event.text.text, piece.c_str(), sizeof(event.text.text) - 1);
+            g_view->handleEvent(event);
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        event = SDL_Event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = SDLK_RETURN;
+        g_view->handleEvent(event);
+        start = end + 1;
+    }
+    args.rval().setUndefined();
+    return true;
+}
+
+// keyboardState(): {textInput: SDL text input runs, shown: the view's keyboard is shown}.
+bool keyboardStateNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    JS::RootedObject state(cx, JS_NewPlainObject(cx));
+    JS::RootedValue textInput(cx, JS::BooleanValue(SDL_IsTextInputActive() == SDL_TRUE));
+    JS::RootedValue shown(cx, JS::BooleanValue(g_view && g_view->isKeyboardShown()));
+    if (!state || !JS_SetProperty(cx, state, "textInput", textInput) || !JS_SetProperty(cx, state, "shown", shown)) {
+        return false;
+    }
+    args.rval().setObject(*state);
+    return true;
+}
+
 // The application object a game has: scripts ask it for the platform and
 // the language.
 class RunnerApplication : public engine::CCApplication {
@@ -516,8 +632,12 @@ void registerTestHelpers(JSContext* cx, JS::HandleObject global) {
     JS_DefineFunction(cx, global, "runningScene", JSB_NATIVE(runningSceneNative), 0, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "touches", JSB_NATIVE(touchesNative), 2, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "httpPeer", JSB_NATIVE(httpPeerNative), 0, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "wsPeer", JSB_NATIVE(wsPeerNative), 0, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "wsPeerGet", JSB_NATIVE(wsPeerGetNative), 1, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "waitFor", JSB_NATIVE(waitForNative), 2, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "gc", JSB_NATIVE(gcNative), 0, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "typeText", JSB_NATIVE(typeTextNative), 1, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "keyboardState", JSB_NATIVE(keyboardStateNative), 0, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "glInteger", JSB_NATIVE(glIntegerNative), 1, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "glIntegers", JSB_NATIVE((glValuesNative<GLint, getIntegers>)), 1, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "glFloats", JSB_NATIVE((glValuesNative<GLfloat, getFloats>)), 1, JSPROP_PERMANENT);
@@ -537,6 +657,13 @@ int main(int argc, char** argv) {
     std::string file = std::filesystem::absolute(argv[1]).string();
     std::string dir = file.substr(0, file.rfind('/') + 1);
     engine::CCFileUtils::sharedFileUtils()->addSearchPath(dir.c_str());
+    // What scripts store (localStorage, user defaults) stays in this run.
+    std::string writable = (std::filesystem::temp_directory_path() / "velmo-script-XXXXXX").string();
+    if (!mkdtemp(writable.data())) {
+        fprintf(stderr, "no temporary writable directory\n");
+        return 2;
+    }
+    engine::FileUtilsLinux::setWritableDirectory(writable + "/");
 
     RunnerApplication application;
     // The view, when a test asks for one without openView, is the headless one.
@@ -585,5 +712,8 @@ int main(int argc, char** argv) {
     engine::CCPoolManager::purgePoolManager();
     printf("%d passed, %d failed\n", passed, failed);
     engine::CCScriptEngineManager::purgeSharedManager();
+    wsPeerProcess().reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(writable, ignored);
     return failed == 0 && passed > 0 ? 0 : 1;
 }

@@ -2,24 +2,16 @@
 // xdotool become the expected engine touches. Starts its own X server.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <SDL2/SDL.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include "EngineTest.h"
+#include "XvfbTestSupport.h"
 #include "cocoa/CCSet.h"
 #include "platform/linux/CCEGLView.h"
 #include "touch_dispatcher/CCTouch.h"
 #include "touch_dispatcher/EGLTouchDelegate.h"
-
-extern char** environ;
 
 using namespace engine;
 using namespace engine::test;
@@ -49,72 +41,12 @@ private:
     }
 };
 
-pid_t spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return -1;
-    }
-    return pid;
-}
-
-int run(const std::vector<std::string>& args) {
-    pid_t pid = spawn(args);
-    int status = -1;
-    if (pid > 0) {
-        waitpid(pid, &status, 0);
-    }
-    return status;
-}
-
-class XvfbWindowRenderTest : public EngineTest {
+class XvfbWindowRenderTest : public XvfbDisplayTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        if (run({"sh", "-c", "command -v Xvfb >/dev/null && command -v xdotool >/dev/null"}) != 0) {
-            GTEST_SKIP() << "Xvfb or xdotool is not installed (tools/install-deps.sh installs both)";
-        }
-        // A display number of our own, so parallel tests do not meet.
-        for (int n = 90 + getpid() % 100; n < 400; ++n) {
-            if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-                !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-                display = ":" + std::to_string(n);
-                break;
-            }
-        }
-        xvfb = spawn({"Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-        ASSERT_GT(xvfb, 0);
-        std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-        for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i) {
-            usleep(25 * 1000);
-        }
-        ASSERT_TRUE(std::filesystem::exists(socket)) << "Xvfb did not start on " << display;
-        setenv("DISPLAY", display.c_str(), 1);
-    }
-    void TearDown() override {
-        CCEGLView::destroySharedView();
-        if (xvfb > 0) {
-            kill(xvfb, SIGTERM);
-            waitpid(xvfb, nullptr, 0);
-        }
-        unsetenv("DISPLAY");
-        EngineTest::TearDown();
-    }
-
     // Pumps events until the recorder has n events (bounded, not timed).
     void pumpUntil(CCEGLView* view, const Recorder& recorder, size_t n) {
-        for (int i = 0; i < 400 && recorder.events.size() < n; ++i) {
-            view->pollEvents();
-            usleep(5 * 1000);
-        }
+        XvfbDisplayTest::pumpUntil(view, [&] { return recorder.events.size() >= n; });
     }
-
-    std::string display = ":99";
-    pid_t xvfb = -1;
 };
 
 TEST_F(XvfbWindowRenderTest, InjectedMouseDragBecomesEngineTouches) {
@@ -139,11 +71,11 @@ TEST_F(XvfbWindowRenderTest, InjectedMouseDragBecomesEngineTouches) {
     SDL_GetWindowPosition(view->getWindow(), &wx, &wy);
     auto at = [&](int x, int y) { return std::vector<std::string>{std::to_string(wx + x), std::to_string(wy + y)}; };
     std::vector<std::string> cmd = {"xdotool", "mousemove", at(40, 50)[0], at(40, 50)[1], "mousedown", "1"};
-    ASSERT_EQ(run(cmd), 0);
+    ASSERT_EQ(runProgram(cmd), 0);
     pumpUntil(view, recorder, 1);
-    ASSERT_EQ(run({"xdotool", "mousemove", at(100, 80)[0], at(100, 80)[1]}), 0);
+    ASSERT_EQ(runProgram({"xdotool", "mousemove", at(100, 80)[0], at(100, 80)[1]}), 0);
     pumpUntil(view, recorder, 2);
-    ASSERT_EQ(run({"xdotool", "mousemove", at(160, 120)[0], at(160, 120)[1], "mouseup", "1"}), 0);
+    ASSERT_EQ(runProgram({"xdotool", "mousemove", at(160, 120)[0], at(160, 120)[1], "mouseup", "1"}), 0);
     pumpUntil(view, recorder, 4);
 
     ASSERT_GE(recorder.events.size(), 3u);

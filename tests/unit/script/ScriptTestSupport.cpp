@@ -3,8 +3,13 @@
 #include "jsb_cc.h"
 #include "jsb_registrations.h"
 
+#include "platform/linux/FileUtilsLinux.h"
+
 #include <js/Conversions.h>
 #include <js/String.h>
+
+#include <filesystem>
+#include <unistd.h>
 
 namespace engine::test {
 
@@ -27,6 +32,11 @@ JSObject* BoundThing::scriptObject(JSContext* cx, BoundThing* thing) {
 
 void ScriptHostTest::SetUp() {
     EngineTest::SetUp();
+    // What the registrations store (localStorage) stays in the test.
+    writableDirectory = (std::filesystem::temp_directory_path() / "velmo-script-XXXXXX").string();
+    ASSERT_NE(mkdtemp(writableDirectory.data()), nullptr);
+    writableDirectory += "/";
+    FileUtilsLinux::setWritableDirectory(writableDirectory);
     core = ScriptingCore::getInstance();
     CCScriptEngineManager::sharedManager()->setScriptEngine(core);
     core->start();
@@ -41,6 +51,8 @@ void ScriptHostTest::TearDown() {
     CCScriptEngineManager::sharedManager()->removeScriptEngine();
     core = nullptr;
     cx = nullptr;
+    std::error_code ignored;
+    std::filesystem::remove_all(writableDirectory, ignored);
     EngineTest::TearDown();
 }
 

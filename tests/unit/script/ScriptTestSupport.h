@@ -66,6 +66,8 @@ protected:
 
     ScriptingCore* core = nullptr;
     JSContext* cx = nullptr;
+    // A fresh writable directory for each test (with its trailing "/").
+    std::string writableDirectory;
 };
 
 } // namespace engine::test

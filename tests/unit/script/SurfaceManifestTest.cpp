@@ -1,7 +1,8 @@
 // The built script surface equals the checked-in manifest: every object the
 // registration list defines, in order, with each member's kind, declared
-// length and attributes (1 enumerable, 2 read-only, 4 permanent), the
-// hand-written rows, the host's globals and XMLHttpRequest included. The
+// length and attributes (1 enumerable, 2 read-only, 4 permanent), constant
+// values with theirs, the hand-written rows, the host's globals and
+// XMLHttpRequest included. The
 // manifest is written by tools/bindgen from the tables, so a change of the
 // surface is a reviewable diff; this test catches a surface that drifts from
 // it (a row dropped, a class that failed to register). What is still to
@@ -158,7 +159,9 @@ TEST_F(SurfaceManifestTest, BuiltSurfaceEqualsTheCheckedInManifest) {
     if (d.get || d.set) {
       return prefix + k + ' property ' + (d.set ? 'get,set' : 'get') + ' attrs=' + attrs(d) + '\n';
     }
-    if (typeof d.value !== 'function') { return prefix + k + ' value\n'; }
+    if (typeof d.value !== 'function') {
+      return prefix + k + ' value ' + String(d.value) + ' attrs=' + attrs(d) + '\n';
+    }
     return prefix + k + ' ' + kind + ' ' + d.value.length + ' attrs=' + attrs(d) + '\n';
   }
   var out = {};

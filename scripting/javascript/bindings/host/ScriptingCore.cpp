@@ -40,6 +40,7 @@
 #include <jsapi.h>
 #include <jsfriendapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdarg>
@@ -204,6 +205,12 @@ void ScriptingCore::destroyContext() {
 
 void ScriptingCore::addRegisterCallback(RegisterFunction fn) { m_registrationList.push_back(fn); }
 
+void ScriptingCore::addCleanupCallback(CleanupFunction fn) {
+    if (std::find(m_cleanupList.begin(), m_cleanupList.end(), fn) == m_cleanupList.end()) {
+        m_cleanupList.push_back(fn);
+    }
+}
+
 void ScriptingCore::start() { createGlobalContext(); }
 
 void ScriptingCore::reset() {
@@ -283,6 +290,10 @@ void ScriptingCore::createGlobalContext() {
 void ScriptingCore::cleanup() {
     if (!m_cx) {
         return;
+    }
+    // Registrations end what they began while the pairings still stand.
+    for (CleanupFunction fn : m_cleanupList) {
+        fn();
     }
     removeAllRoots(m_cx);
     scriptRoots().roots.clear();

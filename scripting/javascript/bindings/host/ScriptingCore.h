@@ -8,6 +8,9 @@
 //   addRegisterCallback(fn)                  fn(cx, global) runs at every
 //                                            creation of the global (start,
 //                                            reset), in call order
+//   addCleanupCallback(fn)                   fn() runs at every clean-up
+//                                            (reset, restart, end), before
+//                                            the pairings break
 //   start()  reset()  cleanup()
 //   getGlobalContext()  getGlobalObject()
 //   evalString(text, result, fileName)       compile and run a text
@@ -55,12 +58,17 @@ class CCSet;
 class ScriptingCore : public engine::CCScriptEngineProtocol {
 public:
     using RegisterFunction = void (*)(JSContext* cx, JS::HandleObject global);
+    using CleanupFunction = void (*)();
 
     static ScriptingCore* getInstance();
     ~ScriptingCore() override;
 
     // --- life cycle ---
     void addRegisterCallback(RegisterFunction fn);
+    // Work of a registration that must end with its global (stores to
+    // close, natives that script objects own); in call order, each function
+    // once however often it is added.
+    void addCleanupCallback(CleanupFunction fn);
     void start();
     // cleanup() then a new global in a new realm; every registration runs again.
     void reset();
@@ -195,6 +203,7 @@ private:
     JS::Realm* m_outerRealm = nullptr;
     bool m_inRealm = false;
     std::vector<RegisterFunction> m_registrationList;
+    std::vector<CleanupFunction> m_cleanupList;
     int m_appId = 1;
     bool m_restartPending = false;
     std::unique_ptr<JS::AutoDisableGenerationalGC> m_movingDisabler;

@@ -354,11 +354,12 @@ JSObject* PrototypeGlobal::get() const {
 
 void registerClassWithId(JSContext* cx, JS::HandleObject ns, uint32_t typeId, const JSClass* clasp,
                          JSNative constructor, JSObject* parentProto, const JSFunctionSpec* funcs,
-                         const JSFunctionSpec* staticFuncs, const JSPropertySpec* properties, int nsattrs) {
+                         const JSFunctionSpec* staticFuncs, const JSPropertySpec* properties, int nsattrs,
+                         const JSPropertySpec* staticValues) {
     static const JSPropertySpec noProperties[] = {JS_PS_END};
     JS::RootedObject parent(cx, parentProto);
     JS::RootedObject proto(cx, JS_InitClass(cx, ns, parent, clasp, constructor, 0,
-                                            properties ? properties : noProperties, funcs, nullptr, staticFuncs));
+                                            properties ? properties : noProperties, funcs, staticValues, staticFuncs));
     if (!proto) {
         return; // the host reports the pending exception after the callback
     }
@@ -438,17 +439,32 @@ void linkConstructor(JSContext* cx, uint32_t typeId, const char* path, const cha
 
 bool objectOfGlobal(JSContext* cx, JS::HandleObject global, const char* name, ObjectCreation creation,
                     JS::MutableHandleObject out) {
+    // A dotted name: the objects before its last name must exist.
+    JS::RootedObject holder(cx, global);
+    std::string leaf = name;
+    for (size_t dot = leaf.find('.'); dot != std::string::npos; dot = leaf.find('.')) {
+        JS::RootedValue step(cx);
+        if (!JS_GetProperty(cx, holder, leaf.substr(0, dot).c_str(), &step)) {
+            return false;
+        }
+        if (!step.isObject()) {
+            engine::CCLog("jsb: %s is no object; its rows are left out", name);
+            return false;
+        }
+        holder = &step.toObject();
+        leaf.erase(0, dot + 1);
+    }
     if (creation == ObjectCreation::Missing) {
-        return namespaceObject(cx, global, name, out);
+        return namespaceObject(cx, holder, leaf.c_str(), out);
     }
     if (creation == ObjectCreation::Always) {
         // Stored even when it cannot be made (null), as the host always did.
         out.set(JS_NewPlainObject(cx));
         JS::RootedValue value(cx, out ? JS::ObjectValue(*out) : JS::NullValue());
-        return JS_SetProperty(cx, global, name, value) && out;
+        return JS_SetProperty(cx, holder, leaf.c_str(), value) && out;
     }
     JS::RootedValue value(cx);
-    if (!JS_GetProperty(cx, global, name, &value)) {
+    if (!JS_GetProperty(cx, holder, leaf.c_str(), &value)) {
         return false;
     }
     if (!value.isObject()) {

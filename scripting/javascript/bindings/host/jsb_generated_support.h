@@ -479,23 +479,25 @@ private:
 };
 
 // Defines the class on the namespace object (constructor declared length 0,
-// the accessors and the member table on the prototype, the statics on the
-// constructor), gives the namespace property the attributes nsattrs (-1:
-// as the class definition leaves them), and enters the type record under
-// typeId unless one is there (the first registration wins).
+// the accessors and the member table on the prototype, the statics and the
+// constant values on the constructor), gives the namespace property the
+// attributes nsattrs (-1: as the class definition leaves them), and enters
+// the type record under typeId unless one is there (the first registration
+// wins).
 void registerClassWithId(JSContext* cx, JS::HandleObject ns, uint32_t typeId, const JSClass* clasp,
                          JSNative constructor, JSObject* parentProto, const JSFunctionSpec* funcs,
-                         const JSFunctionSpec* staticFuncs, const JSPropertySpec* properties, int nsattrs);
+                         const JSFunctionSpec* staticFuncs, const JSPropertySpec* properties, int nsattrs,
+                         const JSPropertySpec* staticValues = nullptr);
 template <class T>
 void registerClass(JSContext* cx, JS::HandleObject ns, const JSClass* clasp, JSNative constructor,
                    JSObject* parentProto, const JSFunctionSpec* funcs, const JSFunctionSpec* staticFuncs,
-                   const JSPropertySpec* properties, int nsattrs) {
+                   const JSPropertySpec* properties, int nsattrs, const JSPropertySpec* staticValues = nullptr) {
     if constexpr (!std::is_base_of_v<engine::CCObject, T>) {
         // A prototype is of its class, so the parent's class is at hand.
         jsb_register_foreign_class(clasp, parentProto ? JS::GetClass(parentProto) : nullptr);
     }
     registerClassWithId(cx, ns, TypeTest<T>::s_id(), clasp, constructor, parentProto, funcs, staticFuncs, properties,
-                        nsattrs);
+                        nsattrs, staticValues);
 }
 
 // The namespace object global[name]: made as a plain object when undefined,
@@ -541,8 +543,9 @@ enum class ObjectCreation {
     Missing, // made as a plain object when undefined (a namespace)
     Always,  // a fresh plain object stored on the global object each time
 };
-// The object global[name] as the block says; false with an exception pending
-// or, for No, when it is no object.
+// The object global[name] as the block says (a dotted name: the last name on
+// the object the path before it finds, which must exist); false with an
+// exception pending or, for No, when it is no object.
 JSB_RETURN_CONVENTION bool objectOfGlobal(JSContext* cx, JS::HandleObject global, const char* name,
                                           ObjectCreation creation, JS::MutableHandleObject out);
 

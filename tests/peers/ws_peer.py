@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Loopback WebSocket peer for the WebSocket client's tests.
+
+Runs under a python3 that imports the module `websockets` (Debian's
+python3-websockets). Prints its port on the first line of standard output,
+then serves on 127.0.0.1 until killed. What a connection gets depends on its
+path:
+  /echo          every message comes back as it came (text or binary)
+  /fragments     one text "abcdef" sent as three frames ("ab", "cd", "ef"),
+                 then one binary b"\\x01\\x02\\x03" as three frames, then echo
+  /big           one binary message of 1 MiB (bytes i % 251), then one text
+                 of 1 MiB of "x", then echo
+  /close         the peer closes at once after the handshake
+  /hold          the handshake waits until /release is fetched, then echo
+  /burst         three texts "1", "2", "3" at once, then echo
+Plain HTTP GETs (no upgrade) are answered too:
+  /release       releases every held handshake; body "released"
+  /report        what the peer saw, one line each, in order:
+                   "open <id> <path> <offered protocols or ->"
+                   "frame <id> <opcode> <length> <fin 0|1> <first bytes hex>"
+                 (opcode 1 text, 2 binary, 0 continuation; control frames
+                 are left out)
+  /reset         forgets the report; body "reset"
+With "--tls CERT KEY" it speaks wss with that certificate.
+"""
+import asyncio
+import http
+import ssl
+import sys
+
+import websockets
+from websockets.legacy.server import WebSocketServerProtocol
+
+report = []
+released = None
+next_id = [0]
+
+
+class RecordingProtocol(WebSocketServerProtocol):
+    """Records every data frame as it arrives (after the extensions have
+    decoded it), so tests see frames, not only joined messages."""
+
+    conn_id = 0
+
+    async def read_frame(self, max_size):
+        frame = await super().read_frame(max_size)
+        if frame.opcode in (0, 1, 2):
+            report.append("frame %d %d %d %d %s" % (self.conn_id, frame.opcode, len(frame.data),
+                                                     1 if frame.fin else 0, frame.data[:8].hex() or "-"))
+        return frame
+
+    async def process_request(self, path, headers):
+        if path == "/release":
+            released.set()
+            return http.HTTPStatus.OK, [("Connection", "close")], b"released"
+        if path == "/report":
+            body = ("".join(line + "\n" for line in report)).encode()
+            return http.HTTPStatus.OK, [("Connection", "close")], body
+        if path == "/reset":
+            report.clear()
+            return http.HTTPStatus.OK, [("Connection", "close")], b"reset"
+        next_id[0] += 1
+        self.conn_id = next_id[0]
+        offered = headers.get("Sec-WebSocket-Protocol") or "-"
+        report.append("open %d %s %s" % (self.conn_id, path, offered))
+        if path == "/hold":
+            await released.wait()
+        return None
+
+
+async def echo(ws):
+    async for message in ws:
+        await ws.send(message)
+
+
+async def handler(ws, path):
+    try:
+        if path == "/fragments":
+            await ws.send(iter(["ab", "cd", "ef"]))
+            await ws.send(iter([b"\x01", b"\x02", b"\x03"]))
+        elif path == "/big":
+            await ws.send(bytes(i % 251 for i in range(1 << 20)))
+            await ws.send("x" * (1 << 20))
+        elif path == "/close":
+            await ws.close()
+            return
+        elif path == "/burst":
+            for text in ("1", "2", "3"):
+                await ws.send(text)
+        await echo(ws)
+    except websockets.ConnectionClosed:
+        pass
+
+
+async def main():
+    global released
+    released = asyncio.Event()
+    context = None
+    if len(sys.argv) == 4 and sys.argv[1] == "--tls":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[2], sys.argv[3])
+    async with websockets.serve(handler, "127.0.0.1", 0, create_protocol=RecordingProtocol, ssl=context,
+                                max_size=None, ping_interval=None) as server:
+        port = server.sockets[0].getsockname()[1]
+        print(port, flush=True)
+        await asyncio.Future()
+
+
+if __name__ == "__main__":
+    asyncio.run(main())
