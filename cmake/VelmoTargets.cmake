@@ -73,7 +73,9 @@ function(velmo_unit_tests dir)
   target_link_libraries(${target} PRIVATE velmo_testsupport ${libs} velmo_flags
     GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 30)
+    # Generous: a timeout is for a hang; sanitizer runs on a loaded two-core
+    # machine take several times a quiet run.
+    set(ARG_TIMEOUT 90)
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST

@@ -29,13 +29,13 @@ cmake --build --preset asan-ubsan -j "$jobs"
 python3 tools/ctest_once.py build/asan --output-on-failure -j "$jobs" --no-tests=error "$@"
 
 # ThreadSanitizer over the tests whose code runs threads of its own (HTTP,
-# socket, audio, and the main-thread queue they all post to); their binaries
-# never start the script engine. The shared socket lives for the whole
-# process, so its last, ended threads are joined at the next connect, never
-# at exit: thread-leak reports are off.
+# socket, audio, the armature loader, and the main-thread queue they all post
+# to); their binaries never start the script engine. The shared socket lives
+# for the whole process, so its last, ended threads are joined at the next
+# connect, never at exit: thread-leak reports are off.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/tools/tsan.supp:halt_on_error=1:report_thread_leaks=0}
-thread_targets=(unit_network unit_Classes unit_audio unit_platform)
+thread_targets=(unit_network unit_Classes unit_audio unit_platform unit_Studio)
 cmake --preset tsan >/dev/null
 cmake --build build/tsan -j "$jobs" --target "${thread_targets[@]}"
 python3 tools/ctest_once.py build/tsan --output-on-failure -j "$jobs" \
-  -R '^((network|Classes|audio)\.|platform\.MainThreadQueueTest\.)' "$@"
+  -R '^((network|Classes|audio)\.|platform\.MainThreadQueueTest\.|Studio\.DataReaderAsyncTest\.)' "$@"

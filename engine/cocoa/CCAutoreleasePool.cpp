@@ -58,7 +58,7 @@ CCPoolManager* CCPoolManager::sharedPoolManager() {
 
 void CCPoolManager::purgePoolManager() { CC_SAFE_DELETE(s_pPoolManager); }
 
-CCPoolManager::CCPoolManager() : m_pCurReleasePool(nullptr) {
+CCPoolManager::CCPoolManager() : m_pCurReleasePool(nullptr), m_ownThread(std::this_thread::get_id()) {
     m_pReleasePoolStack = new CCArray();
     m_pReleasePoolStack->init();
 }

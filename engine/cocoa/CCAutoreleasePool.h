@@ -4,6 +4,8 @@
 
 #include "cocoa/CCObject.h"
 
+#include <thread>
+
 namespace engine {
 
 class CCArray;
@@ -53,9 +55,14 @@ public:
     CCAutoreleasePool* getCurReleasePool();
     unsigned int poolCount() const;
 
+    // Whether the caller runs on the thread that made the manager (the main
+    // thread): the pools take no lock.
+    bool onOwnThread() const { return std::this_thread::get_id() == m_ownThread; }
+
 private:
     CCArray* m_pReleasePoolStack;
     CCAutoreleasePool* m_pCurReleasePool;
+    std::thread::id m_ownThread;
 };
 
 } // namespace engine

@@ -4,11 +4,14 @@
 #include "cocoa/CCDataVisitor.h"
 #include "script_support/CCScriptSupport.h"
 
+#include <atomic>
+
 namespace engine {
 
 namespace {
-// Wraps at 2^32 as the id field does.
-unsigned int g_objectCount = 0;
+// Wraps at 2^32 as the id field does. Atomic: the armature loader's thread
+// makes the records it decodes.
+std::atomic<unsigned int> g_objectCount{0};
 } // namespace
 
 CCObject* CCCopying::copyWithZone(CCZone* zone) {
@@ -48,7 +51,11 @@ void CCObject::release() {
 }
 
 CCObject* CCObject::autorelease() {
-    CCPoolManager::sharedPoolManager()->addObject(this);
+    // The pools are the main thread's and unguarded: a worker that made an
+    // object hands it over with its one reference instead.
+    CCPoolManager* pools = CCPoolManager::sharedPoolManager();
+    CCAssertFatal(pools->onOwnThread(), "autorelease runs on the main thread only");
+    pools->addObject(this);
     return this;
 }
 

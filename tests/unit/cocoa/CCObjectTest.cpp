@@ -1,9 +1,13 @@
 // Reference counts, object ids, autorelease pools and the script engine's
-// notification on destruction.
+// notification on destruction; autorelease off the main thread stops the
+// process.
 #include "EngineTest.h"
 #include "RecordingScriptEngine.h"
 
 #include "cocoa/CCArray.h"
+#include "cocoa/CCAutoreleasePool.h"
+
+#include <thread>
 
 using namespace engine;
 using namespace engine::test;
@@ -172,6 +176,23 @@ TEST_F(ObjectModelTest, CopyOfAnUncopyableObjectIsNull) {
         EXPECT_EQ(copied, nullptr);
     });
     EXPECT_NE(out.find("Assert failed: not implement"), std::string::npos);
+}
+
+TEST_F(ObjectModelTest, AutoreleaseOnAWorkerThreadStopsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CCPoolManager::sharedPoolManager(); // made here, on the main thread
+    // The pools take no lock; a worker's object would enter them unguarded.
+    EXPECT_DEATH(
+        {
+            std::thread worker([] { (new CCObject())->autorelease(); });
+            worker.join();
+        },
+        "onOwnThread");
+    // The main thread itself goes on autoreleasing.
+    CCObject* object = new CCObject();
+    object->autorelease();
+    EXPECT_EQ(object->retainCount(), 1u);
+    EXPECT_TRUE(CCPoolManager::sharedPoolManager()->getCurReleasePool()->contains(object));
 }
 
 } // namespace

@@ -1,0 +1,292 @@
+// The data reader's background loads: requests on the main thread, the loader
+// thread that reads and decodes them newest first, the main thread's
+// completion step that finishes one file a frame, and cancelling.
+//
+// Ownership: a request and its context belong to the main thread except
+// while the loader works on them; the loader makes records but never
+// releases one (a record a file replaces is kept in the context), so every
+// reference count the loader touches is one of its own objects', and every
+// last release happens on the main thread.
+#include "Studio/Armature/utils/CCDataReaderHelper.h"
+
+#include "CCDirector.h"
+#include "CCScheduler.h"
+#include "Studio/Armature/utils/ArmatureFileText.h"
+#include "Studio/Armature/utils/CCArmatureDataManager.h"
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
+#include "script_support/CCScriptSupport.h"
+
+namespace engine::extension {
+
+namespace {
+
+std::atomic<int> s_loaderThreads{0};
+
+std::string extensionOf(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    return dot == std::string::npos ? std::string() : path.substr(dot);
+}
+
+// 1 for the JSON reader, 0 for the XML reader (also for any other kind,
+// which it reads as nothing).
+int configTypeOf(const std::string& path) {
+    const std::string extension = extensionOf(path);
+    return extension == ".json" || extension == ".ExportJson" ? 1 : 0;
+}
+
+const char* orEmpty(const char* text) { return text ? text : ""; }
+
+} // namespace
+
+CCDataReaderHelper::CCDataReaderHelper() = default;
+
+CCDataReaderHelper::~CCDataReaderHelper() {
+    // Requests still queued are dropped (nobody is left to complete them);
+    // one being read is waited for.
+    std::deque<_AsyncStruct*> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        dropped.swap(m_requests);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    if (m_loader.joinable()) {
+        m_loader.join();
+        --s_loaderThreads;
+    }
+    for (_AsyncStruct* request : dropped) {
+        finishRequest(request);
+    }
+    m_results.drain([](_DataInfo*&& dataInfo) {
+        finishRequest(dataInfo->request);
+        delete dataInfo;
+    });
+}
+
+int CCDataReaderHelper::loaderThreadCount() { return s_loaderThreads.load(); }
+
+void CCDataReaderHelper::setLoaderPaused(bool paused) {
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        m_paused = paused;
+    }
+    m_wake.notify_all();
+}
+
+void CCDataReaderHelper::setLoaderHook(std::function<void(const std::string&)> hook) {
+    std::lock_guard<std::mutex> lock(m_requestMutex);
+    m_hook = std::move(hook);
+}
+
+void CCDataReaderHelper::finishRequest(_AsyncStruct* request) {
+    if (request == nullptr) {
+        return;
+    }
+    if (request->target != nullptr) {
+        request->target->release();
+    }
+    delete request;
+}
+
+void CCDataReaderHelper::runScriptCallback(const std::string& tag) {
+    CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    if (engine == nullptr) {
+        return;
+    }
+    // The tag goes in as the caller wrote it: the game's scripts pass a
+    // quoted string.
+    const std::string code = "VCharacterUtil.jsbingdingCallBack(" + tag + ");";
+    engine->executeString(code.c_str());
+}
+
+void CCDataReaderHelper::scheduleCompletion() {
+    CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+    if (m_scheduledOn == scheduler) {
+        return;
+    }
+    // A scheduler of an ended director let the step go with it.
+    m_scheduledOn = scheduler;
+    scheduler->scheduleSelector(schedule_selector(CCDataReaderHelper::addDataAsyncCallBack), this, 0, false);
+}
+
+void CCDataReaderHelper::unscheduleCompletion() {
+    CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+    const bool scheduled = m_scheduledOn == scheduler;
+    m_scheduledOn = nullptr;
+    if (scheduled) {
+        // May release the last reference of a purged helper: nothing of this
+        // object is used after.
+        scheduler->unscheduleSelector(schedule_selector(CCDataReaderHelper::addDataAsyncCallBack), this);
+    }
+}
+
+void CCDataReaderHelper::queueRequest(_AsyncStruct* request) {
+    if (m_pending == 0) {
+        scheduleCompletion();
+    }
+    ++m_pending;
+    ++m_total;
+    if (request->target != nullptr) {
+        request->target->retain();
+    }
+    // The file utilities are made on first use, without a lock: make them
+    // here, so the loader only ever finds them made.
+    CCFileUtils::sharedFileUtils();
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        m_requests.push_back(request);
+        if (!m_loader.joinable()) {
+            m_loader = std::thread(&CCDataReaderHelper::loadData, this);
+            ++s_loaderThreads;
+        }
+    }
+    m_wake.notify_one();
+}
+
+void CCDataReaderHelper::addDataFromFileAsync(const char* imagePath, const char* plistPath, const char* filePath,
+                                              CCObject* target, SEL_SCHEDULE selector) {
+    const std::string path = orEmpty(filePath);
+    if (isLoaded(path)) {
+        if (target != nullptr && selector != nullptr) {
+            const float progress = m_pending == 0 && m_total == 0
+                                       ? 1.0f
+                                       : static_cast<float>(m_total - m_pending) / static_cast<float>(m_total);
+            (target->*selector)(progress);
+        }
+        return;
+    }
+    noteLoading(path);
+
+    auto* request = new _AsyncStruct();
+    request->fileName = path;
+    request->baseFilePath = armatureBasePath(path);
+    request->target = target;
+    request->selector = selector;
+    request->autoLoadSpriteFile = CCArmatureDataManager::sharedArmatureDataManager()->isAutoLoadSpriteFile();
+    request->imagePath = orEmpty(imagePath);
+    request->plistPath = orEmpty(plistPath);
+    request->configType = configTypeOf(path);
+    queueRequest(request);
+}
+
+void CCDataReaderHelper::addDataFromFileAsyncWithTag(const char* imagePath, const char* plistPath, const char* filePath,
+                                                     const char* tag, CCObject* target, SEL_SCHEDULE selector) {
+    const std::string path = orEmpty(filePath);
+    if (isLoaded(path)) {
+        if (target != nullptr && selector != nullptr) {
+            runScriptCallback(orEmpty(tag));
+        }
+        return;
+    }
+    // A tagged request is listed as loaded only once it has completed.
+    auto* request = new _AsyncStruct();
+    request->fileName = path;
+    request->baseFilePath = armatureBasePath(path);
+    request->target = target;
+    request->selector = selector;
+    request->autoLoadSpriteFile = CCArmatureDataManager::sharedArmatureDataManager()->isAutoLoadSpriteFile();
+    request->imagePath = orEmpty(imagePath);
+    request->plistPath = orEmpty(plistPath);
+    request->tag = orEmpty(tag);
+    request->configType = configTypeOf(path);
+    queueRequest(request);
+}
+
+void CCDataReaderHelper::loadData() {
+    for (;;) {
+        _AsyncStruct* request = nullptr;
+        std::function<void(const std::string&)> hook;
+        {
+            std::unique_lock<std::mutex> lock(m_requestMutex);
+            // Checked and waited for under the one lock every request is
+            // pushed under, so no wake-up is missed.
+            m_wake.wait(lock, [this] { return m_quit || (!m_paused && !m_requests.empty()); });
+            if (m_quit) {
+                return;
+            }
+            // The newest request first: the file asked for last is ready soonest.
+            request = m_requests.back();
+            m_requests.pop_back();
+            hook = m_hook;
+        }
+        if (hook) {
+            hook(request->fileName);
+        }
+
+        request->fileContent = readArmatureFileText(request->fileName);
+        auto* dataInfo = new _DataInfo();
+        dataInfo->request = request;
+        dataInfo->fileName = request->fileName;
+        dataInfo->baseFilePath = request->baseFilePath;
+        if (request->configType == 1) {
+            addDataFromJsonCache(request->fileContent.data(), request->fileContent.size(), dataInfo);
+        } else {
+            addDataFromCache(request->fileContent.data(), request->fileContent.size(), dataInfo);
+        }
+        // The text is not needed any more; the main thread finishes the rest.
+        std::string().swap(request->fileContent);
+        m_results.post(dataInfo);
+    }
+}
+
+void CCDataReaderHelper::addDataAsyncCallBack(float) {
+    std::optional<_DataInfo*> taken = m_results.take();
+    if (!taken) {
+        return;
+    }
+    _DataInfo* dataInfo = *taken;
+    _AsyncStruct* request = dataInfo->request;
+
+    noteLoaded(request->fileName, registerStaged(dataInfo));
+
+    CCArmatureDataManager* manager = CCArmatureDataManager::sharedArmatureDataManager();
+    if (!request->imagePath.empty() && !request->plistPath.empty()) {
+        manager->addSpriteFrameFromFile(request->plistPath.c_str(), request->imagePath.c_str(), "");
+    }
+    while (!dataInfo->spriteSheetNames.empty()) {
+        const std::string base = request->baseFilePath + dataInfo->spriteSheetNames.front();
+        dataInfo->spriteSheetNames.pop();
+        manager->addSpriteFrameFromFile((base + ".plist").c_str(), (base + ".png").c_str(), "");
+    }
+
+    --m_pending;
+    if (request->target != nullptr && request->selector != nullptr) {
+        if (!request->tag.empty()) {
+            runScriptCallback(request->tag);
+        } else {
+            (request->target->*(request->selector))(static_cast<float>(m_total - m_pending) /
+                                                    static_cast<float>(m_total));
+        }
+    }
+    finishRequest(request);
+    delete dataInfo;
+
+    if (m_pending == 0) {
+        m_total = 0;
+        unscheduleCompletion();
+    }
+}
+
+std::vector<std::string> CCDataReaderHelper::getAllAsyncConfigAndRemoveAll() {
+    std::deque<_AsyncStruct*> cancelled;
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        cancelled.swap(m_requests);
+    }
+    std::vector<std::string> paths;
+    for (auto it = cancelled.rbegin(); it != cancelled.rend(); ++it) {
+        _AsyncStruct* request = *it;
+        paths.push_back(request->fileName);
+        removeConfigFile(request->fileName.c_str());
+        --m_pending;
+        finishRequest(request);
+    }
+    if (!cancelled.empty() && m_pending == 0) {
+        m_total = 0;
+        unscheduleCompletion();
+    }
+    return paths;
+}
+
+} // namespace engine::extension

@@ -1,0 +1,172 @@
+#include "Studio/Json/DictionaryHelper.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+namespace engine::extension {
+
+namespace {
+
+const rapidjson::Value& nullValue() {
+    static const rapidjson::Value value;
+    return value;
+}
+
+// The member, or null when root is no object, the key is null or absent.
+const rapidjson::Value* member(const rapidjson::Value& root, const char* key) {
+    if (key == nullptr || !root.IsObject()) {
+        return nullptr;
+    }
+    // The first member whose name has the key's bytes, as FindMember does.
+    rapidjson::Value::ConstMemberIterator it = root.FindMember(key);
+    return it == root.MemberEnd() ? nullptr : &it->value;
+}
+
+// Element index of an array, or null.
+const rapidjson::Value* element(const rapidjson::Value* array, int index) {
+    if (array == nullptr || !array->IsArray() || index < 0 || static_cast<unsigned>(index) >= array->Size()) {
+        return nullptr;
+    }
+    return &(*array)[static_cast<rapidjson::SizeType>(index)];
+}
+
+bool present(const rapidjson::Value* value) { return value != nullptr && !value->IsNull(); }
+
+float toFloat(const rapidjson::Value& value) {
+    if (value.IsDouble()) {
+        return static_cast<float>(value.GetDouble());
+    }
+    if (value.IsInt()) {
+        return static_cast<float>(value.GetInt());
+    }
+    if (value.IsUint()) {
+        return static_cast<float>(value.GetUint());
+    }
+    if (value.IsInt64()) {
+        return static_cast<float>(value.GetInt64());
+    }
+    return static_cast<float>(value.GetUint64());
+}
+
+int clampToInt(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= static_cast<double>(INT_MAX)) {
+        return INT_MAX;
+    }
+    if (value <= static_cast<double>(INT_MIN)) {
+        return INT_MIN;
+    }
+    return static_cast<int>(value);
+}
+
+int toInt(const rapidjson::Value& value) {
+    if (value.IsInt()) {
+        return value.GetInt();
+    }
+    if (value.IsInt64()) {
+        const int64_t v = value.GetInt64();
+        return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
+    }
+    if (value.IsUint64()) {
+        const uint64_t v = value.GetUint64();
+        return v > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(v);
+    }
+    return clampToInt(value.GetDouble());
+}
+
+} // namespace
+
+DictionaryHelper* DictionaryHelper::shareHelper() {
+    static DictionaryHelper helper;
+    return &helper;
+}
+
+void DictionaryHelper::purgeDictionaryHelper() {}
+
+void DictionaryHelper::parse(rapidjson::Document& document, const char* text, size_t length) {
+    if (text == nullptr) {
+        document.SetNull();
+        return;
+    }
+    document.Parse<rapidjson::kParseIterativeFlag>(text, length);
+    if (document.HasParseError()) {
+        document.SetNull();
+    }
+}
+
+const rapidjson::Value& DictionaryHelper::getSubDictionary_json(const rapidjson::Value& root, const char* key) {
+    const rapidjson::Value* value = member(root, key);
+    return value ? *value : nullValue();
+}
+
+const rapidjson::Value& DictionaryHelper::getSubDictionary_json(const rapidjson::Value& root, const char* key,
+                                                                int index) {
+    const rapidjson::Value* value = element(member(root, key), index);
+    return value ? *value : nullValue();
+}
+
+const rapidjson::Value& DictionaryHelper::getSubDictionary_json(const rapidjson::Value& root, int index) {
+    const rapidjson::Value* value = element(&root, index);
+    return value ? *value : nullValue();
+}
+
+int DictionaryHelper::getIntValue_json(const rapidjson::Value& root, const char* key, int def) {
+    const rapidjson::Value* value = member(root, key);
+    return present(value) && value->IsNumber() ? toInt(*value) : def;
+}
+
+float DictionaryHelper::getFloatValue_json(const rapidjson::Value& root, const char* key, float def) {
+    const rapidjson::Value* value = member(root, key);
+    return present(value) && value->IsNumber() ? toFloat(*value) : def;
+}
+
+bool DictionaryHelper::getBooleanValue_json(const rapidjson::Value& root, const char* key, bool def) {
+    const rapidjson::Value* value = member(root, key);
+    return present(value) ? value->IsTrue() : def;
+}
+
+const char* DictionaryHelper::getStringValue_json(const rapidjson::Value& root, const char* key, const char* def) {
+    const rapidjson::Value* value = member(root, key);
+    return present(value) && value->IsString() ? value->GetString() : def;
+}
+
+int DictionaryHelper::getArrayCount_json(const rapidjson::Value& root, const char* key, int def) {
+    const rapidjson::Value* value = member(root, key);
+    if (!present(value) || !value->IsArray()) {
+        return def;
+    }
+    const rapidjson::SizeType size = value->Size();
+    return size > static_cast<rapidjson::SizeType>(INT_MAX) ? INT_MAX : static_cast<int>(size);
+}
+
+float DictionaryHelper::getFloatValueFromArray_json(const rapidjson::Value& root, const char* key, int index,
+                                                    float def) {
+    const rapidjson::Value* value = element(member(root, key), index);
+    return present(value) && value->IsNumber() ? toFloat(*value) : def;
+}
+
+const char* DictionaryHelper::getStringValueFromArray_json(const rapidjson::Value& root, const char* key, int index,
+                                                           const char* def) {
+    const rapidjson::Value* value = element(member(root, key), index);
+    return present(value) && value->IsString() ? value->GetString() : def;
+}
+
+const rapidjson::Value& DictionaryHelper::getDictionaryFromArray_json(const rapidjson::Value& root, const char* key,
+                                                                      int index) {
+    return getSubDictionary_json(root, key, index);
+}
+
+bool DictionaryHelper::checkObjectExist_json(const rapidjson::Value& root) { return !root.IsNull(); }
+
+bool DictionaryHelper::checkObjectExist_json(const rapidjson::Value& root, const char* key) {
+    return member(root, key) != nullptr;
+}
+
+bool DictionaryHelper::checkObjectExist_json(const rapidjson::Value& root, int index) {
+    return element(&root, index) != nullptr;
+}
+
+} // namespace engine::extension

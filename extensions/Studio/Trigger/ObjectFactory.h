@@ -1,0 +1,62 @@
+// ObjectFactory: the registry from a class name, as the studio export files
+// write it, to a function that makes an object of that class. Each registered
+// class owns a static TInfo record whose constructor registers it before main
+// runs; the first record of a name is kept. The registry is made by the first
+// registration and lives until the process ends; after start-up it is only
+// read, on the main thread.
+#pragma once
+
+#include "cocoa/CCObject.h"
+
+#include <map>
+#include <string>
+
+namespace engine {
+class CCComponent;
+}
+
+namespace engine::extension {
+
+class WidgetReaderProtocol;
+
+class ObjectFactory {
+public:
+    using Instance = CCObject* (*)();
+
+    struct TInfo {
+        TInfo();
+        // Registers a copy of the record (a name already registered keeps its
+        // first record).
+        TInfo(const std::string& type, Instance ins = nullptr);
+        TInfo(const TInfo& other);
+        TInfo& operator=(const TInfo& other);
+        // Empties this record; the registry's copy stays.
+        ~TInfo();
+
+        std::string _class;
+        Instance _fun;
+    };
+    using FactoryMap = std::map<std::string, TInfo>;
+
+    virtual ~ObjectFactory();
+
+    // The registry, made empty on first use.
+    static ObjectFactory* getInstance();
+
+    void registerType(const TInfo& t);
+    // The creator's object for the name; null for a name without a creator.
+    CCObject* createObject(std::string name);
+    // The object for a scene file's component name (its substitutions
+    // applied); null when the name has no creator or makes no component.
+    CCComponent* createComponent(std::string name);
+    // The object for the name when it is a widget reader, else null (an
+    // object that is none is left to its pool).
+    WidgetReaderProtocol* createWidgetReaderProtocol(std::string name);
+
+private:
+    ObjectFactory() = default;
+
+    FactoryMap _typeMap;
+};
+
+} // namespace engine::extension
