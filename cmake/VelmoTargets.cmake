@@ -9,6 +9,14 @@ endif()
 
 find_package(PkgConfig REQUIRED)
 
+# lld where it is installed: the sanitizer binaries are large, and the default
+# linker spends about twice the CPU time on each of them.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld VELMO_HAVE_LLD)
+if(VELMO_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # A binary depends only on the shared libraries it calls: every test binary
 # links every project library, and loading libcurl's dependency tree into the
 # GL tests makes the leak checker's tracer crash at exit.
@@ -29,6 +37,10 @@ if(VELMO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr
                       -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
+  # A test binary starts once per test case; position-dependent, it skips the
+  # loader's hundreds of thousands of relative relocations (and the page faults
+  # they cost) at every start.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 if(VELMO_TSAN)
@@ -58,6 +70,18 @@ function(velmo_library name)
   endforeach()
 endfunction()
 
+# velmo_unity(target)
+# Compiles the target's sources in groups of eight, one translation unit each:
+# test files of one directory parse the same test framework and engine headers,
+# which dominate their compile time. A file's own helpers therefore need names
+# its neighbours do not use (or a namespace named after the file).
+option(VELMO_UNITY "Compile test sources in unity groups" ON)
+function(velmo_unity target)
+  if(VELMO_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # velmo_unit_tests(DIR dir [LABELS label...] [TIMEOUT seconds])
 # One GoogleTest binary of every .cpp below tests/unit/<dir>, linked with every
 # library of the project; each test case becomes its own ctest entry.
@@ -69,6 +93,7 @@ function(velmo_unit_tests dir)
   endif()
   string(REPLACE "/" "_" target "unit_${dir}")
   add_executable(${target} ${sources})
+  velmo_unity(${target})
   get_property(libs GLOBAL PROPERTY VELMO_LIBRARIES)
   target_link_libraries(${target} PRIVATE velmo_testsupport ${libs} velmo_flags
     GTest::gtest GTest::gmock GTest::gtest_main)

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config ccache python3 git clang-format
+  build-essential cmake ninja-build pkg-config ccache python3 git clang-format lld
   # script engine, physics, storage, network
   libmozjs-102-dev libchipmunk-dev libsqlcipher-dev sqlcipher
   libcurl4-openssl-dev libwebsockets-dev libssl-dev

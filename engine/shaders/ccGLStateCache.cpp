@@ -19,13 +19,17 @@ GLuint s_uCurrentBoundTexture[kCCMaxActiveTexture] = {
 GLenum s_eBlendingSource = kUnknown;
 GLenum s_eBlendingDest = kUnknown;
 GLuint s_uVAO = 0;
-bool s_bVertexAttribPosition = false;
-bool s_bVertexAttribColor = false;
-bool s_bVertexAttribTexCoords = false;
+// The engine's attribute arrays: enabled, disabled, or unknown (changed
+// outside the engine).
+enum class AttribState : signed char { Disabled, Enabled, Unknown };
+AttribState s_eVertexAttrib[kCCVertexAttrib_MAX] = {AttribState::Disabled, AttribState::Disabled,
+                                                    AttribState::Disabled};
 unsigned int s_uCurrentProjectionMatrix = kUnknown;
+bool s_bForeignBuffers = false;
 
-void setAttribArray(GLuint index, bool wanted, bool& cached) {
-    if (wanted == cached) {
+void setAttribArray(GLuint index, bool wanted) {
+    AttribState state = wanted ? AttribState::Enabled : AttribState::Disabled;
+    if (s_eVertexAttrib[index] == state) {
         return;
     }
     if (wanted) {
@@ -33,7 +37,17 @@ void setAttribArray(GLuint index, bool wanted, bool& cached) {
     } else {
         glDisableVertexAttribArray(index);
     }
-    cached = wanted;
+    s_eVertexAttrib[index] = state;
+}
+
+// Called with the default vertex array bound: both of its targets go back
+// to client memory.
+void unbindForeignBuffers() {
+    if (s_bForeignBuffers) {
+        s_bForeignBuffers = false;
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
 }
 
 } // namespace
@@ -41,16 +55,21 @@ void setAttribArray(GLuint index, bool wanted, bool& cached) {
 void ccGLInvalidateStateCache() {
     kmGLFreeAll();
     s_uCurrentProjectionMatrix = kUnknown;
-    s_bVertexAttribPosition = false;
-    s_bVertexAttribColor = false;
-    s_bVertexAttribTexCoords = false;
+    for (AttribState& state : s_eVertexAttrib) {
+        state = AttribState::Disabled;
+    }
     s_uCurrentShaderProgram = kUnknown;
     for (GLuint& texture : s_uCurrentBoundTexture) {
         texture = kUnknown;
     }
     s_eBlendingSource = kUnknown;
     s_eBlendingDest = kUnknown;
+    // The cache now believes vertex array 0 is bound: make it so, or calls
+    // meant for the default vertex array would change an engine one.
     s_uVAO = 0;
+    if (ccglBindVertexArray) {
+        ccglBindVertexArray(0);
+    }
 }
 
 void ccGLUseProgram(GLuint program) {
@@ -85,9 +104,10 @@ void ccSetProjectionMatrixDirty() { s_uCurrentProjectionMatrix = kUnknown; }
 
 void ccGLEnableVertexAttribs(unsigned int flags) {
     ccGLBindVAO(0);
-    setAttribArray(kCCVertexAttrib_Position, (flags & kCCVertexAttribFlag_Position) != 0, s_bVertexAttribPosition);
-    setAttribArray(kCCVertexAttrib_Color, (flags & kCCVertexAttribFlag_Color) != 0, s_bVertexAttribColor);
-    setAttribArray(kCCVertexAttrib_TexCoords, (flags & kCCVertexAttribFlag_TexCoords) != 0, s_bVertexAttribTexCoords);
+    unbindForeignBuffers();
+    setAttribArray(kCCVertexAttrib_Position, (flags & kCCVertexAttribFlag_Position) != 0);
+    setAttribArray(kCCVertexAttrib_Color, (flags & kCCVertexAttribFlag_Color) != 0);
+    setAttribArray(kCCVertexAttrib_TexCoords, (flags & kCCVertexAttribFlag_TexCoords) != 0);
 }
 
 void ccGLBindTexture2D(GLuint textureId) { ccGLBindTexture2DN(0, textureId); }
@@ -111,6 +131,9 @@ void ccGLDeleteTextureN(GLuint textureUnit, GLuint textureId) {
 }
 
 void ccGLBindVAO(GLuint vaoId) {
+    if (vaoId != 0 && s_uVAO == 0) {
+        unbindForeignBuffers();
+    }
     if (s_uVAO != vaoId) {
         s_uVAO = vaoId;
         if (ccglBindVertexArray) {
@@ -120,5 +143,33 @@ void ccGLBindVAO(GLuint vaoId) {
 }
 
 void ccGLEnable(ccGLServerState flags) { (void)flags; }
+
+void ccGLForgetProgram() { s_uCurrentShaderProgram = kUnknown; }
+
+void ccGLForgetTextures() {
+    for (GLuint& texture : s_uCurrentBoundTexture) {
+        texture = kUnknown;
+    }
+}
+
+void ccGLForgetBlendFunc() {
+    s_eBlendingSource = kUnknown;
+    s_eBlendingDest = kUnknown;
+}
+
+void ccGLForgetVertexAttrib(GLuint index) {
+    if (index < kCCVertexAttrib_MAX) {
+        s_eVertexAttrib[index] = AttribState::Unknown;
+    }
+}
+
+void ccGLDisableVertexAttrib(GLuint index) {
+    glDisableVertexAttribArray(index);
+    if (index < kCCVertexAttrib_MAX) {
+        s_eVertexAttrib[index] = AttribState::Disabled;
+    }
+}
+
+void ccGLForeignBuffersBound() { s_bForeignBuffers = true; }
 
 } // namespace engine

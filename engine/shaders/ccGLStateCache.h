@@ -1,8 +1,10 @@
 // The GL state cache: the program, blend function, per-unit 2D textures,
 // vertex array object and the three engine attribute arrays, each set through
 // here so that asking again for the value GL already has costs no GL call.
-// It assumes nothing else changes these states; ccGLInvalidateStateCache
-// forgets everything (and frees the matrix stacks). Main thread only.
+// Code outside the engine that changes these states (the scripts' gl
+// functions) says so through the forget functions, which make one entry
+// unknown; ccGLInvalidateStateCache forgets everything (and frees the matrix
+// stacks). Main thread only.
 #pragma once
 
 #include "platform/CCGL.h"
@@ -47,7 +49,27 @@ void ccGLBindTexture2D(GLuint textureId);
 void ccGLBindTexture2DN(GLuint textureUnit, GLuint textureId);
 void ccGLDeleteTexture(GLuint textureId);
 void ccGLDeleteTextureN(GLuint textureUnit, GLuint textureId);
+// Binding a vertex array object other than 0 first unbinds the buffers
+// ccGLForeignBuffersBound reported, on the default vertex array.
 void ccGLBindVAO(GLuint vaoId);
 void ccGLEnable(ccGLServerState flags);
+
+// For GL calls made outside the engine: the entry is unknown, so the next
+// request of any value reaches GL. The matrix stacks are left alone.
+void ccGLForgetProgram();
+// Every unit's texture, and so also which unit is active.
+void ccGLForgetTextures();
+void ccGLForgetBlendFunc();
+// One attribute array's enabled state (indexes past the engine's three are
+// not cached and are ignored).
+void ccGLForgetVertexAttrib(GLuint index);
+// Disables an attribute array of the bound vertex array, keeping the
+// cache's entry right for the engine's three.
+void ccGLDisableVertexAttrib(GLuint index);
+// Array or element buffers were bound outside the engine, on the default
+// vertex array. The engine draws from client memory, which a bound buffer
+// would turn into offsets, so both are unbound before its next draw:
+// ccGLEnableVertexAttribs, or ccGLBindVAO of an engine vertex array.
+void ccGLForeignBuffersBound();
 
 } // namespace engine

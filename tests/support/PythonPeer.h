@@ -32,4 +32,8 @@ private:
     int m_port = 0;
 };
 
+// A port of 127.0.0.1 that nothing listens on (bound once, then closed), for
+// the refused-connection cases.
+int closedLoopbackPort();
+
 } // namespace engine::test

@@ -111,13 +111,30 @@ class Tables:
         return out
 
     def ordered_classes(self, group: str) -> list[tables.ClassDef]:
-        """The group's classes in registration order, checked: every class
-        registered once, after its script parent, and listed in the order; a
-        class the order names without a table must be still to build."""
+        """The group's classes in registration order (see registration_entries)."""
+        return [e for e in self.registration_entries(group) if isinstance(e, tables.ClassDef)]
+
+    def registered_before(self, group: str) -> set[str]:
+        """The classes of the groups whose registration runs before group's."""
+        out: set[str] = set()
+        for g, kind in self.sequence():
+            if g == group:
+                break
+            if kind == "registration":
+                out |= {b.native for _, blocks in self.files[g] for b in blocks if isinstance(b, tables.ClassDef)}
+        return out
+
+    def registration_entries(self, group: str) -> list:
+        """The group's classes and the object blocks its registration defines,
+        in registration order, checked: every class registered once, after
+        its script parent (of this group, or of a group registered earlier),
+        and listed in the order; a class the order names without a table must
+        be still to build."""
         g = self.groups[group]
         mine = {b.native: b for _, blocks in self.files[group] for b in blocks if isinstance(b, tables.ClassDef)}
         placed: set[str] = set()
         out = []
+        earlier: set[str] | None = None
         if g.registration:
             fn_name, ns, names = g.registration
             seen = set()
@@ -125,6 +142,12 @@ class Tables:
                 if name in seen:
                     raise tables.TableError(f"{group}/order.tbl: {name} is listed twice")
                 seen.add(name)
+                if name.startswith("@"):
+                    od = self.objects[group].get(name[1:])
+                    if od is None:
+                        raise tables.TableError(f"{group}/order.tbl: no object block {name[1:]}")
+                    out.append(od)
+                    continue
                 cd = mine.get(name)
                 if cd is None:
                     if name not in self.pending.classes:
@@ -134,7 +157,10 @@ class Tables:
                 if cd.namespace != ns:
                     raise tables.TableError(f"{cd.source}: {name} is in {cd.namespace}, its registration in {ns}")
                 if cd.parent and cd.parent not in placed:
-                    raise tables.TableError(f"{group}/order.tbl: {name} registers before its parent {cd.parent}")
+                    if cd.parent not in mine and earlier is None:
+                        earlier = self.registered_before(group)
+                    if cd.parent in mine or cd.parent not in earlier:
+                        raise tables.TableError(f"{group}/order.tbl: {name} registers before its parent {cd.parent}")
                 placed.add(name)
                 if self.ctx.available(name):
                     out.append(cd)
@@ -149,7 +175,9 @@ class Tables:
         g = self.groups[group]
         mine_classes = {b.native: b for _, blocks in self.files[group] for b in blocks
                         if isinstance(b, tables.ClassDef)}
-        wanted = {n for n, b in mine_classes.items() if b.extends} | {"@" + p for p in self.objects[group]}
+        in_registration = set(g.registration[2]) if g.registration else set()
+        wanted = {n for n, b in mine_classes.items() if b.extends} | {
+            "@" + p for p in self.objects[group] if "@" + p not in in_registration}
         out = []
         listed = set()
         if g.extension:
@@ -182,7 +210,9 @@ class Tables:
         header = header_name(group)
         gdir = os.path.join(self.root, group)
         self.ctx.group = group
-        classes = self.ordered_classes(group)
+        self.ctx.local_classes = {b.native for _, blocks in self.files[group] for b in blocks
+                                  if isinstance(b, tables.ClassDef)}
+        entries = self.registration_entries(group)
         ext = self.extension_blocks(group)
         files = {}
         all_blocks = []
@@ -192,8 +222,8 @@ class Tables:
             rel = os.path.relpath(path, source_root or os.path.dirname(self.root))
             files[output_name(gdir, path, group)] = emit.emit_file(self.ctx, built, rel, header,
                                                                    self.groups[group].includes)
-        files[header] = emit.emit_header(self.ctx, self.groups[group], classes, all_blocks, ext)
-        files[register_name(group)] = emit.emit_registration(self.ctx, self.groups[group], classes, ext, header)
+        files[header] = emit.emit_header(self.ctx, self.groups[group], entries, all_blocks, ext)
+        files[register_name(group)] = emit.emit_registration(self.ctx, self.groups[group], entries, ext, header)
         return files
 
     def registration_list(self) -> dict[str, str]:
@@ -231,8 +261,11 @@ class Tables:
         surface = emit.Surface()
         for group, kind in self.sequence():
             if kind == "registration":
-                for cd in self.ordered_classes(group):
-                    emit.manifest_class(surface, self.ctx, cd)
+                for entry in self.registration_entries(group):
+                    if isinstance(entry, tables.ClassDef):
+                        emit.manifest_class(surface, self.ctx, entry)
+                    else:
+                        emit.manifest_object(surface, self.ctx, entry)
             else:
                 for block in self.extension_blocks(group):
                     if isinstance(block, tables.ClassDef):

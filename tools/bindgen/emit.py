@@ -12,8 +12,9 @@ from __future__ import annotations
 
 import dataclasses
 
-from tables import (ANY_PAIRED, CONTAINER_RE, GENERATED_ATTRS, IGNORED, INOUT, OUT_LOCALS, RESULTS, SCALARS,
-                    UNSUPPLIED, Body, ClassDef, Function, ObjectDef, Pending, Property, Signature, TableError, Types)
+from tables import (ANY_PAIRED, BUFFERS, CALL_CASTS, CONTAINER_RE, GENERATED_ATTRS, IGNORED, INOUT, OUT_LOCALS,
+                    RESULTS, SCALARS, UNSUPPLIED, Body, ClassDef, Function, ObjectDef, Pending, Property, Signature,
+                    TableError, Types)
 
 
 class Context:
@@ -23,6 +24,9 @@ class Context:
         self.types = types
         self.pending = pending
         self.group = ""  # the group being generated (names object blocks' functions)
+        # The classes the group registers itself; a parent outside them is
+        # found through the type records (None: every class is the group's).
+        self.local_classes: set[str] | None = None
 
     def refcounted(self, cls: str) -> bool:
         info = self.types.classes.get(cls)
@@ -43,7 +47,9 @@ class Context:
         return self.types.classes[cls].cxx
 
     def kind_of(self, t: str) -> str:
-        """scalar | enum | object | unsupplied | ignored | anypaired | container"""
+        """scalar | enum | object | unsupplied | ignored | anypaired | container | buffer"""
+        if t in BUFFERS:
+            return "buffer"
         if t in IGNORED:
             return "ignored"
         if t in OUT_LOCALS:
@@ -88,6 +94,8 @@ class Context:
             return f"{self.cxx(t[:-1])}*"
         if kind == "container":
             return f"{self.cxx(CONTAINER_RE.match(t).group(1))}*"
+        if kind == "buffer":
+            return f"const {BUFFERS[t][0]}&"
         raise TableError(f"a body cannot take a {t} parameter")
 
     def guard_param_type(self, t: str) -> str:
@@ -251,6 +259,17 @@ class ClassEmitter:
                 conv = f"jsb::toSetOf<{elem_t}>(cx, args[{i}], &{local}, ok)"
                 self.refuse_unless(conv, guard, fname, fn, sequential, indent)
             return
+        if kind == "buffer":
+            holder, helper, passed = BUFFERS[p.type]
+            if p.default is not None:
+                raise TableError(f"{fname}: a {p.type} parameter takes no default")
+            self.w(f"{indent}{holder} {local};")
+            if sequential:
+                self.w(f"{indent}if (!jsb::{helper}(cx, args[{i}], &{local})) break;")
+            else:
+                self.w(f"{indent}{guard}ok &= jsb::{helper}(cx, args[{i}], &{local});")
+            self.casts[i] = passed.format(local)
+            return
         if kind == "scalar":
             ctype, helper = SCALARS[p.type]
             if p.type == "cstr" and p.default is not None:
@@ -260,6 +279,8 @@ class ClassEmitter:
                 self.w(f"{indent}if (!jsb::{helper}(cx, args[{i}], &{local})) break;")
             else:
                 self.w(f"{indent}{guard}ok &= jsb::{helper}(cx, args[{i}], &{local});")
+            if p.type in CALL_CASTS:
+                self.casts[i] = CALL_CASTS[p.type].format(local)
         elif kind == "enum":
             base = self.ctx.types.enums[p.type]
             ctype, helper = SCALARS[base]
@@ -287,9 +308,9 @@ class ClassEmitter:
                 conv = f"jsb::toUnboundNative(cx, args[{i}], ok)"
             self.refuse_unless(conv, guard, fname, fn, sequential, indent)
 
-    def call_args(self, sig: Signature, for_guard: bool = False) -> str:
-        """The native's arguments; a guard gets in-out locals whole, so it can
-        compare a count with the array's length."""
+    def passed_args(self, sig: Signature, for_guard: bool = False) -> list[str]:
+        """Each parameter as the native receives it; a guard gets in-out
+        locals whole, so it can compare a count with the array's length."""
         parts = []
         for i, p in enumerate(sig.params):
             if for_guard and p.type in INOUT:
@@ -303,19 +324,45 @@ class ClassEmitter:
                 parts.append(f"&arg{i}")
             else:
                 parts.append(f"arg{i}")
-        return ", ".join(parts)
+        return parts
+
+    def call_args(self, sig: Signature) -> str:
+        return ", ".join(self.passed_args(sig))
+
+    def guard_args(self, sig: Signature) -> str:
+        """The guard's arguments: as the native gets them, except that data
+        GL reads in place and offsets come as their converted holders."""
+        passed = self.passed_args(sig, True)
+        for i, p in enumerate(sig.params):
+            if p.type in BUFFERS or p.type in CALL_CASTS:
+                passed[i] = f"arg{i}"
+        return ", ".join(passed)
+
+    def call_target(self, fn: Function) -> str:
+        return f"{self.cd.cxx}::" if fn.static else "cobj->"
 
     def emit_writebacks(self, indent: str) -> None:
         for back in self.writebacks:
             self.w(f"{indent}if (!{back}) return false;  // the array went back to the script")
 
     def emit_call(self, fn: Function, sig: Signature, indent: str) -> None:
-        target = f"{self.cd.cxx}::" if fn.static else "cobj->"
+        target = self.call_target(fn)
         call = f"{target}{sig.native}({self.call_args(sig)})"
         if fn.guard:
-            guard_args = ", ".join(a for a in ("cx", "" if fn.static else "cobj", self.call_args(sig, True)) if a)
+            guard_args = ", ".join(a for a in ("cx", "" if fn.static else "cobj", self.guard_args(sig)) if a)
             self.w(f"{indent}if (!{fn.guard}({guard_args})) return false;  // refused; the guard raised")
         res = sig.result
+        if any(p.type in BUFFERS for p in sig.params):
+            if res not in ("void", "none"):
+                raise TableError(f"{sig.native}: a call on script memory returns nothing")
+            # The data's address is taken and used with no collection between.
+            self.w(f"{indent}{{")
+            self.w(f"{indent}    JS::AutoCheckCannotGC nogc;")
+            self.w(f"{indent}    {call};")
+            self.w(f"{indent}}}")
+            self.w(f"{indent}args.rval().setUndefined();")
+            self.w(f"{indent}return true;")
+            return
         if res == "ownedbytes":
             # The caller owns the buffer; the script never sees its bytes.
             self.w(f"{indent}unsigned char* ret = {call};")
@@ -369,7 +416,12 @@ class ClassEmitter:
             self.w(f'        return jsb::invalidNative(cx, __FILE__, __LINE__, "{fname}");')
         self.w("    }")
 
-    def count_error(self, fn: Function, expected: int) -> str:
+    def shown(self, fn: Function) -> str:
+        return f"{self.cd.namespace}.{self.cd.script}{'.' if fn.static else '.prototype.'}{fn.name}"
+
+    def count_error(self, fn: Function, expected: int, fname: str) -> str:
+        if fn.count == "invalid":
+            return self.fail(fname, "jsb::kInvalidCount", fn)
         if fn.static or fn.count == "plain":
             return "return jsb::plainCountError(cx);"
         return f"return jsb::countError(cx, argc, {expected});"
@@ -380,8 +432,7 @@ class ClassEmitter:
                                           f"{self.cd.path}{'.' if fn.static else '.prototype.'}{fn.name}")
         sig0 = fn.signatures[0]
         fname = self.wrapper_name(fn, sig0)
-        self.w(f"// {self.cd.namespace}.{self.cd.script}{'.' if fn.static else '.prototype.'}"
-               f"{fn.name}: {fn.form}, declared length {fn.length}")
+        self.w(f"// {self.shown(fn)}: {fn.form}, declared length {fn.length}")
         self.w(f"bool {fname}(JSContext* cx, unsigned argc, JS::Value* vp) {{")
         self.w("    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);")
         if not fn.static:
@@ -402,7 +453,7 @@ class ClassEmitter:
         self.casts = {}
         self.writebacks = []
         self.w(f"    if (argc != {n}) {{")
-        self.w(f"        {self.count_error(fn, n)}")
+        self.w(f"        {self.count_error(fn, n, fname)}")
         self.w("    }")
         if any(self.ctx.kind_of(p.type) == "unsupplied" for p in sig.params):
             # No value a script gives can stand for this parameter.
@@ -424,7 +475,7 @@ class ClassEmitter:
         self.casts = {}
         self.writebacks = []
         self.w(f"    if ({'argc < ' + str(req) + ' || ' if req else ''}argc > {n}) {{")
-        self.w(f"        {self.count_error(fn, req)}")
+        self.w(f"        {self.count_error(fn, req, fname)}")
         self.w("    }")
         self.w("    bool ok = true;")
         for i, p in enumerate(sig.params):
@@ -500,8 +551,9 @@ class ClassEmitter:
             pseudo = Function(name, 0, False, "single", [])
             for i, p in enumerate(body.params):
                 self.emit_param(i, p, fname, pseudo, sequential=False, indent="    ")
+            message = cstring(body.conversion_error) if body.conversion_error else "jsb::kErrorProcessing"
             self.w("    if (!ok) {")
-            self.w(f"        {self.fail(fname, 'jsb::kErrorProcessing')}")
+            self.w(f"        {self.fail(fname, message)}")
             self.w("    }")
             for i, p in enumerate(body.params):
                 call.append(self.casts.get(i, f"arg{i}"))
@@ -608,7 +660,13 @@ class ClassEmitter:
                 self.w(f'        JS_INT32_PS("{c.name}", {c.value}, {c.attrs}),')
             self.w("        JS_PS_END,")
             self.w("    };")
-        parent = f"jsb_{cd.parent}_prototype.get()" if cd.parent else "nullptr"
+        if not cd.parent:
+            parent = "nullptr"
+        elif self.ctx.local_classes is None or cd.parent in self.ctx.local_classes:
+            parent = f"jsb_{cd.parent}_prototype.get()"
+        else:
+            # A parent another group registered earlier: its type record.
+            parent = f"jsb::PrototypeGlobal(&TypeTest<{self.ctx.cxx(cd.parent)}>::s_id).get()"
         nsattrs = -1 if cd.nsattrs is None else cd.nsattrs
         self.w(f"    jsb::registerClass<{cd.cxx}>(cx, ns, &jsb_{cd.native}_class_record, JSB_NATIVE({ctor_fn}),")
         self.w(f"        {parent}, {'funcs' if member_names else 'nullptr'}, "
@@ -658,20 +716,45 @@ class ClassEmitter:
 
 class ObjectEmitter(ClassEmitter):
     """An object block: its functions, defined on the object by the group's
-    extension registration."""
+    extension registration (or its registration): hand-written bodies, and
+    generated rows calling free functions."""
 
     def __init__(self, ctx: Context, od: ObjectDef):
         super().__init__(ctx, None)
         self.od = od
 
+    def shown(self, fn: Function) -> str:
+        return f"{self.od.path}.{fn.name}" if self.od.path != "global" else fn.name
+
+    def call_target(self, fn: Function) -> str:
+        return ""
+
+    def wrapper_name(self, fn: Function, sig: Signature | None = None) -> str:
+        """<prefix>_<native's last name> (JSB_glBindTexture), else named
+        after the group, object and row."""
+        key = (fn.static, fn.name)
+        if key in self.names:
+            return self.names[key]
+        if self.od.prefix and sig is not None:
+            name = f"{self.od.prefix}_{sig.native.split('::')[-1]}"
+        else:
+            name = f"jsb_{self.ctx.group}_{self.od.ident}_{fn.name}"
+        if name in self.names.values():
+            name = f"{name}_{fn.name}"
+        self.names[key] = name
+        return name
+
     def emit(self) -> list[str]:
         od = self.od
-        rows = [fn for fn in od.functions if self.ctx.body_exists(fn.body)]
+        rows = [fn for fn in od.functions if not fn.body or self.ctx.body_exists(fn.body)]
         wrappers = []
         for fn in rows:
-            shown = f"{od.path}.{fn.name}" if od.path != "global" else fn.name
-            wrappers.append((fn, self.emit_body_wrapper(fn.body, fn.name, f"jsb_{self.ctx.group}_{od.ident}_{fn.name}",
-                                                        shown)))
+            if fn.body:
+                wrappers.append((fn, self.emit_body_wrapper(fn.body, fn.name,
+                                                            f"jsb_{self.ctx.group}_{od.ident}_{fn.name}",
+                                                            self.shown(fn))))
+            else:
+                wrappers.append((fn, self.emit_function(fn)))
         self.w(f"void {object_function(self.ctx, od)}(JSContext* cx, JS::HandleObject global) {{")
         if od.path == "global":
             self.w("    JS::RootedObject target(cx, global);")
@@ -791,7 +874,7 @@ def body_declarations(ctx: Context, blocks: list) -> list[str]:
         if "::" not in body.function:  # a class member is declared by its class
             order.append(decl)
 
-    def add_guard(block: ClassDef, fn: Function, sig: Signature) -> None:
+    def add_guard(block, fn: Function, sig: Signature) -> None:
         params = ["JSContext* cx"] + ([] if fn.static else [f"{block.cxx}* cobj"])
         params += [f"{ctx.guard_param_type(p.type)} arg{i}" for i, p in enumerate(sig.params)]
         decl = f"bool {fn.guard}({', '.join(params)});"
@@ -816,11 +899,17 @@ def body_declarations(ctx: Context, blocks: list) -> list[str]:
                     add(prop.setter, f"{block.source}:{prop.line}")
         else:
             for fn in block.functions:
-                add(fn.body, f"{block.source}:{fn.line}")
+                if fn.body:
+                    add(fn.body, f"{block.source}:{fn.line}")
+                elif fn.guard:
+                    for sig in fn.signatures:
+                        add_guard(block, fn, sig)
     return order
 
 
-def emit_header(ctx: Context, group, classes: list[ClassDef], blocks: list, extension_blocks: list) -> str:
+def emit_header(ctx: Context, group, entries: list, blocks: list, extension_blocks: list) -> str:
+    """entries: the registration's classes and object blocks, in order."""
+    classes = [e for e in entries if isinstance(e, ClassDef)]
     lines = [
         "// Generated by tools/bindgen: the registrations, class records and prototype",
         "// globals of the generated script classes, and the hand-written bodies their",
@@ -852,7 +941,7 @@ def emit_header(ctx: Context, group, classes: list[ClassDef], blocks: list, exte
         lines.append(f"void js_register_{cd.prefix}_{cd.native}(JSContext* cx, JS::HandleObject ns);")
         lines.append(f"extern const JSClass* const jsb_{cd.native}_class;")
         lines.append(f"extern const jsb::PrototypeGlobal jsb_{cd.native}_prototype;")
-    for block in extension_blocks:
+    for block in [e for e in entries if not isinstance(e, ClassDef)] + list(extension_blocks):
         if isinstance(block, ClassDef):
             lines.append(f"void jsb_extend_{block.native}(JSContext* cx, JS::HandleObject global);")
         else:
@@ -880,7 +969,8 @@ def object_function(ctx: Context, od: ObjectDef) -> str:
     return f"jsb_{ctx.group}_extend_object_{od.ident}"
 
 
-def emit_registration(ctx: Context, group, classes: list[ClassDef], extension_blocks: list, header_name: str) -> str:
+def emit_registration(ctx: Context, group, entries: list, extension_blocks: list, header_name: str) -> str:
+    """entries: the registration's classes and object blocks, in order."""
     lines = [
         "// Generated by tools/bindgen from the order table: the namespace's classes",
         "// register in the fixed order, every class after its script parent, and the",
@@ -898,8 +988,11 @@ def emit_registration(ctx: Context, group, classes: list[ClassDef], extension_bl
             lines.append(f'    if (!jsb::namespaceObject(cx, global, "{ns}", &ns)) {{')
             lines.append("        return;")
             lines.append("    }")
-        for cd in classes:
-            lines.append(f"    js_register_{cd.prefix}_{cd.native}(cx, ns);")
+        for entry in entries:
+            if isinstance(entry, ClassDef):
+                lines.append(f"    js_register_{entry.prefix}_{entry.native}(cx, ns);")
+            else:
+                lines.append(f"    {object_function(ctx, entry)}(cx, global);")
         if "registration" in group.then:
             lines.append(f"    {group.then['registration']}(cx, global);")
         lines.append("}")
@@ -961,6 +1054,8 @@ class Surface:
     members, its constructor's members and its own functions, each in
     definition order (a redefinition keeps its place, as a property does)."""
     objects: dict[str, dict[str, dict[str, str] | str]] = dataclasses.field(default_factory=dict)
+    # The native class whose registration holds each name.
+    owners: dict[str, str] = dataclasses.field(default_factory=dict)
 
     def head(self, path: str, text: str) -> None:
         self.objects.setdefault(path, {})["head"] = text
@@ -985,6 +1080,7 @@ class Surface:
 def manifest_class(surface: Surface, ctx: Context, cd: ClassDef) -> None:
     path = cd.path
     surface.replace_object(path)
+    surface.owners[path] = cd.native
     # A class defined as the class definition leaves it: writable,
     # configurable and not enumerable (0).
     surface.head(path, f"{path} class 0 attrs={0 if cd.nsattrs is None else cd.nsattrs}")
@@ -1007,6 +1103,10 @@ def manifest_class(surface: Surface, ctx: Context, cd: ClassDef) -> None:
 
 def manifest_extends(surface: Surface, ctx: Context, cd: ClassDef) -> None:
     path = cd.path
+    if surface.owners.get(path, cd.native) != cd.native:
+        # The name now holds a later class: these rows go on a prototype no
+        # name reaches (the shadowed class's, further up the new one's chain).
+        return
     for fn in cd.extends:
         if not ctx.body_exists(fn.body):
             continue
@@ -1036,6 +1136,6 @@ def manifest_object(surface: Surface, ctx: Context, od: ObjectDef) -> None:
     if od.path != "global" and od.create != "no":
         surface.head(od.path, f"{od.path} object attrs=1")
     for fn in od.functions:
-        if ctx.body_exists(fn.body):
+        if not fn.body or ctx.body_exists(fn.body):
             name = fn.name if od.path == "global" else f"{od.path}.{fn.name}"
             surface.line(od.path, "own", fn.name, f"{name} function {fn.length} attrs={fn.attrs}")

@@ -50,7 +50,17 @@ An object block names a plain object rows are defined on:
                                       the global object (a dotted path: on
                                       the object the path before its last
                                       name finds, which must exist)
+    prefix <p>                        generated rows' wrappers are <p>_<native>
+                                      (the native's last name)
+    count counted | plain | invalid   the count failure of generated rows
+                                      (default plain)
     function <name> <length> <attrs> body=<function> [body options] [: (<params>)]
+    function <name> <length> <attrs> [opt=val ...] : <signatures>
+
+A generated function row calls a free function (qualified names allowed:
+jsb_gl::glUniformMatrix2fv) with the converted arguments. An object block
+is defined by the group's extension registration, or by its registration
+when the order lists it there ("@<path>").
 
 Attributes: fixed (6, read-only and permanent), listed (5, enumerable and
 permanent), kept (4, permanent), all (7), or a number.
@@ -59,13 +69,15 @@ Signatures of generated rows: native(type, type=default, ...) [-> result],
 separated by " | ", tried in the order written. A result written on the last
 signature only applies to every signature. Options: form=single|overload|
 optional (derived when absent), count=plain (the plain count message in a
-single signature), raise=always (the message is raised even when an
+single signature) or count=invalid (the binding error path with "Invalid
+number of arguments"), raise=always (the message is raised even when an
 exception is pending), result=owned (the native hands over a reference the
 caller owns: the wrapper autoreleases a non-null object result, as every
 object made for scripts is), guard=<function> (called as function(cx, cobj,
-converted arguments...) -- for statics without cobj -- after the conversions
-and before the native call; it returns false with its error raised to refuse
-the call).
+converted arguments...) -- for statics and object rows without cobj --
+after the conversions and before the native call; it returns false with its
+error raised to refuse the call, and may note what the call is about to
+change).
 
 Body rows: the generator writes the wrapper's fixed steps and calls the
 hand-written body, declared in the group's header as
@@ -96,6 +108,8 @@ hand-written body, declared in the group's header as
                           the count given) or, after "log:", a text taking
                           the binding error path; default counted for
                           prototype rows, plain otherwise
+    converr="<text>"      the message of a failed conversion (default "Error
+                          processing arguments"), on the binding error path
     order=count           the count is checked before `this` (default after)
     pre=<function>        bool function(cx, args): an argument check run after
                           the count and before `this` (with order=count)
@@ -180,6 +194,40 @@ SCALARS = {
     "ccVertex3F": ("engine::ccVertex3F", "toVertex3F"),
     "ccQuad3": ("engine::ccQuad3", "toQuad3"),
     "Tile*": ("engine::Tile", "toTileOffset"),
+    # The gl words: enum (unsigned, saturating), int (signed, saturating),
+    # float and bool (the low 8 bits of the low 16 bits), all refusing NaN;
+    # name (the int's bits as unsigned); string (any value made a string,
+    # valid until the end of the frame); a string also written to the
+    # standard output with one blank when it converts; a byte offset that
+    # GL takes as its pointer argument.
+    "GLenum": ("uint32_t", "toUint32"),
+    "GLint": ("int32_t", "toInt32"),
+    "GLfloat": ("float", "toGLfloat"),
+    "GLboolean": ("uint8_t", "toUint8"),
+    "GLname": ("uint32_t", "toGLname"),
+    "GLstring": ("const char*", "toCharPtr"),
+    "GLprintedstring": ("const char*", "toPrintedCharPtr"),
+    "GLoffset": ("int32_t", "toInt32"),
+}
+
+# How a converted scalar reaches the native when not as itself ({0}: the local).
+CALL_CASTS = {
+    "GLoffset": "reinterpret_cast<const void*>(static_cast<intptr_t>({0}))",
+}
+
+# Script memory GL reads or writes in place: (holder of the converted
+# argument, conversion helper, what the native receives; {0}: the holder).
+# The pointer is taken inside a no-GC scope right before the native call,
+# so a collection that moves the data cannot come between.
+BUFFERS = {
+    # A typed array or DataView: its bytes.
+    "GLview": ("jsb::ArrayView", "toArrayView", "{0}.data(nogc)"),
+    # The same, passed as its byte length and its bytes.
+    "GLsizedview": ("jsb::ArrayView", "toArrayView", "static_cast<GLsizeiptr>({0}.byteLength()), {0}.data(nogc)"),
+    # A Float32Array (in place) or a plain array (copied) of floats.
+    "GLfloatdata": ("jsb::ElementData", "toFloatData", "{0}.floats(nogc)"),
+    # An Int32Array (in place) or a plain array (copied) of ints.
+    "GLintdata": ("jsb::ElementData", "toIntData", "{0}.ints(nogc)"),
 }
 
 # Parameters a script cannot supply (out-pointers, raw records): a signature
@@ -231,6 +279,11 @@ RESULTS = {
     "ccVertex3F": "fromVertex3F",
     "ccQuad3": "fromQuad3",
     "ownedbytes": None,  # freed; the script gets undefined
+    # gl results: signed ints, unsigned numbers, GL booleans as 1 or 0.
+    "GLint": "fromInt32",
+    "GLuint": "fromUint32",
+    "GLenum": "fromUint32",
+    "GLboolean": "fromUint32",
 }
 
 FORMS = ("single", "overload", "optional")
@@ -239,7 +292,7 @@ ATTRS = {"fixed": 6, "listed": 5, "kept": 4, "all": 7}
 GENERATED_ATTRS = 5  # enumerable and permanent: rows defined with their class
 SELF_ERRORS = ("log", "raise", "dot")
 COUNT_ERRORS = ("counted", "plain", "invalid", "ignore", "null", "silent")
-BODY_OPTIONS = {"body", "self", "selferr", "args", "counterr", "order", "needs", "pre"}
+BODY_OPTIONS = {"body", "self", "selferr", "args", "counterr", "converr", "order", "needs", "pre"}
 
 
 class TableError(Exception):
@@ -272,6 +325,7 @@ class Body:
     params: list[Param] = dataclasses.field(default_factory=list)
     needs: list[str] = dataclasses.field(default_factory=list)
     pre: str | None = None  # an argument check run after the count, before `this`
+    conversion_error: str | None = None  # the message of a failed conversion
 
 
 @dataclasses.dataclass
@@ -352,6 +406,7 @@ class ObjectDef:
     create: str  # no | missing | always
     functions: list[Function]
     source: str
+    prefix: str | None = None  # wrapper prefix of generated rows
 
     @property
     def ident(self) -> str:
@@ -398,7 +453,7 @@ class Group:
     then: dict[str, str] = dataclasses.field(default_factory=dict)
 
 
-_SIG_RE = re.compile(r"^\s*([A-Za-z_][A-Za-z0-9_]*)\s*\((.*)\)\s*(?:->\s*(\S+))?\s*$")
+_SIG_RE = re.compile(r"^\s*([A-Za-z_][A-Za-z0-9_]*(?:::[A-Za-z_][A-Za-z0-9_]*)*)\s*\((.*)\)\s*(?:->\s*(\S+))?\s*$")
 _PARAMS_RE = re.compile(r"^\s*\((.*)\)\s*$")
 _ARGS_RE = re.compile(r"^(\d+)(?:(\+)|-(\d+))?$")
 
@@ -603,7 +658,10 @@ def _parse_body(opts: dict[str, str], rest: str, where: str, default_self: str |
     pre = opts.get("pre")
     if pre and order != "count":
         raise TableError(f"{where}: pre= runs between the count and `this`: it needs order=count")
-    return Body(opts["body"], self_type, selferr, lo, hi, counterr, order == "count", params, needs, pre)
+    converr = opts.get("converr")
+    if converr is not None and (not converr.strip() or not params):
+        raise TableError(f"{where}: converr needs a message and parameters to convert")
+    return Body(opts["body"], self_type, selferr, lo, hi, counterr, order == "count", params, needs, pre, converr)
 
 
 def _split_options(words: list[str], where: str) -> tuple[dict[str, str], dict[str, str]]:
@@ -618,7 +676,7 @@ def _split_options(words: list[str], where: str) -> tuple[dict[str, str], dict[s
 
 def _parse_function(words: list[str], rest: str, static: bool, where: str, line: int,
                     native: str | None, selferr: str, attrs: int | None = None,
-                    where_kind: str = "class") -> Function:
+                    where_kind: str = "class", default_count: str = "counted") -> Function:
     if len(words) < 3:
         raise TableError(f"{where}: a function row needs a name and a declared length")
     name = words[1]
@@ -637,7 +695,7 @@ def _parse_function(words: list[str], rest: str, static: bool, where: str, line:
                            "plain" if static or where_kind == "object" else "counted")
         return Function(name, length, static, "single", [], line=line, body=body, where=where_kind,
                         attrs=GENERATED_ATTRS if attrs is None else attrs)
-    if where_kind != "class":
+    if where_kind not in ("class", "object"):
         raise TableError(f"{where}: a row defined after registration needs body=<function>")
     unknown = set(opts) - {"form", "count", "raise", "result", "guard"}
     if unknown:
@@ -661,9 +719,9 @@ def _parse_function(words: list[str], rest: str, static: bool, where: str, line:
             seen_default = seen_default or p.default is not None
     elif any(p.default for s in sigs for p in s.params):
         raise TableError(f"{where}: defaults only belong to form optional")
-    count = opts.get("count", "counted")
-    if count not in ("counted", "plain"):
-        raise TableError(f"{where}: count must be counted or plain")
+    count = opts.get("count", default_count)
+    if count not in ("counted", "plain", "invalid"):
+        raise TableError(f"{where}: count must be counted, plain or invalid")
     raise_ = opts.get("raise", "pending")
     if raise_ not in ("pending", "always"):
         raise TableError(f"{where}: raise must be pending or always")
@@ -673,7 +731,8 @@ def _parse_function(words: list[str], rest: str, static: bool, where: str, line:
     if owned == "owned" and not all(s.result.endswith("*") for s in sigs):
         raise TableError(f"{where}: result=owned needs an object result")
     guard = opts.get("guard")
-    return Function(name, length, static, form, sigs, count, raise_, line, owned == "owned", guard)
+    return Function(name, length, static, form, sigs, count, raise_, line, owned == "owned", guard,
+                    where=where_kind, attrs=GENERATED_ATTRS if attrs is None else attrs)
 
 
 def _parse_property(words: list[str], where: str, line: int, native: str, cur: dict) -> Property:
@@ -715,7 +774,7 @@ def parse_table(path: str) -> list[ClassDef | ObjectDef]:
         if cur is None:
             return
         if cur["kind"] == "object":
-            blocks.append(ObjectDef(cur["path"], cur.get("create", "no"), cur["functions"], path))
+            blocks.append(ObjectDef(cur["path"], cur.get("create", "no"), cur["functions"], path, cur.get("prefix")))
             return
         native = cur["native"]
         ctor_kind = cur.get("constructor", "own")
@@ -786,12 +845,16 @@ def parse_table(path: str) -> list[ClassDef | ObjectDef]:
             if cur["kind"] == "object":
                 if key == "create" and len(words) == 2 and words[1] in ("no", "missing", "always"):
                     cur["create"] = words[1]
+                elif key == "prefix" and len(words) == 2 and re.match(r"^[A-Za-z_][A-Za-z0-9_]*$", words[1]):
+                    cur["prefix"] = words[1]
+                elif key == "count" and len(words) == 2 and words[1] in ("counted", "plain", "invalid"):
+                    cur["count"] = words[1]
                 elif key == "function":
                     if len(words) < 4:
                         raise TableError(f"{where}: a function row needs a name, a length and attributes")
                     attrs = _parse_attrs(words[3], where)
                     cur["functions"].append(_parse_function(words[:3] + words[4:], rest, True, where, n, None,
-                                                            "log", attrs, "object"))
+                                                            "log", attrs, "object", cur.get("count", "plain")))
                 else:
                     raise TableError(f"{where}: unknown key {key!r} in an object block")
                 continue
@@ -842,7 +905,8 @@ def parse_table(path: str) -> list[ClassDef | ObjectDef]:
 
 def parse_order(path: str) -> Group:
     """A group's order: 'registration <function> <namespace>' followed by one
-    native class per line in the order they register, and 'extension
+    native class per line in the order they register (or '@<object path>',
+    an object block the registration defines at that place), and 'extension
     <function> <namespace>' followed by the blocks (native class names, or
     '@<object path>') whose extend rows that function defines, in order;
     'then <function>' in either section names a function(cx, global) that

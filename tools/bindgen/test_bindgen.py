@@ -508,6 +508,25 @@ class OrderTest(unittest.TestCase):
         finally:
             ws.close()
 
+    def test_extension_rows_of_the_shadowed_class_stay_out_of_the_manifest(self):
+        # They go on the first class's prototype, which the name no longer
+        # reaches; the later class's own extension rows are listed.
+        a = "class CCA\nscript Same\nmember one 0 : one() -> void\n" \
+            "extend member blend 2 fixed body=jsb_a_blend args=2\n"
+        b = "class CCB\nscript Same\nparent CCA\nmember two 0 : two() -> void\n" \
+            "extend member tint 1 fixed body=jsb_b_tint args=1\n"
+        order = "registration register_all_engine cc\nCCA\nCCB\n" \
+                "extension register_engine_js_extensions cc\nCCA\nCCB\n"
+        ws = Workspace({"A.tbl": a, "B.tbl": b}, order)
+        try:
+            with open(os.path.join(ws.tables, "types.tbl"), "a") as f:
+                f.write("type CCA a.h\ntype CCB b.h\n")
+            manifest = ws.generate()["manifest.txt"].splitlines()
+            self.assertEqual(manifest, ["cc.Same class 0 attrs=3", "cc.Same.two method 0 attrs=5",
+                                        "cc.Same.ctor method 0 attrs=5", "cc.Same.tint method 1 attrs=6"])
+        finally:
+            ws.close()
+
 
 class ForeignNamespaceTest(unittest.TestCase):
     """A class outside the engine namespace: its declared type, its results and
@@ -865,6 +884,123 @@ class BodyRowTest(unittest.TestCase):
             with self.assertRaises(tables.TableError) as e:
                 bindgen.Tables(self.ws.tables)
             self.assertIn(fragment, str(e.exception))
+
+
+GL_TABLE = """
+object gl
+create always
+prefix JSB
+count invalid
+function getError 0 all : glGetError() -> GLenum
+function clearColor 4 all : glClearColor(GLfloat, GLfloat, GLfloat, GLfloat) -> void
+function colorMask 1 all : glDepthMask(GLboolean) -> void
+function bufferData 4 all guard=check_buffer : glBufferData(GLenum, GLsizedview, GLenum) -> void
+function uniformMatrix2fv 4 all guard=check_matrix : jsb_gl::glUniformMatrix2fv(GLint, GLboolean, GLfloatdata) -> void
+function vertexAttribPointer 6 all : glVertexAttribPointer(GLenum, GLint, GLenum, GLboolean, GLint, GLoffset) -> void
+function getLocation 2 all : glGetUniformLocation(GLenum, GLprintedstring) -> GLint
+function isTexture 1 all count=plain : glIsTexture(GLenum) -> GLboolean
+function getTexParameter 3 all body=get_tex counterr="log:get_tex: Invalid number of arguments" converr="get_tex: Error processing arguments" : (GLname, GLname)
+"""
+
+GL_THING = """
+class CCThing
+parent CCNode
+constructor own
+ctor yes
+"""
+
+
+class FreeFunctionRowsTest(unittest.TestCase):
+    """Generated rows of an object block calling free functions (the gl
+    words, script memory taken in a no-GC scope, guards seeing the holders),
+    an object block defined by a group's registration, and a class whose
+    parent another group registered earlier."""
+
+    def setUp(self):
+        self.ws = Workspace({"CCNode.tbl": NODE}, "registration register_all_engine cc\nCCNode\n")
+        os.makedirs(os.path.join(self.ws.tables, "gl"))
+        self.ws.write("gl/order.tbl", "include GLCalls.h\nregistration register_gl cc\n@gl\nCCThing\n")
+        self.ws.write("gl/gl.tbl", GL_TABLE)
+        self.ws.write("gl/CCThing.tbl", GL_THING)
+        self.ws.write("registrations.tbl", "register_all_engine\nregister_gl\n")
+        self.files = bindgen.generate(self.ws.tables, "gl", self.ws.root)
+        self.gl = self.files["jsb_gl_gl.cpp"]
+
+    def tearDown(self):
+        self.ws.close()
+
+    def steps(self, body: str, steps: list[str]) -> None:
+        BodyRowTest.steps(self, body, steps)
+
+    def test_wrappers_are_named_after_the_native_and_fail_on_the_binding_path(self):
+        self.steps(body_of(self.gl, "JSB_glClearColor"),
+                   ["if (argc != 4)", 'jsb::fail(cx, __FILE__, __LINE__, "JSB_glClearColor", jsb::kInvalidCount)',
+                    "ok &= jsb::toGLfloat(cx, args[0], &arg0);", "ok &= jsb::toGLfloat(cx, args[3], &arg3);",
+                    'jsb::fail(cx, __FILE__, __LINE__, "JSB_glClearColor", jsb::kErrorProcessing)',
+                    "glClearColor(arg0, arg1, arg2, arg3);"])
+        self.assertIn("return jsb::fromUint32(cx, ret, args.rval());", body_of(self.gl, "JSB_glGetError"))
+        self.assertIn("ok &= jsb::toUint8(cx, args[0], &arg0);", body_of(self.gl, "JSB_glDepthMask"))
+        self.assertIn("return jsb::fromInt32(cx, ret, args.rval());", body_of(self.gl, "JSB_glGetUniformLocation"))
+        self.assertIn("ok &= jsb::toPrintedCharPtr(cx, args[1], &arg1);", body_of(self.gl, "JSB_glGetUniformLocation"))
+        self.assertIn("return jsb::plainCountError(cx);", body_of(self.gl, "JSB_glIsTexture"))
+        self.assertIn('{"getError", JSB_NATIVE(JSB_glGetError), 0, 7}', self.gl)
+
+    def test_script_memory_is_taken_right_before_the_call_and_guards_see_the_holders(self):
+        self.steps(body_of(self.gl, "JSB_glBufferData"),
+                   ["jsb::ArrayView arg1;", "ok &= jsb::toArrayView(cx, args[1], &arg1);", "if (!ok)",
+                    "if (!check_buffer(cx, arg0, arg1, arg2)) return false;", "JS::AutoCheckCannotGC nogc;",
+                    "glBufferData(arg0, static_cast<GLsizeiptr>(arg1.byteLength()), arg1.data(nogc), arg2);"])
+        self.steps(body_of(self.gl, "JSB_glUniformMatrix2fv"),
+                   ["jsb::ElementData arg2;", "ok &= jsb::toFloatData(cx, args[2], &arg2);",
+                    "if (!check_matrix(cx, arg0, arg1, arg2)) return false;", "JS::AutoCheckCannotGC nogc;",
+                    "jsb_gl::glUniformMatrix2fv(arg0, arg1, arg2.floats(nogc));"])
+        self.assertIn("glVertexAttribPointer(arg0, arg1, arg2, arg3, arg4, "
+                      "reinterpret_cast<const void*>(static_cast<intptr_t>(arg5)));",
+                      body_of(self.gl, "JSB_glVertexAttribPointer"))
+        header = self.files["jsb_gl.h"]
+        self.assertIn("bool check_buffer(JSContext* cx, uint32_t arg0, const jsb::ArrayView& arg1, uint32_t arg2);",
+                      header)
+        self.assertIn("bool check_matrix(JSContext* cx, int32_t arg0, uint8_t arg1, const jsb::ElementData& arg2);",
+                      header)
+        self.assertIn('#include "GLCalls.h"', self.gl)
+
+    def test_a_body_row_may_name_its_conversion_message(self):
+        body = body_of(self.gl, "jsb_gl_gl_getTexParameter")
+        self.steps(body, ['"get_tex", "get_tex: Invalid number of arguments"', "ok &= jsb::toGLname(cx, args[0], &arg0);",
+                          '"get_tex", "get_tex: Error processing arguments"', "return get_tex(cx, args, arg0, arg1);"])
+
+    def test_the_registration_defines_its_object_and_finds_a_parent_of_another_group(self):
+        reg = self.files["jsb_gl_register.cpp"]
+        self.steps(reg, ["void register_gl(JSContext* cx, JS::HandleObject global) {",
+                         'jsb::namespaceObject(cx, global, "cc", &ns)', "jsb_gl_extend_object_gl(cx, global);",
+                         "js_register_engine_CCThing(cx, ns);"])
+        self.assertIn("jsb::PrototypeGlobal(&TypeTest<engine::CCNode>::s_id).get()", self.files["jsb_gl_CCThing.cpp"])
+        lines = bindgen.Tables(self.ws.tables).manifest().splitlines()
+        self.steps("\n".join(lines), ["cc.Node class 0 attrs=3", "gl object attrs=1", "gl.getError function 0 attrs=7",
+                                      "gl.bufferData function 4 attrs=7", "gl.getTexParameter function 3 attrs=7",
+                                      "cc.Thing class 0 attrs=3", "cc.Thing.ctor method 0 attrs=5"])
+
+    def test_bad_uses_are_refused(self):
+        cases = [
+            # The parent's group registers later.
+            ("registrations.tbl", "register_gl\nregister_all_engine\n", "registers before its parent CCNode"),
+            # Script memory with a result.
+            ("gl/gl.tbl", GL_TABLE + "function f 1 all : glF(GLview) -> GLint\n", "returns nothing"),
+            ("gl/order.tbl", "registration register_gl cc\n@nothing\nCCThing\n", "no object block nothing"),
+            ("gl/gl.tbl", GL_TABLE + "function f 0 all count=loud : glF() -> void\n", "count must be"),
+            ("gl/gl.tbl", GL_TABLE + "function f 0 all body=g converr=x\n", "converr needs"),
+        ]
+        for rel, text, fragment in cases:
+            with open(os.path.join(self.ws.tables, rel)) as f:
+                before = f.read()
+            self.ws.write(rel, text)
+            try:
+                with self.assertRaises(tables.TableError, msg=fragment) as e:
+                    bindgen.generate(self.ws.tables, "gl", self.ws.root)
+                self.assertIn(fragment, str(e.exception))
+            finally:
+                with open(os.path.join(self.ws.tables, rel), "w") as f:
+                    f.write(before)
 
 
 def body_of_void(source: str, name: str) -> str:

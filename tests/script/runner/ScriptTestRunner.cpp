@@ -20,6 +20,13 @@
 // body of a plain GET of it (its /report, /release and /reset). The
 // writable directory is a fresh temporary one, removed at exit.
 //
+// GL state read back beside the gl functions, so a test sees what GL holds
+// and not only what gl answers: glInteger(pname) (glGetIntegerv's first
+// value), glIntegers(pname) and glFloats(pname) (its first four values),
+// glBufferParameter(target, pname) and glVertexAttrib(index, pname).
+// lastReport() is the host's last reported message (a failed script call
+// the engine made, such as a GL node's draw), "" when there is none.
+//
 // Usage: velmo_script_tests FILE.js
 #include "FixedClock.h"
 #include "PythonPeer.h"
@@ -30,10 +37,12 @@
 
 #include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCGL.h"
 #include "platform/CCImage.h"
 #include "platform/linux/CCEGLView.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "script_support/CCScriptSupport.h"
+#include "support/Settings.h"
 
 #include <js/Array.h>
 #include <js/CallArgs.h>
@@ -457,7 +466,8 @@ bool runningSceneNative(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 // setEnv(name, value): sets (or, for undefined, removes) a variable of the
-// runner's environment, for platform answers that come from it.
+// runner's environment, for platform answers that come from it; a VELMO_
+// variable reaches the settings at once.
 bool setEnvNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     std::string name;
@@ -472,7 +482,95 @@ bool setEnvNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     } else {
         setenv(name.c_str(), value.c_str(), 1);
     }
+    if (name.rfind("VELMO_", 0) == 0) {
+        engine::Settings::shared().loadEnvironment();
+    }
     args.rval().setUndefined();
+    return true;
+}
+
+// The numeric arguments of a GL state helper, converted.
+bool glArguments(JSContext* cx, const JS::CallArgs& args, unsigned count, const char* usage, GLint* out) {
+    if (args.length() != count) {
+        JS_ReportErrorUTF8(cx, "%s", usage);
+        return false;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        if (!JS::ToInt32(cx, args[i], &out[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool glIntegerNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    GLint a[1];
+    if (!glArguments(cx, args, 1, "glInteger(pname)", a)) {
+        return false;
+    }
+    GLint values[16] = {};
+    glGetIntegerv(static_cast<GLenum>(a[0]), values);
+    args.rval().setInt32(values[0]);
+    return true;
+}
+
+// The first four values of glGetIntegerv or glGetFloatv, as an array.
+template <class T, void (*Get)(GLenum, T*)> bool glValuesNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    GLint a[1];
+    if (!glArguments(cx, args, 1, "glIntegers(pname), glFloats(pname)", a)) {
+        return false;
+    }
+    T values[16] = {};
+    Get(static_cast<GLenum>(a[0]), values);
+    JS::RootedValueArray<4> elements(cx);
+    for (int i = 0; i < 4; ++i) {
+        elements[i].setNumber(static_cast<double>(values[i]));
+    }
+    JSObject* array = JS::NewArrayObject(cx, elements);
+    if (!array) {
+        return false;
+    }
+    args.rval().setObject(*array);
+    return true;
+}
+
+void getIntegers(GLenum pname, GLint* values) { glGetIntegerv(pname, values); }
+void getFloats(GLenum pname, GLfloat* values) { glGetFloatv(pname, values); }
+
+bool glBufferParameterNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    GLint a[2];
+    if (!glArguments(cx, args, 2, "glBufferParameter(target, pname)", a)) {
+        return false;
+    }
+    GLint value = 0;
+    glGetBufferParameteriv(static_cast<GLenum>(a[0]), static_cast<GLenum>(a[1]), &value);
+    args.rval().setInt32(value);
+    return true;
+}
+
+bool glVertexAttribNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    GLint a[2];
+    if (!glArguments(cx, args, 2, "glVertexAttrib(index, pname)", a)) {
+        return false;
+    }
+    GLint values[4] = {};
+    glGetVertexAttribiv(static_cast<GLuint>(a[0]), static_cast<GLenum>(a[1]), values);
+    args.rval().setInt32(values[0]);
+    return true;
+}
+
+bool lastReportNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    const char* text = js_log_last();
+    JSString* str = JS_NewStringCopyUTF8Z(cx, JS::ConstUTF8CharsZ(text, strlen(text)));
+    if (!str) {
+        return false;
+    }
+    args.rval().setString(str);
     return true;
 }
 
@@ -545,6 +643,12 @@ void registerTestHelpers(JSContext* cx, JS::HandleObject global) {
     JS_DefineFunction(cx, global, "gc", JSB_NATIVE(gcNative), 0, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "typeText", JSB_NATIVE(typeTextNative), 1, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "keyboardState", JSB_NATIVE(keyboardStateNative), 0, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "glInteger", JSB_NATIVE(glIntegerNative), 1, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "glIntegers", JSB_NATIVE((glValuesNative<GLint, getIntegers>)), 1, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "glFloats", JSB_NATIVE((glValuesNative<GLfloat, getFloats>)), 1, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "glBufferParameter", JSB_NATIVE(glBufferParameterNative), 2, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "glVertexAttrib", JSB_NATIVE(glVertexAttribNative), 2, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "lastReport", JSB_NATIVE(lastReportNative), 0, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "__fail", JSB_NATIVE(failNative), 2, JSPROP_PERMANENT);
 }
 

@@ -6,6 +6,7 @@
 #include "CCScheduler.h"
 #include "EngineTest.h"
 #include "GamePeer.h"
+#include "PythonPeer.h"
 #include "RecordingScriptEngine.h"
 #include "ShellTestSupport.h"
 #include "support/Settings.h"
@@ -35,19 +36,6 @@ const std::string kConnected = "SocketHelper.onConnected();";
 const std::string kError = "SocketHelper.onError();";
 const std::string kClose = "SocketHelper.onClose();";
 const std::string kData = "SocketHelper.recieveData();";
-
-// A port of 127.0.0.1 that nothing listens on.
-uint16_t closedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t size = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 class HSocketTest : public engine::test::EngineTest {
 protected:
@@ -247,7 +235,7 @@ TEST_F(HSocketTest, FailedConnectionsReportErrors) {
         uint16_t port;
     };
     const Case cases[] = {
-        {"refused", "127.0.0.1", closedPort()},
+        {"refused", "127.0.0.1", static_cast<uint16_t>(engine::test::closedLoopbackPort())},
         // Refused by the resolver itself, so no name server is asked.
         {"malformed host name", "bad..host", 80},
     };

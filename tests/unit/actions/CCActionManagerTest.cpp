@@ -16,10 +16,10 @@ namespace {
 
 // An action that logs step, isDone and stop, runs a hook in step and logs
 // its destruction.
-class Probe : public CCAction {
+class ManagedAction : public CCAction {
 public:
-    Probe(std::vector<std::string>* log, std::string name) : m_log(log), m_name(std::move(name)) {}
-    ~Probe() override { m_log->push_back(m_name + ".gone"); }
+    ManagedAction(std::vector<std::string>* log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    ~ManagedAction() override { m_log->push_back(m_name + ".gone"); }
     void step(float) override {
         m_log->push_back(m_name + ".step");
         if (onStep) {
@@ -62,8 +62,8 @@ protected:
         return n;
     }
     // Added to the manager, which then holds the only reference.
-    Probe* add(const std::string& name, CCNode* target, bool paused = false) {
-        auto* p = new Probe(&log, name);
+    ManagedAction* add(const std::string& name, CCNode* target, bool paused = false) {
+        auto* p = new ManagedAction(&log, name);
         manager->addAction(p, target, paused);
         p->release();
         return p;
@@ -76,8 +76,8 @@ protected:
 
 TEST_F(ActionManagerTest, AnActionRemovingItselfInStepIsReleasedAfterItNotStopped) {
     CCNode* n = node();
-    Probe* a = add("A", n);
-    Probe* b = add("B", n);
+    ManagedAction* a = add("A", n);
+    ManagedAction* b = add("B", n);
     a->onStep = [&] { manager->removeAction(a); };
     manager->update(0.1f);
     EXPECT_EQ(log, (std::vector<std::string>{"A.step", "A.gone", "B.step", "B.isDone"}));
@@ -87,9 +87,9 @@ TEST_F(ActionManagerTest, AnActionRemovingItselfInStepIsReleasedAfterItNotStoppe
 
 TEST_F(ActionManagerTest, RemovingNeighboursDuringAStep) {
     CCNode* n = node();
-    Probe* a = add("A", n);
-    Probe* b = add("B", n);
-    Probe* c = add("C", n);
+    ManagedAction* a = add("A", n);
+    ManagedAction* b = add("B", n);
+    ManagedAction* c = add("C", n);
     // B removes the one before it (the walk must not skip C) and the one
     // after it is stepped.
     b->onStep = [&] { manager->removeAction(a); };
@@ -105,7 +105,7 @@ TEST_F(ActionManagerTest, RemovingNeighboursDuringAStep) {
 
 TEST_F(ActionManagerTest, TheFirstActionRemovedAtIndexZeroLetsTheNextRun) {
     CCNode* n = node();
-    Probe* a = add("A", n);
+    ManagedAction* a = add("A", n);
     add("B", n);
     a->onStep = [&] { manager->removeActionByTag(7, n); };
     a->setTag(7);
@@ -116,7 +116,7 @@ TEST_F(ActionManagerTest, TheFirstActionRemovedAtIndexZeroLetsTheNextRun) {
 TEST_F(ActionManagerTest, RemovingAllOfTheTargetFromAStepEndsItsTurn) {
     CCNode* n = node();
     CCNode* other = node();
-    Probe* a = add("A", n);
+    ManagedAction* a = add("A", n);
     add("B", n);
     add("O", other);
     a->onStep = [&] { manager->removeAllActionsFromTarget(n); };
@@ -128,7 +128,7 @@ TEST_F(ActionManagerTest, RemovingAllOfTheTargetFromAStepEndsItsTurn) {
     // Emptied and refilled within its turn: the record survives (the walk
     // index is not moved back, so the new action waits for the next pass).
     log.clear();
-    Probe* c = add("C", n);
+    ManagedAction* c = add("C", n);
     c->onStep = [&] {
         manager->removeAllActionsFromTarget(n);
         add("D", n);
@@ -145,12 +145,12 @@ TEST_F(ActionManagerTest, RemovingAllOfTheTargetFromAStepEndsItsTurn) {
 TEST_F(ActionManagerTest, ActionsAddedDuringUpdateAreStartedAndSteppedInTheSamePass) {
     CCNode* n = node();
     CCNode* fresh = node();
-    Probe* a = add("A", n);
+    ManagedAction* a = add("A", n);
     bool once = true;
     a->onStep = [&] {
         if (once) {
             once = false;
-            Probe* b = add("B", n);
+            ManagedAction* b = add("B", n);
             EXPECT_EQ(b->getTarget(), n); // started at once
             add("F", fresh);
         }
@@ -161,7 +161,7 @@ TEST_F(ActionManagerTest, ActionsAddedDuringUpdateAreStartedAndSteppedInTheSameP
 
 TEST_F(ActionManagerTest, FinishedActionsAreStoppedAndRemoved) {
     CCNode* n = node();
-    Probe* a = add("A", n);
+    ManagedAction* a = add("A", n);
     a->done = true;
     manager->update(0.1f);
     EXPECT_EQ(log, (std::vector<std::string>{"A.step", "A.isDone", "A.stop", "A.gone"}));
@@ -171,10 +171,10 @@ TEST_F(ActionManagerTest, FinishedActionsAreStoppedAndRemoved) {
 TEST_F(ActionManagerTest, PausedTargetsTagsAndLogLines) {
     CCNode* n = node();
     CCNode* m = node();
-    Probe* a = add("A", n, true);
+    ManagedAction* a = add("A", n, true);
     add("B", n, false); // the record keeps its paused flag
     a->setTag(3);
-    Probe* dupTag = add("A2", n);
+    ManagedAction* dupTag = add("A2", n);
     dupTag->setTag(3);
     EXPECT_EQ(manager->numberOfRunningActionsInTarget(n), 3u);
     manager->update(0.1f);
@@ -222,8 +222,8 @@ TEST_F(ActionManagerTest, AnActionRemovingItsTargetFromTheTreeIsSafe) {
     auto* child = new CCNode();
     parent->addChild(child);
     child->release();
-    auto* p = new Probe(&log, "P");
-    auto* q = new Probe(&log, "Q");
+    auto* p = new ManagedAction(&log, "P");
+    auto* q = new ManagedAction(&log, "Q");
     p->onStep = [&] { child->removeFromParent(); };
     director->getActionManager()->addAction(p, child, false);
     director->getActionManager()->addAction(q, child, false);

@@ -19,7 +19,7 @@ extern unsigned int g_uNumberOfDraws;
 
 namespace {
 
-constexpr Pixel kGreen{0, 255, 0, 255}, kWhite{255, 255, 255, 255}, kClear{0, 0, 0, 0};
+constexpr Pixel kOpaqueGreen{0, 255, 0, 255}, kWhite{255, 255, 255, 255}, kTransparent{0, 0, 0, 0};
 
 class DrawingPrimitivesRenderTest : public RenderTest {
 protected:
@@ -29,14 +29,14 @@ protected:
     }
 };
 
-struct Probe {
+struct PixelProbe {
     int x, y;
     Pixel expected;
 };
 
-::testing::AssertionResult covers(const OffscreenTarget& target, std::initializer_list<Probe> probes,
+::testing::AssertionResult covers(const OffscreenTarget& target, std::initializer_list<PixelProbe> probes,
                                   const std::string& name) {
-    for (const Probe& p : probes) {
+    for (const PixelProbe& p : probes) {
         Pixel actual = target.pixel(p.x, p.y);
         if (!pixelNear(actual, p.expected, 0)) {
             return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << ") is " << actual << ", not "
@@ -55,19 +55,20 @@ TEST_F(DrawingPrimitivesRenderTest, SolidShapesFillExactlyTheirPixels) {
     EXPECT_EQ(g_uNumberOfDraws - before, 1u);
     // Pixels with their centre inside [2, 10] x [4, 20]: columns 2-9, rows 4-19.
     EXPECT_TRUE(covers(target,
-                       {{2, 4, kGreen},
-                        {9, 19, kGreen},
-                        {5, 10, kGreen},
-                        {1, 10, kClear},
-                        {10, 10, kClear},
-                        {5, 3, kClear},
-                        {5, 20, kClear}},
+                       {{2, 4, kOpaqueGreen},
+                        {9, 19, kOpaqueGreen},
+                        {5, 10, kOpaqueGreen},
+                        {1, 10, kTransparent},
+                        {10, 10, kTransparent},
+                        {5, 3, kTransparent},
+                        {5, 20, kTransparent}},
                        "primitives-rect"));
 
     // Corners given the other way round fill the same rectangle.
     beginPixelFrame(target);
     ccDrawSolidRect(CCPoint(10, 20), CCPoint(2, 4), {0, 1, 0, 1});
-    EXPECT_TRUE(covers(target, {{2, 4, kGreen}, {9, 19, kGreen}, {1, 10, kClear}}, "primitives-rect-reversed"));
+    EXPECT_TRUE(covers(target, {{2, 4, kOpaqueGreen}, {9, 19, kOpaqueGreen}, {1, 10, kTransparent}},
+                       "primitives-rect-reversed"));
 
     // A triangle fan; the colour is the argument's, half alpha included.
     beginPixelFrame(target);
@@ -77,8 +78,8 @@ TEST_F(DrawingPrimitivesRenderTest, SolidShapesFillExactlyTheirPixels) {
                        {{17, 17, {255, 0, 0, 128}},
                         {25, 17, {255, 0, 0, 128}},
                         {17, 25, {255, 0, 0, 128}},
-                        {25, 25, kClear},
-                        {15, 17, kClear}},
+                        {25, 25, kTransparent},
+                        {15, 17, kTransparent}},
                        "primitives-poly"));
 }
 
@@ -90,7 +91,8 @@ TEST_F(DrawingPrimitivesRenderTest, PolylinesAreOpenOrClosedInOpaqueWhite) {
     unsigned int before = g_uNumberOfDraws;
     ccDrawPoly(two, 2, false);
     EXPECT_EQ(g_uNumberOfDraws - before, 1u);
-    EXPECT_TRUE(covers(target, {{3, 5, kWhite}, {12, 5, kWhite}, {19, 5, kWhite}, {12, 6, kClear}, {12, 4, kClear}},
+    EXPECT_TRUE(covers(target,
+                       {{3, 5, kWhite}, {12, 5, kWhite}, {19, 5, kWhite}, {12, 6, kTransparent}, {12, 4, kTransparent}},
                        "primitives-line"));
 
     const CCPoint square[] = {{4.5f, 10.5f}, {14.5f, 10.5f}, {14.5f, 20.5f}, {4.5f, 20.5f}};
@@ -98,13 +100,13 @@ TEST_F(DrawingPrimitivesRenderTest, PolylinesAreOpenOrClosedInOpaqueWhite) {
         bool closed;
         Pixel leftSide;
     };
-    for (Case c : {Case{false, kClear}, Case{true, kWhite}}) {
+    for (Case c : {Case{false, kTransparent}, Case{true, kWhite}}) {
         SCOPED_TRACE(c.closed ? "closed" : "open");
         beginPixelFrame(target);
         ccDrawPoly(square, 4, c.closed);
-        EXPECT_TRUE(covers(target,
-                           {{9, 10, kWhite}, {14, 15, kWhite}, {9, 20, kWhite}, {9, 15, kClear}, {4, 15, c.leftSide}},
-                           c.closed ? "primitives-loop" : "primitives-strip"));
+        EXPECT_TRUE(covers(
+            target, {{9, 10, kWhite}, {14, 15, kWhite}, {9, 20, kWhite}, {9, 15, kTransparent}, {4, 15, c.leftSide}},
+            c.closed ? "primitives-loop" : "primitives-strip"));
     }
 }
 
@@ -123,7 +125,7 @@ TEST_F(DrawingPrimitivesRenderTest, TheProgramIsHeldUntilFreed) {
     EXPECT_EQ(program->retainCount(), held);
     ccDrawSolidRect(CCPoint(0, 0), CCPoint(8, 8), {0, 1, 0, 1});
     EXPECT_EQ(program->retainCount(), held + 1) << "taken again after the release";
-    EXPECT_TRUE(covers(target, {{4, 4, kGreen}}, "primitives-after-free"));
+    EXPECT_TRUE(covers(target, {{4, 4, kOpaqueGreen}}, "primitives-after-free"));
 }
 
 } // namespace

@@ -48,18 +48,6 @@ public:
     }
 };
 
-int closedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    socklen_t len = sizeof(addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
 class HttpClientTest : public EngineTest {
 protected:
     void SetUp() override {
@@ -105,7 +93,7 @@ TEST_F(HttpClientTest, ResponseFieldsPerCase) {
         int code;
         std::string body;
     };
-    std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/ok";
+    std::string closed = "http://127.0.0.1:" + std::to_string(engine::test::closedLoopbackPort()) + "/ok";
     std::vector<Row> rows = {
         {"get 200", CCHttpRequest::kHttpGet, peer.url("/ok"), "", {}, true, 200, "abc"},
         {"get 404 keeps its body", CCHttpRequest::kHttpGet, peer.url("/status/404"), "", {}, false, 404, "status 404"},

@@ -101,18 +101,6 @@ private:
     FrameCounter* m_counter;
 };
 
-int closedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    socklen_t len = sizeof(addr);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
 // A plain HTTP GET on 127.0.0.1 (the peer's /report, /release, /reset): the body.
 std::string httpGet(int port, const std::string& path) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -386,7 +374,7 @@ TEST_F(WebSocketTest, ASendWhileTheHandshakeIsHeldIsLost) {
 }
 
 TEST_F(WebSocketTest, ARefusedPortGivesAnErrorThenACloseAFrameLater) {
-    const std::string port = std::to_string(closedPort());
+    const std::string port = std::to_string(engine::test::closedLoopbackPort());
     // A refused connection, and one the library cannot even begin (no host).
     for (const std::string& url : {"ws://127.0.0.1:" + port + "/", "ws://:" + port + "/"}) {
         Recorder& recorder = newRecorder();

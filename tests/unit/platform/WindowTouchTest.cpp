@@ -24,7 +24,7 @@ struct Event {
     float x, y;
 };
 
-class Recorder : public EGLTouchDelegate {
+class TouchRecorder : public EGLTouchDelegate {
 public:
     void touchesBegan(CCSet* t, CCEvent*) override { record("began", t); }
     void touchesMoved(CCSet* t, CCEvent*) override { record("moved", t); }
@@ -44,7 +44,7 @@ private:
 class XvfbWindowRenderTest : public XvfbDisplayTest {
 protected:
     // Pumps events until the recorder has n events (bounded, not timed).
-    void pumpUntil(CCEGLView* view, const Recorder& recorder, size_t n) {
+    void pumpUntil(CCEGLView* view, const TouchRecorder& recorder, size_t n) {
         XvfbDisplayTest::pumpUntil(view, [&] { return recorder.events.size() >= n; });
     }
 };
@@ -59,7 +59,7 @@ TEST_F(XvfbWindowRenderTest, InjectedMouseDragBecomesEngineTouches) {
     ASSERT_TRUE(view->isOpenGLReady());
     EXPECT_FALSE(view->isHeadless());
     EXPECT_FLOAT_EQ(view->getFrameSize().width, 320);
-    Recorder recorder;
+    TouchRecorder recorder;
     view->setTouchDelegate(&recorder);
     // Let the window map before the pointer moves over it.
     for (int i = 0; i < 20; ++i) {

@@ -1,5 +1,7 @@
 // The GL state cache on a counting shim: repeated requests cost no GL call,
-// and every kind of state reaches GL again after invalidation.
+// every kind of state reaches GL again after invalidation or after code
+// outside the engine said it changed one, and buffers bound outside the
+// engine are gone before it draws.
 #include <gtest/gtest.h>
 
 #include "GLCallCounter.h"
@@ -169,6 +171,131 @@ TEST_F(StateCacheRenderTest, InvalidationMakesEveryKindReachGLAgainAndFreesTheSt
     ccGLDeleteTexture(texture);
     ccglBindVertexArray(0);
     ccglDeleteVertexArrays(1, &vao);
+}
+
+// A linked program, so GL makes it current.
+GLuint linkedProgram() {
+    const char* sources[2] = {"void main() { gl_Position = vec4(0.0); }",
+                              "precision mediump float; void main() { gl_FragColor = vec4(1.0); }"};
+    GLuint program = glCreateProgram();
+    GLenum kinds[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+    for (int i = 0; i < 2; ++i) {
+        GLuint shader = glCreateShader(kinds[i]);
+        glShaderSource(shader, 1, &sources[i], nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    }
+    glLinkProgram(program);
+    return program;
+}
+
+TEST_F(StateCacheRenderTest, ForgottenEntriesReachGLAgainAndNothingElseDoes) {
+    GLuint program = linkedProgram();
+    GLuint textures[2];
+    glGenTextures(2, textures);
+    ccGLUseProgram(program);
+    ccGLBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    ccGLBindTexture2DN(1, textures[1]);
+    ccGLBindTexture2D(textures[0]);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
+    GLCallCounter::reset();
+
+    // What a script would do behind the cache's back.
+    glUseProgram(0);
+    glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisableVertexAttribArray(kCCVertexAttrib_Color);
+    ccGLForgetProgram();
+    ccGLForgetBlendFunc();
+    ccGLForgetTextures();
+    ccGLForgetVertexAttrib(kCCVertexAttrib_Color);
+    ccGLForgetVertexAttrib(7); // not an entry of the cache: ignored
+    GLCallCounter::reset();
+
+    ccGLUseProgram(program);
+    ccGLBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    ccGLBindTexture2D(textures[0]);
+    ccGLBindTexture2DN(1, textures[1]);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
+    EXPECT_EQ(calls("glUseProgram"), 1);
+    EXPECT_EQ(calls("glEnable"), 1);
+    EXPECT_EQ(calls("glBlendFunc"), 1);
+    EXPECT_EQ(calls("glBindTexture"), 2);
+    EXPECT_EQ(calls("glEnableVertexAttribArray"), 1); // only the forgotten one
+    GLint value = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &value);
+    EXPECT_EQ(value, static_cast<GLint>(program));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    glActiveTexture(GL_TEXTURE1);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+    EXPECT_EQ(value, static_cast<GLint>(textures[1]));
+    glGetVertexAttribiv(kCCVertexAttrib_Color, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &value);
+    EXPECT_EQ(value, GL_TRUE);
+
+    // Disabling through the cache keeps its entry right: asked again, the
+    // array is enabled again, once.
+    GLCallCounter::reset();
+    ccGLDisableVertexAttrib(kCCVertexAttrib_TexCoords);
+    ccGLDisableVertexAttrib(9); // beyond the cache: GL alone
+    glGetVertexAttribiv(kCCVertexAttrib_TexCoords, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &value);
+    EXPECT_EQ(value, GL_FALSE);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
+    EXPECT_EQ(calls("glEnableVertexAttribArray"), 1);
+    EXPECT_EQ(calls("glDisableVertexAttribArray"), 2);
+
+    ccGLDeleteProgram(program);
+    ccGLDeleteTexture(textures[0]);
+    ccGLDeleteTextureN(1, textures[1]);
+}
+
+TEST_F(StateCacheRenderTest, ForeignBuffersAreUnboundOnTheDefaultVertexArrayBeforeTheEngineDraws) {
+    GLuint buffers[3];
+    glGenBuffers(3, buffers);
+    GLuint vao = 0;
+    ccglGenVertexArrays(1, &vao);
+    // The engine's vertex array keeps an element buffer of its own.
+    ccGLBindVAO(vao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[2]);
+    ccGLBindVAO(0);
+    auto bound = [](GLenum binding) {
+        GLint value = -1;
+        glGetIntegerv(binding, &value);
+        return value;
+    };
+
+    // Bindings the engine makes itself are left alone.
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position);
+    EXPECT_EQ(bound(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(buffers[0]));
+
+    // Reported ones go before the next draw of either kind.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    ccGLForeignBuffersBound();
+    ccGLBindVAO(0); // no draw yet
+    EXPECT_EQ(bound(GL_ELEMENT_ARRAY_BUFFER_BINDING), static_cast<GLint>(buffers[1]));
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position);
+    EXPECT_EQ(bound(GL_ARRAY_BUFFER_BINDING), 0);
+    EXPECT_EQ(bound(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
+
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    ccGLForeignBuffersBound();
+    ccGLBindVAO(vao);
+    EXPECT_EQ(bound(GL_ARRAY_BUFFER_BINDING), 0);
+    EXPECT_EQ(bound(GL_ELEMENT_ARRAY_BUFFER_BINDING), static_cast<GLint>(buffers[2]))
+        << "the engine's vertex array keeps its own";
+    ccGLBindVAO(0);
+    EXPECT_EQ(bound(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0) << "unbound on the default vertex array";
+
+    // Invalidation leaves GL where the cache believes it is.
+    ccGLBindVAO(vao);
+    ccGLInvalidateStateCache();
+    EXPECT_EQ(bound(GL_VERTEX_ARRAY_BINDING_OES), 0);
+    ccglDeleteVertexArrays(1, &vao);
+    glDeleteBuffers(3, buffers);
 }
 
 } // namespace

@@ -947,7 +947,7 @@ JS::Value charptr_to_jsval(JSContext* cx, const char* text) {
     return JS::StringValue(str);
 }
 
-bool JSB_get_arraybufferview_dataptr(JSContext* cx, JS::HandleValue v, uint32_t* count, void** data) {
+bool JSB_check_arraybufferview(JSContext* cx, JS::HandleValue v) {
     JS::RootedObject obj(cx);
     if (!JS_ValueToObject(cx, v, &obj) || !obj) {
         return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Error converting value to object");
@@ -955,22 +955,31 @@ bool JSB_get_arraybufferview_dataptr(JSContext* cx, JS::HandleValue v, uint32_t*
     if (!JS_IsArrayBufferViewObject(obj)) {
         return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Not an ArrayBufferView object");
     }
+    return true;
+}
+
+bool JSB_get_arraybufferview_dataptr(JSContext* cx, JS::HandleValue v, uint32_t* count, void** data) {
+    if (!JSB_check_arraybufferview(cx, v)) {
+        return false;
+    }
     size_t length = 0;
     bool shared = false;
     uint8_t* bytes = nullptr;
-    js::GetArrayBufferViewLengthAndData(obj, &length, &shared, &bytes);
+    js::GetArrayBufferViewLengthAndData(&v.toObject(), &length, &shared, &bytes);
     *count = static_cast<uint32_t>(length);
     *data = bytes;
     return true;
 }
 
-bool JSB_jsval_typedarray_to_dataptr(JSContext* cx, JS::HandleValue v, uint32_t* count, void** data, int viewType) {
+bool JSB_jsval_typedarray_to_elements(JSContext* cx, JS::HandleValue v, int viewType, bool* typed,
+                                      std::vector<uint8_t>* copy) {
+    *typed = false;
+    copy->clear();
     JS::RootedObject obj(cx);
     if (!JS_ValueToObject(cx, v, &obj) || !obj) {
         return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Error converting value to object");
     }
     if (JS_IsTypedArrayObject(obj)) {
-        *count = static_cast<uint32_t>(JS_GetTypedArrayLength(obj));
         int type = static_cast<int>(JS_GetArrayBufferViewType(obj));
         if (type != viewType) {
             return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "TypedArray type different than expected type");
@@ -978,9 +987,7 @@ bool JSB_jsval_typedarray_to_dataptr(JSContext* cx, JS::HandleValue v, uint32_t*
         if (viewType > 6) {
             return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Unsupported typedarray type");
         }
-        JS::AutoCheckCannotGC nogc;
-        bool shared = false;
-        *data = JS_GetArrayBufferViewData(obj, &shared, nogc);
+        *typed = true;
         return true;
     }
     if (isArray(cx, obj)) {
@@ -989,41 +996,63 @@ bool JSB_jsval_typedarray_to_dataptr(JSContext* cx, JS::HandleValue v, uint32_t*
             JS_ClearPendingException(cx);
             return false;
         }
-        if (length == 0) {
-            return true;
+        if (length > 0 && (viewType < 4 || viewType > 6)) {
+            return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Unsupported typedarray type");
         }
-        // The converted elements live in a holder the frame's pool releases.
-        auto* holder = new ConvertedElements();
-        holder->autorelease();
-        holder->bytes.resize(static_cast<size_t>(length) * 4);
+        std::vector<uint8_t> bytes(static_cast<size_t>(length) * 4);
         JS::RootedValue element(cx);
         for (uint32_t i = 0; i < length; ++i) {
             if (!JS_GetElement(cx, obj, i, &element)) {
                 JS_ClearPendingException(cx);
                 return false;
             }
+            // Elements that are no numbers: integers of what ToNumber gives
+            // (NaN 0), floats as ToNumber gives them; a failed ToNumber 0.
             if (viewType == 4 || viewType == 5) {
                 int32_t n = 0;
                 if (!jsval_to_int32(cx, element, &n)) {
                     n = 0;
                 }
-                std::memcpy(holder->bytes.data() + 4 * i, &n, 4);
-            } else if (viewType == 6) {
+                std::memcpy(bytes.data() + 4 * static_cast<size_t>(i), &n, 4);
+            } else {
                 double d = 0;
                 if (!toNumber(cx, element, &d)) {
                     d = 0;
                 }
                 float f = static_cast<float>(d);
-                std::memcpy(holder->bytes.data() + 4 * i, &f, 4);
-            } else {
-                return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Unsupported typedarray type");
+                std::memcpy(bytes.data() + 4 * static_cast<size_t>(i), &f, 4);
             }
         }
-        *count = length;
-        *data = holder->bytes.data();
+        *copy = std::move(bytes);
         return true;
     }
     return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Object shall be a TypedArray or Sequence");
+}
+
+bool JSB_jsval_typedarray_to_dataptr(JSContext* cx, JS::HandleValue v, uint32_t* count, void** data, int viewType) {
+    bool typed = false;
+    std::vector<uint8_t> copy;
+    if (!JSB_jsval_typedarray_to_elements(cx, v, viewType, &typed, &copy)) {
+        return false;
+    }
+    if (typed) {
+        JSObject* obj = &v.toObject();
+        *count = static_cast<uint32_t>(JS_GetTypedArrayLength(obj));
+        JS::AutoCheckCannotGC nogc;
+        bool shared = false;
+        *data = JS_GetArrayBufferViewData(obj, &shared, nogc);
+        return true;
+    }
+    if (copy.empty()) {
+        return true;
+    }
+    // The converted elements live in a holder the frame's pool releases.
+    auto* holder = new ConvertedElements();
+    holder->autorelease();
+    holder->bytes = std::move(copy);
+    *count = static_cast<uint32_t>(holder->bytes.size() / 4);
+    *data = holder->bytes.data();
+    return true;
 }
 
 bool jsval_to_CGPoint(JSContext* cx, JS::HandleValue v, CGPoint* ret) {

@@ -131,11 +131,19 @@ JS::Value charptr_to_jsval(JSContext* cx, const char* text);
 // A typed array or data view: its data and its length in bytes.
 JSB_RETURN_CONVENTION bool JSB_get_arraybufferview_dataptr(JSContext* cx, JS::HandleValue v, uint32_t* count,
                                                            void** data);
+// Its checks alone, with their messages ("Error converting value to
+// object", "Not an ArrayBufferView object"): the data is taken later.
+JSB_RETURN_CONVENTION bool JSB_check_arraybufferview(JSContext* cx, JS::HandleValue v);
 // A typed array of viewType (JS::Scalar kinds 0-6), or a plain array for
 // kinds 4, 5 and 6, whose converted elements go into a buffer that lives
 // until the end of the frame. count is the element count.
 JSB_RETURN_CONVENTION bool JSB_jsval_typedarray_to_dataptr(JSContext* cx, JS::HandleValue v, uint32_t* count,
                                                            void** data, int viewType);
+// Its checks and copy without taking a typed array's data: *typed for a
+// typed array of viewType (its elements stay where they are), else the
+// plain array's converted elements, 4 bytes each, in *copy.
+JSB_RETURN_CONVENTION bool JSB_jsval_typedarray_to_elements(JSContext* cx, JS::HandleValue v, int viewType, bool* typed,
+                                                            std::vector<uint8_t>* copy);
 JSB_RETURN_CONVENTION bool jsval_to_CGPoint(JSContext* cx, JS::HandleValue v, CGPoint* ret);
 // Undefined (not null) when the object cannot be made.
 JS::Value CGPoint_to_jsval(JSContext* cx, CGPoint p);

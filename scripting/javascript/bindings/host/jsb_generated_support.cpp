@@ -9,8 +9,10 @@
 #include "platform/CCCommon.h"
 
 #include <js/Array.h>
+#include <js/Exception.h>
 #include <js/Object.h>
 #include <js/PropertyAndElement.h>
+#include <js/experimental/TypedData.h>
 #include <jsfriendapi.h>
 
 #include <cmath>
@@ -20,6 +22,36 @@
 #include <memory>
 
 namespace jsb {
+
+namespace {
+
+// Conversions run one after another even when one has failed. Script code a
+// later one runs (valueOf, toString, an array's getters) must not run with
+// an exception pending, and must not replace it: the script receives the
+// first exception raised. Held around such a conversion, this sets an
+// earlier exception aside and puts it back afterwards, dropping whatever
+// the conversion raised in between.
+class KeepFirstException {
+public:
+    explicit KeepFirstException(JSContext* cx) : m_cx(cx), m_first(cx) {
+        m_kept = JS_IsExceptionPending(cx) && JS::StealPendingExceptionStack(cx, &m_first);
+    }
+    ~KeepFirstException() {
+        if (m_kept) {
+            JS_ClearPendingException(m_cx);
+            JS::SetPendingExceptionStack(m_cx, m_first);
+        }
+    }
+    KeepFirstException(const KeepFirstException&) = delete;
+    KeepFirstException& operator=(const KeepFirstException&) = delete;
+
+private:
+    JSContext* m_cx;
+    JS::ExceptionStack m_first;
+    bool m_kept = false;
+};
+
+} // namespace
 
 bool failAlways(JSContext* cx, const char* file, int line, const char* function, const char* message) {
     engine::CCLog("jsb: ERROR: File %s: Line: %d, Function: %s", file, line, function);
@@ -41,6 +73,7 @@ bool plainCountError(JSContext* cx) {
 }
 
 bool toNumberValue(JSContext* cx, JS::HandleValue v, JS::MutableHandleValue number) {
+    KeepFirstException first(cx);
     double d = 0;
     if (!JS::ToNumber(cx, v, &d)) {
         return false;
@@ -67,15 +100,103 @@ bool toInt16(JSContext* cx, JS::HandleValue v, int16_t* out) {
     return true;
 }
 
-bool toDouble(JSContext* cx, JS::HandleValue v, double* out) { return JS::ToNumber(cx, v, out); }
+bool toDouble(JSContext* cx, JS::HandleValue v, double* out) {
+    KeepFirstException first(cx);
+    return JS::ToNumber(cx, v, out);
+}
 
 bool toFloat(JSContext* cx, JS::HandleValue v, float* out) {
+    KeepFirstException first(cx);
     double d = 0;
     if (!JS::ToNumber(cx, v, &d)) {
         return false;
     }
     *out = static_cast<float>(d);
     return true;
+}
+
+bool toGLfloat(JSContext* cx, JS::HandleValue v, float* out) {
+    KeepFirstException first(cx);
+    double d = 0;
+    if (!JS::ToNumber(cx, v, &d) || std::isnan(d)) {
+        return false;
+    }
+    *out = static_cast<float>(d);
+    return true;
+}
+
+bool toGLname(JSContext* cx, JS::HandleValue v, uint32_t* out) {
+    int32_t bits = 0;
+    if (!toInt32(cx, v, &bits)) {
+        return false;
+    }
+    *out = static_cast<uint32_t>(bits);
+    return true;
+}
+
+bool toCharPtr(JSContext* cx, JS::HandleValue v, const char** out) {
+    KeepFirstException first(cx);
+    return jsval_to_charptr(cx, v, out);
+}
+
+bool toPrintedCharPtr(JSContext* cx, JS::HandleValue v, const char** out) {
+    bool converted = false;
+    {
+        KeepFirstException first(cx);
+        converted = jsval_to_charptr(cx, v, out);
+    }
+    if (!converted) {
+        return false;
+    }
+    fputs(*out, stdout);
+    fputc(' ', stdout);
+    return true;
+}
+
+size_t ArrayView::byteLength() const { return m_slot ? JS_GetArrayBufferViewByteLength(&m_slot->toObject()) : 0; }
+
+void* ArrayView::data(const JS::AutoRequireNoGC& nogc) const {
+    if (!m_slot) {
+        return nullptr;
+    }
+    bool shared = false;
+    return JS_GetArrayBufferViewData(&m_slot->toObject(), &shared, nogc);
+}
+
+bool toArrayView(JSContext* cx, JS::HandleValue v, ArrayView* out) {
+    if (!JSB_check_arraybufferview(cx, v)) {
+        return false;
+    }
+    out->m_slot = v.address();
+    return true;
+}
+
+size_t ElementData::count() const { return m_typed ? JS_GetTypedArrayLength(&m_typed->toObject()) : m_copy.size() / 4; }
+
+const void* ElementData::data(const JS::AutoRequireNoGC& nogc) const {
+    if (!m_typed) {
+        return m_copy.data();
+    }
+    bool shared = false;
+    return JS_GetArrayBufferViewData(&m_typed->toObject(), &shared, nogc);
+}
+
+bool toElementData(JSContext* cx, JS::HandleValue v, int viewType, ElementData* out) {
+    KeepFirstException first(cx);
+    bool typed = false;
+    if (!JSB_jsval_typedarray_to_elements(cx, v, viewType, &typed, &out->m_copy)) {
+        return false;
+    }
+    out->m_typed = typed ? v.address() : nullptr;
+    return true;
+}
+
+bool toFloatData(JSContext* cx, JS::HandleValue v, ElementData* out) {
+    return toElementData(cx, v, static_cast<int>(js::Scalar::Float32), out);
+}
+
+bool toIntData(JSContext* cx, JS::HandleValue v, ElementData* out) {
+    return toElementData(cx, v, static_cast<int>(js::Scalar::Int32), out);
 }
 
 bool fromCString(JSContext* cx, const char* value, JS::MutableHandleValue rval) {

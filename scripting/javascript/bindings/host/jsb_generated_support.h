@@ -314,6 +314,64 @@ template <class T> JSB_RETURN_CONVENTION bool toSetOf(JSContext* cx, JS::HandleV
     return true;
 }
 
+// -- the gl words -------------------------------------------------------------
+
+// float: ToNumber rounded to a 32-bit float; NaN is refused (infinities pass).
+JSB_RETURN_CONVENTION bool toGLfloat(JSContext* cx, JS::HandleValue v, float* out);
+// name: the signed 32-bit conversion, its bits taken as unsigned (-1 gives
+// 4294967295, 2^31 and above 2147483647).
+JSB_RETURN_CONVENTION bool toGLname(JSContext* cx, JS::HandleValue v, uint32_t* out);
+// Any value made a string, as UTF-8 text valid until the end of the frame.
+JSB_RETURN_CONVENTION bool toCharPtr(JSContext* cx, JS::HandleValue v, const char** out);
+// The same, and the text then written to the standard output followed by
+// one blank (no line end); nothing is written when the conversion fails.
+JSB_RETURN_CONVENTION bool toPrintedCharPtr(JSContext* cx, JS::HandleValue v, const char** out);
+
+// Script memory that GL reads or writes in place. The holders keep the
+// call's argument slot (rooted by the call, so a moving collection updates
+// it), never the data's address: lengths are read when asked and the data
+// only inside a no-GC scope, right before the GL call, after every script
+// code the conversions run.
+
+// A typed array or DataView.
+class ArrayView {
+public:
+    // The bytes the view covers now (0 once its buffer is detached).
+    size_t byteLength() const;
+    // Its first byte, valid while nogc lives.
+    void* data(const JS::AutoRequireNoGC& nogc) const;
+
+private:
+    friend bool toArrayView(JSContext* cx, JS::HandleValue v, ArrayView* out);
+    const JS::Value* m_slot = nullptr;
+};
+// "Error converting value to object" for null and undefined, "Not an
+// ArrayBufferView object" for any other value that is neither.
+JSB_RETURN_CONVENTION bool toArrayView(JSContext* cx, JS::HandleValue v, ArrayView* out);
+
+// A typed array of the one element type (used in place) or a plain array
+// (its elements converted into a copy the holder owns).
+class ElementData {
+public:
+    // The elements now: a typed array's length, or the copy's.
+    size_t count() const;
+    const float* floats(const JS::AutoRequireNoGC& nogc) const { return static_cast<const float*>(data(nogc)); }
+    const int32_t* ints(const JS::AutoRequireNoGC& nogc) const { return static_cast<const int32_t*>(data(nogc)); }
+
+private:
+    friend bool toElementData(JSContext* cx, JS::HandleValue v, int viewType, ElementData* out);
+    const void* data(const JS::AutoRequireNoGC& nogc) const;
+    const JS::Value* m_typed = nullptr; // the typed array's slot; null for a copy
+    std::vector<uint8_t> m_copy;
+};
+// float data: a Float32Array or a plain array of numbers; int data: an
+// Int32Array (a Uint32Array is refused) or a plain array. Messages: "Error
+// converting value to object", "TypedArray type different than expected
+// type", "Object shall be a TypedArray or Sequence".
+JSB_RETURN_CONVENTION bool toElementData(JSContext* cx, JS::HandleValue v, int viewType, ElementData* out);
+JSB_RETURN_CONVENTION bool toFloatData(JSContext* cx, JS::HandleValue v, ElementData* out);
+JSB_RETURN_CONVENTION bool toIntData(JSContext* cx, JS::HandleValue v, ElementData* out);
+
 // -- results (false: the value could not be made, an exception is pending) --
 
 JSB_RETURN_CONVENTION inline bool fromBool(JSContext*, bool value, JS::MutableHandleValue rval) {

@@ -51,6 +51,8 @@ unsigned jsb_script_retain_count(void* native) {
     return it == scriptRetains().end() ? 0 : it->second;
 }
 
+void jsb_script_retain_adopt(void* native) { ++scriptRetains()[static_cast<CCObject*>(native)]; }
+
 bool js_engine_retain(JSContext*, JS::CallArgs&, CCObject* self) {
     self->retain();
     ++scriptRetains()[self];
