@@ -29,13 +29,14 @@ std::ostream& operator<<(std::ostream& out, const Pixel& p) {
     return out << "(" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ", " << int(p.a) << ")";
 }
 
-CCEGLView* requireGLContext(int width, int height) {
+CCEGLView* requireGLContext(int width, int height, bool stencil) {
     static bool configured = false;
     if (!configured) {
         EGLViewOptions options;
         options.width = width;
         options.height = height;
         options.headless = true;
+        options.stencil = stencil;
         CCEGLView::setStartupOptions(options);
         configured = true;
     }

@@ -32,9 +32,10 @@ struct Pixel {
 ::testing::AssertionResult pixelNear(const Pixel& actual, const Pixel& expected, int tolerance);
 std::ostream& operator<<(std::ostream& out, const Pixel& p);
 
-// The shared headless view (frame width x height on first use), its context
-// current; null when no context can be made here.
-CCEGLView* requireGLContext(int width = 64, int height = 64);
+// The shared headless view (frame width x height, and 8 stencil bits when
+// asked for, on first use), its context current; null when no context can
+// be made here.
+CCEGLView* requireGLContext(int width = 64, int height = 64, bool stencil = false);
 
 // A framebuffer with an RGBA8 colour texture of the given size; bound while
 // it lives (the previous binding and viewport come back afterwards).
