@@ -1,7 +1,7 @@
-// The byte counts follow the pixel transfer rules of the GL ES
-// specifications: groups of components (or one packed element), rows of
-// row-length groups whose starts are aligned when an element is smaller
-// than the alignment, the skips in front.
+// The byte counts follow the pixel transfer rules of the OpenGL ES 2.0
+// standard (pixel storage modes): groups of components (or one packed
+// element), rows of row-length groups whose starts are aligned when an
+// element is smaller than the alignment, the skips in front.
 #include "GLScriptData.h"
 
 #include <cstdio>
