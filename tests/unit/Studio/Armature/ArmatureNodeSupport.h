@@ -47,9 +47,8 @@ public:
 
     // A display of a plain kind (type 3 shows nothing but counts in the list).
     static void display(extension::CCBoneData* bone, int type, const std::string& name) {
-        extension::CCDisplayData* data = type == extension::kCCDisplaySprite
-                                             ? extension::CCSpriteDisplayData::create()
-                                             : extension::CCDisplayData::create();
+        extension::CCDisplayData* data = type == extension::kCCDisplaySprite ? extension::CCSpriteDisplayData::create()
+                                                                             : extension::CCDisplayData::create();
         data->displayType = type;
         data->displayName = name;
         bone->addDisplayData(data);
@@ -110,10 +109,9 @@ inline ::testing::AssertionResult transformNear(const CCAffineTransform& actual,
     const float e[] = {expected.a, expected.b, expected.c, expected.d, expected.tx, expected.ty};
     for (int i = 0; i < 6; ++i) {
         if (!(std::fabs(a[i] - e[i]) <= tolerance)) {
-            return ::testing::AssertionFailure()
-                   << "(" << a[0] << ", " << a[1] << ", " << a[2] << ", " << a[3] << ", " << a[4] << ", " << a[5]
-                   << ") is not (" << e[0] << ", " << e[1] << ", " << e[2] << ", " << e[3] << ", " << e[4] << ", "
-                   << e[5] << ")";
+            return ::testing::AssertionFailure() << "(" << a[0] << ", " << a[1] << ", " << a[2] << ", " << a[3] << ", "
+                                                 << a[4] << ", " << a[5] << ") is not (" << e[0] << ", " << e[1] << ", "
+                                                 << e[2] << ", " << e[3] << ", " << e[4] << ", " << e[5] << ")";
         }
     }
     return ::testing::AssertionSuccess();
