@@ -15,7 +15,8 @@ namespace engine::extension {
 
 namespace {
 // Points every skin of the armature at the atlas the function gives for its
-// texture.
+// texture, and brings its quad into the space it is now drawn in (the batch
+// node's, or the armature's own again).
 template <typename AtlasFor> void repointSkins(CCArmature* armature, AtlasFor atlasFor) {
     CCDictElement* element = nullptr;
     CCDICT_FOREACH(armature->getBoneDic(), element) {
@@ -29,6 +30,7 @@ template <typename AtlasFor> void repointSkins(CCArmature* armature, AtlasFor at
             auto* deco = static_cast<CCDecorativeDisplay*>(list->objectAtIndex(i));
             if (auto* skin = dynamic_cast<CCSkin*>(deco->getDisplay())) {
                 skin->setTextureAtlas(atlasFor(skin->getTexture()));
+                skin->updateArmatureTransform();
             }
         }
     }
