@@ -50,6 +50,20 @@ CCArmature::CCArmature()
 }
 
 CCArmature::~CCArmature() {
+    // Particle displays name this armature as their parent without being its
+    // children: they may outlive it.
+    if (m_pBoneDic) {
+        CCDictElement* element = nullptr;
+        CCDICT_FOREACH(m_pBoneDic, element) {
+            CCArray* list = static_cast<CCBone*>(element->getObject())->getDisplayManager()->getDecorativeDisplayList();
+            for (unsigned int i = 0; list && i < list->count(); ++i) {
+                CCNode* display = static_cast<CCDecorativeDisplay*>(list->objectAtIndex(i))->getDisplay();
+                if (display && display->getParent() == this) {
+                    display->setParent(nullptr);
+                }
+            }
+        }
+    }
     clearContainers();
     if (m_pAnimation) {
         m_pAnimation->detachArmature();
