@@ -225,6 +225,32 @@ TEST_F(StudioScriptRenderTest, ResultsKeepTheirIdentityAndKinds) {
     check("(mgr.addArmatureFileInfo('none.json'), mgr.isAutoLoadSpriteFile()) === true");
 }
 
+TEST_F(StudioScriptRenderTest, ColliderVerticesFollowTheBoneAsPoints) {
+    // "skin" has a square contour and an empty one; its pivot (0, 0) is the
+    // skin's anchor.
+    auto* texture = CCTextureData::create();
+    texture->name = "skin";
+    auto* square = CCContourData::create();
+    for (CCPoint p : {CCPoint(0, 0), CCPoint(4, 0), CCPoint(4, 4), CCPoint(0, 4)}) {
+        square->addVertex(&p);
+    }
+    texture->addContourData(square);
+    texture->addContourData(CCContourData::create());
+    CCArmatureDataManager::sharedArmatureDataManager()->addTextureData("skin", texture);
+    run("bone.addDisplay(ccs.Skin.createWithSpriteFrameName('skin.png'), 0); bone.changeDisplayWithIndex(0, false);"
+        "a.setPosition(100, 50); bone.setPosition(20, 30); bone.setTransformDirty(true); a.update(0);"
+        "var bodies = bone.getColliderBodyList();");
+    check("bodies.length === 2 && bodies[0] instanceof ccs.ColliderBody");
+    EXPECT_EQ(evalString("JSON.stringify(bodies[0].getCalculatedVertexList())"),
+              R"([{"x":120,"y":80},{"x":124,"y":80},{"x":124,"y":84},{"x":120,"y":84}])");
+    check("Array.isArray(bodies[1].getCalculatedVertexList()) && bodies[1].getCalculatedVertexList().length === 0");
+    check("(function () { var d = Object.getOwnPropertyDescriptor(bodies[0].getCalculatedVertexList()[0], 'x');"
+          " return d.enumerable && !d.configurable; })()");
+    expectMessage({"bodies[0].getCalculatedVertexList(1)", "wrong number of arguments: 1, was expecting 0", nullptr});
+    expectMessage({"ccs.ColliderBody.prototype.getCalculatedVertexList.call({})", "Invalid Native Object",
+                   "js_engine_studio_ColliderBody_getCalculatedVertexList"});
+}
+
 TEST_F(StudioScriptRenderTest, OutOfRangeDisplayIndexesAreIgnoredAndLogged) {
     run("bone.addDisplay(new cc.Node(), 0);");
     std::string out = captureStdout([&] { EXPECT_EQ(outcome("bone.removeDisplay(9)"), "ok"); });
