@@ -69,6 +69,20 @@ CCArmature::~CCArmature() {
         m_pAnimation->detachArmature();
         m_pAnimation->release();
     }
+    setArmatureData(nullptr);
+}
+
+void CCArmature::setArmatureData(CCArmatureData* data) {
+    if (data == m_pArmatureData) {
+        return;
+    }
+    if (data) {
+        data->retain();
+    }
+    if (m_pArmatureData) {
+        m_pArmatureData->release();
+    }
+    m_pArmatureData = data;
 }
 
 void CCArmature::clearContainers() {
@@ -133,7 +147,7 @@ bool CCArmature::init(const char* name) {
     m_strName = requested;
 
     if (!requested.empty()) {
-        m_pArmatureData = armatureData;
+        setArmatureData(armatureData);
         m_pAnimation->setAnimationData(animationData);
 
         CCMovementData* firstMovement = nullptr;
@@ -160,7 +174,7 @@ bool CCArmature::init(const char* name) {
         updateOffsetPoint();
     } else {
         m_strName = "new_armature";
-        m_pArmatureData = CCArmatureData::create();
+        setArmatureData(CCArmatureData::create());
         m_pArmatureData->name = m_strName;
         CCAnimationData* created = CCAnimationData::create();
         created->name = m_strName;

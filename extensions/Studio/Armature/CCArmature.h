@@ -47,7 +47,9 @@ public:
     virtual CCTextureAtlas* getTexureAtlasWithTexture(CCTexture2D* texture);
     virtual void drawContour();
     virtual CCArmatureData* getArmatureData() { return m_pArmatureData; }
-    virtual void setArmatureData(CCArmatureData* data) { m_pArmatureData = data; }
+    // Retained: a record replaced in the data manager (another
+    // "new_armature", a file loaded again) stays valid for this armature.
+    virtual void setArmatureData(CCArmatureData* data);
     virtual CCBatchNode* getBatchNode() { return m_pBatchNode; }
     virtual void setBatchNode(CCBatchNode* batchNode) { m_pBatchNode = batchNode; }
     virtual std::string getName() { return m_strName; }

@@ -9,6 +9,7 @@
 #include "Studio/Armature/display/CCDisplayManager.h"
 #include "Studio/Armature/utils/CCDataReaderHelper.h"
 #include "Studio/Armature/utils/CCTransformHelp.h"
+#include "cocoa/CCAutoreleasePool.h"
 
 #include <cmath>
 
@@ -78,6 +79,16 @@ TEST_F(ArmatureRenderTest, CreateFailsForAnUnregisteredNameAndMakesNewArmatureWi
     CCArmatureDataManager* manager = CCArmatureDataManager::sharedArmatureDataManager();
     EXPECT_EQ(manager->getArmatureData("new_armature"), fresh->getArmatureData());
     EXPECT_EQ(manager->getAnimationData("new_armature"), fresh->getAnimation()->getAnimationData());
+
+    // A second one replaces the records under the name; the first keeps its
+    // own (read again after the frame's pool let go of everything else).
+    fresh->retain();
+    CCArmature::create();
+    CCPoolManager::sharedPoolManager()->pop();
+    EXPECT_EQ(fresh->getArmatureData()->name, "new_armature");
+    fresh->addBone(CCBone::create("x"), "");
+    EXPECT_NE(fresh->getBone("x"), nullptr);
+    fresh->release();
 }
 
 TEST_F(ArmatureRenderTest, ACyclicParentChainMakesATopBoneAndIsLogged) {
