@@ -148,6 +148,10 @@ void CCTransitionScene::hideOutShowIn() {
 
 void CCTransitionScene::setNewScene(float) {
     unschedule(schedule_selector(CCTransitionScene::setNewScene));
+    // Reset once more: with a zero duration an action of the outgoing scene
+    // can take its last step after finish, in the same tick.
+    resetScene(m_pInScene, true);
+    resetScene(m_pOutScene, false);
     CCDirector* director = CCDirector::sharedDirector();
     // Read before replaceScene sets the flag itself: true for a transition
     // started by a replace, false for one that was pushed.

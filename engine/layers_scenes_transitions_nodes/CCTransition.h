@@ -84,8 +84,10 @@ public:
     void finish();
     // The incoming scene visible, the outgoing one hidden.
     void hideOutShowIn();
-    // The scheduled hand-over: the director replaces this transition with the
-    // incoming scene; the outgoing scene is visible again for a later pop.
+    // The scheduled hand-over: both scenes reset again (a zero-length action
+    // may have stepped after finish), the director replaces this transition
+    // with the incoming scene, and the outgoing scene is visible again for a
+    // later pop.
     void setNewScene(float dt);
 
     // Whether initWithDuration has given it its scenes.

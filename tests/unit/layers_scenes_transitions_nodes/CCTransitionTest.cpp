@@ -130,17 +130,22 @@ TEST_F(TransitionRenderTest, EveryClassHandsOverInTheSameFrameWithBothScenesAtRe
     }
 }
 
-TEST_F(TransitionRenderTest, AZeroDurationStillHandsOver) {
-    CCScene* a = CCScene::create();
-    director->runWithScene(a);
+TEST_F(TransitionRenderTest, AZeroDurationStillHandsOverWithBothScenesAtRest) {
+    director->runWithScene(CCScene::create());
     frame();
     for (const TransitionKind& kind : transitionKinds()) {
         SCOPED_TRACE(kind.name);
+        // Each zero-length step of the outgoing scene may come after finish
+        // in the same tick (the zoom flips' scale, the orbits' camera).
+        CCScene* a = director->getRunningScene();
+        a->retain();
         CCScene* b = solidScene(ccc3(0, 255, 0));
         director->replaceScene(kind.make(0, b));
         EXPECT_EQ(passesUntilRunning(b, 10), handOverPass(0, 1 / 32.0f));
         EXPECT_TRUE(atRest(b));
+        EXPECT_TRUE(atRest(a));
         EXPECT_TRUE(touchDispatchOn());
+        a->release();
     }
 }
 
