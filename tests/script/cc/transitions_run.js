@@ -222,3 +222,17 @@ test('the running scene as the incoming one is a script error', function () {
   stepDirector(2);
   assert(director.getRunningScene() === a, 'A still runs');
 });
+
+test('a script subclass gets a plain transition from ctor, scenes only from initWithDuration', function () {
+  class Mine extends cc.TransitionRotoZoom {
+    constructor() { super(); this.ctor(); }
+  }
+  show(cc.Scene.create());
+  var t = new Mine();
+  assertThrows(function () { director.replaceScene(t); }, 'initWithDuration was not called');
+  var b = cc.Scene.create();
+  assertEq(t.initWithDuration(0.5, b), true);
+  director.replaceScene(t);
+  // Paired with a plain transition, which has no effect: the next tick.
+  assertEq(passesUntil(b), 3);
+});
