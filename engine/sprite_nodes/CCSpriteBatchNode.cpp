@@ -1,5 +1,7 @@
 #include "sprite_nodes/CCSpriteBatchNode.h"
 
+#include <string>
+
 #include "ccMacros.h"
 #include "cocoa/CCArray.h"
 #include "effects/CCGrid.h"
@@ -459,8 +461,9 @@ bool CCSpriteBatchNode::drawsOpaque() {
     // make its own alpha.
     bool alphaBlend =
         (m_blendFunc.src == GL_ONE || m_blendFunc.src == GL_SRC_ALPHA) && m_blendFunc.dst == GL_ONE_MINUS_SRC_ALPHA;
+    static const std::string kStandardProgram = kCCShader_PositionTextureColor;
     return alphaBlend && m_pobTextureAtlas->getTexture()->isOpaque() &&
-           getShaderProgram() == CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor) &&
+           getShaderProgram() == CCShaderCache::sharedShaderCache()->programForKey(kStandardProgram) &&
            m_pobTextureAtlas->quadsOpaque();
 }
 
