@@ -2,7 +2,7 @@
 """Writes the colour picker's sprite sheet, our own artwork under the frame
 names the picker looks up: "extensions/CCControlColourPickerSpriteSheet.plist"
 and its ".png", into samples/res/extensions/ (the sample bundle) and
-tests/script/cc/res/extensions/ (the script tests' bundle). Rerun after
+tests/script/extension/extensions/ (beside the extension script tests). Rerun after
 changing it.
 
 The sizes place the parts as the picker's arithmetic expects: a 180 x 160
@@ -19,7 +19,7 @@ import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 OUTS = [os.path.join(ROOT, "samples", "res", "extensions"),
-        os.path.join(ROOT, "tests", "script", "cc", "res", "extensions")]
+        os.path.join(ROOT, "tests", "script", "extension", "extensions")]
 NAME = "CCControlColourPickerSpriteSheet"
 SIZE = (512, 512)
 
