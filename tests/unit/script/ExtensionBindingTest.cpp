@@ -11,6 +11,7 @@
 #include "GUI/CCControlExtension/CCScale9Sprite.h"
 #include "jsb_extension.h"
 
+#include <algorithm>
 #include <string>
 
 namespace engine::test {
@@ -62,6 +63,11 @@ TEST_F(ExtensionBindingTest, FailureTableOnControlAndButton) {
     };
     for (const MessageCase& c : cases) {
         expectMessage(c);
+        // A logged failure is two lines, the location and the message; a
+        // count failure none.
+        std::string log = captureStdout([&] { outcome(c.statement); });
+        size_t lines = static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
+        EXPECT_EQ(lines, c.loggedFunction ? 2u : 0u) << c.statement << "\n" << log;
     }
     // Results of the table: the button's own overrides run through cc.Control.
     EXPECT_EQ(evalString("String(cc.Control.prototype.isEnabled.call(b))"), "false"); // not initialised
