@@ -70,6 +70,7 @@ CCNode::~CCNode() {
     CC_SAFE_RELEASE(m_pGrid);
     CC_SAFE_RELEASE(m_pShaderProgram);
     CC_SAFE_RELEASE(m_pUserObject);
+    CC_SAFE_RELEASE(m_pBindingsHolder);
 
     // Children are neither exited nor cleaned up here; they only lose us.
     if (m_pChildren && m_pChildren->count() > 0) {
@@ -204,6 +205,12 @@ void CCNode::setUserObject(CCObject* userObject) {
     CC_SAFE_RETAIN(userObject);
     CC_SAFE_RELEASE(m_pUserObject);
     m_pUserObject = userObject;
+}
+
+void CCNode::setBindingsHolder(CCObject* holder) {
+    CC_SAFE_RETAIN(holder);
+    CC_SAFE_RELEASE(m_pBindingsHolder);
+    m_pBindingsHolder = holder;
 }
 
 void CCNode::setGrid(CCGridBase* grid) {

@@ -143,6 +143,11 @@ public:
     virtual void setUserData(void* userData) { m_pUserData = userData; }
     virtual CCObject* getUserObject() const { return m_pUserObject; }
     virtual void setUserObject(CCObject* userObject);
+    // Where the script bindings keep the bridges the node calls (control
+    // targets, delegates): retained, released with the node, and apart from
+    // the user object, which stays the script's own to replace.
+    CCObject* getBindingsHolder() const { return m_pBindingsHolder; }
+    void setBindingsHolder(CCObject* holder);
 
     virtual CCGLProgram* getShaderProgram() const { return m_pShaderProgram; }
     virtual void setShaderProgram(CCGLProgram* shaderProgram);
@@ -267,6 +272,7 @@ protected:
     int m_nTag;
     void* m_pUserData;
     CCObject* m_pUserObject;
+    CCObject* m_pBindingsHolder = nullptr;
     CCGLProgram* m_pShaderProgram;
     ccGLServerState m_eGLServerState;
     unsigned int m_uOrderOfArrival;

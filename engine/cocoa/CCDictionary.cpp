@@ -49,7 +49,11 @@ CCObject* CCDictionary::objectForKey(const std::string& key) {
     if (m_eDictType == kCCDictUnset) {
         return nullptr;
     }
-    CCAssert(m_eDictType == kCCDictStr, "this dictionary does not use string as key.");
+    // A key of the other kind finds nothing: scripts can hand a table of
+    // either kind to code that looks up by the other.
+    if (!CCCheck(m_eDictType == kCCDictStr, "this dictionary does not use string as key.")) {
+        return nullptr;
+    }
     auto found = m_strIndex.find(key);
     return found == m_strIndex.end() ? nullptr : found->second->m_pObject;
 }
@@ -58,7 +62,9 @@ CCObject* CCDictionary::objectForKey(int key) {
     if (m_eDictType == kCCDictUnset) {
         return nullptr;
     }
-    CCAssert(m_eDictType == kCCDictInt, "this dictionary does not use integer as key.");
+    if (!CCCheck(m_eDictType == kCCDictInt, "this dictionary does not use integer as key.")) {
+        return nullptr;
+    }
     auto found = m_intIndex.find(key);
     return found == m_intIndex.end() ? nullptr : found->second->m_pObject;
 }
@@ -73,7 +79,9 @@ void CCDictionary::setObject(CCObject* object, const std::string& key) {
     if (m_eDictType == kCCDictUnset) {
         m_eDictType = kCCDictStr;
     }
-    CCAssert(m_eDictType == kCCDictStr, "this dictionary doesn't use string as key.");
+    if (!CCCheck(m_eDictType == kCCDictStr, "this dictionary doesn't use string as key.")) {
+        return; // stores nothing
+    }
     auto found = m_strIndex.find(key);
     if (found == m_strIndex.end()) {
         setObjectUnSafe(object, key);
@@ -91,7 +99,9 @@ void CCDictionary::setObject(CCObject* object, int key) {
     if (m_eDictType == kCCDictUnset) {
         m_eDictType = kCCDictInt;
     }
-    CCAssert(m_eDictType == kCCDictInt, "this dictionary doesn't use integer as key.");
+    if (!CCCheck(m_eDictType == kCCDictInt, "this dictionary doesn't use integer as key.")) {
+        return; // stores nothing
+    }
     auto found = m_intIndex.find(key);
     if (found == m_intIndex.end()) {
         setObjectUnSafe(object, key);
@@ -140,7 +150,9 @@ void CCDictionary::removeObjectForKey(const std::string& key) {
     if (m_eDictType == kCCDictUnset) {
         return;
     }
-    CCAssert(m_eDictType == kCCDictStr, "this dictionary doesn't use string as its key");
+    if (!CCCheck(m_eDictType == kCCDictStr, "this dictionary doesn't use string as its key")) {
+        return;
+    }
     CCAssert(!key.empty(), "Invalid Argument!");
     auto found = m_strIndex.find(key);
     if (found != m_strIndex.end()) {
@@ -152,7 +164,9 @@ void CCDictionary::removeObjectForKey(int key) {
     if (m_eDictType == kCCDictUnset) {
         return;
     }
-    CCAssert(m_eDictType == kCCDictInt, "this dictionary doesn't use integer as its key");
+    if (!CCCheck(m_eDictType == kCCDictInt, "this dictionary doesn't use integer as its key")) {
+        return;
+    }
     auto found = m_intIndex.find(key);
     if (found != m_intIndex.end()) {
         removeObjectForElememt(found->second);

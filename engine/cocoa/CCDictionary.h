@@ -1,6 +1,8 @@
 // CCDictionary: the engine's keyed container of retained objects, in insertion
 // order. One dictionary uses string keys or integer keys, fixed by its first
-// store and never changed afterwards (also once emptied). Property lists load
+// store and never changed afterwards (also once emptied); a lookup, store or
+// removal with a key of the other kind logs and finds, stores or removes
+// nothing, since scripts can hand either kind over. Property lists load
 // into nested dictionaries, arrays and strings.
 //
 // Walk the elements from m_pFirstElement with getNext(), taking the successor

@@ -126,6 +126,8 @@ TEST_F(AppDelegateRenderTest, LaunchRegistersInOrderStartsOnceAndShowsOnlyTheUpd
 
     // Every callback that exists, in the fixed order.
     const std::vector<std::string> expected = {"register_all_engine",
+                                               "register_all_engine_extension",
+                                               "register_all_engine_extension_manual",
                                                "register_engine_js_extensions",
                                                "register_all_engine_studio",
                                                "register_all_engine_studio_manual",

@@ -8,6 +8,7 @@
 #include "cocoa/CCString.h"
 
 #include <functional>
+#include <memory>
 
 using namespace engine;
 using namespace engine::test;
@@ -105,11 +106,6 @@ TEST_F(DictionaryTest, KeyKindIsFixedByTheFirstStoreForever) {
         const char* message;
     };
     const Case onStringDict[] = {
-        {"integer lookup", [](CCDictionary* d) { d->objectForKey(1); }, "this dictionary does not use integer as key."},
-        {"integer store", [](CCDictionary* d) { d->setObject(CCString::create("v"), 1); },
-         "this dictionary doesn't use integer as key."},
-        {"integer removal", [](CCDictionary* d) { d->removeObjectForKey(1); },
-         "this dictionary doesn't use integer as its key"},
         {"empty key", [](CCDictionary* d) { d->setObject(CCString::create("v"), ""); }, "Invalid Argument!"},
         {"null object", [](CCDictionary* d) { d->setObject(nullptr, "k"); }, "Invalid Argument!"},
         {"empty key removal", [](CCDictionary* d) { d->removeObjectForKey(""); }, "Invalid Argument!"},
@@ -131,12 +127,50 @@ TEST_F(DictionaryTest, KeyKindIsFixedByTheFirstStoreForever) {
     }
     CCDictionary* ints = CCDictionary::create();
     ints->setObject(CCString::create("v"), 3);
-    EXPECT_THROW(ints->objectForKey("k"), ScriptError);
-    EXPECT_THROW(ints->setObject(CCString::create("v"), "k"), ScriptError);
-    EXPECT_THROW(ints->removeObjectForKey("k"), ScriptError);
     EXPECT_THROW(ints->m_pFirstElement->getStrKey(), ScriptError);
     EXPECT_EQ(ints->m_pFirstElement->getIntKey(), 3);
     EXPECT_EQ(ints->count(), 1u);
+}
+
+// A key of the other kind is no programming error (a script's string-keyed
+// table reaches code that looks up by state): one log line each, nothing
+// found, stored or removed, and no stop, in a script call or out of one.
+TEST_F(DictionaryTest, KeyOfTheOtherKindLogsAndFindsOrStoresNothing) {
+    CCDictionary* strings = CCDictionary::create();
+    strings->setObject(CCString::create("v"), "k");
+    CCDictionary* ints = CCDictionary::create();
+    ints->setObject(CCString::create("v"), 3);
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"integer lookup", [&] { EXPECT_EQ(strings->objectForKey(1), nullptr); },
+         "this dictionary does not use integer as key."},
+        {"integer store", [&] { strings->setObject(CCString::create("w"), 1); },
+         "this dictionary doesn't use integer as key."},
+        {"integer removal", [&] { strings->removeObjectForKey(1); }, "this dictionary doesn't use integer as its key"},
+        {"string lookup", [&] { EXPECT_EQ(ints->objectForKey("k"), nullptr); },
+         "this dictionary does not use string as key."},
+        {"string store", [&] { ints->setObject(CCString::create("w"), "k"); },
+         "this dictionary doesn't use string as key."},
+        {"string removal", [&] { ints->removeObjectForKey("k"); }, "this dictionary doesn't use string as its key"},
+    };
+    for (bool inScript : {false, true}) {
+        std::unique_ptr<ScriptCallScope> scope;
+        if (inScript) {
+            scope = std::make_unique<ScriptCallScope>();
+        }
+        for (const Case& c : cases) {
+            std::string out = captureStdout([&] { EXPECT_NO_THROW(c.call()) << c.what; });
+            EXPECT_NE(out.find(std::string("Assert failed: ") + c.message), std::string::npos) << c.what << ": " << out;
+        }
+        EXPECT_EQ(strings->count(), 1u);
+        EXPECT_EQ(ints->count(), 1u);
+        EXPECT_NE(strings->objectForKey("k"), nullptr);
+        EXPECT_NE(ints->objectForKey(3), nullptr);
+    }
 }
 
 TEST_F(DictionaryTest, IntegerKeysKeepOrderAndNegativeValues) {

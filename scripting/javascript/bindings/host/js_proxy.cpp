@@ -4,6 +4,7 @@
 #include "js_proxy.h"
 
 #include "ccTypeInfo.h"
+#include "platform/CCCommon.h"
 
 #include <js/GCHashTable.h>
 #include <js/GCPolicyAPI.h>
@@ -229,6 +230,13 @@ js_type_class* jsb_register_type_class(uint32_t typeId, const JSClass* jsclass, 
     PairingState& s = state();
     auto it = s.types.find(typeId);
     if (it != s.types.end()) {
+        // Two classes of one id: the first keeps it, and every object of the
+        // second would come back as the first's. Name it, so it is mended.
+        const JSClass* first = it->second->jsclass;
+        if (first != nullptr && jsclass != nullptr && first != jsclass) {
+            engine::CCLog("jsb: type id 0x%08X of %s is taken by %s", static_cast<unsigned>(typeId),
+                          jsclass->name ? jsclass->name : "?", first->name ? first->name : "?");
+        }
         return it->second.get();
     }
     auto record = std::make_unique<js_type_class>();

@@ -20,7 +20,8 @@
 //                                       of a foreign class derived from it
 //   jsb_type_hash(name)                 the type-name hash
 //   TypeTest<T>::s_id()                 hash of typeid(T).name(), kept
-//   jsb_register_type_class(id, cls, proto, parentProto)   first id wins
+//   jsb_register_type_class(id, cls, proto, parentProto)   first id wins (a
+//                                       second class of a taken id is logged)
 //   jsb_find_type_class(id)             record or null
 //   jsb_get_type_for_dynamic_name(name, fallbackId)   the lookup rule with the
 //                                       fallback id chosen by the caller

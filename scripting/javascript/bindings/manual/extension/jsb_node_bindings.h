@@ -1,0 +1,44 @@
+// The bindings' holder on a node (CCNode::setBindingsHolder): the bridge
+// objects a node calls through plain pointers live here, retained, for as
+// long as the node does, whatever a script does with the node's user
+// object. One holder per node, made on first use; each role has its slot
+// (control targets now; the delegates of later node kinds beside them).
+#pragma once
+
+#include "base_nodes/CCNode.h"
+#include "cocoa/CCArray.h"
+#include "cocoa/CCObject.h"
+
+namespace jsb {
+
+class NodeBindings : public engine::CCObject {
+public:
+    ~NodeBindings() override {
+        if (m_controlTargets != nullptr) {
+            m_controlTargets->release();
+        }
+    }
+    // The node's holder, made and attached when it has none.
+    static NodeBindings* of(engine::CCNode* node) {
+        auto* holder = dynamic_cast<NodeBindings*>(node->getBindingsHolder());
+        if (holder == nullptr) {
+            holder = new NodeBindings();
+            node->setBindingsHolder(holder);
+            holder->release();
+        }
+        return holder;
+    }
+    // Every control target bridge ever added to the node (retained).
+    engine::CCArray* controlTargets() {
+        if (m_controlTargets == nullptr) {
+            m_controlTargets = new engine::CCArray();
+            m_controlTargets->init();
+        }
+        return m_controlTargets;
+    }
+
+private:
+    engine::CCArray* m_controlTargets = nullptr;
+};
+
+} // namespace jsb
