@@ -208,6 +208,24 @@ SCALARS = {
     "GLstring": ("const char*", "toCharPtr"),
     "GLprintedstring": ("const char*", "toPrintedCharPtr"),
     "GLoffset": ("int32_t", "toInt32"),
+    # The cp words: float (any number, NaN kept, rounded to single
+    # precision), int (signed, saturating, NaN refused), tag (the int's bits
+    # as unsigned), uint32 (unsigned, saturating), a vector {x, y} and a box
+    # {l, b, r, t}; physics objects are handles of their kind (0 refused,
+    # except where none is a value of the call).
+    "cpFloat": ("float", "toFloat"),
+    "cpInt": ("int32_t", "toInt32"),
+    "cpTag": ("uint32_t", "toCpTag"),
+    "cpUint32": ("uint32_t", "toUint32"),
+    "cpVect": ("cp61::Vect", "toCpVect"),
+    "cpBB": ("cp61::BB", "toCpBB"),
+    "cpBody*": ("cpBody*", "toCpBody"),
+    "cpBodyOrNone*": ("cpBody*", "toCpBodyOrNone"),
+    "cpShape*": ("cpShape*", "toCpShape"),
+    "cpShapeOrNone*": ("cpShape*", "toCpShapeOrNone"),
+    "cpSpace*": ("cpSpace*", "toCpSpace"),
+    "cpConstraint*": ("cpConstraint*", "toCpConstraint"),
+    "cpArbiter*": ("cpArbiter*", "toCpArbiter"),
 }
 
 # How a converted scalar reaches the native when not as itself ({0}: the local).
@@ -284,6 +302,19 @@ RESULTS = {
     "GLuint": "fromUint32",
     "GLenum": "fromUint32",
     "GLboolean": "fromUint32",
+    # cp results: floats widened, library booleans as integers, unsigned
+    # numbers, new {x, y} and {l, b, r, t} objects, handles (0 for none; a
+    # shape or null for a query).
+    "cpFloat": "fromFloat",
+    "cpInt": "fromInt32",
+    "cpUint": "fromUint32",
+    "cpVect": "fromCpVect",
+    "cpBB": "fromCpBB",
+    "cpBody*": "fromCpBody",
+    "cpShape*": "fromCpShape",
+    "cpShapeOrNull*": "fromCpShapeOrNull",
+    "cpSpace*": "fromCpSpace",
+    "cpConstraint*": "fromCpConstraint",
 }
 
 FORMS = ("single", "overload", "optional")
@@ -649,7 +680,9 @@ def _parse_body(opts: dict[str, str], rest: str, where: str, default_self: str |
         hi = None if m.group(2) else (int(m.group(3)) if m.group(3) else lo)
         if hi is not None and hi < lo:
             raise TableError(f"{where}: args range is empty")
-    if params and (lo > len(params) or (hi is not None and hi < len(params)) or lo < len(params)):
+    # A body may take more arguments than the prologue converts (it reads
+    # the rest itself), never fewer.
+    if params and (lo < len(params) or (hi is not None and hi < len(params))):
         raise TableError(f"{where}: the converted parameters must all be given (args {spec})")
     order = opts.get("order", "self")
     if order not in ("self", "count"):

@@ -126,7 +126,7 @@ TEST_F(AppDelegateRenderTest, LaunchRegistersInOrderStartsOnceAndShowsOnlyTheUpd
 
     // Every callback that exists, in the fixed order.
     const std::vector<std::string> expected = {
-        "register_all_engine", "register_engine_js_extensions",   "jsb_register_system",
+        "register_all_engine", "register_engine_js_extensions",   "jsb_register_chipmunk", "jsb_register_system",
         "JSB_register_opengl", "MinXmlHttpRequest::_js_register", "register_jsb_websocket"};
     EXPECT_EQ(AppDelegate::registeredCallbacks(), expected);
     EXPECT_EQ(AppDelegate::registrationOrder().size(), 13u);
