@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -40,6 +41,10 @@ inline BB out(cpBB b) {
 }
 
 void (*freedHook)(void*, Kind) = nullptr;
+
+// Objects whose owning script object went while they were in a space: freed
+// once they leave it.
+void freeOrphan(void* object, Kind kind);
 void (*spaceGoneHook)(cpSpace*) = nullptr;
 
 void notifyFreed(void* object, Kind kind) {
@@ -209,6 +214,15 @@ void emptySpace(cpSpace* space) {
     }
     for (cpBody* b : bodies) {
         ::cpSpaceRemoveBody(space, b);
+    }
+    for (cpShape* s : shapes) {
+        freeOrphan(s, Kind::Shape);
+    }
+    for (cpConstraint* c : constraints) {
+        freeOrphan(c, Kind::Constraint);
+    }
+    for (cpBody* b : bodies) {
+        freeOrphan(b, Kind::Body);
     }
 }
 
@@ -691,6 +705,9 @@ cpSpace* cpSpaceInit(cpSpace* space) {
     requireUnlocked(space);
     emptySpace(space);
     ::cpSpaceDestroy(space);
+    // The init sets the static body up from scratch, as a fresh body: one
+    // still typed static would be refused its mass.
+    std::memset(static_cast<void*>(&space->_staticBody), 0, sizeof space->_staticBody);
     return ::cpSpaceInit(space);
 }
 // Destroying keeps the space a valid empty one, so a later free or a second
@@ -739,11 +756,13 @@ void cpSpaceRemoveBody(cpSpace* space, cpBody* body) {
             "Cannot remove a body that was not added to the space. (Removed twice maybe?)");
     requireUnlocked(space);
     ::cpSpaceRemoveBody(space, body);
+    freeOrphan(body, Kind::Body);
 }
 void cpSpaceRemoveShape(cpSpace* space, cpShape* shape) {
     require(shape->space == space, "Cannot remove a shape that was not added to the space. (Removed twice maybe?)");
     requireUnlocked(space);
     ::cpSpaceRemoveShape(space, shape);
+    freeOrphan(shape, Kind::Shape);
 }
 void cpSpaceRemoveStaticShape(cpSpace* space, cpShape* shape) { cp61::cpSpaceRemoveShape(space, shape); }
 void cpSpaceRemoveConstraint(cpSpace* space, cpConstraint* constraint) {
@@ -751,6 +770,7 @@ void cpSpaceRemoveConstraint(cpSpace* space, cpConstraint* constraint) {
             "Cannot remove a constraint that was not added to the space. (Removed twice maybe?)");
     requireUnlocked(space);
     ::cpSpaceRemoveConstraint(space, constraint);
+    freeOrphan(constraint, Kind::Constraint);
 }
 int cpSpaceContainsBody(cpSpace* space, cpBody* body) { return body->space == space; }
 int cpSpaceContainsShape(cpSpace* space, cpShape* shape) { return shape->space == space; }
@@ -839,10 +859,8 @@ void cpSpaceSetGravity(cpSpace* space, Vect v) { space->gravity = in(v); }
 float cpSpaceGetIdleSpeedThreshold(cpSpace* space) { return static_cast<float>(space->idleSpeedThreshold); }
 void cpSpaceSetIdleSpeedThreshold(cpSpace* space, float v) { space->idleSpeedThreshold = v; }
 int cpSpaceGetIterations(cpSpace* space) { return space->iterations; }
-void cpSpaceSetIterations(cpSpace* space, int v) {
-    require(v > 0, "Iterations must be positive and non-zero.");
-    space->iterations = v;
-}
+// Any count is kept, as before: a step runs no solver pass for 0 or less.
+void cpSpaceSetIterations(cpSpace* space, int v) { space->iterations = v; }
 float cpSpaceGetSleepTimeThreshold(cpSpace* space) { return static_cast<float>(space->sleepTimeThreshold); }
 void cpSpaceSetSleepTimeThreshold(cpSpace* space, float v) { space->sleepTimeThreshold = v; }
 cpBody* cpSpaceGetStaticBody(cpSpace* space) { return space->staticBody; }
@@ -1130,6 +1148,85 @@ void jointWorldAnchors(cpConstraint* c, Vect* a, Vect* b) {
 void grooveWorldEnds(cpConstraint* c, Vect* a, Vect* b) {
     *a = out(::cpBodyLocalToWorld(c->a, ::cpGrooveJointGetGrooveA(c)));
     *b = out(::cpBodyLocalToWorld(c->a, ::cpGrooveJointGetGrooveB(c)));
+}
+
+namespace {
+std::unordered_set<void*>& pendingBodies() {
+    static std::unordered_set<void*> set;
+    return set;
+}
+bool bodyFreeable(cpBody* body) { return !body->space && !body->shapeList && !body->constraintList; }
+void freePendingBody(cpBody* body) {
+    if (body && pendingBodies().count(body) && bodyFreeable(body)) {
+        pendingBodies().erase(body);
+        cp61::cpBodyFree(body);
+    }
+}
+} // namespace
+
+namespace {
+std::unordered_set<void*>& orphans() {
+    static std::unordered_set<void*> set;
+    return set;
+}
+void freeOrphan(void* object, Kind kind) {
+    if (orphans().erase(object)) {
+        releaseOwned(object, kind);
+    }
+}
+bool inSpace(void* object, Kind kind) {
+    switch (kind) {
+    case Kind::Body: return static_cast<cpBody*>(object)->space != nullptr;
+    case Kind::Shape: return static_cast<cpShape*>(object)->space != nullptr;
+    case Kind::Constraint: return static_cast<cpConstraint*>(object)->space != nullptr;
+    default: return false;
+    }
+}
+} // namespace
+
+void releaseOwned(void* object, Kind kind) {
+    if (inSpace(object, kind)) {
+        orphans().insert(object);
+        return;
+    }
+    switch (kind) {
+    case Kind::Body: {
+        auto* body = static_cast<cpBody*>(object);
+        if (bodyFreeable(body)) {
+            cp61::cpBodyFree(body);
+        } else if (!body->space) {
+            pendingBodies().insert(body);
+        }
+        break;
+    }
+    case Kind::Shape: {
+        auto* shape = static_cast<cpShape*>(object);
+        if (!shape->space) {
+            cpBody* body = shape->body;
+            cp61::cpShapeFree(shape);
+            freePendingBody(body);
+        }
+        break;
+    }
+    case Kind::Constraint: {
+        auto* c = static_cast<cpConstraint*>(object);
+        if (!c->space) {
+            cpBody* a = c->a;
+            cpBody* b = c->b;
+            cp61::cpConstraintFree(c);
+            freePendingBody(a);
+            freePendingBody(b);
+        }
+        break;
+    }
+    case Kind::Space:
+        if (!static_cast<cpSpace*>(object)->locked) {
+            cp61::cpSpaceFree(static_cast<cpSpace*>(object));
+        }
+        break;
+    case Kind::Arbiter:
+    case Kind::Any: break;
+    }
 }
 
 } // namespace cp61

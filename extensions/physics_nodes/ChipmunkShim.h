@@ -37,7 +37,13 @@ struct BB {
 
 // Kinds of objects scripts hold by handle; constraints share one kind, the
 // joint's own kind is checked by its accessors.
-enum class Kind : uint32_t { Body = 101, Shape = 102, Space = 103, Constraint = 104, Arbiter = 105 };
+enum class Kind : uint32_t { Any = 100, Body = 101, Shape = 102, Space = 103, Constraint = 104, Arbiter = 105 };
+
+// Frees an object whose script object owned it, never refusing: an object
+// still in a space stays (its space keeps using it), a body that shapes or
+// constraints still use is freed when the last of them goes. Arbiters
+// belong to their space. For finalizers, which must not fail.
+void releaseOwned(void* object, Kind kind);
 
 // -- vectors and scalars (float arithmetic) ---------------------------------
 Vect cpvadd(Vect a, Vect b);

@@ -226,6 +226,13 @@ SCALARS = {
     "cpSpace*": ("cpSpace*", "toCpSpace"),
     "cpConstraint*": ("cpConstraint*", "toCpConstraint"),
     "cpArbiter*": ("cpArbiter*", "toCpArbiter"),
+    # In the cp classes physics objects are paired script objects of their
+    # kind (a subclass counts); OrNone takes null or undefined for none.
+    "cpBodyObj": ("cpBody*", "toCpBodyObject"),
+    "cpBodyObjOrNone": ("cpBody*", "toCpBodyObjectOrNone"),
+    "cpShapeObj": ("cpShape*", "toCpShapeObject"),
+    "cpShapeObjOrNone": ("cpShape*", "toCpShapeObjectOrNone"),
+    "cpConstraintObj": ("cpConstraint*", "toCpConstraintObject"),
 }
 
 # How a converted scalar reaches the native when not as itself ({0}: the local).
@@ -315,6 +322,11 @@ RESULTS = {
     "cpShapeOrNull*": "fromCpShapeOrNull",
     "cpSpace*": "fromCpSpace",
     "cpConstraint*": "fromCpConstraint",
+    # The script object of a physics object: the paired one, else a new
+    # borrowed one of the named class; null for none.
+    "cpBodyObj": "fromCpBodyObject",
+    "cpShapeObj": "fromCpShapeObject",
+    "cpSpaceObj": "fromCpSpaceObject",
 }
 
 FORMS = ("single", "overload", "optional")
@@ -442,6 +454,27 @@ class ObjectDef:
     @property
     def ident(self) -> str:
         return re.sub(r"[^A-Za-z0-9_]", "_", self.path)
+
+
+@dataclasses.dataclass
+class HandleClassDef(ObjectDef):
+    """A script class whose objects stand for C-library objects (physics
+    bodies, spaces, ...) by a pairing record and the handle table, not by
+    the engine's pairing of reference-counted natives. Its path is
+    <namespace>.<Name>; the group's registration makes it in its order."""
+    kind: str = ""  # the handle kind of its objects (cp61::Kind::<kind>)
+    ctype: str = ""  # the C type `this` stands for
+    parent: str | None = None  # path of the script parent class
+    finalizer: str = "free"  # free (an owned object) | keep (never) | space (members first)
+    constructor: Function | None = None  # None: abstract ("No constructor")
+
+    @property
+    def script(self) -> str:
+        return self.path.rsplit(".", 1)[1]
+
+    @property
+    def namespace(self) -> str:
+        return self.path.rsplit(".", 1)[0]
 
 
 @dataclasses.dataclass
@@ -809,6 +842,14 @@ def parse_table(path: str) -> list[ClassDef | ObjectDef]:
         if cur["kind"] == "object":
             blocks.append(ObjectDef(cur["path"], cur.get("create", "no"), cur["functions"], path, cur.get("prefix")))
             return
+        if cur["kind"] == "hclass":
+            for key in ("kind_name", "ctype"):
+                if key not in cur:
+                    raise TableError(f"{path}: hclass {cur['path']} needs {key}")
+            blocks.append(HandleClassDef(cur["path"], "no", cur["functions"], path, None, cur["kind_name"],
+                                         cur["ctype"], cur.get("parent"), cur.get("finalizer", "free"),
+                                         cur.get("constructor")))
+            return
         native = cur["native"]
         ctor_kind = cur.get("constructor", "own")
         ctor_body = None
@@ -873,8 +914,33 @@ def parse_table(path: str) -> list[ClassDef | ObjectDef]:
                     raise TableError(f"{where}: object takes one path")
                 cur = {"kind": "object", "path": words[1], "functions": []}
                 continue
+            if key == "hclass":
+                finish()
+                if len(words) != 2 or "." not in words[1]:
+                    raise TableError(f"{where}: hclass takes one path <namespace>.<Name>")
+                cur = {"kind": "hclass", "path": words[1], "functions": []}
+                continue
             if cur is None:
                 raise TableError(f"{where}: {key} outside a class or object block")
+            if cur["kind"] == "hclass":
+                if key in ("kind", "ctype") and len(words) == 2:
+                    cur["kind_name" if key == "kind" else key] = words[1]
+                elif key == "parent" and len(words) == 2:
+                    cur["parent"] = None if words[1] == "-" else words[1]
+                elif key == "finalizer" and len(words) == 2 and words[1] in ("free", "keep", "space"):
+                    cur["finalizer"] = words[1]
+                elif key == "constructor" and words[1:] == ["abstract"]:
+                    cur["constructor"] = None
+                elif key == "constructor":
+                    cur["constructor"] = _parse_function(["constructor", cur["path"].rsplit(".", 1)[1], "0"] + words[1:],
+                                                         rest, True, where, n, None, "log", GENERATED_ATTRS,
+                                                         "object", "invalid")
+                elif key == "member":
+                    cur["functions"].append(_parse_function(words, rest, False, where, n, None, "log",
+                                                            GENERATED_ATTRS, "object", "invalid"))
+                else:
+                    raise TableError(f"{where}: unknown key {key!r} in an hclass block")
+                continue
             if cur["kind"] == "object":
                 if key == "create" and len(words) == 2 and words[1] in ("no", "missing", "always"):
                     cur["create"] = words[1]

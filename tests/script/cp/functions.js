@@ -7,8 +7,14 @@
 
 var F32_01 = 0.10000000149011612;
 
-test('cp holds 283 functions, fixed and in order, and no constants', function () {
-  var names = Object.getOwnPropertyNames(cp).filter(function (n) { return typeof cp[n] === 'function'; });
+test('cp holds 19 classes, then 283 functions, fixed and in order, and no constants', function () {
+  var all = Object.getOwnPropertyNames(cp);
+  assertEq(all.length, 302);
+  assert(all.every(function (n) { return typeof cp[n] === 'function'; }), 'classes and functions only');
+  assertEq(all.slice(0, 19).join(), 'Base,Constraint,GrooveJoint,SimpleMotor,PivotJoint,PinJoint,SlideJoint,' +
+           'GearJoint,DampedRotarySpring,DampedSpring,RatchetJoint,RotaryLimitJoint,Arbiter,Space,Body,Shape,' +
+           'CircleShape,SegmentShape,PolyShape');
+  var names = all.slice(19);
   assertEq(names.length, 283);
   assertEq(names[0], 'arbiterGetCount');
   assertEq(names[272], 'vunrotate');

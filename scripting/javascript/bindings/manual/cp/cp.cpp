@@ -9,7 +9,9 @@
 // the step throws it when the library returns.
 #include "jsb_cp.h"
 
+#include "CpClasses.h"
 #include "CpConversions.h"
+#include "CpHandlers.h"
 #include "js_proxy.h"
 #include "jsb_call.h"
 #include "jsb_entry.h"
@@ -33,10 +35,20 @@ struct HandlerRecord final : JSBTraced {
     uint32_t typeA = 0;
     uint32_t typeB = 0;
     uint32_t key = 0;
+    bool objects = false; // the method form: callbacks get cp objects
     std::array<JS::Heap<JSObject*>, 4> functions;
     JS::Heap<JS::Value> self;
 
+    // Traced by its space's object instead of as a root (the method form on
+    // an owned space).
+    bool tracedBySpace = false;
+
     void trace(JSTracer* trc) override {
+        if (!tracedBySpace) {
+            traceEdges(trc);
+        }
+    }
+    void traceEdges(JSTracer* trc) {
         for (size_t i = 0; i < functions.size(); i++) {
             JS::TraceEdge(trc, &functions[i], kRootNames[i]);
         }
@@ -88,14 +100,22 @@ bool callCallback(int kind, cpArbiter* arb, cpSpace* space, void* data, bool* re
         return true;
     }
     JS::RootedValueArray<2> argv(cx);
-    argv[0].set(jsb::cpHandleValue(arb, cp61::Kind::Arbiter));
-    argv[1].set(jsb::cpHandleValue(space, cp61::Kind::Space));
+    if (record->objects) {
+        argv[0].set(jsb::cpObjectValue(cx, arb, "cp.Arbiter"));
+        argv[1].set(jsb::cpObjectValue(cx, space, "cp.Space"));
+    } else {
+        argv[0].set(jsb::cpHandleValue(arb, cp61::Kind::Arbiter));
+        argv[1].set(jsb::cpHandleValue(space, cp61::Kind::Space));
+    }
     JS::RootedValue fn(cx, JS::ObjectValue(*record->functions[kind]));
-    JS::RootedValue self(cx, record->self);
+    // The method form calls with the space's own object, which the record
+    // does not root: a space is not kept alive by its own handlers.
+    JS::RootedValue self(cx, record->objects ? argv[1].get() : record->self.get());
     JS::RootedValue rval(cx);
     bool ok = JS::Call(cx, self, fn, argv, &rval);
-    // Arbiters are reused by the library: the handle ends with the callback.
+    // Arbiters are reused by the library: handle and object end with the callback.
     jsb::releaseCpHandle(arb, cp61::Kind::Arbiter);
+    jsb::cpObjectFreed(arb);
     if (!ok) {
         char message[64];
         snprintf(message, sizeof message, "Error calling collision callback: %s", kCallbackNames[kind]);
@@ -156,10 +176,14 @@ void objectFreed(void* object, cp61::Kind kind) {
     if (kind == cp61::Kind::Body) {
         userData().erase(static_cast<cpBody*>(object));
     }
+    jsb::cpObjectFreed(object);
     jsb::releaseCpHandle(object, kind);
 }
 
-bool addCollisionHandler(JSContext* cx, JS::CallArgs& args, cpSpace* space, unsigned first, const char* function) {
+} // namespace
+
+bool jsb_cp_addCollisionHandler(JSContext* cx, JS::CallArgs& args, cpSpace* space, unsigned first, bool objects,
+                                const char* function) {
     uint32_t typeA = 0;
     uint32_t typeB = 0;
     bool typesOk = readTypes(cx, args[first], args[first + 1], &typeA, &typeB);
@@ -177,11 +201,16 @@ bool addCollisionHandler(JSContext* cx, JS::CallArgs& args, cpSpace* space, unsi
     if (!typesOk) {
         return jsb::fail(cx, __FILE__, __LINE__, function, "Error parsing arguments");
     }
-    record->self = jsb::thisValue(args);
+    if (!objects) {
+        record->self = jsb::thisValue(args);
+    } else {
+        record->tracedBySpace = jsb::cpOwns(jsb::thisObject(args));
+    }
     record->space = space;
     record->typeA = typeA;
     record->typeB = typeB;
     record->key = pairingKey(typeA, typeB);
+    record->objects = objects;
     cp61::HandlerFns fns;
     fns.begin = record->functions[0] ? beginCallback : nullptr;
     fns.pre = record->functions[1] ? preCallback : nullptr;
@@ -193,7 +222,8 @@ bool addCollisionHandler(JSContext* cx, JS::CallArgs& args, cpSpace* space, unsi
     return true;
 }
 
-bool removeCollisionHandler(JSContext* cx, JS::CallArgs& args, cpSpace* space, unsigned first, const char* function) {
+bool jsb_cp_removeCollisionHandler(JSContext* cx, JS::CallArgs& args, cpSpace* space, unsigned first,
+                                   const char* function) {
     uint32_t typeA = 0;
     uint32_t typeB = 0;
     if (!readTypes(cx, args[first], args[first + 1], &typeA, &typeB)) {
@@ -204,7 +234,7 @@ bool removeCollisionHandler(JSContext* cx, JS::CallArgs& args, cpSpace* space, u
     return true;
 }
 
-bool step(JSContext* cx, cpSpace* space, float dt) {
+bool jsb_cp_step(JSContext* cx, cpSpace* space, float dt) {
     KeptException& kept = keptException();
     kept.held = false;
     kept.value = JS::UndefinedValue();
@@ -219,12 +249,12 @@ bool step(JSContext* cx, cpSpace* space, float dt) {
     return true;
 }
 
-JS::Value userDataOf(cpBody* body) {
+JS::Value jsb_cp_userData(cpBody* body) {
     auto it = userData().find(body);
     return it == userData().end() || !it->second->object ? JS::NullValue() : JS::ObjectValue(*it->second->object);
 }
 
-bool setUserData(JSContext* cx, cpBody* body, JS::HandleValue value, const char* function) {
+bool jsb_cp_setUserData(JSContext* cx, cpBody* body, JS::HandleValue value, const char* function) {
     JS::RootedObject obj(cx);
     if (!value.isNullOrUndefined() && !JS_ValueToObject(cx, value, &obj)) {
         return jsb::fail(cx, __FILE__, __LINE__, function, "Error parsing arguments");
@@ -242,7 +272,14 @@ bool setUserData(JSContext* cx, cpBody* body, JS::HandleValue value, const char*
     return true;
 }
 
-} // namespace
+void jsb_cp_traceSpaceHandlers(JSTracer* trc, cpSpace* space) {
+    auto& registry = handlerRegistry();
+    for (auto it = registry.lower_bound({space, 0}); it != registry.end() && it->first.first == space; ++it) {
+        if (it->second->tracedBySpace) {
+            it->second->traceEdges(trc);
+        }
+    }
+}
 
 void jsb_cp_registered(JSContext*, JS::HandleObject) {
     cp61::setFreedHook(objectFreed);
@@ -252,11 +289,11 @@ void jsb_cp_registered(JSContext*, JS::HandleObject) {
 // -- the plain functions ---------------------------------------------------
 
 bool JSB_cpSpaceAddCollisionHandler(JSContext* cx, JS::CallArgs& args, cpSpace* space) {
-    return addCollisionHandler(cx, args, space, 1, "JSB_cpSpaceAddCollisionHandler");
+    return jsb_cp_addCollisionHandler(cx, args, space, 1, false, "JSB_cpSpaceAddCollisionHandler");
 }
 
 bool JSB_cpSpaceRemoveCollisionHandler(JSContext* cx, JS::CallArgs& args, cpSpace* space) {
-    return removeCollisionHandler(cx, args, space, 1, "JSB_cpSpaceRemoveCollisionHandler");
+    return jsb_cp_removeCollisionHandler(cx, args, space, 1, "JSB_cpSpaceRemoveCollisionHandler");
 }
 
 bool JSB_cpArbiterGetBodies(JSContext* cx, JS::CallArgs& args, cpArbiter* arb) {
@@ -290,12 +327,12 @@ bool JSB_cpArbiterGetShapes(JSContext* cx, JS::CallArgs& args, cpArbiter* arb) {
 }
 
 bool JSB_cpBodyGetUserData(JSContext*, JS::CallArgs& args, cpBody* body) {
-    args.rval().set(userDataOf(body));
+    args.rval().set(jsb_cp_userData(body));
     return true;
 }
 
 bool JSB_cpBodySetUserData(JSContext* cx, JS::CallArgs& args, cpBody* body) {
-    return setUserData(cx, body, args[1], "JSB_cpBodySetUserData");
+    return jsb_cp_setUserData(cx, body, args[1], "JSB_cpBodySetUserData");
 }
 
 bool JSB_cpAreaForPoly(JSContext* cx, JS::CallArgs& args) {
@@ -350,4 +387,4 @@ bool JSB_cpPivotJointNew(JSContext* cx, JS::CallArgs& args) {
     return jsb::fromCpConstraint(cx, joint, args.rval());
 }
 
-bool JSB_cpSpaceStep(JSContext* cx, JS::CallArgs&, cpSpace* space, float dt) { return step(cx, space, dt); }
+bool JSB_cpSpaceStep(JSContext* cx, JS::CallArgs&, cpSpace* space, float dt) { return jsb_cp_step(cx, space, dt); }
