@@ -45,7 +45,7 @@ TEST_F(PhysicsFunctionsTest, AThrowingBeginIsLoggedAndTheStepThrowsTheScriptsErr
     run("var space = cp.spaceNew(); cp.spaceSetGravity(space, {x: 0, y: -100});"
         "var ground = cp.segmentShapeNew(cp.spaceGetStaticBody(space), {x: -50, y: 0}, {x: 50, y: 0}, 1);"
         "cp.shapeSetCollisionType(ground, 1); cp.spaceAddStaticShape(space, ground);"
-        "var body = cp.spaceAddBody(space, cp.bodyNew(1, 10)); cp.bodySetPos(body, {x: 0, y: 6});"
+        "var body = cp.spaceAddBody(space, cp.bodyNew(1, 10)); cp.bodySetPos(body, {x: 0, y: 5.5});"
         "var ball = cp.spaceAddShape(space, cp.circleShapeNew(body, 5, {x: 0, y: 0}));"
         "cp.shapeSetCollisionType(ball, 2); var calls = 0;"
         "cp.spaceAddCollisionHandler(space, 2, 1, function () { calls++; throw new Error('from begin'); },"
