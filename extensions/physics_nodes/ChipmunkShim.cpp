@@ -47,7 +47,22 @@ void (*freedHook)(void*, Kind) = nullptr;
 void freeOrphan(void* object, Kind kind);
 void (*spaceGoneHook)(cpSpace*) = nullptr;
 
+struct Serials {
+    uint64_t next = 1;
+    std::unordered_map<void*, uint64_t> byObject;
+    std::unordered_map<uint64_t, void*> byId;
+};
+Serials& serials() {
+    static Serials s;
+    return s;
+}
+
 void notifyFreed(void* object, Kind kind) {
+    auto it = serials().byObject.find(object);
+    if (it != serials().byObject.end()) {
+        serials().byId.erase(it->second);
+        serials().byObject.erase(it);
+    }
     if (freedHook) {
         freedHook(object, kind);
     }
@@ -449,6 +464,12 @@ void cpBodySleepWithGroup(cpBody* body, cpBody* group) {
     require(body->space->sleepTimeThreshold < INFINITY,
             "Sleeping is not enabled on the space. You cannot sleep a body without setting a sleep time threshold on "
             "the space.");
+    if (::cpBodyIsSleeping(body)) {
+        // Asleep already: nothing to do, unless another group is asked for.
+        require(!group || group->sleeping.root == body->sleeping.root,
+                "The body is already sleeping and it's group cannot be reassigned.");
+        return;
+    }
     require(!group || ::cpBodyIsSleeping(group), "Cannot use a non-sleeping body as a group identifier.");
     require(!group || group->space == body->space, "The group's body must be in the same space.");
     ::cpBodySleepWithGroup(body, group);
@@ -1183,6 +1204,22 @@ bool inSpace(void* object, Kind kind) {
     }
 }
 } // namespace
+
+uint64_t objectId(void* object) {
+    if (!object) {
+        return 0;
+    }
+    auto [it, fresh] = serials().byObject.try_emplace(object, serials().next);
+    if (fresh) {
+        serials().byId[serials().next++] = object;
+    }
+    return it->second;
+}
+
+void* objectById(uint64_t id) {
+    auto it = serials().byId.find(id);
+    return it == serials().byId.end() ? nullptr : it->second;
+}
 
 void releaseOwned(void* object, Kind kind) {
     if (inSpace(object, kind)) {

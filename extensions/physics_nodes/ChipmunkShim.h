@@ -45,6 +45,12 @@ enum class Kind : uint32_t { Any = 100, Body = 101, Shape = 102, Space = 103, Co
 // belong to their space. For finalizers, which must not fail.
 void releaseOwned(void* object, Kind kind);
 
+// A serial number for a live object (given on first ask), and the object of
+// a serial: null once the object was freed, even when its memory now holds
+// another one. The nodes hold their body and space this way.
+uint64_t objectId(void* object);
+void* objectById(uint64_t id);
+
 // -- vectors and scalars (float arithmetic) ---------------------------------
 Vect cpvadd(Vect a, Vect b);
 Vect cpvclamp(Vect v, float len);

@@ -1121,7 +1121,8 @@ def classes_named(cd: ClassDef) -> list[str]:
     for fn in cd.members + cd.statics + cd.extends:
         if fn.body:
             out += [c for c in ([fn.body.self_type] if fn.body.self_type else [])]
-            out += [t[:-1] for t in (p.type for p in fn.body.params) if t.endswith("*") and "<" not in t]
+            out += [t[:-1] for t in (p.type for p in fn.body.params)
+                    if t.endswith("*") and "<" not in t and t not in SCALARS]
     for prop in cd.properties:
         out.append(prop.getter.self_type)
     return [c for c in out if c]

@@ -224,6 +224,7 @@ SCALARS = {
     "cpShape*": ("cpShape*", "toCpShape"),
     "cpShapeOrNone*": ("cpShape*", "toCpShapeOrNone"),
     "cpSpace*": ("cpSpace*", "toCpSpace"),
+    "cpSpaceOrNone*": ("cpSpace*", "toCpSpaceOrNone"),
     "cpConstraint*": ("cpConstraint*", "toCpConstraint"),
     "cpArbiter*": ("cpArbiter*", "toCpArbiter"),
     # In the cp classes physics objects are paired script objects of their

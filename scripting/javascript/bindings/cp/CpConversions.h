@@ -62,6 +62,12 @@ JSB_RETURN_CONVENTION inline bool toCpShapeOrNone(JSContext* cx, JS::HandleValue
     *out = static_cast<cpShape*>(p);
     return ok;
 }
+JSB_RETURN_CONVENTION inline bool toCpSpaceOrNone(JSContext* cx, JS::HandleValue v, cpSpace** out) {
+    void* p = nullptr;
+    bool ok = toCpHandle(cx, v, cp61::Kind::Space, true, &p);
+    *out = static_cast<cpSpace*>(p);
+    return ok;
+}
 // A query that finds nothing gives null, not 0.
 JSB_RETURN_CONVENTION inline bool fromCpShapeOrNull(JSContext* cx, cpShape* value, JS::MutableHandleValue rval) {
     if (!value) {
