@@ -57,6 +57,32 @@ An object block names a plain object rows are defined on:
     function <name> <length> <attrs> body=<function> [body options] [: (<params>)]
     function <name> <length> <attrs> [opt=val ...] : <signatures>
 
+A handle class block makes a script class whose objects stand for objects
+of a C library by a pairing record and the handle table (the physics
+classes), not by the engine's pairing:
+
+    hclass <namespace>.<Name>         made on the namespace object (created
+                                      when missing), in the order's @ place
+    kind Body                         the handle kind (cp61::Kind::Body;
+                                      Any for a root taking every kind)
+    ctype cpBody                      the C type `this` stands for
+    parent <namespace>.<Name> | -     the script parent, made earlier
+    finalizer free | keep | space     an owned object is freed | never |
+                                      its space members go first
+    constructor abstract              "No constructor" (with arguments
+                                      "Invalid number of arguments")
+    constructor : native(type, ...) -> <result>
+                                      the object is made first, then the
+                                      arguments converted, then paired owned
+    constructor body=<function> [body options]
+    member <name> <length> : native(type, ...) -> <result>
+                                      native(self, arguments...)
+    member <name> <length> body=<function> [body options] [: (<params>)]
+                                      the body receives self after args
+
+Members check the count ("Invalid number of arguments"), then `this`
+(jsb::cpThis: a live cp object of the kind), then convert every argument.
+
 A generated function row calls a free function (qualified names allowed:
 jsb_gl::glUniformMatrix2fv) with the converted arguments. An object block
 is defined by the group's extension registration, or by its registration
