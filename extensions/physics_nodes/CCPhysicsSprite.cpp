@@ -99,6 +99,9 @@ CCAffineTransform CCPhysicsSprite::nodeToParentTransform() {
         s = rot.y;
     }
     cp61::Vect p = cp61::cpBodyGetPos(body);
+    // Kept as the node's own position too, so that a sprite whose body is
+    // freed stays where it was last drawn.
+    m_obPosition = CCPoint(p.x, p.y);
     float ax = m_obAnchorPointInPoints.x;
     float ay = m_obAnchorPointInPoints.y;
     float x = p.x - c * ax * m_fScaleX + s * ay * m_fScaleY;

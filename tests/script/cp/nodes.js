@@ -7,6 +7,15 @@
 var viewReady = openView(64, 64);
 var v0 = {x: 0, y: 0};
 
+// Shows the scene, the first one run, later ones replacing it at once.
+function show(scene) {
+  var director = cc.Director.getInstance();
+  director.setDisplayStats(false);
+  director.setProjection(0);
+  if (director.getRunningScene()) director.replaceScene(scene);
+  else director.runWithScene(scene);
+}
+
 function px(x, y) { var p = framePixel(x, y); return [p.r, p.g, p.b]; }
 function near(p, rgb, tolerance, what) {
   for (var i = 0; i < 3; i++) {
@@ -51,6 +60,28 @@ test('a sprite follows its body; without one, or once it is freed, it is a sprit
   assertEq(sprite.getPosition().y, 30, 'and the sprite keeps the last position');
   sprite.setPosition(1, 2);
   assertEq(sprite.getPosition().x, 1);
+});
+
+test('a sprite in a frame follows its body and, once the body is freed, stays where it was', function () {
+  assert(viewReady, 'a headless GL view');
+  var scene = cc.Scene.create();
+  var sprite = cc.PhysicsSprite.create('../cc/res/quad.png');
+  var body = cp.bodyNew(1, 1);
+  cp.bodySetPos(body, {x: 20, y: 24});
+  sprite._setCPBody(body);
+  scene.addChild(sprite);
+  show(scene);
+  runFrames(1);
+  var drawn = px(20, 24);
+  assert(drawn.some(function (c) { return c > 0; }), 'the sprite is drawn at its body');
+  cp.bodySetPos(body, {x: 44, y: 40});
+  runFrames(1);
+  near(px(20, 24), [0, 0, 0], 10, 'it left the old place');
+  near(px(44, 40), drawn, 10, 'and is drawn where the body went');
+  cp.bodyFree(body);
+  runFrames(1);
+  near(px(44, 40), drawn, 10, 'a freed body: the sprite stays at its last position');
+  assertEq(sprite.getCPBody(), 0);
 });
 
 test('creators and handles fail as script errors', function () {
@@ -107,10 +138,7 @@ test('the debug node draws the space by body state, joints green, nothing withou
   var scene = cc.Scene.create();
   var node = cc.PhysicsDebugNode._create(space);
   scene.addChild(node);
-  var director = cc.Director.getInstance();
-  director.setDisplayStats(false);
-  director.setProjection(0);
-  director.runWithScene(scene);
+  show(scene);
   runFrames(2);
   // Each colour at alpha 0.5 over the black clear colour: the channel
   // times 0.5 (tolerance 12 for the blend's rounding and edge coverage),
