@@ -2,6 +2,7 @@
 // beside the message the script receives, a collision callback that throws
 // (logged, kept aside, thrown by the step), and handles and user data
 // across collections that move every object.
+#include "CpHandlers.h"
 #include "ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,23 @@ TEST_F(PhysicsFunctionsTest, UserDataAndHandlersSurviveMovingCollections) {
     EXPECT_EQ(outcome("cp.spaceStep(space, 1 / 60)"), "ok");
     run("cp.spaceFree(space); cp.bodyFree(body)");
     EXPECT_EQ(outcome("cp.bodyGetUserData(body)"), "Error processing arguments");
+}
+
+TEST_F(PhysicsFunctionsTest, AReplacedOrRemovedHandlerLetsItsFunctionsGo) {
+    // The records are what roots a handler's functions: one per space and
+    // pair, gone when replaced, removed or when the space goes.
+    size_t before = jsb_cp_handlerCount();
+    run("var a = cp.spaceNew(), b = cp.spaceNew();"
+        "cp.spaceAddCollisionHandler(a, 1, 2, function () {}, null, null, null);"
+        "cp.spaceAddCollisionHandler(a, 2, 1, function () {}, null, null, null);"
+        "cp.spaceAddCollisionHandler(b, 1, 2, function () {}, null, null, null);");
+    EXPECT_EQ(jsb_cp_handlerCount(), before + 2) << "(2, 1) replaced (1, 2) in a; b has its own";
+    run("cp.spaceRemoveCollisionHandler(a, 2, 1)");
+    EXPECT_EQ(jsb_cp_handlerCount(), before + 1);
+    run("cp.spaceFree(b)");
+    EXPECT_EQ(jsb_cp_handlerCount(), before);
+    moveEverything();
+    run("cp.spaceFree(a)");
 }
 
 } // namespace

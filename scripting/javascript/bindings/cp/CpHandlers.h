@@ -17,3 +17,5 @@ JS::Value jsb_cp_userData(cpBody* body);
 JSB_RETURN_CONVENTION bool jsb_cp_setUserData(JSContext* cx, cpBody* body, JS::HandleValue value, const char* function);
 // Traces the handlers an owned space's object keeps (the method form's).
 void jsb_cp_traceSpaceHandlers(JSTracer* trc, cpSpace* space);
+// How many handler records live (each roots its functions); for tests.
+size_t jsb_cp_handlerCount();

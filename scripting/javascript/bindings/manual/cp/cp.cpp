@@ -281,6 +281,8 @@ void jsb_cp_traceSpaceHandlers(JSTracer* trc, cpSpace* space) {
     }
 }
 
+size_t jsb_cp_handlerCount() { return handlerRegistry().size(); }
+
 void jsb_cp_registered(JSContext*, JS::HandleObject) {
     cp61::setFreedHook(objectFreed);
     cp61::setSpaceGoneHook(spaceGone);
