@@ -11,10 +11,11 @@ a dispatch kind is written once, in the helpers and here.
 from __future__ import annotations
 
 import dataclasses
+import re
 
 from tables import (ANY_PAIRED, BUFFERS, CALL_CASTS, CONTAINER_RE, GENERATED_ATTRS, IGNORED, INOUT, OUT_LOCALS,
-                    RESULTS, SCALARS, UNSUPPLIED, Body, ClassDef, Function, ObjectDef, Pending, Property, Signature,
-                    TableError, Types)
+                    RESULTS, SCALARS, UNSUPPLIED, Body, ClassDef, Function, HandleClassDef, ObjectDef, Pending,
+                    Property, Signature, TableError, Types)
 
 
 class Context:
@@ -775,6 +776,161 @@ class ObjectEmitter(ClassEmitter):
         return self.out
 
 
+class HandleClassEmitter(ClassEmitter):
+    """A handle class: a JSClass whose objects carry a pairing record (flag
+    0 owned, 1 borrowed) of one handle kind; its constructor (abstract,
+    generated or a body), finalizer and methods. A method takes `this`'s
+    object by its record (a record of another kind, or of an object freed
+    elsewhere, fails) and passes it first to the free function of its row;
+    bodies receive it as self. The support (jsb::cpThis, ...) is the
+    group's (CpClasses.h)."""
+
+    def __init__(self, ctx: Context, hd: HandleClassDef):
+        super().__init__(ctx, None)
+        self.hd = hd
+        self.ident = re.sub(r"[^A-Za-z0-9_]", "_", hd.path)
+
+    def shown(self, fn: Function) -> str:
+        return f"{self.hd.path}.prototype.{fn.name}"
+
+    def call_target(self, fn: Function) -> str:
+        return ""
+
+    def call_args(self, sig: Signature) -> str:
+        return ", ".join(["self"] + self.passed_args(sig))
+
+    def wrapper_name(self, fn: Function, sig: Signature | None = None) -> str:
+        key = (fn.static, fn.name)
+        if key not in self.names:
+            self.names[key] = f"JSB_cp{self.hd.script}_{fn.name}"
+        return self.names[key]
+
+    def emit_this(self, fname: str, fn: Function) -> None:
+        self.w(f"    {self.hd.ctype}* self = nullptr;")
+        self.w(f'    if (!jsb::cpThis(cx, args, cp61::Kind::{self.hd.kind}, "{fname}", '
+               f"reinterpret_cast<void**>(&self))) {{")
+        self.w("        return false;")
+        self.w("    }")
+
+    def emit_body_member(self, fn: Function) -> str:
+        """A body row: count, `this`, conversions, then the body with self."""
+        body = fn.body
+        fname = body.function
+        wname = f"JSB_cp{self.hd.script}_{fn.name}"
+        self.w(f"// {self.shown(fn)}: body {fname}")
+        self.w(f"bool {wname}(JSContext* cx, unsigned argc, JS::Value* vp) {{")
+        self.w("    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);")
+        self.w("    args.rval().setUndefined();")
+        test = count_test(body)
+        if test:
+            self.w(f"    if ({test}) {{")
+            self.w(f"        {count_error_call(body, fname, fn.name)}")
+            self.w("    }")
+        self.w(f"    {self.hd.ctype}* self = nullptr;")
+        self.w(f'    if (!jsb::cpThis(cx, args, cp61::Kind::{self.hd.kind}, "{fname}", '
+               f"reinterpret_cast<void**>(&self))) {{")
+        self.w("        return false;")
+        self.w("    }")
+        call = ["cx", "args", "self"]
+        if body.params:
+            self.casts = {}
+            self.w("    bool ok = true;")
+            pseudo = Function(fn.name, 0, False, "single", [])
+            for i, p in enumerate(body.params):
+                self.emit_param(i, p, fname, pseudo, sequential=False, indent="    ")
+            message = cstring(body.conversion_error) if body.conversion_error else "jsb::kErrorProcessing"
+            self.w("    if (!ok) {")
+            self.w(f"        {self.fail(fname, message)}")
+            self.w("    }")
+            for i, p in enumerate(body.params):
+                call.append(self.casts.get(i, f"arg{i}"))
+        self.w(f"    return {fname}({', '.join(call)});")
+        self.w("}")
+        self.w()
+        return wname
+
+    def emit_constructor(self) -> str:
+        hd = self.hd
+        name = f"JSB_cp{hd.script}_constructor"
+        fn = hd.constructor
+        if fn is not None and fn.body:
+            return self.emit_body_wrapper(fn.body, hd.script, name, f"new {hd.path}")
+        self.w(f"// new {hd.path}")
+        self.w(f"bool {name}(JSContext* cx, unsigned argc, JS::Value* vp) {{")
+        if fn is None:
+            self.w("    if (argc != 0) {")
+            self.w(f"        {self.fail(name, 'jsb::kInvalidCount')}")
+            self.w("    }")
+            self.w(f'    {self.fail(name, cstring("No constructor"))}')
+            self.w("}")
+            self.w()
+            return name
+        sig = fn.signatures[0]
+        n = len(sig.params)
+        self.casts = {}
+        self.writebacks = []
+        self.w("    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);")
+        self.w(f"    if (argc != {n}) {{")
+        self.w(f"        {self.fail(name, 'jsb::kInvalidCount')}")
+        self.w("    }")
+        self.w("    // Made before any argument is looked at; left unpaired when one fails.")
+        self.w(f'    JS::RootedObject obj(cx, jsb::newCpObject(cx, "{hd.path}"));')
+        self.w("    if (!obj) {")
+        self.w("        return false;")
+        self.w("    }")
+        if n:
+            self.w("    bool ok = true;")
+            for i, p in enumerate(sig.params):
+                self.emit_param(i, p, name, fn, sequential=False, indent="    ")
+            self.w("    if (!ok) {")
+            self.w(f"        {self.fail(name, 'jsb::kErrorProcessing')}")
+            self.w("    }")
+        self.w(f"    void* made = {sig.native}({', '.join(self.passed_args(sig))});")
+        self.w("    jsb::pairCpObject(obj, made, 0);")
+        self.w("    args.rval().setObject(*obj);")
+        self.w("    return true;")
+        self.w("}")
+        self.w()
+        return name
+
+    def emit(self) -> list[str]:
+        hd = self.hd
+        wrappers = []
+        for fn in hd.functions:
+            if fn.body:
+                wrappers.append((fn, self.emit_body_member(fn)))
+            else:
+                wrappers.append((fn, self.emit_function(fn)))
+        ctor = self.emit_constructor()
+        fin = f"JSB_cp{hd.script}_finalize"
+        self.w(f"static void {fin}(JS::GCContext*, JSObject* obj) {{")
+        self.w(f"    jsb::finalizeCpObject(obj, cp61::Kind::{hd.kind}, jsb::CpFinalizer::{hd.finalizer.capitalize()});")
+        self.w("}")
+        trace = "nullptr"
+        if hd.finalizer == "space":
+            # An owned space's handlers are traced through its object, so a
+            # handler that refers to its space does not keep it alive.
+            trace = f"JSB_cp{hd.script}_trace"
+            self.w(f"static void {trace}(JSTracer* trc, JSObject* obj) {{ jsb::traceCpSpace(trc, obj); }}")
+        self.w(f"static const JSClassOps {self.ident}_ops = {{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "
+               f"{fin}, nullptr, nullptr, {trace}}};")
+        self.w(f'static const JSClass {self.ident}_class = {{"{hd.script}", JSB_C_CLASS_FLAGS, &{self.ident}_ops, '
+               "nullptr, nullptr, nullptr};")
+        self.w()
+        self.w(f"void {object_function(self.ctx, hd)}(JSContext* cx, JS::HandleObject global) {{")
+        self.w("    static const JSFunctionSpec funcs[] = {")
+        for fn, w in wrappers:
+            self.w(f'        JS_FN("{fn.name}", JSB_NATIVE({w}), {fn.length}, JSPROP_ENUMERATE | JSPROP_PERMANENT),')
+        self.w("        JS_FS_END,")
+        self.w("    };")
+        parent = f'"{hd.parent}"' if hd.parent else "nullptr"
+        self.w(f'    jsb::defineCpClass(cx, global, "{hd.path}", &{self.ident}_class, JSB_NATIVE({ctor}), {parent}, '
+               f"funcs, cp61::Kind::{hd.kind});")
+        self.w("}")
+        self.w()
+        return self.out
+
+
 def headers_for(ctx: Context, classes: list[ClassDef]) -> list[str]:
     """The native headers a generated file includes, in a stable order."""
     wanted: list[str] = []
@@ -843,6 +999,8 @@ def emit_file(ctx: Context, blocks: list, table_rel: str, header_name: str, grou
     for block in blocks:
         if isinstance(block, ClassDef):
             lines.extend(ClassEmitter(ctx, block).emit())
+        elif isinstance(block, HandleClassDef):
+            lines.extend(HandleClassEmitter(ctx, block).emit())
         else:
             lines.extend(ObjectEmitter(ctx, block).emit())
     return "\n".join(lines) + "\n"
@@ -854,12 +1012,14 @@ def body_declarations(ctx: Context, blocks: list) -> list[str]:
     seen: dict[str, str] = {}
     order: list[str] = []
 
-    def add(body: Body, where: str) -> None:
+    def add(body: Body, where: str, handle_self: str | None = None) -> None:
         if not ctx.body_exists(body):
             return
         params = ["JSContext* cx", "JS::CallArgs& args"]
         if body.self_type:
             params.append(f"{ctx.cxx(body.self_type)}* self")
+        if handle_self:
+            params.append(f"{handle_self}* self")
         params += [f"{ctx.body_param_type(p.type)} arg{i}" for i, p in enumerate(body.params)]
         decl = f"bool {body.function}({', '.join(params)});"
         if body.pre:
@@ -898,9 +1058,12 @@ def body_declarations(ctx: Context, blocks: list) -> list[str]:
                 if prop.setter:
                     add(prop.setter, f"{block.source}:{prop.line}")
         else:
+            handle_self = block.ctype if isinstance(block, HandleClassDef) else None
+            if handle_self and block.constructor and block.constructor.body:
+                add(block.constructor.body, block.source)
             for fn in block.functions:
                 if fn.body:
-                    add(fn.body, f"{block.source}:{fn.line}")
+                    add(fn.body, f"{block.source}:{fn.line}", handle_self)
                 elif fn.guard:
                     for sig in fn.signatures:
                         add_guard(block, fn, sig)
@@ -958,7 +1121,8 @@ def classes_named(cd: ClassDef) -> list[str]:
     for fn in cd.members + cd.statics + cd.extends:
         if fn.body:
             out += [c for c in ([fn.body.self_type] if fn.body.self_type else [])]
-            out += [t[:-1] for t in (p.type for p in fn.body.params) if t.endswith("*") and "<" not in t]
+            out += [t[:-1] for t in (p.type for p in fn.body.params)
+                    if t.endswith("*") and "<" not in t and t not in SCALARS]
     for prop in cd.properties:
         out.append(prop.getter.self_type)
     return [c for c in out if c]
@@ -1133,6 +1297,13 @@ def manifest_extends(surface: Surface, ctx: Context, cd: ClassDef) -> None:
 
 
 def manifest_object(surface: Surface, ctx: Context, od: ObjectDef) -> None:
+    if isinstance(od, HandleClassDef):
+        # Made on its namespace object, enumerable and read-only (3); the
+        # constructor's declared length is 0.
+        surface.head(od.path, f"{od.path} class 0 attrs=3")
+        for fn in od.functions:
+            surface.line(od.path, "proto", fn.name, f"{od.path}.{fn.name} method {fn.length} attrs={GENERATED_ATTRS}")
+        return
     if od.path != "global" and od.create != "no":
         surface.head(od.path, f"{od.path} object attrs=1")
     for fn in od.functions:

@@ -57,6 +57,32 @@ An object block names a plain object rows are defined on:
     function <name> <length> <attrs> body=<function> [body options] [: (<params>)]
     function <name> <length> <attrs> [opt=val ...] : <signatures>
 
+A handle class block makes a script class whose objects stand for objects
+of a C library by a pairing record and the handle table (the physics
+classes), not by the engine's pairing:
+
+    hclass <namespace>.<Name>         made on the namespace object (created
+                                      when missing), in the order's @ place
+    kind Body                         the handle kind (cp61::Kind::Body;
+                                      Any for a root taking every kind)
+    ctype cpBody                      the C type `this` stands for
+    parent <namespace>.<Name> | -     the script parent, made earlier
+    finalizer free | keep | space     an owned object is freed | never |
+                                      its space members go first
+    constructor abstract              "No constructor" (with arguments
+                                      "Invalid number of arguments")
+    constructor : native(type, ...) -> <result>
+                                      the object is made first, then the
+                                      arguments converted, then paired owned
+    constructor body=<function> [body options]
+    member <name> <length> : native(type, ...) -> <result>
+                                      native(self, arguments...)
+    member <name> <length> body=<function> [body options] [: (<params>)]
+                                      the body receives self after args
+
+Members check the count ("Invalid number of arguments"), then `this`
+(jsb::cpThis: a live cp object of the kind), then convert every argument.
+
 A generated function row calls a free function (qualified names allowed:
 jsb_gl::glUniformMatrix2fv) with the converted arguments. An object block
 is defined by the group's extension registration, or by its registration
@@ -208,6 +234,32 @@ SCALARS = {
     "GLstring": ("const char*", "toCharPtr"),
     "GLprintedstring": ("const char*", "toPrintedCharPtr"),
     "GLoffset": ("int32_t", "toInt32"),
+    # The cp words: float (any number, NaN kept, rounded to single
+    # precision), int (signed, saturating, NaN refused), tag (the int's bits
+    # as unsigned), uint32 (unsigned, saturating), a vector {x, y} and a box
+    # {l, b, r, t}; physics objects are handles of their kind (0 refused,
+    # except where none is a value of the call).
+    "cpFloat": ("float", "toFloat"),
+    "cpInt": ("int32_t", "toInt32"),
+    "cpTag": ("uint32_t", "toCpTag"),
+    "cpUint32": ("uint32_t", "toUint32"),
+    "cpVect": ("cp61::Vect", "toCpVect"),
+    "cpBB": ("cp61::BB", "toCpBB"),
+    "cpBody*": ("cpBody*", "toCpBody"),
+    "cpBodyOrNone*": ("cpBody*", "toCpBodyOrNone"),
+    "cpShape*": ("cpShape*", "toCpShape"),
+    "cpShapeOrNone*": ("cpShape*", "toCpShapeOrNone"),
+    "cpSpace*": ("cpSpace*", "toCpSpace"),
+    "cpSpaceOrNone*": ("cpSpace*", "toCpSpaceOrNone"),
+    "cpConstraint*": ("cpConstraint*", "toCpConstraint"),
+    "cpArbiter*": ("cpArbiter*", "toCpArbiter"),
+    # In the cp classes physics objects are paired script objects of their
+    # kind (a subclass counts); OrNone takes null or undefined for none.
+    "cpBodyObj": ("cpBody*", "toCpBodyObject"),
+    "cpBodyObjOrNone": ("cpBody*", "toCpBodyObjectOrNone"),
+    "cpShapeObj": ("cpShape*", "toCpShapeObject"),
+    "cpShapeObjOrNone": ("cpShape*", "toCpShapeObjectOrNone"),
+    "cpConstraintObj": ("cpConstraint*", "toCpConstraintObject"),
 }
 
 # How a converted scalar reaches the native when not as itself ({0}: the local).
@@ -284,6 +336,24 @@ RESULTS = {
     "GLuint": "fromUint32",
     "GLenum": "fromUint32",
     "GLboolean": "fromUint32",
+    # cp results: floats widened, library booleans as integers, unsigned
+    # numbers, new {x, y} and {l, b, r, t} objects, handles (0 for none; a
+    # shape or null for a query).
+    "cpFloat": "fromFloat",
+    "cpInt": "fromInt32",
+    "cpUint": "fromUint32",
+    "cpVect": "fromCpVect",
+    "cpBB": "fromCpBB",
+    "cpBody*": "fromCpBody",
+    "cpShape*": "fromCpShape",
+    "cpShapeOrNull*": "fromCpShapeOrNull",
+    "cpSpace*": "fromCpSpace",
+    "cpConstraint*": "fromCpConstraint",
+    # The script object of a physics object: the paired one, else a new
+    # borrowed one of the named class; null for none.
+    "cpBodyObj": "fromCpBodyObject",
+    "cpShapeObj": "fromCpShapeObject",
+    "cpSpaceObj": "fromCpSpaceObject",
 }
 
 FORMS = ("single", "overload", "optional")
@@ -411,6 +481,27 @@ class ObjectDef:
     @property
     def ident(self) -> str:
         return re.sub(r"[^A-Za-z0-9_]", "_", self.path)
+
+
+@dataclasses.dataclass
+class HandleClassDef(ObjectDef):
+    """A script class whose objects stand for C-library objects (physics
+    bodies, spaces, ...) by a pairing record and the handle table, not by
+    the engine's pairing of reference-counted natives. Its path is
+    <namespace>.<Name>; the group's registration makes it in its order."""
+    kind: str = ""  # the handle kind of its objects (cp61::Kind::<kind>)
+    ctype: str = ""  # the C type `this` stands for
+    parent: str | None = None  # path of the script parent class
+    finalizer: str = "free"  # free (an owned object) | keep (never) | space (members first)
+    constructor: Function | None = None  # None: abstract ("No constructor")
+
+    @property
+    def script(self) -> str:
+        return self.path.rsplit(".", 1)[1]
+
+    @property
+    def namespace(self) -> str:
+        return self.path.rsplit(".", 1)[0]
 
 
 @dataclasses.dataclass
@@ -649,7 +740,9 @@ def _parse_body(opts: dict[str, str], rest: str, where: str, default_self: str |
         hi = None if m.group(2) else (int(m.group(3)) if m.group(3) else lo)
         if hi is not None and hi < lo:
             raise TableError(f"{where}: args range is empty")
-    if params and (lo > len(params) or (hi is not None and hi < len(params)) or lo < len(params)):
+    # A body may take more arguments than the prologue converts (it reads
+    # the rest itself), never fewer.
+    if params and (lo < len(params) or (hi is not None and hi < len(params))):
         raise TableError(f"{where}: the converted parameters must all be given (args {spec})")
     order = opts.get("order", "self")
     if order not in ("self", "count"):
@@ -776,6 +869,14 @@ def parse_table(path: str) -> list[ClassDef | ObjectDef]:
         if cur["kind"] == "object":
             blocks.append(ObjectDef(cur["path"], cur.get("create", "no"), cur["functions"], path, cur.get("prefix")))
             return
+        if cur["kind"] == "hclass":
+            for key in ("kind_name", "ctype"):
+                if key not in cur:
+                    raise TableError(f"{path}: hclass {cur['path']} needs {key}")
+            blocks.append(HandleClassDef(cur["path"], "no", cur["functions"], path, None, cur["kind_name"],
+                                         cur["ctype"], cur.get("parent"), cur.get("finalizer", "free"),
+                                         cur.get("constructor")))
+            return
         native = cur["native"]
         ctor_kind = cur.get("constructor", "own")
         ctor_body = None
@@ -840,8 +941,33 @@ def parse_table(path: str) -> list[ClassDef | ObjectDef]:
                     raise TableError(f"{where}: object takes one path")
                 cur = {"kind": "object", "path": words[1], "functions": []}
                 continue
+            if key == "hclass":
+                finish()
+                if len(words) != 2 or "." not in words[1]:
+                    raise TableError(f"{where}: hclass takes one path <namespace>.<Name>")
+                cur = {"kind": "hclass", "path": words[1], "functions": []}
+                continue
             if cur is None:
                 raise TableError(f"{where}: {key} outside a class or object block")
+            if cur["kind"] == "hclass":
+                if key in ("kind", "ctype") and len(words) == 2:
+                    cur["kind_name" if key == "kind" else key] = words[1]
+                elif key == "parent" and len(words) == 2:
+                    cur["parent"] = None if words[1] == "-" else words[1]
+                elif key == "finalizer" and len(words) == 2 and words[1] in ("free", "keep", "space"):
+                    cur["finalizer"] = words[1]
+                elif key == "constructor" and words[1:] == ["abstract"]:
+                    cur["constructor"] = None
+                elif key == "constructor":
+                    cur["constructor"] = _parse_function(["constructor", cur["path"].rsplit(".", 1)[1], "0"] + words[1:],
+                                                         rest, True, where, n, None, "log", GENERATED_ATTRS,
+                                                         "object", "invalid")
+                elif key == "member":
+                    cur["functions"].append(_parse_function(words, rest, False, where, n, None, "log",
+                                                            GENERATED_ATTRS, "object", "invalid"))
+                else:
+                    raise TableError(f"{where}: unknown key {key!r} in an hclass block")
+                continue
             if cur["kind"] == "object":
                 if key == "create" and len(words) == 2 and words[1] in ("no", "missing", "always"):
                     cur["create"] = words[1]

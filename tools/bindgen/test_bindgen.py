@@ -1120,5 +1120,67 @@ class CheckedInTablesTest(unittest.TestCase):
                              "--update-manifest scripting/javascript/bindings/tables/manifest.txt")
 
 
+class HandleClassTest(unittest.TestCase):
+    """Handle classes: the class made on its namespace with its parent, a
+    method taking `this` by its record of the kind and passing it first, a
+    generated constructor that makes its object before converting, an
+    abstract one, and body rows receiving self."""
+
+    TABLE = """
+    hclass cp.Thing
+    kind Body
+    ctype cpBody
+    parent -
+    constructor : cp61::makeThing(cpFloat) -> cpBody*
+    member getMass 0 : cp61::thingMass() -> cpFloat
+    member push 2 : cp61::thingPush(cpVect, cpBodyObj) -> void
+    member hook 1 body=jsb_thing_hook args=1 counterr=invalid : (cpFloat)
+
+    hclass cp.Idea
+    kind Shape
+    ctype cpShape
+    parent cp.Thing
+    finalizer keep
+    constructor abstract
+    """
+
+    def generated(self):
+        ws = Workspace({"Thing.tbl": self.TABLE}, "registration register_cc cc\n@cp.Thing\n@cp.Idea\n")
+        self.addCleanup(ws.tmp.cleanup)
+        return ws.generate()
+
+    def test_methods_take_this_by_kind_and_pass_it_first(self):
+        out = self.generated()["jsb_cc_Thing.cpp"]
+        self.assertIn('jsb::cpThis(cx, args, cp61::Kind::Body, "JSB_cpThing_getMass"', out)
+        self.assertIn("cp61::thingMass(self)", out)
+        self.assertIn("cp61::thingPush(self, arg0, arg1)", out)
+        self.assertIn("jsb::toCpBodyObject(cx, args[1], &arg1)", out)
+        self.assertLess(out.index("if (argc != 2)"), out.index("jsb::toCpVect(cx, args[0]"))
+
+    def test_constructors_and_finalizers(self):
+        out = self.generated()["jsb_cc_Thing.cpp"]
+        ctor = out[out.index("bool JSB_cpThing_constructor"):]
+        self.assertLess(ctor.index("jsb::newCpObject"), ctor.index("jsb::toFloat"))
+        self.assertIn("jsb::pairCpObject(obj, made, 0)", ctor)
+        idea = out[out.index("bool JSB_cpIdea_constructor"):]
+        self.assertIn('"No constructor"', idea[:idea.index("\n}\n")])
+        self.assertIn("jsb::CpFinalizer::Keep", out)
+        self.assertIn('jsb::defineCpClass(cx, global, "cp.Idea", &cp_Idea_class, JSB_NATIVE(JSB_cpIdea_constructor), '
+                      '"cp.Thing"', out)
+
+    def test_bodies_receive_self_and_the_manifest_lists_the_class(self):
+        files = self.generated()
+        self.assertIn("bool jsb_thing_hook(JSContext* cx, JS::CallArgs& args, cpBody* self, float arg0);",
+                      files["jsb_cc.h"])
+        self.assertIn("cp.Thing class 0 attrs=3", files["manifest.txt"])
+        self.assertIn("cp.Thing.push method 2 attrs=5", files["manifest.txt"])
+
+    def test_a_block_without_its_kind_is_refused(self):
+        ws = Workspace({"Thing.tbl": "hclass cp.Thing\nctype cpBody\n"}, "registration register_cc cc\n@cp.Thing\n")
+        self.addCleanup(ws.tmp.cleanup)
+        with self.assertRaisesRegex(tables.TableError, "needs kind_name"):
+            ws.generate()
+
+
 if __name__ == "__main__":
     unittest.main()

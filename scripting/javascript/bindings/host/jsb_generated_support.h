@@ -150,6 +150,8 @@ template <class T> JSB_RETURN_CONVENTION bool thisNative(JSContext* cx, const JS
 // The `this` object of a body, whose native `this` the wrapper has checked
 // (an object with a native, so never a primitive).
 inline JSObject* thisObject(const JS::CallArgs& args) { return &args.thisv().toObject(); }
+// The call's `this` as given, for a body that records it to call back with.
+inline JS::Value thisValue(const JS::CallArgs& args) { return args.thisv(); }
 
 // An object argument: a non-object (null and undefined included) clears ok
 // and yields true; an object without a native of class T yields false (the

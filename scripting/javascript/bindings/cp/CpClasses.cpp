@@ -1,0 +1,242 @@
+// The cp classes' pairing (CpClasses.h).
+#include "CpClasses.h"
+
+#include "CpConversions.h"
+#include "CpHandlers.h"
+#include "js_bindings_config.h"
+#include "js_proxy.h"
+#include "jsb_c_proxy.h"
+#include "jsb_entry.h"
+
+#include <js/Object.h>
+#include <jsapi.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace jsb {
+namespace {
+
+constexpr uint32_t kBorrowed = 1;
+constexpr uint32_t kFreedElsewhere = 2;
+
+struct CpClassInfo {
+    const JSClass* jsclass = nullptr;
+    cp61::Kind kind = cp61::Kind::Any;
+};
+
+// Prototypes of the current global's classes, traced.
+struct CpPrototypes final : JSBTraced {
+    std::map<std::string, JS::Heap<JSObject*>> byPath;
+    void trace(JSTracer* trc) override {
+        for (auto& [path, proto] : byPath) {
+            JS::TraceEdge(trc, &proto, "cp prototype");
+        }
+    }
+};
+CpPrototypes& prototypes() {
+    static CpPrototypes p;
+    return p;
+}
+std::map<std::string, CpClassInfo>& classesByPath() {
+    static std::map<std::string, CpClassInfo> m;
+    return m;
+}
+std::map<const JSClass*, cp61::Kind>& kindByClass() {
+    static std::map<const JSClass*, cp61::Kind> m;
+    return m;
+}
+
+struct MemberRoot final : JSBTraced {
+    cpSpace* space = nullptr;
+    JS::Heap<JSObject*> object;
+    void trace(JSTracer* trc) override { JS::TraceEdge(trc, &object, "cp space member"); }
+};
+std::map<void*, std::unique_ptr<MemberRoot>>& memberRoots() {
+    static std::map<void*, std::unique_ptr<MemberRoot>> m;
+    return m;
+}
+
+uint32_t kindBits(cp61::Kind kind) { return (static_cast<uint32_t>(kind) - 100) << 8; }
+
+} // namespace
+
+void defineCpClass(JSContext* cx, JS::HandleObject global, const char* path, const JSClass* jsclass, JSNative ctor,
+                   const char* parentPath, const JSFunctionSpec* funcs, cp61::Kind kind) {
+    std::string full(path);
+    std::string ns = full.substr(0, full.rfind('.'));
+    std::string name = full.substr(full.rfind('.') + 1);
+    JS::RootedObject target(cx);
+    if (!objectOfGlobal(cx, global, ns.c_str(), ObjectCreation::Missing, &target)) {
+        return;
+    }
+    JS::RootedObject parent(cx);
+    if (parentPath) {
+        auto it = prototypes().byPath.find(parentPath);
+        if (it != prototypes().byPath.end()) {
+            parent = it->second;
+        }
+    }
+    JS::RootedObject proto(cx, JS_InitClass(cx, target, parent, jsclass, ctor, 0, nullptr, funcs, nullptr, nullptr));
+    if (!proto) {
+        return;
+    }
+    prototypes().byPath[full] = proto;
+    classesByPath()[full] = CpClassInfo{jsclass, kind};
+    kindByClass()[jsclass] = kind;
+    JS::RootedValue ctorValue(cx);
+    if (JS_GetProperty(cx, target, name.c_str(), &ctorValue)) {
+        JS_DefineProperty(cx, target, name.c_str(), ctorValue, JSPROP_ENUMERATE | JSPROP_READONLY);
+    }
+}
+
+JSObject* newCpObject(JSContext* cx, const char* path) {
+    auto it = classesByPath().find(path);
+    auto pt = prototypes().byPath.find(path);
+    if (it == classesByPath().end() || pt == prototypes().byPath.end()) {
+        JS_ReportErrorUTF8(cx, "%s", "No constructor");
+        return nullptr;
+    }
+    JS::RootedObject proto(cx, pt->second);
+    return JS_NewObjectWithGivenProto(cx, it->second.jsclass, proto);
+}
+
+jsb_c_proxy_s* cpRecord(JSObject* obj) {
+    if (!obj || !kindByClass().count(JS::GetClass(obj))) {
+        return nullptr;
+    }
+    return jsb_get_c_proxy_for_jsobject(obj);
+}
+
+cp61::Kind cpRecordKind(const jsb_c_proxy_s* record) {
+    return static_cast<cp61::Kind>(((record->flags >> 8) & 0xFF) + 100);
+}
+
+void pairCpObject(JSObject* obj, void* object, uint32_t flags, cp61::Kind kind) {
+    if (kind == cp61::Kind::Any) {
+        kind = kindByClass()[JS::GetClass(obj)];
+    }
+    jsb_set_jsobject_for_proxy(obj, object);
+    jsb_set_c_proxy_for_jsobject(obj, object, flags | kindBits(kind));
+}
+
+void unpairCpObject(JSObject* obj) {
+    jsb_c_proxy_s* record = cpRecord(obj);
+    if (!record) {
+        return;
+    }
+    if (record->handle && jsb_get_jsobject_for_proxy(record->handle) == obj) {
+        jsb_del_jsobject_for_proxy(record->handle);
+    }
+    jsb_del_c_proxy_for_jsobject(obj);
+}
+
+bool cpThis(JSContext* cx, const JS::CallArgs& args, cp61::Kind kind, const char* function, void** out) {
+    if (!args.thisv().isObject()) {
+        return jsb_raise_check(cx, __FILE__, __LINE__, function, "Invalid jsthis object");
+    }
+    jsb_c_proxy_s* record = cpRecord(&args.thisv().toObject());
+    if (!record || (record->flags & kFreedElsewhere) || !record->handle ||
+        (kind != cp61::Kind::Any && cpRecordKind(record) != kind)) {
+        return jsb_raise_check(cx, __FILE__, __LINE__, function, "Invalid Native Object");
+    }
+    *out = record->handle;
+    return true;
+}
+
+bool toCpObject(JSContext* cx, JS::HandleValue v, cp61::Kind kind, bool noneAllowed, void** out) {
+    *out = nullptr;
+    if (noneAllowed && v.isNullOrUndefined()) {
+        return true;
+    }
+    JS::RootedObject obj(cx);
+    if (v.isNullOrUndefined() || !JS_ValueToObject(cx, v, &obj) || !obj) {
+        return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Error converting jsval to object");
+    }
+    jsb_c_proxy_s* record = cpRecord(obj);
+    if (!record || (record->flags & kFreedElsewhere) || !record->handle || cpRecordKind(record) != kind) {
+        return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Invalid Native Object");
+    }
+    *out = record->handle;
+    return true;
+}
+
+JS::Value cpObjectValue(JSContext* cx, void* object, const char* path) {
+    if (!object) {
+        return JS::NullValue();
+    }
+    if (JSObject* existing = jsb_get_jsobject_for_proxy(object)) {
+        jsb_c_proxy_s* record = cpRecord(existing);
+        if (record && !(record->flags & kFreedElsewhere)) {
+            return JS::ObjectValue(*existing);
+        }
+    }
+    JS::RootedObject obj(cx, newCpObject(cx, path));
+    if (!obj) {
+        return JS::UndefinedValue();
+    }
+    pairCpObject(obj, object, kBorrowed);
+    return JS::ObjectValue(*obj);
+}
+
+void finalizeCpObject(JSObject* obj, cp61::Kind kind, CpFinalizer mode) {
+    jsb_c_proxy_s* record = jsb_get_c_proxy_for_jsobject(obj);
+    if (!record) {
+        return;
+    }
+    void* object = record->handle;
+    bool owned = !(record->flags & kBorrowed) && !(record->flags & kFreedElsewhere);
+    if (object && jsb_get_jsobject_for_proxy(object) == obj) {
+        jsb_del_jsobject_for_proxy(object);
+    }
+    jsb_del_c_proxy_for_jsobject(obj);
+    if (!owned || !object || mode == CpFinalizer::Keep) {
+        return;
+    }
+    if (mode == CpFinalizer::Space) {
+        unrootCpMembers(static_cast<cpSpace*>(object));
+    }
+    cp61::releaseOwned(object, kind);
+}
+
+void traceCpSpace(JSTracer* trc, JSObject* obj) {
+    jsb_c_proxy_s* record = jsb_get_c_proxy_for_jsobject(obj);
+    if (record && record->handle && !(record->flags & (kBorrowed | kFreedElsewhere))) {
+        jsb_cp_traceSpaceHandlers(trc, static_cast<cpSpace*>(record->handle));
+    }
+}
+
+bool cpOwns(JSObject* obj) {
+    jsb_c_proxy_s* record = cpRecord(obj);
+    return record && !(record->flags & (kBorrowed | kFreedElsewhere));
+}
+
+void cpObjectFreed(void* object) {
+    JSObject* obj = jsb_get_jsobject_for_proxy(object);
+    if (jsb_c_proxy_s* record = cpRecord(obj)) {
+        record->flags |= kFreedElsewhere;
+        jsb_del_jsobject_for_proxy(object);
+    }
+    memberRoots().erase(object);
+}
+
+void rootCpMember(JSContext*, cpSpace* space, void* member, JS::HandleObject obj) {
+    auto& slot = memberRoots()[member];
+    if (!slot) {
+        slot = std::make_unique<MemberRoot>();
+    }
+    slot->space = space;
+    slot->object = obj;
+}
+
+void unrootCpMember(void* member) { memberRoots().erase(member); }
+
+void unrootCpMembers(cpSpace* space) {
+    auto& roots = memberRoots();
+    for (auto it = roots.begin(); it != roots.end();) {
+        it = it->second->space == space ? roots.erase(it) : std::next(it);
+    }
+}
+
+} // namespace jsb

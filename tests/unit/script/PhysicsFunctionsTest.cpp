@@ -1,0 +1,95 @@
+// The cp plain functions seen from C++: the log lines a failure writes
+// beside the message the script receives, a collision callback that throws
+// (logged, kept aside, thrown by the step), and handles and user data
+// across collections that move every object.
+#include "CpHandlers.h"
+#include "ScriptTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace engine::test {
+namespace {
+
+class PhysicsFunctionsTest : public ScriptHostTest {
+protected:
+    void SetUp() override {
+        ScriptHostTest::SetUp();
+        registerEngine();
+    }
+};
+
+TEST_F(PhysicsFunctionsTest, FailuresRaiseTheFirstMessageAndLogTheirOwn) {
+    const struct {
+        const char* statement;
+        const char* raised;
+        const char* logged;
+    } cases[] = {
+        {"cp.vadd(null, {x: 1, y: 2})", "Not a valid JS object", "Error processing arguments"},
+        {"cp.areaForPoly([1, 2, 3])", "Array lenght should be even", "Error parsing array"},
+        {"cp.momentForPoly(1, {}, {x: 0, y: 0})", "Object must be an array", "Error parsing args"},
+        {"cp.vadd({x: 1, y: 2})", "Invalid number of arguments", "Function: JSB_cpvadd"},
+        {"cp.pinJointGetDist(cp.simpleMotorNew(cp.bodyNew(1, 1), cp.bodyNew(1, 1), 1))",
+         "Constraint is not a cpPinJoint", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string message;
+        std::string log = captureStdout([&] { message = outcome(c.statement); });
+        EXPECT_EQ(message, c.raised) << c.statement;
+        if (c.logged) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << c.statement << "\n" << log;
+        }
+        EXPECT_FALSE(JS_IsExceptionPending(cx));
+    }
+}
+
+TEST_F(PhysicsFunctionsTest, AThrowingBeginIsLoggedAndTheStepThrowsTheScriptsError) {
+    run("var space = cp.spaceNew(); cp.spaceSetGravity(space, {x: 0, y: -100});"
+        "var ground = cp.segmentShapeNew(cp.spaceGetStaticBody(space), {x: -50, y: 0}, {x: 50, y: 0}, 1);"
+        "cp.shapeSetCollisionType(ground, 1); cp.spaceAddStaticShape(space, ground);"
+        "var body = cp.spaceAddBody(space, cp.bodyNew(1, 10)); cp.bodySetPos(body, {x: 0, y: 5.5});"
+        "var ball = cp.spaceAddShape(space, cp.circleShapeNew(body, 5, {x: 0, y: 0}));"
+        "cp.shapeSetCollisionType(ball, 2); var calls = 0;"
+        "cp.spaceAddCollisionHandler(space, 2, 1, function () { calls++; throw new Error('from begin'); },"
+        "  null, null, null);");
+    std::string message;
+    std::string log = captureStdout([&] { message = outcome("cp.spaceStep(space, 1 / 60)"); });
+    EXPECT_EQ(message, "from begin");
+    EXPECT_NE(log.find("Error calling collision callback: begin"), std::string::npos) << log;
+    EXPECT_EQ(evalNumber("calls"), 1);
+    EXPECT_FALSE(JS_IsExceptionPending(cx));
+    EXPECT_EQ(outcome("cp.spaceStep(space, 1 / 60)"), "ok") << "nothing stays kept for the next step";
+    run("cp.spaceFree(space)");
+}
+
+TEST_F(PhysicsFunctionsTest, UserDataAndHandlersSurviveMovingCollections) {
+    run("var space = cp.spaceNew(); var body = cp.spaceAddBody(space, cp.bodyNew(1, 1));"
+        "cp.bodySetUserData(body, {name: 'kept'});"
+        "var hits = 0; cp.spaceAddCollisionHandler(space, 1, 1, null, null, null, function () { hits++; });");
+    moveEverything();
+    moveEverything();
+    EXPECT_EQ(evalString("cp.bodyGetUserData(body).name"), "kept");
+    EXPECT_TRUE(evalBool("cp.bodyGetUserData(body) === cp.bodyGetUserData(body)"));
+    EXPECT_EQ(outcome("cp.spaceStep(space, 1 / 60)"), "ok");
+    run("cp.spaceFree(space); cp.bodyFree(body)");
+    EXPECT_EQ(outcome("cp.bodyGetUserData(body)"), "Error processing arguments");
+}
+
+TEST_F(PhysicsFunctionsTest, AReplacedOrRemovedHandlerLetsItsFunctionsGo) {
+    // The records are what roots a handler's functions: one per space and
+    // pair, gone when replaced, removed or when the space goes.
+    size_t before = jsb_cp_handlerCount();
+    run("var a = cp.spaceNew(), b = cp.spaceNew();"
+        "cp.spaceAddCollisionHandler(a, 1, 2, function () {}, null, null, null);"
+        "cp.spaceAddCollisionHandler(a, 2, 1, function () {}, null, null, null);"
+        "cp.spaceAddCollisionHandler(b, 1, 2, function () {}, null, null, null);");
+    EXPECT_EQ(jsb_cp_handlerCount(), before + 2) << "(2, 1) replaced (1, 2) in a; b has its own";
+    run("cp.spaceRemoveCollisionHandler(a, 2, 1)");
+    EXPECT_EQ(jsb_cp_handlerCount(), before + 1);
+    run("cp.spaceFree(b)");
+    EXPECT_EQ(jsb_cp_handlerCount(), before);
+    moveEverything();
+    run("cp.spaceFree(a)");
+}
+
+} // namespace
+} // namespace engine::test
