@@ -97,7 +97,7 @@ class Handler(BaseHTTPRequestHandler):
                 count = get_counts[version]
             if "times" in entry and count > entry["times"]:
                 mode = ""
-        elif mode in ("cut", "stall", "short", "slow") and "times" in entry:
+        elif "times" in entry:
             mode = ""  # the probe sees the package as the retry will get it
         if mode == "404":
             return self._send(404, b"<html>not found</html>", content_type="text/html")
