@@ -7,7 +7,8 @@ Usage: make_update_zip.py SPEC.json OUT.zip
 SPEC is a list of entries, in archive order:
   {"name": "a/"}                          a directory entry
   {"name": "a/b/c.png", "data": "text"}   a file (stored; "deflate": true
-                                          compresses it)
+                                          compresses it; "base64" instead of
+                                          "data" gives binary content)
   {"name": "s", "symlink": "/outside"}    a symbolic-link entry (Unix mode)
   {"name": "m.txt", "data": "MARK...", "corrupt": true}
                                           a file whose stored bytes are
@@ -16,6 +17,7 @@ SPEC is a list of entries, in archive order:
 or an object {"generate": {"files": N, "size": B, "dirs": D}} for N files
 of B pseudo-random bytes spread over D directories (deflated).
 """
+import base64
 import json
 import random
 import stat
@@ -48,7 +50,8 @@ def write(spec, out):
                 z.writestr(info, b"")
                 continue
             info.external_attr = (stat.S_IFREG | 0o644) << 16
-            data = entry.get("data", "").encode("utf-8")
+            data = (base64.b64decode(entry["base64"]) if "base64" in entry
+                    else entry.get("data", "").encode("utf-8"))
             kind = zipfile.ZIP_DEFLATED if entry.get("deflate") else zipfile.ZIP_STORED
             z.writestr(info, data, compress_type=kind)
             if entry.get("corrupt"):
