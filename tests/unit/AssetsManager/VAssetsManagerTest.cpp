@@ -17,6 +17,7 @@
 #include "UpdatePackages.h"
 #include "VAssetsManager.h"
 #include "platform/CCFileUtils.h"
+#include "platform/linux/CCApplication.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "platform/user_default/CCUserDefault.h"
 #include "support/Settings.h"
@@ -402,6 +403,35 @@ TEST_F(VAssetsManagerTest, DeletingTheManagerDuringAStallCancelsAndJoins) {
     const auto start = std::chrono::steady_clock::now();
     m.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(fs::exists(storage + "version.velmo"));
+}
+
+// Clears the quit request a test made (the program's signal handler is the
+// only other writer).
+struct QuitRequest : CCApplication {
+    static void clear() { s_quitRequested = 0; }
+};
+
+TEST_F(VAssetsManagerTest, AQuitRequestEndsAStalledDownload) {
+    bundleVersion("A\n");
+    Settings::shared().set("update.stall_timeout_seconds", "60");
+    const std::string b = versionPackage("B");
+    server->setScenario(R"({"versions": {"A": "B", "B": "B"}, "packages": {"B": {"file": ")" + b +
+                        R"(", "mode": "stall"}}})");
+    auto m = manager();
+    ASSERT_TRUE(m->checkUpdate());
+    m->update();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (recorder.progressCalls == 0 && std::chrono::steady_clock::now() < until) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(m->isRunning());
+    CCApplication::requestQuit();
+    runUntilFinished();
+    QuitRequest::clear();
+    EXPECT_EQ(recorder.errors(), std::vector<std::string>{"error 1"});
+    EXPECT_FALSE(m->isRunning());
     EXPECT_FALSE(fs::exists(storage + "version.velmo"));
 }
 
