@@ -1,7 +1,7 @@
 // Shared set-up of the fuzz targets: the inflate limit lowered so an input
 // cannot make a target allocate for long (images keep the product's own
-// dimension limit, which is what must hold), and a memory file for readers
-// that take a path.
+// dimension limit, which is what must hold), a memory file for readers
+// that take a path, and the loopback listener of the network targets.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,12 @@ void initialiseLimits(bool again = false);
 // A path whose content is exactly the given bytes (a memory file reopened by
 // its /proc name), valid until the next call.
 std::string memoryFile(const uint8_t* data, size_t size);
+// A socket listening on 127.0.0.1 at a port of the system's choice, put in
+// *port (host order); -1 when none can be made.
+int listenLoopback(uint16_t* port);
+// Writes all the bytes, or stops at the first failure (false); a closed
+// peer raises no signal.
+bool sendAll(int fd, const void* bytes, size_t size);
 
 } // namespace engine::fuzz
 

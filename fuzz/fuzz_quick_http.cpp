@@ -10,8 +10,6 @@
 #include "network/CCQuickHTTPRequest.h"
 #include "support/Settings.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,16 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Short limits: an answer that stalls costs a second, not ten.
     Settings::shared().set("quick_http.stall_timeout_seconds", "1");
     Settings::shared().set("quick_http.max_body_bytes", "1048576");
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(addr);
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        if (listener >= 0) {
-            close(listener);
-        }
+    uint16_t port = 0;
+    const int listener = fuzz::listenLoopback(&port);
+    if (listener < 0) {
         return 0;
     }
     std::thread server([listener, data, size] {
@@ -68,16 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         char request[4096];
         (void)!read(fd, request, sizeof(request));
-        for (size_t at = 0; at < size;) {
-            ssize_t n = send(fd, data + at, size - at, MSG_NOSIGNAL);
-            if (n <= 0) {
-                break;
-            }
-            at += static_cast<size_t>(n);
-        }
+        fuzz::sendAll(fd, data, size);
         close(fd);
     });
-    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/answer";
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/answer";
     Reader reader;
     CCQuickNetwork::createHTTPRequest(&reader, url.c_str(), 0);
     CCPoolManager::sharedPoolManager()->pop(); // only the worker's hold is left

@@ -14,8 +14,6 @@
 
 #include <libwebsockets.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -65,35 +63,15 @@ std::string upgradeAnswer(const std::string& request) {
            accept + "\r\nSec-WebSocket-Protocol: default-protocol\r\n\r\n";
 }
 
-bool sendAll(int fd, const void* bytes, size_t size) {
-    const auto* at = static_cast<const uint8_t*>(bytes);
-    while (size > 0) {
-        ssize_t n = send(fd, at, size, MSG_NOSIGNAL);
-        if (n <= 0) {
-            return false;
-        }
-        at += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::initialiseLimits();
     // A message may not grow past 1 MiB here: the input decides the lengths.
     Settings::shared().set("websocket.max_message_bytes", "1048576");
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(addr);
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        if (listener >= 0) {
-            close(listener);
-        }
+    uint16_t port = 0;
+    const int listener = fuzz::listenLoopback(&port);
+    if (listener < 0) {
         return 0;
     }
     std::thread peer([listener, data, size] {
@@ -111,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             request.append(buffer, static_cast<size_t>(n));
         }
         const std::string answer = upgradeAnswer(request);
-        if (sendAll(fd, answer.data(), answer.size())) {
-            sendAll(fd, data, size);
+        if (fuzz::sendAll(fd, answer.data(), answer.size())) {
+            fuzz::sendAll(fd, data, size);
         }
         shutdown(fd, SHUT_WR);
         // What the client still sends (its message, a close frame) is read
@@ -121,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         close(fd);
     });
-    const std::string url = "ws://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
+    const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/";
     Reader reader;
     {
         WebSocket ws;

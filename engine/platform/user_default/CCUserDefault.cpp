@@ -183,6 +183,19 @@ void deleteNode(tinyxml2::XMLDocument* doc, tinyxml2::XMLElement* node) {
     delete doc;
 }
 
+// Takes the key's value out of the older file: true, with the element's text,
+// when it has one. The element is removed either way, so a key migrates once.
+bool takeXMLValue(const char* pKey, std::string* text) {
+    tinyxml2::XMLDocument* doc = nullptr;
+    tinyxml2::XMLElement* node = getXMLNodeForKey(pKey, &doc);
+    const bool found = node && node->FirstChild();
+    if (found) {
+        *text = node->FirstChild()->Value();
+    }
+    deleteNode(doc, node);
+    return found;
+}
+
 void deleteNodeByKey(const char* pKey) {
     tinyxml2::XMLDocument* doc = nullptr;
     tinyxml2::XMLElement* node = getXMLNodeForKey(pKey, &doc);
@@ -229,19 +242,12 @@ bool CCUserDefault::isXMLFileExist() {
 bool CCUserDefault::getBoolForKey(const char* pKey) { return getBoolForKey(pKey, false); }
 
 bool CCUserDefault::getBoolForKey(const char* pKey, bool defaultValue) {
-    tinyxml2::XMLDocument* doc = nullptr;
-    tinyxml2::XMLElement* node = getXMLNodeForKey(pKey, &doc);
-    if (node) {
-        if (node->FirstChild()) {
-            bool ret = std::strcmp(node->FirstChild()->Value(), "true") == 0;
-            setBoolForKey(pKey, ret);
-            flush();
-            deleteNode(doc, node);
-            return ret;
-        }
-        deleteNode(doc, node);
-    } else {
-        delete doc;
+    std::string legacy;
+    if (takeXMLValue(pKey, &legacy)) {
+        const bool ret = legacy == "true";
+        setBoolForKey(pKey, ret);
+        flush();
+        return ret;
     }
     if (!pKey) {
         return defaultValue;
@@ -265,19 +271,11 @@ bool CCUserDefault::getBoolForKey(const char* pKey, bool defaultValue) {
 std::string CCUserDefault::getStringForKey(const char* pKey) { return getStringForKey(pKey, ""); }
 
 std::string CCUserDefault::getStringForKey(const char* pKey, const std::string& defaultValue) {
-    tinyxml2::XMLDocument* doc = nullptr;
-    tinyxml2::XMLElement* node = getXMLNodeForKey(pKey, &doc);
-    if (node) {
-        if (node->FirstChild()) {
-            std::string ret = node->FirstChild()->Value();
-            setStringForKey(pKey, ret);
-            flush();
-            deleteNode(doc, node);
-            return ret;
-        }
-        deleteNode(doc, node);
-    } else {
-        delete doc;
+    std::string legacy;
+    if (takeXMLValue(pKey, &legacy)) {
+        setStringForKey(pKey, legacy);
+        flush();
+        return legacy;
     }
     if (!pKey) {
         return defaultValue;
