@@ -187,7 +187,9 @@ with tempfile.TemporaryDirectory() as tmp:
         # there is found before the bundle's own file.
         with open(os.path.join(bundle, "main.js"), "w") as f:
             f.write("log('boot: bundle');\n")
-        first = subprocess.run([velmo, "--resources", bundle, "--writable", "rel", "--headless", "--frames", "3"],
+        # Four frames: the scene enters, the check runs, its result arrives
+        # through the update engine's messages, the scripts boot.
+        first = subprocess.run([velmo, "--resources", bundle, "--writable", "rel", "--headless", "--frames", "4"],
                                capture_output=True, text=True, timeout=100, cwd=tmp,
                                env={k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")})
         check(first.returncode == 0 and "boot: bundle" in first.stdout + first.stderr,
@@ -197,7 +199,7 @@ with tempfile.TemporaryDirectory() as tmp:
         if os.path.isdir(downloads):
             with open(os.path.join(downloads, "main.js"), "w") as f:
                 f.write("log('boot: downloaded');\n")
-        second = subprocess.run([velmo, "--resources", bundle, "--writable", "rel", "--headless", "--frames", "3"],
+        second = subprocess.run([velmo, "--resources", bundle, "--writable", "rel", "--headless", "--frames", "4"],
                                 capture_output=True, text=True, timeout=100, cwd=tmp,
                                 env={k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")})
         out = second.stdout + second.stderr
@@ -343,7 +345,7 @@ with tempfile.TemporaryDirectory() as tmp:
         os.mkdir(bundle)
         with open(os.path.join(bundle, "main.js"), "w") as f:
             f.write("var ok = 1;\n\nnoSuchFunction();\n")
-        r = run(["--resources", bundle, "--writable", writable, "--headless", "--frames", "3"])
+        r = run(["--resources", bundle, "--writable", writable, "--headless", "--frames", "4"])
         check("main.js:3:" in r.stderr and "noSuchFunction" in r.stderr, f"stderr {r.stderr[-2000:]!r}")
     elif case == "sigint":
         env = dict(os.environ)
