@@ -465,16 +465,28 @@ void CCDirector::resume() {
 
 // --- Scenes ---------------------------------------------------------------------------------
 
+bool CCDirector::canRun(CCScene* scene) {
+    auto* transition = dynamic_cast<CCTransitionScene*>(scene);
+    return transition == nullptr ||
+           CCRefuse(transition->hasScenes(), "the transition has no scenes: initWithDuration was not called");
+}
+
 void CCDirector::runWithScene(CCScene* scene) {
     CCAssert(scene != nullptr,
              "This command can only be used to start the CCDirector. There is already a scene present.");
     CCAssert(m_pRunningScene == nullptr, "m_pRunningScene should be null");
+    if (!canRun(scene)) {
+        return;
+    }
     pushScene(scene);
     startAnimation();
 }
 
 void CCDirector::pushScene(CCScene* scene) {
     CCAssert(scene, "the scene should not null");
+    if (!canRun(scene)) {
+        return;
+    }
     m_bSendCleanupToScene = false;
     m_pobScenesStack->addObject(scene);
     m_pNextScene = scene;
@@ -483,6 +495,9 @@ void CCDirector::pushScene(CCScene* scene) {
 void CCDirector::replaceScene(CCScene* scene) {
     CCAssert(m_pRunningScene, "Use runWithScene: instead to start the director");
     CCAssert(scene != nullptr, "the scene should not be null");
+    if (!canRun(scene)) {
+        return;
+    }
     unsigned int index = m_pobScenesStack->count();
     m_bSendCleanupToScene = true;
     m_pobScenesStack->replaceObjectAtIndex(index - 1, scene);

@@ -185,6 +185,10 @@ public:
 protected:
     void purgeDirector();
     void setNextScene();
+    // A transition made without initWithDuration has no scenes to change
+    // between: refused (a script error inside a call from script, else one
+    // log line), so the scene stack stays as it was.
+    static bool canRun(CCScene* scene);
     void calculateDeltaTime();
     void readTime(cc_timeval* now);
     // Counts the frame; every half second shows the frame rate, seconds per

@@ -1,9 +1,219 @@
+// The transition base and the oriented base: scene ownership, the enter and
+// exit choreography with the director, the drawing order and the hand-over.
 #include "layers_scenes_transitions_nodes/CCTransition.h"
+
+#include "CCCamera.h"
+#include "CCDirector.h"
+#include "actions/CCActionInstant.h"
+#include "misc_nodes/CCRenderTexture.h"
+#include "platform/CCCommon.h"
+#include "sprite_nodes/CCSprite.h"
+#include "support/Checks.h"
+#include "support/Create.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
+
+#include <typeinfo>
 
 namespace engine {
 
-CCTransitionScene::CCTransitionScene() = default;
+namespace {
 
-CCTransitionScene::~CCTransitionScene() = default;
+bool& snapshotFailure() {
+    static bool fail = false;
+    return fail;
+}
+
+void setTouchDispatch(bool on) {
+    if (CCTouchDispatcher* touches = CCDirector::sharedDirector()->getTouchDispatcher()) {
+        touches->setDispatchEvents(on);
+    }
+}
+
+void resetScene(CCScene* scene, bool visible) {
+    scene->setVisible(visible);
+    scene->setPosition(CCPoint(0, 0));
+    scene->setScale(1.0f);
+    scene->setRotation(0.0f);
+    scene->getCamera()->restore();
+}
+
+} // namespace
+
+CCTransitionScene::CCTransitionScene()
+    : m_pInScene(nullptr), m_pOutScene(nullptr), m_fDuration(0), m_bIsInSceneOnTop(false), m_bIsSendCleanup(false) {}
+
+CCTransitionScene::~CCTransitionScene() {
+    CC_SAFE_RELEASE(m_pInScene);
+    CC_SAFE_RELEASE(m_pOutScene);
+}
+
+CCTransitionScene* CCTransitionScene::create(float t, CCScene* scene) {
+    return createInitialised<CCTransitionScene>([&](CCTransitionScene* s) { return s->initWithDuration(t, scene); });
+}
+
+bool CCTransitionScene::initWithDuration(float t, CCScene* scene) {
+    CCAssert(scene != nullptr, "Argument scene must be non-nil");
+    if (!CCScene::init()) {
+        return false;
+    }
+    CCScene* out = CCDirector::sharedDirector()->getRunningScene();
+    if (out == nullptr) {
+        out = CCScene::create();
+        if (out == nullptr || !out->init()) {
+            return false;
+        }
+    }
+    // Checked before anything is kept, so a refusal leaves the transition as it was.
+    CCAssert(scene != out, "Incoming scene must be different from the outgoing scene");
+    m_fDuration = t;
+    scene->retain();
+    CC_SAFE_RELEASE(m_pInScene);
+    m_pInScene = scene;
+    out->retain();
+    CC_SAFE_RELEASE(m_pOutScene);
+    m_pOutScene = out;
+    sceneOrder();
+    return true;
+}
+
+void CCTransitionScene::sceneOrder() { m_bIsInSceneOnTop = true; }
+
+bool CCTransitionScene::usable() const {
+    return CCRefuse(hasScenes(), "the transition has no scenes: initWithDuration was not called");
+}
+
+void CCTransitionScene::draw() {
+    if (!usable()) {
+        return;
+    }
+    CCScene::draw();
+    if (m_bIsInSceneOnTop) {
+        m_pOutScene->visit();
+        m_pInScene->visit();
+    } else {
+        m_pInScene->visit();
+        m_pOutScene->visit();
+    }
+}
+
+void CCTransitionScene::onEnter() {
+    if (!usable()) {
+        return;
+    }
+    CCScene::onEnter();
+    setTouchDispatch(false);
+    m_pOutScene->onExitTransitionDidStart();
+    m_pInScene->onEnter();
+    if (typeid(*this) == typeid(CCTransitionScene)) {
+        handOverAtOnce("a plain transition has no effect to run");
+    }
+}
+
+void CCTransitionScene::onExit() {
+    if (!usable()) {
+        return;
+    }
+    CCScene::onExit();
+    setTouchDispatch(true);
+    m_pOutScene->onExit();
+    m_pInScene->onEnterTransitionDidFinish();
+}
+
+void CCTransitionScene::cleanup() {
+    if (!usable()) {
+        return;
+    }
+    CCScene::cleanup();
+    if (m_bIsSendCleanup) {
+        m_pOutScene->cleanup();
+    }
+}
+
+void CCTransitionScene::finish() {
+    if (!usable()) {
+        return;
+    }
+    resetScene(m_pInScene, true);
+    resetScene(m_pOutScene, false);
+    schedule(schedule_selector(CCTransitionScene::setNewScene), 0);
+}
+
+void CCTransitionScene::hideOutShowIn() {
+    if (!usable()) {
+        return;
+    }
+    m_pInScene->setVisible(true);
+    m_pOutScene->setVisible(false);
+}
+
+void CCTransitionScene::setNewScene(float) {
+    unschedule(schedule_selector(CCTransitionScene::setNewScene));
+    // Reset once more: with a zero duration an action of the outgoing scene
+    // can take its last step after finish, in the same tick.
+    resetScene(m_pInScene, true);
+    resetScene(m_pOutScene, false);
+    CCDirector* director = CCDirector::sharedDirector();
+    // Read before replaceScene sets the flag itself: true for a transition
+    // started by a replace, false for one that was pushed.
+    m_bIsSendCleanup = director->isSendCleanupToScene();
+    director->replaceScene(m_pInScene);
+    m_pOutScene->setVisible(true);
+}
+
+void CCTransitionScene::handOverAtOnce(const char* why) {
+    CCLog("transition: %s; the incoming scene takes over at the next tick", why);
+    finish();
+}
+
+CCCallFunc* CCTransitionScene::finishAction() {
+    return CCCallFunc::create(this, callfunc_selector(CCTransitionScene::finish));
+}
+
+CCCallFunc* CCTransitionScene::hideOutShowInAction() {
+    return CCCallFunc::create(this, callfunc_selector(CCTransitionScene::hideOutShowIn));
+}
+
+void CCTransitionScene::setSnapshotFailureForTesting(bool fail) { snapshotFailure() = fail; }
+
+CCRenderTexture* CCTransitionScene::createSnapshotTexture() {
+    CCSize size = CCDirector::sharedDirector()->getWinSize();
+    CCRenderTexture* texture = nullptr;
+    if (!snapshotFailure()) {
+        texture = CCRenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height),
+                                          kCCTexture2DPixelFormat_RGBA8888);
+    }
+    if (texture == nullptr) {
+        return nullptr;
+    }
+    texture->getSprite()->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    texture->setPosition(CCPoint(size.width / 2, size.height / 2));
+    texture->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    return texture;
+}
+
+// --- oriented ----------------------------------------------------------------------------------
+
+CCTransitionSceneOriented::CCTransitionSceneOriented() : m_eOrientation(kOrientationLeftOver) {}
+
+CCTransitionSceneOriented::~CCTransitionSceneOriented() = default;
+
+CCTransitionSceneOriented* CCTransitionSceneOriented::create(float t, CCScene* scene, tOrientation orientation) {
+    return createInitialised<CCTransitionSceneOriented>(
+        [&](CCTransitionSceneOriented* s) { return s->initWithDuration(t, scene, orientation); });
+}
+
+bool CCTransitionSceneOriented::initWithDuration(float t, CCScene* scene, tOrientation orientation) {
+    if (CCTransitionScene::initWithDuration(t, scene)) {
+        m_eOrientation = orientation;
+    }
+    return true;
+}
+
+void CCTransitionSceneOriented::onEnter() {
+    CCTransitionScene::onEnter();
+    if (hasScenes() && typeid(*this) == typeid(CCTransitionSceneOriented)) {
+        handOverAtOnce("a plain oriented transition has no effect to run");
+    }
+}
 
 } // namespace engine

@@ -359,8 +359,13 @@ bool touchesNative(JSContext* cx, unsigned argc, JS::Value* vp) {
         touch->setTouchInfo(id, static_cast<float>(values[1]), static_cast<float>(values[2]));
         set->addObject(touch);
     }
-    engine::CCTouchDispatcher* dispatcher = engine::CCDirector::sharedDirector()->getTouchDispatcher();
-    dispatcher->setDispatchEvents(true);
+    engine::CCDirector* director = engine::CCDirector::sharedDirector();
+    engine::CCTouchDispatcher* dispatcher = director->getTouchDispatcher();
+    // A director without a view has never switched dispatch on; with one,
+    // dispatch is the engine's (off while a transition runs).
+    if (director->getOpenGLView() == nullptr) {
+        dispatcher->setDispatchEvents(true);
+    }
     bool ending = phase == "ended" || phase == "cancelled";
     if (phase == "began") {
         dispatcher->touchesBegan(set, nullptr);

@@ -204,18 +204,27 @@ TEST_F(DirectorLoopTest, TransitionsEnterAndExitTheScenesThemselves) {
     director->runWithScene(a);
     frame();
     log.clear();
-    Transition* t = Transition::make(&log, "T");
+    Scene* b = Scene::make(&log, "B");
+    auto* t = new Transition(&log, "T");
+    ASSERT_TRUE(t->initWithDuration(1, b));
+    t->autorelease();
     director->replaceScene(t);
     frame();
-    // The outgoing scene gets no exit at the switch; the transition enters.
-    EXPECT_EQ(log, (std::vector<std::string>{"A.gone", "T.enter", "T.enterDone"}));
+    // The outgoing scene gets no exit at the switch (the transition keeps
+    // it); the transition enters and starts both scenes' changes itself.
+    EXPECT_EQ(log, (std::vector<std::string>{"T.enter", "A.exitStart", "B.enter", "T.enterDone"}));
     log.clear();
-    Scene* b = Scene::make(&log, "B");
-    director->replaceScene(b);
+    t->finish();
+    frame(); // the hand-over's first tick
+    EXPECT_TRUE(log.empty());
     frame();
-    // A transition going out: the new scene is not entered by the director.
-    EXPECT_EQ(log, (std::vector<std::string>{"T.exitStart", "T.exit", "T.cleanup", "T.gone"}));
-    EXPECT_FALSE(b->isRunning());
+    // A transition going out: the new scene is not entered by the director;
+    // the transition ends both scenes' changes, and the replace cleans the
+    // outgoing scene up with it.
+    EXPECT_EQ(log, (std::vector<std::string>{"T.exitStart", "T.exit", "A.exit", "B.enterDone", "T.cleanup", "A.cleanup",
+                                             "T.gone", "A.gone"}));
+    EXPECT_EQ(director->getRunningScene(), b);
+    EXPECT_TRUE(b->isRunning());
 }
 
 TEST_F(DirectorLoopTest, DeltaTimeFollowsTheClockNeverNegative) {
