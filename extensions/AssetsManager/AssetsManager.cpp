@@ -144,7 +144,7 @@ void AssetsManager::cancelAndJoin() {
     }
 }
 
-bool AssetsManager::cancelled() const { return m_cancel.load() || CCApplication::quitRequested(); }
+bool AssetsManager::cancelled() const { return m_cancel.load(); }
 
 void AssetsManager::sendMessage(int kind) {
     auto message = std::make_unique<_Message>();
@@ -162,7 +162,13 @@ void AssetsManager::sendErrorMessage(ErrorCode code, AssetsManager* manager) {
     m_pHelper->sendMessage(std::move(message));
 }
 
-bool AssetsManager::transferCancelled(void* manager) { return static_cast<AssetsManager*>(manager)->cancelled(); }
+// The checks run on the main thread, where the quit flag is set (by the
+// signal handler): a quit ends a check that waits on a silent server. The
+// worker's transfers end through the cancel flag, which the manager's
+// destructor sets when the quitting program ends the scene.
+bool AssetsManager::transferCancelled(void* manager) {
+    return static_cast<AssetsManager*>(manager)->cancelled() || CCApplication::quitRequested();
+}
 
 void AssetsManager::setCommonOptions(void* handle, AssetsManager* manager, bool reportsProgress) {
     CURL* curl = static_cast<CURL*>(handle);

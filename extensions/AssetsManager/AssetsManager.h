@@ -9,8 +9,9 @@
 // redirects followed within those, TLS verification on. An answer other than
 // 2xx, a package shorter than its announced or probed size and a transfer
 // that stops moving for the stall time-out are network errors. The worker
-// is cancelled through libcurl's progress callback (also when the program is
-// asked to quit) and joined before the manager goes.
+// is cancelled through libcurl's progress callback and joined before the
+// manager goes; a check on the main thread also ends when the program is
+// asked to quit.
 #pragma once
 
 #include "cocoa/CCObject.h"
@@ -110,7 +111,7 @@ public:
     static size_t getVersionCode(void* data, size_t size, size_t count, void* text);
     static size_t downLoadPackage(void* data, size_t size, size_t count, void* file);
     static int assetsManagerProgressFunc(void* manager, double dltotal, double dlnow, double ultotal, double ulnow);
-    // Whether the manager's transfers are to stop (cancelled, or a quit).
+    // Whether a check's transfer is to stop (cancelled, or a quit).
     static bool transferCancelled(void* manager);
 
     // "update-temp-package.zip" in the storage path.

@@ -6,7 +6,10 @@
 // after success, and the order in which the delegate hears of it all.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -410,29 +413,32 @@ TEST_F(VAssetsManagerTest, DeletingTheManagerDuringAStallCancelsAndJoins) {
 // only other writer).
 struct QuitRequest : CCApplication {
     static void clear() { s_quitRequested = 0; }
+    static void onSignal(int) { requestQuit(); }
 };
 
-TEST_F(VAssetsManagerTest, AQuitRequestEndsAStalledDownload) {
+TEST_F(VAssetsManagerTest, AQuitSignalEndsACheckWaitingOnASilentServer) {
     bundleVersion("A\n");
-    Settings::shared().set("update.stall_timeout_seconds", "60");
-    const std::string b = versionPackage("B");
-    server->setScenario(R"({"versions": {"A": "B", "B": "B"}, "packages": {"B": {"file": ")" + b +
-                        R"(", "mode": "stall"}}})");
-    auto m = manager();
-    ASSERT_TRUE(m->checkUpdate());
-    m->update();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (recorder.progressCalls == 0 && std::chrono::steady_clock::now() < until) {
-        frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(m->isRunning());
-    CCApplication::requestQuit();
-    runUntilFinished();
+    server->setScenario(R"({"versions": {"A": {"answer": "B", "delay": 30}}})");
+    auto m = manager(30);
+    // As the program's handler does: the signal asks the frame loop to quit.
+    struct sigaction action {
+    }, previous{};
+    action.sa_handler = QuitRequest::onSignal;
+    sigaction(SIGUSR1, &action, &previous);
+    const pthread_t mainThread = pthread_self();
+    std::thread signaller([mainThread] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        pthread_kill(mainThread, SIGUSR1);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(m->checkUpdate());
+    const auto took = std::chrono::steady_clock::now() - start;
+    signaller.join();
+    sigaction(SIGUSR1, &previous, nullptr);
     QuitRequest::clear();
-    EXPECT_EQ(recorder.errors(), std::vector<std::string>{"error 1"});
-    EXPECT_FALSE(m->isRunning());
-    EXPECT_FALSE(fs::exists(storage + "version.velmo"));
+    EXPECT_LT(took, std::chrono::seconds(10)) << "the check waited for its 30 s time-out";
+    frame();
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"error 1", "check none 0"}));
 }
 
 } // namespace
