@@ -3,7 +3,9 @@
 // horizontal scale (the fraction times the width); a light and a running
 // figure stand 4 points left of its right end. The light fades out and in
 // and the figure runs for ever from construction. A missing image or
-// sprite-frame file leaves that part out.
+// sprite-frame file leaves that part out. The frame drawn over the bar
+// ("update_ui/ui_loading_frame.png" as a nine-slice sprite) is not drawn
+// yet: it joins, between the bar and the light, with the nine-slice sprite.
 #pragma once
 
 #include "base_nodes/CCNode.h"
@@ -24,7 +26,6 @@ public:
     engine::CCSprite* bar() const { return m_pBar; }
     engine::CCSprite* light() const { return m_pLight; }
     engine::CCSprite* runner() const { return m_pRunner; }
-    engine::CCNode* frame() const { return m_pFrame; }
 
 private:
     int m_nWidth = 0;
@@ -32,5 +33,4 @@ private:
     engine::CCSprite* m_pBar = nullptr;
     engine::CCSprite* m_pLight = nullptr;
     engine::CCSprite* m_pRunner = nullptr;
-    engine::CCNode* m_pFrame = nullptr;
 };
