@@ -28,6 +28,7 @@
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "textures/CCDepthOrder.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
@@ -302,6 +303,7 @@ void CCDirector::drawScene() {
 
     if (m_pobOpenGLView) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CCDepthOrder::beginFrame();
     }
 
     // After the tick: the first frame after runWithScene ticks with no
@@ -321,6 +323,7 @@ void CCDirector::drawScene() {
         showStats();
     }
     kmGLPopMatrix();
+    CCDepthOrder::endFrame();
 
     m_uTotalFrames++;
 

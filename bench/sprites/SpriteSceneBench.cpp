@@ -7,11 +7,17 @@
 //   build/release/bench/bench_SpriteSceneBench --count 10000 --sprite-size 32 [--image file.png]
 //
 // Without --image the texture is a generated opaque square of the sprite size.
+// After the figure it prints the C++ allocations and the minor page faults per
+// measured frame: both near zero when no frame allocates or grows the heap.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,7 +37,29 @@
 
 using namespace engine;
 
+// Every C++ allocation of the process, counted.
+static std::atomic<unsigned long> g_allocations{0};
+
+void* operator new(size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
 namespace {
+
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 struct Options {
     int count = 10000;
@@ -151,12 +179,17 @@ public:
         ++m_frames;
         if (m_frames == m_options.warmup) {
             m_start = Clock::now();
+            m_startAllocations = g_allocations.load();
+            m_startFaults = minorFaults();
             g_split.measuring = m_options.split;
         } else if (m_frames == m_options.warmup + m_options.measured) {
             const double spent = msSince(m_start);
-            std::printf("N=%d ms/frame=%.3f\n", m_options.count, spent / m_options.measured);
+            const double n = m_options.measured;
+            std::printf("N=%d ms/frame=%.3f\n", m_options.count, spent / n);
+            std::printf("allocations/frame=%.2f faults/frame=%.2f\n",
+                        static_cast<double>(g_allocations.load() - m_startAllocations) / n,
+                        static_cast<double>(minorFaults() - m_startFaults) / n);
             if (m_options.split) {
-                const double n = m_options.measured;
                 std::printf("update %.3f transform %.3f upload+draw %.3f ms/frame\n", g_split.update / n,
                             g_split.transform / n, g_split.draw / n);
             }
@@ -188,6 +221,8 @@ private:
     std::vector<Mover> m_movers;
     int m_frames = 0;
     Clock::time_point m_start;
+    unsigned long m_startAllocations = 0;
+    long m_startFaults = 0;
 };
 
 class BenchApp : public CCApplication {
@@ -233,6 +268,8 @@ bool parse(int argc, char** argv, Options* options) {
             options->spriteSize = std::atoi(value);
         } else if (arg == "--image") {
             options->image = value;
+        } else if (arg == "--measured") {
+            options->measured = std::atoi(value);
         } else if (arg == "--moving") {
             options->moving = std::atoi(value);
         } else if (arg == "--split") {
@@ -247,7 +284,8 @@ bool parse(int argc, char** argv, Options* options) {
             return false;
         }
     }
-    return options->count > 0 && options->spriteSize > 0 && options->width > 0 && options->height > 0;
+    return options->count > 0 && options->measured > 0 && options->spriteSize > 0 && options->width > 0 &&
+           options->height > 0;
 }
 
 } // namespace
@@ -256,8 +294,8 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, &options)) {
         std::fprintf(stderr,
-                     "usage: %s [--count N] [--sprite-size S] [--size WxH] [--image file.png] [--split on] [--moving "
-                     "K] [--projection 2d]\n",
+                     "usage: %s [--count N] [--sprite-size S] [--size WxH] [--image file.png] [--measured FRAMES] "
+                     "[--split on] [--moving K] [--projection 2d]\n",
                      argv[0]);
         return 2;
     }

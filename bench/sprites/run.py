@@ -4,16 +4,33 @@
 For each case (N sprites of S x S pixels) runs, in turn and --repeat times:
   - the script scene (scene.js) in the release client, headless at 800x600;
   - the same scene driven from C++ (bench_SpriteSceneBench);
-  - the peer in /work/shared/peers/love-bunnymark, copied to a temporary
-    directory, with SDL's off-screen driver.
-Each prints ms/frame over 200 frames after 20 warm-up frames; the table shows
-the median of the repeats and the ratios to the peer (below 1: faster).
+  - the peer in ../shared/peers/love-bunnymark (relative to the checkout),
+    copied to a temporary directory, with SDL's off-screen driver.
+Each prints ms/frame over 200 frames after 20 warm-up frames.
+
+Both sides count frames that were drawn: the client's frames end on a fence,
+and so do the peer's, through a small preload library of ours around its
+buffer swap (fence_swap.c, built here). Without it the peer's off-screen swap
+submits nothing and its figure leaves out most of the drawing.
+
+The three programs of a case run back to back, in an order that turns with
+each repeat, so load from elsewhere falls on them alike; the table gives, per
+case, the median of the paired ratios (each repeat's script/peer, native/peer
+and script/native) with their minimum and maximum, and the load average
+before and after. --faults adds the minor page faults per frame after the
+warm-up for the client and the C++ scene (two runs of different lengths, the
+difference over the extra frames): near zero when no frame grows the heap.
 
   python3 bench/sprites/run.py                 # builds build/release first
   python3 bench/sprites/run.py --cases 10000:32 --repeat 1 --no-build
 
+The default series is 1k, 5k, 10k, 20k, 50k and 100k sprites at 8 and 32 px.
 The peer needs the Debian package `love`; it is installed with apt-get when
 missing.
+
+Where the fragment work differs: the client draws an opaque batch without
+blending, front to back under the depth test, so covered fragments are not
+textured; the peer blends every fragment. The pixels are the same.
 
 The GL work runs on the software rasteriser's threads, so the figures move
 with the machine's load: compare the ratios of one run, not figures across
@@ -23,6 +40,7 @@ upload+draw shares (main thread) and `--moving K` moves only K sprites;
 """
 import argparse
 import os
+import resource
 import re
 import shutil
 import statistics
@@ -34,9 +52,11 @@ import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 HERE = os.path.dirname(os.path.abspath(__file__))
-PEER = os.environ.get("VELMO_SPRITE_PEER", "/work/shared/peers/love-bunnymark")
+PEER = os.environ.get("VELMO_SPRITE_PEER", os.path.join(ROOT, "..", "shared", "peers", "love-bunnymark"))
 WIDTH, HEIGHT = 800, 600
 FRAMES = 230  # 20 warm-up + 200 measured, and a few to spare
+LONGER = 200  # extra frames of the second run that --faults compares
+SERIES = ",".join(f"{n}:{s}" for s in (8, 32) for n in (1000, 5000, 10000, 20000, 50000, 100000))
 FIGURE = re.compile(r"ms/frame=([0-9]+(?:\.[0-9]+)?)")
 
 
@@ -58,6 +78,17 @@ def build(build_dir):
                    stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, "-j6", "--target", "velmo", "bench_SpriteSceneBench"],
                    cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+
+
+def build_fence(work):
+    """The peer's swap hook; None when it cannot be built."""
+    out = os.path.join(work, "fence_swap.so")
+    result = subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", out, os.path.join(HERE, "fence_swap.c"),
+                             "-ldl", "-lEGL", "-lGLESv2"], capture_output=True, text=True)
+    if result.returncode != 0:
+        print("cannot build the peer's fence hook:\n" + result.stderr, file=sys.stderr)
+        return None
+    return out
 
 
 def ensure_love():
@@ -91,6 +122,19 @@ def figure(command, cwd, env=None, timeout=600):
     return float(match.group(1))
 
 
+def faults_of(command, cwd, env=None, timeout=600):
+    """The minor page faults of one run of a command (None when it fails)."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_minflt
+    try:
+        result = subprocess.run(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None
+    if result.returncode != 0:
+        return None
+    return resource.getrusage(resource.RUSAGE_CHILDREN).ru_minflt - before
+
+
 class Case:
     def __init__(self, count, side, work):
         self.count = count
@@ -107,21 +151,39 @@ class Case:
         with open(os.path.join(self.bundle, "main.js"), "w") as f:
             f.write(f"var BENCH = {{count: {count}, width: {WIDTH}, height: {HEIGHT}, image: 'square.png'}};\n")
             f.write(scene)
-        shutil.copytree(PEER, self.peer)
-        with open(os.path.join(self.peer, "bunny.png"), "wb") as f:
-            f.write(png)
+        if os.path.isdir(PEER):
+            shutil.copytree(PEER, self.peer)
+            with open(os.path.join(self.peer, "bunny.png"), "wb") as f:
+                f.write(png)
+
+    def script_command(self, client, frames=FRAMES):
+        return [client, "--resources", self.bundle, "--headless", "--size", f"{WIDTH}x{HEIGHT}",
+                "--frames", str(frames), "--writable", os.path.join(self.dir, "writable")]
+
+    def native_command(self, bench, measured=200):
+        return [bench, "--count", str(self.count), "--sprite-size", str(self.side), "--size", f"{WIDTH}x{HEIGHT}",
+                "--image", os.path.join(self.bundle, "square.png"), "--measured", str(measured)]
 
     def script(self, client):
-        return figure([client, "--resources", self.bundle, "--headless", "--size", f"{WIDTH}x{HEIGHT}",
-                       "--frames", str(FRAMES), "--writable", os.path.join(self.dir, "writable")], self.dir)
+        return figure(self.script_command(client), self.dir)
 
     def native(self, bench):
-        return figure([bench, "--count", str(self.count), "--sprite-size", str(self.side),
-                       "--size", f"{WIDTH}x{HEIGHT}", "--image", os.path.join(self.bundle, "square.png")], self.dir)
+        return figure(self.native_command(bench), self.dir)
 
-    def love(self):
+    def love(self, fence):
         env = dict(os.environ, SDL_VIDEODRIVER="offscreen", N=str(self.count))
+        if fence:
+            env["LD_PRELOAD"] = fence
         return figure(["love", "."], self.peer, env=env)
+
+    def faults_per_frame(self, client, bench):
+        """Minor page faults per frame after the warm-up: (client, C++ scene)."""
+        def per_frame(short, long):
+            a = faults_of(short, self.dir)
+            b = faults_of(long, self.dir)
+            return (b - a) / LONGER if a is not None and b is not None else None
+        return (per_frame(self.script_command(client), self.script_command(client, FRAMES + LONGER)),
+                per_frame(self.native_command(bench), self.native_command(bench, 200 + LONGER)))
 
 
 def median(values):
@@ -133,17 +195,30 @@ def show(value):
     return f"{value:8.3f}" if value is not None else "     n/a"
 
 
-def ratio(a, b):
-    return f"{a / b:6.2f}" if a is not None and b else "   n/a"
+def spread(values):
+    """Median (min-max) of the values that exist, as text."""
+    values = [v for v in values if v is not None]
+    if not values:
+        return "          n/a"
+    return f"{statistics.median(values):5.2f} ({min(values):.2f}-{max(values):.2f})"
+
+
+def paired(first, second):
+    return [a / b if a is not None and b else None for a, b in zip(first, second)]
+
+
+def load():
+    return "/".join(f"{x:.1f}" for x in os.getloadavg())
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build", "release"))
-    parser.add_argument("--cases", default="10000:32,50000:8", help="N:side,... (default %(default)s)")
+    parser.add_argument("--cases", default=SERIES, help="N:side,... (default: the whole series)")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--no-build", action="store_true", help="measure what build/release holds")
     parser.add_argument("--no-peer", action="store_true")
+    parser.add_argument("--faults", action="store_true", help="also count page faults per frame")
     parser.add_argument("--keep", action="store_true", help="keep the temporary bundles")
     args = parser.parse_args()
 
@@ -154,9 +229,9 @@ def main():
     for path in (client, bench):
         if not os.access(path, os.X_OK):
             sys.exit(f"missing {path}: build the release preset with -DVELMO_BENCH=ON")
-    with_peer = not args.no_peer and ensure_love()
+    with_peer = not args.no_peer and os.path.isdir(PEER) and ensure_love()
     if not args.no_peer and not with_peer:
-        print("the peer cannot run here (no love); its column stays empty", file=sys.stderr)
+        print(f"the peer cannot run here (no love, or no {PEER}); its columns stay empty", file=sys.stderr)
 
     cases = []
     for item in args.cases.split(","):
@@ -164,19 +239,29 @@ def main():
         cases.append((int(count), int(side)))
 
     work = tempfile.mkdtemp(prefix="velmo-sprites-")
+    fence = build_fence(work) if with_peer else None
+    if with_peer and not fence:
+        print("the peer runs without the fence hook: its figures leave out drawing", file=sys.stderr)
     rows = []
+    started = load()
     try:
         for count, side in cases:
             case = Case(count, side, work)
             script, native, peer = [], [], []
-            for _ in range(args.repeat):
-                # Interleaved, so load from elsewhere on the machine falls on all three alike.
-                script.append(case.script(client))
-                native.append(case.native(bench))
+            for r in range(args.repeat):
+                # Back to back, the order turning each repeat, so load from
+                # elsewhere falls on all three alike.
+                runs = [lambda: script.append(case.script(client)), lambda: native.append(case.native(bench))]
                 if with_peer:
-                    peer.append(case.love())
-            rows.append((count, side, median(script), median(native), median(peer)))
-            print(f"N={count} {side}x{side}: script {script} native {native} peer {peer}", flush=True)
+                    runs.append(lambda: peer.append(case.love(fence)))
+                for i in range(len(runs)):
+                    runs[(i + r) % len(runs)]()
+            if not with_peer:
+                peer = [None] * args.repeat
+            faults = case.faults_per_frame(client, bench) if args.faults else (None, None)
+            rows.append((count, side, script, native, peer, faults))
+            print(f"N={count} {side}x{side}: script {script} native {native} peer {peer}"
+                  + (f" faults/frame {faults}" if args.faults else "") + f" load {load()}", flush=True)
     finally:
         if args.keep:
             print(f"bundles kept in {work}")
@@ -184,12 +269,20 @@ def main():
             shutil.rmtree(work, ignore_errors=True)
 
     print()
-    print("ms/frame (median of %d), %dx%d off-screen" % (args.repeat, WIDTH, HEIGHT))
-    print("       N  sprite    script    native      peer  script/peer  native/peer")
-    for count, side, script, native, peer in rows:
-        print(f"{count:8d}  {side:2d}x{side:<2d} {show(script)}  {show(native)}  {show(peer)}"
-              f"       {ratio(script, peer)}       {ratio(native, peer)}")
-    return 0 if all(r[2] is not None and r[3] is not None for r in rows) else 1
+    print(f"ms/frame: median of {args.repeat} runs; ratios: median (min-max) of the paired runs; "
+          f"{WIDTH}x{HEIGHT} off-screen; load {started} before, {load()} after")
+    header = "       N  sprite    script    native      peer    script/peer          native/peer          script/native"
+    if args.faults:
+        header += "   faults/frame script, native"
+    print(header)
+    for count, side, script, native, peer, faults in rows:
+        line = (f"{count:8d}  {side:2d}x{side:<2d} {show(median(script))}  {show(median(native))}  "
+                f"{show(median(peer))}    {spread(paired(script, peer)):19s}  {spread(paired(native, peer)):19s}  "
+                f"{spread(paired(script, native)):19s}")
+        if args.faults:
+            line += "   " + ", ".join("n/a" if f is None else f"{f:.1f}" for f in faults)
+        print(line)
+    return 0 if all(median(r[2]) is not None and median(r[3]) is not None for r in rows) else 1
 
 
 if __name__ == "__main__":

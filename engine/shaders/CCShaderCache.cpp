@@ -152,6 +152,10 @@ CCGLProgram* CCShaderCache::programForKey(const char* key) {
     return static_cast<CCGLProgram*>(m_pPrograms->objectForKey(std::string(key)));
 }
 
+CCGLProgram* CCShaderCache::programForKey(const std::string& key) {
+    return static_cast<CCGLProgram*>(m_pPrograms->objectForKey(key));
+}
+
 void CCShaderCache::addProgram(CCGLProgram* program, const char* key) {
     if (!program || !key) {
         return;

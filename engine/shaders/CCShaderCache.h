@@ -2,6 +2,8 @@
 // first use and hands programs out by key. Needs a current GL context.
 #pragma once
 
+#include <string>
+
 #include "cocoa/CCObject.h"
 
 namespace engine {
@@ -37,6 +39,8 @@ public:
     void reloadDefaultShaders();
     // Not retained for the caller; null for an unknown key.
     CCGLProgram* programForKey(const char* key);
+    // The same without making a string of the key: for lookups every frame.
+    CCGLProgram* programForKey(const std::string& key);
     // Retains the program; an earlier program under the key is released.
     void addProgram(CCGLProgram* program, const char* key);
 

@@ -1,5 +1,7 @@
 #include "sprite_nodes/CCSpriteBatchNode.h"
 
+#include <string>
+
 #include "ccMacros.h"
 #include "cocoa/CCArray.h"
 #include "effects/CCGrid.h"
@@ -12,6 +14,7 @@
 #include "sprite_nodes/CCSprite.h"
 #include "support/Checks.h"
 #include "support/Create.h"
+#include "textures/CCDepthOrder.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
@@ -436,10 +439,17 @@ void CCSpriteBatchNode::draw() {
         childAt(this, i)->updateTransform();
     }
     // Opaque: the same pixels as the alpha blend, without reading the target
-    // back. Later drawing still sees the blend function this node stands for.
+    // back, and front to back under the depth test where the frame allows it,
+    // so hidden fragments are not textured. Later drawing still sees the
+    // blend function this node stands for.
     bool opaque = drawsOpaque();
     ccGLBlendFunc(opaque ? GL_ONE : m_blendFunc.src, opaque ? GL_ZERO : m_blendFunc.dst);
-    m_pobTextureAtlas->drawQuads();
+    if (opaque && CCDepthOrder::beginBatch()) {
+        m_pobTextureAtlas->drawQuadsFrontToBack();
+        CCDepthOrder::endBatch();
+    } else {
+        m_pobTextureAtlas->drawQuads();
+    }
     if (opaque) {
         ccGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
     }
@@ -451,8 +461,9 @@ bool CCSpriteBatchNode::drawsOpaque() {
     // make its own alpha.
     bool alphaBlend =
         (m_blendFunc.src == GL_ONE || m_blendFunc.src == GL_SRC_ALPHA) && m_blendFunc.dst == GL_ONE_MINUS_SRC_ALPHA;
+    static const std::string kStandardProgram = kCCShader_PositionTextureColor;
     return alphaBlend && m_pobTextureAtlas->getTexture()->isOpaque() &&
-           getShaderProgram() == CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor) &&
+           getShaderProgram() == CCShaderCache::sharedShaderCache()->programForKey(kStandardProgram) &&
            m_pobTextureAtlas->quadsOpaque();
 }
 

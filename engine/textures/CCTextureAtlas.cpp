@@ -21,12 +21,20 @@ namespace {
 
 constexpr size_t kQuadBytes = sizeof(ccV3F_C4B_T2F_Quad);
 constexpr size_t kIndexBytesPerQuad = 6 * sizeof(GLuint);
+// The index list holds every quad twice: in order, then in reverse order for
+// drawing front to back.
+constexpr size_t kIndicesPerQuad = 12;
+
+bool translucent(const ccV3F_C4B_T2F_Quad& q) {
+    return (q.bl.colors.a & q.br.colors.a & q.tl.colors.a & q.tr.colors.a) != 0xFF;
+}
 
 } // namespace
 
 CCTextureAtlas::CCTextureAtlas()
     : m_pIndices(nullptr), m_uVAOname(0), m_pBuffersVBO{0, 0}, m_bDirty(false), m_uTotalQuads(0), m_uCapacity(0),
-      m_pTexture(nullptr), m_pQuads(nullptr), m_uUploadedQuads(0), m_uChangedFrom(0), m_uChangedTo(0) {}
+      m_pTexture(nullptr), m_pQuads(nullptr), m_uUploadedQuads(0), m_uChangedFrom(0), m_uChangedTo(0),
+      m_iTranslucentQuads(0) {}
 
 CCTextureAtlas::~CCTextureAtlas() {
     std::free(m_pQuads);
@@ -54,7 +62,8 @@ bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity
     CC_SAFE_RETAIN(m_pTexture);
 
     m_pQuads = static_cast<ccV3F_C4B_T2F_Quad*>(std::calloc(capacity, kQuadBytes));
-    m_pIndices = static_cast<GLuint*>(std::calloc(static_cast<size_t>(capacity) * 6, sizeof(GLuint)));
+    m_pIndices = static_cast<GLuint*>(std::calloc(static_cast<size_t>(capacity) * kIndicesPerQuad, sizeof(GLuint)));
+    m_iTranslucentQuads = 0;
     if (capacity > 0 && (m_pQuads == nullptr || m_pIndices == nullptr)) {
         std::free(m_pQuads);
         std::free(m_pIndices);
@@ -80,23 +89,31 @@ void CCTextureAtlas::setTexture(CCTexture2D* texture) {
 ccV3F_C4B_T2F_Quad* CCTextureAtlas::getQuads() {
     m_bDirty = true;
     markAllChanged();
+    m_iTranslucentQuads = kCountUnknown;
     return m_pQuads;
 }
 
 bool CCTextureAtlas::quadsOpaque() const {
-    for (unsigned int i = 0; i < m_uTotalQuads; ++i) {
-        const ccV3F_C4B_T2F_Quad& q = m_pQuads[i];
-        if ((q.bl.colors.a & q.br.colors.a & q.tl.colors.a & q.tr.colors.a) != 0xFF) {
-            return false;
-        }
+    // Counted again only after writes the atlas did not see.
+    if (m_iTranslucentQuads == kCountUnknown) {
+        m_iTranslucentQuads = static_cast<long>(countTranslucent(0, m_uTotalQuads));
     }
-    return true;
+    return m_iTranslucentQuads == 0;
+}
+
+unsigned int CCTextureAtlas::countTranslucent(unsigned int from, unsigned int to) const {
+    unsigned int n = 0;
+    for (unsigned int i = from; i < to; ++i) {
+        n += translucent(m_pQuads[i]) ? 1 : 0;
+    }
+    return n;
 }
 
 void CCTextureAtlas::setDirty(bool dirty) {
     m_bDirty = dirty;
     if (dirty) {
         markAllChanged();
+        m_iTranslucentQuads = kCountUnknown;
     }
 }
 
@@ -111,15 +128,18 @@ void CCTextureAtlas::markChanged(unsigned int from, unsigned int to) {
 }
 
 void CCTextureAtlas::setupIndices() {
-    for (size_t i = 0; i < m_uCapacity; ++i) {
-        auto base = static_cast<GLuint>(i * 4);
-        GLuint* index = m_pIndices + i * 6;
+    auto write = [](GLuint* index, GLuint base) {
         index[0] = base;
         index[1] = base + 1;
         index[2] = base + 2;
         index[3] = base + 3;
         index[4] = base + 2;
         index[5] = base + 1;
+    };
+    GLuint* reversed = m_pIndices + static_cast<size_t>(m_uCapacity) * 6;
+    for (size_t i = 0; i < m_uCapacity; ++i) {
+        write(m_pIndices + i * 6, static_cast<GLuint>(i * 4));
+        write(reversed + i * 6, static_cast<GLuint>((m_uCapacity - 1 - i) * 4));
     }
 }
 
@@ -148,7 +168,7 @@ void CCTextureAtlas::setupVBOandVAO() {
         describeAttributes();
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity * kIndexBytesPerQuad), m_pIndices,
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity * 2 * kIndexBytesPerQuad), m_pIndices,
                  GL_STATIC_DRAW);
     if (m_uVAOname) {
         ccGLBindVAO(0);
@@ -165,7 +185,7 @@ void CCTextureAtlas::mapBuffers() {
     m_uUploadedQuads = m_uCapacity;
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity * kIndexBytesPerQuad), m_pIndices,
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity * 2 * kIndexBytesPerQuad), m_pIndices,
                  GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     CHECK_GL_ERROR_DEBUG();
@@ -175,6 +195,15 @@ void CCTextureAtlas::updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
     CCAssert(index < m_uCapacity, "updateQuadWithTexture: Invalid index");
     if (quad == nullptr) {
         return;
+    }
+    if (m_iTranslucentQuads != kCountUnknown) {
+        if (index < m_uTotalQuads) {
+            m_iTranslucentQuads += (translucent(*quad) ? 1 : 0) - (translucent(m_pQuads[index]) ? 1 : 0);
+        } else if (index == m_uTotalQuads) {
+            m_iTranslucentQuads += translucent(*quad) ? 1 : 0;
+        } else {
+            m_iTranslucentQuads = kCountUnknown; // the quads in between come into use
+        }
     }
     if (m_uTotalQuads < index + 1) {
         m_uTotalQuads = index + 1;
@@ -190,6 +219,11 @@ void CCTextureAtlas::insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
     if (quad == nullptr) {
         return;
     }
+    if (m_iTranslucentQuads != kCountUnknown) {
+        // An index past the end brings the quads in between into use.
+        m_iTranslucentQuads =
+            index <= m_uTotalQuads ? m_iTranslucentQuads + (translucent(*quad) ? 1 : 0) : kCountUnknown;
+    }
     m_uTotalQuads++;
     if (index < m_uTotalQuads - 1) {
         std::memmove(&m_pQuads[index + 1], &m_pQuads[index], (m_uTotalQuads - 1 - index) * kQuadBytes);
@@ -201,6 +235,9 @@ void CCTextureAtlas::insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
 
 void CCTextureAtlas::removeQuadAtIndex(unsigned int index) {
     CCAssert(index < m_uTotalQuads, "removeQuadAtIndex: Invalid index");
+    if (m_iTranslucentQuads != kCountUnknown) {
+        m_iTranslucentQuads -= translucent(m_pQuads[index]) ? 1 : 0;
+    }
     unsigned int after = m_uTotalQuads - 1 - index;
     if (after) {
         std::memmove(&m_pQuads[index], &m_pQuads[index + 1], after * kQuadBytes);
@@ -213,6 +250,9 @@ void CCTextureAtlas::removeQuadAtIndex(unsigned int index) {
 void CCTextureAtlas::removeQuadsAtIndex(unsigned int index, unsigned int amount) {
     bool ok = static_cast<uint64_t>(index) + amount <= m_uTotalQuads;
     CCAssert(ok, "removeQuadAtIndex: index + amount out of bounds");
+    if (m_iTranslucentQuads != kCountUnknown) {
+        m_iTranslucentQuads -= static_cast<long>(countTranslucent(index, index + amount));
+    }
     unsigned int after = m_uTotalQuads - index - amount;
     if (after) {
         std::memmove(&m_pQuads[index], &m_pQuads[index + amount], after * kQuadBytes);
@@ -227,6 +267,9 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity) {
         return true;
     }
     unsigned int oldCapacity = m_uCapacity;
+    if (newCapacity < m_uTotalQuads) {
+        m_iTranslucentQuads = kCountUnknown;
+    }
     m_uTotalQuads = std::min(m_uTotalQuads, newCapacity);
     m_uCapacity = newCapacity;
 
@@ -235,8 +278,8 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity) {
     if (quads) {
         m_pQuads = quads;
     }
-    auto* indices = static_cast<GLuint*>(
-        std::realloc(m_pIndices, std::max<size_t>(static_cast<size_t>(newCapacity) * 6, 1) * sizeof(GLuint)));
+    auto* indices = static_cast<GLuint*>(std::realloc(
+        m_pIndices, std::max<size_t>(static_cast<size_t>(newCapacity) * kIndicesPerQuad, 1) * sizeof(GLuint)));
     if (indices) {
         m_pIndices = indices;
     }
@@ -248,12 +291,11 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity) {
         m_pIndices = nullptr;
         m_uCapacity = 0;
         m_uTotalQuads = 0;
+        m_iTranslucentQuads = 0;
         return false;
     }
     if (newCapacity > oldCapacity) {
         std::memset(&m_pQuads[oldCapacity], 0, (newCapacity - oldCapacity) * kQuadBytes);
-        std::memset(&m_pIndices[static_cast<size_t>(oldCapacity) * 6], 0,
-                    (newCapacity - oldCapacity) * kIndexBytesPerQuad);
     }
     setupIndices();
     mapBuffers();
@@ -285,6 +327,7 @@ void CCTextureAtlas::moveQuadsFromIndex(unsigned int index, unsigned int newInde
     bool ok = index <= m_uTotalQuads && static_cast<uint64_t>(newIndex) + (m_uTotalQuads - index) <= m_uCapacity;
     CCAssert(ok, "moveQuadsFromIndex move is out of bounds");
     std::memmove(&m_pQuads[newIndex], &m_pQuads[index], (m_uTotalQuads - index) * kQuadBytes);
+    m_iTranslucentQuads = kCountUnknown;
     // Not dirty yet (the caller says when), but no longer what the buffer holds.
     markChanged(newIndex, newIndex + (m_uTotalQuads - index));
 }
@@ -293,12 +336,17 @@ void CCTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned in
     bool ok = static_cast<uint64_t>(index) + amount <= m_uCapacity;
     CCAssert(ok, "fillWithEmptyQuadsFromIndex: Invalid index");
     std::memset(&m_pQuads[index], 0, amount * kQuadBytes);
+    m_iTranslucentQuads = kCountUnknown;
     markChanged(index, index + amount);
 }
 
 void CCTextureAtlas::drawQuads() { drawNumberOfQuads(m_uTotalQuads, 0); }
 
-void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start) {
+void CCTextureAtlas::drawQuadsFrontToBack() { drawRange(m_uTotalQuads, 0, true); }
+
+void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start) { drawRange(n, start, false); }
+
+void CCTextureAtlas::drawRange(unsigned int n, unsigned int start, bool reversed) {
     if (n == 0) {
         return;
     }
@@ -329,7 +377,10 @@ void CCTextureAtlas::drawNumberOfQuads(unsigned int n, unsigned int start) {
         m_bDirty = false;
     }
 
-    const auto* offset = reinterpret_cast<const GLvoid*>(static_cast<size_t>(start) * kIndexBytesPerQuad);
+    // Quads [start, start + n) backwards are entries [capacity - start - n,
+    // capacity - start) of the reversed list.
+    const size_t first = reversed ? 2 * static_cast<size_t>(m_uCapacity) - start - n : start;
+    const auto* offset = reinterpret_cast<const GLvoid*>(first * kIndexBytesPerQuad);
     if (m_uVAOname) {
         ccGLBindVAO(m_uVAOname);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, offset);

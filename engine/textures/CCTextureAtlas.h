@@ -1,6 +1,7 @@
 // CCTextureAtlas: a growable array of textured quads sharing one texture, with
 // their index list and the GL buffers holding both; any run of quads draws with
-// one call. Indices are 32-bit, so atlases past 16,384 quads draw correctly.
+// one call, in order or (for depth-tested opaque batches) in reverse. Indices
+// are 32-bit, so atlases past 16,384 quads draw correctly.
 // Main thread only.
 #pragma once
 
@@ -41,9 +42,12 @@ public:
     virtual void setQuads(ccV3F_C4B_T2F_Quad* quads) {
         m_pQuads = quads;
         markAllChanged();
+        m_iTranslucentQuads = kCountUnknown;
     }
 
-    // Whether every vertex colour of the quads in use has full alpha.
+    // Whether every vertex colour of the quads in use has full alpha. The
+    // atlas counts translucent quads as they are written through it; writes
+    // through getQuads() make it count them all once more.
     bool quadsOpaque() const;
 
     bool isDirty() const { return m_bDirty; }
@@ -56,11 +60,17 @@ public:
     void removeQuadAtIndex(unsigned int index);
     void removeQuadsAtIndex(unsigned int index, unsigned int amount);
     // Keeps the storage; not marked dirty.
-    void removeAllQuads() { m_uTotalQuads = 0; }
+    void removeAllQuads() {
+        m_uTotalQuads = 0;
+        m_iTranslucentQuads = 0;
+    }
     // On failure logs, empties the atlas to capacity 0 and returns false.
     bool resizeCapacity(unsigned int newCapacity);
     // Unchecked: the caller keeps the total within the capacity.
-    void increaseTotalQuadsWith(unsigned int amount) { m_uTotalQuads += amount; }
+    void increaseTotalQuadsWith(unsigned int amount) {
+        m_uTotalQuads += amount;
+        m_iTranslucentQuads = kCountUnknown;
+    }
     // Moves a block of amount quads from oldIndex so that it starts at newIndex.
     void moveQuadsFromIndex(unsigned int oldIndex, unsigned int amount, unsigned int newIndex);
     // Copies the quads from index to the end so that they start at newIndex;
@@ -70,8 +80,15 @@ public:
 
     void drawQuads();
     void drawNumberOfQuads(unsigned int n, unsigned int start = 0);
+    // All quads in use, the last first: for the depth-tested opaque path,
+    // where the first fragment drawn at a pixel is the one that stays.
+    void drawQuadsFrontToBack();
 
 private:
+    static constexpr long kCountUnknown = -1;
+
+    void drawRange(unsigned int n, unsigned int start, bool reversed);
+    unsigned int countTranslucent(unsigned int from, unsigned int to) const;
     void setupIndices();
     void setupVBOandVAO();
     void mapBuffers();
@@ -93,6 +110,8 @@ private:
     // these when the buffer already holds the rest.
     unsigned int m_uChangedFrom;
     unsigned int m_uChangedTo;
+    // Quads in use with a vertex alpha below 255, or kCountUnknown.
+    mutable long m_iTranslucentQuads;
 };
 
 } // namespace engine

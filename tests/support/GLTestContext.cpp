@@ -44,8 +44,8 @@ CCEGLView* requireGLContext(int width, int height, bool stencil) {
     return view->isOpenGLReady() ? view : nullptr;
 }
 
-OffscreenTarget::OffscreenTarget(int width, int height)
-    : m_width(width), m_height(height), m_framebuffer(0), m_texture(0),
+OffscreenTarget::OffscreenTarget(int width, int height, bool depth)
+    : m_width(width), m_height(height), m_framebuffer(0), m_texture(0), m_depth(0),
       m_previousFramebuffer(0), m_previousViewport{0, 0, 0, 0}, m_complete(false) {
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_previousFramebuffer);
     glGetIntegerv(GL_VIEWPORT, m_previousViewport);
@@ -60,6 +60,13 @@ OffscreenTarget::OffscreenTarget(int width, int height)
     glGenFramebuffers(1, &m_framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
+    if (depth) {
+        glGenRenderbuffers(1, &m_depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+    }
     m_complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glViewport(0, 0, width, height);
 }
@@ -69,6 +76,9 @@ OffscreenTarget::~OffscreenTarget() {
     glViewport(m_previousViewport[0], m_previousViewport[1], m_previousViewport[2], m_previousViewport[3]);
     glDeleteFramebuffers(1, &m_framebuffer);
     glDeleteTextures(1, &m_texture);
+    if (m_depth) {
+        glDeleteRenderbuffers(1, &m_depth);
+    }
 }
 
 std::vector<uint8_t> OffscreenTarget::pixels() const {

@@ -37,11 +37,12 @@ std::ostream& operator<<(std::ostream& out, const Pixel& p);
 // be made here.
 CCEGLView* requireGLContext(int width = 64, int height = 64, bool stencil = false);
 
-// A framebuffer with an RGBA8 colour texture of the given size; bound while
-// it lives (the previous binding and viewport come back afterwards).
+// A framebuffer with an RGBA8 colour texture of the given size, and a 16-bit
+// depth buffer when asked for; bound while it lives (the previous binding
+// and viewport come back afterwards).
 class OffscreenTarget {
 public:
-    OffscreenTarget(int width, int height);
+    OffscreenTarget(int width, int height, bool depth = false);
     ~OffscreenTarget();
     OffscreenTarget(const OffscreenTarget&) = delete;
     OffscreenTarget& operator=(const OffscreenTarget&) = delete;
@@ -60,6 +61,7 @@ private:
     int m_height;
     GLuint m_framebuffer;
     GLuint m_texture;
+    GLuint m_depth;
     GLint m_previousFramebuffer;
     GLint m_previousViewport[4];
     bool m_complete;

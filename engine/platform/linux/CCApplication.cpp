@@ -1,6 +1,8 @@
 // CCApplication and the frame loop.
 #include "platform/linux/CCApplication.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +16,23 @@
 #include "support/Settings.h"
 
 namespace engine {
+
+namespace {
+
+// The GL driver takes and frees buffers of up to several megabytes every
+// frame. With the allocator's sliding thresholds the heap grows for them and
+// is trimmed back after each frame, and the next frame faults the pages in
+// again; fixed thresholds keep the freed memory for the next frame.
+void keepFrameMemory() {
+    static bool done = false;
+    if (!done) {
+        done = true;
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    }
+}
+
+} // namespace
 
 CCApplication* CCApplication::sm_pSharedApplication = nullptr;
 volatile std::sig_atomic_t CCApplication::s_quitRequested = 0;
@@ -34,6 +53,7 @@ CCApplication* CCApplication::sharedApplication() {
 }
 
 int CCApplication::run() {
+    keepFrameMemory();
     m_nFramesRun = 0;
     m_bScreenshotWritten = false;
     if (CCEGLView::sharedOpenGLView()->isHeadless()) {

@@ -125,9 +125,14 @@ TEST_F(AppDelegateRenderTest, LaunchRegistersInOrderStartsOnceAndShowsOnlyTheUpd
     ASSERT_TRUE(app.applicationDidFinishLaunching());
 
     // Every callback that exists, in the fixed order.
-    const std::vector<std::string> expected = {
-        "register_all_engine", "register_engine_js_extensions",   "jsb_register_system",
-        "JSB_register_opengl", "MinXmlHttpRequest::_js_register", "register_jsb_websocket"};
+    const std::vector<std::string> expected = {"register_all_engine",
+                                               "register_engine_js_extensions",
+                                               "register_all_engine_studio",
+                                               "register_all_engine_studio_manual",
+                                               "jsb_register_system",
+                                               "JSB_register_opengl",
+                                               "MinXmlHttpRequest::_js_register",
+                                               "register_jsb_websocket"};
     EXPECT_EQ(AppDelegate::registeredCallbacks(), expected);
     EXPECT_EQ(AppDelegate::registrationOrder().size(), 13u);
     EXPECT_EQ(AppDelegate::registrationOrder().front(), "register_all_engine");

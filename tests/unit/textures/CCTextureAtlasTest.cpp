@@ -1,11 +1,15 @@
 // The texture atlas: the quad operations on a row of marked quads, resizing,
-// the dirty flag, and drawing on the off-screen surface (three quads in one
-// call; a quad past the 16-bit index range).
+// the dirty flag, the count of translucent quads against a model through
+// random edits, and drawing on the off-screen surface (three quads in one
+// call; a quad past the 16-bit index range; the reversed order, also after
+// the atlas grew).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -372,6 +376,128 @@ TEST_F(TextureAtlasRenderTest, QuadsPastTheSixteenBitIndexRangeDraw) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_EQ(target.pixel(1, 4), (Pixel{255, 0, 0, 255}));
     EXPECT_EQ(target.pixel(6, 4), (Pixel{0, 255, 0, 255}));
+}
+
+TEST_F(TextureAtlasRenderTest, TranslucentCountFollowsEveryKindOfWrite) {
+    // A model of every slot's alpha (beyond the total too: removals leave
+    // stale quads there, which a write past the end brings back into use).
+    constexpr unsigned int kCapacity = 24;
+    CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(texture, kCapacity);
+    ASSERT_NE(atlas, nullptr);
+    std::vector<GLubyte> alpha(kCapacity, 0);
+    unsigned int total = 0;
+    std::mt19937 random(5);
+    auto pick = [&](unsigned int n) { return n ? static_cast<unsigned int>(random() % n) : 0u; };
+    auto quadOf = [&](GLubyte a) { return makeQuad(0, 0, 1, 1, {10, 20, 30, a}); };
+    auto newAlpha = [&] { return pick(20) == 0 ? GLubyte{200} : GLubyte{255}; };
+    int opaqueSeen = 0;
+    int translucentSeen = 0;
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        const unsigned int op = pick(11);
+        if (op <= 2) { // write a quad, mostly in use, sometimes at or past the end
+            const unsigned int index = op == 2 ? pick(kCapacity) : (total ? pick(total) : 0);
+            GLubyte a = newAlpha();
+            ccV3F_C4B_T2F_Quad q = quadOf(a);
+            atlas->updateQuad(&q, index);
+            alpha[index] = a;
+            total = std::max(total, index + 1);
+        } else if (op == 3 && total < kCapacity) {
+            const unsigned int index = pick(total + 1);
+            GLubyte a = newAlpha();
+            ccV3F_C4B_T2F_Quad q = quadOf(a);
+            atlas->insertQuad(&q, index);
+            // Only the quads in use move up; the slots past them keep theirs.
+            std::copy_backward(alpha.begin() + index, alpha.begin() + total, alpha.begin() + total + 1);
+            alpha[index] = a;
+            ++total;
+        } else if ((op == 4 || op == 5) && total > 0) {
+            const unsigned int index = pick(total);
+            const unsigned int amount = op == 4 ? 1 : 1 + pick(total - index);
+            if (op == 4) {
+                atlas->removeQuadAtIndex(index);
+            } else {
+                atlas->removeQuadsAtIndex(index, amount);
+            }
+            // The slots after the new end keep what they held.
+            std::copy(alpha.begin() + index + amount, alpha.begin() + total, alpha.begin() + index);
+            total -= amount;
+        } else if (op == 6 && total > 1) {
+            const unsigned int amount = 1 + pick(total - 1);
+            const unsigned int from = pick(total - amount + 1);
+            const unsigned int to = pick(total - amount + 1);
+            atlas->moveQuadsFromIndex(from, amount, to);
+            std::vector<GLubyte> block(alpha.begin() + from, alpha.begin() + from + amount);
+            alpha.erase(alpha.begin() + from, alpha.begin() + from + amount);
+            alpha.insert(alpha.begin() + to, block.begin(), block.end());
+        } else if (op == 7 && total > 0) { // a write the atlas does not see
+            const unsigned int index = pick(total);
+            const GLubyte a = newAlpha();
+            ccV3F_C4B_T2F_Quad& q = atlas->getQuads()[index];
+            q.bl.colors.a = q.br.colors.a = q.tl.colors.a = q.tr.colors.a = a;
+            alpha[index] = a;
+        } else if (op == 8 && total > 0 && pick(4) == 0) {
+            const unsigned int index = pick(total);
+            const unsigned int amount = 1 + pick(total - index);
+            atlas->fillWithEmptyQuadsFromIndex(index, amount);
+            std::fill(alpha.begin() + index, alpha.begin() + index + amount, GLubyte{0});
+        } else if (op == 9 && total < kCapacity) {
+            const unsigned int amount = 1 + pick(kCapacity - total);
+            atlas->increaseTotalQuadsWith(amount);
+            total += amount;
+        } else if (op == 10 && pick(10) == 0) {
+            atlas->removeAllQuads();
+            total = 0;
+        }
+        ASSERT_EQ(atlas->getTotalQuads(), total);
+        const bool expected = std::all_of(alpha.begin(), alpha.begin() + total, [](GLubyte a) { return a == 255; });
+        ASSERT_EQ(atlas->quadsOpaque(), expected);
+        (expected ? opaqueSeen : translucentSeen)++;
+    }
+    // Both answers came up often enough to mean something.
+    EXPECT_GT(opaqueSeen, 200);
+    EXPECT_GT(translucentSeen, 200);
+    // A shrink below the total counts again.
+    ccV3F_C4B_T2F_Quad seeThrough = quadOf(100);
+    atlas->removeAllQuads();
+    for (unsigned int i = 0; i < 6; ++i) {
+        ccV3F_C4B_T2F_Quad q = quadOf(255);
+        atlas->updateQuad(i == 5 ? &seeThrough : &q, i);
+    }
+    EXPECT_FALSE(atlas->quadsOpaque());
+    ASSERT_TRUE(atlas->resizeCapacity(5));
+    EXPECT_TRUE(atlas->quadsOpaque());
+}
+
+TEST_F(TextureAtlasRenderTest, FrontToBackDrawsTheLastQuadFirstAlsoAfterGrowing) {
+    OffscreenTarget target(8, 8);
+    ASSERT_TRUE(target.complete());
+    ccGLBlendFunc(GL_ONE, GL_ZERO);
+    pixelProjection(8, 8);
+    CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(texture, 3);
+    ASSERT_NE(atlas, nullptr);
+    // Three quads over the whole target: without a depth test the one drawn
+    // last is what shows.
+    const ccColor4B colours[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    for (unsigned int i = 0; i < 3; ++i) {
+        ccV3F_C4B_T2F_Quad q = makeQuad(0, 0, 8, 8, colours[i]);
+        atlas->updateQuad(&q, i);
+    }
+    CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey("ShaderPositionTextureColor");
+    ASSERT_NE(program, nullptr);
+    for (unsigned int capacity : {3u, 10u, 40000u}) {
+        SCOPED_TRACE(capacity);
+        ASSERT_TRUE(atlas->resizeCapacity(capacity));
+        program->use();
+        program->setUniformsForBuiltins();
+        glClear(GL_COLOR_BUFFER_BIT);
+        atlas->drawQuads();
+        EXPECT_EQ(target.pixel(4, 4), (Pixel{0, 0, 255, 255}));
+        glClear(GL_COLOR_BUFFER_BIT);
+        atlas->drawQuadsFrontToBack();
+        EXPECT_EQ(target.pixel(4, 4), (Pixel{255, 0, 0, 255}));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 }
 
 } // namespace

@@ -105,7 +105,7 @@ bool toDouble(JSContext* cx, JS::HandleValue v, double* out) {
     return JS::ToNumber(cx, v, out);
 }
 
-bool toFloat(JSContext* cx, JS::HandleValue v, float* out) {
+bool toFloatSlow(JSContext* cx, JS::HandleValue v, float* out) {
     KeepFirstException first(cx);
     double d = 0;
     if (!JS::ToNumber(cx, v, &d)) {

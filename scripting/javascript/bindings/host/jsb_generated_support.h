@@ -134,10 +134,13 @@ template <class T> T* nativeOf(JSObject* obj) {
 // `this` of a member wrapper (computed for primitives and missing receivers)
 // and its native as a T; false when it has none or one of another class.
 template <class T> JSB_RETURN_CONVENTION bool thisNative(JSContext* cx, const JS::CallArgs& args, T** out) {
-    JS::RootedObject self(cx);
     if (args.thisv().isObject()) {
-        self = &args.thisv().toObject();
-    } else if (!args.computeThis(cx, &self)) {
+        // Reading the native cannot collect, so the receiver needs no root.
+        *out = nativeOf<T>(&args.thisv().toObject());
+        return *out != nullptr;
+    }
+    JS::RootedObject self(cx);
+    if (!args.computeThis(cx, &self)) {
         return false;
     }
     *out = nativeOf<T>(self);
@@ -217,7 +220,15 @@ JSB_RETURN_CONVENTION bool toUint8(JSContext* cx, JS::HandleValue v, uint8_t* ou
 // Shorts keep the low 16 bits of the clamped 32-bit conversion.
 JSB_RETURN_CONVENTION bool toInt16(JSContext* cx, JS::HandleValue v, int16_t* out);
 // Any number, NaN included; fails only when the number conversion throws.
-JSB_RETURN_CONVENTION bool toFloat(JSContext* cx, JS::HandleValue v, float* out);
+JSB_RETURN_CONVENTION bool toFloatSlow(JSContext* cx, JS::HandleValue v, float* out);
+// A number converts in place: the hot setters take numbers.
+JSB_RETURN_CONVENTION inline bool toFloat(JSContext* cx, JS::HandleValue v, float* out) {
+    if (v.isNumber()) {
+        *out = static_cast<float>(v.toNumber());
+        return true;
+    }
+    return toFloatSlow(cx, v, out);
+}
 JSB_RETURN_CONVENTION bool toDouble(JSContext* cx, JS::HandleValue v, double* out);
 // Never fails: the script truth rules.
 JSB_RETURN_CONVENTION inline bool toBool(JSContext*, JS::HandleValue v, bool* out) {
