@@ -1,9 +1,11 @@
-// The update scene's layer and the boot of the scripts.
+// The update scene's layer: its states, the events that move between them,
+// and the boot of the scripts.
 #include "VUpdateManager.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -11,24 +13,49 @@
 #include "CCDirector.h"
 #include "ScriptingCore.h"
 #include "VNativeUtils.h"
+#include "VProgressBarNode.h"
+#include "actions/CCActionEase.h"
+#include "actions/CCActionInterval.h"
+#include "cocoa/CCString.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
+#include "label_nodes/CCLabelTTF.h"
 #include "md5.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/user_default/CCUserDefault.h"
+#include "sprite_nodes/CCSprite.h"
+#include "support/Numbers.h"
 #include "support/Settings.h"
 
 using namespace engine;
+using engine::extension::AssetsManager;
 
 namespace {
+
 std::string s_lastBoot;
+// The one update engine of the process.
+VAssetsManager* s_pAssetsManager = nullptr;
+
+void trimTrailingSpace(std::string& text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\v' ||
+                             text.back() == '\f' || text.back() == '\r')) {
+        text.pop_back();
+    }
 }
+
+} // namespace
 
 const std::string& UpdateLayer::lastBoot() { return s_lastBoot; }
 
+VAssetsManager* UpdateLayer::sharedAssetsManager() { return s_pAssetsManager; }
+
 UpdateLayer::UpdateLayer() { init(); }
 
-UpdateLayer::~UpdateLayer() = default;
+UpdateLayer::~UpdateLayer() {
+    // Its worker is cancelled and joined before it goes.
+    delete s_pAssetsManager;
+    s_pAssetsManager = nullptr;
+}
 
 bool UpdateLayer::init() { return CCLayer::init(); }
 
@@ -39,7 +66,25 @@ void UpdateLayer::onEnter() {
     paths.insert(paths.begin(), m_downloadDir);
     CCFileUtils::sharedFileUtils()->setSearchPaths(paths);
     const CCSize win = CCDirector::sharedDirector()->getWinSize();
-    setScale(win.width * 0.0015625f);
+    const float w = win.width, h = win.height;
+
+    if (CCSprite* background = CCSprite::create("res/loader_for_ios_qd.jpg")) {
+        background->setPosition(CCPoint(w / 2, h / 2));
+        addChild(background);
+    }
+    m_pStatusLabel = CCLabelTTF::create("", "Arial", 20);
+    m_pStatusLabel->setPosition(CCPoint(w / 2, h * 0.25f + 50));
+    m_pStatusLabel->enableStroke(ccWHITE, 2, true);
+    m_pStatusLabel->setVisible(false);
+    addChild(m_pStatusLabel, 1);
+
+    m_pProgressBar = VProgressBarNode::create(364, 0);
+    m_pProgressBar->setPosition(CCPoint(w / 2, h * 0.25f + 50));
+    m_pProgressBar->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    m_pProgressBar->setVisible(false);
+    addChild(m_pProgressBar);
+
+    setScale(w * 0.0015625f);
     scheduleOnce(schedule_selector(UpdateLayer::startCheck), 0);
 }
 
@@ -63,11 +108,39 @@ void UpdateLayer::deleteCacheFolderWhenVersionUpgraded(const std::string& path) 
     }
 }
 
+AssetsManager* UpdateLayer::getAssetsManager() {
+    if (s_pAssetsManager) {
+        return s_pAssetsManager;
+    }
+    std::string baseUrl;
+    unsigned long size = 0;
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    if (files->isFileExist(files->fullPathForFilename("update.velmo"))) {
+        if (unsigned char* data = files->getFileData("update.velmo", "rb", &size)) {
+            baseUrl.assign(reinterpret_cast<const char*>(data), size);
+            delete[] data;
+        }
+    }
+    trimTrailingSpace(baseUrl);
+    if (baseUrl.empty()) {
+        baseUrl = Settings::shared().getString("update.base_url", "");
+    }
+    s_pAssetsManager = new VAssetsManager(baseUrl.c_str(), m_downloadDir.c_str());
+    s_pAssetsManager->setDelegate(this);
+    s_pAssetsManager->setConnectionTimeout(
+        static_cast<unsigned>(Settings::shared().getInt("update.check_timeout_seconds", 5)));
+    return s_pAssetsManager;
+}
+
 void UpdateLayer::startCheck(float) { enterState(0); }
 
 void UpdateLayer::retry(float) { enterState(0); }
 
-void UpdateLayer::onCheckUpdate(bool hasUpdate, long long totalBytes) {
+void UpdateLayer::onRetryCheckNetwork() { enterState(0); }
+
+void UpdateLayer::onSure() { enterState(2); }
+
+void UpdateLayer::onCheckUpdate(bool hasUpdate, int totalBytes) {
     if (!m_bChecking) {
         return;
     }
@@ -79,21 +152,105 @@ void UpdateLayer::onCheckUpdate(bool hasUpdate, long long totalBytes) {
     }
 }
 
+void UpdateLayer::onProgress(int percent) {
+    char text[64];
+    std::snprintf(text, sizeof text, "下载%d%%...", percent);
+    if (m_pStatusLabel) {
+        m_pStatusLabel->setString(text);
+    }
+    if (m_pProgressBar) {
+        m_pProgressBar->progress(static_cast<float>(percent) * 0.01f);
+    }
+}
+
 void UpdateLayer::onSuccess() { enterState(3); }
 
+void UpdateLayer::onFileOperation(const char*, int) {}
+
+void UpdateLayer::onError(AssetsManager::ErrorCode errorCode) {
+    if (errorCode != AssetsManager::kNetworkError) {
+        return;
+    }
+    const int before = m_nNetworkErrorCount++;
+    m_bChecking = false;
+    if (before == 0) {
+        scheduleOnce(schedule_selector(UpdateLayer::retry), 0);
+        return;
+    }
+    if (m_pStatusLabel) {
+        m_pStatusLabel->setString("更新失败，请检查网络设置！");
+    }
+    enterState(4);
+}
+
 void UpdateLayer::enterState(int state) {
+    const CCSize win = CCDirector::sharedDirector()->getWinSize();
     switch (state) {
     case 0:
+        if (m_pCheckNetworkDialog) {
+            m_pCheckNetworkDialog->removeFromParentAndCleanup(true);
+            m_pCheckNetworkDialog = nullptr;
+        }
         m_bChecking = true;
-        // No update engine yet: the check finds nothing to download.
-        onCheckUpdate(false, 0);
+        if (m_pProgressBar) {
+            m_pProgressBar->setVisible(true);
+        }
+        if (m_pStatusLabel) {
+            m_pStatusLabel->setVisible(true);
+            m_pStatusLabel->setString("正在检查资源版本...");
+        }
+        getAssetsManager()->checkUpdate();
         break;
-    case 1:
+    case 1: {
+        if (m_pStatusLabel) {
+            m_pStatusLabel->setVisible(false);
+        }
+        char message[128];
+        {
+            CLocaleScope cLocale;
+            std::snprintf(message, sizeof message, "约有%.1fM数据需要下载，是否继续?", m_fDownloadSize);
+        }
+        if (m_pDialog) {
+            // One confirm dialog at a time.
+            m_pDialog->removeFromParentAndCleanup(true);
+        }
+        m_pDialog = VDialog::create("发现新资源啦", message, 24);
+        m_pDialog->setPosition(CCPoint(win.width / 2, win.height / 2));
+        m_pDialog->setDelegate(this);
+        addChild(m_pDialog);
+        break;
+    }
     case 2:
-    case 4:
-        // The dialogs and the download come with the update engine.
+        if (m_pDialog) {
+            m_pDialog->removeFromParentAndCleanup(true);
+            m_pDialog = nullptr;
+        }
+        if (m_pProgressBar) {
+            m_pProgressBar->setVisible(true);
+        }
+        if (m_pStatusLabel) {
+            m_pStatusLabel->setVisible(true);
+        }
+        getAssetsManager()->update();
         break;
     case 3: enter(nullptr); break;
+    case 4: {
+        if (m_pStatusLabel) {
+            m_pStatusLabel->setVisible(false);
+        }
+        if (m_pCheckNetworkDialog) {
+            // Several errors of one check show one dialog.
+            m_pCheckNetworkDialog->removeFromParentAndCleanup(true);
+        }
+        m_pCheckNetworkDialog = VCheckNetworkDialog::create(
+            "提醒", CCString::createWithFormat("%s", "您的网络不稳定，请在良好网络环境下重试连接")->getCString(), 24);
+        m_pCheckNetworkDialog->setPosition(CCPoint(win.width / 2, win.height / 2));
+        m_pCheckNetworkDialog->setDelegate(this);
+        m_pCheckNetworkDialog->setScale(0);
+        m_pCheckNetworkDialog->runAction(CCEaseElasticOut::create(CCScaleTo::create(0.4f, 1.0f), 0.3f));
+        addChild(m_pCheckNetworkDialog);
+        break;
+    }
     default: CCLog("enter wrong state"); break;
     }
 }

@@ -1,16 +1,33 @@
-// UpdateLayer: the layer of the first scene. It prepares the download
-// directory, runs the update check and then boots the game's scripts: the
-// scrambled core package "core.velmo" when the bundle holds one, else
-// "main.js". The update engine is not part of this client yet: every check
-// reports no update, so the boot follows on the first tick.
+// UpdateLayer: the layer of the update scene. It prepares the download
+// directory, asks the update engine whether newer resources exist, lets the
+// player confirm the download's size, shows its progress, handles network
+// failures (one silent retry, then the network dialog) and finally boots the
+// game's scripts: the scrambled core package "core.velmo" when the bundle
+// holds one, else "main.js".
+//
+// One update engine serves the whole process; the layer that goes deletes
+// it, and the engine cancels and joins its worker first, so a scene
+// replaced during a download (or a program asked to quit) never leaves a
+// thread behind.
 #pragma once
 
+#include "VAssetsManager.h"
+#include "VCheckNetworkDialog.h"
+#include "VDialog.h"
 #include "keypad_dispatcher/CCKeypadDelegate.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 
 #include <string>
 
-class UpdateLayer : public engine::CCLayer {
+namespace engine {
+class CCLabelTTF;
+}
+class VProgressBarNode;
+
+class UpdateLayer : public engine::CCLayer,
+                    public engine::extension::AssetsManagerDelegateProtocol,
+                    public VDialogDelegateProtocol,
+                    public VCheckNetworkDialogDelegateProtocol {
 public:
     UpdateLayer();
     ~UpdateLayer() override;
@@ -18,11 +35,23 @@ public:
     bool init() override;
     void onEnter() override;
 
-    void startCheck(float dt = 0);
+    // The confirm dialog's and the network dialog's buttons.
+    virtual void onSure() override;
+    virtual void onRetryCheckNetwork() override;
+    // The update engine's reports, on the main thread.
+    virtual void onError(engine::extension::AssetsManager::ErrorCode errorCode) override;
+    virtual void onProgress(int percent) override;
+    virtual void onSuccess() override;
+    virtual void onFileOperation(const char* packageUrl, int operation) override;
+    virtual void onCheckUpdate(bool hasUpdate, int totalBytes) override;
+    virtual void startCheck(float dt = 0);
+
     void retry(float dt);
-    void onCheckUpdate(bool hasUpdate, long long totalBytes);
-    void onSuccess();
+    // The steps of one state: 0 check, 1 confirm, 2 download, 3 boot, 4 the
+    // network dialog; any other logs "enter wrong state".
     void enterState(int state);
+    // The shared update engine, made on first use.
+    engine::extension::AssetsManager* getAssetsManager();
     void createDownloadedDir();
     // Wipes the download directory once per bundle version.
     static void deleteCacheFolderWhenVersionUpgraded(const std::string& path);
@@ -31,11 +60,24 @@ public:
 
     // "core.velmo" or "main.js": what the last boot ran ("" before one).
     static const std::string& lastBoot();
+    // The shared update engine, or null (for the tests).
+    static VAssetsManager* sharedAssetsManager();
+
+    // The parts of the scene (null before onEnter, or while not shown).
+    VProgressBarNode* progressBar() const { return m_pProgressBar; }
+    VDialog* confirmDialog() const { return m_pDialog; }
+    VCheckNetworkDialog* networkDialog() const { return m_pCheckNetworkDialog; }
+    engine::CCLabelTTF* statusLabel() const { return m_pStatusLabel; }
+    float downloadSize() const { return m_fDownloadSize; }
 
 private:
-    int m_nRetryCount = 0;
-    bool m_bChecking = false;
+    VProgressBarNode* m_pProgressBar = nullptr;
+    VDialog* m_pDialog = nullptr;
+    VCheckNetworkDialog* m_pCheckNetworkDialog = nullptr;
+    engine::CCLabelTTF* m_pStatusLabel = nullptr;
     float m_fDownloadSize = 0;
+    int m_nNetworkErrorCount = 0;
+    bool m_bChecking = true;
     std::string m_downloadDir;
     engine::CCKeypadDelegate* m_pKeypadDelegate = nullptr;
 };

@@ -158,6 +158,32 @@ out("zip", "deflated.zip", zip_bytes([("a.txt", b"deflated " * 40, zipfile.ZIP_D
                                       ("dir/b.bin", bytes(range(256)), zipfile.ZIP_DEFLATED)]))
 out("zip", "slip.zip", zip_bytes([("../a.txt", b"outside", zipfile.ZIP_STORED)]))
 
+# Update packages unpacked into a directory: ordinary layouts, every kind of
+# entry the unpacker skips, and a checksum that does not match.
+def package_bytes(entries):
+    import io
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as z:
+        for name, data, mode in entries:
+            info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+            info.create_system = 3
+            info.external_attr = mode << 16
+            z.writestr(info, data)
+    return buffer.getvalue()
+
+
+out("update_package", "layout.zip", package_bytes([("a/", b"", 0o40700), ("a/b/", b"", 0o40700),
+                                                   ("a/b/c.png", b"png", 0o100600), ("x/y.txt", b"y", 0o100600),
+                                                   ("version.velmo", b"B\n", 0o100600)]))
+out("update_package", "unsafe.zip", package_bytes([("../evil", b"x", 0o100600), ("/abs", b"x", 0o100600),
+                                                   ("a/../../evil", b"x", 0o100600), ("n" * 600, b"x", 0o100600),
+                                                   ("s", b"../outside", 0o120777), ("s/x", b"x", 0o100600),
+                                                   ("ok.txt", b"ok", 0o100600)]))
+out("update_package", "file_then_dir.zip", package_bytes([("a", b"file", 0o100600), ("a/b", b"x", 0o100600)]))
+out("update_package", "empty.zip", package_bytes([]))
+out("update_package", "bad_crc.zip", (lambda b: b.replace(b"MIDDLE-BYTES", b"MIDDLE-BYTEZ"))(
+    package_bytes([("first.txt", b"first", 0o100600), ("m.txt", b"MIDDLE-BYTES", 0o100600)])))
+
 # Sprite-sheet dictionaries, one per format the cache reads.
 def sheet(fmt, frames, fmt_binary=False):
     body = {"frames": frames, "metadata": {"format": fmt, "textureFileName": "sheet.png"}}

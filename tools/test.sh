@@ -34,8 +34,8 @@ python3 tools/ctest_once.py build/asan --output-on-failure -j "$jobs" --no-tests
 # for the whole process, so its last, ended threads are joined at the next
 # connect, never at exit: thread-leak reports are off.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/tools/tsan.supp:halt_on_error=1:report_thread_leaks=0}
-thread_targets=(unit_network unit_Classes unit_audio unit_platform unit_Studio)
+thread_targets=(unit_network unit_Classes unit_audio unit_platform unit_Studio unit_AssetsManager)
 cmake --preset tsan >/dev/null
 cmake --build build/tsan -j "$jobs" --target "${thread_targets[@]}"
 python3 tools/ctest_once.py build/tsan --output-on-failure -j "$jobs" \
-  -R '^((network|Classes|audio)\.|platform\.MainThreadQueueTest\.|Studio\.DataReaderAsyncTest\.)' "$@"
+  -R '^((network|Classes|audio|AssetsManager)\.|platform\.MainThreadQueueTest\.|Studio\.DataReaderAsyncTest\.)' "$@"

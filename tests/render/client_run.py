@@ -2,8 +2,8 @@
 """End-to-end runs of the velmo client: the command-line error table, the
 start-up table (what cannot start says why, with its exit code), the sample
 bundle headless, a script error's file and line, SIGINT, SIGINT and SIGTERM
-while a script never returns, and a game using audio where there is no audio
-device.
+while a script never returns, SIGINT while the update check waits on a
+stalled server, and a game using audio where there is no audio device.
 
 The headless cases check regions of the sample's 120th frame and the window
 case clicks "Tint" with xdotool under Xvfb: moving a piece of the sample
@@ -187,7 +187,9 @@ with tempfile.TemporaryDirectory() as tmp:
         # there is found before the bundle's own file.
         with open(os.path.join(bundle, "main.js"), "w") as f:
             f.write("log('boot: bundle');\n")
-        first = subprocess.run([velmo, "--resources", bundle, "--writable", "rel", "--headless", "--frames", "3"],
+        # Four frames: the scene enters, the check runs, its result arrives
+        # through the update engine's messages, the scripts boot.
+        first = subprocess.run([velmo, "--resources", bundle, "--writable", "rel", "--headless", "--frames", "4"],
                                capture_output=True, text=True, timeout=100, cwd=tmp,
                                env={k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")})
         check(first.returncode == 0 and "boot: bundle" in first.stdout + first.stderr,
@@ -197,7 +199,7 @@ with tempfile.TemporaryDirectory() as tmp:
         if os.path.isdir(downloads):
             with open(os.path.join(downloads, "main.js"), "w") as f:
                 f.write("log('boot: downloaded');\n")
-        second = subprocess.run([velmo, "--resources", bundle, "--writable", "rel", "--headless", "--frames", "3"],
+        second = subprocess.run([velmo, "--resources", bundle, "--writable", "rel", "--headless", "--frames", "4"],
                                 capture_output=True, text=True, timeout=100, cwd=tmp,
                                 env={k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")})
         out = second.stdout + second.stderr
@@ -343,7 +345,7 @@ with tempfile.TemporaryDirectory() as tmp:
         os.mkdir(bundle)
         with open(os.path.join(bundle, "main.js"), "w") as f:
             f.write("var ok = 1;\n\nnoSuchFunction();\n")
-        r = run(["--resources", bundle, "--writable", writable, "--headless", "--frames", "3"])
+        r = run(["--resources", bundle, "--writable", writable, "--headless", "--frames", "4"])
         check("main.js:3:" in r.stderr and "noSuchFunction" in r.stderr, f"stderr {r.stderr[-2000:]!r}")
     elif case == "sigint":
         env = dict(os.environ)
@@ -361,6 +363,57 @@ with tempfile.TemporaryDirectory() as tmp:
         out, err = p.communicate(timeout=60)
         check(p.returncode == 0, f"exit {p.returncode} after SIGINT: {err[-2000:]}")
         check("deallocing CCDirector" in out, "the director was not ended")
+    elif case == "update-sigint":
+        # SIGINT while the update check waits on a server that does not
+        # answer: the transfer is cancelled and the client ends at once, well
+        # inside the check's own time-out.
+        bundle = os.path.join(tmp, "b")
+        os.mkdir(bundle)
+        with open(os.path.join(bundle, "main.js"), "w") as f:
+            f.write("var booted = 1;\n")
+        with open(os.path.join(bundle, "version.velmo"), "w") as f:
+            f.write("A\n")
+        scenario = os.path.join(tmp, "scenario.json")
+        with open(scenario, "w") as f:
+            f.write('{"versions": {"A": {"answer": "B", "delay": 60}}}')
+        peers = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "peers")
+        peer = subprocess.Popen([sys.executable, "-u", os.path.join(peers, "update_server.py"), scenario],
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        try:
+            port = int(peer.stdout.readline())
+            settings = os.path.join(tmp, "update.settings")
+            with open(settings, "w") as f:
+                f.write(f'update.version_host = "http://127.0.0.1:{port}"\n'
+                        f'update.base_url = "http://127.0.0.1:{port}/"\n'
+                        'update.check_timeout_seconds = "60"\n')
+            env = dict(os.environ)
+            env.pop("DISPLAY", None)
+            env.pop("WAYLAND_DISPLAY", None)
+            p = subprocess.Popen([velmo, "--resources", bundle, "--writable", writable, "--headless",
+                                  "--frames", "100000000", "--settings", settings],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+            import urllib.request
+            deadline = time.monotonic() + 60
+            asked = False
+            while time.monotonic() < deadline and not asked:
+                with urllib.request.urlopen(f"http://127.0.0.1:{port}/_log", timeout=5) as answer:
+                    asked = b"version.php" in answer.read()
+                time.sleep(0.05)
+            check(asked, "the client never asked for its version")
+            time.sleep(0.3)
+            p.send_signal(signal.SIGINT)
+            start = time.monotonic()
+            try:
+                out, err = p.communicate(timeout=5)
+                check(p.returncode == 0, f"exit {p.returncode} after SIGINT: {err[-2000:]}")
+                check(time.monotonic() - start < 5, "the client took 5 s or more to end")
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.communicate()
+                check(False, "the client did not end within 5 s of SIGINT during the stalled check")
+        finally:
+            peer.kill()
+            peer.wait()
     elif case == "surface":
         # The client and the script test runner register from one list: what
         # scripts see is the same in both, but for the runner's own helpers

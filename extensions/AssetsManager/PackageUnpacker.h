@@ -1,0 +1,40 @@
+// unpackPackage: puts the contents of a downloaded zip archive into a
+// directory, whole or not at all. Packages arrive over the network and carry
+// code, so no entry may write outside the directory: names with a leading
+// "/" or a ".." segment, names over 512 bytes, symbolic links and other
+// non-regular entries are skipped, and no path is followed through a
+// symbolic link (each directory is opened on its own, without following).
+//
+// The entries are first written into a staging directory beside the target;
+// only when every entry has been read and checked are they moved in, the
+// named last file (the version file) after all others, so a package that
+// fails half way changes nothing and a package moved in shows its version
+// only once its files are in place. Directories are made 0700 and files
+// 0600, under the process's umask.
+#pragma once
+
+#include <string>
+
+namespace engine::extension {
+
+struct UnpackResult {
+    bool ok = false;
+    // Entries left out by the rules above (each one is logged).
+    int skipped = 0;
+    // Why the package was refused, when it was.
+    std::string error;
+};
+
+// The longest entry name accepted, in bytes.
+constexpr size_t kMaxPackageEntryName = 512;
+
+// Unpacks the archive at archivePath into directory (made when missing, one
+// level); lastName, a name at the top of the package, is moved in last.
+UnpackResult unpackPackage(const std::string& archivePath, const std::string& directory,
+                           const std::string& lastName = "version.velmo");
+
+// Whether an entry name may be written below a directory: not empty, no
+// leading "/", no ".." segment, no NUL, at most kMaxPackageEntryName bytes.
+bool isSafePackageEntryName(const std::string& name);
+
+} // namespace engine::extension

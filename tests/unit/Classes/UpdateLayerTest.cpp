@@ -1,0 +1,498 @@
+// The update scene headless, against the loopback update server, with
+// synthetic touches on the dialogs' buttons: boots without and with an
+// update (the confirm text, the progress text and bar, the downloaded core
+// package booting), the silent retry and then the growing network dialog
+// whose button checks again, an update's core ignored without a bundle
+// core, and a scene replaced during a download. Also the dialogs and the
+// progress bar on their own: the bar's layout table, a drawing of it at one
+// half, button presses, and missing images.
+#include <gtest/gtest.h>
+
+#include <js/Conversions.h>
+#include <jsapi.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "CCDirector.h"
+#include "GLTestContext.h"
+#include "ScriptingCore.h"
+#include "ShellTestSupport.h"
+#include "UpdatePackages.h"
+#include "VCheckNetworkDialog.h"
+#include "VDialog.h"
+#include "VProgressBarNode.h"
+#include "VUpdateManager.h"
+#include "cocoa/CCArray.h"
+#include "cocoa/CCSet.h"
+#include "label_nodes/CCLabelTTF.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
+#include "md5.h"
+#include "menu_nodes/CCMenu.h"
+#include "platform/CCFileUtils.h"
+#include "platform/CCImage.h"
+#include "platform/linux/FileUtilsLinux.h"
+#include "platform/user_default/CCUserDefault.h"
+#include "sprite_nodes/CCSprite.h"
+#include "support/Settings.h"
+#include "touch_dispatcher/CCTouch.h"
+#include "touch_dispatcher/CCTouchDispatcher.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSceneKey = "sc3n_k3y"; // a test key, not the product's
+
+// A PNG of one colour, written by the engine's own encoder.
+void writeColourPng(const std::string& path, int width, int height, unsigned char r, unsigned char g, unsigned char b) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = r;
+        rgba[i + 1] = g;
+        rgba[i + 2] = b;
+        rgba[i + 3] = 255;
+    }
+    CCImage image;
+    ASSERT_TRUE(
+        image.initWithImageData(rgba.data(), static_cast<int>(rgba.size()), CCImage::kFmtRawData, width, height, 8));
+    ASSERT_TRUE(image.saveToFile(path.c_str(), false));
+}
+
+std::string scrambled(const std::string& script) {
+    std::string bytes = script + "\n";
+    xorData(reinterpret_cast<unsigned char*>(bytes.data()), reinterpret_cast<const unsigned char*>(kSceneKey.data()),
+            bytes.size(), 8);
+    return bytes;
+}
+
+std::string base64(const std::string& bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int n = base64_encode(out.data(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+// The menu item of a dialog (background, then its menu, then the button).
+CCMenuItem* dialogButton(CCNode* dialog) {
+    if (!dialog || !dialog->getChildrenCount()) {
+        return nullptr;
+    }
+    auto* background = static_cast<CCNode*>(dialog->getChildren()->objectAtIndex(0));
+    CCArray* children = background->getChildren();
+    for (unsigned i = 0; children && i < children->count(); ++i) {
+        if (auto* menu = dynamic_cast<CCMenu*>(children->objectAtIndex(i))) {
+            return static_cast<CCMenuItem*>(menu->getChildren()->objectAtIndex(0));
+        }
+    }
+    return nullptr;
+}
+
+// A tap at the centre of a node, through the touch dispatcher.
+void tapNode(CCNode* node) {
+    const CCPoint at =
+        node->convertToWorldSpace(CCPoint(node->getContentSize().width / 2, node->getContentSize().height / 2));
+    const CCSize win = CCDirector::sharedDirector()->getWinSize();
+    auto* touch = new CCTouch();
+    touch->autorelease();
+    touch->setTouchInfo(1, at.x, win.height - at.y);
+    CCSet* set = CCSet::create();
+    set->addObject(touch);
+    CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
+    dispatcher->touchesBegan(set, nullptr);
+    dispatcher->touchesEnded(set, nullptr);
+}
+
+class UpdateSceneRenderTest : public test::DirectorRenderTest {
+protected:
+    void SetUp() override {
+        test::DirectorRenderTest::SetUp();
+        director->setOpenGLView(view);
+        FileUtilsLinux::setResourceDirectory(bundle.path());
+        FileUtilsLinux::setWritableDirectory(writable.path());
+        CCFileUtils::purgeFileUtils();
+        CCUserDefault::purgeSharedUserDefault();
+        Settings::shared().set("shell.core.key", kSceneKey);
+        Settings::shared().set("update.check_timeout_seconds", "2");
+        Settings::shared().set("update.stall_timeout_seconds", "30");
+        writeColourPng(bundle.path() + "update_ui/ui_message_bg.png", 522, 300, 40, 40, 40);
+        writeColourPng(bundle.path() + "update_ui/ui_select_btn.png", 160, 60, 0, 200, 0);
+        writeColourPng(bundle.path() + "update_ui/ui_retry_btn.png", 160, 60, 200, 0, 0);
+        write("main.js", "var booted = 'main';\n");
+        server = std::make_unique<test::UpdateServer>(bundle.path() + "../scenario-" +
+                                                      fs::path(writable.path()).parent_path().filename().string());
+        ASSERT_GT(server->port(), 0);
+        Settings::shared().set("update.version_host", server->url());
+        Settings::shared().set("update.base_url", server->url("/"));
+    }
+    void TearDown() override {
+        // Nodes made after the boot have the script engine: the scene goes
+        // before the application that owns the engine.
+        CCDirector::sharedDirector()->end();
+        CCDirector::sharedDirector()->mainLoop();
+        app.reset();
+        server.reset();
+        CCUserDefault::purgeSharedUserDefault();
+        Settings::shared().reset();
+        test::DirectorRenderTest::TearDown();
+    }
+    void write(const std::string& name, const std::string& bytes) {
+        fs::create_directories(fs::path(bundle.path() + name).parent_path());
+        std::ofstream(bundle.path() + name, std::ios::binary) << bytes;
+    }
+    std::string package(const std::string& name, const std::string& spec) {
+        const std::string path =
+            writable.path() + "../" + name + "-" + fs::path(writable.path()).parent_path().filename().string() + ".zip";
+        EXPECT_TRUE(test::writeUpdatePackage(spec, path));
+        packages.push_back(path);
+        return path;
+    }
+    ~UpdateSceneRenderTest() override {
+        for (const std::string& p : packages) {
+            std::remove(p.c_str());
+        }
+    }
+    std::string global(const char* expression) {
+        ScriptingCore* core = ScriptingCore::getInstance();
+        JSContext* cx = core->getGlobalContext();
+        JS::RootedObject g(cx, core->getGlobalObject());
+        JSAutoRealm realm(cx, g);
+        JS::RootedValue v(cx);
+        if (!core->evalString(expression, &v, "probe.js")) {
+            return "<error>";
+        }
+        JS::RootedString s(cx, JS::ToString(cx, v));
+        JS::UniqueChars chars = JS_EncodeStringToUTF8(cx, s);
+        return chars.get();
+    }
+    UpdateLayer* launch() {
+        app = std::make_unique<AppDelegate>();
+        EXPECT_TRUE(app->applicationDidFinishLaunching());
+        frame();
+        CCScene* scene = director->getRunningScene();
+        return scene ? dynamic_cast<UpdateLayer*>(scene->getChildren()->objectAtIndex(0)) : nullptr;
+    }
+    // Frames (1/60 s of the fixed clock each, with a little real time for
+    // the worker) until done() or 30 s of real time.
+    template <typename F> bool framesUntil(F done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    int requestsFor(const std::string& prefix) const {
+        int n = 0;
+        for (const std::string& r : server->requests()) {
+            n += r.rfind(prefix, 0) == 0;
+        }
+        return n;
+    }
+
+    shelltest::TempDir bundle;
+    shelltest::TempDir writable;
+    std::unique_ptr<test::UpdateServer> server;
+    std::vector<std::string> packages;
+    std::unique_ptr<AppDelegate> app;
+};
+
+TEST_F(UpdateSceneRenderTest, WithoutAVersionFileTheScriptsBootAtOnce) {
+    UpdateLayer* layer = launch();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(UpdateLayer::lastBoot(), "");
+    ASSERT_TRUE(framesUntil([] { return !UpdateLayer::lastBoot().empty(); }));
+    EXPECT_EQ(UpdateLayer::lastBoot(), "main.js");
+    EXPECT_EQ(global("booted"), "main");
+    EXPECT_TRUE(server->requests().empty());
+}
+
+TEST_F(UpdateSceneRenderTest, TheNewestVersionBootsWithoutADialog) {
+    write("version.velmo", "A\n");
+    server->setScenario(R"({"versions": {"A": "A"}})");
+    UpdateLayer* layer = launch();
+    ASSERT_TRUE(framesUntil([] { return !UpdateLayer::lastBoot().empty(); }));
+    EXPECT_EQ(UpdateLayer::lastBoot(), "main.js");
+    EXPECT_EQ(layer->confirmDialog(), nullptr);
+    EXPECT_EQ(requestsFor("GET /TarvinixVersion/version.php?version=A&plaform=IOS_QD"), 1);
+}
+
+TEST_F(UpdateSceneRenderTest, AChainIsConfirmedDownloadedAndItsCoreBoots) {
+    write("version.velmo", "A\n");
+    write("core.velmo", scrambled("var booted = 'bundle';"));
+    const std::string b = package("B", R"([{"name": "version.velmo", "data": "B\n"}])");
+    const std::string c = package("C", R"([{"name": "core.velmo", "base64": ")" +
+                                           base64(scrambled("var booted = 'C'; var fromC = 6 * 7;")) +
+                                           R"("}, {"name": "version.velmo", "data": "C\n"}])");
+    server->setScenario(R"({"versions": {"A": "B", "B": "C", "C": "C"}, "packages": {"B": {"file": ")" + b +
+                        R"("}, "C": {"file": ")" + c + R"(", "mode": "slow", "delay": 0.05}}})");
+    UpdateLayer* layer = launch();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(framesUntil([&] { return layer->confirmDialog() != nullptr; }));
+    EXPECT_FALSE(layer->statusLabel()->isVisible());
+    EXPECT_TRUE(layer->progressBar()->isVisible());
+    auto* message = dynamic_cast<CCLabelTTF*>(
+        static_cast<CCNode*>(layer->confirmDialog()->getChildren()->objectAtIndex(0))->getChildren()->objectAtIndex(0));
+    ASSERT_NE(message, nullptr);
+    EXPECT_STREQ(message->getString(), "约有0.1M数据需要下载，是否继续?");
+
+    CCMenuItem* button = dialogButton(layer->confirmDialog());
+    ASSERT_NE(button, nullptr);
+    tapNode(button);
+    EXPECT_EQ(layer->confirmDialog(), nullptr);
+    EXPECT_TRUE(layer->statusLabel()->isVisible());
+    ASSERT_TRUE(framesUntil([] { return !UpdateLayer::lastBoot().empty(); }));
+    EXPECT_STREQ(layer->statusLabel()->getString(), "下载100%...");
+    EXPECT_EQ(UpdateLayer::lastBoot(), "core.velmo");
+    EXPECT_EQ(global("booted"), "C");
+    EXPECT_EQ(global("fromC"), "42");
+    EXPECT_EQ(requestsFor("GET /B/package.zip"), 1);
+    EXPECT_EQ(requestsFor("GET /C/package.zip"), 1);
+}
+
+TEST_F(UpdateSceneRenderTest, ConfirmTextsAndProgressTable) {
+    writeColourPng(bundle.path() + "update_ui/ui_loading_frame_bar.png", 1, 8, 255, 0, 0);
+    UpdateLayer* layer = launch();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(framesUntil([] { return !UpdateLayer::lastBoot().empty(); }));
+    const struct {
+        int bytes;
+        const char* text;
+    } sizes[] = {{5000000, "约有4.8M数据需要下载，是否继续?"},
+                 {50000, "约有0.1M数据需要下载，是否继续?"},
+                 {0, "约有0.1M数据需要下载，是否继续?"},
+                 {1048576, "约有1.0M数据需要下载，是否继续?"}};
+    for (const auto& c : sizes) {
+        layer->enterState(0); // checking again: the result counts
+        layer->onCheckUpdate(true, c.bytes);
+        ASSERT_NE(layer->confirmDialog(), nullptr);
+        auto* message =
+            dynamic_cast<CCLabelTTF*>(static_cast<CCNode*>(layer->confirmDialog()->getChildren()->objectAtIndex(0))
+                                          ->getChildren()
+                                          ->objectAtIndex(0));
+        ASSERT_NE(message, nullptr);
+        EXPECT_STREQ(message->getString(), c.text) << c.bytes;
+    }
+    unsigned dialogs = 0;
+    for (unsigned i = 0; i < layer->getChildrenCount(); ++i) {
+        dialogs += dynamic_cast<VDialog*>(layer->getChildren()->objectAtIndex(i)) != nullptr;
+    }
+    EXPECT_EQ(dialogs, 1u) << "one confirm dialog at a time";
+
+    layer->onProgress(42);
+    EXPECT_STREQ(layer->statusLabel()->getString(), "下载42%...");
+    ASSERT_NE(layer->progressBar()->bar(), nullptr);
+    EXPECT_NEAR(layer->progressBar()->bar()->getScaleX(), 0.42f * 364, 1e-3);
+
+    const size_t children = layer->getChildrenCount();
+    layer->enterState(5);
+    layer->enterState(-1);
+    EXPECT_EQ(layer->getChildrenCount(), children);
+}
+
+TEST_F(UpdateSceneRenderTest, OneSilentRetryThenTheGrowingNetworkDialogWhoseButtonChecksAgain) {
+    write("version.velmo", "A\n");
+    server->setScenario(R"({"versions": {"A": {"answer": "B", "status": 503}}})");
+    UpdateLayer* layer = launch();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(framesUntil([&] { return layer->networkDialog() != nullptr; }));
+    EXPECT_EQ(requestsFor("GET /TarvinixVersion/"), 2) << "one silent retry, then the dialog";
+    EXPECT_FALSE(layer->statusLabel()->isVisible());
+    EXPECT_STREQ(layer->statusLabel()->getString(), "更新失败，请检查网络设置！");
+    VCheckNetworkDialog* dialog = layer->networkDialog();
+    EXPECT_EQ(dialog->getScale(), 0.0f);
+    frame();
+    frame(100000);
+    EXPECT_GT(dialog->getScale(), 0.0f);
+    for (int i = 0; i < 30; ++i) {
+        frame();
+    }
+    EXPECT_FLOAT_EQ(dialog->getScale(), 1.0f);
+    EXPECT_EQ(UpdateLayer::lastBoot(), "");
+
+    // Later errors show the dialog at once; its button checks again.
+    server->setScenario(R"({"versions": {"A": "A"}})");
+    tapNode(dialogButton(dialog));
+    EXPECT_EQ(layer->networkDialog(), nullptr);
+    ASSERT_TRUE(framesUntil([] { return !UpdateLayer::lastBoot().empty(); }));
+    EXPECT_EQ(UpdateLayer::lastBoot(), "main.js");
+    EXPECT_EQ(requestsFor("GET /TarvinixVersion/"), 3);
+}
+
+TEST_F(UpdateSceneRenderTest, AnUpdatesCoreIsIgnoredWithoutABundleCore) {
+    write("version.velmo", "A\n");
+    const std::string b =
+        package("B", R"([{"name": "core.velmo", "base64": ")" + base64(scrambled("var booted = 'B';")) +
+                         R"("}, {"name": "version.velmo", "data": "B\n"}])");
+    server->setScenario(R"({"versions": {"A": "B", "B": "B"}, "packages": {"B": {"file": ")" + b + R"("}}})");
+    UpdateLayer* layer = launch();
+    ASSERT_TRUE(framesUntil([&] { return layer->confirmDialog() != nullptr; }));
+    tapNode(dialogButton(layer->confirmDialog()));
+    ASSERT_TRUE(framesUntil([] { return !UpdateLayer::lastBoot().empty(); }));
+    EXPECT_TRUE(fs::exists(writable.path() + "tmpdir/core.velmo"));
+    EXPECT_EQ(UpdateLayer::lastBoot(), "main.js");
+    EXPECT_EQ(global("booted"), "main");
+}
+
+TEST_F(UpdateSceneRenderTest, TheDownloadDirectoryIsWipedOncePerBundleVersion) {
+    const std::string stale = writable.path() + "tmpdir/stale";
+    const struct {
+        const char* version;
+        bool wiped;
+    } steps[] = {{"1.0", true}, {"1.0", false}, {"1.1", true}, {"1.1", false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.version);
+        Settings::shared().set("app.bundle_version", step.version);
+        fs::create_directories(writable.path() + "tmpdir");
+        std::ofstream(stale) << "old";
+        UpdateLayer layer;
+        layer.createDownloadedDir();
+        EXPECT_EQ(fs::exists(stale), !step.wiped);
+        EXPECT_TRUE(fs::is_directory(writable.path() + "tmpdir"));
+        EXPECT_EQ(fs::status(writable.path() + "tmpdir").permissions() & fs::perms::others_all, fs::perms::none);
+    }
+}
+
+TEST_F(UpdateSceneRenderTest, ASceneReplacedDuringADownloadJoinsTheWorker) {
+    write("version.velmo", "A\n");
+    const std::string b = package("B", R"([{"name": "version.velmo", "data": "B\n"}])");
+    server->setScenario(R"({"versions": {"A": "B", "B": "B"}, "packages": {"B": {"file": ")" + b +
+                        R"(", "mode": "stall", "times": 1}}})");
+    UpdateLayer* layer = launch();
+    ASSERT_TRUE(framesUntil([&] { return layer->confirmDialog() != nullptr; }));
+    tapNode(dialogButton(layer->confirmDialog()));
+    ASSERT_TRUE(framesUntil([&] { return requestsFor("GET /B/package.zip") == 1; }));
+    ASSERT_NE(UpdateLayer::sharedAssetsManager(), nullptr);
+    ASSERT_TRUE(UpdateLayer::sharedAssetsManager()->isRunning());
+    director->replaceScene(CCScene::create());
+    const auto start = std::chrono::steady_clock::now();
+    frame();
+    frame();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(UpdateLayer::sharedAssetsManager(), nullptr);
+    EXPECT_FALSE(fs::exists(writable.path() + "tmpdir/version.velmo"));
+}
+
+// --- the dialogs and the bar on their own -----------------------------------
+
+class SureCounter : public VDialogDelegateProtocol, public VCheckNetworkDialogDelegateProtocol {
+public:
+    void onSure() override { ++sure; }
+    void onRetryCheckNetwork() override { ++retry; }
+    int sure = 0;
+    int retry = 0;
+};
+
+TEST_F(UpdateSceneRenderTest, EachPressCallsTheReceiverAndTheTitleIsNotShown) {
+    CCScene* scene = CCScene::create();
+    director->runWithScene(scene);
+    frame();
+    SureCounter counter;
+    VDialog* confirm = VDialog::create("TITLE", "message", 24);
+    VCheckNetworkDialog* network = VCheckNetworkDialog::create("TITLE", "message", 24);
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_NE(network, nullptr);
+    confirm->setDelegate(&counter);
+    network->setDelegate(&counter);
+    const CCSize win = director->getWinSize();
+    for (CCNode* d : {static_cast<CCNode*>(confirm), static_cast<CCNode*>(network)}) {
+        d->setScale(0.1f);
+        d->setPosition(CCPoint(win.width / 2, win.height / 2));
+        scene->addChild(d);
+    }
+    network->setVisible(false);
+    tapNode(dialogButton(confirm));
+    tapNode(dialogButton(confirm));
+    EXPECT_EQ(counter.sure, 2);
+    network->sureCallback(nullptr);
+    EXPECT_EQ(counter.retry, 1);
+
+    // No receiver: the press only logs.
+    VDialog* lonely = VDialog::create("t", "m", 24);
+    lonely->sureCallback(nullptr);
+
+    // The title is nowhere in the tree.
+    std::vector<CCNode*> pending = {confirm};
+    while (!pending.empty()) {
+        CCNode* node = pending.back();
+        pending.pop_back();
+        if (auto* label = dynamic_cast<CCLabelTTF*>(node)) {
+            EXPECT_STREQ(label->getString(), "message");
+        }
+        CCArray* children = node->getChildren();
+        for (unsigned i = 0; children && i < children->count(); ++i) {
+            pending.push_back(static_cast<CCNode*>(children->objectAtIndex(i)));
+        }
+    }
+}
+
+TEST_F(UpdateSceneRenderTest, TheBarsLayoutTable) {
+    writeColourPng(bundle.path() + "update_ui/ui_loading_frame_bar.png", 1, 8, 255, 0, 0);
+    writeColourPng(bundle.path() + "update_ui/ui_loading_frame_light.png", 4, 8, 0, 0, 255);
+    const struct {
+        int width;
+        float fraction;
+        float scale;
+        float marker;
+    } cases[] = {{364, -0.5f, 0, -185}, {364, 0.5f, 182, -3}, {364, 2, 364, 179}, {100, 0.25f, 25, -160}};
+    for (const auto& c : cases) {
+        VProgressBarNode* bar = VProgressBarNode::create(c.width, c.fraction);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(bar->bar(), nullptr);
+        EXPECT_FLOAT_EQ(bar->bar()->getScaleX(), c.scale) << c.fraction;
+        EXPECT_FLOAT_EQ(bar->bar()->getPositionX(), -181);
+        EXPECT_FLOAT_EQ(bar->light()->getPositionX(), c.marker) << c.fraction;
+        bar->progress(0);
+        EXPECT_FLOAT_EQ(bar->bar()->getScaleX(), 0);
+        bar->progress(c.fraction);
+        EXPECT_FLOAT_EQ(bar->light()->getPositionX(), c.marker);
+        bar->cleanup(); // it never entered a scene: its actions stop here
+    }
+}
+
+TEST_F(UpdateSceneRenderTest, TheBarAtOneHalfDrawsHalfItsWidth) {
+    writeColourPng(bundle.path() + "update_ui/ui_loading_frame_bar.png", 1, 8, 255, 0, 0);
+    VProgressBarNode* bar = VProgressBarNode::create(364, 0.5f);
+    ASSERT_NE(bar, nullptr);
+    bar->setPosition(CCPoint(200, 16));
+    test::OffscreenTarget target(400, 32);
+    ASSERT_TRUE(target.complete());
+    test::renderNodeTree(bar, target);
+    // The bar runs from x = 200 - 181 = 19 for 182 pixels.
+    const std::vector<uint8_t> rgba = target.pixels();
+    const test::Ink red = test::inkOf(rgba.data(), 400, 0, 31, 0, 128);
+    ASSERT_TRUE(red.any()) << target.save("progress-bar-half");
+    EXPECT_NEAR(red.minX, 19, 1);
+    EXPECT_NEAR(red.maxX, 19 + 182 - 1, 1);
+    EXPECT_NEAR(red.minY, 12, 1);
+    EXPECT_NEAR(red.maxY, 19, 1);
+}
+
+TEST_F(UpdateSceneRenderTest, MissingImagesBuildWithoutCrashing) {
+    fs::remove_all(bundle.path() + "update_ui");
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    VDialog* confirm = VDialog::create("t", "m", 24);
+    VCheckNetworkDialog* network = VCheckNetworkDialog::create("t", "m", 24);
+    VProgressBarNode* bar = VProgressBarNode::create(364, 0.3f);
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_NE(network, nullptr);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->bar(), nullptr);
+    EXPECT_EQ(bar->runner(), nullptr);
+    bar->progress(0.7f);
+    test::OffscreenTarget target(64, 64);
+    test::renderNodeTree(confirm, target);
+    test::renderNodeTree(bar, target);
+}
+
+} // namespace
