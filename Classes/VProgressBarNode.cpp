@@ -1,6 +1,7 @@
 // The update scene's progress bar.
 #include "VProgressBarNode.h"
 
+#include "GUI/CCControlExtension/CCScale9Sprite.h"
 #include "actions/CCActionInterval.h"
 #include "actions/CCAnimate.h"
 #include "cocoa/CCArray.h"
@@ -39,6 +40,17 @@ bool VProgressBarNode::init(int width, float fraction) {
         m_pBar->setAnchorPoint(CCPoint(0, 0.5f));
         m_pBar->setPosition(CCPoint(kBarLeft, 0));
         addChild(m_pBar);
+    }
+
+    // Without its image the nine-slice sprite is empty: left out like the rest.
+    m_pFrame = extension::CCScale9Sprite::create("update_ui/ui_loading_frame.png");
+    if (m_pFrame && m_pFrame->getContentSize().equals(CCSizeZero)) {
+        m_pFrame = nullptr;
+    }
+    if (m_pFrame) {
+        m_pFrame->setAnchorPoint(CCPoint(0.5f, 0.5f));
+        m_pFrame->setPosition(CCPoint(0, 0));
+        addChild(m_pFrame);
     }
 
     m_pLight = CCSprite::create("update_ui/ui_loading_frame_light.png");

@@ -1,18 +1,20 @@
 // VProgressBarNode: the download's progress bar on the update scene. The
 // bar's left edge stays at x = -181 and it grows to the right by its
 // horizontal scale (the fraction times the width); a light and a running
-// figure stand 4 points left of its right end. The light fades out and in
+// figure stand 4 points left of its right end; a nine-slice frame is drawn
+// over the bar, centred, and under the light. The light fades out and in
 // and the figure runs for ever from construction. A missing image or
-// sprite-frame file leaves that part out. The frame drawn over the bar
-// ("update_ui/ui_loading_frame.png" as a nine-slice sprite) is not drawn
-// yet: it joins, between the bar and the light, with the nine-slice sprite.
+// sprite-frame file leaves that part out.
 #pragma once
 
 #include "base_nodes/CCNode.h"
 
 namespace engine {
 class CCSprite;
+namespace extension {
+class CCScale9Sprite;
 }
+} // namespace engine
 
 class VProgressBarNode : public engine::CCNode {
 public:
@@ -24,6 +26,7 @@ public:
     // The parts, for the scene and the tests (null when their image is
     // missing).
     engine::CCSprite* bar() const { return m_pBar; }
+    engine::extension::CCScale9Sprite* frame() const { return m_pFrame; }
     engine::CCSprite* light() const { return m_pLight; }
     engine::CCSprite* runner() const { return m_pRunner; }
 
@@ -31,6 +34,7 @@ private:
     int m_nWidth = 0;
     float m_fInitialFraction = 0;
     engine::CCSprite* m_pBar = nullptr;
+    engine::extension::CCScale9Sprite* m_pFrame = nullptr;
     engine::CCSprite* m_pLight = nullptr;
     engine::CCSprite* m_pRunner = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "AppDelegate.h"
 #include "CCDirector.h"
 #include "GLTestContext.h"
+#include "GUI/CCControlExtension/CCScale9Sprite.h"
 #include "ScriptingCore.h"
 #include "ShellTestSupport.h"
 #include "UpdatePackages.h"
@@ -438,6 +439,7 @@ TEST_F(UpdateSceneRenderTest, EachPressCallsTheReceiverAndTheTitleIsNotShown) {
 
 TEST_F(UpdateSceneRenderTest, TheBarsLayoutTable) {
     writeColourPng(bundle.path() + "update_ui/ui_loading_frame_bar.png", 1, 8, 255, 0, 0);
+    writeColourPng(bundle.path() + "update_ui/ui_loading_frame.png", 12, 12, 0, 255, 0);
     writeColourPng(bundle.path() + "update_ui/ui_loading_frame_light.png", 4, 8, 0, 0, 255);
     const struct {
         int width;
@@ -452,6 +454,14 @@ TEST_F(UpdateSceneRenderTest, TheBarsLayoutTable) {
         EXPECT_FLOAT_EQ(bar->bar()->getScaleX(), c.scale) << c.fraction;
         EXPECT_FLOAT_EQ(bar->bar()->getPositionX(), -181);
         EXPECT_FLOAT_EQ(bar->light()->getPositionX(), c.marker) << c.fraction;
+        // The frame is centred and stays; it comes after the bar and before
+        // the light, so it is drawn over the one and under the other.
+        ASSERT_NE(bar->frame(), nullptr);
+        EXPECT_TRUE(bar->frame()->getPosition().equals(CCPointZero));
+        EXPECT_TRUE(bar->frame()->getAnchorPoint().equals(CCPoint(0.5f, 0.5f)));
+        EXPECT_TRUE(bar->frame()->getContentSize().equals(CCSize(12, 12)));
+        EXPECT_EQ(bar->getChildren()->indexOfObject(bar->frame()), 1u);
+        EXPECT_EQ(bar->getChildren()->indexOfObject(bar->light()), 2u);
         bar->progress(0);
         EXPECT_FLOAT_EQ(bar->bar()->getScaleX(), 0);
         bar->progress(c.fraction);
@@ -488,6 +498,7 @@ TEST_F(UpdateSceneRenderTest, MissingImagesBuildWithoutCrashing) {
     ASSERT_NE(network, nullptr);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->bar(), nullptr);
+    EXPECT_EQ(bar->frame(), nullptr);
     EXPECT_EQ(bar->runner(), nullptr);
     bar->progress(0.7f);
     test::OffscreenTarget target(64, 64);
