@@ -4,84 +4,39 @@
 // the same space stepped natively through the shim with no callbacks.
 //
 //   build/release/bench/bench_PhysicsCallBench   (configure with -DVELMO_BENCH=ON)
+#include "../support/ScriptCallHost.h"
 #include "ChipmunkShim.h"
-#include "ScriptingCore.h"
-#include "jsb_entry.h"
-#include "jsb_registrations.h"
-#include "script_support/CCScriptSupport.h"
-
-#include <benchmark/benchmark.h>
-#include <js/PropertyAndElement.h>
-#include <jsapi.h>
 
 #include <vector>
 
 namespace {
 
-constexpr int kCallsPerRun = 1000;
-
-bool bareCpNative(JSContext*, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    args.rval().setUndefined();
-    return true;
-}
-
-class PhysicsHost {
-public:
-    PhysicsHost() {
-        core = ScriptingCore::getInstance();
-        engine::CCScriptEngineManager::sharedManager()->setScriptEngine(core);
-        jsb::addRegistrations(core);
-        core->start();
-        cx = core->getGlobalContext();
-        JS::RootedObject global(cx, core->getGlobalObject());
-        JS_DefineFunction(cx, global, "bare", JSB_NATIVE(bareCpNative), 2, 0);
-        core->evalString(
-            "var a = {x: 1, y: 2}, b = {x: 3, y: 4}; var body = cp.bodyNew(1, 1);"
-            "function runBare(n) { for (let i = 0; i < n; i++) bare(a, b); }"
-            "function runVadd(n) { let r; for (let i = 0; i < n; i++) r = cp.vadd(a, b); return r; }"
-            "function runGetMass(n) { let r; for (let i = 0; i < n; i++) r = cp.bodyGetMass(body); return r; }"
-            "function makeScene(count, callbacks) {"
-            "  var space = cp.spaceNew(); cp.spaceSetGravity(space, {x: 0, y: -100});"
-            "  var ground = cp.segmentShapeNew(cp.spaceGetStaticBody(space), {x: -1000, y: 0}, {x: 1000, y: 0}, 1);"
-            "  cp.shapeSetCollisionType(ground, 1); cp.spaceAddStaticShape(space, ground);"
-            "  for (var i = 0; i < count; i++) {"
-            "    var body = cp.spaceAddBody(space, cp.bodyNew(1, cp.momentForCircle(1, 0, 4, {x: 0, y: 0})));"
-            "    cp.bodySetPos(body, {x: (i % 50) * 9 - 225, y: 10 + Math.floor(i / 50) * 9});"
-            "    var s = cp.spaceAddShape(space, cp.circleShapeNew(body, 4, {x: 0, y: 0}));"
-            "    cp.shapeSetCollisionType(s, 2);"
-            "  }"
-            "  if (callbacks) cp.spaceAddCollisionHandler(space, 2, 1, function () { return true; },"
-            "    function () { return true; }, function () {}, function () {});"
-            "  return space;"
-            "}"
-            "var scene = null;"
-            "function stepScene() { cp.spaceStep(scene, 1 / 60); }",
-            "bench.js");
-    }
-    ~PhysicsHost() { engine::CCScriptEngineManager::sharedManager()->removeScriptEngine(); }
-
-    void run(benchmark::State& state, const char* function) {
-        JS::RootedObject global(cx, core->getGlobalObject());
-        JS::RootedValue rval(cx);
-        JS::RootedValueArray<1> args(cx);
-        args[0].setInt32(kCallsPerRun);
-        for (auto _ : state) {
-            if (!JS_CallFunctionName(cx, global, function, args, &rval)) {
-                state.SkipWithError("script call failed");
-                break;
-            }
-        }
-        state.SetItemsProcessed(state.iterations() * kCallsPerRun);
-    }
-
-    ScriptingCore* core = nullptr;
-    JSContext* cx = nullptr;
-};
+using PhysicsHost = bench::ScriptCallHost;
 
 PhysicsHost& host() {
-    static PhysicsHost h;
-    return h;
+    static auto* h = new PhysicsHost(
+        "var a = {x: 1, y: 2}, b = {x: 3, y: 4}; var body = cp.bodyNew(1, 1);"
+        "function runBare(n) { for (let i = 0; i < n; i++) bare(a, b); }"
+        "function runVadd(n) { let r; for (let i = 0; i < n; i++) r = cp.vadd(a, b); return r; }"
+        "function runGetMass(n) { let r; for (let i = 0; i < n; i++) r = cp.bodyGetMass(body); return r; }"
+        "function makeScene(count, callbacks) {"
+        "  var space = cp.spaceNew(); cp.spaceSetGravity(space, {x: 0, y: -100});"
+        "  var ground = cp.segmentShapeNew(cp.spaceGetStaticBody(space), {x: -1000, y: 0}, {x: 1000, y: 0}, 1);"
+        "  cp.shapeSetCollisionType(ground, 1); cp.spaceAddStaticShape(space, ground);"
+        "  for (var i = 0; i < count; i++) {"
+        "    var body = cp.spaceAddBody(space, cp.bodyNew(1, cp.momentForCircle(1, 0, 4, {x: 0, y: 0})));"
+        "    cp.bodySetPos(body, {x: (i % 50) * 9 - 225, y: 10 + Math.floor(i / 50) * 9});"
+        "    var s = cp.spaceAddShape(space, cp.circleShapeNew(body, 4, {x: 0, y: 0}));"
+        "    cp.shapeSetCollisionType(s, 2);"
+        "  }"
+        "  if (callbacks) cp.spaceAddCollisionHandler(space, 2, 1, function () { return true; },"
+        "    function () { return true; }, function () {}, function () {});"
+        "  return space;"
+        "}"
+        "var scene = null;"
+        "function stepScene() { cp.spaceStep(scene, 1 / 60); }",
+        2);
+    return *h;
 }
 
 void BM_CpBareCall(benchmark::State& state) { host().run(state, "runBare"); }

@@ -475,7 +475,11 @@ void CCNode::unregisterScriptHandler() {
 
 void CCNode::draw() {}
 
-void CCNode::visit() {
+void CCNode::visit() { visitDrawing(true); }
+
+void CCNode::visitSelfOnly() { visitDrawing(false); }
+
+void CCNode::visitDrawing(bool visitChildren) {
     if (!m_bVisible) {
         return;
     }
@@ -489,7 +493,10 @@ void CCNode::visit() {
     }
     transform();
 
-    if (m_pChildren && m_pChildren->count() > 0) {
+    if (!visitChildren) {
+        sortAllChildren();
+        draw();
+    } else if (m_pChildren && m_pChildren->count() > 0) {
         sortAllChildren();
         unsigned int i = 0;
         for (; i < m_pChildren->count(); ++i) {

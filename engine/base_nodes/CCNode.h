@@ -243,10 +243,15 @@ protected:
     // The grid to draw through: an active grid that has geometry, else null
     // (a node draws an active grid without geometry as if it had none).
     CCGridBase* drawingGrid() const;
+    // A visit for nodes whose draw shows their children (batches): the
+    // matrix, grid and order steps of visit around one draw, the children
+    // sorted but not visited.
+    void visitSelfOnly();
     void childrenAlloc();
     void insertChild(CCNode* child, int z);
     void detachChild(CCNode* child, bool doCleanup);
     void markTransformDirty();
+    void visitDrawing(bool visitChildren);
     void sendNodeEvent(int kind);
     void forEachChild(void (CCNode::*event)(), bool skipRunning);
 

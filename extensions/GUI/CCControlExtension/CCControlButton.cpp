@@ -11,6 +11,7 @@
 #include "label_nodes/CCLabelTTF.h"
 #include "support/Checks.h"
 #include "support/Create.h"
+#include "support/Retained.h"
 
 namespace engine::extension {
 
@@ -34,19 +35,6 @@ template <typename T> T* entryOrNormal(CCDictionary* table, CCControlState state
 // A table a script cleared takes no entries.
 bool tableTakesEntries(CCDictionary* table) {
     return CCCheck(table != nullptr, "the button's table for this state was cleared");
-}
-
-template <typename T> void replaceRetained(T*& slot, T* value) {
-    if (slot == value) {
-        return;
-    }
-    if (value != nullptr) {
-        value->retain();
-    }
-    if (slot != nullptr) {
-        slot->release();
-    }
-    slot = value;
 }
 
 CCSize boundingSize(CCNode* node) { return node != nullptr ? node->boundingBox().size : CCSizeZero; }
@@ -103,15 +91,15 @@ bool CCControlButton::initWithLabelAndBackgroundSprite(CCNode* label, CCScale9Sp
         return false;
     }
     m_parentInited = true;
-    replaceRetained(m_titleDispatchTable, CCDictionary::create());
-    replaceRetained(m_titleColorDispatchTable, CCDictionary::create());
-    replaceRetained(m_titleLabelDispatchTable, CCDictionary::create());
-    replaceRetained(m_backgroundSpriteDispatchTable, CCDictionary::create());
+    assignRetained(m_titleDispatchTable, CCDictionary::create());
+    assignRetained(m_titleColorDispatchTable, CCDictionary::create());
+    assignRetained(m_titleLabelDispatchTable, CCDictionary::create());
+    assignRetained(m_backgroundSpriteDispatchTable, CCDictionary::create());
 
     setTouchEnabled(true);
     m_isPushed = false;
     m_zoomOnTouchDown = true;
-    replaceRetained<CCString>(m_currentTitle, nullptr);
+    assignRetained<CCString>(m_currentTitle, nullptr);
     setAdjustBackgroundImage(true);
     setPreferredSize(CCSizeZero);
     ignoreAnchorPointForPosition(false);
@@ -146,22 +134,22 @@ bool CCControlButton::initWithBackgroundSprite(CCScale9Sprite* sprite) {
     return initWithLabelAndBackgroundSprite(label, sprite);
 }
 
-void CCControlButton::setTitleLabel(CCNode* label) { replaceRetained(m_titleLabel, label); }
+void CCControlButton::setTitleLabel(CCNode* label) { assignRetained(m_titleLabel, label); }
 
-void CCControlButton::setBackgroundSprite(CCScale9Sprite* sprite) { replaceRetained(m_backgroundSprite, sprite); }
+void CCControlButton::setBackgroundSprite(CCScale9Sprite* sprite) { assignRetained(m_backgroundSprite, sprite); }
 
-void CCControlButton::setTitleDispatchTable(CCDictionary* table) { replaceRetained(m_titleDispatchTable, table); }
+void CCControlButton::setTitleDispatchTable(CCDictionary* table) { assignRetained(m_titleDispatchTable, table); }
 
 void CCControlButton::setTitleColorDispatchTable(CCDictionary* table) {
-    replaceRetained(m_titleColorDispatchTable, table);
+    assignRetained(m_titleColorDispatchTable, table);
 }
 
 void CCControlButton::setTitleLabelDispatchTable(CCDictionary* table) {
-    replaceRetained(m_titleLabelDispatchTable, table);
+    assignRetained(m_titleLabelDispatchTable, table);
 }
 
 void CCControlButton::setBackgroundSpriteDispatchTable(CCDictionary* table) {
-    replaceRetained(m_backgroundSpriteDispatchTable, table);
+    assignRetained(m_backgroundSpriteDispatchTable, table);
 }
 
 void CCControlButton::setPreferredSize(CCSize size) {
@@ -379,7 +367,7 @@ void CCControlButton::needsLayout() {
     }
     setLabelAnchorPoint(m_labelAnchorPoint);
 
-    replaceRetained(m_currentTitle, getTitleForState(m_eState));
+    assignRetained(m_currentTitle, getTitleForState(m_eState));
     m_currentTitleColor = getTitleColorForState(m_eState);
     setTitleLabel(getTitleLabelForState(m_eState));
 

@@ -9,6 +9,7 @@
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/CCPointExtension.h"
 #include "support/Create.h"
+#include "support/Retained.h"
 #include "textures/CCTextureCache.h"
 
 namespace engine::extension {
@@ -16,19 +17,6 @@ namespace engine::extension {
 namespace {
 constexpr const char* kSheetPlist = "extensions/CCControlColourPickerSpriteSheet.plist";
 constexpr const char* kSheetTexture = "extensions/CCControlColourPickerSpriteSheet.png";
-
-template <typename T> void replaceHeld(T*& slot, T* value) {
-    if (slot == value) {
-        return;
-    }
-    if (value != nullptr) {
-        value->retain();
-    }
-    if (slot != nullptr) {
-        slot->release();
-    }
-    slot = value;
-}
 
 ccColor3B bytesOf(const RGBA& rgb) {
     return ccc3(static_cast<GLubyte>(rgb.r * 255.0f), static_cast<GLubyte>(rgb.g * 255.0f),
@@ -45,9 +33,9 @@ CCControlColourPicker::~CCControlColourPicker() {
             part->removeFromParentAndCleanup(true);
         }
     }
-    replaceHeld<CCSprite>(m_background, nullptr);
-    replaceHeld<CCControlHuePicker>(m_huePicker, nullptr);
-    replaceHeld<CCControlSaturationBrightnessPicker>(m_colourPicker, nullptr);
+    assignRetained<CCSprite>(m_background, nullptr);
+    assignRetained<CCControlHuePicker>(m_huePicker, nullptr);
+    assignRetained<CCControlSaturationBrightnessPicker>(m_colourPicker, nullptr);
 }
 
 CCControlColourPicker* CCControlColourPicker::create() {
@@ -84,8 +72,8 @@ bool CCControlColourPicker::init() {
     auto* colourPicker = new CCControlSaturationBrightnessPicker();
     colourPicker->initWithTargetAndPos(
         spriteSheet, CCPoint(backgroundPointZero.x + colourShift, backgroundPointZero.y + colourShift));
-    replaceHeld<CCControlHuePicker>(m_huePicker, nullptr);
-    replaceHeld<CCControlSaturationBrightnessPicker>(m_colourPicker, nullptr);
+    assignRetained<CCControlHuePicker>(m_huePicker, nullptr);
+    assignRetained<CCControlSaturationBrightnessPicker>(m_colourPicker, nullptr);
     m_huePicker = huePicker; // the construction references are ours
     m_colourPicker = colourPicker;
     if (huePicker->getBackground() == nullptr || colourPicker->getBackground() == nullptr) {
@@ -105,12 +93,12 @@ bool CCControlColourPicker::init() {
 }
 
 void CCControlColourPicker::setcolourPicker(CCControlSaturationBrightnessPicker* picker) {
-    replaceHeld(m_colourPicker, picker);
+    assignRetained(m_colourPicker, picker);
 }
 
-void CCControlColourPicker::setHuePicker(CCControlHuePicker* picker) { replaceHeld(m_huePicker, picker); }
+void CCControlColourPicker::setHuePicker(CCControlHuePicker* picker) { assignRetained(m_huePicker, picker); }
 
-void CCControlColourPicker::setBackground(CCSprite* sprite) { replaceHeld(m_background, sprite); }
+void CCControlColourPicker::setBackground(CCSprite* sprite) { assignRetained(m_background, sprite); }
 
 void CCControlColourPicker::setColor(const ccColor3B& color) {
     CCLayerRGBA::setColor(color);

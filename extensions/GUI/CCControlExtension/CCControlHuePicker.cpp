@@ -7,31 +7,17 @@
 #include "GUI/CCControlExtension/CCControlUtils.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/Create.h"
+#include "support/Retained.h"
 #include "touch_dispatcher/CCTouch.h"
 
 namespace engine::extension {
-
-namespace {
-template <typename T> void replaceHeld(T*& slot, T* value) {
-    if (slot == value) {
-        return;
-    }
-    if (value != nullptr) {
-        value->retain();
-    }
-    if (slot != nullptr) {
-        slot->release();
-    }
-    slot = value;
-}
-} // namespace
 
 CCControlHuePicker::CCControlHuePicker() = default;
 
 CCControlHuePicker::~CCControlHuePicker() {
     removeAllChildrenWithCleanup(true);
-    replaceHeld<CCSprite>(m_background, nullptr);
-    replaceHeld<CCSprite>(m_slider, nullptr);
+    assignRetained<CCSprite>(m_background, nullptr);
+    assignRetained<CCSprite>(m_slider, nullptr);
 }
 
 CCControlHuePicker* CCControlHuePicker::create(CCNode* target, CCPoint pos) {
@@ -61,8 +47,8 @@ bool CCControlHuePicker::initWithTargetAndPos(CCNode* target, CCPoint pos) {
     return true;
 }
 
-void CCControlHuePicker::setBackground(CCSprite* sprite) { replaceHeld(m_background, sprite); }
-void CCControlHuePicker::setSlider(CCSprite* sprite) { replaceHeld(m_slider, sprite); }
+void CCControlHuePicker::setBackground(CCSprite* sprite) { assignRetained(m_background, sprite); }
+void CCControlHuePicker::setSlider(CCSprite* sprite) { assignRetained(m_slider, sprite); }
 
 void CCControlHuePicker::setHue(float hueValue) {
     m_hue = hueValue;

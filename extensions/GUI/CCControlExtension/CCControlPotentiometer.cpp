@@ -8,30 +8,16 @@
 #include "misc_nodes/CCProgressTimer.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/Create.h"
+#include "support/Retained.h"
 #include "touch_dispatcher/CCTouch.h"
 
 namespace engine::extension {
 
-namespace {
-template <typename T> void replaceHeld(T*& slot, T* value) {
-    if (slot == value) {
-        return;
-    }
-    if (value != nullptr) {
-        value->retain();
-    }
-    if (slot != nullptr) {
-        slot->release();
-    }
-    slot = value;
-}
-} // namespace
-
 CCControlPotentiometer::CCControlPotentiometer() = default;
 
 CCControlPotentiometer::~CCControlPotentiometer() {
-    replaceHeld<CCSprite>(m_thumbSprite, nullptr);
-    replaceHeld<CCProgressTimer>(m_progressTimer, nullptr);
+    assignRetained<CCSprite>(m_thumbSprite, nullptr);
+    assignRetained<CCProgressTimer>(m_progressTimer, nullptr);
 }
 
 CCControlPotentiometer* CCControlPotentiometer::create(const char* backgroundFile, const char* progressFile,
@@ -71,9 +57,9 @@ bool CCControlPotentiometer::initWithTrackSprite_ProgressTimer_ThumbSprite(CCSpr
     return true;
 }
 
-void CCControlPotentiometer::setThumbSprite(CCSprite* sprite) { replaceHeld(m_thumbSprite, sprite); }
+void CCControlPotentiometer::setThumbSprite(CCSprite* sprite) { assignRetained(m_thumbSprite, sprite); }
 
-void CCControlPotentiometer::setProgressTimer(CCProgressTimer* timer) { replaceHeld(m_progressTimer, timer); }
+void CCControlPotentiometer::setProgressTimer(CCProgressTimer* timer) { assignRetained(m_progressTimer, timer); }
 
 void CCControlPotentiometer::setEnabled(bool enabled) {
     CCControl::setEnabled(enabled);

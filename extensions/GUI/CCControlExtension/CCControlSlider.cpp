@@ -6,31 +6,17 @@
 
 #include "GUI/CCControlExtension/CCControlUtils.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/Retained.h"
 #include "touch_dispatcher/CCTouch.h"
 
 namespace engine::extension {
 
-namespace {
-template <typename T> void replaceSprite(T*& slot, T* value) {
-    if (slot == value) {
-        return;
-    }
-    if (value != nullptr) {
-        value->retain();
-    }
-    if (slot != nullptr) {
-        slot->release();
-    }
-    slot = value;
-}
-} // namespace
-
 CCControlSlider::CCControlSlider() = default;
 
 CCControlSlider::~CCControlSlider() {
-    replaceSprite<CCSprite>(m_thumbSprite, nullptr);
-    replaceSprite<CCSprite>(m_progressSprite, nullptr);
-    replaceSprite<CCSprite>(m_backgroundSprite, nullptr);
+    assignRetained<CCSprite>(m_thumbSprite, nullptr);
+    assignRetained<CCSprite>(m_progressSprite, nullptr);
+    assignRetained<CCSprite>(m_backgroundSprite, nullptr);
 }
 
 CCControlSlider* CCControlSlider::create(const char* bgFile, const char* progressFile, const char* thumbFile) {
@@ -83,9 +69,9 @@ bool CCControlSlider::initWithSprites(CCSprite* backgroundSprite, CCSprite* prog
     return true;
 }
 
-void CCControlSlider::setThumbSprite(CCSprite* sprite) { replaceSprite(m_thumbSprite, sprite); }
-void CCControlSlider::setProgressSprite(CCSprite* sprite) { replaceSprite(m_progressSprite, sprite); }
-void CCControlSlider::setBackgroundSprite(CCSprite* sprite) { replaceSprite(m_backgroundSprite, sprite); }
+void CCControlSlider::setThumbSprite(CCSprite* sprite) { assignRetained(m_thumbSprite, sprite); }
+void CCControlSlider::setProgressSprite(CCSprite* sprite) { assignRetained(m_progressSprite, sprite); }
+void CCControlSlider::setBackgroundSprite(CCSprite* sprite) { assignRetained(m_backgroundSprite, sprite); }
 
 void CCControlSlider::setEnabled(bool enabled) {
     CCControl::setEnabled(enabled);

@@ -7,6 +7,7 @@
 #include "label_nodes/CCLabelTTF.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/Create.h"
+#include "support/Retained.h"
 #include "touch_dispatcher/CCTouch.h"
 
 namespace engine::extension {
@@ -20,28 +21,16 @@ constexpr float kAutorepeatDelay = 0.45f;
 constexpr float kAutorepeatInterval = 0.15f;
 constexpr int kAutorepeatIncreaseThreshold = 12;
 
-template <typename T> void replaceHeld(T*& slot, T* value) {
-    if (slot == value) {
-        return;
-    }
-    if (value != nullptr) {
-        value->retain();
-    }
-    if (slot != nullptr) {
-        slot->release();
-    }
-    slot = value;
-}
 } // namespace
 
 CCControlStepper::CCControlStepper() = default;
 
 CCControlStepper::~CCControlStepper() {
     unscheduleAllSelectors();
-    replaceHeld<CCSprite>(m_minusSprite, nullptr);
-    replaceHeld<CCSprite>(m_plusSprite, nullptr);
-    replaceHeld<CCLabelTTF>(m_minusLabel, nullptr);
-    replaceHeld<CCLabelTTF>(m_plusLabel, nullptr);
+    assignRetained<CCSprite>(m_minusSprite, nullptr);
+    assignRetained<CCSprite>(m_plusSprite, nullptr);
+    assignRetained<CCLabelTTF>(m_minusLabel, nullptr);
+    assignRetained<CCLabelTTF>(m_plusLabel, nullptr);
 }
 
 CCControlStepper* CCControlStepper::create(CCSprite* minusSprite, CCSprite* plusSprite) {
@@ -92,10 +81,10 @@ bool CCControlStepper::initWithMinusSpriteAndPlusSprite(CCSprite* minusSprite, C
     return true;
 }
 
-void CCControlStepper::setMinusSprite(CCSprite* sprite) { replaceHeld(m_minusSprite, sprite); }
-void CCControlStepper::setPlusSprite(CCSprite* sprite) { replaceHeld(m_plusSprite, sprite); }
-void CCControlStepper::setMinusLabel(CCLabelTTF* label) { replaceHeld(m_minusLabel, label); }
-void CCControlStepper::setPlusLabel(CCLabelTTF* label) { replaceHeld(m_plusLabel, label); }
+void CCControlStepper::setMinusSprite(CCSprite* sprite) { assignRetained(m_minusSprite, sprite); }
+void CCControlStepper::setPlusSprite(CCSprite* sprite) { assignRetained(m_plusSprite, sprite); }
+void CCControlStepper::setMinusLabel(CCLabelTTF* label) { assignRetained(m_minusLabel, label); }
+void CCControlStepper::setPlusLabel(CCLabelTTF* label) { assignRetained(m_plusLabel, label); }
 
 void CCControlStepper::setWraps(bool wraps) {
     m_wraps = wraps;

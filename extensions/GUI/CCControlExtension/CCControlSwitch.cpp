@@ -10,44 +10,30 @@
 #include "shaders/ccGLStateCache.h"
 #include "shaders/ccShaders.h"
 #include "support/Create.h"
+#include "support/Retained.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "touch_dispatcher/CCTouch.h"
 
 namespace engine::extension {
 
-namespace {
-template <typename T> void replaceHeld(T*& slot, T* value) {
-    if (slot == value) {
-        return;
-    }
-    if (value != nullptr) {
-        value->retain();
-    }
-    if (slot != nullptr) {
-        slot->release();
-    }
-    slot = value;
-}
-} // namespace
-
 CCControlSwitchSprite::CCControlSwitchSprite() = default;
 
 CCControlSwitchSprite::~CCControlSwitchSprite() {
-    replaceHeld<CCSprite>(m_onSprite, nullptr);
-    replaceHeld<CCSprite>(m_offSprite, nullptr);
-    replaceHeld<CCSprite>(m_thumbSprite, nullptr);
-    replaceHeld<CCLabelTTF>(m_onLabel, nullptr);
-    replaceHeld<CCLabelTTF>(m_offLabel, nullptr);
-    replaceHeld<CCTexture2D>(m_maskTexture, nullptr);
+    assignRetained<CCSprite>(m_onSprite, nullptr);
+    assignRetained<CCSprite>(m_offSprite, nullptr);
+    assignRetained<CCSprite>(m_thumbSprite, nullptr);
+    assignRetained<CCLabelTTF>(m_onLabel, nullptr);
+    assignRetained<CCLabelTTF>(m_offLabel, nullptr);
+    assignRetained<CCTexture2D>(m_maskTexture, nullptr);
 }
 
-void CCControlSwitchSprite::setMaskTexture(CCTexture2D* texture) { replaceHeld(m_maskTexture, texture); }
-void CCControlSwitchSprite::setOnSprite(CCSprite* sprite) { replaceHeld(m_onSprite, sprite); }
-void CCControlSwitchSprite::setOffSprite(CCSprite* sprite) { replaceHeld(m_offSprite, sprite); }
-void CCControlSwitchSprite::setThumbSprite(CCSprite* sprite) { replaceHeld(m_thumbSprite, sprite); }
-void CCControlSwitchSprite::setOnLabel(CCLabelTTF* label) { replaceHeld(m_onLabel, label); }
-void CCControlSwitchSprite::setOffLabel(CCLabelTTF* label) { replaceHeld(m_offLabel, label); }
+void CCControlSwitchSprite::setMaskTexture(CCTexture2D* texture) { assignRetained(m_maskTexture, texture); }
+void CCControlSwitchSprite::setOnSprite(CCSprite* sprite) { assignRetained(m_onSprite, sprite); }
+void CCControlSwitchSprite::setOffSprite(CCSprite* sprite) { assignRetained(m_offSprite, sprite); }
+void CCControlSwitchSprite::setThumbSprite(CCSprite* sprite) { assignRetained(m_thumbSprite, sprite); }
+void CCControlSwitchSprite::setOnLabel(CCLabelTTF* label) { assignRetained(m_onLabel, label); }
+void CCControlSwitchSprite::setOffLabel(CCLabelTTF* label) { assignRetained(m_offLabel, label); }
 
 bool CCControlSwitchSprite::initWithMaskSprite(CCSprite* maskSprite, CCSprite* onSprite, CCSprite* offSprite,
                                                CCSprite* thumbSprite, CCLabelTTF* onLabel, CCLabelTTF* offLabel) {

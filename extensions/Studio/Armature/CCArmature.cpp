@@ -480,26 +480,7 @@ void CCArmature::drawContour() {
     }
 }
 
-void CCArmature::visit() {
-    if (!m_bVisible) {
-        return;
-    }
-    kmGLPushMatrix();
-    CCGridBase* grid = drawingGrid();
-    if (grid) {
-        grid->retain();
-        grid->beforeDraw();
-    }
-    transform();
-    sortAllChildren();
-    draw();
-    m_uOrderOfArrival = 0;
-    if (grid) {
-        grid->afterDraw(this);
-        grid->release();
-    }
-    kmGLPopMatrix();
-}
+void CCArmature::visit() { visitSelfOnly(); }
 
 void CCArmature::setUpArmatureGLState() {
     ccGLEnable(m_eGLServerState);

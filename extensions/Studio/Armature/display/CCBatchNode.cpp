@@ -96,26 +96,7 @@ CCTextureAtlas* CCBatchNode::getTexureAtlasWithTexture(CCTexture2D* texture) {
     return atlas;
 }
 
-void CCBatchNode::visit() {
-    if (!m_bVisible) {
-        return;
-    }
-    kmGLPushMatrix();
-    CCGridBase* grid = drawingGrid();
-    if (grid) {
-        grid->retain();
-        grid->beforeDraw();
-    }
-    transform();
-    sortAllChildren();
-    draw();
-    m_uOrderOfArrival = 0;
-    if (grid) {
-        grid->afterDraw(this);
-        grid->release();
-    }
-    kmGLPopMatrix();
-}
+void CCBatchNode::visit() { visitSelfOnly(); }
 
 void CCBatchNode::draw() {
     ccGLEnable(m_eGLServerState);
