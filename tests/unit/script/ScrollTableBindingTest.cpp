@@ -85,5 +85,36 @@ TEST_F(ScrollBindingTest, ScrollViewSignaturesAndResults) {
     EXPECT_TRUE(evalBool("bare.initWithViewSize({width: 10, height: 10}) && bare.getContainer() !== null"));
 }
 
+TEST_F(ScrollBindingTest, TableViewAndCellRows) {
+    run("var cell = new cc.TableViewCell(); cell.retain(); var tv = new cc.TableView(); tv.retain();");
+    EXPECT_TRUE(evalBool("cell.getIdx() === 4294967295")); // made by new: no row
+    EXPECT_TRUE(evalBool("cell.setIdx(7); cell.getIdx() === 7 && cell.getObjectID() === 7"));
+    EXPECT_TRUE(evalBool("cell.reset(); cell.getIdx() === 4294967295 && cell.getObjectID() === 4294967295"));
+    EXPECT_TRUE(evalBool("cell.setObjectID(-1); cell.getIdx() === 0"));
+    EXPECT_TRUE(evalBool("cell.setIdx(3.9); cell.getIdx() === 3"));
+    EXPECT_TRUE(evalBool("cell instanceof cc.Node && tv instanceof cc.ScrollView && tv instanceof cc.Layer"));
+    // Without a data source the table shows nothing and every call is safe.
+    EXPECT_TRUE(evalBool("tv.reloadData(); tv.updateCellAtIndex(0); tv.insertCellAtIndex(0);"
+                         "tv.removeCellAtIndex(0); tv._updateContentSize(); tv.scrollViewDidScroll(tv);"
+                         "tv.dequeueCell() === null && tv.cellAtIndex(0) === null"));
+    EXPECT_TRUE(evalBool("tv.initWithViewSize({width: 50, height: 60}) && tv.getDirection() === 1 &&"
+                         "tv.getVerticalFillOrder() === 0"));
+    EXPECT_TRUE(evalBool("tv.setVerticalFillOrder(1); tv.getVerticalFillOrder() === 1"));
+    const MessageCase cases[] = {
+        {"cell.setIdx(NaN)", "Error processing arguments", "js_engine_extension_CCTableViewCell_setIdx"},
+        {"cell.setIdx()", "wrong number of arguments: 0, was expecting 1", nullptr},
+        {"cell.getIdx.call({})", "Invalid Native Object", "js_engine_extension_CCTableViewCell_getIdx"},
+        {"tv.initWithViewSize()", "wrong number of arguments: 0, was expecting 1", nullptr},
+        {"tv.initWithViewSize({width: 1, height: 1}, 4)", "Error processing arguments",
+         "js_engine_extension_CCTableView_initWithViewSize"},
+        {"tv.scrollViewDidScroll(1)", "Error processing arguments",
+         "js_engine_extension_CCTableView_scrollViewDidScroll"},
+        {"tv.scrollViewDidZoom({})", "Invalid Native Object", "js_engine_extension_CCTableView_scrollViewDidZoom"},
+        {"tv.cellAtIndex('x')", "Error processing arguments", "js_engine_extension_CCTableView_cellAtIndex"},
+    };
+    expectTable(cases, std::size(cases));
+    run("cell.release(); tv.release();");
+}
+
 } // namespace
 } // namespace engine::test
