@@ -238,6 +238,20 @@ out("text_input", "line_end_inside.keys", b"\x05" + typed(b"ab\ncd") + b"\x04" +
 out("text_input", "no_lead_byte.keys", typed(b"\x80\x80\x80") + b"\x02\x02" + typed(b"\xe2\x80") + b"\x02")
 
 
+# Edit box steps after a maximum-length byte (0xFF none): 0 text (with a
+# length byte), 1 Backspace, 2 Return, 3 open again, 4 password.
+def box_typed(text):
+    return bytes([0, len(text)]) + text
+
+
+out("edit_box", "word.keys", b"\xff" + box_typed(b"hello") + b"\x01" + box_typed(b" you") + b"\x02")
+out("edit_box", "max_three.keys", b"\x03" + box_typed(b"ab") + box_typed(b"cd") + box_typed(b"\xc3\xa9")
+    + box_typed(b"\xf0\x9f\x98\x80") + b"\x01\x01\x01\x01")
+out("edit_box", "password_reopen.keys", b"\xff\x04" + box_typed(b"s\xc3\xa9") + b"\x02\x03"
+    + box_typed(b"x") + b"\x01\x02")
+out("edit_box", "ill_formed.keys", b"\x05" + box_typed(b"\x80\x80") + box_typed(b"\xe2\x80") + b"\x01\x01\x01")
+
+
 # What a WebSocket peer sends after its handshake: server frames (unmasked),
 # whole, in fragments, with control frames between, and broken ones.
 def ws_frame(opcode, payload, fin=True, rsv=0, mask=None):

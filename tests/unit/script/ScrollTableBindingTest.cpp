@@ -6,10 +6,17 @@
 #include "DirectorTest.h"
 #include "GLTestContext.h"
 
+#include "../../support/KeyboardEvents.h"
 #include "CCScheduler.h"
+#include "GUI/CCEditBox/CCEditBox.h"
+#include "GUI/CCEditBox/CCEditBoxImplLinux.h"
 #include "GUI/CCScrollView/CCScrollView.h"
+#include "GUI/CCScrollView/CCTableView.h"
 #include "actions/CCActionManager.h"
+#include "jsb_delegate_bridge.h"
 #include "jsb_extension.h"
+#include "jsb_log.h"
+#include "platform/linux/CCEGLView.h"
 
 #include <algorithm>
 #include <string>
@@ -161,6 +168,173 @@ TEST_F(ScrollBindingTest, EditBoxRows) {
     };
     expectTable(cases, std::size(cases));
     run("eb.release();");
+}
+
+// A data source of three 10 x 10 cells that logs what it is asked.
+const char* kLoggingSource =
+    "var asked = [];"
+    "var ds = {numberOfCellsInTableView: function (t) { asked.push('count'); return 3; },"
+    "  tableCellSizeForIndex: function (t, i) { asked.push('size' + i); return {width: 10, height: 10}; },"
+    "  tableCellAtIndex: function (t, i) { asked.push('cell' + i);"
+    "    var c = t.dequeueCell() || new cc.TableViewCell(); return c; }};";
+
+TEST_F(ScrollBindingTest, TableViewCreateAsksTheDataSourceFirst) {
+    run(kLoggingSource);
+    run("var t = cc.TableView.create(ds, {width: 10, height: 25}); var askedAtReturn = asked.length; t.retain();");
+    EXPECT_GE(evalNumber("askedAtReturn"), 1);
+    EXPECT_EQ(evalString("asked[0]"), "count");
+    EXPECT_TRUE(evalBool("t instanceof cc.TableView && t.cellAtIndex(0).getIdx() === 0"));
+    EXPECT_TRUE(evalBool("t.cellAtIndex(2).getIdx() === 2 && t.cellAtIndex(3) === null"));
+    // A cell a subclass made comes back as that object.
+    run("var Mine = cc.TableViewCell.extend ? null : null; var made = [];"
+        "var sub = {numberOfCellsInTableView: function () { return 1; },"
+        "  cellSizeForTable: function () { return {width: 5, height: 5}; },"
+        "  tableCellAtIndex: function () { var c = new cc.TableViewCell(); c.tag = 'mine'; made.push(c); return c; }};"
+        "var t2 = cc.TableView.create(sub, {width: 5, height: 5}); t2.retain();");
+    EXPECT_TRUE(evalBool("t2.cellAtIndex(0) === made[0] && t2.cellAtIndex(0).tag === 'mine'"));
+    // A delegate keeps the data source: both are called after a collection.
+    run("var scrolled = 0; t.setDelegate({scrollViewDidScroll: function (v) { scrolled++; }});");
+    moveEverything();
+    run("asked = []; t.setContentOffset({x: 0, y: -1});");
+    EXPECT_GE(evalNumber("scrolled"), 1);
+    EXPECT_GE(evalNumber("asked.length"), 1);
+    // Bad arguments build nothing: no bridge, no table, nothing to leak.
+    const int live = jsb::DelegateBridge::live();
+    const MessageCase cases[] = {
+        {"cc.TableView.create(ds)", "wrong number of arguments", nullptr},
+        {"cc.TableView.create(ds, 5)", "Error processing arguments", "js_engine_CCTableView_create"},
+        {"cc.TableView.create(ds, {width: 1, height: 1}, {})", "Invalid Native Object", "js_engine_CCTableView_create"},
+        {"cc.TableView.create(ds, {width: 1, height: 1}, 7)", "Error processing arguments",
+         "js_engine_CCTableView_create"},
+        {"cc.TableView.create(5, {width: 1, height: 1})", "Error processing arguments", "js_engine_CCTableView_create"},
+        {"t.setDataSource()", "wrong number of arguments", nullptr},
+        {"t.setDelegate(1, 2)", "wrong number of arguments: 2, was expecting 1", nullptr},
+        {"t.setDelegate('x')", "Error processing arguments", "js_engine_CCTableView_setDelegate"},
+        {"t.setDataSource(null)", "Error processing arguments", "js_engine_CCTableView_setDataSource"},
+        {"sv.setDelegate(3)", "Error processing arguments", "js_engine_CCScrollView_setDelegate"},
+        {"sv.setDelegate.call({}, {})", "Invalid Native Object", "js_engine_CCScrollView_setDelegate"},
+    };
+    run("asked = [];");
+    expectTable(cases, std::size(cases));
+    EXPECT_EQ(jsb::DelegateBridge::live(), live);
+    EXPECT_EQ(evalNumber("asked.length"), 0);
+    run("t.release(); t2.release();");
+}
+
+TEST_F(ScrollBindingTest, DataSourceAnswersAreChecked) {
+    struct Case {
+        const char* source; // the body of the data source object
+        const char* check;  // true for the table t it made
+        size_t logLines;
+    } const cases[] = {
+        // Sizes: the per-index method, else the table's, else (0, 0).
+        {"cellSizeForTable: function (t) { return {width: 7, height: 9}; }, n: 2", "t.getContentSize().height === 18",
+         0},
+        {"n: 2", "t.getContentSize().height === 0", 0},
+        {"tableCellSizeForIndex: function () { return 4; }, n: 2", "t.getContentSize().height === 0", 0},
+        {"tableCellSizeForIndex: function () { return {height: 3}; }, n: 2", "t.getContentSize().height === 0", 0},
+        // Counts.
+        {"cellSizeForTable: function () { return {width: 1, height: 1}; }, n: 3.7", "t.getContentSize().height === 3",
+         0},
+        {"cellSizeForTable: function () { return {width: 1, height: 1}; }, n: -2", "t.getContentSize().height === 0",
+         0},
+        {"cellSizeForTable: function () { return {width: 1, height: 1}; }, n: '12'", "t.getContentSize().height === 12",
+         0},
+        {"cellSizeForTable: function () { return {width: 1, height: 1}; }, n: 'abc'", "t.getContentSize().height === 0",
+         0},
+    };
+    for (const Case& c : cases) {
+        std::string make = std::string("var src = {") + c.source +
+                           ", numberOfCellsInTableView: function () { return this.n; },"
+                           " tableCellAtIndex: function (t) { return t.dequeueCell() || new cc.TableViewCell(); }};"
+                           "var t = cc.TableView.create(src, {width: 10, height: 10});";
+        std::string log = captureStdout([&] { run(make); });
+        EXPECT_TRUE(evalBool(c.check)) << c.source;
+        EXPECT_EQ(logLinesOf(log), c.logLines) << c.source << "\n" << log;
+    }
+    // A plain object, or a node of another class, as a cell: logged and
+    // reported, no cell, no exception left.
+    for (const char* cell : {"({})", "cc.Node.create()"}) {
+        std::string make = std::string("var bad = {numberOfCellsInTableView: function () { return 1; },"
+                                       " cellSizeForTable: function () { return {width: 5, height: 5}; },"
+                                       " tableCellAtIndex: function () { return ") +
+                           cell + "; }}; var tb = cc.TableView.create(bad, {width: 5, height: 5});";
+        std::string log = captureStdout([&] { run(make); });
+        EXPECT_NE(log.find("tableCellAtIndex"), std::string::npos) << log;
+        EXPECT_NE(log.find("Invalid Native Object"), std::string::npos) << log;
+        EXPECT_TRUE(evalBool("tb.cellAtIndex(0) === null && tb.getContainer().getChildrenCount() === 0")) << cell;
+        EXPECT_FALSE(JS_IsExceptionPending(cx));
+    }
+    // A throwing count: reported once, no cells, a normal return.
+    std::string log = captureStdout([&] {
+        run("var thrower = {numberOfCellsInTableView: function () { throw new Error('boom'); }};"
+            "var tt = cc.TableView.create(thrower, {width: 5, height: 5}); tt.reloadData();");
+    });
+    EXPECT_NE(std::string(js_log_last()).find("boom"), std::string::npos) << js_log_last();
+    EXPECT_FALSE(JS_IsExceptionPending(cx));
+    EXPECT_TRUE(evalBool("tt.getContainer().getChildrenCount() === 0"));
+}
+
+TEST_F(ScrollBindingTest, DelegatesSurviveCollectionAndASecondOneFreesTheFirst) {
+    run("var heard = []; sv.setContentSize({width: 300, height: 300});"
+        "sv.setDelegate({scrollViewDidScroll: function (v) { heard.push(['first', v === sv]); }});");
+    const int live = jsb::DelegateBridge::live();
+    moveEverything();
+    run("sv.setContentOffset({x: -1, y: -1});");
+    EXPECT_EQ(evalString("JSON.stringify(heard)"), "[[\"first\",true]]");
+    run("heard = []; sv.setDelegate({scrollViewDidScroll: function () { heard.push('second'); }});");
+    EXPECT_EQ(jsb::DelegateBridge::live(), live); // the first bridge went with the second's coming
+    moveEverything();
+    run("sv.setContentOffset({x: -2, y: -2});");
+    EXPECT_EQ(evalString("JSON.stringify(heard)"), "[\"second\"]");
+    // A delegate without the zoom method, or with it undefined: nothing.
+    run("sv.setDelegate({scrollViewDidZoom: undefined}); sv.setZoomScale(0.5);");
+    // A throwing delegate: reported, cleared, the view carries on.
+    std::string log = captureStdout([&] {
+        run("sv.setDelegate({scrollViewDidScroll: function () { throw new Error('delegate threw'); }});"
+            "sv.setContentOffset({x: -3, y: -3});");
+    });
+    EXPECT_NE(std::string(js_log_last()).find("delegate threw"), std::string::npos) << js_log_last();
+    EXPECT_FALSE(JS_IsExceptionPending(cx));
+    EXPECT_TRUE(evalBool("sv.getContentOffset().x === -3"));
+    // A layer as delegate works as well (a paired object).
+    run("var layer = cc.Layer.create(); layer.retain(); var hits = 0;"
+        "layer.scrollViewDidScroll = function () { hits++; }; sv.setDelegate(layer);");
+    moveEverything();
+    run("sv.setContentOffset({x: -4, y: -4}); layer.release();");
+    EXPECT_EQ(evalNumber("hits"), 1);
+}
+
+TEST_F(ScrollBindingTest, EditBoxDelegateTargetsAndUserObjectThroughCollection) {
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    run("var box = cc.EditBox.create({width: 40, height: 12}, cc.Scale9Sprite.create()); box.retain();"
+        "var events = [];"
+        "box.setDelegate({editBoxEditingDidBegin: function (b) { events.push('begin ' + (b === box)); },"
+        "  editBoxTextChanged: function (b, text) { events.push('changed ' + text); },"
+        "  editBoxEditingDidEnd: function () { events.push('end'); },"
+        "  editBoxReturn: function () { events.push('return'); }});"
+        "box.addTargetWithActionForControlEvents({}, function (sender, e) { events.push('event ' + e); }, 32);"
+        "box.setUserObject(cc.Node.create());");
+    moveEverything();
+    run("box.setUserObject(cc.Node.create()); box.setInputFlag(0);");
+    moveEverything();
+    // A tap's end (touch up inside) opens it; the target hears it too.
+    run("box.sendActionsForControlEvents(32);");
+    std::string out = captureStdout([&] {
+        view->handleEvent(textInputEvent("s3cr"));
+        view->handleEvent(textInputEvent("et"));
+        view->handleEvent(keyDownEvent(SDLK_BACKSPACE));
+        for (int i = 0; i < 5; ++i) {
+            view->handleEvent(keyDownEvent(SDLK_BACKSPACE));
+        }
+        view->handleEvent(keyDownEvent(SDLK_RETURN));
+    });
+    EXPECT_EQ(out.find("s3cr"), std::string::npos) << out; // no typed text in the log
+    EXPECT_EQ(evalString("JSON.stringify(events)"),
+              "[\"begin true\",\"event 32\",\"changed s3cr\",\"changed s3cret\",\"changed s3cre\","
+              "\"changed s3cr\",\"changed s3c\",\"changed s3\",\"changed s\",\"changed null\",\"end\",\"return\"]");
+    run("box.release();");
+    moveEverything();
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // objects a node calls through plain pointers live here, retained, for as
 // long as the node does, whatever a script does with the node's user
 // object. One holder per node, made on first use; each role has its slot
-// (control targets now; the delegates of later node kinds beside them).
+// (the control targets, and the delegate and data-source bridges), so an
+// edit box keeps its delegate beside its control targets.
 #pragma once
 
 #include "base_nodes/CCNode.h"
@@ -13,9 +14,17 @@ namespace jsb {
 
 class NodeBindings : public engine::CCObject {
 public:
+    // The delegate and data-source bridges, one retained slot each.
+    enum Role { kScrollDelegate, kTableDelegate, kTableDataSource, kEditBoxDelegate, kRoleCount };
+
     ~NodeBindings() override {
         if (m_controlTargets != nullptr) {
             m_controlTargets->release();
+        }
+        for (engine::CCObject*& bridge : m_roles) {
+            if (bridge != nullptr) {
+                bridge->release();
+            }
         }
     }
     // The node's holder, made and attached when it has none.
@@ -37,8 +46,21 @@ public:
         return m_controlTargets;
     }
 
+    // Keeps bridge in the role's slot (retained), releasing the one there.
+    void setRole(Role role, engine::CCObject* bridge) {
+        if (bridge != nullptr) {
+            bridge->retain();
+        }
+        if (m_roles[role] != nullptr) {
+            m_roles[role]->release();
+        }
+        m_roles[role] = bridge;
+    }
+    engine::CCObject* role(Role role) const { return m_roles[role]; }
+
 private:
     engine::CCArray* m_controlTargets = nullptr;
+    engine::CCObject* m_roles[kRoleCount] = {};
 };
 
 } // namespace jsb

@@ -1,0 +1,151 @@
+// Fuzz target: whatever a keyboard can type into an edit box, as SDL events
+// handled by the real (off-screen) view while the box edits: typed text of
+// any bytes, Backspace, Return (ending the editing), the box opened again,
+// its password flag and its maximum length set between them. After every
+// event the text must keep within the maximum length in UTF-16 units, and
+// what the box shows (while editing and after) must be the text, its
+// bullets (one per byte) or the placeholder.
+//
+// Input: a first byte for the maximum length (0xFF: none), then steps, each
+// an operation byte and, for text, a length byte and that many bytes (at
+// most the event's text size).
+#include "FuzzSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <SDL2/SDL.h>
+
+#include "CCDirector.h"
+#include "GUI/CCControlExtension/CCScale9Sprite.h"
+#include "GUI/CCEditBox/CCEditBox.h"
+#include "GUI/CCEditBox/CCEditBoxImplLinux.h"
+#include "cocoa/CCAutoreleasePool.h"
+#include "label_nodes/CCLabelTTF.h"
+#include "platform/linux/CCEGLView.h"
+#include "support/ccUTF8.h"
+
+using namespace engine;
+using namespace engine::extension;
+
+namespace {
+
+CCEGLView* editBoxView() {
+    static CCEGLView* view = [] {
+        EGLViewOptions options;
+        options.width = 64;
+        options.height = 64;
+        options.headless = true;
+        CCEGLView::setStartupOptions(options);
+        CCEGLView* v = CCEGLView::sharedOpenGLView();
+        if (!v->isOpenGLReady()) {
+            return static_cast<CCEGLView*>(nullptr);
+        }
+        CCDirector::sharedDirector()->setOpenGLView(v);
+        return v;
+    }();
+    return view;
+}
+
+void require(bool holds) {
+    if (!holds) {
+        std::abort();
+    }
+}
+
+size_t unitsOf(const std::string& text) {
+    if (text.empty()) {
+        return 0;
+    }
+    int length = 0;
+    unsigned short* units = cc_utf8_to_utf16(text.c_str(), &length);
+    if (units == nullptr) {
+        return text.size();
+    }
+    delete[] units;
+    return static_cast<size_t>(length);
+}
+
+std::string bulletsFor(const std::string& text) {
+    std::string bullets;
+    for (size_t i = 0; i < text.size(); ++i) {
+        bullets += "\xE2\x97\x8F";
+    }
+    return bullets;
+}
+
+void checkBox(CCEditBox* box, CCEditBoxImplLinux* editor, int maxLength, bool password) {
+    const std::string text = box->getText();
+    if (maxLength >= 0) {
+        require(unitsOf(text) <= static_cast<size_t>(maxLength));
+    }
+    const std::string shown = password ? bulletsFor(text) : text;
+    if (editor->isEditing()) {
+        require(editor->getActiveLabel()->isVisible());
+        require(shown == editor->getActiveLabel()->getString());
+    } else if (text.empty()) {
+        require(editor->getPlaceholderLabel()->isVisible());
+    } else {
+        require(editor->getTextLabel()->isVisible());
+        require(shown == editor->getTextLabel()->getString());
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::initialiseLimits();
+    CCEGLView* view = editBoxView();
+    if (!view || size == 0) {
+        return 0;
+    }
+    CCEditBox* box = CCEditBox::create(CCSize(60, 20), CCScale9Sprite::create());
+    require(box != nullptr);
+    box->retain();
+    box->setPlaceHolder("Name");
+    auto* editor = dynamic_cast<CCEditBoxImplLinux*>(box->getEditBoxImpl());
+    require(editor != nullptr);
+    const int maxLength = data[0] == 0xFF ? -1 : data[0] % 16;
+    box->setMaxLength(maxLength);
+    bool password = false;
+    box->touchDownAction(box, kControlEventTouchUpInside);
+    size_t i = 1;
+    while (i < size) {
+        const uint8_t op = data[i++] % 5;
+        SDL_Event event{};
+        switch (op) {
+        case 0: {
+            const size_t len = i < size ? data[i++] % SDL_TEXTINPUTEVENT_TEXT_SIZE : 0;
+            const size_t n = len < size - i ? len : size - i;
+            std::memcpy(event.text.text, data + i, n);
+            i += n;
+            event.type = SDL_TEXTINPUT;
+            break;
+        }
+        case 1:
+            event.type = SDL_KEYDOWN;
+            event.key.keysym.sym = SDLK_BACKSPACE;
+            break;
+        case 2:
+            event.type = SDL_KEYDOWN;
+            event.key.keysym.sym = SDLK_RETURN;
+            break;
+        case 3: box->touchDownAction(box, kControlEventTouchUpInside); break;
+        default:
+            password = true; // a password box stays one
+            box->setInputFlag(kEditBoxInputFlagPassword);
+            break;
+        }
+        if (event.type != 0) {
+            view->handleEvent(event);
+        }
+        checkBox(box, editor, maxLength, password);
+    }
+    // Destroyed, editing or not: the view lets go of it.
+    box->release();
+    CCPoolManager::sharedPoolManager()->pop();
+    require(view->getTextInputReceiver() == nullptr);
+    require(!view->isKeyboardShown());
+    return 0;
+}
