@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -166,7 +168,10 @@ int ViOSHelper::showPay(const rapidjson::Value* command) {
         const long long tenths = static_cast<long long>(memberInt(command, "money")) * 10;
         product = std::to_string(tenths) + "元宝";
     }
-    FakeChannel::shared().pay(static_cast<float>(memberDouble(command, "money")), product, extra);
+    // The amount goes as a float; beyond a float's range it saturates.
+    const double money =
+        std::clamp(memberDouble(command, "money"), -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
+    FakeChannel::shared().pay(std::isnan(money) ? 0.0f : static_cast<float>(money), product, extra);
     return 1;
 }
 
