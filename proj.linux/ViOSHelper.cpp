@@ -77,18 +77,14 @@ std::string urlEncode(const std::string& text) {
     return out;
 }
 
-// The account server's base address: "account.host" (a host name, with a
-// port when it has one) over plain HTTP, or the setting as it is when it
-// names its own scheme.
+// The account server's base address, "account.base_url" (its host followed
+// by "/TarvinixSDK"), over plain HTTP unless the setting names its scheme.
 std::string accountBase() {
-    std::string host = Settings::shared().getString("account.host", "");
-    if (host.empty()) {
-        return "";
+    std::string base = Settings::shared().getString("account.base_url", "");
+    if (!base.empty() && base.rfind("http://", 0) != 0 && base.rfind("https://", 0) != 0) {
+        base = "http://" + base;
     }
-    if (host.rfind("http://", 0) != 0 && host.rfind("https://", 0) != 0) {
-        host = "http://" + host;
-    }
-    return host + "/TarvinixSDK";
+    return base;
 }
 
 bool isWebAddress(const std::string& url) {
@@ -195,7 +191,7 @@ int ViOSHelper::sendLoginRequest(const rapidjson::Value* command) {
     const std::string base = accountBase();
     if (base.empty()) {
         engine::CCPlatformLog("request failed...");
-        engine::CCPlatformLog("error: no account server is configured (account.host)");
+        engine::CCPlatformLog("error: no account server is configured (account.base_url)");
         return 0;
     }
     // The address carries the channel's token: it is never written anywhere.

@@ -129,13 +129,14 @@ protected:
         return framesUntil([] { return engine::extension::CCHttpClient::getInstance()->outstandingCount() == 0; });
     }
 
-    // The loopback account server, started on first use; "account.host"
+    // The loopback account server, started on first use; "account.base_url"
     // names it.
     engine::test::PythonPeer& accountServer() {
         if (!m_server) {
             m_server = std::make_unique<engine::test::PythonPeer>("account_server.py",
                                                                   std::vector<std::string>{serverDir.path()});
-            engine::Settings::shared().set("account.host", "127.0.0.1:" + std::to_string(m_server->port()));
+            engine::Settings::shared().set("account.base_url",
+                                           "127.0.0.1:" + std::to_string(m_server->port()) + "/TarvinixSDK");
         }
         return *m_server;
     }

@@ -109,8 +109,9 @@ TEST_F(ViOSHelperTest, LoginSessionAnswers) {
         {nullptr, "S1", false},
     };
     accountServer();
-    const std::string serverHost = engine::Settings::shared().getString("account.host");
-    const std::string closedHost = "127.0.0.1:" + std::to_string(engine::test::closedLoopbackPort());
+    const std::string serverBase = engine::Settings::shared().getString("account.base_url");
+    const std::string closedBase =
+        "http://127.0.0.1:" + std::to_string(engine::test::closedLoopbackPort()) + "/TarvinixSDK";
     const std::string request =
         "{\"func\":\"sendLoginRequest\",\"key\":\"" + kToken + "\",\"user\":\"u\",\"serverId\":3}";
     testing::internal::CaptureStdout();
@@ -119,7 +120,7 @@ TEST_F(ViOSHelperTest, LoginSessionAnswers) {
     std::string failures;
     for (const Row& row : rows) {
         const std::string name = row.answer ? row.answer : "(refused)";
-        engine::Settings::shared().set("account.host", serverHost);
+        engine::Settings::shared().set("account.base_url", serverBase);
         answerWith("{\"statusValue\":0,\"session\":\"S1\"}");
         command(request);
         if (!serverSaw(++sent) || ViOSHelper::shared()->getSession() != "S1") {
@@ -135,7 +136,7 @@ TEST_F(ViOSHelperTest, LoginSessionAnswers) {
                 failures += name + ": no request\n";
             }
         } else {
-            engine::Settings::shared().set("account.host", closedHost);
+            engine::Settings::shared().set("account.base_url", closedBase);
             command(request);
             httpSettled();
         }
