@@ -2,10 +2,10 @@
 """Loopback account server for the login-session tests.
 
 Usage: account_server.py DIR. Prints its port on the first line of standard
-output, then serves until killed. GET /TarvinixSDK/ios/qd/login.php appends
-the request's raw query, then its decoded values as JSON
-({"key": [...], ...}), as two lines to DIR/requests.txt and answers 200 with
-the bytes of DIR/answer (empty when there is none); any other path is 404.
+output, then serves until killed. GET /TarvinixSDK/ios/qd/login.php reads
+the bytes of DIR/answer (empty when there is none), appends the request's raw
+query, then its decoded values as JSON ({"key": [...], ...}), as two lines to
+DIR/requests.txt and answers 200 with those bytes; any other path is 404.
 """
 import json
 import os
@@ -27,14 +27,16 @@ class Handler(BaseHTTPRequestHandler):
             body = b"no such route"
             self.send_response(404)
         else:
-            values = parse_qs(url.query, keep_blank_values=True)
-            with open(os.path.join(self.directory, "requests.txt"), "a", encoding="utf-8") as log:
-                log.write(url.query + "\n" + json.dumps(values, sort_keys=True) + "\n")
+            # The answer is read before the request is logged: once a test
+            # sees the request, rewriting the answer cannot change its answer.
             try:
                 with open(os.path.join(self.directory, "answer"), "rb") as answer:
                     body = answer.read()
             except FileNotFoundError:
                 body = b""
+            values = parse_qs(url.query, keep_blank_values=True)
+            with open(os.path.join(self.directory, "requests.txt"), "a", encoding="utf-8") as log:
+                log.write(url.query + "\n" + json.dumps(values, sort_keys=True) + "\n")
             self.send_response(200)
         self.send_header("Content-Type", "text/plain")
         self.send_header("Content-Length", str(len(body)))
