@@ -11,13 +11,6 @@ function VCppCallUtilCallback(text) {
   if (onReply) onReply(text);
 }
 
-// Passes of the director until done() holds or ten seconds have gone.
-function until(done) {
-  var end = Date.now() + 10000;
-  while (!done() && Date.now() < end) stepDirector(1);
-  return done();
-}
-
 var accountDir = writablePath() + 'account/';
 setEnv('VELMO_ACCOUNT__BASE_URL', '127.0.0.1:' + accountServer() + '/TarvinixSDK');
 setEnv('VELMO_CHANNEL__FAKE__TOKEN', 'T0K&EN=a b');
@@ -75,7 +68,7 @@ test('getSession without a session opens the login screen', function () {
   replies = [];
   assertEq(util.getSession(), '');
   assertEq(JSON.stringify(replies), '[{"data":"0"}]');
-  assert(until(function () { return serverRequests().length == 1; }), 'the login reached the server');
+  assert(waitFor(function () { return serverRequests().length == 1; }), 'the login reached the server');
 });
 
 test('showSdk from util replies only data 0 and its login answer reaches no script', function () {
@@ -86,7 +79,7 @@ test('showSdk from util replies only data 0 and its login answer reaches no scri
   // While there is no session, each getSession opens the login screen
   // again, which replies data 0 itself and logs in once more.
   var logins = 2;
-  assert(until(function () {
+  assert(waitFor(function () {
     if (util.getSession() == 'S4') return true;
     logins++;
     return false;
@@ -94,7 +87,7 @@ test('showSdk from util replies only data 0 and its login answer reaches no scri
   replies.forEach(function (r) { assertEq(JSON.stringify(r), '{"data":"0"}'); });
   assertEq(replies.length, logins - 1);
   // Every login has been answered by the server (with S4) before the next case.
-  assert(until(function () { return serverRequests().length == logins; }), 'all logins served');
+  assert(waitFor(function () { return serverRequests().length == logins; }), 'all logins served');
   var seen = serverRequests()[1];
   assertEq(JSON.stringify(seen.key), '["T0K&EN=a b"]');
   assertEq(JSON.stringify(seen.serverId), '["0"]');
@@ -110,7 +103,7 @@ test('showSdk as a command replies at once and again with the answer', function 
   var answered = function () {
     return replies.filter(function (r) { return typeof r.data == 'object' && r.data.session == 'S9'; });
   };
-  assert(until(function () { return answered().length == 1; }), 'the second reply');
+  assert(waitFor(function () { return answered().length == 1; }), 'the second reply');
   replies.slice(1).forEach(function (r) {
     assertEq(r.tag, 'a');
     assert(r.data.session == 'S4' || r.data.session == 'S9', JSON.stringify(r));
