@@ -1,4 +1,5 @@
-// The platform services on Linux, recording what they are asked.
+// The native utilities: most forward to the platform layer (VelmoIOSUtil);
+// the record of what the platform services are asked lives here.
 #include "VNativeUtils.h"
 
 #include <ifaddrs.h>
@@ -14,10 +15,12 @@
 #include <jsapi.h>
 
 #include "ScriptingCore.h"
+#include "VelmoIOSUtil.h"
 #include "platform/CCFileUtils.h"
 #include "support/Settings.h"
 
 using engine::Settings;
+using engine::VelmoIOSUtil;
 
 namespace platform_services {
 
@@ -60,11 +63,9 @@ void record(const std::string& service, const std::string& call,
 
 } // namespace platform_services
 
-using platform_services::record;
+std::string VNativeUtils::getDocumentPath() { return VelmoIOSUtil::getDocumentPath(); }
 
-std::string VNativeUtils::getDocumentPath() { return engine::CCFileUtils::sharedFileUtils()->getWritablePath(); }
-
-std::string VNativeUtils::getPackageVersion() { return Settings::shared().getString("app.bundle_version", "1.0"); }
+std::string VNativeUtils::getPackageVersion() { return VelmoIOSUtil::getPackageVersion(); }
 
 std::string VNativeUtils::mac() {
     const std::string wanted = Settings::shared().getString("device.mac_interface", "");
@@ -95,19 +96,16 @@ std::string VNativeUtils::mac() {
     return result;
 }
 
-void VNativeUtils::showWebView(const std::string& url) { record("webview", "show", {{"url", url}}); }
+void VNativeUtils::showWebView(const std::string& url) { VelmoIOSUtil::showWebView(url); }
 
-void VNativeUtils::playMovie(const std::string& file) { record("movie", "play", {{"file", file}}); }
+void VNativeUtils::playMovie(const std::string& file) { VelmoIOSUtil::playMovie(file); }
 
-std::string VNativeUtils::getSession() { return Settings::shared().getString("channel.session", ""); }
+std::string VNativeUtils::getSession() { return VelmoIOSUtil::getSession(); }
 
-int VNativeUtils::showSdk() {
-    record("channel", "showSdk");
-    return 1;
-}
+int VNativeUtils::showSdk() { return VelmoIOSUtil::showSdk(); }
 
 int VNativeUtils::command(const std::string& json) {
-    record("util", "command", {{"json", json}});
+    VelmoIOSUtil::command(json);
     return 0;
 }
 
@@ -145,14 +143,8 @@ void VNativeUtils::removeFolder(const std::string& path) {
     std::filesystem::remove_all(path, ec);
 }
 
-void VStats::startSession(const std::string& appKey) {
-    record("analytics", "startSession", {{"keyed", appKey.empty() ? "false" : "true"}});
-}
-void VStats::logEvent(const std::string& name) { record("analytics", "logEvent", {{"name", name}}); }
-void VStats::logTimedEventBegin(const std::string& name) {
-    record("analytics", "logTimedEventBegin", {{"name", name}});
-}
-void VStats::logTimedEventEnd(const std::string& name) { record("analytics", "logTimedEventEnd", {{"name", name}}); }
-void VStats::logError(const std::string& name, const std::string& message) {
-    record("analytics", "logError", {{"name", name}, {"message", message}});
-}
+void VStats::startSession(const std::string& appKey) { VelmoIOSUtil::startSession(appKey); }
+void VStats::logEvent(const std::string& name) { VelmoIOSUtil::logEvent(name); }
+void VStats::logTimedEventBegin(const std::string& name) { VelmoIOSUtil::logTimedEventBegin(name); }
+void VStats::logTimedEventEnd(const std::string& name) { VelmoIOSUtil::logTimedEventEnd(name); }
+void VStats::logError(const std::string& name, const std::string& message) { VelmoIOSUtil::logError(name, message); }

@@ -1,7 +1,8 @@
 // The shell's one door to the platform: VNativeUtils for the platform
 // services and the replies that go back to the scripts, VStats for the
-// analytics events. On Linux each service records what it was asked as one
-// JSON line in the writable directory ("platform-services.jsonl") and answers
+// analytics events. Most calls forward to the platform layer (VelmoIOSUtil,
+// proj.linux/); on Linux each service records what it was asked as one JSON
+// line in the writable directory ("platform-services.jsonl") and answers
 // from settings.
 #pragma once
 
@@ -22,7 +23,7 @@ public:
     static void showWebView(const std::string& url);
     static void playMovie(const std::string& file);
     static void showPay(const std::string&) {}
-    // Setting "channel.session" (default "").
+    // The login session; while there is none, "" and the login screen opens.
     static std::string getSession();
     static int showSdk();
     static void showCenter() {}
@@ -30,6 +31,7 @@ public:
     static int exitSdk() { return 0; }
     static int exit47Sdk() { return 0; }
     static void sendToWeixin(const std::string&, const std::string&, int) {}
+    // Queues the helper operation a JSON command names (see VelmoIOSUtil).
     static int command(const std::string& json);
     // Calls the scripts' VCppCallUtilCallback(text).
     static void response(const std::string& text);

@@ -30,6 +30,8 @@
 // bytes as one script character each; runTool([program, args...], input)
 // runs a program (no shell) with the input on its standard input and gives
 // {status, out}, for fixtures made by other tools (sqlcipher, python3).
+// accountServer() is the port of the loopback account server
+// (tests/peers/account_server.py) over writablePath() + "account/".
 //
 // lastReport() is the host's last reported message (a failed script call
 // the engine made, such as a GL node's draw), "" when there is none.
@@ -182,6 +184,21 @@ bool gamePeerNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     static std::unique_ptr<shelltest::GamePeer> peer;
     if (!peer) {
         peer = std::make_unique<shelltest::GamePeer>();
+    }
+    JS::CallArgsFromVp(argc, vp).rval().setInt32(peer->port());
+    return true;
+}
+
+// accountServer(): the port of the loopback account server
+// (tests/peers/account_server.py), started on first use over the directory
+// writablePath() + "account/": it logs each login-session query to
+// requests.txt there and answers with the bytes of its file "answer".
+bool accountServerNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    static std::unique_ptr<engine::test::PythonPeer> peer;
+    if (!peer) {
+        const std::string directory = engine::CCFileUtils::sharedFileUtils()->getWritablePath() + "account";
+        std::filesystem::create_directories(directory);
+        peer = std::make_unique<engine::test::PythonPeer>("account_server.py", std::vector<std::string>{directory});
     }
     JS::CallArgsFromVp(argc, vp).rval().setInt32(peer->port());
     return true;
@@ -791,6 +808,7 @@ void registerTestHelpers(JSContext* cx, JS::HandleObject global) {
     JS_DefineFunction(cx, global, "touches", JSB_NATIVE(touchesNative), 2, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "httpPeer", JSB_NATIVE(httpPeerNative), 0, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "gamePeer", JSB_NATIVE(gamePeerNative), 0, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "accountServer", JSB_NATIVE(accountServerNative), 0, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "writablePath", JSB_NATIVE(writablePathNative), 0, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "readBytes", JSB_NATIVE(readBytesNative), 1, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "writeBytes", JSB_NATIVE(writeBytesNative), 2, JSPROP_PERMANENT);

@@ -72,8 +72,8 @@ test('fixed answers of the build', function () {
 });
 
 test('util.command hands the text on to the platform', function () {
-  assertEq(util.command('{"func":"nothing"}'), undefined);
+  assertEq(util.command('{"func":"showCenter"}'), undefined);
   var record = readBytes(writablePath() + 'platform-services.jsonl');
-  assert(record && record.indexOf('"call":"command"') >= 0 && record.indexOf('nothing') >= 0, String(record));
+  assert(record && record.indexOf('"call":"command","func":"showCenter"') >= 0, String(record));
   assertThrows(function () { util.command(); }, 'Invalid number of arguments');
 });

@@ -67,7 +67,7 @@ TEST(VNativeUtilsTest, ServicesRecordJsonLinesWithoutTheKey) {
     VStats::startSession("SECRETKEY0123456789X");
     VStats::logEvent("a \"quoted\"\nevent");
     VStats::logError("e", "m");
-    EXPECT_EQ(VNativeUtils::command("{\"func\":\"x\"}"), 0);
+    EXPECT_EQ(VNativeUtils::command("{\"func\":\"showCenter\",\"key\":\"SECRETKEY\"}"), 0);
     std::ifstream in(platform_services::recordPath());
     std::stringstream all;
     all << in.rdbuf();
@@ -76,7 +76,7 @@ TEST(VNativeUtilsTest, ServicesRecordJsonLinesWithoutTheKey) {
     EXPECT_EQ(text, "{\"service\":\"analytics\",\"call\":\"startSession\",\"keyed\":\"true\"}\n"
                     "{\"service\":\"analytics\",\"call\":\"logEvent\",\"name\":\"a \\\"quoted\\\"\\nevent\"}\n"
                     "{\"service\":\"analytics\",\"call\":\"logError\",\"name\":\"e\",\"message\":\"m\"}\n"
-                    "{\"service\":\"util\",\"call\":\"command\",\"json\":\"{\\\"func\\\":\\\"x\\\"}\"}\n");
+                    "{\"service\":\"util\",\"call\":\"command\",\"func\":\"showCenter\"}\n");
     EXPECT_EQ(VNativeUtils::getDocumentPath(), tmp.path());
 }
 

@@ -1,0 +1,52 @@
+// The scripted channel service.
+#include "FakeChannel.h"
+
+#include "QDRootViewController.h"
+#include "ServiceQueue.h"
+#include "VNativeUtils.h"
+#include "support/Numbers.h"
+#include "support/Settings.h"
+
+#include <cstdio>
+
+using engine::Settings;
+
+namespace {
+
+double answerDelay() { return Settings::shared().getDouble("channel.fake.delay_seconds", 0); }
+
+} // namespace
+
+FakeChannel& FakeChannel::shared() {
+    static FakeChannel channel;
+    return channel;
+}
+
+void FakeChannel::showLogin() {
+    platform_services::record("channel", "showLogin");
+    ServiceQueue::shared()->after(answerDelay(), "channel", [] {
+        const Settings& settings = Settings::shared();
+        ChannelMember member{settings.getString("channel.fake.token", ""),
+                             settings.getString("channel.fake.member_id", "")};
+        if (QDRootViewController* controller = QDRootViewController::currentInstance()) {
+            controller->dealQXPlatformLoginResultNotify(member);
+        }
+    });
+}
+
+void FakeChannel::pay(double amount, const std::string& product, const std::string& extra) {
+    m_lastPayment = {amount, product, extra};
+    ++m_payments;
+    char amountText[64];
+    {
+        engine::CLocaleScope cLocale;
+        std::snprintf(amountText, sizeof amountText, "%.2f", amount);
+    }
+    platform_services::record("channel", "pay", {{"amount", amountText}, {"product", product}, {"extra", extra}});
+    ServiceQueue::shared()->after(answerDelay(), "channel", [] {
+        const int code = static_cast<int>(Settings::shared().getInt("channel.fake.pay_result", 0));
+        if (QDRootViewController* controller = QDRootViewController::currentInstance()) {
+            controller->dealQXPlatformPaymentResultNotify(code);
+        }
+    });
+}

@@ -1,0 +1,32 @@
+// The root view controller's channel results.
+#include "QDRootViewController.h"
+
+#include "FakeChannel.h"
+#include "VNativeUtils.h"
+#include "ViOSHelper.h"
+#include "platform/CCCommon.h"
+
+#include <rapidjson/document.h>
+
+QDRootViewController* QDRootViewController::currentInstance() {
+    static QDRootViewController controller;
+    return &controller;
+}
+
+void QDRootViewController::showQDLogin() { FakeChannel::shared().showLogin(); }
+
+void QDRootViewController::dealQXPlatformLoginResultNotify(const ChannelMember& member) {
+    rapidjson::Document request(rapidjson::kObjectType);
+    auto& allocator = request.GetAllocator();
+    request.AddMember("key", rapidjson::Value(member.sessionToken.c_str(), allocator), allocator);
+    request.AddMember("user", rapidjson::Value(member.memberId.c_str(), allocator), allocator);
+    request.AddMember("serverId", rapidjson::Value(m_serverId), allocator);
+    ViOSHelper::shared()->sendLoginRequest(&request);
+}
+
+void QDRootViewController::dealQXPlatformPaymentResultNotify(int code) {
+    const char* message = code == 0 ? "支付完成" : code == 1 ? "支付未完成" : "";
+    // Headless, the alert is a log line and a record; it never blocks.
+    engine::CCMessageBox(message, "提示信息");
+    platform_services::record("alert", "show", {{"title", "提示信息"}, {"message", message}, {"cancel", "确定"}});
+}

@@ -1,0 +1,99 @@
+// The command dispatch: what is no command does nothing, and commands run
+// after the script that issued them has returned, in the order issued.
+#include "PlatformServicesSupport.h"
+
+#include "ServiceQueue.h"
+#include "VelmoIOSUtil.h"
+
+namespace {
+
+using servicestest::PlatformServicesTest;
+using servicestest::sameJson;
+
+class CommandDispatchTest : public PlatformServicesTest {};
+
+TEST_F(CommandDispatchTest, WhatIsNoCommandOfTheTableDoesNothing) {
+    const std::string deepArrays(100000, '[');
+    std::string deepObject = "{\"func\":\"replySdkResponse\",\"x\":";
+    for (int i = 0; i < 100; ++i) {
+        deepObject += "[";
+    }
+    deepObject += std::string(100, ']') + "}";
+    const std::vector<std::string> texts = {
+        "",
+        "not json",
+        "[]",
+        "\"replySdkResponse\"",
+        "{}",
+        "{\"func\":1}",
+        "{\"func\":null}",
+        "{\"func\":[\"replySdkResponse\"]}",
+        "{\"func\":\"dealloc\"}",
+        "{\"func\":\"init\"}",
+        "{\"func\":\"shared\"}",
+        "{\"func\":\"showWebView\"}",
+        "{\"func\":\"replySdkResponse:\"}",
+        "{\"func\":\"ReplySdkResponse\"}",
+        "{\"func\":\"replySdkResponse\"} trailing",
+        "{\"func\":\"replySdkResponse\",\"bad\":\"\xff\"}",
+        deepArrays,
+        deepArrays + std::string(100000, ']'),
+        deepObject,
+    };
+    for (const std::string& text : texts) {
+        EXPECT_EQ(VNativeUtils::command(text), 0) << text.substr(0, 60);
+        EXPECT_EQ(ServiceQueue::shared()->waitingCount(), 0u) << text.substr(0, 60);
+    }
+    frames(3);
+    EXPECT_TRUE(replies().empty());
+    EXPECT_EQ(records().find("\"call\":\"command\""), std::string::npos);
+
+    // The same path answers a command of the table.
+    EXPECT_EQ(VNativeUtils::command("{\"func\":\"replySdkResponse\",\"x\":[[1]]}"), 0);
+    frames(1);
+    ASSERT_EQ(replies().size(), 1u);
+    EXPECT_TRUE(sameJson(replies()[0], "{\"func\":\"replySdkResponse\",\"x\":[[1]],\"data\":\"0\"}")) << replies()[0];
+}
+
+TEST_F(CommandDispatchTest, CommandsOfOneScriptCallReplyAfterItReturnsInOrder) {
+    EXPECT_EQ(evalText("nativeCommand('{\"func\":\"replySdkResponse\",\"n\":1}');"
+                       "nativeCommand('{\"func\":\"getAdInfo\",\"n\":2}');"
+                       "nativeCommand('{\"func\":\"replySdkResponse\",\"n\":3}');"
+                       "replies.length"),
+              "0");
+    EXPECT_TRUE(replies().empty());
+    frames(1);
+    const std::vector<std::string> got = replies();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(evalText("replies.map(function (r) { return JSON.parse(r).n; }).join()"), "1,2,3");
+    EXPECT_NE(got[1].find("\"ifa\""), std::string::npos) << got[1];
+}
+
+TEST_F(CommandDispatchTest, ACommandIssuedInsideTheReplyCallbackRunsLater) {
+    run("var issued = false;"
+        "var seenWhenIssued = -1;"
+        "function onReply(text) {"
+        "  if (issued) return;"
+        "  issued = true;"
+        "  nativeCommand('{\"func\":\"replySdkResponse\",\"n\":2}');"
+        "  seenWhenIssued = replies.length;"
+        "}");
+    VNativeUtils::command("{\"func\":\"replySdkResponse\",\"n\":1}");
+    frames(1);
+    EXPECT_EQ(evalText("seenWhenIssued"), "1");
+    EXPECT_EQ(replies().size(), 1u);
+    frames(1);
+    EXPECT_EQ(evalText("replies.map(function (r) { return JSON.parse(r).n; }).join()"), "1,2");
+}
+
+TEST_F(CommandDispatchTest, AReplyKeepsEveryMemberAndReplacesData) {
+    VNativeUtils::command(
+        "{\"func\":\"replySdkResponse\",\"data\":\"old\",\"s\":\"\\u4e16\\\"\",\"o\":{\"a\":[1,2.5]}}");
+    frames(1);
+    ASSERT_EQ(replies().size(), 1u);
+    EXPECT_TRUE(sameJson(replies()[0],
+                         "{\"func\":\"replySdkResponse\",\"data\":\"0\",\"s\":\"\\u4e16\\\"\",\"o\":{\"a\":[1,2.5]}}"))
+        << replies()[0];
+}
+
+} // namespace
