@@ -2,11 +2,12 @@
 // objects a node calls through plain pointers live here, retained, for as
 // long as the node does, whatever a script does with the node's user
 // object. One holder per node, made on first use; each role has its slot
-// (control targets now; the delegates of later node kinds beside them).
+// (control targets, the studio widgets' event listeners by kind).
 #pragma once
 
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCArray.h"
+#include "cocoa/CCDictionary.h"
 #include "cocoa/CCObject.h"
 
 namespace jsb {
@@ -16,6 +17,9 @@ public:
     ~NodeBindings() override {
         if (m_controlTargets != nullptr) {
             m_controlTargets->release();
+        }
+        if (m_listeners != nullptr) {
+            m_listeners->release();
         }
     }
     // The node's holder, made and attached when it has none.
@@ -37,8 +41,17 @@ public:
         return m_controlTargets;
     }
 
+    // The node's event listeners (retained), one per kind of event.
+    engine::CCDictionary* listeners() {
+        if (m_listeners == nullptr) {
+            m_listeners = new engine::CCDictionary();
+        }
+        return m_listeners;
+    }
+
 private:
     engine::CCArray* m_controlTargets = nullptr;
+    engine::CCDictionary* m_listeners = nullptr;
 };
 
 } // namespace jsb
