@@ -4,7 +4,6 @@
 
 #include "CCDirector.h"
 #include "GUI/CCControlExtension/CCScale9Sprite.h"
-#include "Studio/GUI/UIHelper.h"
 #include "draw_nodes/CCDrawNode.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "kazmath/GL/matrix.h"
@@ -13,6 +12,9 @@
 #include "platform/CCGL.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/Create.h"
+
+#include <string>
+#include <unordered_map>
 
 namespace engine::ui {
 
@@ -212,12 +214,16 @@ void Layout::doRelative() {
     const float W = layoutSize.width;
     const float H = layoutSize.height;
     int unplaced = static_cast<int>(m_widgetChildren->count());
+    // The children by relative name, the first of a name winning (as the
+    // search by relative name finds it), looked up once per child and pass.
+    std::unordered_map<std::string, Widget*> byName;
     CCObject* object = nullptr;
     CCARRAY_FOREACH(m_widgetChildren, object) {
         auto* parameter = dynamic_cast<RelativeLayoutParameter*>(
             static_cast<Widget*>(object)->getLayoutParameter(LAYOUT_PARAMETER_RELATIVE));
         if (parameter) {
             parameter->m_bPut = false;
+            byName.emplace(parameter->getRelativeName(), static_cast<Widget*>(object));
         } else {
             --unplaced; // nothing places a child without a relative parameter
         }
@@ -239,7 +245,8 @@ void Layout::doRelative() {
             Widget* sibling = nullptr;
             const char* relativeTo = parameter->getRelativeToWidgetName();
             if (relativeTo && *relativeTo) {
-                sibling = UIHelper::seekWidgetByRelativeName(this, relativeTo);
+                auto found = byName.find(relativeTo);
+                sibling = found != byName.end() ? found->second : nullptr;
             }
             if (align >= 10 && align <= 21 && sibling) {
                 auto* siblingParameter =
