@@ -1,5 +1,7 @@
 #include "Studio/Trigger/ObjectFactory.h"
 
+#include "Studio/GUI/Widget.h"
+#include "Studio/GUI/WidgetTypes.h"
 #include "Studio/Reader/WidgetReader/WidgetReaderProtocol.h"
 #include "base_nodes/component/CCComponent.h"
 
@@ -41,11 +43,25 @@ ObjectFactory* ObjectFactory::getInstance() {
 void ObjectFactory::registerType(const TInfo& t) { _typeMap.emplace(t._class, t); }
 
 CCObject* ObjectFactory::createObject(std::string name) {
+    // Keeps the container records in a static link.
+    static const int linked = ui::linkedWidgetTypes();
+    (void)linked;
     FactoryMap::const_iterator it = _typeMap.find(name);
     if (it == _typeMap.end() || it->second._fun == nullptr) {
         return nullptr;
     }
     return it->second._fun();
+}
+
+ui::Widget* ObjectFactory::createGUI(std::string name) {
+    if (name == "Panel") {
+        name = "Layout";
+    } else if (name == "TextArea") {
+        name = "Label";
+    } else if (name == "TextButton") {
+        name = "Button";
+    }
+    return dynamic_cast<ui::Widget*>(createObject(name));
 }
 
 CCComponent* ObjectFactory::createComponent(std::string name) {

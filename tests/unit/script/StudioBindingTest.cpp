@@ -95,10 +95,11 @@ TEST_F(StudioScriptRenderTest, TheNamespaceHoldsTheClassesWithTheirChains) {
             << name;
         EXPECT_TRUE(evalBool((d + ".enumerable && !" + d + ".writable").c_str())) << name;
     }
-    // In the registration order.
+    // In the registration order (the containers among them).
     EXPECT_EQ(evalString("Object.keys(ccs).join()"),
-              "Tween,DisplayManager,ArmatureAnimation,ColliderBody,ArmatureDataManager,Skin,ColliderFilter,"
-              "BatchNode,BaseData,Armature,Bone");
+              "Widget,Tween,Layout,DisplayManager,ArmatureAnimation,UIHelper,ColliderBody,ScrollView,ListView,"
+              "PageView,LayoutParameter,LinearLayoutParameter,ArmatureDataManager,Skin,ColliderFilter,BatchNode,"
+              "UILayer,BaseData,RelativeLayoutParameter,Armature,Bone");
     check("Object.getOwnPropertyNames(ccs.ColliderFilter.prototype).join() === 'constructor'");
     check("Object.getOwnPropertyNames(ccs.ColliderBody.prototype).join() === "
           "'constructor,getCalculatedVertexList'");

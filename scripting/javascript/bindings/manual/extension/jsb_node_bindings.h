@@ -2,12 +2,14 @@
 // objects a node calls through plain pointers live here, retained, for as
 // long as the node does, whatever a script does with the node's user
 // object. One holder per node, made on first use; each role has its slot
-// (the control targets, and the delegate and data-source bridges), so an
-// edit box keeps its delegate beside its control targets.
+// (the control targets, the delegate and data-source bridges, the studio
+// widgets' event listeners by kind), so an edit box keeps its delegate
+// beside its control targets.
 #pragma once
 
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCArray.h"
+#include "cocoa/CCDictionary.h"
 #include "cocoa/CCObject.h"
 
 namespace jsb {
@@ -25,6 +27,9 @@ public:
             if (bridge != nullptr) {
                 bridge->release();
             }
+        }
+        if (m_listeners != nullptr) {
+            m_listeners->release();
         }
     }
     // The node's holder, made and attached when it has none.
@@ -58,9 +63,18 @@ public:
     }
     engine::CCObject* role(Role role) const { return m_roles[role]; }
 
+    // The node's event listeners (retained), one per kind of event.
+    engine::CCDictionary* listeners() {
+        if (m_listeners == nullptr) {
+            m_listeners = new engine::CCDictionary();
+        }
+        return m_listeners;
+    }
+
 private:
     engine::CCArray* m_controlTargets = nullptr;
     engine::CCObject* m_roles[kRoleCount] = {};
+    engine::CCDictionary* m_listeners = nullptr;
 };
 
 } // namespace jsb

@@ -1,0 +1,39 @@
+#include "JSStudioEventListenerWrapper.h"
+
+#include "../extension/jsb_node_bindings.h"
+#include "jsb_call.h"
+#include "jsb_generated_support.h"
+
+JSStudioEventListenerWrapper* JSStudioEventListenerWrapper::replace(engine::ui::Widget* widget, const char* key,
+                                                                    JS::CallArgs& args) {
+    auto* listener = new JSStudioEventListenerWrapper();
+    listener->setJSCallbackFunc(args[0]);
+    listener->setJSCallbackThis(args[1]);
+    engine::CCDictionary* listeners = jsb::NodeBindings::of(widget)->listeners();
+    // The listener replaced may be the one whose call is running: it lives
+    // to the end of the frame.
+    if (engine::CCObject* old = listeners->objectForKey(std::string(key))) {
+        old->retain();
+        old->autorelease();
+    }
+    listeners->setObject(listener, key);
+    listener->release();
+    return listener;
+}
+
+void JSStudioEventListenerWrapper::eventCallbackFunc(engine::CCObject* sender, int eventType) {
+    JSContext* cx = jsb::hostContext();
+    if (!cx || m_callback.get().isUndefined()) {
+        return;
+    }
+    JS::RootedValueArray<2> args(cx);
+    auto* widget = dynamic_cast<engine::ui::Widget*>(sender);
+    if (!widget || !jsb::fromNative<engine::ui::Widget>(cx, widget, args[0])) {
+        args[0].setNull();
+    }
+    args[1].setInt32(eventType);
+    JS::RootedValue thisValue(cx, m_this.get());
+    JS::RootedValue callback(cx, m_callback.get());
+    JS::RootedValue ignored(cx);
+    jsb::callFunctionWithThis(cx, thisValue, callback, args, &ignored);
+}

@@ -1,0 +1,30 @@
+// JSStudioEventListenerWrapper: the native listener that turns a studio
+// widget's events (touch, scroll view, list view, page view) into calls of
+// a script function with the `this` given at registration, passing the
+// widget's script object and the event number. Listeners live in the
+// widget's bindings holder, one per kind, apart from its user object, so a
+// script's setUserObject drops none; registering a kind again replaces it.
+#pragma once
+
+#include "Studio/GUI/ListView.h"
+#include "Studio/GUI/PageView.h"
+#include "js_bindings_core.h"
+
+class JSStudioEventListenerWrapper : public JSCallbackWrapper {
+public:
+    // The listener of that kind (key) for the widget, made from the
+    // registration's (callback, this) and stored in the widget's holder.
+    static JSStudioEventListenerWrapper* replace(engine::ui::Widget* widget, const char* key, JS::CallArgs& args);
+
+    void eventCallbackFunc(engine::CCObject* sender, int eventType);
+    void touchEvent(engine::CCObject* sender, engine::ui::TouchEventType type) { eventCallbackFunc(sender, type); }
+    void scrollViewEvent(engine::CCObject* sender, engine::ui::ScrollviewEventType type) {
+        eventCallbackFunc(sender, type);
+    }
+    void listViewEvent(engine::CCObject* sender, engine::ui::ListViewEventType type) {
+        eventCallbackFunc(sender, type);
+    }
+    void pageViewEvent(engine::CCObject* sender, engine::ui::PageViewEventType type) {
+        eventCallbackFunc(sender, type);
+    }
+};

@@ -1,0 +1,10 @@
+// Bodies of the list view's rows: the item listener.
+#include "jsb_ccs.h"
+
+#include "JSStudioEventListenerWrapper.h"
+
+bool js_engine_ListView_addEventListener(JSContext* cx, JS::CallArgs& args, engine::ui::ListView* self) {
+    auto* listener = JSStudioEventListenerWrapper::replace(self, "listViewEventListener", args);
+    self->addEventListenerListView(listener, listvieweventselector(JSStudioEventListenerWrapper::listViewEvent));
+    return true;
+}

@@ -1,0 +1,10 @@
+// Bodies of the widget's rows: the touch listener.
+#include "jsb_ccs.h"
+
+#include "JSStudioEventListenerWrapper.h"
+
+bool js_engine_Widget_addTouchEventListener(JSContext* cx, JS::CallArgs& args, engine::ui::Widget* self) {
+    auto* listener = JSStudioEventListenerWrapper::replace(self, "widgetTouchEvent", args);
+    self->addTouchEventListener(listener, toucheventselector(JSStudioEventListenerWrapper::touchEvent));
+    return true;
+}

@@ -1,0 +1,143 @@
+// Layout clipping drawn into the view's own framebuffer: two nested
+// stencil-clipped layouts on a view with 8 stencil bits draw only where
+// both rectangles are; on a view without stencil bits they draw unclipped;
+// two nested scissor-clipped layouts get the intersection of their boxes,
+// and the inner one leaves the scissor test to the outer one.
+#include "WidgetTestSupport.h"
+
+#include "shaders/CCShaderCache.h"
+#include "shaders/ccGLStateCache.h"
+#include "textures/CCTextureCache.h"
+
+namespace engine::test {
+namespace {
+
+using namespace engine::ui;
+
+// The shared view with or without stencil bits (each test runs in a process
+// of its own; a view of the other kind is made again).
+void requireLayoutView(bool stencil) {
+    CCEGLView* view = requireGLContext(64, 64, stencil);
+    if (!view || view->hasStencil() == stencil) {
+        return;
+    }
+    CCShaderCache::purgeSharedShaderCache();
+    CCTextureCache::purgeSharedTextureCache();
+    CCConfiguration::purgeConfiguration();
+    CCEGLView::destroySharedView();
+    EGLViewOptions options;
+    options.width = 64;
+    options.height = 64;
+    options.headless = true;
+    options.stencil = stencil;
+    CCEGLView::setStartupOptions(options);
+    CCEGLView::sharedOpenGLView();
+    ccGLInvalidateStateCache();
+}
+
+// Reads the view's framebuffer after drawing the node into it.
+std::vector<uint8_t> drawLayoutInWindow(CCNode* node) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, 64, 64);
+    glClearColor(0, 0, 0, 0);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    pixelProjection(64, 64);
+    node->visit();
+    std::vector<uint8_t> px(64 * 64 * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+}
+
+bool redInWindow(const std::vector<uint8_t>& px, int x, int y) {
+    size_t i = (static_cast<size_t>(y) * 64 + x) * 4;
+    return px[i] == 255 && px[i + 1] == 0 && px[i + 3] == 255;
+}
+
+// Outer clip 4..44, inner clip 20..60, and under the inner one a red panel
+// over the whole window.
+Layout* nestedClips(LayoutClippingType type, float outerX) {
+    Layout* outer = Layout::create();
+    outer->setSize(CCSize(40, 40));
+    outer->setPosition(CCPoint(outerX, outerX));
+    outer->setClippingType(type);
+    outer->setClippingEnabled(true);
+    Layout* inner = Layout::create();
+    inner->setSize(CCSize(40, 40));
+    inner->setPosition(CCPoint(20 - outerX, 20 - outerX));
+    inner->setClippingType(type);
+    inner->setClippingEnabled(true);
+    Layout* paint = Layout::create();
+    paint->setSize(CCSize(64, 64));
+    paint->setPosition(CCPoint(-20, -20));
+    paint->setBackGroundColor(ccColor3B{255, 0, 0});
+    paint->setBackGroundColorType(LAYOUT_COLOR_SOLID);
+    inner->addChild(paint);
+    outer->addChild(inner);
+    return outer;
+}
+
+class StencilLayoutRenderTest : public WidgetTouchTest {
+protected:
+    void SetUp() override {
+        requireLayoutView(true);
+        WidgetTouchTest::SetUp();
+        Layout::resetStencilState();
+    }
+    void TearDown() override {
+        Layout::resetStencilState();
+        WidgetTouchTest::TearDown();
+    }
+};
+
+class UnstencilledLayoutRenderTest : public WidgetTouchTest {
+protected:
+    void SetUp() override {
+        requireLayoutView(false);
+        WidgetTouchTest::SetUp();
+        Layout::resetStencilState();
+    }
+};
+
+TEST_F(StencilLayoutRenderTest, NestedStencilLayoutsDrawOnlyWhereBothRectanglesAre) {
+    ASSERT_TRUE(view->hasStencil());
+    Layout* outer = nestedClips(LAYOUT_CLIPPING_STENCIL, 4);
+    EXPECT_EQ(Layout::stencilBits(), 8);
+    std::vector<uint8_t> px = drawLayoutInWindow(outer);
+    EXPECT_TRUE(redInWindow(px, 30, 30));  // inside both
+    EXPECT_FALSE(redInWindow(px, 10, 10)); // the outer only
+    EXPECT_FALSE(redInWindow(px, 50, 50)); // the inner only
+    EXPECT_FALSE(redInWindow(px, 2, 60));  // neither
+    // The stencil state comes back as it was: the test is off again.
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+}
+
+TEST_F(UnstencilledLayoutRenderTest, WithoutStencilBitsLayoutsDrawUnclipped) {
+    ASSERT_FALSE(view->hasStencil());
+    Layout* outer = nestedClips(LAYOUT_CLIPPING_STENCIL, 4);
+    EXPECT_EQ(Layout::stencilBits(), 0);
+    std::vector<uint8_t> px = drawLayoutInWindow(outer);
+    EXPECT_TRUE(redInWindow(px, 30, 30));
+    EXPECT_TRUE(redInWindow(px, 10, 10));
+    EXPECT_TRUE(redInWindow(px, 50, 50));
+}
+
+TEST_F(StencilLayoutRenderTest, NestedScissorLayoutsClipToTheIntersection) {
+    Layout* outer = nestedClips(LAYOUT_CLIPPING_SCISSOR, 0);
+    auto* inner = static_cast<Layout*>(outer->getChildren()->objectAtIndex(0));
+    const CCRect& rect = inner->getClippingRect();
+    EXPECT_EQ(rect.origin.x, 20);
+    EXPECT_EQ(rect.origin.y, 20);
+    EXPECT_EQ(rect.size.width, 20);
+    EXPECT_EQ(rect.size.height, 20);
+    std::vector<uint8_t> px = drawLayoutInWindow(outer);
+    EXPECT_TRUE(redInWindow(px, 30, 30));
+    EXPECT_FALSE(redInWindow(px, 50, 50));
+    EXPECT_FALSE(redInWindow(px, 10, 10));
+    // The outer one handles the test and turns it off when done.
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+} // namespace
+} // namespace engine::test
