@@ -6,7 +6,9 @@
 #include "jsb_shell.h"
 
 #include "CppSQLite3Exception.h"
+#include "DataManager.h"
 #include "HSocket.h"
+#include "HttpLoader.h"
 #include "TempManager.h"
 #include "VNativeUtils.h"
 
@@ -80,15 +82,20 @@ bool JSB_socketRecieve(JSContext* cx, JS::CallArgs& args) {
 
 // -- http -----------------------------------------------------------------
 
-bool JSB_httpGet(JSContext* cx, JS::CallArgs&, const std::string&, const std::string&) {
-    return notBuilt(cx, "http.get");
+bool JSB_httpGet(JSContext*, JS::CallArgs&, const std::string& url, const std::string& tag) {
+    HttpLoader::instance()->get(url.c_str(), tag.c_str());
+    return true;
 }
 
-bool JSB_httpPost(JSContext* cx, JS::CallArgs&, const std::string&, const std::string&, const std::string&) {
-    return notBuilt(cx, "http.post");
+bool JSB_httpPost(JSContext*, JS::CallArgs&, const std::string& url, const std::string& tag, const std::string& body) {
+    HttpLoader::instance()->post(url.c_str(), tag.c_str(), body.c_str());
+    return true;
 }
 
-bool JSB_httpUploadCode(JSContext* cx, JS::CallArgs&, const std::string&) { return notBuilt(cx, "http.uploadCode"); }
+bool JSB_httpUploadCode(JSContext*, JS::CallArgs&, const std::string& code) {
+    HttpLoader::instance()->uploadCode(code.c_str());
+    return true;
+}
 
 // -- sqlite ---------------------------------------------------------------
 
@@ -96,7 +103,7 @@ bool JSB_sqliteQuery(JSContext* cx, JS::CallArgs& args, int32_t database, const 
     try {
         switch (database) {
         case 1: setUtf8(cx, args, TempManager::getInstance()->query(sql.c_str())); break;
-        case 2: return notBuilt(cx, "the hero data");
+        case 2: setUtf8(cx, args, DataManager::getInstance()->query(sql.c_str())); break;
         case 3: setUtf8(cx, args, TempManager::getInstance()->queryConfig(sql.c_str())); break;
         default: break;
         }
@@ -110,7 +117,7 @@ bool JSB_sqliteUpdate(JSContext* cx, JS::CallArgs& args, int32_t database, const
     try {
         switch (database) {
         case 1: args.rval().setInt32(TempManager::getInstance()->queryUpdate(sql.c_str())); break;
-        case 2: return notBuilt(cx, "the hero data");
+        case 2: args.rval().setInt32(DataManager::getInstance()->queryUpdate(sql.c_str())); break;
         case 3: args.rval().setInt32(TempManager::getInstance()->queryUpdateConfig(sql.c_str())); break;
         default: break;
         }
@@ -120,8 +127,13 @@ bool JSB_sqliteUpdate(JSContext* cx, JS::CallArgs& args, int32_t database, const
     return true;
 }
 
-bool JSB_sqliteInitData(JSContext* cx, JS::CallArgs&, int32_t, int32_t, int32_t) {
-    return notBuilt(cx, "sqlite.initData");
+bool JSB_sqliteInitData(JSContext* cx, JS::CallArgs&, int32_t first, int32_t second, int32_t third) {
+    try {
+        DataManager::getInstance()->init(first, second, third);
+    } catch (const CppSQLite3Exception& e) {
+        return raiseDatabaseError(cx, e);
+    }
+    return true;
 }
 
 // -- file -----------------------------------------------------------------
