@@ -11,6 +11,7 @@
 #include "HttpLoader.h"
 #include "TempManager.h"
 #include "VNativeUtils.h"
+#include "VPackageLoader.h"
 
 #include "ScriptingCore.h"
 #include "js_manual_conversions.h"
@@ -40,6 +41,11 @@ void setUtf8(JSContext* cx, JS::CallArgs& args, const char* text, size_t length)
 
 void setUtf8(JSContext* cx, JS::CallArgs& args, const std::string& text) {
     setUtf8(cx, args, text.data(), text.size());
+}
+
+// One script character per byte, up to the first zero byte.
+void setBytes(JSContext* cx, JS::CallArgs& args, const std::string& text) {
+    args.rval().set(charptr_to_jsval(cx, text.c_str()));
 }
 
 bool raiseDatabaseError(JSContext* cx, const CppSQLite3Exception& e) { return jsb_raise(cx, e.errorMessage()); }
@@ -274,16 +280,33 @@ bool JSB_logTimedEventEnd(JSContext*, JS::CallArgs&, const std::string& name) {
 
 // -- VPackageLoader -------------------------------------------------------
 
-bool JSB_VPackageLoaderAddCardRes(JSContext* cx, JS::CallArgs&) { return notBuilt(cx, "VPackageLoader.addCardRes"); }
-
-bool JSB_VPackageLoaderCheckCardRes(JSContext* cx, JS::CallArgs&, const std::string&) {
-    return notBuilt(cx, "VPackageLoader.checkCardRes");
+bool JSB_VPackageLoaderAddCardRes(JSContext* cx, JS::CallArgs& args) {
+    // The name first; the base URL is converted only when the name did.
+    std::string name;
+    std::string baseUrl;
+    if (!jsb::toString(cx, args[0], &name) || !jsb::toString(cx, args[1], &baseUrl)) {
+        return jsb::fail(cx, __FILE__, __LINE__, __func__, jsb::kErrorProcessing);
+    }
+    VPackageLoader::getInstance()->addToDownLoad(baseUrl + name + ".zip", VPackageLoader::kKindCard);
+    return true;
 }
 
-bool JSB_VPackageLoaderAddMemoryRes(JSContext* cx, JS::CallArgs&) {
-    return notBuilt(cx, "VPackageLoader.addMemoryRes");
+bool JSB_VPackageLoaderCheckCardRes(JSContext*, JS::CallArgs& args, const std::string& name) {
+    args.rval().setBoolean(VPackageLoader::getInstance()->checkDownloadRes(name));
+    return true;
 }
 
-bool JSB_VPackageLoaderUnzipRawFileToString(JSContext* cx, JS::CallArgs&, const std::string&) {
-    return notBuilt(cx, "VPackageLoader.unzipRawFileToString");
+bool JSB_VPackageLoaderAddMemoryRes(JSContext* cx, JS::CallArgs& args) {
+    std::string url;
+    int32_t kind = 0;
+    if (!jsb::toString(cx, args[0], &url) || !jsb::toInt32(cx, args[1], &kind)) {
+        return jsb::fail(cx, __FILE__, __LINE__, __func__, jsb::kErrorProcessing);
+    }
+    VPackageLoader::getInstance()->addToDownLoadWithSuffix(url, kind);
+    return true;
+}
+
+bool JSB_VPackageLoaderUnzipRawFileToString(JSContext* cx, JS::CallArgs& args, const std::string& name) {
+    setBytes(cx, args, VPackageLoader::getInstance()->unzipRawFileToString(name));
+    return true;
 }
