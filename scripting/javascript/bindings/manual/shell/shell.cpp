@@ -12,12 +12,23 @@
 #include "TempManager.h"
 #include "VNativeUtils.h"
 #include "VPackageLoader.h"
+#include "VUpdateManager.h"
+#include "md5.h"
 
 #include "ScriptingCore.h"
 #include "js_manual_conversions.h"
+#include "jsb_script_retains.h"
 
+#include "CCDirector.h"
+#include "Studio/Armature/utils/CCArmatureDataManager.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCImage.h"
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/Settings.h"
+#include "textures/CCTextureCache.h"
 
 #include <js/String.h>
 #include <jsapi.h>
@@ -49,6 +60,52 @@ void setBytes(JSContext* cx, JS::CallArgs& args, const std::string& text) {
 }
 
 bool raiseDatabaseError(JSContext* cx, const CppSQLite3Exception& e) { return jsb_raise(cx, e.errorMessage()); }
+
+// Setting: the key the shell's images are scrambled with (5 bytes are used).
+constexpr const char* kImageKeySetting = "shell.image.key";
+constexpr size_t kImageKeyLength = 5;
+
+// The file's bytes unscrambled and decoded, or null when it cannot be read,
+// the key is not set or the bytes are no picture.
+engine::CCImage* scrambledImage(const std::string& path) {
+    unsigned long size = 0;
+    std::unique_ptr<unsigned char[]> data(
+        engine::CCFileUtils::sharedFileUtils()->getFileData(path.c_str(), "rb", &size));
+    if (!data || size == 0) {
+        return nullptr;
+    }
+    const std::string key = engine::Settings::shared().getString(kImageKeySetting, "");
+    if (key.size() < kImageKeyLength) {
+        engine::CCLog("file: the image key is not set; %s stays scrambled", path.c_str());
+        return nullptr;
+    }
+    xorData(data.get(), reinterpret_cast<const unsigned char*>(key.data()), size, kImageKeyLength);
+    auto* image = new engine::CCImage();
+    if (!image->initWithImageData(data.get(), static_cast<int>(size))) {
+        delete image;
+        return nullptr;
+    }
+    return image;
+}
+
+// A sprite of the texture (none: a sprite without texture), whose creation
+// reference counts as the script's own, as the shell's creators keep it.
+bool keptSprite(JSContext* cx, JS::CallArgs& args, engine::CCTexture2D* texture) {
+    auto* sprite = new engine::CCSprite();
+    if (texture) {
+        sprite->initWithTexture(texture);
+    } else {
+        sprite->init();
+    }
+    jsb_script_retain_adopt(sprite);
+    return jsb::fromNative<engine::CCSprite>(cx, sprite, args.rval());
+}
+
+bool keptEmptyNode(JSContext* cx, JS::CallArgs& args) {
+    auto* node = new engine::CCNode();
+    jsb_script_retain_adopt(node);
+    return jsb::fromNative<engine::CCNode>(cx, node, args.rval());
+}
 
 bool notBuilt(JSContext* cx, const char* what) {
     std::string message = std::string(what) + " is not available in this build";
@@ -156,14 +213,46 @@ bool JSB_fileGetData(JSContext* cx, JS::CallArgs& args, const std::string& path)
     return true;
 }
 
-bool JSB_fileCreateSprite(JSContext* cx, JS::CallArgs&, const std::string&) {
-    return notBuilt(cx, "file.createSprite");
+bool JSB_fileCreateSprite(JSContext* cx, JS::CallArgs& args, const std::string& path) {
+    unsigned long size = 0;
+    std::unique_ptr<unsigned char[]> probe(
+        engine::CCFileUtils::sharedFileUtils()->getFileData(path.c_str(), "rb", &size));
+    if (!probe) {
+        return keptEmptyNode(cx, args);
+    }
+    probe.reset();
+    std::unique_ptr<engine::CCImage> image(scrambledImage(path));
+    // Cached under the path: a later call with the path shares the texture.
+    engine::CCTexture2D* texture =
+        image ? engine::CCTextureCache::sharedTextureCache()->addUIImage(image.get(), path.c_str()) : nullptr;
+    return keptSprite(cx, args, texture);
 }
 
-bool JSB_fileCreateSpriteMd5(JSContext* cx, JS::CallArgs&) { return notBuilt(cx, "file.createSpriteMd5"); }
+bool JSB_fileCreateSpriteMd5(JSContext* cx, JS::CallArgs& args) {
+    std::string name;
+    std::string dir;
+    if (args.length() == 0 || !jsb::toString(cx, args[0], &name) ||
+        (args.length() == 2 && !jsb::toString(cx, args[1], &dir))) {
+        return jsb::fail(cx, __FILE__, __LINE__, __func__, jsb::kErrorProcessing);
+    }
+    engine::CCTextureCache* cache = engine::CCTextureCache::sharedTextureCache();
+    // Avatars of one name share one texture, whatever the directory.
+    if (engine::CCTexture2D* cached = cache->textureForKey(name.c_str())) {
+        return keptSprite(cx, args, cached);
+    }
+    std::unique_ptr<engine::CCImage> image(scrambledImage(dir + md5(name) + ".avatar"));
+    // A missing or undecodable avatar caches nothing, so a later call finds
+    // the file once it is written.
+    engine::CCTexture2D* texture = image ? cache->addUIImage(image.get(), name.c_str()) : nullptr;
+    return keptSprite(cx, args, texture);
+}
 
-bool JSB_fileSpriteWithSpriteFrameName(JSContext* cx, JS::CallArgs&, const std::string&) {
-    return notBuilt(cx, "file.spriteWithSpriteFrameName");
+bool JSB_fileSpriteWithSpriteFrameName(JSContext* cx, JS::CallArgs& args, const std::string& name) {
+    if (!engine::CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name.c_str())) {
+        return keptEmptyNode(cx, args);
+    }
+    return jsb::fromNative<engine::CCSprite>(cx, engine::CCSprite::createWithSpriteFrameName(name.c_str()),
+                                             args.rval());
 }
 
 // -- util -----------------------------------------------------------------
@@ -192,7 +281,14 @@ bool JSB_utilShowPay(JSContext*, JS::CallArgs&, const std::string& text) {
     return true;
 }
 
-bool JSB_utilShowUpdate(JSContext* cx, JS::CallArgs&) { return notBuilt(cx, "util.showUpdate"); }
+bool JSB_utilShowUpdate(JSContext*, JS::CallArgs&) {
+    engine::CCScene* scene = engine::CCScene::create();
+    auto* layer = new UpdateLayer();
+    scene->addChild(layer);
+    layer->release();
+    engine::CCDirector::sharedDirector()->replaceScene(scene);
+    return true;
+}
 
 bool JSB_utilAppType(JSContext* cx, JS::CallArgs& args) {
     setUtf8(cx, args, std::string("IOS_QD"));
@@ -247,8 +343,17 @@ bool JSB_utilGetShellVersion(JSContext*, JS::CallArgs& args) {
     return true;
 }
 
-bool JSB_utilCheckAnimationDataExist(JSContext* cx, JS::CallArgs&) {
-    return notBuilt(cx, "util.checkAnimationDataExist");
+bool JSB_utilCheckAnimationDataExist(JSContext* cx, JS::CallArgs& args) {
+    // Only a script string names animation data; any other value is none.
+    std::string name;
+    if (!args[0].isString() || !jsb::toString(cx, args[0], &name)) {
+        JS_ClearPendingException(cx);
+        args.rval().setInt32(0);
+        return true;
+    }
+    auto* manager = engine::extension::CCArmatureDataManager::sharedArmatureDataManager();
+    args.rval().setInt32(manager->getAnimationData(name.c_str()) ? 1 : 0);
+    return true;
 }
 
 bool JSB_utilCommand(JSContext*, JS::CallArgs&, const std::string& json) {
