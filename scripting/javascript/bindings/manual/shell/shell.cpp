@@ -20,6 +20,8 @@
 #include "jsb_script_retains.h"
 
 #include "CCDirector.h"
+#include "GUI/CCControlExtension/CCScale9Sprite.h"
+#include "GUI/CCEditBox/CCEditBox.h"
 #include "Studio/Armature/utils/CCArmatureDataManager.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/CCCommon.h"
@@ -105,11 +107,6 @@ bool keptEmptyNode(JSContext* cx, JS::CallArgs& args) {
     auto* node = new engine::CCNode();
     jsb_script_retain_adopt(node);
     return jsb::fromNative<engine::CCNode>(cx, node, args.rval());
-}
-
-bool notBuilt(JSContext* cx, const char* what) {
-    std::string message = std::string(what) + " is not available in this build";
-    return jsb_raise(cx, message.c_str());
 }
 
 } // namespace
@@ -262,9 +259,73 @@ bool JSB_utilMessageBox(JSContext*, JS::CallArgs&, const std::string& message, c
     return true;
 }
 
-bool JSB_utilEditBox(JSContext* cx, JS::CallArgs&) { return notBuilt(cx, "util.editBox"); }
+namespace {
 
-bool JSB_utilGetEditBoxText(JSContext* cx, JS::CallArgs&) { return notBuilt(cx, "util.getEditBoxText"); }
+constexpr int kEditBoxTag = 999;
+
+// The node paired with a script object, or null.
+engine::CCNode* pairedNode(JS::HandleValue v) {
+    return v.isObject() ? jsb::nativeOf<engine::CCNode>(&v.toObject()) : nullptr;
+}
+
+} // namespace
+
+bool JSB_utilEditBox(JSContext* cx, JS::CallArgs& args) {
+    engine::CCNode* node = pairedNode(args[1]);
+    if (!node) {
+        return jsb::invalidNativeAtOnce(cx, jsb::kInvalidNative);
+    }
+    // Size, maximum length and placeholder fall back when they do not
+    // convert (0 by 0, 10, empty): none of them is an error.
+    engine::CCSize size;
+    if (!jsb::toSize(cx, args[0], &size)) {
+        JS_ClearPendingException(cx);
+        size = engine::CCSize(0, 0);
+    }
+    int32_t maxLength = 10;
+    if (!jsb::toInt32(cx, args[2], &maxLength)) {
+        JS_ClearPendingException(cx);
+        maxLength = 10;
+    }
+    std::string placeholder;
+    if (!jsb::toString(cx, args[3], &placeholder)) {
+        JS_ClearPendingException(cx);
+        placeholder.clear();
+    }
+    using engine::extension::CCEditBox;
+    using engine::extension::CCScale9Sprite;
+    // Without its picture the box still takes text, on an empty background.
+    CCScale9Sprite* background = CCScale9Sprite::create("res/image/VUI/search_form.png");
+    if (!background) {
+        background = CCScale9Sprite::create();
+    }
+    CCEditBox* box = CCEditBox::create(size, background, nullptr, nullptr);
+    if (!box) {
+        return true;
+    }
+    box->setPosition(node->getPosition());
+    box->setFontColor(engine::ccc3(255, 0, 0));
+    box->setPlaceHolder(placeholder.c_str());
+    box->setMaxLength(maxLength);
+    box->setReturnType(engine::extension::kKeyboardReturnTypeDefault);
+    box->setTag(kEditBoxTag);
+    node->addChild(box);
+    node->setPosition(engine::CCPoint(0, 0));
+    return true;
+}
+
+bool JSB_utilGetEditBoxText(JSContext* cx, JS::CallArgs& args) {
+    engine::CCNode* node = pairedNode(args[0]);
+    if (!node) {
+        return jsb::invalidNativeAtOnce(cx, jsb::kInvalidNative);
+    }
+    auto* box = dynamic_cast<engine::extension::CCEditBox*>(node->getChildByTag(kEditBoxTag));
+    if (box) {
+        const char* text = box->getText();
+        setBytes(cx, args, text ? text : "");
+    }
+    return true;
+}
 
 bool JSB_utilShowWebView(JSContext*, JS::CallArgs&, const std::string& url) {
     VNativeUtils::showWebView(url);
