@@ -315,3 +315,19 @@ out("local_storage", "view.sqlite", sqlite_file(["CREATE TABLE t(a)", "CREATE VI
 out("local_storage", "not_a_database.sqlite", b"this is a text file, not a database\n")
 out("local_storage", "cut.sqlite", store[: len(store) // 2])
 out("local_storage", "damaged_page.sqlite", store[:1100] + b"\xff" * 64 + store[1164:])
+
+# Resource package downloads as the package loader handles them: the first
+# byte is the kind (0 and 2 archives, 1 a gzip text), the rest the body.
+def gz(data):
+    import gzip
+    return gzip.compress(data, mtime=0)
+
+
+out("package_loader", "card.bin", b"\x00" + package_bytes([("card/", b"", 0o40700), ("card/a.png", b"png", 0o100600)]))
+out("package_loader", "unsafe.bin", b"\x02" + package_bytes([("../evil", b"x", 0o100600), ("/abs", b"x", 0o100600),
+                                                             ("ok.txt", b"fine", 0o100600)]))
+out("package_loader", "text.bin", b"\x01" + gz("h\u00e9llo".encode("utf-8")))
+out("package_loader", "repetitive_text.bin", b"\x01" + gz(b"e" * 5000))
+out("package_loader", "trailing_bytes.bin", b"\x01" + gz(b"text") + b"more")
+out("package_loader", "not_found_page.bin", b"\x00<html>not found</html>")
+out("package_loader", "empty_text.bin", b"\x01")

@@ -17,13 +17,77 @@ killed. Routes:
   /slow?chunks=N&delay=S&size=B
                       200, N chunks of B bytes, S seconds apart
   /stall              200 with Content-Length 100, one byte, then silence
+  /tv/patch.php?c=C   200 "ok": records a code upload (C and the body)
+  /uploads?suffix=S   200, JSON of the last upload as the web server checks
+                      it: {"signed": C == md5(decimal len(B) + S), "plain":
+                      the body is "d=" + B with B Base64 (its "+/=" not
+                      escaped), "code": the gunzipped text (UTF-8), "length"}
+  /res/<name>         the package loader's resources: card_7.zip, pack,
+                      x.zip (any query), kind2.zip, dirs.zip (directory
+                      entries only), evil.zip (entries "../evil.txt",
+                      "/abs.txt", "a/../../up.txt" and "ok.txt"), text.gz,
+                      exact.gz (inflates to exactly 30 times its size;
+                      ?minus=1: one byte less), other names 404
 With "--tls CERT KEY" it speaks https with that certificate.
 """
+import base64
+import gzip
+import hashlib
+import io
+import json
+import re
 import sys
 import time
+import zipfile
 import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlparse
+
+
+UPLOADS = []
+
+
+def _zip(entries):
+    """A zip archive of (name, data) pairs; data None makes a directory entry."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, data in entries:
+            info = zipfile.ZipInfo(name)
+            if data is None:
+                info.external_attr = 0o40755 << 16
+                archive.writestr(info, b"")
+            else:
+                info.compress_type = zipfile.ZIP_DEFLATED
+                archive.writestr(info, data)
+    return out.getvalue()
+
+
+def _gzip(data):
+    return gzip.compress(data, mtime=0)
+
+
+def _exact(minus):
+    """A gzip stream of "e" * n where n is exactly 30 times the stream's length."""
+    for n in range(30, 400000, 30):
+        packed = _gzip(b"e" * (n - minus))
+        if len(packed) * 30 == n:
+            return packed
+    raise RuntimeError("no exact stream")
+
+
+def _resource(name, query):
+    if name in ("card_7.zip", "pack", "x.zip", "kind2.zip"):
+        stem = name.split(".")[0]
+        return _zip([(stem + "/", None), (stem + "/a.txt", ("from " + name).encode())])
+    if name == "dirs.zip":
+        return _zip([("d1/", None), ("d1/d2/", None)])
+    if name == "evil.zip":
+        return _zip([("../evil.txt", b"x"), ("/abs.txt", b"x"), ("a/../../up.txt", b"x"), ("ok.txt", b"fine")])
+    if name == "text.gz":
+        return _gzip("h\u00e9llo \u4e16\u754c, a text in memory".encode("utf-8"))
+    if name == "exact.gz":
+        return _exact(1 if query.get("minus") == ["1"] else 0)
+    return None
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -105,6 +169,29 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(60)
             return None
+        if path == "/tv/patch.php":
+            UPLOADS.append({"c": query.get("c", [""])[0], "body": body})
+            return self._send(200, b"ok")
+        if path == "/uploads":
+            if not UPLOADS:
+                return self._send(404, b"no upload")
+            last = UPLOADS[-1]
+            suffix = query.get("suffix", [""])[0]
+            body = last["body"].decode("latin-1")
+            b64 = body[2:] if body.startswith("d=") else ""
+            plain = body.startswith("d=") and re.fullmatch(r"[A-Za-z0-9+/]*=*", b64) is not None
+            try:
+                code = gzip.decompress(base64.b64decode(b64, validate=True)).decode("utf-8")
+            except Exception:  # noqa: BLE001 - any failure means the upload is unreadable
+                code = None
+            signed = last["c"] == hashlib.md5((str(len(b64)) + suffix).encode()).hexdigest()
+            report = {"signed": signed, "plain": plain, "code": code, "length": len(b64)}
+            return self._send(200, json.dumps(report).encode(), "application/json")
+        if path.startswith("/res/"):
+            data = _resource(path[len("/res/"):], query)
+            if data is None:
+                return self._send(404, b"<html>not found</html>")
+            return self._send(200, data, "application/octet-stream")
         return self._send(404, b"no such route")
 
     do_GET = _route

@@ -37,6 +37,7 @@
 #include "menu_nodes/CCMenu.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
+#include "platform/linux/CCEGLView.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "platform/user_default/CCUserDefault.h"
 #include "sprite_nodes/CCSprite.h"
