@@ -328,8 +328,7 @@ bool CCBReader::readHeader() {
                            (static_cast<uint32_t>(m_bytes[m_currentByte + 3]) << 24);
     m_currentByte += 4;
     if (magic != 0x63636269u) {
-        fail(nullptr); // not a builder document: no message
-        return false;
+        return false; // not a builder document: no message
     }
     const int version = readInt(false);
     if (m_failed) {
@@ -337,7 +336,6 @@ bool CCBReader::readHeader() {
     }
     if (version != kCCBVersion) {
         CCLog("WARNING! Incompatible ccbi file version (file: %d reader: %d)", version, kCCBVersion);
-        fail(nullptr);
         return false;
     }
     m_jsControlled = readBool();
