@@ -10,6 +10,7 @@
 #include "CCBWriter.h"
 #include "actions/CCActionManager.h"
 #include "base_nodes/CCNode.h"
+#include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 
