@@ -1,25 +1,54 @@
-// The screen density from the device settings.
+// The screen density: a pinned setting, SDL's display density, or the
+// device settings.
 #include "platform/linux/CCDevice.h"
+
+#include <SDL2/SDL.h>
 
 #include "support/Settings.h"
 
 namespace engine {
 
-int CCDevice::getDPI() {
-    static int dpi = -1;
-    if (dpi == -1) {
-        const Settings& settings = Settings::shared();
-        const double scale = settings.getDouble("device.screen_scale", 1.0);
-        const int64_t idiom = settings.getInt("device.idiom", 0);
-        double value = 163 * scale;
-        if (idiom == 1) {
-            value = 132 * scale;
-        } else if (idiom != 0) {
-            value = 160 * scale;
-        }
-        dpi = static_cast<int>(value);
+namespace {
+
+int s_dpi = -1;
+
+// The first display's diagonal density, 0 without a display.
+int displayDPI() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        return 0;
     }
-    return dpi;
+    float diagonal = 0;
+    if (SDL_GetDisplayDPI(0, &diagonal, nullptr, nullptr) != 0 || !(diagonal > 0)) {
+        return 0;
+    }
+    return static_cast<int>(diagonal);
 }
+
+} // namespace
+
+int CCDevice::getDPI() {
+    if (s_dpi == -1) {
+        const Settings& settings = Settings::shared();
+        const int64_t pinned = settings.getInt("device.dpi", 0);
+        if (pinned > 0) {
+            s_dpi = static_cast<int>(pinned);
+        } else if (int sdl = displayDPI(); sdl > 0) {
+            s_dpi = sdl;
+        } else {
+            const double scale = settings.getDouble("device.screen_scale", 1.0);
+            const int64_t idiom = settings.getInt("device.idiom", 0);
+            double value = 163 * scale;
+            if (idiom == 1) {
+                value = 132 * scale;
+            } else if (idiom != 0) {
+                value = 160 * scale;
+            }
+            s_dpi = static_cast<int>(value);
+        }
+    }
+    return s_dpi;
+}
+
+void CCDevice::forgetDPI() { s_dpi = -1; }
 
 } // namespace engine

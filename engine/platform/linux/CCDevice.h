@@ -5,11 +5,17 @@ namespace engine {
 
 class CCDevice {
 public:
-    // 132 x scale on a tablet, 163 x scale on a phone (160 x scale for any
-    // other idiom), truncated and cached at the first call. The idiom and
-    // the screen scale come from the settings "device.idiom" (0 phone,
-    // 1 tablet; default 0) and "device.screen_scale" (default 1).
+    // Dots per inch, computed at the first call and cached: the setting
+    // "device.dpi" when it is positive (tests pin it); else the density SDL
+    // reports for the first display, when a display is there; else 132 x
+    // scale on a tablet, 163 x scale on a phone (160 x scale for any other
+    // idiom), truncated, with the idiom and the screen scale from the
+    // settings "device.idiom" (0 phone, 1 tablet; default 0) and
+    // "device.screen_scale" (default 1).
     static int getDPI();
+    // Drops the cached value, so the next call computes it again (after a
+    // settings change in tests).
+    static void forgetDPI();
 };
 
 } // namespace engine

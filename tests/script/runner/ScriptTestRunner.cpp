@@ -24,10 +24,18 @@
 // and not only what gl answers: glInteger(pname) (glGetIntegerv's first
 // value), glIntegers(pname) and glFloats(pname) (its first four values),
 // glBufferParameter(target, pname) and glVertexAttrib(index, pname).
+// The shell's tests: gamePeer() is the port of the loopback game-server peer
+// (tests/peers/game_peer.py), started on first use; writablePath() the
+// writable directory; readBytes(path) and writeBytes(path, text) a file's
+// bytes as one script character each; runTool([program, args...], input)
+// runs a program (no shell) with the input on its standard input and gives
+// {status, out}, for fixtures made by other tools (sqlcipher, python3).
+//
 // lastReport() is the host's last reported message (a failed script call
 // the engine made, such as a GL node's draw), "" when there is none.
 //
 // Usage: velmo_script_tests FILE.js
+#include "../../unit/Classes/GamePeer.h"
 #include "FixedClock.h"
 #include "PythonPeer.h"
 #include "ScriptingCore.h"
@@ -67,6 +75,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <netinet/in.h>
@@ -165,6 +175,144 @@ bool waitForNative(JSContext* cx, unsigned argc, JS::Value* vp) {
         engine::CCPoolManager::sharedPoolManager()->pop();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+// gamePeer(): the port of the loopback game-server peer, started on first use.
+bool gamePeerNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    static std::unique_ptr<shelltest::GamePeer> peer;
+    if (!peer) {
+        peer = std::make_unique<shelltest::GamePeer>();
+    }
+    JS::CallArgsFromVp(argc, vp).rval().setInt32(peer->port());
+    return true;
+}
+
+bool writablePathNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    std::string path = engine::CCFileUtils::sharedFileUtils()->getWritablePath();
+    JS::CallArgsFromVp(argc, vp).rval().setString(JS_NewStringCopyN(cx, path.data(), path.size()));
+    return true;
+}
+
+// A script string of one character per byte (Latin-1).
+JSString* byteString(JSContext* cx, const std::string& bytes) {
+    return JS_NewStringCopyN(cx, bytes.data(), bytes.size());
+}
+
+// The low byte of each character of a script string.
+bool stringBytes(JSContext* cx, JS::HandleValue v, std::string* out) {
+    JS::RootedString s(cx, JS::ToString(cx, v));
+    if (!s) {
+        return false;
+    }
+    JSLinearString* linear = JS_EnsureLinearString(cx, s);
+    if (!linear) {
+        return false;
+    }
+    size_t length = JS::GetLinearStringLength(linear);
+    out->resize(length);
+    for (size_t i = 0; i < length; ++i) {
+        (*out)[i] = static_cast<char>(JS::GetLinearStringCharAt(linear, i) & 0xff);
+    }
+    return true;
+}
+
+bool readBytesNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    std::string path;
+    if (argc != 1 || !jsval_to_std_string(cx, args[0], &path)) {
+        JS_ReportErrorUTF8(cx, "readBytes(path)");
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        args.rval().setNull();
+        return true;
+    }
+    std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    args.rval().setString(byteString(cx, data));
+    return true;
+}
+
+bool writeBytesNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    std::string path;
+    std::string data;
+    if (argc != 2 || !jsval_to_std_string(cx, args[0], &path) || !stringBytes(cx, args[1], &data)) {
+        JS_ReportErrorUTF8(cx, "writeBytes(path, text)");
+        return false;
+    }
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << data;
+    args.rval().setBoolean(static_cast<bool>(file));
+    return true;
+}
+
+bool runToolNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    bool isArray = false;
+    if (argc < 1 || !args[0].isObject() || !JS::IsArrayObject(cx, args[0], &isArray) || !isArray) {
+        JS_ReportErrorUTF8(cx, "runTool([program, args...], input)");
+        return false;
+    }
+    JS::RootedObject list(cx, &args[0].toObject());
+    uint32_t count = 0;
+    if (!JS::GetArrayLength(cx, list, &count) || count == 0) {
+        return false;
+    }
+    std::vector<std::string> argvText(count);
+    JS::RootedValue item(cx);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!JS_GetElement(cx, list, i, &item) || !jsval_to_std_string(cx, item, &argvText[i])) {
+            return false;
+        }
+    }
+    std::string input;
+    if (argc > 1 && !args[1].isUndefined() && !jsval_to_std_string(cx, args[1], &input)) {
+        return false;
+    }
+    char inName[] = "/tmp/velmo-tool-in-XXXXXX";
+    char outName[] = "/tmp/velmo-tool-out-XXXXXX";
+    int inFd = mkstemp(inName);
+    int outFd = mkstemp(outName);
+    if (inFd < 0 || outFd < 0) {
+        JS_ReportErrorUTF8(cx, "runTool: no temporary files");
+        return false;
+    }
+    if (write(inFd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+        JS_ReportErrorUTF8(cx, "runTool: cannot write the input");
+        return false;
+    }
+    lseek(inFd, 0, SEEK_SET);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inFd, 0);
+    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    std::vector<char*> argvList;
+    for (std::string& a : argvText) {
+        argvList.push_back(a.data());
+    }
+    argvList.push_back(nullptr);
+    pid_t pid = -1;
+    int status = -1;
+    if (posix_spawnp(&pid, argvList[0], &actions, nullptr, argvList.data(), environ) == 0) {
+        waitpid(pid, &status, 0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(inFd);
+    close(outFd);
+    std::ifstream file(outName, std::ios::binary);
+    std::string out((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    unlink(inName);
+    unlink(outName);
+    JS::RootedObject result(cx, JS_NewPlainObject(cx));
+    JS::RootedValue outValue(cx, JS::StringValue(byteString(cx, out)));
+    JS::RootedValue statusValue(cx, JS::Int32Value(WIFEXITED(status) ? WEXITSTATUS(status) : -1));
+    if (!result || !JS_SetProperty(cx, result, "out", outValue) || !JS_SetProperty(cx, result, "status", statusValue)) {
+        return false;
+    }
+    args.rval().setObject(*result);
+    return true;
 }
 
 // httpPeer(): the base URL of the loopback HTTP peer, started on first use
@@ -642,6 +790,11 @@ void registerTestHelpers(JSContext* cx, JS::HandleObject global) {
     JS_DefineFunction(cx, global, "runningScene", JSB_NATIVE(runningSceneNative), 0, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "touches", JSB_NATIVE(touchesNative), 2, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "httpPeer", JSB_NATIVE(httpPeerNative), 0, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "gamePeer", JSB_NATIVE(gamePeerNative), 0, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "writablePath", JSB_NATIVE(writablePathNative), 0, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "readBytes", JSB_NATIVE(readBytesNative), 1, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "writeBytes", JSB_NATIVE(writeBytesNative), 2, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "runTool", JSB_NATIVE(runToolNative), 2, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "wsPeer", JSB_NATIVE(wsPeerNative), 0, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "wsPeerGet", JSB_NATIVE(wsPeerGetNative), 1, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "waitFor", JSB_NATIVE(waitForNative), 2, JSPROP_PERMANENT);

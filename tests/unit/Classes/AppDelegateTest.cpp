@@ -135,7 +135,8 @@ TEST_F(AppDelegateRenderTest, LaunchRegistersInOrderStartsOnceAndShowsOnlyTheUpd
                                                "jsb_register_system",
                                                "JSB_register_opengl",
                                                "MinXmlHttpRequest::_js_register",
-                                               "register_jsb_websocket"};
+                                               "register_jsb_websocket",
+                                               "jsb_register_socket"};
     EXPECT_EQ(AppDelegate::registeredCallbacks(), expected);
     EXPECT_EQ(AppDelegate::registrationOrder().size(), 13u);
     EXPECT_EQ(AppDelegate::registrationOrder().front(), "register_all_engine");
