@@ -4,6 +4,7 @@
 #include "CCBReader/CCBFile.h"
 #include "GUI/CCControlExtension/CCControlButton.h"
 #include "GUI/CCControlExtension/CCScale9Sprite.h"
+#include "GUI/CCScrollView/CCScrollView.h"
 #include "cocoa/CCString.h"
 #include "label_nodes/CCLabelBMFont.h"
 #include "label_nodes/CCLabelTTF.h"
@@ -369,6 +370,60 @@ void CCScale9SpriteLoader::onHandlePropTypeFloat(CCNode* node, CCNode* parent, c
         sprite->setInsetBottom(value);
     } else {
         CCNodeLoader::onHandlePropTypeFloat(node, parent, propName, value, reader);
+    }
+}
+
+// ---- scroll view
+
+CCNode* CCScrollViewLoader::createCCNode(CCNode*, CCBReader*) { return CCScrollView::create(); }
+
+void CCScrollViewLoader::onHandlePropTypeSize(CCNode* node, CCNode* parent, const char* propName, CCSize size,
+                                              CCBReader* reader) {
+    if (is(propName, "contentSize")) {
+        static_cast<CCScrollView*>(node)->setViewSize(size); // the view, not the node's content
+    } else {
+        CCNodeLoader::onHandlePropTypeSize(node, parent, propName, size, reader);
+    }
+}
+
+void CCScrollViewLoader::onHandlePropTypeCCBFile(CCNode* node, CCNode* parent, const char* propName, CCNode* fileNode,
+                                                 CCBReader* reader) {
+    if (is(propName, "container")) {
+        auto* view = static_cast<CCScrollView*>(node);
+        view->setContainer(fileNode);
+        view->updateInset();
+    } else {
+        CCNodeLoader::onHandlePropTypeCCBFile(node, parent, propName, fileNode, reader);
+    }
+}
+
+void CCScrollViewLoader::onHandlePropTypeCheck(CCNode* node, CCNode* parent, const char* propName, bool check,
+                                               CCBReader* reader) {
+    auto* view = static_cast<CCScrollView*>(node);
+    if (is(propName, "clipsToBounds")) {
+        view->setClippingToBounds(check);
+    } else if (is(propName, "bounces")) {
+        view->setBounceable(check);
+    } else {
+        CCNodeLoader::onHandlePropTypeCheck(node, parent, propName, check, reader);
+    }
+}
+
+void CCScrollViewLoader::onHandlePropTypeFloat(CCNode* node, CCNode* parent, const char* propName, float value,
+                                               CCBReader* reader) {
+    if (is(propName, "scale")) {
+        node->setScale(value);
+    } else {
+        CCNodeLoader::onHandlePropTypeFloat(node, parent, propName, value, reader);
+    }
+}
+
+void CCScrollViewLoader::onHandlePropTypeIntegerLabeled(CCNode* node, CCNode* parent, const char* propName, int value,
+                                                        CCBReader* reader) {
+    if (is(propName, "direction")) {
+        static_cast<CCScrollView*>(node)->setDirection(static_cast<CCScrollViewDirection>(value));
+    } else {
+        CCNodeLoader::onHandlePropTypeIntegerLabeled(node, parent, propName, value, reader);
     }
 }
 

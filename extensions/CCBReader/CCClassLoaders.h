@@ -111,6 +111,21 @@ protected:
                                CCBReader* reader) override;
 };
 
+class CCScrollViewLoader : public CCNodeLoader {
+protected:
+    CCNode* createCCNode(CCNode* parent, CCBReader* reader) override;
+    void onHandlePropTypeSize(CCNode* node, CCNode* parent, const char* propName, CCSize size,
+                              CCBReader* reader) override;
+    void onHandlePropTypeCCBFile(CCNode* node, CCNode* parent, const char* propName, CCNode* fileNode,
+                                 CCBReader* reader) override;
+    void onHandlePropTypeCheck(CCNode* node, CCNode* parent, const char* propName, bool check,
+                               CCBReader* reader) override;
+    void onHandlePropTypeFloat(CCNode* node, CCNode* parent, const char* propName, float value,
+                               CCBReader* reader) override;
+    void onHandlePropTypeIntegerLabeled(CCNode* node, CCNode* parent, const char* propName, int value,
+                                        CCBReader* reader) override;
+};
+
 class CCBFileLoader : public CCNodeLoader {
 protected:
     CCNode* createCCNode(CCNode* parent, CCBReader* reader) override;

@@ -44,7 +44,7 @@ void CCNodeLoaderLibrary::registerDefaultCCNodeLoaders() {
     registerNew<CCLabelBMFontLoader>(this, "CCLabelBMFont");
     registerNew<CCLabelTTFLoader>(this, "CCLabelTTF");
     registerNew<CCScale9SpriteLoader>(this, "CCScale9Sprite");
-    // "CCScrollView" has no loader yet: a record of it ends its document.
+    registerNew<CCScrollViewLoader>(this, "CCScrollView");
     registerNew<CCBFileLoader>(this, "CCBFile");
     registerNew<CCMenuLoader>(this, "CCMenu");
     registerNew<CCMenuItemImageLoader>(this, "CCMenuItemImage");

@@ -6,6 +6,7 @@
 #include "CCBReader/CCClassLoaders.h"
 #include "GUI/CCControlExtension/CCControlButton.h"
 #include "GUI/CCControlExtension/CCScale9Sprite.h"
+#include "GUI/CCScrollView/CCScrollView.h"
 #include "label_nodes/CCLabelBMFont.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "menu_nodes/CCMenu.h"
@@ -242,6 +243,24 @@ TEST_F(CCBClassLoadersRenderTest, ParticleSystem) {
     EXPECT_EQ(p->getEndColorVar().b, 0.5f);
     EXPECT_EQ(p->getBlendFunc().src, 0x302u);
     EXPECT_NE(p->getTexture(), nullptr);
+}
+
+TEST_F(CCBClassLoadersRenderTest, ScrollViewTakesItsViewSizeAndAnEmbeddedContainer) {
+    writeDocument("page.ccbi", docWith("CCLayer", {{1, "contentSize", ccb::size(300, 500)}}));
+    auto* view = readOne<CCScrollView>("CCScrollView", {{1, "contentSize", ccb::size(100, 80)},
+                                                        {23, "container", ccb::text("page")},
+                                                        {9, "clipsToBounds", ccb::check(false)},
+                                                        {9, "bounces", ccb::check(false)},
+                                                        {7, "scale", ccb::floatOnly(2)},
+                                                        {20, "direction", ccb::integer(1)}});
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->getViewSize().equals(CCSize(100, 80)));
+    ASSERT_NE(view->getContainer(), nullptr);
+    EXPECT_NE(dynamic_cast<CCLayer*>(view->getContainer()), nullptr);
+    EXPECT_TRUE(view->getContainer()->getContentSize().equals(CCSize(300, 500)));
+    EXPECT_FALSE(view->isClippingToBounds());
+    EXPECT_FALSE(view->isBounceable());
+    EXPECT_EQ(view->getDirection(), kCCScrollViewDirectionVertical);
 }
 
 TEST_F(CCBClassLoadersRenderTest, EmbeddedFileTakesThePlaceholdersPlace) {

@@ -355,26 +355,29 @@ TEST_F(CCBPropertyRenderTest, ANineSliceSpriteWithAMissingFrameKeepsItsSize) {
 }
 
 TEST_F(CCBPropertyRenderTest, ScriptControlledCallbacksGoToTheLists) {
-    ccb::Document doc = docWith("CCMenuItemImage", {{21, "block", ccb::block("onRoot", 1)}});
+    ccb::Document doc;
     doc.jsControlled = true;
+    ccb::Node item;
+    item.cls = "CCMenuItemImage";
+    item.props = {{21, "block", ccb::block("onRoot", 1)}};
     ccb::Node button;
     button.cls = "CCControlButton";
     button.props = {{25, "ccControl", ccb::blockControl("onOwner", 2, 32)},
                     {25, "ccControl", ccb::blockControl("ignored", 0, 4)}};
-    doc.root.children = {button};
+    doc.root.children = {item, button};
     auto* reader = newReader();
     CCNode* root = read(doc, reader);
     ASSERT_NE(root, nullptr);
     CCBAnimationManager* manager = reader->getAnimationManager();
     ASSERT_EQ(manager->getDocumentCallbackNames()->count(), 1u);
     EXPECT_STREQ(static_cast<CCString*>(manager->getDocumentCallbackNames()->objectAtIndex(0))->getCString(), "onRoot");
-    EXPECT_EQ(manager->getDocumentCallbackNodes()->objectAtIndex(0), root);
+    EXPECT_EQ(manager->getDocumentCallbackNodes()->objectAtIndex(0), root->getChildren()->objectAtIndex(0));
     EXPECT_EQ(static_cast<CCInteger*>(manager->getDocumentCallbackControlEvents()->objectAtIndex(0))->getValue(), 1);
     CCArray* names = reader->getOwnerCallbackNames();
     ASSERT_EQ(names->count(), 1u);
     EXPECT_STREQ(static_cast<CCString*>(names->objectAtIndex(0))->getCString(), "onOwner");
     EXPECT_EQ(static_cast<CCInteger*>(reader->getOwnerCallbackControlEvents()->objectAtIndex(0))->getValue(), 32);
-    EXPECT_EQ(reader->getOwnerCallbackNodes()->objectAtIndex(0), root->getChildren()->objectAtIndex(0));
+    EXPECT_EQ(reader->getOwnerCallbackNodes()->objectAtIndex(0), root->getChildren()->objectAtIndex(1));
 }
 
 } // namespace
