@@ -305,5 +305,19 @@ TEST_F(CCBAnimationManagerRenderTest, SoundKeyframesReadAlikeUnderACommaDecimalL
     EXPECT_EQ(comma, plain);
 }
 
+TEST_F(CCBAnimationManagerRenderTest, SetSequencesKeepsTheArrayItIsGiven) {
+    CCBAnimationManager* manager = load(threeSequences(-1));
+    // An autoreleased array, as the scripts hand over: it must outlive the pass.
+    CCArray* again = CCArray::createWithArray(manager->getSequences());
+    manager->setSequences(again);
+    frame(0);
+    ASSERT_EQ(manager->getSequences(), again);
+    EXPECT_EQ(again->retainCount(), 1u);
+    manager->runAnimationsForSequenceNamed("B");
+    firstTick();
+    quarters(2);
+    EXPECT_EQ(log->log, (std::vector<std::string>{"delegate B", "callback"}));
+}
+
 } // namespace
 } // namespace engine::test
