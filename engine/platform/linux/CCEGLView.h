@@ -112,6 +112,9 @@ public:
     void doAnimationWhenKeyboardMoveWithDuration(float duration, float distance);
     // The view's current move, in view points.
     float getKeyboardMove() const { return m_fKeyboardMove; }
+    // The view's height in the platform's points (frame pixels over the
+    // screen scale), whole.
+    int getHeight() const;
     // Sends the last will-show notice again (nothing before the first).
     void doAnimationWhenAnotherEditBeClicked();
     // What a touch that begins while the keyboard is shown does instead of

@@ -138,6 +138,11 @@ void CCEGLView::onKeyboardNotification(int kind, const KeyboardFrames& frames) {
     }
 }
 
+int CCEGLView::getHeight() const {
+    const float scale = viewContentScaleFactor();
+    return static_cast<int>(getFrameSize().height / (scale > 0 ? scale : 1.0f));
+}
+
 void CCEGLView::doAnimationWhenAnotherEditBeClicked() {
     if (m_bHasShowNotice) {
         const KeyboardFrames frames = m_showNotice;

@@ -3,7 +3,12 @@
 // results that are not the obvious conversions.
 #include "ScriptTestSupport.h"
 
+#include "DirectorTest.h"
+#include "GLTestContext.h"
+
+#include "CCScheduler.h"
 #include "GUI/CCScrollView/CCScrollView.h"
+#include "actions/CCActionManager.h"
 #include "jsb_extension.h"
 
 #include <algorithm>
@@ -14,17 +19,24 @@ namespace {
 
 size_t logLinesOf(const std::string& log) { return static_cast<size_t>(std::count(log.begin(), log.end(), '\n')); }
 
-class ScrollBindingTest : public ScriptHostTest {
+// The host with the whole registration list, a director on a fixed clock
+// and the GL view (labels draw their text with a shader).
+class ScrollBindingTest : public DirectorFixture<ScriptHostTest> {
 protected:
     void SetUp() override {
-        ScriptHostTest::SetUp();
+        ASSERT_NE(requireGLContext(), nullptr);
+        DirectorFixture<ScriptHostTest>::SetUp();
         captureStdout([&] { registerEngine(); });
         run("var sv = cc.ScrollView.create({width: 100, height: 80}); sv.retain();"
             "var bare = new cc.ScrollView(); bare.retain(); var n = cc.Node.create(); n.retain();");
     }
     void TearDown() override {
         run("sv.release(); bare.release(); n.release();");
-        ScriptHostTest::TearDown();
+        // Animations started on views that never ran hold them (and their
+        // scheduler) until they are stopped.
+        director->getActionManager()->removeAllActions();
+        director->getScheduler()->unscheduleAll();
+        DirectorFixture<ScriptHostTest>::TearDown();
     }
     void expectTable(const MessageCase* cases, size_t count) {
         for (size_t i = 0; i < count; ++i) {
@@ -83,6 +95,72 @@ TEST_F(ScrollBindingTest, ScrollViewSignaturesAndResults) {
                          "m.x + ',' + m.y + ',' + sv.getContentSize().height"),
               "-200,-420,500");
     EXPECT_TRUE(evalBool("bare.initWithViewSize({width: 10, height: 10}) && bare.getContainer() !== null"));
+}
+
+TEST_F(ScrollBindingTest, TableViewAndCellRows) {
+    run("var cell = new cc.TableViewCell(); cell.retain(); var tv = new cc.TableView(); tv.retain();");
+    EXPECT_TRUE(evalBool("cell.getIdx() === 4294967295")); // made by new: no row
+    EXPECT_TRUE(evalBool("cell.setIdx(7); cell.getIdx() === 7 && cell.getObjectID() === 7"));
+    EXPECT_TRUE(evalBool("cell.reset(); cell.getIdx() === 4294967295 && cell.getObjectID() === 4294967295"));
+    EXPECT_TRUE(evalBool("cell.setObjectID(-1); cell.getIdx() === 0"));
+    EXPECT_TRUE(evalBool("cell.setIdx(3.9); cell.getIdx() === 3"));
+    EXPECT_TRUE(evalBool("cell instanceof cc.Node && tv instanceof cc.ScrollView && tv instanceof cc.Layer"));
+    // Without a data source the table shows nothing and every call is safe.
+    EXPECT_TRUE(evalBool("tv.reloadData(); tv.updateCellAtIndex(0); tv.insertCellAtIndex(0);"
+                         "tv.removeCellAtIndex(0); tv._updateContentSize(); tv.scrollViewDidScroll(tv);"
+                         "tv.dequeueCell() === null && tv.cellAtIndex(0) === null"));
+    EXPECT_TRUE(evalBool("tv.initWithViewSize({width: 50, height: 60}) && tv.getDirection() === 1 &&"
+                         "tv.getVerticalFillOrder() === 0"));
+    EXPECT_TRUE(evalBool("tv.setVerticalFillOrder(1); tv.getVerticalFillOrder() === 1"));
+    const MessageCase cases[] = {
+        {"cell.setIdx(NaN)", "Error processing arguments", "js_engine_extension_CCTableViewCell_setIdx"},
+        {"cell.setIdx()", "wrong number of arguments: 0, was expecting 1", nullptr},
+        {"cell.getIdx.call({})", "Invalid Native Object", "js_engine_extension_CCTableViewCell_getIdx"},
+        {"tv.initWithViewSize()", "wrong number of arguments: 0, was expecting 1", nullptr},
+        {"tv.initWithViewSize({width: 1, height: 1}, 4)", "Error processing arguments",
+         "js_engine_extension_CCTableView_initWithViewSize"},
+        {"tv.scrollViewDidScroll(1)", "Error processing arguments",
+         "js_engine_extension_CCTableView_scrollViewDidScroll"},
+        {"tv.scrollViewDidZoom({})", "Invalid Native Object", "js_engine_extension_CCTableView_scrollViewDidZoom"},
+        {"tv.cellAtIndex('x')", "Error processing arguments", "js_engine_extension_CCTableView_cellAtIndex"},
+    };
+    expectTable(cases, std::size(cases));
+    run("cell.release(); tv.release();");
+}
+
+TEST_F(ScrollBindingTest, EditBoxRows) {
+    run("var s9 = cc.Scale9Sprite.create(); var eb = cc.EditBox.create({width: 40, height: 12}, s9); eb.retain();");
+    EXPECT_TRUE(evalBool("eb instanceof cc.ControlButton && eb instanceof cc.Control"));
+    EXPECT_TRUE(evalBool("eb.getText() === null && eb.getPlaceHolder() === null")); // empty texts read null
+    EXPECT_EQ(evalString("eb.setText(42); eb.getText()"), "42");
+    EXPECT_EQ(evalString("eb.setPlaceHolder('who'); eb.getPlaceHolder()"), "who");
+    EXPECT_EQ(evalNumber("eb.getMaxLength()"), 0);
+    EXPECT_EQ(evalNumber("eb.setMaxLength(3.7); eb.getMaxLength()"), 3);
+    EXPECT_TRUE(evalBool("eb.setFont('A', 20); eb.setPlaceholderFont('B', 10); eb.setFontColor({r: 300, g: 0, b: 0});"
+                         "eb.setInputFlag(0); eb.setInputMode(2); eb.setReturnType(1); eb.setVisible(false);"
+                         "eb.setAnchorPoint({x: 0, y: 0}); !eb.isVisible()"));
+    EXPECT_TRUE(
+        evalBool("var e3 = cc.EditBox.create({width: 4, height: 4}, cc.Scale9Sprite.create(), cc.Scale9Sprite.create(),"
+                 "cc.Scale9Sprite.create()); e3.getBackgroundSpriteForState(4) !== null"));
+    EXPECT_TRUE(evalBool("var e2 = new cc.EditBox(); e2.getText() === null &&"
+                         "e2.initWithSizeAndBackgroundSprite({width: 5, height: 5}, cc.Scale9Sprite.create())"));
+    const MessageCase cases[] = {
+        {"cc.EditBox.create({width: 10, height: 10})", "wrong number of arguments", nullptr},
+        {"cc.EditBox.create(1, 2, 3, 4, 5)", "wrong number of arguments", nullptr},
+        {"cc.EditBox.create({width: 10, height: 10}, s9, 5)", "Error processing arguments",
+         "js_engine_extension_CCEditBox_create"},
+        {"cc.EditBox.create({width: 10, height: 10}, {})", "Invalid Native Object",
+         "js_engine_extension_CCEditBox_create"},
+        {"eb.setFont('A')", "wrong number of arguments: 1, was expecting 2", nullptr},
+        {"eb.setText(null)", "Error processing arguments", "js_engine_extension_CCEditBox_setText"},
+        {"eb.setText({})", "Error processing arguments", "js_engine_extension_CCEditBox_setText"},
+        {"eb.setFontColor(1)", "Error processing arguments", "js_engine_extension_CCEditBox_setFontColor"},
+        {"eb.initWithSizeAndBackgroundSprite({width: 1, height: 1}, {})", "Invalid Native Object",
+         "js_engine_extension_CCEditBox_initWithSizeAndBackgroundSprite"},
+        {"eb.getText.call({})", "Invalid Native Object", "js_engine_extension_CCEditBox_getText"},
+    };
+    expectTable(cases, std::size(cases));
+    run("eb.release();");
 }
 
 } // namespace
