@@ -308,7 +308,10 @@ TEST_F(CCBAnimationManagerRenderTest, SoundKeyframesReadAlikeUnderACommaDecimalL
 TEST_F(CCBAnimationManagerRenderTest, SetSequencesKeepsTheArrayItIsGiven) {
     CCBAnimationManager* manager = load(threeSequences(-1));
     // An autoreleased array, as the scripts hand over: it must outlive the pass.
-    CCArray* again = CCArray::createWithArray(manager->getSequences());
+    CCArray* again = CCArray::create();
+    for (unsigned int i = 0; i < manager->getSequences()->count(); ++i) {
+        again->addObject(manager->getSequences()->objectAtIndex(i));
+    }
     manager->setSequences(again);
     frame(0);
     ASSERT_EQ(manager->getSequences(), again);
