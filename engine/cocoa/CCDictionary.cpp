@@ -13,7 +13,7 @@ CCDictElement::CCDictElement(const std::string& key, CCObject* object)
     m_szKey = key;
 }
 
-CCDictElement::CCDictElement(int key, CCObject* object)
+CCDictElement::CCDictElement(intptr_t key, CCObject* object)
     : m_iKey(key), m_pObject(object), m_pPrev(nullptr), m_pNext(nullptr) {}
 
 const char* CCDictElement::getStrKey() const {
@@ -21,7 +21,7 @@ const char* CCDictElement::getStrKey() const {
     return m_szKey.c_str();
 }
 
-int CCDictElement::getIntKey() const {
+intptr_t CCDictElement::getIntKey() const {
     CCAssert(m_szKey.empty(), "Should not call this function for string dictionary");
     return m_iKey;
 }
@@ -58,7 +58,7 @@ CCObject* CCDictionary::objectForKey(const std::string& key) {
     return found == m_strIndex.end() ? nullptr : found->second->m_pObject;
 }
 
-CCObject* CCDictionary::objectForKey(int key) {
+CCObject* CCDictionary::objectForKey(intptr_t key) {
     if (m_eDictType == kCCDictUnset) {
         return nullptr;
     }
@@ -94,7 +94,7 @@ void CCDictionary::setObject(CCObject* object, const std::string& key) {
     }
 }
 
-void CCDictionary::setObject(CCObject* object, int key) {
+void CCDictionary::setObject(CCObject* object, intptr_t key) {
     CCAssert(object != nullptr, "Invalid Argument!");
     if (m_eDictType == kCCDictUnset) {
         m_eDictType = kCCDictInt;
@@ -136,7 +136,7 @@ void CCDictionary::setObjectUnSafe(CCObject* object, const std::string& key) {
     append(element);
 }
 
-void CCDictionary::setObjectUnSafe(CCObject* object, int key) {
+void CCDictionary::setObjectUnSafe(CCObject* object, intptr_t key) {
     if (m_eDictType == kCCDictUnset) {
         m_eDictType = kCCDictInt;
     }
@@ -160,7 +160,7 @@ void CCDictionary::removeObjectForKey(const std::string& key) {
     }
 }
 
-void CCDictionary::removeObjectForKey(int key) {
+void CCDictionary::removeObjectForKey(intptr_t key) {
     if (m_eDictType == kCCDictUnset) {
         return;
     }
@@ -239,7 +239,7 @@ CCArray* CCDictionary::allKeysForObject(CCObject* object) {
         if (m_eDictType == kCCDictStr) {
             key = new CCString(element->m_szKey);
         } else {
-            key = new CCInteger(element->m_iKey);
+            key = new CCInteger(static_cast<int>(element->m_iKey));
         }
         keys->addObject(key);
         key->release();

@@ -1,5 +1,6 @@
 // CCDictionary: the engine's keyed container of retained objects, in insertion
-// order. One dictionary uses string keys or integer keys, fixed by its first
+// order. One dictionary uses string keys or integer keys (pointer-wide, so a
+// node's address can be a key), fixed by its first
 // store and never changed afterwards (also once emptied); a lookup, store or
 // removal with a key of the other kind logs and finds, stores or removes
 // nothing, since scripts can hand either kind over. Property lists load
@@ -12,6 +13,7 @@
 
 #include "cocoa/CCObject.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -28,14 +30,14 @@ public:
     // Precondition: the key is not empty ("Invalid key value."). The whole key
     // is kept, however long.
     CCDictElement(const std::string& key, CCObject* object);
-    CCDictElement(int key, CCObject* object);
+    CCDictElement(intptr_t key, CCObject* object);
     CCDictElement(const CCDictElement&) = delete;
     CCDictElement& operator=(const CCDictElement&) = delete;
 
     // Precondition: the element has a string key.
     const char* getStrKey() const;
     // Precondition: the element has an integer key.
-    int getIntKey() const;
+    intptr_t getIntKey() const;
     // Not retained.
     CCObject* getObject() const { return m_pObject; }
     // The next element in insertion order, or null.
@@ -43,7 +45,7 @@ public:
 
 private:
     std::string m_szKey;
-    int m_iKey;
+    intptr_t m_iKey;
     CCObject* m_pObject;
     CCDictElement* m_pPrev;
     CCDictElement* m_pNext;
@@ -85,7 +87,7 @@ public:
     // Null when nothing was ever stored, or when the key is absent; the other
     // key kind is a precondition failure. Not retained.
     CCObject* objectForKey(const std::string& key);
-    CCObject* objectForKey(int key);
+    CCObject* objectForKey(intptr_t key);
     // The value when it is a CCString, else a new empty string (autoreleased).
     CCString* valueForKey(const std::string& key);
 
@@ -94,15 +96,15 @@ public:
     // there changes nothing; storing another object moves the key to the end
     // and keeps the old object alive until the new one is stored.
     void setObject(CCObject* object, const std::string& key);
-    void setObject(CCObject* object, int key);
+    void setObject(CCObject* object, intptr_t key);
     // Appends without looking the key up: the caller guarantees it is absent
     // (a dictionary without a key kind takes the key's).
     void setObjectUnSafe(CCObject* object, const std::string& key);
-    void setObjectUnSafe(CCObject* object, int key);
+    void setObjectUnSafe(CCObject* object, intptr_t key);
 
     // Nothing when nothing was ever stored or the key is absent.
     void removeObjectForKey(const std::string& key);
-    void removeObjectForKey(int key);
+    void removeObjectForKey(intptr_t key);
     // Nothing for null; releases the element's object and deletes the element.
     void removeObjectForElememt(CCDictElement* element);
     // Removes the keys named by the CCString members; others are skipped.
@@ -128,7 +130,7 @@ private:
     CCDictElement* m_pLastElement;
     unsigned int m_uCount;
     std::unordered_map<std::string, CCDictElement*> m_strIndex;
-    std::unordered_map<int, CCDictElement*> m_intIndex;
+    std::unordered_map<intptr_t, CCDictElement*> m_intIndex;
 };
 
 } // namespace engine

@@ -344,3 +344,27 @@ TEST_F(DictionaryTest, DeepCopyKeepsOrderKindAndMakesNewValues) {
 }
 
 } // namespace
+
+namespace {
+
+// Integer keys hold node addresses, which lie above 2^32 on 64-bit systems:
+// keys that differ only above bit 31 stay apart, in order, and survive copies.
+TEST_F(DictionaryTest, IntegerKeysAbovePowerOfTwo32StayDistinct) {
+    const intptr_t low = 0x1234;
+    const intptr_t high = (static_cast<intptr_t>(1) << 40) + low;
+    CCDictionary* dict = CCDictionary::create();
+    dict->setObject(CCString::create("high"), high);
+    dict->setObject(CCString::create("low"), low);
+    ASSERT_EQ(dict->count(), 2u);
+    EXPECT_STREQ(static_cast<CCString*>(dict->objectForKey(high))->getCString(), "high");
+    EXPECT_STREQ(static_cast<CCString*>(dict->objectForKey(low))->getCString(), "low");
+    EXPECT_EQ(dict->m_pFirstElement->getIntKey(), high);
+    CCDictionary* copy = CCDictionary::createWithDictionary(dict);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->m_pFirstElement->getIntKey(), high);
+    dict->removeObjectForKey(high);
+    EXPECT_EQ(dict->objectForKey(high), nullptr);
+    EXPECT_NE(dict->objectForKey(low), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,547 @@
+// Playing the timelines of a builder document.
+#include "CCBReader/CCBAnimationManager.h"
+
+#include "CCBReader/CCBActions.h"
+#include "CCBReader/CCBReader.h"
+#include "CCBReader/CCBRelativePositioning.h"
+#include "CCBReader/CCBSelectorResolver.h"
+#include "CCBReader/CCBValue.h"
+#include "CCDirector.h"
+#include "CCProtocols.h"
+#include "actions/CCActionEase.h"
+#include "actions/CCActionInstant.h"
+#include "actions/CCActionInterval.h"
+#include "base_nodes/CCNode.h"
+#include "cocoa/CCInteger.h"
+#include "cocoa/CCString.h"
+#include "platform/CCCommon.h"
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteFrame.h"
+#include "support/Numbers.h"
+
+#include <set>
+#include <string>
+
+namespace engine::extension {
+
+namespace {
+
+CCArray* newArray() {
+    auto* array = new CCArray();
+    array->init();
+    return array;
+}
+
+void releaseIf(CCObject* object) {
+    if (object != nullptr) {
+        object->release();
+    }
+}
+
+float floatAt(CCArray* array, unsigned int index) {
+    auto* value =
+        array != nullptr && index < array->count() ? dynamic_cast<CCBValue*>(array->objectAtIndex(index)) : nullptr;
+    return value != nullptr ? value->getFloatValue() : 0.0f;
+}
+
+int intAt(CCArray* array, unsigned int index) {
+    auto* value =
+        array != nullptr && index < array->count() ? dynamic_cast<CCBValue*>(array->objectAtIndex(index)) : nullptr;
+    return value != nullptr ? value->getIntValue() : 0;
+}
+
+const char* textAt(CCArray* array, unsigned int index) {
+    auto* text =
+        array != nullptr && index < array->count() ? dynamic_cast<CCString*>(array->objectAtIndex(index)) : nullptr;
+    return text != nullptr ? text->getCString() : "";
+}
+
+} // namespace
+
+CCBAnimationManager::CCBAnimationManager() { init(); }
+
+CCBAnimationManager::~CCBAnimationManager() {
+    releaseIf(m_sequences);
+    releaseIf(m_nodeSequences);
+    releaseIf(m_baseValues);
+    m_rootNode = nullptr;
+    setDelegate(nullptr);
+    releaseIf(m_documentOutletNames);
+    releaseIf(m_documentOutletNodes);
+    releaseIf(m_documentCallbackNames);
+    releaseIf(m_documentCallbackNodes);
+    releaseIf(m_documentCallbackControlEvents);
+    releaseIf(m_keyframeCallbacks);
+    releaseIf(m_keyframeCallFuncs);
+    releaseIf(m_target);
+}
+
+bool CCBAnimationManager::init() {
+    if (m_sequences != nullptr) {
+        return true; // already made by the constructor; scripts may call init again
+    }
+    m_sequences = newArray();
+    m_nodeSequences = new CCDictionary();
+    m_baseValues = new CCDictionary();
+    m_documentOutletNames = newArray();
+    m_documentOutletNodes = newArray();
+    m_documentCallbackNames = newArray();
+    m_documentCallbackNodes = newArray();
+    m_documentCallbackControlEvents = newArray();
+    m_keyframeCallbacks = newArray();
+    m_keyframeCallFuncs = new CCDictionary();
+    m_target = nullptr;
+    m_animationCompleteCallbackFunc = nullptr;
+    return true;
+}
+
+void CCBAnimationManager::setSequences(CCArray* sequences) {
+    if (sequences != nullptr) {
+        sequences->retain();
+    }
+    releaseIf(m_sequences);
+    m_sequences = sequences;
+}
+
+void CCBAnimationManager::setDelegate(CCBAnimationManagerDelegate* delegate) {
+    if (auto* object = dynamic_cast<CCObject*>(delegate)) {
+        object->retain();
+    }
+    if (auto* old = dynamic_cast<CCObject*>(m_delegate)) {
+        old->release();
+    }
+    m_delegate = delegate;
+}
+
+const char* CCBAnimationManager::getRunningSequenceName() const {
+    return m_runningSequence != nullptr ? m_runningSequence->getName() : nullptr;
+}
+
+void CCBAnimationManager::addDocumentOutletName(std::string name) {
+    m_documentOutletNames->addObject(CCString::create(name));
+}
+
+void CCBAnimationManager::addDocumentOutletNode(CCNode* node) { m_documentOutletNodes->addObject(node); }
+
+void CCBAnimationManager::addDocumentCallbackName(std::string name) {
+    m_documentCallbackNames->addObject(CCString::create(name));
+}
+
+void CCBAnimationManager::addDocumentCallbackNode(CCNode* node) { m_documentCallbackNodes->addObject(node); }
+
+void CCBAnimationManager::addDocumentCallbackControlEvents(unsigned int mask) {
+    m_documentCallbackControlEvents->addObject(CCInteger::create(static_cast<int>(mask)));
+}
+
+CCSize CCBAnimationManager::getContainerSize(CCNode* node) {
+    return node != nullptr ? node->getContentSize() : m_rootContainerSize;
+}
+
+void CCBAnimationManager::addNode(CCNode* node, CCDictionary* seqs) {
+    m_nodeSequences->setObject(seqs, reinterpret_cast<intptr_t>(node));
+}
+
+void CCBAnimationManager::setBaseValue(CCObject* value, CCNode* node, const char* propName) {
+    const auto key = reinterpret_cast<intptr_t>(node);
+    auto* props = static_cast<CCDictionary*>(m_baseValues->objectForKey(key));
+    if (props == nullptr) {
+        props = CCDictionary::create();
+        m_baseValues->setObject(props, key);
+    }
+    props->setObject(value, propName);
+}
+
+CCObject* CCBAnimationManager::getBaseValue(CCNode* node, const char* propName) {
+    auto* props = static_cast<CCDictionary*>(m_baseValues->objectForKey(reinterpret_cast<intptr_t>(node)));
+    return props != nullptr ? props->objectForKey(propName) : nullptr;
+}
+
+void CCBAnimationManager::moveAnimationsFromNode(CCNode* from, CCNode* to) {
+    const auto fromKey = reinterpret_cast<intptr_t>(from);
+    const auto toKey = reinterpret_cast<intptr_t>(to);
+    for (CCDictionary* dict : {m_baseValues, m_nodeSequences}) {
+        if (CCObject* moved = dict->objectForKey(fromKey)) {
+            moved->retain();
+            dict->removeObjectForKey(fromKey);
+            dict->setObject(moved, toKey);
+            moved->release();
+        }
+    }
+}
+
+int CCBAnimationManager::getSequenceId(const char* name) {
+    if (m_sequences == nullptr || name == nullptr) {
+        return -1;
+    }
+    for (unsigned int i = 0; i < m_sequences->count(); ++i) {
+        auto* seq = static_cast<CCBSequence*>(m_sequences->objectAtIndex(i));
+        if (std::string(seq->getName()) == name) {
+            return seq->getSequenceId();
+        }
+    }
+    return -1;
+}
+
+CCBSequence* CCBAnimationManager::sequenceFromId(int id) {
+    if (m_sequences == nullptr) {
+        return nullptr;
+    }
+    for (unsigned int i = 0; i < m_sequences->count(); ++i) {
+        auto* seq = dynamic_cast<CCBSequence*>(m_sequences->objectAtIndex(i));
+        if (seq != nullptr && seq->getSequenceId() == id) {
+            return seq;
+        }
+    }
+    return nullptr;
+}
+
+void CCBAnimationManager::runAnimationsForSequenceIdTweenDuration(int id, float tween) {
+    CCBSequence* seq = sequenceFromId(id);
+    if (seq == nullptr || m_rootNode == nullptr) {
+        // An unknown name gives -1: nothing to play, and what runs keeps running.
+        CCLog("CCBReader: no sequence with id %d to play", id);
+        return;
+    }
+    m_rootNode->stopAllActions();
+
+    CCDictElement* nodeEntry = nullptr;
+    CCDICT_FOREACH(m_nodeSequences, nodeEntry) {
+        auto* node = reinterpret_cast<CCNode*>(nodeEntry->getIntKey());
+        node->stopAllActions();
+        auto* seqs = static_cast<CCDictionary*>(nodeEntry->getObject());
+        auto* props = static_cast<CCDictionary*>(seqs->objectForKey(static_cast<intptr_t>(id)));
+        std::set<std::string> animated;
+        if (props != nullptr) {
+            CCDictElement* propEntry = nullptr;
+            CCDICT_FOREACH(props, propEntry) {
+                auto* prop = static_cast<CCBSequenceProperty*>(propEntry->getObject());
+                animated.insert(prop->getName());
+                setFirstFrame(node, prop, tween);
+                runAction(node, prop, tween);
+            }
+        }
+        auto* bases = static_cast<CCDictionary*>(m_baseValues->objectForKey(nodeEntry->getIntKey()));
+        if (bases != nullptr) {
+            CCDictElement* baseEntry = nullptr;
+            CCDICT_FOREACH(bases, baseEntry) {
+                if (animated.count(baseEntry->getStrKey()) == 0 && baseEntry->getObject() != nullptr) {
+                    setAnimatedProperty(baseEntry->getStrKey(), node, baseEntry->getObject(), tween);
+                }
+            }
+        }
+    }
+
+    auto* completion = CCSequence::createWithTwoActions(
+        CCDelayTime::create(seq->getDuration() + tween),
+        CCCallFunc::create(this, callfunc_selector(CCBAnimationManager::sequenceCompleted)));
+    m_rootNode->runAction(completion);
+    if (seq->getCallbackChannel() != nullptr) {
+        if (auto* action = static_cast<CCAction*>(actionForCallbackChannel(seq->getCallbackChannel()))) {
+            m_rootNode->runAction(action);
+        }
+    }
+    if (seq->getSoundChannel() != nullptr) {
+        if (auto* action = static_cast<CCAction*>(actionForSoundChannel(seq->getSoundChannel()))) {
+            m_rootNode->runAction(action);
+        }
+    }
+    m_runningSequence = seq;
+}
+
+void CCBAnimationManager::runAnimationsForSequenceNamedTweenDuration(const char* name, float tween) {
+    runAnimationsForSequenceIdTweenDuration(getSequenceId(name), tween);
+}
+
+void CCBAnimationManager::runAnimationsForSequenceNamed(const char* name) {
+    runAnimationsForSequenceNamedTweenDuration(name, 0);
+}
+
+void CCBAnimationManager::runAnimations(int id, float tween) { runAnimationsForSequenceIdTweenDuration(id, tween); }
+
+void CCBAnimationManager::runAnimations(const char* name, float tween) {
+    runAnimationsForSequenceNamedTweenDuration(name, tween);
+}
+
+void CCBAnimationManager::runAnimations(const char* name) { runAnimationsForSequenceNamed(name); }
+
+void CCBAnimationManager::setAnimationCompletedCallback(CCObject* target, SEL_CallFunc callback) {
+    if (target != nullptr) {
+        target->retain();
+    }
+    releaseIf(m_target);
+    m_target = target;
+    m_animationCompleteCallbackFunc = callback;
+}
+
+void CCBAnimationManager::setCallFunc(CCCallFunc* callFunc, const std::string& key) {
+    if (callFunc != nullptr && !key.empty()) {
+        m_keyframeCallFuncs->setObject(callFunc, key);
+    }
+}
+
+void CCBAnimationManager::setFirstFrame(CCNode* node, CCBSequenceProperty* prop, float tween) {
+    CCArray* keyframes = prop->getKeyframes();
+    if (keyframes->count() == 0) {
+        if (CCObject* base = getBaseValue(node, prop->getName())) {
+            setAnimatedProperty(prop->getName(), node, base, tween);
+        }
+        return;
+    }
+    auto* first = static_cast<CCBKeyframe*>(keyframes->objectAtIndex(0));
+    setAnimatedProperty(prop->getName(), node, first->getValue(), tween);
+}
+
+void CCBAnimationManager::runAction(CCNode* node, CCBSequenceProperty* prop, float tween) {
+    CCArray* keyframes = prop->getKeyframes();
+    if (keyframes->count() < 2) {
+        return;
+    }
+    CCArray* actions = CCArray::create();
+    auto* k0 = static_cast<CCBKeyframe*>(keyframes->objectAtIndex(0));
+    const float first = k0->getTime() + tween;
+    if (first > 0) {
+        actions->addObject(CCDelayTime::create(first));
+    }
+    for (unsigned int i = 0; i + 1 < keyframes->count(); ++i) {
+        auto* a = static_cast<CCBKeyframe*>(keyframes->objectAtIndex(i));
+        auto* b = static_cast<CCBKeyframe*>(keyframes->objectAtIndex(i + 1));
+        if (CCActionInterval* action = getAction(a, b, prop->getName(), node)) {
+            actions->addObject(getEaseAction(action, a->getEasingType(), a->getEasingOpt()));
+        }
+    }
+    if (auto* sequence = CCSequence::create(actions)) {
+        node->runAction(sequence);
+    }
+}
+
+CCSize CCBAnimationManager::parentSizeOf(CCNode* node) {
+    return node->getParent() != nullptr ? node->getParent()->getContentSize() : m_rootContainerSize;
+}
+
+CCActionInterval* CCBAnimationManager::getAction(CCBKeyframe* k0, CCBKeyframe* k1, const char* propName, CCNode* node) {
+    const float duration = k1->getTime() - (k0 != nullptr ? k0->getTime() : 0.0f);
+    CCObject* value = k1->getValue();
+    const std::string name = propName;
+    auto* scalar = dynamic_cast<CCBValue*>(value);
+    auto* pair = dynamic_cast<CCArray*>(value);
+    if (name == "rotation" || name == "rotationX" || name == "rotationY") {
+        const float angle = scalar != nullptr ? scalar->getFloatValue() : 0.0f;
+        if (name == "rotation") {
+            return CCBRotateTo::create(duration, angle);
+        }
+        return name == "rotationX" ? static_cast<CCActionInterval*>(CCBRotateXTo::create(duration, angle))
+                                   : static_cast<CCActionInterval*>(CCBRotateYTo::create(duration, angle));
+    }
+    if (name == "opacity") {
+        return CCFadeTo::create(duration, scalar != nullptr ? scalar->getByteValue() : 0);
+    }
+    if (name == "color") {
+        auto* colour = dynamic_cast<ccColor3BWapper*>(value);
+        const ccColor3B c = colour != nullptr ? colour->getColor() : ccColor3B{0, 0, 0};
+        return CCTintTo::create(duration, c.r, c.g, c.b);
+    }
+    if (name == "visible") {
+        const bool shown = scalar != nullptr && scalar->getBoolValue();
+        return CCSequence::createWithTwoActions(CCDelayTime::create(duration),
+                                                shown ? static_cast<CCFiniteTimeAction*>(CCShow::create())
+                                                      : static_cast<CCFiniteTimeAction*>(CCHide::create()));
+    }
+    if (name == "displayFrame") {
+        return CCSequence::createWithTwoActions(CCDelayTime::create(duration),
+                                                CCBSetSpriteFrame::create(dynamic_cast<CCSpriteFrame*>(value)));
+    }
+    if (name == "position") {
+        auto* base = dynamic_cast<CCArray*>(getBaseValue(node, propName));
+        const int type = intAt(base, 2);
+        const CCPoint at =
+            getAbsolutePosition(CCPoint(floatAt(pair, 0), floatAt(pair, 1)), type, parentSizeOf(node), propName);
+        return CCMoveTo::create(duration, at);
+    }
+    if (name == "scale") {
+        auto* base = dynamic_cast<CCArray*>(getBaseValue(node, propName));
+        float x = floatAt(pair, 0);
+        float y = floatAt(pair, 1);
+        if (intAt(base, 2) == kCCBScaleTypeMultiplyResolution) {
+            x *= CCBReader::getResolutionScale();
+            y *= CCBReader::getResolutionScale();
+        }
+        return CCScaleTo::create(duration, x, y);
+    }
+    if (name == "skew") {
+        return CCSkewTo::create(duration, floatAt(pair, 0), floatAt(pair, 1));
+    }
+    CCLog("CCBReader: Failed to create animation for property: %s", propName);
+    return nullptr;
+}
+
+CCActionInterval* CCBAnimationManager::getEaseAction(CCActionInterval* action, int easingType, float easingOpt) {
+    if (dynamic_cast<CCSequence*>(action) != nullptr) {
+        return action; // a switch after a delay is never eased
+    }
+    switch (easingType) {
+    case 0: return CCBEaseInstant::create(action);
+    case 1: return action;
+    case 2: return CCEaseIn::create(action, easingOpt);
+    case 3: return CCEaseOut::create(action, easingOpt);
+    case 4: return CCEaseInOut::create(action, easingOpt);
+    case 5: return CCEaseElasticIn::create(action, easingOpt);
+    case 6: return CCEaseElasticOut::create(action, easingOpt);
+    case 7: return CCEaseElasticInOut::create(action, easingOpt);
+    case 8: return CCEaseBounceIn::create(action);
+    case 9: return CCEaseBounceOut::create(action);
+    case 10: return CCEaseBounceInOut::create(action);
+    case 11: return CCEaseBackIn::create(action);
+    case 12: return CCEaseBackOut::create(action);
+    case 13: return CCEaseBackInOut::create(action);
+    default: CCLog("CCBReader: Unkown easing type %d", easingType); return action;
+    }
+}
+
+void CCBAnimationManager::setAnimatedProperty(const char* propName, CCNode* node, CCObject* value, float tween) {
+    if (tween > 0) {
+        auto* keyframe = new CCBKeyframe();
+        keyframe->autorelease();
+        keyframe->setValue(value);
+        keyframe->setTime(tween);
+        keyframe->setEasingType(1);
+        if (CCActionInterval* action = getAction(nullptr, keyframe, propName, node)) {
+            node->runAction(action);
+        }
+        return;
+    }
+    const std::string name = propName;
+    auto* scalar = dynamic_cast<CCBValue*>(value);
+    auto* pair = dynamic_cast<CCArray*>(value);
+    if (name == "position") {
+        auto* base = dynamic_cast<CCArray*>(getBaseValue(node, propName));
+        node->setPosition(getAbsolutePosition(CCPoint(floatAt(pair, 0), floatAt(pair, 1)), intAt(base, 2),
+                                              parentSizeOf(node), propName));
+    } else if (name == "scale") {
+        auto* base = dynamic_cast<CCArray*>(getBaseValue(node, propName));
+        setRelativeScale(node, floatAt(pair, 0), floatAt(pair, 1), intAt(base, 2), propName);
+    } else if (name == "skew") {
+        node->setSkewX(floatAt(pair, 0));
+        node->setSkewY(floatAt(pair, 1));
+    } else if (name == "rotation" || name == "rotationX" || name == "rotationY") {
+        const float angle = scalar != nullptr ? scalar->getFloatValue() : 0.0f;
+        if (name == "rotation") {
+            node->setRotation(angle);
+        } else if (name == "rotationX") {
+            node->setRotationX(angle);
+        } else {
+            node->setRotationY(angle);
+        }
+    } else if (name == "opacity") {
+        if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(node); rgba != nullptr && scalar != nullptr) {
+            rgba->setOpacity(scalar->getByteValue());
+        }
+    } else if (name == "displayFrame") {
+        auto* sprite = dynamic_cast<CCSprite*>(node);
+        auto* frame = dynamic_cast<CCSpriteFrame*>(value);
+        if (sprite != nullptr && frame != nullptr) {
+            sprite->setDisplayFrame(frame);
+        }
+    } else if (name == "color") {
+        auto* rgba = dynamic_cast<CCRGBAProtocol*>(node);
+        auto* colour = dynamic_cast<ccColor3BWapper*>(value);
+        if (rgba != nullptr && colour != nullptr) {
+            rgba->setColor(colour->getColor());
+        }
+    } else if (name == "visible") {
+        node->setVisible(scalar != nullptr && scalar->getBoolValue());
+    } else {
+        CCLog("unsupported property name is %s", propName);
+    }
+}
+
+CCObject* CCBAnimationManager::actionForCallbackChannel(CCBSequenceProperty* channel) {
+    if (channel == nullptr) {
+        return nullptr;
+    }
+    float last = 0;
+    CCArray* actions = CCArray::create();
+    CCArray* keyframes = channel->getKeyframes();
+    for (unsigned int i = 0; i < keyframes->count(); ++i) {
+        auto* keyframe = static_cast<CCBKeyframe*>(keyframes->objectAtIndex(i));
+        const float gap = keyframe->getTime() - last;
+        last = keyframe->getTime();
+        if (gap > 0) {
+            actions->addObject(CCDelayTime::create(gap));
+        }
+        auto* value = dynamic_cast<CCArray*>(keyframe->getValue());
+        const std::string callbackName = textAt(value, 0);
+        const int targetType = ccAtoi(textAt(value, 1));
+        if (m_jsControlled) {
+            std::string key;
+            {
+                CLocaleScope cLocale;
+                key = std::to_string(targetType) + ":" + callbackName;
+            }
+            if (auto* callFunc = dynamic_cast<CCCallFunc*>(m_keyframeCallFuncs->objectForKey(key))) {
+                auto* copy = static_cast<CCCallFunc*>(callFunc->copy());
+                copy->autorelease();
+                actions->addObject(copy);
+            }
+            continue;
+        }
+        CCObject* target = targetType == 1 ? static_cast<CCObject*>(m_rootNode) : targetType == 2 ? m_owner : nullptr;
+        if (target == nullptr || callbackName.empty()) {
+            continue;
+        }
+        if (auto* resolver = dynamic_cast<CCBSelectorResolver*>(target)) {
+            if (SEL_CallFuncN selector = resolver->onResolveCCBCCCallFuncSelector(target, callbackName.c_str())) {
+                actions->addObject(CCCallFuncN::create(target, selector));
+            }
+        }
+    }
+    return CCSequence::create(actions);
+}
+
+CCObject* CCBAnimationManager::actionForSoundChannel(CCBSequenceProperty* channel) {
+    if (channel == nullptr) {
+        return nullptr;
+    }
+    float last = 0;
+    CCArray* actions = CCArray::create();
+    CCArray* keyframes = channel->getKeyframes();
+    for (unsigned int i = 0; i < keyframes->count(); ++i) {
+        auto* keyframe = static_cast<CCBKeyframe*>(keyframes->objectAtIndex(i));
+        const float gap = keyframe->getTime() - last;
+        last = keyframe->getTime();
+        if (gap > 0) {
+            actions->addObject(CCDelayTime::create(gap));
+        }
+        auto* value = dynamic_cast<CCArray*>(keyframe->getValue());
+        actions->addObject(CCBSoundEffect::create(textAt(value, 0), static_cast<float>(ccAtof(textAt(value, 1))),
+                                                  static_cast<float>(ccAtof(textAt(value, 2))),
+                                                  static_cast<float>(ccAtof(textAt(value, 3)))));
+    }
+    return CCSequence::create(actions);
+}
+
+void CCBAnimationManager::sequenceCompleted() {
+    if (m_runningSequence == nullptr) {
+        return;
+    }
+    const std::string name = m_runningSequence->getName();
+    const int next = m_runningSequence->getChainedSequenceId();
+    m_runningSequence = nullptr;
+    if (m_lastCompletedSequenceName != name) {
+        m_lastCompletedSequenceName = name;
+    }
+    // Keep this manager alive while listeners run: a delegate may drop the
+    // document.
+    retain();
+    if (m_delegate != nullptr) {
+        m_delegate->onSequenceCompleted(name.c_str());
+    }
+    if (m_target != nullptr && m_animationCompleteCallbackFunc != nullptr) {
+        (m_target->*m_animationCompleteCallbackFunc)();
+    }
+    if (next != -1) {
+        runAnimationsForSequenceIdTweenDuration(next, 0);
+    }
+    release();
+}
+
+} // namespace engine::extension
