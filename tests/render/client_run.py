@@ -402,15 +402,18 @@ with tempfile.TemporaryDirectory() as tmp:
             check(asked, "the client never asked for its version")
             time.sleep(0.3)
             p.send_signal(signal.SIGINT)
+            # Well inside the 60 s check timeout, so an end that waits for
+            # the check still fails; roomy enough for a sanitizer build's
+            # exit on a loaded machine.
             start = time.monotonic()
             try:
-                out, err = p.communicate(timeout=5)
+                out, err = p.communicate(timeout=20)
                 check(p.returncode == 0, f"exit {p.returncode} after SIGINT: {err[-2000:]}")
-                check(time.monotonic() - start < 5, "the client took 5 s or more to end")
+                check(time.monotonic() - start < 20, "the client took 20 s or more to end")
             except subprocess.TimeoutExpired:
                 p.kill()
                 p.communicate()
-                check(False, "the client did not end within 5 s of SIGINT during the stalled check")
+                check(False, "the client did not end within 20 s of SIGINT during the stalled check")
         finally:
             peer.kill()
             peer.wait()
