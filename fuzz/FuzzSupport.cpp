@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include "CCDirector.h"
+#include "platform/linux/CCEGLView.h"
 #include "support/Settings.h"
 
 #include <arpa/inet.h>
@@ -65,6 +67,23 @@ bool sendAll(int fd, const void* bytes, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+CCEGLView* sharedView() {
+    static CCEGLView* view = [] {
+        EGLViewOptions options;
+        options.width = 64;
+        options.height = 64;
+        options.headless = true;
+        CCEGLView::setStartupOptions(options);
+        CCEGLView* v = CCEGLView::sharedOpenGLView();
+        if (!v->isOpenGLReady()) {
+            return static_cast<CCEGLView*>(nullptr);
+        }
+        CCDirector::sharedDirector()->setOpenGLView(v);
+        return v;
+    }();
+    return view;
 }
 
 } // namespace engine::fuzz

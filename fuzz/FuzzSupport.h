@@ -1,12 +1,17 @@
 // Shared set-up of the fuzz targets: the inflate limit lowered so an input
 // cannot make a target allocate for long (images keep the product's own
 // dimension limit, which is what must hold), a memory file for readers
-// that take a path, and the loopback listener of the network targets.
+// that take a path, the loopback listener of the network targets, and the
+// off-screen view of the text-input targets.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+namespace engine {
+class CCEGLView;
+}
 
 namespace engine::fuzz {
 
@@ -22,6 +27,9 @@ int listenLoopback(uint16_t* port);
 // Writes all the bytes, or stops at the first failure (false); a closed
 // peer raises no signal.
 bool sendAll(int fd, const void* bytes, size_t size);
+// The off-screen 64 x 64 view as the director's, made once; null when no GL
+// context can be had (the target then checks nothing).
+CCEGLView* sharedView();
 
 } // namespace engine::fuzz
 

@@ -31,23 +31,6 @@ using namespace engine::extension;
 
 namespace {
 
-CCEGLView* editBoxView() {
-    static CCEGLView* view = [] {
-        EGLViewOptions options;
-        options.width = 64;
-        options.height = 64;
-        options.headless = true;
-        CCEGLView::setStartupOptions(options);
-        CCEGLView* v = CCEGLView::sharedOpenGLView();
-        if (!v->isOpenGLReady()) {
-            return static_cast<CCEGLView*>(nullptr);
-        }
-        CCDirector::sharedDirector()->setOpenGLView(v);
-        return v;
-    }();
-    return view;
-}
-
 void require(bool holds) {
     if (!holds) {
         std::abort();
@@ -96,7 +79,7 @@ void checkBox(CCEditBox* box, CCEditBoxImplLinux* editor, int maxLength, bool pa
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::initialiseLimits();
-    CCEGLView* view = editBoxView();
+    CCEGLView* view = fuzz::sharedView();
     if (!view || size == 0) {
         return 0;
     }

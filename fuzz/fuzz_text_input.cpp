@@ -25,25 +25,6 @@ using namespace engine;
 
 namespace {
 
-// The off-screen view as the director's, made once; null when no GL
-// context can be had (the target then checks nothing).
-CCEGLView* sharedView() {
-    static CCEGLView* view = [] {
-        EGLViewOptions options;
-        options.width = 64;
-        options.height = 64;
-        options.headless = true;
-        CCEGLView::setStartupOptions(options);
-        CCEGLView* v = CCEGLView::sharedOpenGLView();
-        if (!v->isOpenGLReady()) {
-            return static_cast<CCEGLView*>(nullptr);
-        }
-        CCDirector::sharedDirector()->setOpenGLView(v);
-        return v;
-    }();
-    return view;
-}
-
 int countCharacters(const std::string& text) {
     int count = 0;
     for (unsigned char byte : text) {
@@ -78,7 +59,7 @@ void checkField(CCTextFieldTTF* field, size_t typed) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::initialiseLimits();
-    CCEGLView* view = sharedView();
+    CCEGLView* view = fuzz::sharedView();
     if (!view) {
         return 0;
     }

@@ -5,13 +5,16 @@
 #include <filesystem>
 #include <ostream>
 
+#include "CCConfiguration.h"
 #include "base_nodes/CCNode.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/mat4.h"
 #include "platform/CCImage.h"
 #include "platform/linux/CCEGLView.h"
 #include "platform/linux/FrameCapture.h"
+#include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "textures/CCTextureCache.h"
 #include <cstdlib>
 
 namespace engine::test {
@@ -42,6 +45,25 @@ CCEGLView* requireGLContext(int width, int height, bool stencil) {
     }
     CCEGLView* view = CCEGLView::sharedOpenGLView();
     return view->isOpenGLReady() ? view : nullptr;
+}
+
+void requireStencilView(bool stencil) {
+    CCEGLView* view = requireGLContext(64, 64, stencil);
+    if (!view || view->hasStencil() == stencil) {
+        return;
+    }
+    CCShaderCache::purgeSharedShaderCache();
+    CCTextureCache::purgeSharedTextureCache();
+    CCConfiguration::purgeConfiguration();
+    CCEGLView::destroySharedView();
+    EGLViewOptions options;
+    options.width = 64;
+    options.height = 64;
+    options.headless = true;
+    options.stencil = stencil;
+    CCEGLView::setStartupOptions(options);
+    CCEGLView::sharedOpenGLView();
+    ccGLInvalidateStateCache();
 }
 
 OffscreenTarget::OffscreenTarget(int width, int height, bool depth)

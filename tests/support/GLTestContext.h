@@ -37,6 +37,12 @@ std::ostream& operator<<(std::ostream& out, const Pixel& p);
 // be made here.
 CCEGLView* requireGLContext(int width = 64, int height = 64, bool stencil = false);
 
+// The shared 64 x 64 view with or without stencil bits. The first view of the
+// process is made as asked (each test runs in a process of its own); a view
+// of the other kind is made again, with the caches that hold GL objects of
+// the old context dropped.
+void requireStencilView(bool stencil);
+
 // A framebuffer with an RGBA8 colour texture of the given size, and a 16-bit
 // depth buffer when asked for; bound while it lives (the previous binding
 // and viewport come back afterwards).

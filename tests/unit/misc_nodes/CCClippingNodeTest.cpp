@@ -17,33 +17,10 @@ using namespace engine::test;
 
 namespace {
 
-// The shared view with or without stencil bits. The first view of the
-// process is made as asked (each test runs in a process of its own); a view
-// of the other kind is made again, with the caches that hold GL objects of
-// the old context dropped.
-void requireView(bool stencil) {
-    CCEGLView* view = requireGLContext(64, 64, stencil);
-    if (!view || view->hasStencil() == stencil) {
-        return;
-    }
-    CCShaderCache::purgeSharedShaderCache();
-    CCTextureCache::purgeSharedTextureCache();
-    CCConfiguration::purgeConfiguration();
-    CCEGLView::destroySharedView();
-    EGLViewOptions options;
-    options.width = 64;
-    options.height = 64;
-    options.headless = true;
-    options.stencil = stencil;
-    CCEGLView::setStartupOptions(options);
-    CCEGLView::sharedOpenGLView();
-    ccGLInvalidateStateCache();
-}
-
 class ClippingRenderTest : public SpecialNodeRenderTest {
 protected:
     void SetUp() override {
-        requireView(true);
+        requireStencilView(true);
         SpecialNodeRenderTest::SetUp();
         if (HasFatalFailure()) {
             return;
@@ -60,7 +37,7 @@ protected:
 class NoStencilRenderTest : public SpecialNodeRenderTest {
 protected:
     void SetUp() override {
-        requireView(false);
+        requireStencilView(false);
         SpecialNodeRenderTest::SetUp();
     }
 };

@@ -14,27 +14,6 @@ namespace {
 
 using namespace engine::ui;
 
-// The shared view with or without stencil bits (each test runs in a process
-// of its own; a view of the other kind is made again).
-void requireLayoutView(bool stencil) {
-    CCEGLView* view = requireGLContext(64, 64, stencil);
-    if (!view || view->hasStencil() == stencil) {
-        return;
-    }
-    CCShaderCache::purgeSharedShaderCache();
-    CCTextureCache::purgeSharedTextureCache();
-    CCConfiguration::purgeConfiguration();
-    CCEGLView::destroySharedView();
-    EGLViewOptions options;
-    options.width = 64;
-    options.height = 64;
-    options.headless = true;
-    options.stencil = stencil;
-    CCEGLView::setStartupOptions(options);
-    CCEGLView::sharedOpenGLView();
-    ccGLInvalidateStateCache();
-}
-
 // Reads the view's framebuffer after drawing the node into it.
 std::vector<uint8_t> drawLayoutInWindow(CCNode* node) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -81,7 +60,7 @@ Layout* nestedClips(LayoutClippingType type, float outerX) {
 class StencilLayoutRenderTest : public WidgetTouchTest {
 protected:
     void SetUp() override {
-        requireLayoutView(true);
+        requireStencilView(true);
         WidgetTouchTest::SetUp();
         Layout::resetStencilState();
     }
@@ -94,7 +73,7 @@ protected:
 class UnstencilledLayoutRenderTest : public WidgetTouchTest {
 protected:
     void SetUp() override {
-        requireLayoutView(false);
+        requireStencilView(false);
         WidgetTouchTest::SetUp();
         Layout::resetStencilState();
     }
