@@ -1304,6 +1304,15 @@ def manifest_object(surface: Surface, ctx: Context, od: ObjectDef) -> None:
         for fn in od.functions:
             surface.line(od.path, "proto", fn.name, f"{od.path}.{fn.name} method {fn.length} attrs={GENERATED_ATTRS}")
         return
+    # Rows defined on a bound class or its prototype are the class's own
+    # static functions and methods, as scripts enumerate them.
+    base = od.path[: -len(".prototype")] if od.path.endswith(".prototype") else od.path
+    if od.create == "no" and base in surface.owners:
+        part, kind = ("proto", "method") if base != od.path else ("static", "static")
+        for fn in od.functions:
+            if not fn.body or ctx.body_exists(fn.body):
+                surface.line(base, part, fn.name, f"{base}.{fn.name} {kind} {fn.length} attrs={fn.attrs}")
+        return
     if od.path != "global" and od.create != "no":
         surface.head(od.path, f"{od.path} object attrs=1")
     for fn in od.functions:

@@ -131,6 +131,7 @@ TEST_F(AppDelegateRenderTest, LaunchRegistersInOrderStartsOnceAndShowsOnlyTheUpd
                                                "register_engine_js_extensions",
                                                "register_all_engine_studio",
                                                "register_all_engine_studio_manual",
+                                               "register_CCBuilderReader",
                                                "jsb_register_chipmunk",
                                                "jsb_register_system",
                                                "JSB_register_opengl",

@@ -224,7 +224,8 @@ TEST_F(SurfaceManifestTest, WhatIsStillToBuildIsNamedAndAbsent) {
             pendingRegistrations.push_back(w[1]);
         }
     }
-    ASSERT_FALSE(pendingRegistrations.empty());
+    // The file was read (every registration may be built by now).
+    ASSERT_FALSE(pendingClasses.empty() && pendingRegistrations.empty());
     // The list keeps the slots still to build by name, empty.
     EXPECT_EQ(jsb::pendingRegistrations(), pendingRegistrations);
     std::cout << "still to build: " << pendingRegistrations.size() << " registrations, " << pendingClasses.size()
