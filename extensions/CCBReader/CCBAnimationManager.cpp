@@ -61,6 +61,7 @@ const char* textAt(CCArray* array, unsigned int index) {
 CCBAnimationManager::CCBAnimationManager() { init(); }
 
 CCBAnimationManager::~CCBAnimationManager() {
+    releaseIf(m_runningSequence);
     releaseIf(m_sequences);
     releaseIf(m_nodeSequences);
     releaseIf(m_baseValues);
@@ -245,6 +246,9 @@ void CCBAnimationManager::runAnimationsForSequenceIdTweenDuration(int id, float 
             m_rootNode->runAction(action);
         }
     }
+    // Held while it runs: a later setSequences may drop the list it came from.
+    seq->retain();
+    releaseIf(m_runningSequence);
     m_runningSequence = seq;
 }
 
@@ -525,6 +529,7 @@ void CCBAnimationManager::sequenceCompleted() {
     }
     const std::string name = m_runningSequence->getName();
     const int next = m_runningSequence->getChainedSequenceId();
+    m_runningSequence->release();
     m_runningSequence = nullptr;
     if (m_lastCompletedSequenceName != name) {
         m_lastCompletedSequenceName = name;
