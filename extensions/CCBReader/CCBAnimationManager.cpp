@@ -56,6 +56,28 @@ const char* textAt(CCArray* array, unsigned int index) {
     return text != nullptr ? text->getCString() : "";
 }
 
+// A channel's keyframes as one sequence: a delay for each gap between
+// keyframe times, then what add puts in for the keyframe's value (it may
+// put nothing). Null without a channel.
+template <typename Add> CCObject* keyframeSequence(CCBSequenceProperty* channel, Add add) {
+    if (channel == nullptr) {
+        return nullptr;
+    }
+    float last = 0;
+    CCArray* actions = CCArray::create();
+    CCArray* keyframes = channel->getKeyframes();
+    for (unsigned int i = 0; i < keyframes->count(); ++i) {
+        auto* keyframe = static_cast<CCBKeyframe*>(keyframes->objectAtIndex(i));
+        const float gap = keyframe->getTime() - last;
+        last = keyframe->getTime();
+        if (gap > 0) {
+            actions->addObject(CCDelayTime::create(gap));
+        }
+        add(dynamic_cast<CCArray*>(keyframe->getValue()), actions);
+    }
+    return CCSequence::create(actions);
+}
+
 } // namespace
 
 CCBAnimationManager::CCBAnimationManager() { init(); }
@@ -459,20 +481,7 @@ void CCBAnimationManager::setAnimatedProperty(const char* propName, CCNode* node
 }
 
 CCObject* CCBAnimationManager::actionForCallbackChannel(CCBSequenceProperty* channel) {
-    if (channel == nullptr) {
-        return nullptr;
-    }
-    float last = 0;
-    CCArray* actions = CCArray::create();
-    CCArray* keyframes = channel->getKeyframes();
-    for (unsigned int i = 0; i < keyframes->count(); ++i) {
-        auto* keyframe = static_cast<CCBKeyframe*>(keyframes->objectAtIndex(i));
-        const float gap = keyframe->getTime() - last;
-        last = keyframe->getTime();
-        if (gap > 0) {
-            actions->addObject(CCDelayTime::create(gap));
-        }
-        auto* value = dynamic_cast<CCArray*>(keyframe->getValue());
+    return keyframeSequence(channel, [&](CCArray* value, CCArray* actions) {
         const std::string callbackName = textAt(value, 0);
         const int targetType = ccAtoi(textAt(value, 1));
         if (m_jsControlled) {
@@ -486,41 +495,26 @@ CCObject* CCBAnimationManager::actionForCallbackChannel(CCBSequenceProperty* cha
                 copy->autorelease();
                 actions->addObject(copy);
             }
-            continue;
+            return;
         }
         CCObject* target = targetType == 1 ? static_cast<CCObject*>(m_rootNode) : targetType == 2 ? m_owner : nullptr;
         if (target == nullptr || callbackName.empty()) {
-            continue;
+            return;
         }
         if (auto* resolver = dynamic_cast<CCBSelectorResolver*>(target)) {
             if (SEL_CallFuncN selector = resolver->onResolveCCBCCCallFuncSelector(target, callbackName.c_str())) {
                 actions->addObject(CCCallFuncN::create(target, selector));
             }
         }
-    }
-    return CCSequence::create(actions);
+    });
 }
 
 CCObject* CCBAnimationManager::actionForSoundChannel(CCBSequenceProperty* channel) {
-    if (channel == nullptr) {
-        return nullptr;
-    }
-    float last = 0;
-    CCArray* actions = CCArray::create();
-    CCArray* keyframes = channel->getKeyframes();
-    for (unsigned int i = 0; i < keyframes->count(); ++i) {
-        auto* keyframe = static_cast<CCBKeyframe*>(keyframes->objectAtIndex(i));
-        const float gap = keyframe->getTime() - last;
-        last = keyframe->getTime();
-        if (gap > 0) {
-            actions->addObject(CCDelayTime::create(gap));
-        }
-        auto* value = dynamic_cast<CCArray*>(keyframe->getValue());
+    return keyframeSequence(channel, [](CCArray* value, CCArray* actions) {
         actions->addObject(CCBSoundEffect::create(textAt(value, 0), static_cast<float>(ccAtof(textAt(value, 1))),
                                                   static_cast<float>(ccAtof(textAt(value, 2))),
                                                   static_cast<float>(ccAtof(textAt(value, 3)))));
-    }
-    return CCSequence::create(actions);
+    });
 }
 
 void CCBAnimationManager::sequenceCompleted() {

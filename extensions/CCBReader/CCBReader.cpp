@@ -359,17 +359,25 @@ bool CCBReader::readStringCache() {
     return !m_failed;
 }
 
-bool CCBReader::readCallbackKeyframesForSeq(CCBSequence* seq) {
-    const auto count = static_cast<uint32_t>(readInt(false));
+bool CCBReader::readKeyframeCount(CCBSequence* seq, uint32_t* count) {
+    *count = static_cast<uint32_t>(readInt(false));
     if (m_failed || seq == nullptr) {
+        return false;
+    }
+    if (*count > remainingBytes()) {
+        fail("a keyframe count is larger than the document");
+        return false;
+    }
+    return true;
+}
+
+bool CCBReader::readCallbackKeyframesForSeq(CCBSequence* seq) {
+    uint32_t count = 0;
+    if (!readKeyframeCount(seq, &count)) {
         return false;
     }
     if (count == 0) {
         return true;
-    }
-    if (count > remainingBytes()) {
-        fail("a keyframe count is larger than the document");
-        return false;
     }
     auto* channel = new CCBSequenceProperty();
     channel->autorelease();
@@ -397,16 +405,12 @@ bool CCBReader::readCallbackKeyframesForSeq(CCBSequence* seq) {
 }
 
 bool CCBReader::readSoundKeyframesForSeq(CCBSequence* seq) {
-    const auto count = static_cast<uint32_t>(readInt(false));
-    if (m_failed || seq == nullptr) {
+    uint32_t count = 0;
+    if (!readKeyframeCount(seq, &count)) {
         return false;
     }
     if (count == 0) {
         return true;
-    }
-    if (count > remainingBytes()) {
-        fail("a keyframe count is larger than the document");
-        return false;
     }
     auto* channel = new CCBSequenceProperty();
     channel->autorelease();

@@ -20,6 +20,7 @@
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCGeometry.h"
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -165,6 +166,9 @@ public:
     static bool endsWith(const char* text, const char* ending);
 
 private:
+    // A channel's keyframe count, checked against the bytes left; false when
+    // the document failed or there is no sequence.
+    bool readKeyframeCount(CCBSequence* seq, uint32_t* count);
     int readBit();
     bool readHeader();
     bool readStringCache();

@@ -546,6 +546,12 @@ class ClassEmitter:
             call.append("self")
         if not body.count_first:
             count_check()
+        self.emit_body_call(name, fname, body, call)
+        return wname
+
+    def emit_body_call(self, name: str, fname: str, body, call: list[str]) -> None:
+        """Converts a hand-written body's declared parameters (one failure
+        message for all), then calls the body and closes the wrapper."""
         if body.params:
             self.casts = {}
             self.w("    bool ok = true;")
@@ -561,7 +567,6 @@ class ClassEmitter:
         self.w(f"    return {fname}({', '.join(call)});")
         self.w("}")
         self.w()
-        return wname
 
     # -- constructors --------------------------------------------------
 
@@ -832,21 +837,7 @@ class HandleClassEmitter(ClassEmitter):
         self.w("        return false;")
         self.w("    }")
         call = ["cx", "args", "self"]
-        if body.params:
-            self.casts = {}
-            self.w("    bool ok = true;")
-            pseudo = Function(fn.name, 0, False, "single", [])
-            for i, p in enumerate(body.params):
-                self.emit_param(i, p, fname, pseudo, sequential=False, indent="    ")
-            message = cstring(body.conversion_error) if body.conversion_error else "jsb::kErrorProcessing"
-            self.w("    if (!ok) {")
-            self.w(f"        {self.fail(fname, message)}")
-            self.w("    }")
-            for i, p in enumerate(body.params):
-                call.append(self.casts.get(i, f"arg{i}"))
-        self.w(f"    return {fname}({', '.join(call)});")
-        self.w("}")
-        self.w()
+        self.emit_body_call(fn.name, fname, body, call)
         return wname
 
     def emit_constructor(self) -> str:
