@@ -58,7 +58,9 @@ class CCBAnimationManagerRenderTest : public CCBReaderRenderTest {
 protected:
     void TearDown() override {
         if (root != nullptr) {
+            // Taken out as a scene's removal does: its actions end with it.
             root->onExit();
+            root->cleanup();
             root->release();
         }
         if (log != nullptr) {
@@ -267,6 +269,7 @@ TEST_F(CCBAnimationManagerRenderTest, CallbackKeyframesReachTheRootOrTheScripts)
 
     // In a script-controlled document only a registered call-function fires.
     root->onExit();
+    root->cleanup();
     root->release();
     log->release();
     doc.jsControlled = true;
