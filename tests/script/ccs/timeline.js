@@ -69,6 +69,11 @@ test('play takes no argument or a call-function, and a plain object is no native
                'wrong number of arguments: 1, was expecting 2');
   assertThrows(function () { ccs.ActionManager.getInstance(1); }, 'wrong number of arguments');
   assertThrows(function () { action.setCurrentTime(); }, 'wrong number of arguments: 0, was expecting 1');
+  // An object of another class is refused, never used as a call-function.
+  assertThrows(function () { action.play(cc.Node.create()); }, 'Invalid Native Object');
+  assertThrows(function () { manager.playActionByName('Turn.json', 'turn', cc.Node.create()); },
+               'Invalid Native Object');
+  assert(!action.isPlaying(), 'nothing played');
   // No script class stands for a time line.
   assertThrows(function () { action.addActionNode({}); }, 'Invalid Native Object');
   assertThrows(function () { action.addActionNode(arm); }, 'Invalid Native Object');
