@@ -3,13 +3,25 @@
 // symbols are its records would otherwise be dropped, and its names with it).
 #include "Studio/GUI/WidgetTypes.h"
 
+#include "Studio/GUI/Label.h"
+#include "Studio/GUI/LabelAtlas.h"
+#include "Studio/GUI/LabelBMFont.h"
 #include "Studio/GUI/ListView.h"
 #include "Studio/GUI/PageView.h"
 
 namespace engine::ui {
 
 int linkedWidgetTypes() {
-    const ObjectFactory::TInfo* records[] = {&Layout::Type, &ScrollView::Type, &ListView::Type, &PageView::Type};
+    const ObjectFactory::TInfo* records[] = {
+        &Layout::Type,
+        &ScrollView::Type,
+        &ListView::Type,
+        &PageView::Type,
+        // The label widgets.
+        &Label::Type,
+        &LabelAtlas::Type,
+        &LabelBMFont::Type,
+    };
     return static_cast<int>(sizeof records / sizeof records[0]);
 }
 
