@@ -6,6 +6,9 @@
 
 #include "Studio/GUI/Button.h"
 #include "Studio/GUI/ImageView.h"
+#include "Studio/GUI/Label.h"
+#include "Studio/GUI/LabelAtlas.h"
+#include "Studio/GUI/LabelBMFont.h"
 #include "Studio/GUI/ListView.h"
 #include "Studio/GUI/PageView.h"
 
@@ -20,6 +23,10 @@ int linkedWidgetTypes() {
         // The basic widgets.
         &Button::Type,
         &ImageView::Type,
+        // The label widgets.
+        &Label::Type,
+        &LabelAtlas::Type,
+        &LabelBMFont::Type,
     };
     return static_cast<int>(sizeof records / sizeof records[0]);
 }
