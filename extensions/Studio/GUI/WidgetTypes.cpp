@@ -5,6 +5,7 @@
 #include "Studio/GUI/WidgetTypes.h"
 
 #include "Studio/GUI/Button.h"
+#include "Studio/GUI/CheckBox.h"
 #include "Studio/GUI/ImageView.h"
 #include "Studio/GUI/ListView.h"
 #include "Studio/GUI/PageView.h"
@@ -20,6 +21,7 @@ int linkedWidgetTypes() {
         // The basic widgets.
         &Button::Type,
         &ImageView::Type,
+        &CheckBox::Type,
     };
     return static_cast<int>(sizeof records / sizeof records[0]);
 }

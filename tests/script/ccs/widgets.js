@@ -1,5 +1,5 @@
 // The basic studio widgets from script in a UI layer, given real touches:
-// a button's touch listener, a check box's and a slider's listeners; and
+// a button's touch listener, a check box's listener; and
 // widgets made by new across a frame and shrinking collections.
 
 var viewReady = openView(64, 48);
@@ -23,6 +23,8 @@ var layer = ccs.UILayer.create();
 var button = sized(ccs.Button.create(), 10, 10, 16, 16);
 button.setName('button');
 layer.addWidget(button);
+var box = sized(ccs.CheckBox.create(), 40, 10, 16, 16);
+layer.addWidget(box);
 var scene = cc.Scene.create();
 scene.addChild(layer);
 director.runWithScene(scene);
@@ -43,8 +45,31 @@ test('a touch on the button reaches its touch listener', function () {
   assertEq(events.length, 0);
 });
 
+test('a check box tapped twice is selected, then unselected', function () {
+  var events = [];
+  var self = {};
+  box.addEventListenerCheckBox(function (sender, type) {
+    events.push([sender === box, type, this === self, box.getSelectedState()].join(' '));
+  }, self);
+  tap(40, 10);
+  tap(42, 12);
+  assertEq(events.join('; '), 'true 0 true true; true 1 true false');
+  // Set by hand: no event.
+  box.setSelectedState(true);
+  assertEq(events.length, 2);
+  // Registered again: only the second listener hears.
+  var second = [];
+  box.addEventListenerCheckBox(function (s, t) { events.push('first'); }, null);
+  box.addEventListenerCheckBox(function (s, t) { second.push(t); }, null);
+  runFrames(1);
+  gc();
+  tap(40, 10);
+  assertEq(second.join(), '1');
+  assertEq(events.length, 2);
+});
+
 test('widgets made by new live through a frame and shrinking collections', function () {
-  var made = [new ccs.Button(), new ccs.ImageView()];
+  var made = [new ccs.Button(), new ccs.ImageView(), new ccs.CheckBox()];
   made.forEach(function (w) { w.retain(); });
   made[0].loadTextures('a.png', 'b.png', 'c.png');
   made[0].setTitleText('new');
@@ -52,7 +77,8 @@ test('widgets made by new live through a frame and shrinking collections', funct
   runFrames(1);
   gc();
   gc();
-  assertEq(made.map(function (w) { return w.getDescription(); }).join(), 'Button,ImageView');
+  assertEq(made.map(function (w) { return w.getDescription(); }).join(), 'Button,ImageView,CheckBox');
+  made[2].loadTextures('a.png', 'b.png', 'c.png', 'd.png', 'e.png');
   assertEq(made[0].getTitleText(), 'new');
   made[1].setScale9Enabled(true);
   layer.addWidget(made[0]);

@@ -30,7 +30,7 @@ protected:
             return;
         }
         registerEngine();
-        run("var b = ccs.Button.create(); var iv = ccs.ImageView.create();");
+        run("var b = ccs.Button.create(); var iv = ccs.ImageView.create(); var cb = ccs.CheckBox.create();");
     }
     void check(const char* expression) { EXPECT_TRUE(evalBool(expression)) << expression; }
     // The lines of a log that are not the image loader's (the names loaded
@@ -146,8 +146,41 @@ TEST_F(StudioWidgetScriptTest, ButtonAndImageViewResultsFollowTheirKinds) {
     check("Object.keys(ccs.Button.prototype).length === 27 && Object.keys(ccs.ImageView.prototype).length === 11");
 }
 
+TEST_F(StudioWidgetScriptTest, TheCheckBoxLoadersTakeAnOptionalTextureType) {
+    expectTwoCountLoaders({{"cb", "loadTextureBackGround", 1},
+                           {"cb", "loadTextureBackGroundSelected", 1},
+                           {"cb", "loadTextureFrontCross", 1},
+                           {"cb", "loadTextureBackGroundDisabled", 1},
+                           {"cb", "loadTextureFrontCrossDisabled", 1},
+                           {"cb", "loadTextures", 5}});
+}
+
+TEST_F(StudioWidgetScriptTest, CheckBoxRowsAndItsListenerRegistration) {
+    const MessageCase cases[] = {
+        {"cb.setSelectedState()", "wrong number of arguments: 0, was expecting 1", nullptr},
+        {"cb.getSelectedState.call(b)", "Invalid Native Object", "js_engine_studio_CheckBox_getSelectedState"},
+        {"cb.addEventListenerCheckBox(function () {})", "Invalid number of arguments", nullptr},
+        {"cb.addEventListenerCheckBox.call(b, function () {}, null)", "Invalid Native Object",
+         "js_engine_CheckBox_addEventListener"},
+        {"ccs.CheckBox.createInstance(1)", "wrong number of arguments", nullptr},
+    };
+    for (const MessageCase& c : cases) {
+        expectMessage(c);
+    }
+    // The truth of any value.
+    const std::pair<const char*, bool> truths[] = {{"''", false}, {"{}", true}, {"0", false}, {"'x'", true}};
+    for (const auto& [value, selected] : truths) {
+        run(std::string("cb.setSelectedState(") + value + ");");
+        EXPECT_EQ(evalBool("cb.getSelectedState()"), selected) << value;
+    }
+    check("cb.getDescription() === 'CheckBox' && cb.isTouchEnabled()");
+    check("Object.keys(ccs.CheckBox.prototype).length === 12");
+    check("!ccs.CheckBox.prototype.hasOwnProperty('ignoreContentAdaptWithSize')");
+    check("Object.getOwnPropertyDescriptor(ccs.CheckBox.prototype, 'addEventListenerCheckBox').writable === false");
+}
+
 TEST_F(StudioWidgetScriptTest, CreateAndCreateInstanceGiveTheWidgetsOwnClass) {
-    const char* classes[] = {"Button", "ImageView"};
+    const char* classes[] = {"Button", "ImageView", "CheckBox"};
     for (const char* name : classes) {
         const std::string c = std::string("ccs.") + name;
         EXPECT_TRUE(evalBool((c + ".create() instanceof " + c).c_str())) << name;

@@ -6,6 +6,7 @@
 // script's setUserObject drops none; registering a kind again replaces it.
 #pragma once
 
+#include "Studio/GUI/CheckBox.h"
 #include "Studio/GUI/ListView.h"
 #include "Studio/GUI/PageView.h"
 #include "js_bindings_core.h"
@@ -25,6 +26,9 @@ public:
         eventCallbackFunc(sender, type);
     }
     void pageViewEvent(engine::CCObject* sender, engine::ui::PageViewEventType type) {
+        eventCallbackFunc(sender, type);
+    }
+    void checkBoxEvent(engine::CCObject* sender, engine::ui::CheckBoxEventType type) {
         eventCallbackFunc(sender, type);
     }
 };
