@@ -8,7 +8,9 @@
 #include "Studio/GUI/CheckBox.h"
 #include "Studio/GUI/ImageView.h"
 #include "Studio/GUI/ListView.h"
+#include "Studio/GUI/LoadingBar.h"
 #include "Studio/GUI/PageView.h"
+#include "Studio/GUI/Slider.h"
 
 namespace engine::ui {
 
@@ -22,6 +24,8 @@ int linkedWidgetTypes() {
         &Button::Type,
         &ImageView::Type,
         &CheckBox::Type,
+        &LoadingBar::Type,
+        &Slider::Type,
     };
     return static_cast<int>(sizeof records / sizeof records[0]);
 }

@@ -9,6 +9,7 @@
 #include "Studio/GUI/CheckBox.h"
 #include "Studio/GUI/ListView.h"
 #include "Studio/GUI/PageView.h"
+#include "Studio/GUI/Slider.h"
 #include "js_bindings_core.h"
 
 class JSStudioEventListenerWrapper : public JSCallbackWrapper {
@@ -31,4 +32,5 @@ public:
     void checkBoxEvent(engine::CCObject* sender, engine::ui::CheckBoxEventType type) {
         eventCallbackFunc(sender, type);
     }
+    void sliderEvent(engine::CCObject* sender, engine::ui::SliderEventType type) { eventCallbackFunc(sender, type); }
 };
