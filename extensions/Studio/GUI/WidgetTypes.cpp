@@ -7,6 +7,9 @@
 #include "Studio/GUI/Button.h"
 #include "Studio/GUI/CheckBox.h"
 #include "Studio/GUI/ImageView.h"
+#include "Studio/GUI/Label.h"
+#include "Studio/GUI/LabelAtlas.h"
+#include "Studio/GUI/LabelBMFont.h"
 #include "Studio/GUI/ListView.h"
 #include "Studio/GUI/LoadingBar.h"
 #include "Studio/GUI/PageView.h"
@@ -26,6 +29,10 @@ int linkedWidgetTypes() {
         &CheckBox::Type,
         &LoadingBar::Type,
         &Slider::Type,
+        // The label widgets.
+        &Label::Type,
+        &LabelAtlas::Type,
+        &LabelBMFont::Type,
     };
     return static_cast<int>(sizeof records / sizeof records[0]);
 }
