@@ -106,10 +106,9 @@ TEST_F(StudioScriptRenderTest, TheNamespaceHoldsTheClassesWithTheirChains) {
     // In the registration order (the containers among them).
     EXPECT_EQ(evalString("Object.keys(ccs).join()"),
               "Widget,CheckBox,Label,Tween,LabelAtlas,LoadingBar,Layout,LabelBMFont,DisplayManager,ActionManager,"
-              "ArmatureAnimation,UIHelper,ColliderBody,Slider,ScrollView,ListView,"
-              "PageView,ActionObject,Button,LayoutParameter,LinearLayoutParameter,ArmatureDataManager,Skin,"
-              "ColliderFilter,GUIReader,ImageView,BatchNode,"
-              "UILayer,BaseData,RelativeLayoutParameter,Armature,Bone");
+              "ArmatureAnimation,UIHelper,ColliderBody,Slider,ScrollView,ListView,PageView,ActionObject,Button,"
+              "LayoutParameter,LinearLayoutParameter,ArmatureDataManager,Skin,ColliderFilter,GUIReader,ImageView,"
+              "BatchNode,UILayer,BaseData,RelativeLayoutParameter,Armature,Bone");
     check("Object.getOwnPropertyNames(ccs.ColliderFilter.prototype).join() === 'constructor'");
     check("Object.getOwnPropertyNames(ccs.ColliderBody.prototype).join() === "
           "'constructor,getCalculatedVertexList'");
