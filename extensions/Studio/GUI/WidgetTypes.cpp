@@ -5,12 +5,15 @@
 #include "Studio/GUI/WidgetTypes.h"
 
 #include "Studio/GUI/Button.h"
+#include "Studio/GUI/CheckBox.h"
 #include "Studio/GUI/ImageView.h"
 #include "Studio/GUI/Label.h"
 #include "Studio/GUI/LabelAtlas.h"
 #include "Studio/GUI/LabelBMFont.h"
 #include "Studio/GUI/ListView.h"
+#include "Studio/GUI/LoadingBar.h"
 #include "Studio/GUI/PageView.h"
+#include "Studio/GUI/Slider.h"
 
 namespace engine::ui {
 
@@ -23,6 +26,9 @@ int linkedWidgetTypes() {
         // The basic widgets.
         &Button::Type,
         &ImageView::Type,
+        &CheckBox::Type,
+        &LoadingBar::Type,
+        &Slider::Type,
         // The label widgets.
         &Label::Type,
         &LabelAtlas::Type,

@@ -6,8 +6,10 @@
 // script's setUserObject drops none; registering a kind again replaces it.
 #pragma once
 
+#include "Studio/GUI/CheckBox.h"
 #include "Studio/GUI/ListView.h"
 #include "Studio/GUI/PageView.h"
+#include "Studio/GUI/Slider.h"
 #include "js_bindings_core.h"
 
 class JSStudioEventListenerWrapper : public JSCallbackWrapper {
@@ -27,4 +29,8 @@ public:
     void pageViewEvent(engine::CCObject* sender, engine::ui::PageViewEventType type) {
         eventCallbackFunc(sender, type);
     }
+    void checkBoxEvent(engine::CCObject* sender, engine::ui::CheckBoxEventType type) {
+        eventCallbackFunc(sender, type);
+    }
+    void sliderEvent(engine::CCObject* sender, engine::ui::SliderEventType type) { eventCallbackFunc(sender, type); }
 };
