@@ -1,4 +1,4 @@
-// The object factory's records of the containers, reached from the factory
+// The object factory's records of the widgets, reached from the factory
 // itself so that a static link keeps them (an object file whose only live
 // symbols are its records would otherwise be dropped, and its names with it).
 #include "Studio/GUI/WidgetTypes.h"
@@ -8,6 +8,7 @@
 #include "Studio/GUI/LabelBMFont.h"
 #include "Studio/GUI/ListView.h"
 #include "Studio/GUI/PageView.h"
+#include "Studio/GUI/TextField.h"
 
 namespace engine::ui {
 
@@ -17,10 +18,11 @@ int linkedWidgetTypes() {
         &ScrollView::Type,
         &ListView::Type,
         &PageView::Type,
-        // The label widgets.
+        // The label widgets and the text field.
         &Label::Type,
         &LabelAtlas::Type,
         &LabelBMFont::Type,
+        &TextField::Type,
     };
     return static_cast<int>(sizeof records / sizeof records[0]);
 }

@@ -89,6 +89,7 @@ TEST_F(StudioScriptRenderTest, TheNamespaceHoldsTheClassesWithTheirChains) {
         {"Label", "ccs.Widget.prototype"},
         {"LabelAtlas", "ccs.Widget.prototype"},
         {"LabelBMFont", "ccs.Widget.prototype"},
+        {"TextField", "ccs.Widget.prototype"},
     };
     for (const auto& [name, parent] : classes) {
         const std::string c = std::string("ccs.") + name;
@@ -100,7 +101,8 @@ TEST_F(StudioScriptRenderTest, TheNamespaceHoldsTheClassesWithTheirChains) {
     }
     // In the registration order (the containers among them).
     EXPECT_EQ(evalString("Object.keys(ccs).join()"),
-              "Widget,Label,Tween,LabelAtlas,Layout,LabelBMFont,DisplayManager,ArmatureAnimation,UIHelper,ColliderBody,"
+              "Widget,Label,Tween,LabelAtlas,Layout,TextField,LabelBMFont,DisplayManager,ArmatureAnimation,UIHelper,"
+              "ColliderBody,"
               "ScrollView,ListView,"
               "PageView,LayoutParameter,LinearLayoutParameter,ArmatureDataManager,Skin,ColliderFilter,BatchNode,"
               "UILayer,BaseData,RelativeLayoutParameter,Armature,Bone");

@@ -1,5 +1,5 @@
 // JSStudioEventListenerWrapper: the native listener that turns a studio
-// widget's events (touch, scroll view, list view, page view) into calls of
+// widget's events (touch, scroll view, list view, page view, text field) into calls of
 // a script function with the `this` given at registration, passing the
 // widget's script object and the event number. Listeners live in the
 // widget's bindings holder, one per kind, apart from its user object, so a
@@ -8,6 +8,7 @@
 
 #include "Studio/GUI/ListView.h"
 #include "Studio/GUI/PageView.h"
+#include "Studio/GUI/TextField.h"
 #include "js_bindings_core.h"
 
 class JSStudioEventListenerWrapper : public JSCallbackWrapper {
@@ -25,6 +26,9 @@ public:
         eventCallbackFunc(sender, type);
     }
     void pageViewEvent(engine::CCObject* sender, engine::ui::PageViewEventType type) {
+        eventCallbackFunc(sender, type);
+    }
+    void textFieldEvent(engine::CCObject* sender, engine::ui::TextFiledEventType type) {
         eventCallbackFunc(sender, type);
     }
 };
