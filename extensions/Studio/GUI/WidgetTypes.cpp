@@ -1,8 +1,11 @@
-// The object factory's records of the widgets, reached from the factory
-// itself so that a static link keeps them (an object file whose only live
-// symbols are its records would otherwise be dropped, and its names with it).
+// The object factory's records of the containers and widgets, reached from
+// the factory itself so that a static link keeps them (an object file whose
+// only live symbols are its records would otherwise be dropped, and its
+// names with it).
 #include "Studio/GUI/WidgetTypes.h"
 
+#include "Studio/GUI/Button.h"
+#include "Studio/GUI/ImageView.h"
 #include "Studio/GUI/Label.h"
 #include "Studio/GUI/LabelAtlas.h"
 #include "Studio/GUI/LabelBMFont.h"
@@ -18,6 +21,9 @@ int linkedWidgetTypes() {
         &ScrollView::Type,
         &ListView::Type,
         &PageView::Type,
+        // The basic widgets.
+        &Button::Type,
+        &ImageView::Type,
         // The label widgets and the text field.
         &Label::Type,
         &LabelAtlas::Type,
