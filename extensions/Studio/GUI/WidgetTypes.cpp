@@ -14,6 +14,7 @@
 #include "Studio/GUI/LoadingBar.h"
 #include "Studio/GUI/PageView.h"
 #include "Studio/GUI/Slider.h"
+#include "Studio/GUI/TextField.h"
 
 namespace engine::ui {
 
@@ -29,10 +30,11 @@ int linkedWidgetTypes() {
         &CheckBox::Type,
         &LoadingBar::Type,
         &Slider::Type,
-        // The label widgets.
+        // The label widgets and the text field.
         &Label::Type,
         &LabelAtlas::Type,
         &LabelBMFont::Type,
+        &TextField::Type,
     };
     return static_cast<int>(sizeof records / sizeof records[0]);
 }
