@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../../sprite_nodes/SpriteTestSupport.h"
+#include "Studio/Action/CCActionManager.h"
 #include "Studio/GUI/ListView.h"
 #include "Studio/GUI/PageView.h"
 #include "Studio/Reader/GUIReader.h"
@@ -149,6 +150,7 @@ protected:
     }
     void TearDown() override {
         extension::GUIReader::purge();
+        extension::ActionManager::purge();
         Base::TearDown();
     }
     // Reads name through the shared reader; what it printed goes to printed.
