@@ -260,7 +260,8 @@ class ReaderFactoryNamesTest : public RenderTest {};
 
 TEST_F(ReaderFactoryNamesTest, EveryWidgetAndReaderNameExistsBeforeAnyReaderRuns) {
     extension::ObjectFactory* factory = extension::ObjectFactory::getInstance();
-    for (const char* widget : {"Layout", "ScrollView", "ListView", "PageView"}) {
+    for (const char* widget : {"Button", "ImageView", "Label", "LabelAtlas", "LabelBMFont", "Layout", "ScrollView",
+                               "ListView", "PageView"}) {
         SCOPED_TRACE(widget);
         ui::Widget* made = factory->createGUI(widget);
         ASSERT_NE(made, nullptr);
