@@ -89,6 +89,8 @@ TEST_F(StudioScriptRenderTest, TheNamespaceHoldsTheClassesWithTheirChains) {
         {"Label", "ccs.Widget.prototype"},
         {"LabelAtlas", "ccs.Widget.prototype"},
         {"LabelBMFont", "ccs.Widget.prototype"},
+        {"ActionManager", "Object.prototype"},
+        {"ActionObject", "Object.prototype"},
     };
     for (const auto& [name, parent] : classes) {
         const std::string c = std::string("ccs.") + name;
@@ -100,9 +102,9 @@ TEST_F(StudioScriptRenderTest, TheNamespaceHoldsTheClassesWithTheirChains) {
     }
     // In the registration order (the containers among them).
     EXPECT_EQ(evalString("Object.keys(ccs).join()"),
-              "Widget,Label,Tween,LabelAtlas,Layout,LabelBMFont,DisplayManager,ArmatureAnimation,UIHelper,ColliderBody,"
-              "ScrollView,ListView,"
-              "PageView,LayoutParameter,LinearLayoutParameter,ArmatureDataManager,Skin,ColliderFilter,BatchNode,"
+              "Widget,Label,Tween,LabelAtlas,Layout,LabelBMFont,DisplayManager,ActionManager,ArmatureAnimation,"
+              "UIHelper,ColliderBody,ScrollView,ListView,PageView,ActionObject,Button,LayoutParameter,"
+              "LinearLayoutParameter,ArmatureDataManager,Skin,ColliderFilter,GUIReader,ImageView,BatchNode,"
               "UILayer,BaseData,RelativeLayoutParameter,Armature,Bone");
     check("Object.getOwnPropertyNames(ccs.ColliderFilter.prototype).join() === 'constructor'");
     check("Object.getOwnPropertyNames(ccs.ColliderBody.prototype).join() === "
