@@ -89,6 +89,12 @@ TEST_F(StudioScriptRenderTest, TheNamespaceHoldsTheClassesWithTheirChains) {
         {"Label", "ccs.Widget.prototype"},
         {"LabelAtlas", "ccs.Widget.prototype"},
         {"LabelBMFont", "ccs.Widget.prototype"},
+        {"Button", "ccs.Widget.prototype"},
+        {"CheckBox", "ccs.Widget.prototype"},
+        {"ImageView", "ccs.Widget.prototype"},
+        {"LoadingBar", "ccs.Widget.prototype"},
+        {"Slider", "ccs.Widget.prototype"},
+        {"TextField", "ccs.Widget.prototype"},
         {"ActionManager", "Object.prototype"},
         {"ActionObject", "Object.prototype"},
     };
@@ -101,11 +107,12 @@ TEST_F(StudioScriptRenderTest, TheNamespaceHoldsTheClassesWithTheirChains) {
         EXPECT_TRUE(evalBool((d + ".enumerable && !" + d + ".writable").c_str())) << name;
     }
     // In the registration order (the containers among them).
-    EXPECT_EQ(evalString("Object.keys(ccs).join()"),
-              "Widget,Label,Tween,LabelAtlas,Layout,LabelBMFont,DisplayManager,ActionManager,ArmatureAnimation,"
-              "UIHelper,ColliderBody,ScrollView,ListView,PageView,ActionObject,Button,LayoutParameter,"
-              "LinearLayoutParameter,ArmatureDataManager,Skin,ColliderFilter,GUIReader,ImageView,BatchNode,"
-              "UILayer,BaseData,RelativeLayoutParameter,Armature,Bone");
+    EXPECT_EQ(
+        evalString("Object.keys(ccs).join()"),
+        "Widget,CheckBox,Label,Tween,LabelAtlas,LoadingBar,Layout,TextField,LabelBMFont,DisplayManager,ActionManager,"
+        "ArmatureAnimation,UIHelper,ColliderBody,Slider,ScrollView,ListView,PageView,ActionObject,Button,"
+        "LayoutParameter,LinearLayoutParameter,ArmatureDataManager,Skin,ColliderFilter,GUIReader,ImageView,"
+        "BatchNode,UILayer,BaseData,RelativeLayoutParameter,Armature,Bone");
     check("Object.getOwnPropertyNames(ccs.ColliderFilter.prototype).join() === 'constructor'");
     check("Object.getOwnPropertyNames(ccs.ColliderBody.prototype).join() === "
           "'constructor,getCalculatedVertexList'");
