@@ -331,3 +331,22 @@ out("package_loader", "repetitive_text.bin", b"\x01" + gz(b"e" * 5000))
 out("package_loader", "trailing_bytes.bin", b"\x01" + gz(b"text") + b"more")
 out("package_loader", "not_found_page.bin", b"\x00<html>not found</html>")
 out("package_loader", "empty_text.bin", b"\x01")
+
+# Scene files: the scene-reader tests' fixture, and the malformed shapes the
+# reader must survive (empty, led by a zero byte, invalid, treeless, null
+# texts, nesting past the limit, triggers nested deep).
+with open(os.path.join("tests", "fixtures", "Studio", "scene", "fixture.json"), "rb") as f:
+    out("scene_reader", "fixture.json", f.read())
+out("scene_reader", "empty.json", b"")
+out("scene_reader", "nul_led.json", b'\x00{"classname":"CCNode"}')
+out("scene_reader", "invalid.json", b'{"classname":"CCNode",')
+out("scene_reader", "treeless.json", b"[1, 2]")
+out("scene_reader", "scene_root.json", b'{"classname":"CCScene","gameobjects":[{"classname":"CCNode"}]}')
+out("scene_reader", "null_texts.json",
+    b'{"classname":"CCNode","components":[{"classname":null,"name":null,"fileData":{"path":null}},'
+    b'{"classname":"CCSprite","fileData":{"path":null,"plistFile":null,"resourceType":1}},'
+    b'{"classname":"CCArmature","fileData":{"path":"x.json","resourceType":0}}],'
+    b'"gameobjects":[{"classname":null}],"Triggers":[null,{"id":null,"events":[{"id":null}]}]}')
+out("scene_reader", "too_deep.json",
+    b'{"classname":"CCNode","gameobjects":[' * 200 + b'{"classname":"CCNode"}' + b"]}" * 200)
+out("scene_reader", "deep_triggers.json", b'{"classname":"CCNode","Triggers":[' + b"[" * 300 + b"]" * 300 + b"]}")
