@@ -11,7 +11,17 @@ namespace engine::extension {
 
 CCInputDelegate::CCInputDelegate() = default;
 
-CCInputDelegate::~CCInputDelegate() = default;
+// The accelerometer keeps its delegate unretained: one that goes while
+// enabled is taken out, so no reading reaches it. (The touch and keypad
+// dispatchers retain theirs.)
+CCInputDelegate::~CCInputDelegate() {
+    if (m_bAccelerometerEnabled) {
+        AccelerometerDispatcher* accelerometer = AccelerometerDispatcher::sharedAccelerometerDispather();
+        if (accelerometer->getDelegate() == this) {
+            accelerometer->addDelegate(nullptr);
+        }
+    }
+}
 
 bool CCInputDelegate::ccTouchBegan(CCTouch*, CCEvent*) { return true; }
 void CCInputDelegate::ccTouchMoved(CCTouch*, CCEvent*) {}

@@ -10,6 +10,7 @@
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "linux/CDAudioManager.h"
 #include "linux/CDStreamPlayer.h"
+#include "platform/linux/CCAccelerometer.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 #include "touch_dispatcher/CCTouchHandler.h"
 
@@ -297,9 +298,19 @@ TEST_F(ComponentsRenderTest, ControllerInputSwitchesFollowTheModeAndPriority) {
     EXPECT_TRUE(controller->isKeypadEnabled());
     controller->setKeypadEnabled(false);
     EXPECT_FALSE(controller->isKeypadEnabled());
+    AccelerometerDispatcher* accelerometer = AccelerometerDispatcher::sharedAccelerometerDispather();
     controller->setAccelerometerEnabled(true);
     EXPECT_TRUE(controller->isAccelerometerEnabled());
+    EXPECT_EQ(accelerometer->getDelegate(), static_cast<CCAccelerometerDelegate*>(controller));
     controller->setAccelerometerEnabled(false);
+    EXPECT_EQ(accelerometer->getDelegate(), nullptr);
+    // A controller that goes while it listens is taken out: a reading after
+    // it reaches nobody (under ASan, a freed delegate would be reached).
+    CCComController* listening = new CCComController();
+    listening->setAccelerometerEnabled(true);
+    listening->release();
+    EXPECT_EQ(accelerometer->getDelegate(), nullptr);
+    accelerometer->didAccelerate(0.1, 0.2, 0.3, 1.0);
 }
 
 } // namespace
