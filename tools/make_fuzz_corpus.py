@@ -332,6 +332,56 @@ out("package_loader", "trailing_bytes.bin", b"\x01" + gz(b"text") + b"more")
 out("package_loader", "not_found_page.bin", b"\x00<html>not found</html>")
 out("package_loader", "empty_text.bin", b"\x01")
 
+# Studio UI files' animation objects for the action timeline: every frame
+# kind and easing type, a loop, values of the wrong kinds, extreme frame
+# indexes and unit times, and files without an animation.
+import json
+
+
+def timeline(actions):
+    return json.dumps({"widgetTree": {}, "animation": {"actionlist": actions}}).encode("utf-8")
+
+
+def turn_node(tag, frames):
+    return {"ActionTag": tag, "actionframelist": frames}
+
+
+out("action_timeline", "turn.json", timeline([
+    {"name": "turn", "unittime": 0.1, "actionnodelist": [
+        turn_node(2, [{"frameid": 0, "rotation": 0}, {"frameid": 10, "rotation": 90}])]}]))
+out("action_timeline", "every_kind.json", timeline([
+    {"name": "all", "loop": False, "unittime": 0.05, "actionnodelist": [
+        turn_node(2, [{"frameid": i * 2, "tweenType": t, "tweenParameter": [0, 0.3, 1.2, 1],
+                       "positionx": i, "positiony": -i, "scalex": 1 + i / 10, "scaley": 0.5,
+                       "rotation": i * 30, "opacity": 255 - i * 8,
+                       "colorr": i * 8, "colorg": 300, "colorb": -5}
+                      for i, t in enumerate([-1, 0, 1, 5, 6, 9, 11, 12, 15, 18, 21, 22, 24, 27, 30, 31])]),
+        turn_node(4, [{"frameid": 3, "tweenType": -1, "tweenParameter": [0.5, 1], "opacity": 0},
+                      {"frameid": 9, "tweenType": -1, "opacity": 255}])]}]))
+out("action_timeline", "loop.json", timeline([
+    {"name": "spin", "loop": True, "unittime": 0.1, "actionnodelist": [
+        turn_node(3, [{"frameid": 0, "rotation": 0}, {"frameid": 2, "rotation": 360}]),
+        turn_node(99, [{"frameid": 0, "positionx": 1}])]},
+    {"name": "spin", "unittime": 0.2}]))
+out("action_timeline", "wrong_kinds.json", json.dumps({"animation": {"actionlist": [
+    {"name": 5, "loop": "yes", "unittime": "0.1", "actionnodelist": {"ActionTag": 2}},
+    {"name": None, "actionnodelist": [None, 7, {"ActionTag": "2", "actionframelist": [
+        None, {"frameid": "3", "positionx": "1", "tweenParameter": "abc"},
+        {"frameid": 1.5, "rotation": [], "tweenType": {}, "tweenParameter": [None, "x", 1]}]}]},
+    "not an animation"]}}).encode("utf-8"))
+out("action_timeline", "extreme_indexes.json", timeline([
+    {"name": "far", "unittime": 1e30, "actionnodelist": [
+        turn_node(2, [{"frameid": -2147483648, "rotation": 1e38}, {"frameid": 2147483647, "rotation": -1e38},
+                      {"frameid": 0, "positionx": 1e38}])]},
+    {"name": "backwards", "unittime": -0.1, "actionnodelist": [
+        turn_node(1, [{"frameid": 10, "scalex": 2}, {"frameid": 0, "scalex": 0}, {"frameid": 10, "scalex": 1}])]},
+    {"name": "still", "unittime": 0, "actionnodelist": [
+        turn_node(2, [{"frameid": 0, "opacity": 9}, {"frameid": 0, "opacity": 99}])]}]))
+out("action_timeline", "no_animation.json", b'{"widgetTree": {"classname": "Panel"}}')
+out("action_timeline", "null_animation.json", b'{"animation": null}')
+out("action_timeline", "not_json.txt", b"animation: actionlist")
+out("action_timeline", "deep.json", b'{"animation": {"actionlist": ' + b"[" * 5000 + b"]" * 5000 + b"}}")
+
 # Scene files: the scene-reader tests' fixture, and the malformed shapes the
 # reader must survive (empty, led by a zero byte, invalid, treeless, null
 # texts, nesting past the limit, triggers nested deep).

@@ -5,6 +5,7 @@
 #include "CCScheduler.h"
 #include "actions/CCAction.h"
 #include "actions/CCActionManager.h"
+#include "base_nodes/NodeWeakRef.h"
 #include "base_nodes/component/CCComponentContainer.h"
 #include "cocoa/CCArray.h"
 #include "effects/CCGrid.h"
@@ -54,6 +55,8 @@ CCNode::CCNode()
 }
 
 CCNode::~CCNode() {
+    // Weak holders read null from here on.
+    NodeWeakRefBase::clearReferencesTo(this);
     unregisterScriptHandler();
     if (m_nUpdateScriptHandler) {
         CCScriptEngineManager::sharedManager()->getScriptEngine()->removeScriptHandler(m_nUpdateScriptHandler);

@@ -443,7 +443,8 @@ with tempfile.TemporaryDirectory() as tmp:
                    "wsPeer", "wsPeerGet", "__fail", "test", "assert", "assertEq",
                    "assertThrows", "__describe", "__runAll", "__tests", "global", "glInteger", "glIntegers",
                    "glFloats", "glBufferParameter", "glVertexAttrib", "lastReport",
-                   "gamePeer", "readBytes", "runTool", "writablePath", "writeBytes", "accountServer"}
+                   "gamePeer", "readBytes", "runTool", "writablePath", "writeBytes", "accountServer",
+                   "loadStudioAnimation"}
         scripted = [l for l in scripted if l.split(" ")[0].split(".")[0] not in helpers]
         check(len(client) > 1000, f"the client's surface has only {len(client)} lines")
         only_client = sorted(set(client) - set(scripted))

@@ -26,7 +26,9 @@ namespace engine::ui {
 
 enum BrightStyle { BRIGHT_NONE = -1, BRIGHT_NORMAL = 0, BRIGHT_HIGHLIGHT = 1 };
 enum WidgetType { WidgetTypeWidget = 0, WidgetTypeContainer = 1 };
-enum TextureResType { UI_TEX_TYPE_LOCAL = 0, UI_TEX_TYPE_PLIST = 1 };
+// Fixed to int: scripts and files may pass any number, which is stored and
+// loads nothing.
+enum TextureResType : int { UI_TEX_TYPE_LOCAL = 0, UI_TEX_TYPE_PLIST = 1 };
 enum TouchEventType { TOUCH_EVENT_BEGAN = 0, TOUCH_EVENT_MOVED = 1, TOUCH_EVENT_ENDED = 2, TOUCH_EVENT_CANCELED = 3 };
 enum SizeType { SIZE_ABSOLUTE = 0, SIZE_PERCENT = 1 };
 enum PositionType { POSITION_ABSOLUTE = 0, POSITION_PERCENT = 1 };

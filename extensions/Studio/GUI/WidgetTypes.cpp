@@ -1,15 +1,33 @@
-// The object factory's records of the containers, reached from the factory
-// itself so that a static link keeps them (an object file whose only live
-// symbols are its records would otherwise be dropped, and its names with it).
+// The object factory's records of the containers and widgets, reached from
+// the factory itself so that a static link keeps them (an object file whose
+// only live symbols are its records would otherwise be dropped, and its
+// names with it).
 #include "Studio/GUI/WidgetTypes.h"
 
+#include "Studio/GUI/Button.h"
+#include "Studio/GUI/ImageView.h"
+#include "Studio/GUI/Label.h"
+#include "Studio/GUI/LabelAtlas.h"
+#include "Studio/GUI/LabelBMFont.h"
 #include "Studio/GUI/ListView.h"
 #include "Studio/GUI/PageView.h"
 
 namespace engine::ui {
 
 int linkedWidgetTypes() {
-    const ObjectFactory::TInfo* records[] = {&Layout::Type, &ScrollView::Type, &ListView::Type, &PageView::Type};
+    const ObjectFactory::TInfo* records[] = {
+        &Layout::Type,
+        &ScrollView::Type,
+        &ListView::Type,
+        &PageView::Type,
+        // The basic widgets.
+        &Button::Type,
+        &ImageView::Type,
+        // The label widgets.
+        &Label::Type,
+        &LabelAtlas::Type,
+        &LabelBMFont::Type,
+    };
     return static_cast<int>(sizeof records / sizeof records[0]);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Studio/GUI/Widget.h"
 #include "Studio/GUI/WidgetTypes.h"
+#include "Studio/Reader/ReaderTypes.h"
 #include "Studio/Reader/WidgetReader/WidgetReaderProtocol.h"
 #include "base_nodes/component/CCComponent.h"
 
@@ -43,9 +44,11 @@ ObjectFactory* ObjectFactory::getInstance() {
 void ObjectFactory::registerType(const TInfo& t) { _typeMap.emplace(t._class, t); }
 
 CCObject* ObjectFactory::createObject(std::string name) {
-    // Keeps the container records in a static link.
+    // Keeps the container and reader records in a static link.
     static const int linked = ui::linkedWidgetTypes();
     (void)linked;
+    static const int linkedReaders = linkedReaderTypes();
+    (void)linkedReaders;
     FactoryMap::const_iterator it = _typeMap.find(name);
     if (it == _typeMap.end() || it->second._fun == nullptr) {
         return nullptr;

@@ -62,6 +62,9 @@
 
 #include "CCDirector.h"
 #include "CCScheduler.h"
+#include "Studio/Action/CCActionManager.h"
+#include "Studio/GUI/Widget.h"
+#include "Studio/Json/DictionaryHelper.h"
 #include "cocoa/CCSet.h"
 #include "jsb_generated_support.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
@@ -733,6 +736,26 @@ bool glVertexAttribNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     return true;
 }
 
+// loadStudioAnimation(fileName, jsonText, rootWidget): hands the text's
+// "animation" object to the studio action manager with the widget tree, as
+// the UI reader does once it has built a file's tree.
+bool loadStudioAnimationNative(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    std::string name;
+    std::string text;
+    if (argc != 3 || !jsb::toString(cx, args[0], &name) || !jsb::toString(cx, args[1], &text) || !args[2].isObject()) {
+        JS_ReportErrorASCII(cx, "loadStudioAnimation(fileName, jsonText, rootWidget)");
+        return false;
+    }
+    rapidjson::Document doc;
+    engine::extension::DictionaryHelper::parse(doc, text.data(), text.size());
+    engine::extension::ActionManager::shareManager()->initWithDictionary(
+        name.c_str(), engine::extension::DictionaryHelper::getSubDictionary_json(doc, "animation"),
+        jsb::nativeOf<engine::ui::Widget>(&args[2].toObject()));
+    args.rval().setUndefined();
+    return true;
+}
+
 bool lastReportNative(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     const char* text = js_log_last();
@@ -825,6 +848,7 @@ void registerTestHelpers(JSContext* cx, JS::HandleObject global) {
     JS_DefineFunction(cx, global, "glBufferParameter", JSB_NATIVE(glBufferParameterNative), 2, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "glVertexAttrib", JSB_NATIVE(glVertexAttribNative), 2, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "lastReport", JSB_NATIVE(lastReportNative), 0, JSPROP_PERMANENT);
+    JS_DefineFunction(cx, global, "loadStudioAnimation", JSB_NATIVE(loadStudioAnimationNative), 3, JSPROP_PERMANENT);
     JS_DefineFunction(cx, global, "__fail", JSB_NATIVE(failNative), 2, JSPROP_PERMANENT);
 }
 

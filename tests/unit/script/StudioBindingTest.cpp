@@ -86,6 +86,9 @@ TEST_F(StudioScriptRenderTest, TheNamespaceHoldsTheClassesWithTheirChains) {
         {"BaseData", "Object.prototype"},
         {"Armature", "cc.NodeRGBA.prototype"},
         {"Bone", "cc.NodeRGBA.prototype"},
+        {"Label", "ccs.Widget.prototype"},
+        {"LabelAtlas", "ccs.Widget.prototype"},
+        {"LabelBMFont", "ccs.Widget.prototype"},
     };
     for (const auto& [name, parent] : classes) {
         const std::string c = std::string("ccs.") + name;
@@ -97,7 +100,8 @@ TEST_F(StudioScriptRenderTest, TheNamespaceHoldsTheClassesWithTheirChains) {
     }
     // In the registration order (the containers among them).
     EXPECT_EQ(evalString("Object.keys(ccs).join()"),
-              "Widget,Tween,Layout,DisplayManager,ArmatureAnimation,UIHelper,ColliderBody,ScrollView,ListView,"
+              "Widget,Label,Tween,LabelAtlas,Layout,LabelBMFont,DisplayManager,ArmatureAnimation,UIHelper,ColliderBody,"
+              "ScrollView,ListView,"
               "PageView,LayoutParameter,LinearLayoutParameter,ArmatureDataManager,Skin,ColliderFilter,BatchNode,"
               "UILayer,BaseData,RelativeLayoutParameter,Armature,Bone");
     check("Object.getOwnPropertyNames(ccs.ColliderFilter.prototype).join() === 'constructor'");

@@ -1,0 +1,96 @@
+// The animation store and its lookups.
+#include "Studio/Action/CCActionManager.h"
+
+#include "Studio/Action/CCActionObject.h"
+#include "Studio/Json/DictionaryHelper.h"
+#include "cocoa/CCArray.h"
+#include "cocoa/CCDictionary.h"
+
+#include <cstring>
+#include <string>
+
+namespace engine::extension {
+
+namespace {
+ActionManager* g_sharedManager = nullptr;
+}
+
+ActionManager::ActionManager() {
+    m_pActionDic = CCDictionary::create();
+    m_pActionDic->retain();
+}
+
+ActionManager::~ActionManager() {
+    m_pActionDic->removeAllObjects();
+    m_pActionDic->release();
+    if (g_sharedManager == this) {
+        g_sharedManager = nullptr;
+    }
+}
+
+ActionManager* ActionManager::shareManager() {
+    if (g_sharedManager == nullptr) {
+        g_sharedManager = new ActionManager();
+    }
+    return g_sharedManager;
+}
+
+void ActionManager::purge() {
+    ActionManager* manager = g_sharedManager;
+    g_sharedManager = nullptr;
+    CC_SAFE_RELEASE(manager);
+}
+
+void ActionManager::initWithDictionary(const char* jsonName, const rapidjson::Value& dic, CCObject* root) {
+    std::string fileName = jsonName ? jsonName : "";
+    const size_t slash = fileName.rfind('/');
+    if (slash != std::string::npos) {
+        fileName = fileName.substr(slash + 1);
+    }
+    CCArray* actions = CCArray::create();
+    const int count = DictionaryHelper::getArrayCount_json(dic, "actionlist", 0);
+    for (int i = 0; i < count; ++i) {
+        auto* action = new ActionObject();
+        action->autorelease();
+        action->initWithDictionary(DictionaryHelper::getDictionaryFromArray_json(dic, "actionlist", i), root);
+        actions->addObject(action);
+    }
+    m_pActionDic->setObject(actions, fileName);
+}
+
+ActionObject* ActionManager::getActionByName(const char* jsonName, const char* actionName) {
+    if (jsonName == nullptr || actionName == nullptr) {
+        return nullptr;
+    }
+    auto* actions = dynamic_cast<CCArray*>(m_pActionDic->objectForKey(std::string(jsonName)));
+    if (actions == nullptr) {
+        return nullptr;
+    }
+    for (unsigned int i = 0; i < actions->count(); ++i) {
+        auto* action = static_cast<ActionObject*>(actions->objectAtIndex(i));
+        if (std::strcmp(actionName, action->getName()) == 0) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+ActionObject* ActionManager::playActionByName(const char* jsonName, const char* actionName) {
+    ActionObject* action = getActionByName(jsonName, actionName);
+    if (action != nullptr) {
+        action->play();
+    }
+    return action;
+}
+
+ActionObject* ActionManager::playActionByName(const char* jsonName, const char* actionName, CCCallFunc* func) {
+    ActionObject* action = getActionByName(jsonName, actionName);
+    if (action != nullptr) {
+        action->play(func);
+    }
+    return action;
+}
+
+void ActionManager::releaseActions() { m_pActionDic->removeAllObjects(); }
+
+} // namespace engine::extension

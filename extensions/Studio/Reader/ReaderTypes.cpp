@@ -1,0 +1,18 @@
+// The object factory's records of the widget readers, reached from the
+// factory itself so that a static link keeps them (an object file whose
+// only live symbols are its records would otherwise be dropped, and its
+// names with it).
+#include "Studio/Reader/ReaderTypes.h"
+
+#include "Studio/Reader/WidgetReader/ListViewReader.h"
+#include "Studio/Reader/WidgetReader/PageViewReader.h"
+
+namespace engine::extension {
+
+int linkedReaderTypes() {
+    const ObjectFactory::TInfo* records[] = {&WidgetReader::Type, &LayoutReader::Type, &ScrollViewReader::Type,
+                                             &ListViewReader::Type, &PageViewReader::Type};
+    return static_cast<int>(sizeof records / sizeof records[0]);
+}
+
+} // namespace engine::extension

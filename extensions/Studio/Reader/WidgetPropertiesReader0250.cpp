@@ -1,0 +1,161 @@
+#include "Studio/Reader/WidgetPropertiesReader0250.h"
+
+#include "Studio/GUI/ScrollView.h"
+#include "Studio/Json/DictionaryHelper.h"
+#include "Studio/Reader/WidgetReader/LayoutReader.h"
+#include "Studio/Reader/WidgetReader/ScrollViewReader.h"
+#include "Studio/Reader/WidgetReader/WidgetReader.h"
+
+#include <cstring>
+
+namespace engine::extension {
+
+using DH = DictionaryHelper;
+
+namespace {
+
+using Setter = void (WidgetPropertiesReader0250::*)(ui::Widget*, const rapidjson::Value&);
+
+struct OlderClass {
+    const char* name;
+    ui::Widget* (*make)();
+    Setter setter;
+};
+
+template <typename W> ui::Widget* makeWidget() { return W::create(); }
+
+// The class names this generation knows, in the order they are compared.
+const OlderClass kOlderClasses[] = {
+    {"ScrollView", &makeWidget<ui::ScrollView>, &WidgetPropertiesReader0250::setPropsForScrollViewFromJsonDictionary},
+    {"Panel", &makeWidget<ui::Layout>, &WidgetPropertiesReader0250::setPropsForLayoutFromJsonDictionary},
+    {"DragPanel", &makeWidget<ui::ScrollView>, &WidgetPropertiesReader0250::setPropsForScrollViewFromJsonDictionary},
+};
+
+} // namespace
+
+ui::Widget* WidgetPropertiesReader0250::createWidget(const rapidjson::Value& data, const char* fullPath,
+                                                     const char* fileName) {
+    return readTopLevel(data, fullPath, fileName);
+}
+
+ui::Widget* WidgetPropertiesReader0250::widgetFromJsonDictionary(const rapidjson::Value& data) {
+    Nesting level(m_nesting);
+    if (level.tooDeep()) {
+        return nullptr;
+    }
+    const char* className = DH::getStringValue_json(data, "classname", nullptr);
+    if (className == nullptr) {
+        return nullptr;
+    }
+    const rapidjson::Value& options = DH::getSubDictionary_json(data, "options");
+    ui::Widget* widget = nullptr;
+    for (const OlderClass& known : kOlderClasses) {
+        if (std::strcmp(className, known.name) == 0) {
+            widget = known.make();
+            (this->*known.setter)(widget, options);
+            break;
+        }
+    }
+    if (widget == nullptr) {
+        return nullptr;
+    }
+    const int children = DH::getArrayCount_json(data, "children", 0);
+    for (int i = 0; i < children; ++i) {
+        if (ui::Widget* child = widgetFromJsonDictionary(DH::getDictionaryFromArray_json(data, "children", i))) {
+            widget->addChild(child);
+        }
+    }
+    return widget;
+}
+
+void WidgetPropertiesReader0250::setPropsForAllWidgetFromJsonDictionary(WidgetReaderProtocol*, ui::Widget*,
+                                                                        const rapidjson::Value&) {}
+
+void WidgetPropertiesReader0250::setPropsForAllCustomWidgetFromJsonDictionary(const std::string&, ui::Widget*,
+                                                                              const rapidjson::Value&) {}
+
+const char* WidgetPropertiesReader0250::imageName(const rapidjson::Value& options, const char* key, bool merged,
+                                                  std::string& storage) const {
+    const char* name = DH::getStringValue_json(options, key, nullptr);
+    if (merged) {
+        // A frame the sheets lack is no image.
+        return WidgetReader::frameExists(name) ? name : nullptr;
+    }
+    if (name == nullptr || name[0] == '\0') {
+        return nullptr;
+    }
+    storage = m_strFilePath + name;
+    return storage.c_str();
+}
+
+void WidgetPropertiesReader0250::setPropsForWidgetFromJsonDictionary(ui::Widget* widget,
+                                                                     const rapidjson::Value& options) {
+    if (DH::checkObjectExist_json(options, "ignoreSize")) {
+        widget->ignoreContentAdaptWithSize(DH::getBooleanValue_json(options, "ignoreSize"));
+    }
+    widget->setSize(
+        CCSize(DH::getFloatValue_json(options, "width", 0.0f), DH::getFloatValue_json(options, "height", 0.0f)));
+    widget->setTag(DH::getIntValue_json(options, "tag", 0));
+    widget->setActionTag(DH::getIntValue_json(options, "actiontag", 0));
+    widget->setTouchEnabled(DH::getBooleanValue_json(options, "touchAble", false));
+    widget->setName(DH::getStringValue_json(options, "name", "default"));
+    widget->setPosition(
+        CCPoint(DH::getFloatValue_json(options, "x", 0.0f), DH::getFloatValue_json(options, "y", 0.0f)));
+    if (DH::checkObjectExist_json(options, "scaleX")) {
+        widget->setScaleX(DH::getFloatValue_json(options, "scaleX", 1.0f));
+    }
+    if (DH::checkObjectExist_json(options, "scaleY")) {
+        widget->setScaleY(DH::getFloatValue_json(options, "scaleY", 1.0f));
+    }
+    if (DH::checkObjectExist_json(options, "rotation")) {
+        widget->setRotation(DH::getFloatValue_json(options, "rotation", 0.0f));
+    }
+    if (DH::checkObjectExist_json(options, "visible")) {
+        widget->setVisible(DH::getBooleanValue_json(options, "visible"));
+    }
+    widget->setZOrder(DH::getIntValue_json(options, "ZOrder", 0));
+}
+
+void WidgetPropertiesReader0250::setColorPropsForWidgetFromJsonDictionary(ui::Widget* widget,
+                                                                          const rapidjson::Value& options) {
+    static_cast<WidgetReader*>(WidgetReader::createInstance())->setColorPropsFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0250::setPropsForLayoutFromJsonDictionary(ui::Widget* widget,
+                                                                     const rapidjson::Value& options) {
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    auto* panel = dynamic_cast<ui::Layout*>(widget);
+    if (panel != nullptr) {
+        // A scroll view's own clipping is not the file's to change here.
+        if (dynamic_cast<ui::ScrollView*>(widget) == nullptr) {
+            panel->setClippingEnabled(DH::getBooleanValue_json(options, "clipAble", false));
+        }
+        LayoutReader::setBackGroundProps(panel, options);
+        const bool merged = DH::getBooleanValue_json(options, "useMergedTexture", false);
+        std::string storage;
+        const char* image = imageName(options, "backGroundImage", merged, storage);
+        panel->setBackGroundImage(image, merged ? ui::UI_TEX_TYPE_PLIST : ui::UI_TEX_TYPE_LOCAL);
+        if (panel->isBackGroundImageScale9Enabled()) {
+            panel->setBackGroundImageCapInsets(LayoutReader::capInsetsOf(options));
+        }
+    }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0250::setPropsForScrollViewFromJsonDictionary(ui::Widget* widget,
+                                                                         const rapidjson::Value& options) {
+    setPropsForLayoutFromJsonDictionary(widget, options);
+    auto* scrollView = dynamic_cast<ui::ScrollView*>(widget);
+    if (scrollView != nullptr) {
+        scrollView->setInnerContainerSize(CCSize(DH::getFloatValue_json(options, "innerWidth", 0.0f),
+                                                 DH::getFloatValue_json(options, "innerHeight", 0.0f)));
+        const int direction = ScrollViewReader::directionOf(options);
+        if (direction >= 0) {
+            scrollView->setDirection(static_cast<ui::SCROLLVIEW_DIR>(direction));
+        }
+        scrollView->setBounceEnabled(DH::getBooleanValue_json(options, "bounceEnable", false));
+    }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+} // namespace engine::extension

@@ -1,0 +1,257 @@
+// The UI reader's top level: the version table and the generation it
+// picks, design sizes, the file directory, sprite sheets, and files that are
+// missing, empty, NUL-led, not JSON, treeless, nested too deep or full of
+// null texts, which give null or a partial tree and never a crash.
+#include "GUIReaderTestSupport.h"
+
+#include "Studio/Reader/WidgetPropertiesReader.h"
+#include "Studio/Reader/WidgetReader/WidgetReaderProtocol.h"
+#include "Studio/Trigger/ObjectFactory.h"
+
+namespace engine::test {
+namespace {
+
+using extension::GUIReader;
+
+TEST_F(GUIReaderTest, VersionTextsGiveTheirNumbersAndPickTheGeneration) {
+    struct Case {
+        const char* version; // null: no version key
+        int number;
+        bool current;
+    };
+    const Case cases[] = {
+        {"0.2.4.0", 240, false}, {"0.2.5.0", 250, true},   {"1.0.0.0", 1000, true}, {"1.0.0", 0, false},
+        {"1.2.0.0", 1200, true}, {"1.10.0.0", 2000, true}, {"0.3.0.0", 300, true},  {"0.2.4.9", 249, false},
+        {"abcdefg", 0, false},   {"", 0, false},           {nullptr, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version ? c.version : "(no version)");
+        EXPECT_EQ(GUIReader::shareReader()->getVersionInteger(c.version), c.number);
+        // Only the current generation knows the class name "Layout".
+        ui::Widget* root = readUiText(uiFile(c.version, R"({"classname":"Layout","options":{}})"));
+        EXPECT_EQ(root != nullptr, c.current);
+        // Both know the older name.
+        EXPECT_NE(readUiText(uiFile(c.version, R"({"classname":"Panel","options":{}})")), nullptr);
+    }
+    // Parts at the ends of int saturate instead of overflowing.
+    EXPECT_EQ(GUIReader::shareReader()->getVersionInteger("99999999999.0.0.0"), INT_MAX);
+}
+
+TEST_F(GUIReaderTest, DesignSizesAreStoredPerFileAndGivenToARootWithoutSize) {
+    ui::Widget* root = readUiText(R"({"designWidth":480,"designHeight":320,
+        "widgetTree":{"classname":"Panel","options":{}}})",
+                                  "a.json");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(printed, "");
+    EXPECT_STREQ(GUIReader::shareReader()->getFileDesignSizeText("a.json"), "{480.000000,320.000000}");
+    EXPECT_TRUE(root->getSize().equals(CCSize(480, 320)));
+
+    // A root with a size keeps it; the same name read again replaces its size.
+    root = readUiText(R"({"designWidth":100.5,"designHeight":50,
+        "widgetTree":{"classname":"Panel","options":{"width":20,"height":10}}})",
+                      "a.json");
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(GUIReader::shareReader()->getFileDesignSizeText("a.json"), "{100.500000,50.000000}");
+    EXPECT_TRUE(root->getSize().equals(CCSize(20, 10)));
+
+    // No design size: a message, the window's size stored, and a root
+    // without size gets the size that was read, also when not positive.
+    const CCSize window = director->getWinSize();
+    struct NoDesign {
+        const char* top;
+        CCSize rootSize;
+    };
+    const NoDesign noDesign[] = {
+        {R"({"widgetTree":{"classname":"Panel","options":{}}})", CCSize(0, 0)},
+        {R"({"designWidth":0,"designHeight":320,"widgetTree":{"classname":"Panel","options":{}}})", CCSize(0, 320)},
+        {R"({"designWidth":-5,"designHeight":"9","widgetTree":{"classname":"Panel","options":{}}})", CCSize(-5, 0)},
+    };
+    for (const NoDesign& c : noDesign) {
+        SCOPED_TRACE(c.top);
+        root = readUiText(c.top, "b.json");
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(printed, "Read design size error!\n");
+        EXPECT_TRUE(root->getSize().equals(c.rootSize));
+        char expected[64];
+        {
+            CLocaleScope cLocale;
+            std::snprintf(expected, sizeof expected, "{%f,%f}", window.width, window.height);
+        }
+        EXPECT_STREQ(GUIReader::shareReader()->getFileDesignSizeText("b.json"), expected);
+    }
+    // The earlier file's entry stays.
+    EXPECT_STREQ(GUIReader::shareReader()->getFileDesignSizeText("a.json"), "{100.500000,50.000000}");
+    EXPECT_EQ(GUIReader::shareReader()->getFileDesignSizeText("c.json"), nullptr);
+}
+
+TEST_F(GUIReaderTest, TheFileDirectoryIsThatOfTheLastFileReadAndSheetsLoadFromIt) {
+    EXPECT_EQ(GUIReader::shareReader()->getFilePath(), "");
+    writePng("ui/sheet.png", 8, 8);
+    writeFile(
+        "ui/sheet.plist",
+        plistDoc(dict(key("frames") +
+                      dict(key("dot.png") + dict(key("frame") + str("{{0,0},{4,4}}") + key("offset") + str("{0,0}") +
+                                                 key("sourceSize") + str("{4,4}"))) +
+                      key("metadata") + dict(key("format") + integer(2) + key("textureFileName") + str("sheet.png")))));
+    writeFile("ui/deep/screen.json", R"({"textures":["../sheet.plist",null,7],"designWidth":10,"designHeight":10,
+        "widgetTree":{"classname":"Panel","options":{}}})");
+    ASSERT_NE(readUi("ui/deep/screen.json"), nullptr);
+    EXPECT_EQ(GUIReader::shareReader()->getFilePath(), bundle + "ui/deep/");
+    EXPECT_NE(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("dot.png"), nullptr);
+
+    // A file at the top of the bundle: the bundle itself.
+    ASSERT_NE(readUiText(R"({"widgetTree":{"classname":"Panel"}})", "top.json"), nullptr);
+    EXPECT_EQ(GUIReader::shareReader()->getFilePath(), bundle);
+    // A name found nowhere has no directory part.
+    EXPECT_EQ(readUi("missing.json"), nullptr);
+    EXPECT_EQ(GUIReader::shareReader()->getFilePath(), "");
+    EXPECT_EQ(readUi(bundle + "ui/missing.json"), nullptr);
+    EXPECT_EQ(GUIReader::shareReader()->getFilePath(), bundle + "ui/");
+}
+
+TEST_F(GUIReaderTest, UnreadableEmptyAndNulLedFilesGiveNullWithTheMessage) {
+    writeFile("empty.json", "");
+    writeFile("nul.json", std::string("\0{\"widgetTree\":{}}", 18));
+    for (const char* name : {"empty.json", "nul.json", "missing.json"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(readUi(name), nullptr);
+        // The reader's own line comes last (the file utilities may log
+        // their own before it).
+        EXPECT_TRUE(printed.ends_with(std::string("read json file[") + name + "] error!\n")) << printed;
+    }
+    EXPECT_EQ(readUi(""), nullptr);
+    EXPECT_TRUE(printed.ends_with("\nread json file[] error!\n") || printed == "read json file[] error!\n") << printed;
+}
+
+TEST_F(GUIReaderTest, MalformedFilesGiveNullOrAPartialTree) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* dump; // null: no widget
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"widgetTree\":{\"classname\":\"Panel\"", nullptr},
+        {"JSON but no object", "[1,2,3]", nullptr},
+        {"no tree", R"({"designWidth":4,"designHeight":4})", nullptr},
+        {"tree of another kind", R"({"widgetTree":[{"classname":"Panel"}]})", nullptr},
+        {"no class name", R"({"version":"1.0.0.0","widgetTree":{"options":{}}})", nullptr},
+        {"null class name", R"({"version":"1.0.0.0","widgetTree":{"classname":null}})", nullptr},
+        {"unknown class", R"({"version":"1.0.0.0","widgetTree":{"classname":"Gadget","children":[
+            {"classname":"Panel"}]}})",
+         nullptr},
+        {"a registered name that is no widget", R"({"version":"1.0.0.0","widgetTree":{"classname":"LayoutReader"}})",
+         nullptr},
+        {"older generation, unknown class", R"({"widgetTree":{"classname":"ListView"}})", nullptr},
+        // Children that give nothing are skipped; options of another kind
+        // read as empty.
+        {"bad children", R"({"version":"1.0.0.0","designWidth":8,"designHeight":8,"widgetTree":{"classname":"Panel",
+            "options":[1],"children":[null,7,{"classname":"Gadget"},{"classname":"Panel","options":{"name":"kept"}}]}})",
+         "Layout \"default\" #0 a0 at (0,0) size (8,8) anchor (0,0) z0 rgb=255,255,255/255\n"
+         "  Layout \"kept\" #0 a0 at (0,0) size (0,0) anchor (0,0) z0 rgb=255,255,255/255\n"},
+        // Images the file names but nothing holds: no image, no stop.
+        {"a frame the sheets lack", R"({"version":"1.0.0.0","designWidth":8,"designHeight":8,"widgetTree":{
+            "classname":"Panel","options":{"backGroundImageData":{"resourceType":1,"path":"absent.png"}}}})",
+         "Layout \"default\" #0 a0 at (0,0) size (8,8) anchor (0,0) z0 rgb=255,255,255/255\n"},
+        {"an older frame the sheets lack", R"({"designWidth":8,"designHeight":8,"widgetTree":{"classname":"Panel",
+            "options":{"useMergedTexture":true,"backGroundImage":"absent.png"}}})",
+         "Layout \"default\" #0 a0 at (0,0) size (8,8) anchor (0,0) z0 rgb=255,255,255/255\n"},
+        {"a file that is missing", R"({"version":"1.0.0.0","designWidth":8,"designHeight":8,"widgetTree":{
+            "classname":"Panel","options":{"backGroundImageData":{"resourceType":0,"path":"absent.png"}}}})",
+         "Layout \"default\" #0 a0 at (0,0) size (8,8) anchor (0,0) z0 rgb=255,255,255/255 image=(0,0)\n"},
+        // Null texts read as empty, a null name as the default.
+        {"null texts", R"({"version":"1.0.0.0","designWidth":8,"designHeight":8,"widgetTree":{"classname":"Layout",
+            "options":{"name":null,"customProperty":null,"layoutParameter":{"type":2,"relativeName":null,
+            "relativeToName":null,"align":null}}}})",
+         "Layout \"default\" #0 a0 at (0,0) size (8,8) anchor (0,0) z0 rgb=255,255,255/255 relative=0:>[0,0,0,0]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::Widget* root = readUiText(c.text);
+        if (c.dump == nullptr) {
+            EXPECT_EQ(root, nullptr);
+        } else {
+            EXPECT_EQ(dumpWidgetTree(root), c.dump);
+        }
+    }
+}
+
+// count records, each the only child of the one before.
+std::string nestedPanels(int count, const char* version) {
+    std::string text = std::string("{\"version\":\"") + version + "\",\"widgetTree\":";
+    for (int i = 0; i < count; ++i) {
+        text += "{\"classname\":\"Panel\",\"options\":{\"tag\":" + std::to_string(i + 1) + "},\"children\":[";
+    }
+    for (int i = 0; i < count; ++i) {
+        text += "]}";
+    }
+    return text + "}";
+}
+
+int treeDepth(ui::Widget* widget, int* deepestTag) {
+    int depth = 0;
+    while (widget != nullptr) {
+        ++depth;
+        *deepestTag = widget->getTag();
+        CCArray* children = widget->getChildren();
+        widget = children->count() ? dynamic_cast<ui::Widget*>(children->objectAtIndex(0)) : nullptr;
+    }
+    return depth;
+}
+
+TEST_F(GUIReaderTest, NestingStopsAtTheLimitInBothGenerations) {
+    constexpr int limit = extension::WidgetPropertiesReader::kMaxNesting;
+    EXPECT_EQ(limit, 128);
+    for (const char* version : {"0.2.0.0", "1.0.0.0"}) {
+        SCOPED_TRACE(version);
+        int tag = 0;
+        EXPECT_EQ(treeDepth(readUiText(nestedPanels(limit, version)), &tag), limit);
+        EXPECT_EQ(tag, limit);
+        // Deeper records are left out; the tree above them stays.
+        EXPECT_EQ(treeDepth(readUiText(nestedPanels(limit + 40, version)), &tag), limit);
+        EXPECT_EQ(tag, limit);
+        // Far deeper than any stack would take.
+        EXPECT_EQ(treeDepth(readUiText(nestedPanels(20000, version)), &tag), limit);
+    }
+}
+
+TEST_F(GUIReaderTest, PurgeMakesANewReaderThatStartsEmpty) {
+    GUIReader* first = GUIReader::shareReader();
+    EXPECT_EQ(GUIReader::shareReader(), first);
+    ASSERT_NE(readUiText(uiFile(nullptr, R"({"classname":"Panel"})")), nullptr);
+    EXPECT_NE(first->getFileDesignSizeText("screen.json"), nullptr);
+    GUIReader::purge();
+    GUIReader::purge();
+    GUIReader* second = GUIReader::shareReader();
+    EXPECT_EQ(second->getFilePath(), "");
+    EXPECT_EQ(second->getFileDesignSizeText("screen.json"), nullptr);
+}
+
+} // namespace
+} // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// Before any reader is made (each test runs in a process of its own), the
+// records made before main hold every widget and reader name: a static link
+// keeps them.
+class ReaderFactoryNamesTest : public RenderTest {};
+
+TEST_F(ReaderFactoryNamesTest, EveryWidgetAndReaderNameExistsBeforeAnyReaderRuns) {
+    extension::ObjectFactory* factory = extension::ObjectFactory::getInstance();
+    for (const char* widget : {"Layout", "ScrollView", "ListView", "PageView"}) {
+        SCOPED_TRACE(widget);
+        ui::Widget* made = factory->createGUI(widget);
+        ASSERT_NE(made, nullptr);
+        EXPECT_STREQ(made->getDescription(), widget);
+        // Its reader: one shared instance.
+        const std::string reader = std::string(widget) + "Reader";
+        extension::WidgetReaderProtocol* shared = factory->createWidgetReaderProtocol(reader);
+        ASSERT_NE(shared, nullptr) << reader;
+        EXPECT_EQ(factory->createWidgetReaderProtocol(reader), shared);
+    }
+    EXPECT_NE(factory->createWidgetReaderProtocol("WidgetReader"), nullptr);
+}
+
+} // namespace
+} // namespace engine::test

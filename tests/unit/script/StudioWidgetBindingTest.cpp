@@ -1,0 +1,190 @@
+// The ccs basic widgets from script: the loaders that take an optional
+// texture type (every argument converted before a failure is told, the type
+// last; the smaller count passes type 0), each row's message with the
+// number of lines it logs, create and createInstance giving objects of the
+// widget's own class, and widgets made by new that answer, live through a
+// frame and a shrinking collection, and die cleanly.
+#include "ScriptTestSupport.h"
+
+#include "DirectorTest.h"
+#include "GLTestContext.h"
+
+#include <vector>
+
+namespace engine::test {
+namespace {
+
+// A loader with its script receiver, name and the count of its names.
+struct WidgetLoader {
+    const char* receiver;
+    const char* name;
+    int names;
+};
+
+class StudioWidgetScriptTest : public DirectorFixture<ScriptHostTest> {
+protected:
+    void SetUp() override {
+        ASSERT_NE(requireGLContext(), nullptr);
+        DirectorFixture<ScriptHostTest>::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        registerEngine();
+        run("var b = ccs.Button.create(); var iv = ccs.ImageView.create();");
+    }
+    void check(const char* expression) { EXPECT_TRUE(evalBool(expression)) << expression; }
+    // The lines of a log that are not the image loader's (the names loaded
+    // here name no file).
+    static int bindingLines(const std::string& log) {
+        int count = 0;
+        size_t start = 0;
+        while (start < log.size()) {
+            size_t end = log.find('\n', start);
+            std::string line = log.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (line.find("Get data from file(") == std::string::npos &&
+                line.find("CCIMAGE FAILED") == std::string::npos) {
+                ++count;
+            }
+            start = end == std::string::npos ? log.size() : end + 1;
+        }
+        return count;
+    }
+    // The statement's message and the number of lines it logs: two for a
+    // failure on the binding error path, none for a count failure.
+    void expectLoggedLines(const std::string& statement, const std::string& message, int lines) {
+        std::string got;
+        std::string log = captureStdout([&] { got = outcome(statement); });
+        EXPECT_EQ(got, message) << statement;
+        EXPECT_EQ(bindingLines(log), lines) << statement << "\n" << log;
+        EXPECT_FALSE(JS_IsExceptionPending(cx));
+    }
+    // Every loader: the smaller count and the larger one succeed, an explicit
+    // undefined type fails on the error path, other counts name the smaller.
+    void expectTwoCountLoaders(const std::vector<WidgetLoader>& loaders) {
+        for (const WidgetLoader& l : loaders) {
+            SCOPED_TRACE(l.name);
+            std::string names;
+            for (int i = 0; i < l.names; ++i) {
+                names += (i ? ", " : "") + std::string("'none") + std::to_string(i) + ".png'";
+            }
+            const std::string call = std::string(l.receiver) + "." + l.name;
+            const std::string expects = ", was expecting " + std::to_string(l.names);
+            expectLoggedLines(call + "(" + names + ")", "ok", 0);
+            expectLoggedLines(call + "(" + names + ", 0)", "ok", 0);
+            expectLoggedLines(call + "(" + names + ", 1)", "ok", 0);
+            expectLoggedLines(call + "(" + names + ", 7)", "ok", 0);
+            expectLoggedLines(call + "(" + names + ", undefined)", "Error processing arguments", 2);
+            expectLoggedLines(call + "(" + names + ", NaN)", "Error processing arguments", 2);
+            // A name that is no string fails even when the type is fine.
+            expectLoggedLines(call + "(" + std::string(l.names > 1 ? "'a', " : "") + "{}" +
+                                  std::string(l.names > 2 ? ", 'c'" : "") +
+                                  std::string(l.names > 3 ? ", 'd', 'e'" : "") + ", 0)",
+                              "Error processing arguments", 2);
+            expectLoggedLines(call + "()", "wrong number of arguments: 0" + expects, 0);
+            expectLoggedLines(call + "(" + names + ", 0, 0)",
+                              "wrong number of arguments: " + std::to_string(l.names + 2) + expects, 0);
+            std::string message;
+            captureStdout([&] { message = outcome(call + ".call({}, " + names + ")"); });
+            EXPECT_EQ(message, "Invalid Native Object");
+        }
+    }
+};
+
+TEST_F(StudioWidgetScriptTest, TheButtonAndImageViewLoadersTakeAnOptionalTextureType) {
+    expectTwoCountLoaders({{"b", "loadTextureNormal", 1},
+                           {"b", "loadTexturePressed", 1},
+                           {"b", "loadTextureDisabled", 1},
+                           {"b", "loadTextures", 3},
+                           {"iv", "loadTexture", 1}});
+}
+
+TEST_F(StudioWidgetScriptTest, ButtonAndImageViewRowsRaiseTheirMessages) {
+    const char* epa = "Error processing arguments";
+    const MessageCase cases[] = {
+        {"b.setCapInsets(5)", epa, "js_engine_studio_Button_setCapInsets"},
+        {"b.setTitleColor(5)", epa, "js_engine_studio_Button_setTitleColor"},
+        {"b.setTitleText({})", epa, "js_engine_studio_Button_setTitleText"},
+        {"b.setTitleText()", "wrong number of arguments: 0, was expecting 1", nullptr},
+        {"b.getTitleText(1)", "wrong number of arguments: 1, was expecting 0", nullptr},
+        {"b.getTitleFontName.call(iv)", "Invalid Native Object", "js_engine_studio_Button_getTitleFontName"},
+        {"ccs.Button.create(1)", "wrong number of arguments", nullptr},
+        {"ccs.Button.createInstance(1)", "wrong number of arguments", nullptr},
+        {"new ccs.Button(1)", "wrong number of arguments: 1, was expecting 0", nullptr},
+        {"iv.setTextureRect(5)", epa, "js_engine_studio_ImageView_setTextureRect"},
+        {"iv.setCapInsets()", "wrong number of arguments: 0, was expecting 1", nullptr},
+        {"ccs.ImageView.create(1)", "wrong number of arguments", nullptr},
+        {"iv.getCapInsets.call(b)", "Invalid Native Object", "js_engine_studio_ImageView_getCapInsets"},
+    };
+    for (const MessageCase& c : cases) {
+        expectMessage(c);
+    }
+}
+
+TEST_F(StudioWidgetScriptTest, ButtonAndImageViewResultsFollowTheirKinds) {
+    check("b.getTitleText() === null");
+    run("b.setTitleText(12); b.setTitleFontSize('abc'); b.setTitleColor({r: 255, g: 0, b: 0});");
+    check("b.getTitleText() === '12'");
+    check("isNaN(b.getTitleFontSize())");
+    check("b.getTitleColor().r === 255 && b.getTitleColor().g === 0 && b.getTitleColor().b === 0");
+    check("b.getTitleFontName() === 'Helvetica'");
+    run("b.setCapInsets({x: 1, y: 2});");
+    check("b.getCapInsetNormalRenderer().x === 1 && isNaN(b.getCapInsetPressedRenderer().width)");
+    check("isNaN(b.getCapInsetDisabledRenderer().height)");
+    run("b.setCapInsetsPressedRenderer({x: 3, y: 4, width: 5, height: 6});");
+    check("b.getCapInsetPressedRenderer().width === 5 && b.getCapInsetNormalRenderer().y === 2");
+    check("b.getDescription() === 'Button' && b.isScale9Enabled() === false");
+    run("b.setScale9Enabled(1);");
+    check("b.isScale9Enabled() === true && b.isIgnoreContentAdaptWithSize() === false");
+    // The virtual renderer is the normal image in the normal look.
+    check("b.getVirtualRenderer() instanceof cc.Node");
+    check("b.getContentSize().width === 0 && iv.getContentSize().height === 0");
+    run("var r1 = iv.getCapInsets(); r1.x = 99; var r2 = iv.getCapInsets();");
+    check("r1 !== r2 && r2.x === 0");
+    check("iv.isTouchEnabled() === false && b.isTouchEnabled() === true");
+    check("Object.getPrototypeOf(ccs.Button.prototype) === ccs.Widget.prototype");
+    check("Object.getPrototypeOf(ccs.ImageView.prototype) === ccs.Widget.prototype");
+    check("Object.keys(ccs.Button.prototype).length === 27 && Object.keys(ccs.ImageView.prototype).length === 11");
+}
+
+TEST_F(StudioWidgetScriptTest, CreateAndCreateInstanceGiveTheWidgetsOwnClass) {
+    const char* classes[] = {"Button", "ImageView"};
+    for (const char* name : classes) {
+        const std::string c = std::string("ccs.") + name;
+        EXPECT_TRUE(evalBool((c + ".create() instanceof " + c).c_str())) << name;
+        EXPECT_TRUE(evalBool((c + ".createInstance() instanceof " + c).c_str())) << name;
+        EXPECT_EQ(evalString((c + ".createInstance().getDescription()").c_str()), name);
+        EXPECT_EQ(evalString(("new " + c + "().getDescription()").c_str()), name);
+    }
+    // A button made natively (a clone's child) comes back as a ccs.Button.
+    run("var model = ccs.Widget.create(); var kid = ccs.Button.create(); kid.setName('kid');"
+        "model.addChild(kid); var copy = model.clone();");
+    check("copy.getChildByName('kid') instanceof ccs.Button");
+    check("copy.getChildByName('kid') !== kid && copy.getChildByName('kid') === copy.getChildByName('kid')");
+}
+
+TEST_F(StudioWidgetScriptTest, WidgetsMadeByNewLiveThroughAFrameAndDieCleanly) {
+    // Each, with a call that uses its renderers on the native never initialised.
+    const std::pair<const char*, const char*> made[] = {
+        {"Button", "loadTextures('a.png', 'b.png', 'c.png'); x.setScale9Enabled(true); x.getTitleText() === null"},
+        {"ImageView", "loadTexture('a.png'); x.setScale9Enabled(true); x.isScale9Enabled()"},
+    };
+    run("var kept = [];");
+    for (const auto& [name, use] : made) {
+        run(std::string("var x = new ccs.") + name + "(); x.retain(); kept.push(x);");
+        EXPECT_TRUE(evalBool((std::string("x.") + use).c_str())) << name;
+        run(std::string("new ccs.") + name + "().setFlipX(true);");
+    }
+    frame();
+    moveEverything();
+    check("kept[0].getDescription() === 'Button' && kept[1].getDescription() === 'ImageView'");
+    check("kept[0].isScale9Enabled() && kept[1].isScale9Enabled()");
+    run("kept.forEach(function (w) { w.release(); });");
+    frame();
+    moveEverything();
+    std::string message;
+    captureStdout([&] { message = outcome("kept[0].getTitleText()"); });
+    EXPECT_EQ(message, "Invalid Native Object");
+}
+
+} // namespace
+} // namespace engine::test
