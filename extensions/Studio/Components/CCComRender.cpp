@@ -1,12 +1,16 @@
 // The render component: the node it holds, its attachment to the owner, and
-// the display node built from a scene file's component object.
+// the display node (sprite, tile map, particles, armature or a UI layer over a
+// UI file's widgets) built from a scene file's component object.
 #include "Studio/Components/CCComRender.h"
 
 #include "Studio/Armature/CCArmature.h"
 #include "Studio/Armature/animation/CCArmatureAnimation.h"
 #include "Studio/Armature/utils/CCArmatureDataManager.h"
 #include "Studio/Components/CCComponentJson.h"
+#include "Studio/GUI/TouchGroup.h"
+#include "Studio/GUI/Widget.h"
 #include "Studio/Json/DictionaryHelper.h"
+#include "Studio/Reader/GUIReader.h"
 #include "base_nodes/CCNode.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "platform/CCCommon.h"
@@ -153,6 +157,16 @@ bool CCComRender::serialize(void* json) {
             }
         } else if (head.className == "CCArmature") {
             node = armatureFromFile(this, filePath, value);
+        } else if (head.className == "GUIComponent") {
+            // A UI file the reader makes nothing of fails the component
+            // rather than giving an empty layer.
+            if (ui::Widget* widget = GUIReader::shareReader()->widgetFromJsonFile(filePath.c_str())) {
+                ui::TouchGroup* layer = ui::TouchGroup::create();
+                if (layer != nullptr) {
+                    layer->addWidget(widget);
+                    node = layer;
+                }
+            }
         }
     }
     // A node that could not be made (a missing file, a frame not in the

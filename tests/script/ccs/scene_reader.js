@@ -11,11 +11,14 @@ function __onParseConfig(type, text) {
 var dir = writablePath();
 // One character per byte: "\u00c3\u00ab" is the UTF-8 of "\u00eb".
 writeBytes(dir + 'attributes.json', '{"hp": 40, "title": "Sir"}');
+writeBytes(dir + 'hud.json', '{"version": "1.0.0.0", "widgetTree": {"classname": "Panel",' +
+  ' "options": {"name": "hud root", "width": 16, "height": 16}}}');
 writeBytes(dir + 'scene.json',
   '{"classname": "CCNode", "objecttag": 4,\n' +
   ' "components": [{"classname": "CCComController", "name": "brain"},\n' +
   '   {"classname": "CCComAttribute", "name": "stats",\n' +
   '    "fileData": {"path": "' + dir + 'attributes.json", "resourceType": 0}},\n' +
+  '   {"classname": "GUIComponent", "name": "hud", "fileData": {"path": "' + dir + 'hud.json", "resourceType": 0}},\n' +
   '   {"classname": "CCSprite", "name": "photo", "fileData": {"path": "a.jpg", "resourceType": 0}}],\n' +
   ' "gameobjects": [{"classname": "CCNode", "objecttag": 5, "x": 3,\n' +
   '   "gameobjects": [{"classname": "CCNode", "objecttag": 6}]},\n' +
@@ -40,7 +43,13 @@ test('a scene file gives nodes, components and the trigger text', function () {
   var root = reader.createNodeWithSceneFile(dir + 'scene.json');
   assert(root instanceof cc.Node, 'a node');
   assertEq(root.getTag(), 4);
-  assertEq(root.getChildrenCount(), 2);
+  // The UI layer of the GUI component, then the two child objects.
+  assertEq(root.getChildrenCount(), 3);
+  var hud = root.getComponent('hud');
+  assertEq(Object.getPrototypeOf(hud), ccs.ComRender.prototype);
+  var layer = hud.getNode();
+  assertEq(Object.getPrototypeOf(layer), ccs.UILayer.prototype);
+  assertEq(layer.getWidgetByName('hud root').getName(), 'hud root');
   // The controller reads nothing from its object and keeps its class name.
   assertEq(root.getComponent('brain'), null);
   var brain = root.getComponent('CCComController');

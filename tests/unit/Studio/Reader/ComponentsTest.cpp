@@ -77,6 +77,12 @@ TEST_F(ComponentsRenderTest, EachComponentObjectGivesItsResultAndNodeClass) {
          "CCComRender", "null", "CCArmature"},
         {R"({"classname":"CCArmature","fileData":{"path":"anim/none.json","resourceType":0}})", false, "CCComRender",
          "null", "CCArmature"},
+        {R"({"classname":"GUIComponent","name":"hud","fileData":{"path":"ui/panel.json","resourceType":0}})", true,
+         "CCComRender", "TouchGroup", "hud"},
+        {R"({"classname":"GUIComponent","fileData":{"path":"ui/treeless.json","resourceType":0}})", false,
+         "CCComRender", "null", "GUIComponent"},
+        {R"({"classname":"GUIComponent","fileData":{"path":"ui/panel.json","resourceType":1}})", false, "CCComRender",
+         "null", "GUIComponent"},
         {R"({"classname":"CCSprite"})", false, "CCComRender", "null", "CCSprite"},
         {R"({"classname":"CCSprite","fileData":null})", false, "CCComRender", "null", "CCSprite"},
         {R"({"classname":"CCSprite","fileData":{"resourceType":0}})", false, "CCComRender", "null", "CCSprite"},
@@ -146,6 +152,18 @@ TEST_F(ComponentsRenderTest, RenderNodesShowTheirContent) {
     EXPECT_TRUE(hero->getAnimation()->getIsPlaying());
     // The export was registered with the data manager under its armature.
     EXPECT_NE(CCArmatureDataManager::sharedArmatureDataManager()->getArmatureData("hero"), nullptr);
+}
+
+TEST_F(ComponentsRenderTest, AGuiComponentHoldsALayerOverTheFilesWidgets) {
+    bool ok = false;
+    auto* hud = static_cast<CCComRender*>(
+        fromJson(R"({"classname":"GUIComponent","fileData":{"path":"ui/panel.json","resourceType":0}})", ok));
+    ASSERT_TRUE(ok);
+    auto* layer = static_cast<ui::TouchGroup*>(hud->getNode());
+    ASSERT_NE(layer->getWidgetByName("root"), nullptr);
+    EXPECT_EQ(layer->getWidgetByName("root")->getTag(), 5);
+    ASSERT_NE(layer->getWidgetByName("ok"), nullptr);
+    EXPECT_EQ(layer->getWidgetByTag(6), layer->getWidgetByName("ok"));
 }
 
 TEST_F(ComponentsRenderTest, AnUnnamedArmatureIsRefusedAndRegistersNothing) {

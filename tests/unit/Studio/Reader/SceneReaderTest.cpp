@@ -7,6 +7,7 @@
 
 #include "RecordingScriptEngine.h"
 
+#include "Studio/Json/DictionaryHelper.h"
 #include "Studio/Trigger/ObjectFactory.h"
 #include "Studio/Trigger/TriggerBase.h"
 #include "Studio/Trigger/TriggerObj.h"
@@ -56,7 +57,7 @@ const ObjectFactory::TInfo kSceneTestAction("SceneTestAction", &SceneTestAction:
 // object (which ends the list) and triggers.
 // The controller reads nothing from its object: it keeps its class name.
 const std::vector<std::string> kSceneComponents = {
-    "bgm", "brain", "CCComController", "look", "photo", "nothing", "stats", "late", "hero", "map", "rain",
+    "bgm", "brain", "CCComController", "hud", "look", "photo", "nothing", "stats", "late", "hero", "map", "rain",
     "hit", "face"};
 
 class SceneReaderRenderTest : public SceneFixture {
@@ -80,6 +81,8 @@ TEST_F(SceneReaderRenderTest, TheFixtureSceneGivesItsTree) {
     EXPECT_EQ(dumpSceneTree(root, kSceneComponents), "CCNode tag=1 z=0 pos=0,0 scale=1,1 rot=0\n"
                                                      " [bgm] CCComAudio\n"
                                                      " [CCComController] CCComController\n"
+                                                     " [hud] CCComRender node=TouchGroup\n"
+                                                     " + TouchGroup\n"
                                                      "  CCNode tag=10 z=3 pos=12.5,-4 scale=2,0.5 rot=90 hidden\n"
                                                      "   [look] CCComRender node=CCSprite\n"
                                                      "   [stats] CCComAttribute\n"

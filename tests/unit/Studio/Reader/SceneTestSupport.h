@@ -16,6 +16,8 @@
 #include "Studio/Components/CCComAudio.h"
 #include "Studio/Components/CCComController.h"
 #include "Studio/Components/CCComRender.h"
+#include "Studio/GUI/TouchGroup.h"
+#include "Studio/Reader/GUIReader.h"
 #include "Studio/Reader/SceneReader.h"
 #include "Studio/Trigger/TriggerMng.h"
 #include "actions/CCActionInterval.h"
@@ -75,6 +77,10 @@ protected:
         write("maps/small.tmx", kSceneTestMap);
         write("photo.jpg", "not really a picture");
         write("attributes.json", R"({"hp": 40, "speed": 2.5, "boss": true, "title": "Sir"})");
+        write("ui/panel.json", R"({"version": "1.0.0.0", "designWidth": 32, "designHeight": 32,
+            "widgetTree": {"classname": "Panel", "options": {"name": "root", "tag": 5, "width": 32, "height": 32},
+              "children": [{"classname": "Button", "options": {"name": "ok", "tag": 6}}]}})");
+        write("ui/treeless.json", R"({"version": "1.0.0.0"})");
         write("anim/nameless.json", R"({"armature_data": [{"bone_data": []}], "animation_data": []})");
         audio::test::ToneSpec spec;
         spec.seconds = 0.3;
@@ -89,6 +95,7 @@ protected:
         CCPoolManager::sharedPoolManager()->getCurReleasePool()->clear();
         extension::SceneReader::purge();
         extension::CCArmatureDataManager::purge();
+        extension::GUIReader::purge();
         CCSpriteFrameCache::purgeSharedSpriteFrameCache();
         CCTextureCache::purgeSharedTextureCache();
         sound.finish();
@@ -123,6 +130,7 @@ inline std::string sceneClassName(const CCObject* object) {
         {typeid(CCTMXTiledMap).name(), "CCTMXTiledMap"},
         {typeid(CCParticleSystemQuad).name(), "CCParticleSystemQuad"},
         {typeid(extension::CCArmature).name(), "CCArmature"},
+        {typeid(ui::TouchGroup).name(), "TouchGroup"},
         {typeid(extension::CCComRender).name(), "CCComRender"},
         {typeid(extension::CCComAudio).name(), "CCComAudio"},
         {typeid(extension::CCComAttribute).name(), "CCComAttribute"},
