@@ -100,10 +100,10 @@ TEST_F(StudioScriptRenderTest, TheNamespaceHoldsTheClassesWithTheirChains) {
     }
     // In the registration order (the containers among them).
     EXPECT_EQ(evalString("Object.keys(ccs).join()"),
-              "Widget,Label,Tween,LabelAtlas,Layout,LabelBMFont,DisplayManager,ArmatureAnimation,UIHelper,ColliderBody,"
-              "ScrollView,ListView,"
-              "PageView,LayoutParameter,LinearLayoutParameter,ArmatureDataManager,Skin,ColliderFilter,BatchNode,"
-              "UILayer,BaseData,RelativeLayoutParameter,Armature,Bone");
+              "Widget,Label,Tween,LabelAtlas,Layout,LabelBMFont,DisplayManager,ActionManager,ArmatureAnimation,"
+              "UIHelper,ColliderBody,ScrollView,ListView,PageView,ActionObject,Button,LayoutParameter,"
+              "LinearLayoutParameter,ArmatureDataManager,Skin,ColliderFilter,GUIReader,ImageView,BatchNode,UILayer,"
+              "BaseData,RelativeLayoutParameter,Armature,Bone");
     check("Object.getOwnPropertyNames(ccs.ColliderFilter.prototype).join() === 'constructor'");
     check("Object.getOwnPropertyNames(ccs.ColliderBody.prototype).join() === "
           "'constructor,getCalculatedVertexList'");
