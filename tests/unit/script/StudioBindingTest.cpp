@@ -89,6 +89,12 @@ TEST_F(StudioScriptRenderTest, TheNamespaceHoldsTheClassesWithTheirChains) {
         {"Label", "ccs.Widget.prototype"},
         {"LabelAtlas", "ccs.Widget.prototype"},
         {"LabelBMFont", "ccs.Widget.prototype"},
+        {"SceneReader", "Object.prototype"},
+        {"InputDelegate", "Object.prototype"},
+        {"ComRender", "cc.Component.prototype"},
+        {"ComController", "cc.Component.prototype"},
+        {"ComAttribute", "cc.Component.prototype"},
+        {"ComAudio", "cc.Component.prototype"},
     };
     for (const auto& [name, parent] : classes) {
         const std::string c = std::string("ccs.") + name;
@@ -100,10 +106,11 @@ TEST_F(StudioScriptRenderTest, TheNamespaceHoldsTheClassesWithTheirChains) {
     }
     // In the registration order (the containers among them).
     EXPECT_EQ(evalString("Object.keys(ccs).join()"),
-              "Widget,Label,Tween,LabelAtlas,Layout,LabelBMFont,DisplayManager,ActionManager,ArmatureAnimation,"
-              "UIHelper,ColliderBody,ScrollView,ListView,PageView,ActionObject,Button,LayoutParameter,"
-              "LinearLayoutParameter,ArmatureDataManager,Skin,ColliderFilter,GUIReader,ImageView,BatchNode,UILayer,"
-              "BaseData,RelativeLayoutParameter,Armature,Bone");
+              "Widget,Label,SceneReader,Tween,LabelAtlas,Layout,LabelBMFont,DisplayManager,ActionManager,"
+              "ArmatureAnimation,UIHelper,ColliderBody,InputDelegate,ComRender,ScrollView,ListView,ComController,"
+              "PageView,ActionObject,ComAttribute,Button,LayoutParameter,LinearLayoutParameter,ArmatureDataManager,"
+              "Skin,ColliderFilter,GUIReader,ImageView,ComAudio,BatchNode,UILayer,BaseData,RelativeLayoutParameter,"
+              "Armature,Bone");
     check("Object.getOwnPropertyNames(ccs.ColliderFilter.prototype).join() === 'constructor'");
     check("Object.getOwnPropertyNames(ccs.ColliderBody.prototype).join() === "
           "'constructor,getCalculatedVertexList'");
