@@ -400,3 +400,21 @@ out("scene_reader", "null_texts.json",
 out("scene_reader", "too_deep.json",
     b'{"classname":"CCNode","gameobjects":[' * 200 + b'{"classname":"CCNode"}' + b"]}" * 200)
 out("scene_reader", "deep_triggers.json", b'{"classname":"CCNode","Triggers":[' + b"[" * 300 + b"]" * 300 + b"]}")
+
+# Studio text field steps: 0 text (a length byte), 1 Backspace, 2 Return,
+# 3 attach again, 4 password on or off, 5 limit (0x80 on, low 6 bits the
+# length), 6 setText (a length byte), 7 style character and a frame.
+def field_typed(text):
+    return bytes([0, len(text)]) + text
+
+
+def field_set(text):
+    return bytes([6, len(text)]) + text
+
+
+out("studio_text_field", "limit.keys", b"\x05\x85" + field_typed(b"abc") + field_typed(b"defg") + b"\x01"
+    + field_typed(b"\xe6\x97\xa5\xc3\xa9x"))
+out("studio_text_field", "password.keys", b"\x04" + field_typed(b"ab\xe6\x97\xa5") + b"\x07#" + b"\x01\x01\x01\x01"
+    + b"\x07 " + field_set(b"secret") + b"\x04")
+out("studio_text_field", "line_end.keys", field_set(b"ab\ncd") + b"\x04" + field_typed(b"x\ny") + b"\x03"
+    + b"\x05\x81" + field_typed(b"\x80\x80z") + b"\x02\x07\x00")

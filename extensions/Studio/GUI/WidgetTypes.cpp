@@ -5,12 +5,16 @@
 #include "Studio/GUI/WidgetTypes.h"
 
 #include "Studio/GUI/Button.h"
+#include "Studio/GUI/CheckBox.h"
 #include "Studio/GUI/ImageView.h"
 #include "Studio/GUI/Label.h"
 #include "Studio/GUI/LabelAtlas.h"
 #include "Studio/GUI/LabelBMFont.h"
 #include "Studio/GUI/ListView.h"
+#include "Studio/GUI/LoadingBar.h"
 #include "Studio/GUI/PageView.h"
+#include "Studio/GUI/Slider.h"
+#include "Studio/GUI/TextField.h"
 
 namespace engine::ui {
 
@@ -23,10 +27,14 @@ int linkedWidgetTypes() {
         // The basic widgets.
         &Button::Type,
         &ImageView::Type,
-        // The label widgets.
+        &CheckBox::Type,
+        &LoadingBar::Type,
+        &Slider::Type,
+        // The label widgets and the text field.
         &Label::Type,
         &LabelAtlas::Type,
         &LabelBMFont::Type,
+        &TextField::Type,
     };
     return static_cast<int>(sizeof records / sizeof records[0]);
 }

@@ -1,4 +1,4 @@
-// The number of container records of the object factory; calling it keeps
+// The number of widget records of the object factory; calling it keeps
 // them in a static link.
 #pragma once
 

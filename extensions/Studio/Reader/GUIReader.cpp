@@ -1,12 +1,22 @@
 #include "Studio/Reader/GUIReader.h"
 
 #include "CCBReader/CCData.h"
+#include "Studio/GUI/Button.h"
+#include "Studio/GUI/ImageView.h"
+#include "Studio/GUI/Label.h"
+#include "Studio/GUI/LabelAtlas.h"
+#include "Studio/GUI/LabelBMFont.h"
 #include "Studio/GUI/ListView.h"
 #include "Studio/GUI/PageView.h"
 #include "Studio/GUI/Widget.h"
 #include "Studio/Json/DictionaryHelper.h"
 #include "Studio/Reader/WidgetPropertiesReader0250.h"
 #include "Studio/Reader/WidgetPropertiesReader0300.h"
+#include "Studio/Reader/WidgetReader/ButtonReader.h"
+#include "Studio/Reader/WidgetReader/ImageViewReader.h"
+#include "Studio/Reader/WidgetReader/LabelAtlasReader.h"
+#include "Studio/Reader/WidgetReader/LabelBMFontReader.h"
+#include "Studio/Reader/WidgetReader/LabelReader.h"
 #include "Studio/Reader/WidgetReader/ListViewReader.h"
 #include "Studio/Reader/WidgetReader/PageViewReader.h"
 #include "Studio/Trigger/ObjectFactory.h"
@@ -38,10 +48,20 @@ GUIReader::GUIReader() : m_pFileDesignSizes(CCDictionary::create()) {
     // a registry a static link left short.
     ObjectFactory* factory = ObjectFactory::getInstance();
     const ObjectFactory::TInfo records[] = {
+        {"ButtonReader", &ButtonReader::createInstance},
+        {"ImageViewReader", &ImageViewReader::createInstance},
+        {"LabelAtlasReader", &LabelAtlasReader::createInstance},
+        {"LabelReader", &LabelReader::createInstance},
+        {"LabelBMFontReader", &LabelBMFontReader::createInstance},
         {"LayoutReader", &LayoutReader::createInstance},
         {"PageViewReader", &PageViewReader::createInstance},
         {"ScrollViewReader", &ScrollViewReader::createInstance},
         {"ListViewReader", &ListViewReader::createInstance},
+        {"Button", &ui::Button::createInstance},
+        {"ImageView", &ui::ImageView::createInstance},
+        {"Label", &ui::Label::createInstance},
+        {"LabelAtlas", &ui::LabelAtlas::createInstance},
+        {"LabelBMFont", &ui::LabelBMFont::createInstance},
         {"Layout", &ui::Layout::createInstance},
         {"ListView", &ui::ListView::createInstance},
         {"PageView", &ui::PageView::createInstance},

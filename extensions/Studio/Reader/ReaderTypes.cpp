@@ -4,14 +4,21 @@
 // names with it).
 #include "Studio/Reader/ReaderTypes.h"
 
+#include "Studio/Reader/WidgetReader/ButtonReader.h"
+#include "Studio/Reader/WidgetReader/ImageViewReader.h"
+#include "Studio/Reader/WidgetReader/LabelAtlasReader.h"
+#include "Studio/Reader/WidgetReader/LabelBMFontReader.h"
+#include "Studio/Reader/WidgetReader/LabelReader.h"
 #include "Studio/Reader/WidgetReader/ListViewReader.h"
 #include "Studio/Reader/WidgetReader/PageViewReader.h"
 
 namespace engine::extension {
 
 int linkedReaderTypes() {
-    const ObjectFactory::TInfo* records[] = {&WidgetReader::Type, &LayoutReader::Type, &ScrollViewReader::Type,
-                                             &ListViewReader::Type, &PageViewReader::Type};
+    const ObjectFactory::TInfo* records[] = {&WidgetReader::Type,  &ButtonReader::Type,     &ImageViewReader::Type,
+                                             &LabelReader::Type,   &LabelAtlasReader::Type, &LabelBMFontReader::Type,
+                                             &LayoutReader::Type,  &ScrollViewReader::Type, &ListViewReader::Type,
+                                             &PageViewReader::Type};
     return static_cast<int>(sizeof records / sizeof records[0]);
 }
 

@@ -1,6 +1,7 @@
 #include "Studio/Reader/WidgetPropertiesReader.h"
 
 #include "CCDirector.h"
+#include "Studio/Action/CCActionManager.h"
 #include "Studio/GUI/Widget.h"
 #include "Studio/Json/DictionaryHelper.h"
 #include "Studio/Reader/GUIReader.h"
@@ -40,6 +41,8 @@ ui::Widget* WidgetPropertiesReader::readTopLevel(const rapidjson::Value& data, c
     if (root->getContentSize().equals(CCSize(0, 0))) {
         root->setSize(CCSize(width, height));
     }
+    // The timeline's action tags refer to the widgets' "actiontag" values.
+    ActionManager::shareManager()->initWithDictionary(fileName, DH::getSubDictionary_json(data, "animation"), root);
     return root;
 }
 

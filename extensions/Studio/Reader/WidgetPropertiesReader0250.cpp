@@ -1,10 +1,19 @@
 #include "Studio/Reader/WidgetPropertiesReader0250.h"
 
+#include "CCDirector.h"
+#include "Studio/GUI/Button.h"
+#include "Studio/GUI/ImageView.h"
+#include "Studio/GUI/Label.h"
+#include "Studio/GUI/LabelAtlas.h"
+#include "Studio/GUI/LabelBMFont.h"
 #include "Studio/GUI/ScrollView.h"
 #include "Studio/Json/DictionaryHelper.h"
+#include "Studio/Reader/WidgetReader/LabelReader.h"
 #include "Studio/Reader/WidgetReader/LayoutReader.h"
 #include "Studio/Reader/WidgetReader/ScrollViewReader.h"
 #include "Studio/Reader/WidgetReader/WidgetReader.h"
+
+#include "support/Numbers.h"
 
 #include <cstring>
 
@@ -26,8 +35,16 @@ template <typename W> ui::Widget* makeWidget() { return W::create(); }
 
 // The class names this generation knows, in the order they are compared.
 const OlderClass kOlderClasses[] = {
+    {"Button", &makeWidget<ui::Button>, &WidgetPropertiesReader0250::setPropsForButtonFromJsonDictionary},
+    {"Label", &makeWidget<ui::Label>, &WidgetPropertiesReader0250::setPropsForLabelFromJsonDictionary},
+    {"LabelAtlas", &makeWidget<ui::LabelAtlas>, &WidgetPropertiesReader0250::setPropsForLabelAtlasFromJsonDictionary},
     {"ScrollView", &makeWidget<ui::ScrollView>, &WidgetPropertiesReader0250::setPropsForScrollViewFromJsonDictionary},
+    {"TextArea", &makeWidget<ui::Label>, &WidgetPropertiesReader0250::setPropsForLabelFromJsonDictionary},
+    {"TextButton", &makeWidget<ui::Button>, &WidgetPropertiesReader0250::setPropsForButtonFromJsonDictionary},
+    {"ImageView", &makeWidget<ui::ImageView>, &WidgetPropertiesReader0250::setPropsForImageViewFromJsonDictionary},
     {"Panel", &makeWidget<ui::Layout>, &WidgetPropertiesReader0250::setPropsForLayoutFromJsonDictionary},
+    {"LabelBMFont", &makeWidget<ui::LabelBMFont>,
+     &WidgetPropertiesReader0250::setPropsForLabelBMFontFromJsonDictionary},
     {"DragPanel", &makeWidget<ui::ScrollView>, &WidgetPropertiesReader0250::setPropsForScrollViewFromJsonDictionary},
 };
 
@@ -77,12 +94,12 @@ void WidgetPropertiesReader0250::setPropsForAllCustomWidgetFromJsonDictionary(co
 const char* WidgetPropertiesReader0250::imageName(const rapidjson::Value& options, const char* key, bool merged,
                                                   std::string& storage) const {
     const char* name = DH::getStringValue_json(options, key, nullptr);
+    if (name == nullptr || name[0] == '\0') {
+        return nullptr;
+    }
     if (merged) {
         // A frame the sheets lack is no image.
         return WidgetReader::frameExists(name) ? name : nullptr;
-    }
-    if (name == nullptr || name[0] == '\0') {
-        return nullptr;
     }
     storage = m_strFilePath + name;
     return storage.c_str();
@@ -119,6 +136,111 @@ void WidgetPropertiesReader0250::setPropsForWidgetFromJsonDictionary(ui::Widget*
 void WidgetPropertiesReader0250::setColorPropsForWidgetFromJsonDictionary(ui::Widget* widget,
                                                                           const rapidjson::Value& options) {
     static_cast<WidgetReader*>(WidgetReader::createInstance())->setColorPropsFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0250::setPropsForButtonFromJsonDictionary(ui::Widget* widget,
+                                                                     const rapidjson::Value& options) {
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    auto* button = dynamic_cast<ui::Button*>(widget);
+    if (button != nullptr) {
+        const bool scale9 = DH::getBooleanValue_json(options, "scale9Enable", false);
+        button->setScale9Enabled(scale9);
+        const bool merged = DH::getBooleanValue_json(options, "useMergedTexture", false);
+        std::string normalStorage, pressedStorage, disabledStorage;
+        const char* normal = imageName(options, "normal", merged, normalStorage);
+        const char* pressed = imageName(options, "pressed", merged, pressedStorage);
+        const char* disabled = imageName(options, "disabled", merged, disabledStorage);
+        const ui::TextureResType kind = merged ? ui::UI_TEX_TYPE_PLIST : ui::UI_TEX_TYPE_LOCAL;
+        if (scale9) {
+            const CCRect insets = LayoutReader::capInsetsOf(options);
+            button->loadTextures(normal, pressed, disabled, kind);
+            button->setCapInsets(insets);
+            if (DH::checkObjectExist_json(options, "scale9Width") &&
+                DH::checkObjectExist_json(options, "scale9Height")) {
+                button->setSize(CCSize(DH::getFloatValue_json(options, "scale9Width", 0.0f),
+                                       DH::getFloatValue_json(options, "scale9Height", 0.0f)));
+            }
+        } else {
+            button->loadTextures(normal, pressed, disabled, kind);
+        }
+        if (DH::checkObjectExist_json(options, "text")) {
+            if (const char* text = DH::getStringValue_json(options, "text", nullptr)) {
+                button->setTitleText(text);
+            }
+        }
+        button->setTitleColor(ccc3(WidgetReader::byteOf(options, "textColorR", 255),
+                                   WidgetReader::byteOf(options, "textColorG", 255),
+                                   WidgetReader::byteOf(options, "textColorB", 255)));
+        if (DH::checkObjectExist_json(options, "fontSize")) {
+            button->setTitleFontSize(static_cast<float>(DH::getIntValue_json(options, "fontSize", 0)));
+        }
+        if (DH::checkObjectExist_json(options, "fontName")) {
+            button->setTitleFontName(WidgetReader::textOf(options, "fontName"));
+        }
+    }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0250::setPropsForImageViewFromJsonDictionary(ui::Widget* widget,
+                                                                        const rapidjson::Value& options) {
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    auto* imageView = dynamic_cast<ui::ImageView*>(widget);
+    if (imageView != nullptr) {
+        const bool merged = DH::getBooleanValue_json(options, "useMergedTexture", false);
+        std::string storage;
+        const char* image = imageName(options, "fileName", merged, storage);
+        const bool scale9 = DH::getBooleanValue_json(options, "scale9Enable", false);
+        imageView->setScale9Enabled(scale9);
+        imageView->loadTexture(image, merged ? ui::UI_TEX_TYPE_PLIST : ui::UI_TEX_TYPE_LOCAL);
+        if (scale9) {
+            if (DH::checkObjectExist_json(options, "scale9Width") &&
+                DH::checkObjectExist_json(options, "scale9Height")) {
+                imageView->setSize(CCSize(DH::getFloatValue_json(options, "scale9Width", 0.0f),
+                                          DH::getFloatValue_json(options, "scale9Height", 0.0f)));
+            }
+            imageView->setCapInsets(LayoutReader::capInsetsOf(options));
+        }
+    }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0250::setPropsForLabelFromJsonDictionary(ui::Widget* widget,
+                                                                    const rapidjson::Value& options) {
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    if (auto* label = dynamic_cast<ui::Label*>(widget)) {
+        LabelReader::setLabelProps(label, options);
+    }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0250::setPropsForLabelAtlasFromJsonDictionary(ui::Widget* widget,
+                                                                         const rapidjson::Value& options) {
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    auto* atlas = dynamic_cast<ui::LabelAtlas*>(widget);
+    const char* charMapFile = DH::getStringValue_json(options, "charMapFile", nullptr);
+    const bool complete = DH::checkObjectExist_json(options, "stringValue") && charMapFile != nullptr &&
+                          charMapFile[0] != '\0' && DH::checkObjectExist_json(options, "itemWidth") &&
+                          DH::checkObjectExist_json(options, "itemHeight") &&
+                          DH::checkObjectExist_json(options, "startCharMap");
+    if (atlas != nullptr && complete) {
+        // This generation wrote item sizes in pixels.
+        const float scale = CCDirector::sharedDirector()->getContentScaleFactor();
+        atlas->setProperty(WidgetReader::textOf(options, "stringValue"), m_strFilePath + charMapFile,
+                           ccSaturatingInt(static_cast<float>(DH::getIntValue_json(options, "itemWidth", 0)) / scale),
+                           ccSaturatingInt(static_cast<float>(DH::getIntValue_json(options, "itemHeight", 0)) / scale),
+                           WidgetReader::textOf(options, "startCharMap"));
+    }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0250::setPropsForLabelBMFontFromJsonDictionary(ui::Widget* widget,
+                                                                          const rapidjson::Value& options) {
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    if (auto* font = dynamic_cast<ui::LabelBMFont*>(widget)) {
+        font->setFntFile((m_strFilePath + WidgetReader::textOf(options, "fileName")).c_str());
+        font->setText(WidgetReader::textOf(options, "text"));
+    }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
 }
 
 void WidgetPropertiesReader0250::setPropsForLayoutFromJsonDictionary(ui::Widget* widget,

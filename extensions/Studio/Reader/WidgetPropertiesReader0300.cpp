@@ -1,5 +1,10 @@
 #include "Studio/Reader/WidgetPropertiesReader0300.h"
 
+#include "Studio/GUI/Button.h"
+#include "Studio/GUI/ImageView.h"
+#include "Studio/GUI/Label.h"
+#include "Studio/GUI/LabelAtlas.h"
+#include "Studio/GUI/LabelBMFont.h"
 #include "Studio/GUI/ListView.h"
 #include "Studio/GUI/PageView.h"
 #include "Studio/Json/DictionaryHelper.h"
@@ -18,6 +23,21 @@ ui::Widget* WidgetPropertiesReader0300::createWidget(const rapidjson::Value& dat
 
 const char* WidgetPropertiesReader0300::readerNameForCustomWidget(ui::Widget* widget) {
     // The first match wins: a scroll, list or page view is a layout first.
+    if (dynamic_cast<ui::Button*>(widget) != nullptr) {
+        return "ButtonReader";
+    }
+    if (dynamic_cast<ui::ImageView*>(widget) != nullptr) {
+        return "ImageViewReader";
+    }
+    if (dynamic_cast<ui::LabelAtlas*>(widget) != nullptr) {
+        return "LabelAtlasReader";
+    }
+    if (dynamic_cast<ui::LabelBMFont*>(widget) != nullptr) {
+        return "LabelBMFontReader";
+    }
+    if (dynamic_cast<ui::Label*>(widget) != nullptr) {
+        return "LabelReader";
+    }
     if (dynamic_cast<ui::Layout*>(widget) != nullptr) {
         return "LayoutReader";
     }

@@ -92,5 +92,54 @@ TEST_F(StudioTextWidgetScriptTest, LabelResultsAndArgumentsConvertAsTheirKinds) 
     check("copy.getChildByName('kid') instanceof ccs.LabelAtlas && copy.getChildByName('kid') !== kid");
 }
 
+TEST_F(StudioTextWidgetScriptTest, TextFieldRowsRaiseTheirMessagesAndConvertAsTheirKinds) {
+    run("var tf = ccs.TextField.create();");
+    const char* epa = "Error processing arguments";
+    const MessageCase cases[] = {
+        {"tf.setText(null)", epa, "js_engine_studio_TextField_setText"},
+        {"tf.setText(true)", epa, "js_engine_studio_TextField_setText"},
+        {"tf.setText()", "wrong number of arguments: 0, was expecting 1", nullptr},
+        {"tf.setFontSize('abc')", epa, "js_engine_studio_TextField_setFontSize"},
+        {"tf.hitTest(5)", epa, "js_engine_studio_TextField_hitTest"},
+        // Alignments outside 0 to 2 are refused, as everywhere in the engine's conversions.
+        {"tf.setTextHorizontalAlignment(9)", epa, "js_engine_studio_TextField_setTextHorizontalAlignment"},
+        {"tf.setTouchSize(5)", epa, "js_engine_studio_TextField_setTouchSize"},
+        {"tf.setMaxLength.call({}, 3)", "Invalid Native Object", "js_engine_studio_TextField_setMaxLength"},
+        {"tf.getStringValue.call(lb)", "Invalid Native Object", "js_engine_studio_TextField_getStringValue"},
+        {"new ccs.TextField(1)", "wrong number of arguments: 1, was expecting 0", nullptr},
+        {"ccs.TextField.create(1)", "wrong number of arguments", nullptr},
+        {"ccs.TextField.createInstance(1)", "wrong number of arguments", nullptr},
+        {"tf.addEventListenerTextField(function () {})", "Invalid number of arguments", nullptr},
+        {"tf.addEventListenerTextField.call({}, function () {}, null)", "Invalid Native Object",
+         "js_engine_TextField_addEventListener"},
+    };
+    for (const MessageCase& c : cases) {
+        expectMessage(c);
+    }
+    check("tf.getDescription() === 'TextField' && tf.getTouchSize().width === 0 && tf.getTouchSize().height === 0");
+    check("tf.getPlaceHolder() === 'input words here' && tf.getFontSize() === 20 && tf.getStringValue() === null");
+    run("tf.setText('short');");
+    check("tf.getStringValue() === 'short'");
+    run("tf.setText(12);");
+    check("tf.getStringValue() === '12'");
+    run("tf.setText(''); tf.setPlaceHolder('');");
+    check("tf.getStringValue() === null && tf.getPlaceHolder() === null");
+    run("tf.setFontSize(20.9); tf.setMaxLengthEnabled(true); tf.setMaxLength(3); tf.setText('abcdef');");
+    check("tf.getFontSize() === 20 && tf.getStringValue() === 'abc' && tf.isMaxLengthEnabled()");
+    run("tf.setPasswordStyleText('#');");
+    check("tf.getPasswordStyleText() === '#'");
+    run("tf.setTextHorizontalAlignment(1); tf.setTouchSize({width: 100, height: 40}); tf.setTouchAreaEnabled(true);");
+    check("tf.getTouchSize().width === 100 && tf.getTouchSize() !== tf.getTouchSize()");
+    check("typeof tf.hitTest({x: 0, y: 0}) === 'boolean'");
+    run("var heard = []; tf.addEventListenerTextField(function (s, t) { heard.push(t); }, null);"
+        "tf.setAttachWithIME(true);");
+    check("tf.getAttachWithIME() === true");
+    run("tf.update(0);");
+    check("tf.getAttachWithIME() === false && heard.join() === '0'");
+    check("ccs.TextField.createInstance() instanceof ccs.TextField");
+    check("ccs.TextField.createInstance().getDescription() === 'TextField'");
+    check("tf.getVirtualRenderer() !== null && tf.getVirtualRenderer() === tf.getVirtualRenderer()");
+}
+
 } // namespace
 } // namespace engine::test

@@ -30,7 +30,8 @@ protected:
             return;
         }
         registerEngine();
-        run("var b = ccs.Button.create(); var iv = ccs.ImageView.create();");
+        run("var b = ccs.Button.create(); var iv = ccs.ImageView.create(); var cb = ccs.CheckBox.create();"
+            "var lb = ccs.LoadingBar.create(); var sl = ccs.Slider.create();");
     }
     void check(const char* expression) { EXPECT_TRUE(evalBool(expression)) << expression; }
     // The lines of a log that are not the image loader's (the names loaded
@@ -146,8 +147,93 @@ TEST_F(StudioWidgetScriptTest, ButtonAndImageViewResultsFollowTheirKinds) {
     check("Object.keys(ccs.Button.prototype).length === 27 && Object.keys(ccs.ImageView.prototype).length === 11");
 }
 
+TEST_F(StudioWidgetScriptTest, TheCheckBoxLoadersTakeAnOptionalTextureType) {
+    expectTwoCountLoaders({{"cb", "loadTextureBackGround", 1},
+                           {"cb", "loadTextureBackGroundSelected", 1},
+                           {"cb", "loadTextureFrontCross", 1},
+                           {"cb", "loadTextureBackGroundDisabled", 1},
+                           {"cb", "loadTextureFrontCrossDisabled", 1},
+                           {"cb", "loadTextures", 5}});
+}
+
+TEST_F(StudioWidgetScriptTest, CheckBoxRowsAndItsListenerRegistration) {
+    const MessageCase cases[] = {
+        {"cb.setSelectedState()", "wrong number of arguments: 0, was expecting 1", nullptr},
+        {"cb.getSelectedState.call(b)", "Invalid Native Object", "js_engine_studio_CheckBox_getSelectedState"},
+        {"cb.addEventListenerCheckBox(function () {})", "Invalid number of arguments", nullptr},
+        {"cb.addEventListenerCheckBox.call(b, function () {}, null)", "Invalid Native Object",
+         "js_engine_CheckBox_addEventListener"},
+        {"ccs.CheckBox.createInstance(1)", "wrong number of arguments", nullptr},
+    };
+    for (const MessageCase& c : cases) {
+        expectMessage(c);
+    }
+    // The truth of any value.
+    const std::pair<const char*, bool> truths[] = {{"''", false}, {"{}", true}, {"0", false}, {"'x'", true}};
+    for (const auto& [value, selected] : truths) {
+        run(std::string("cb.setSelectedState(") + value + ");");
+        EXPECT_EQ(evalBool("cb.getSelectedState()"), selected) << value;
+    }
+    check("cb.getDescription() === 'CheckBox' && cb.isTouchEnabled()");
+    check("Object.keys(ccs.CheckBox.prototype).length === 12");
+    check("!ccs.CheckBox.prototype.hasOwnProperty('ignoreContentAdaptWithSize')");
+    check("Object.getOwnPropertyDescriptor(ccs.CheckBox.prototype, 'addEventListenerCheckBox').writable === false");
+}
+
+TEST_F(StudioWidgetScriptTest, TheLoadingBarAndSliderLoadersTakeAnOptionalTextureType) {
+    expectTwoCountLoaders({{"lb", "loadTexture", 1},
+                           {"sl", "loadBarTexture", 1},
+                           {"sl", "loadProgressBarTexture", 1},
+                           {"sl", "loadSlidBallTextureNormal", 1},
+                           {"sl", "loadSlidBallTexturePressed", 1},
+                           {"sl", "loadSlidBallTextureDisabled", 1},
+                           {"sl", "loadSlidBallTextures", 3}});
+}
+
+TEST_F(StudioWidgetScriptTest, PercentsPassUnchangedAndTheWidgetsBoundThem) {
+    const MessageCase cases[] = {
+        {"sl.setPercent(undefined)", "Error processing arguments", "js_engine_studio_Slider_setPercent"},
+        {"lb.setPercent(undefined)", "Error processing arguments", "js_engine_studio_LoadingBar_setPercent"},
+        {"lb.setDirection('x')", "Error processing arguments", "js_engine_studio_LoadingBar_setDirection"},
+        {"sl.setCapInsetProgressBarRebderer(5)", "Error processing arguments",
+         "js_engine_studio_Slider_setCapInsetProgressBarRebderer"},
+        {"sl.addEventListenerSlider(1, 2, 3)", "Invalid number of arguments", nullptr},
+        {"sl.addEventListenerSlider.call(lb, function () {}, null)", "Invalid Native Object",
+         "js_engine_Slider_addEventListener"},
+        {"ccs.Slider.create(1)", "wrong number of arguments", nullptr},
+        {"new ccs.LoadingBar(1)", "wrong number of arguments: 1, was expecting 0", nullptr},
+    };
+    for (const MessageCase& c : cases) {
+        expectMessage(c);
+    }
+    // The slider clamps; the loading bar ignores, and waits for a length.
+    run("sl.ignoreContentAdaptWithSize(false); sl.setSize({width: 200, height: 10});");
+    const std::pair<const char*, int> slider[] = {{"150", 100}, {"-5", 0}, {"33.9", 33}, {"'40'", 40}};
+    for (const auto& [value, percent] : slider) {
+        run(std::string("sl.setPercent(") + value + ");");
+        EXPECT_EQ(evalNumber("sl.getPercent()"), percent) << value;
+    }
+    check("lb.getPercent() === 100");
+    run("lb.setPercent(30);");
+    check("lb.getPercent() === 100");
+    run("lb.ignoreContentAdaptWithSize(false); lb.setSize({width: 100, height: 10});"
+        "lb.setPercent(30); lb.setPercent(150); lb.setPercent(-5);");
+    check("lb.getPercent() === 30");
+    run("lb.setDirection(1);");
+    check("lb.getDirection() === 1 && lb.getDescription() === 'LoadingBar'");
+    run("lb.setDirection(7);");
+    check("lb.getDirection() === 7");
+    run("var p1 = sl.getCapInsetProgressBarRebderer(); p1.x = 5;");
+    check("sl.getCapInsetProgressBarRebderer() !== p1 && sl.getCapInsetProgressBarRebderer().x === 0");
+    run("sl.setCapInsets({x: 1, y: 1, width: 2, height: 2}); sl.setCapInsetsBarRenderer({x: 3, y: 3, width: 4, "
+        "height: 4});");
+    check("sl.getCapInsetBarRenderer().x === 3 && sl.getCapInsetProgressBarRebderer().x === 1");
+    check("sl.isTouchEnabled() && !lb.isTouchEnabled()");
+    check("Object.keys(ccs.LoadingBar.prototype).length === 14 && Object.keys(ccs.Slider.prototype).length === 20");
+}
+
 TEST_F(StudioWidgetScriptTest, CreateAndCreateInstanceGiveTheWidgetsOwnClass) {
-    const char* classes[] = {"Button", "ImageView"};
+    const char* classes[] = {"Button", "ImageView", "CheckBox", "LoadingBar", "Slider"};
     for (const char* name : classes) {
         const std::string c = std::string("ccs.") + name;
         EXPECT_TRUE(evalBool((c + ".create() instanceof " + c).c_str())) << name;
@@ -167,6 +253,10 @@ TEST_F(StudioWidgetScriptTest, WidgetsMadeByNewLiveThroughAFrameAndDieCleanly) {
     const std::pair<const char*, const char*> made[] = {
         {"Button", "loadTextures('a.png', 'b.png', 'c.png'); x.setScale9Enabled(true); x.getTitleText() === null"},
         {"ImageView", "loadTexture('a.png'); x.setScale9Enabled(true); x.isScale9Enabled()"},
+        {"CheckBox", "loadTextures('a', 'b', 'c', 'd', 'e'); x.getSelectedState()"},
+        {"LoadingBar", "loadTexture('a.png'); x.setScale9Enabled(true); x.getPercent() === 100"},
+        {"Slider",
+         "loadSlidBallTextures('a', 'b', 'c'); x.setScale9Enabled(true); x.setPercent(50); x.getPercent() === 50"},
     };
     run("var kept = [];");
     for (const auto& [name, use] : made) {
@@ -176,7 +266,8 @@ TEST_F(StudioWidgetScriptTest, WidgetsMadeByNewLiveThroughAFrameAndDieCleanly) {
     }
     frame();
     moveEverything();
-    check("kept[0].getDescription() === 'Button' && kept[1].getDescription() === 'ImageView'");
+    check("kept.map(function (w) { return w.getDescription(); }).join() === "
+          "'Button,ImageView,CheckBox,LoadingBar,Slider'");
     check("kept[0].isScale9Enabled() && kept[1].isScale9Enabled()");
     run("kept.forEach(function (w) { w.release(); });");
     frame();

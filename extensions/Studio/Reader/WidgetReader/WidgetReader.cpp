@@ -76,8 +76,9 @@ int WidgetReader::resourceName(const rapidjson::Value& options, const char* key,
     const int kind = DH::getIntValue_json(reference, "resourceType", 0);
     const char* path = DH::getStringValue_json(reference, "path", nullptr);
     if (kind == ui::UI_TEX_TYPE_PLIST) {
-        // The widgets take a frame name for one the cache holds.
-        if (!frameExists(path)) {
+        // The widgets take a frame name for one the cache holds (no name
+        // is nothing to load).
+        if (path == nullptr || path[0] == '\0' || !frameExists(path)) {
             return -1;
         }
         name = path;

@@ -4,6 +4,7 @@
 // null texts, which give null or a partial tree and never a crash.
 #include "GUIReaderTestSupport.h"
 
+#include "Studio/Action/CCActionObject.h"
 #include "Studio/Reader/WidgetPropertiesReader.h"
 #include "Studio/Reader/WidgetReader/WidgetReaderProtocol.h"
 #include "Studio/Trigger/ObjectFactory.h"
@@ -107,6 +108,26 @@ TEST_F(GUIReaderTest, TheFileDirectoryIsThatOfTheLastFileReadAndSheetsLoadFromIt
     EXPECT_EQ(GUIReader::shareReader()->getFilePath(), "");
     EXPECT_EQ(readUi(bundle + "ui/missing.json"), nullptr);
     EXPECT_EQ(GUIReader::shareReader()->getFilePath(), bundle + "ui/");
+}
+
+TEST_F(GUIReaderTest, TheFilesTimelineGoesToTheActionManagerOverItsTree) {
+    ui::Widget* root = readUiText(R"({"version":"1.0.0.0","designWidth":8,"designHeight":8,
+        "widgetTree":{"classname":"Panel","options":{"actiontag":1},"children":[
+            {"classname":"Panel","options":{"name":"turning","actiontag":2}}]},
+        "animation":{"actionlist":[{"name":"turn","loop":false,"unittime":0.1,"actionnodelist":[
+            {"ActionTag":2,"actionframelist":[{"frameid":0,"rotation":0},{"frameid":10,"rotation":90}]}]}]}})",
+                                  "anim.json");
+    ASSERT_NE(root, nullptr);
+    extension::ActionObject* turn = extension::ActionManager::shareManager()->getActionByName("anim.json", "turn");
+    ASSERT_NE(turn, nullptr);
+    EXPECT_FLOAT_EQ(turn->getTotalTime(), 1.0f);
+    turn->updateToFrameByTime(0.5f);
+    EXPECT_NEAR(root->getChildByName("turning")->getRotation(), 45, 1e-4);
+
+    // A file without a timeline stores an empty one under its name, which
+    // replaces the earlier list.
+    ASSERT_NE(readUiText(uiFile("1.0.0.0", R"({"classname":"Panel"})"), "anim.json"), nullptr);
+    EXPECT_EQ(extension::ActionManager::shareManager()->getActionByName("anim.json", "turn"), nullptr);
 }
 
 TEST_F(GUIReaderTest, UnreadableEmptyAndNulLedFilesGiveNullWithTheMessage) {
@@ -239,7 +260,8 @@ class ReaderFactoryNamesTest : public RenderTest {};
 
 TEST_F(ReaderFactoryNamesTest, EveryWidgetAndReaderNameExistsBeforeAnyReaderRuns) {
     extension::ObjectFactory* factory = extension::ObjectFactory::getInstance();
-    for (const char* widget : {"Layout", "ScrollView", "ListView", "PageView"}) {
+    for (const char* widget : {"Button", "ImageView", "Label", "LabelAtlas", "LabelBMFont", "Layout", "ScrollView",
+                               "ListView", "PageView"}) {
         SCOPED_TRACE(widget);
         ui::Widget* made = factory->createGUI(widget);
         ASSERT_NE(made, nullptr);

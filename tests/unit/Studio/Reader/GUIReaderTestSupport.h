@@ -5,6 +5,9 @@
 #pragma once
 
 #include "../../sprite_nodes/SpriteTestSupport.h"
+#include "Studio/Action/CCActionManager.h"
+#include "Studio/GUI/Button.h"
+#include "Studio/GUI/Label.h"
 #include "Studio/GUI/ListView.h"
 #include "Studio/GUI/PageView.h"
 #include "Studio/Reader/GUIReader.h"
@@ -44,6 +47,13 @@ inline std::string dumpColour(const ccColor3B& c) {
 // they land.
 inline std::string dumpClassFields(ui::Widget* widget) {
     std::string out;
+    if (auto* button = dynamic_cast<ui::Button*>(widget)) {
+        out += " normal=" + button->getNormalFileName() + "/" + std::to_string(button->getNormalTextureType()) +
+               " title=\"" + button->getTitleText() + "\"@" + dumpColour(button->getTitleColor());
+    }
+    if (auto* label = dynamic_cast<ui::Label*>(widget)) {
+        out += std::string(" text=\"") + label->getStringValue() + "\"@" + std::to_string(label->getFontSize());
+    }
     if (auto* layout = dynamic_cast<ui::Layout*>(widget)) {
         if (layout->isClippingEnabled()) {
             out += " clip";
@@ -149,6 +159,7 @@ protected:
     }
     void TearDown() override {
         extension::GUIReader::purge();
+        extension::ActionManager::purge();
         Base::TearDown();
     }
     // Reads name through the shared reader; what it printed goes to printed.

@@ -4,6 +4,7 @@
 // "customProperty" text parsed for the custom-widget callbacks.
 #include "GUIReaderTestSupport.h"
 
+#include "Studio/GUI/Button.h"
 #include "Studio/Json/DictionaryHelper.h"
 #include "Studio/Reader/WidgetPropertiesReader0300.h"
 #include "Studio/Trigger/ObjectFactory.h"
@@ -37,6 +38,17 @@ public:
     }
 };
 
+class PropsTestCustomButton : public ui::Button {
+public:
+    static CCObject* createInstance() {
+        auto* made = new PropsTestCustomButton();
+        made->init();
+        made->autorelease();
+        return made;
+    }
+};
+
+const ObjectFactory::TInfo kPropsCustomButton("PropsTestCustomButton", &PropsTestCustomButton::createInstance);
 const ObjectFactory::TInfo kPropsCustomPanel("PropsTestCustomPanel", &PropsTestCustomPanel::createInstance);
 const ObjectFactory::TInfo kPropsCustomScroll("PropsTestCustomScroll", &PropsTestCustomScroll::createInstance);
 
@@ -97,6 +109,8 @@ TEST_F(GUIReaderTest, CustomClassesAreReadByTheNearestKnownReaderAndGetTheirProp
                  "LayoutReader");
     EXPECT_STREQ(extension::WidgetPropertiesReader0300::readerNameForCustomWidget(ui::Widget::create()),
                  "WidgetReader");
+    EXPECT_STREQ(extension::WidgetPropertiesReader0300::readerNameForCustomWidget(ui::Button::create()),
+                 "ButtonReader");
 
     rapidjson::Document tree;
     const std::string text = R"({"classname":"Layout","options":{"name":"root"},"children":[
@@ -105,15 +119,16 @@ TEST_F(GUIReaderTest, CustomClassesAreReadByTheNearestKnownReaderAndGetTheirProp
         {"classname":"PropsTestCustomScroll","options":{"name":"scroll","innerWidth":500,"innerHeight":500,
             "width":20,"height":20,"customProperty":"not json"}},
         {"classname":"PropsTestCustomPanel","options":{"name":"bare"}},
-        {"classname":"PropsTestCustomPanel","options":{"name":"nulled","customProperty":null}}]})";
+        {"classname":"PropsTestCustomPanel","options":{"name":"nulled","customProperty":null}},
+        {"classname":"PropsTestCustomButton","options":{"name":"pressed","text":"Tap","customProperty":"{\"power\":9}"}}]})";
     DictionaryHelper::parse(tree, text.data(), text.size());
     auto* reader = new RecordingReader0300();
     ui::Widget* root = reader->widgetFromJsonDictionary(tree);
     ASSERT_NE(root, nullptr);
-    ASSERT_EQ(root->getChildrenCount(), 4u);
-    const std::vector<std::string> expected = {"PropsTestCustomPanel panel 3", "PropsTestCustomScroll scroll -1 null",
-                                               "PropsTestCustomPanel bare -1 null",
-                                               "PropsTestCustomPanel nulled -1 null"};
+    ASSERT_EQ(root->getChildrenCount(), 5u);
+    const std::vector<std::string> expected = {
+        "PropsTestCustomPanel panel 3", "PropsTestCustomScroll scroll -1 null", "PropsTestCustomPanel bare -1 null",
+        "PropsTestCustomPanel nulled -1 null", "PropsTestCustomButton pressed 9"};
     EXPECT_EQ(reader->calls, expected);
     reader->release();
 
@@ -122,6 +137,11 @@ TEST_F(GUIReaderTest, CustomClassesAreReadByTheNearestKnownReaderAndGetTheirProp
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->getBackGroundColorType(), ui::LAYOUT_COLOR_SOLID);
     EXPECT_EQ(dumpColour(panel->getBackGroundColor()), "9,0,0");
+    // A custom button is read by the button's reader.
+    auto* button = dynamic_cast<PropsTestCustomButton*>(root->getChildByName("pressed"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_STREQ(button->getTitleText(), "Tap");
+    EXPECT_TRUE(button->getAnchorPoint().equals(CCPoint(0.5f, 0.5f)));
     // A custom scroll view is read as a layout: its inner size stays that of
     // its own size.
     auto* scroll = dynamic_cast<PropsTestCustomScroll*>(root->getChildByName("scroll"));
@@ -131,7 +151,7 @@ TEST_F(GUIReaderTest, CustomClassesAreReadByTheNearestKnownReaderAndGetTheirProp
     // Through the shared reader no callback is registered: nothing happens.
     ui::Widget* read = readUiText(uiFile("1.0.0.0", text));
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->getChildrenCount(), 4u);
+    EXPECT_EQ(read->getChildrenCount(), 5u);
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 // JSStudioEventListenerWrapper: the native listener that turns a studio
-// widget's events (touch, scroll view, list view, page view) into calls of
+// widget's events (touch, scroll view, list view, page view, text field) into calls of
 // a script function with the `this` given at registration, passing the
 // widget's script object and the event number. Listeners live in the
 // widget's bindings holder, one per kind, apart from its user object, so a
 // script's setUserObject drops none; registering a kind again replaces it.
 #pragma once
 
+#include "Studio/GUI/CheckBox.h"
 #include "Studio/GUI/ListView.h"
 #include "Studio/GUI/PageView.h"
+#include "Studio/GUI/Slider.h"
+#include "Studio/GUI/TextField.h"
 #include "js_bindings_core.h"
 
 class JSStudioEventListenerWrapper : public JSCallbackWrapper {
@@ -25,6 +28,13 @@ public:
         eventCallbackFunc(sender, type);
     }
     void pageViewEvent(engine::CCObject* sender, engine::ui::PageViewEventType type) {
+        eventCallbackFunc(sender, type);
+    }
+    void checkBoxEvent(engine::CCObject* sender, engine::ui::CheckBoxEventType type) {
+        eventCallbackFunc(sender, type);
+    }
+    void sliderEvent(engine::CCObject* sender, engine::ui::SliderEventType type) { eventCallbackFunc(sender, type); }
+    void textFieldEvent(engine::CCObject* sender, engine::ui::TextFiledEventType type) {
         eventCallbackFunc(sender, type);
     }
 };

@@ -1,0 +1,136 @@
+// The text field widget's renderer: the four keyboard flags, the maximum
+// length in whole UTF-8 characters and the password mask.
+#include "Studio/GUI/UICCTextField.h"
+
+#include <cstring>
+
+namespace engine::ui {
+
+namespace {
+
+bool isUtf8ContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// Bytes of the first count characters of text (a character starts at each
+// byte that does not continue one).
+size_t bytesOfCharacters(const std::string& text, int count) {
+    int seen = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!isUtf8ContinuationByte(text[i])) {
+            if (seen == count) {
+                return i;
+            }
+            ++seen;
+        }
+    }
+    return text.size();
+}
+
+} // namespace
+
+UICCTextField::UICCTextField() = default;
+
+UICCTextField::~UICCTextField() = default;
+
+UICCTextField* UICCTextField::create(const char* placeHolder, const char* fontName, float fontSize) {
+    auto* field = new UICCTextField();
+    if (!field->CCLabelTTF::initWithString("", fontName, fontSize)) {
+        delete field;
+        return nullptr;
+    }
+    field->autorelease();
+    if (placeHolder) {
+        field->setPlaceHolder(placeHolder);
+    }
+    return field;
+}
+
+void UICCTextField::onEnter() {
+    CCTextFieldTTF::onEnter();
+    setDelegate(this);
+}
+
+int UICCTextField::getCharCount(const char* text) {
+    int count = 0;
+    for (const char* p = text; p && *p; ++p) {
+        if (!isUtf8ContinuationByte(*p)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void UICCTextField::insertText(const char* text, int len) {
+    if (!text || len < 0) {
+        return;
+    }
+    std::string input(text, static_cast<size_t>(len));
+    if (input != "\n" && m_bMaxLengthEnabled) {
+        int present = getCharCount(getString());
+        if (present >= m_nMaxLength) {
+            if (m_bPasswordEnabled) {
+                setPasswordText(getString());
+            }
+            return;
+        }
+        int typed = getCharCount(input.c_str());
+        if (present + typed > m_nMaxLength) {
+            input.resize(bytesOfCharacters(input, m_nMaxLength - present));
+        }
+    }
+    CCTextFieldTTF::insertText(input.c_str(), static_cast<int>(input.size()));
+    if (m_bPasswordEnabled && CCTextFieldTTF::getCharCount() > 0) {
+        setPasswordText(getString());
+    }
+}
+
+void UICCTextField::deleteBackward() {
+    CCTextFieldTTF::deleteBackward();
+    if (CCTextFieldTTF::getCharCount() > 0 && m_bPasswordEnabled) {
+        setPasswordText(getString());
+    }
+}
+
+bool UICCTextField::onTextFieldAttachWithIME(CCTextFieldTTF*) {
+    m_bAttachWithIME = true;
+    return false;
+}
+
+bool UICCTextField::onTextFieldDetachWithIME(CCTextFieldTTF*) {
+    m_bDetachWithIME = true;
+    return false;
+}
+
+bool UICCTextField::onTextFieldInsertText(CCTextFieldTTF*, const char* text, int nLen) {
+    // The line end is let through: the field then leaves the keyboard.
+    if (nLen == 1 && std::strcmp(text, "\n") == 0) {
+        return false;
+    }
+    m_bInsertText = true;
+    return m_bMaxLengthEnabled && CCTextFieldTTF::getCharCount() >= m_nMaxLength;
+}
+
+bool UICCTextField::onTextFieldDeleteBackward(CCTextFieldTTF*, const char*, int) {
+    m_bDeleteBackward = true;
+    return false;
+}
+
+void UICCTextField::setPasswordStyleText(const char* styleText) {
+    if (!styleText || std::strlen(styleText) > 1) {
+        return;
+    }
+    auto value = static_cast<signed char>(styleText[0]);
+    if (value < 33 || value == 127) {
+        return;
+    }
+    m_strPasswordStyleText = styleText;
+}
+
+void UICCTextField::setPasswordText(const char* text) {
+    std::string mask;
+    for (size_t i = 0, n = text ? std::strlen(text) : 0; i < n; ++i) {
+        mask += m_strPasswordStyleText;
+    }
+    CCLabelTTF::setString(mask.c_str());
+}
+
+} // namespace engine::ui

@@ -1,0 +1,10 @@
+// Bodies of the slider's rows: the slider listener.
+#include "jsb_ccs.h"
+
+#include "JSStudioEventListenerWrapper.h"
+
+bool js_engine_Slider_addEventListener(JSContext* cx, JS::CallArgs& args, engine::ui::Slider* self) {
+    auto* listener = JSStudioEventListenerWrapper::replace(self, "sliderEventListener", args);
+    self->addEventListenerSlider(listener, sliderpercentchangedselector(JSStudioEventListenerWrapper::sliderEvent));
+    return true;
+}
