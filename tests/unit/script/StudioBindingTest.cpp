@@ -89,21 +89,18 @@ TEST_F(StudioScriptRenderTest, TheNamespaceHoldsTheClassesWithTheirChains) {
         {"Label", "ccs.Widget.prototype"},
         {"LabelAtlas", "ccs.Widget.prototype"},
         {"LabelBMFont", "ccs.Widget.prototype"},
-<<<<<<< HEAD
-        {"SceneReader", "Object.prototype"},
-        {"InputDelegate", "Object.prototype"},
-        {"ComRender", "cc.Component.prototype"},
-        {"ComController", "cc.Component.prototype"},
-        {"ComAttribute", "cc.Component.prototype"},
-        {"ComAudio", "cc.Component.prototype"},
-=======
         {"Button", "ccs.Widget.prototype"},
         {"CheckBox", "ccs.Widget.prototype"},
         {"ImageView", "ccs.Widget.prototype"},
         {"LoadingBar", "ccs.Widget.prototype"},
         {"Slider", "ccs.Widget.prototype"},
         {"TextField", "ccs.Widget.prototype"},
->>>>>>> main
+        {"SceneReader", "Object.prototype"},
+        {"InputDelegate", "Object.prototype"},
+        {"ComRender", "cc.Component.prototype"},
+        {"ComController", "cc.Component.prototype"},
+        {"ComAttribute", "cc.Component.prototype"},
+        {"ComAudio", "cc.Component.prototype"},
     };
     for (const auto& [name, parent] : classes) {
         const std::string c = std::string("ccs.") + name;
@@ -114,21 +111,12 @@ TEST_F(StudioScriptRenderTest, TheNamespaceHoldsTheClassesWithTheirChains) {
         EXPECT_TRUE(evalBool((d + ".enumerable && !" + d + ".writable").c_str())) << name;
     }
     // In the registration order (the containers among them).
-<<<<<<< HEAD
     EXPECT_EQ(evalString("Object.keys(ccs).join()"),
-              "Widget,Label,SceneReader,Tween,LabelAtlas,Layout,LabelBMFont,DisplayManager,ActionManager,"
-              "ArmatureAnimation,UIHelper,ColliderBody,InputDelegate,ComRender,ScrollView,ListView,ComController,"
-              "PageView,ActionObject,ComAttribute,Button,LayoutParameter,LinearLayoutParameter,ArmatureDataManager,"
-              "Skin,ColliderFilter,GUIReader,ImageView,ComAudio,BatchNode,UILayer,BaseData,RelativeLayoutParameter,"
-              "Armature,Bone");
-=======
-    EXPECT_EQ(
-        evalString("Object.keys(ccs).join()"),
-        "Widget,CheckBox,Label,Tween,LabelAtlas,LoadingBar,Layout,TextField,LabelBMFont,DisplayManager,ActionManager,"
-        "ArmatureAnimation,UIHelper,ColliderBody,Slider,ScrollView,ListView,PageView,ActionObject,Button,"
-        "LayoutParameter,LinearLayoutParameter,ArmatureDataManager,Skin,ColliderFilter,GUIReader,ImageView,"
-        "BatchNode,UILayer,BaseData,RelativeLayoutParameter,Armature,Bone");
->>>>>>> main
+              "Widget,CheckBox,Label,SceneReader,Tween,LabelAtlas,LoadingBar,Layout,TextField,LabelBMFont,"
+              "DisplayManager,ActionManager,ArmatureAnimation,UIHelper,ColliderBody,Slider,InputDelegate,"
+              "ComRender,ScrollView,ListView,ComController,PageView,ActionObject,ComAttribute,Button,"
+              "LayoutParameter,LinearLayoutParameter,ArmatureDataManager,Skin,ColliderFilter,GUIReader,ImageView,"
+              "ComAudio,BatchNode,UILayer,BaseData,RelativeLayoutParameter,Armature,Bone");
     check("Object.getOwnPropertyNames(ccs.ColliderFilter.prototype).join() === 'constructor'");
     check("Object.getOwnPropertyNames(ccs.ColliderBody.prototype).join() === "
           "'constructor,getCalculatedVertexList'");
