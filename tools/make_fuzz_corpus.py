@@ -382,6 +382,25 @@ out("action_timeline", "null_animation.json", b'{"animation": null}')
 out("action_timeline", "not_json.txt", b"animation: actionlist")
 out("action_timeline", "deep.json", b'{"animation": {"actionlist": ' + b"[" * 5000 + b"]" * 5000 + b"}}")
 
+# Scene files: the scene-reader tests' fixture, and the malformed shapes the
+# reader must survive (empty, led by a zero byte, invalid, treeless, null
+# texts, nesting past the limit, triggers nested deep).
+with open(os.path.join("tests", "fixtures", "Studio", "scene", "fixture.json"), "rb") as f:
+    out("scene_reader", "fixture.json", f.read())
+out("scene_reader", "empty.json", b"")
+out("scene_reader", "nul_led.json", b'\x00{"classname":"CCNode"}')
+out("scene_reader", "invalid.json", b'{"classname":"CCNode",')
+out("scene_reader", "treeless.json", b"[1, 2]")
+out("scene_reader", "scene_root.json", b'{"classname":"CCScene","gameobjects":[{"classname":"CCNode"}]}')
+out("scene_reader", "null_texts.json",
+    b'{"classname":"CCNode","components":[{"classname":null,"name":null,"fileData":{"path":null}},'
+    b'{"classname":"CCSprite","fileData":{"path":null,"plistFile":null,"resourceType":1}},'
+    b'{"classname":"CCArmature","fileData":{"path":"x.json","resourceType":0}}],'
+    b'"gameobjects":[{"classname":null}],"Triggers":[null,{"id":null,"events":[{"id":null}]}]}')
+out("scene_reader", "too_deep.json",
+    b'{"classname":"CCNode","gameobjects":[' * 200 + b'{"classname":"CCNode"}' + b"]}" * 200)
+out("scene_reader", "deep_triggers.json", b'{"classname":"CCNode","Triggers":[' + b"[" * 300 + b"]" * 300 + b"]}")
+
 # Studio text field steps: 0 text (a length byte), 1 Backspace, 2 Return,
 # 3 attach again, 4 password on or off, 5 limit (0x80 on, low 6 bits the
 # length), 6 setText (a length byte), 7 style character and a frame.

@@ -101,8 +101,8 @@ bool RecordingScriptEngine::handleAssert(const char* message) {
     return handleAssertResult;
 }
 
-bool RecordingScriptEngine::parseConfig(ConfigType, const std::string& text) {
-    record("config " + text);
+bool RecordingScriptEngine::parseConfig(ConfigType kind, const std::string& text) {
+    record("config " + std::to_string(static_cast<int>(kind)) + " " + text);
     return false;
 }
 

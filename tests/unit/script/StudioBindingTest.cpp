@@ -97,7 +97,25 @@ TEST_F(StudioScriptRenderTest, TheNamespaceHoldsTheClassesWithTheirChains) {
         {"TextField", "ccs.Widget.prototype"},
         {"ActionManager", "Object.prototype"},
         {"ActionObject", "Object.prototype"},
+        {"SceneReader", "Object.prototype"},
+        {"InputDelegate", "Object.prototype"},
+        {"ComRender", "cc.Component.prototype"},
+        {"ComController", "cc.Component.prototype"},
+        {"ComAttribute", "cc.Component.prototype"},
+        {"ComAudio", "cc.Component.prototype"},
+        {"Widget", "cc.Node.prototype"},
+        {"Layout", "ccs.Widget.prototype"},
+        {"ScrollView", "ccs.Layout.prototype"},
+        {"ListView", "ccs.ScrollView.prototype"},
+        {"PageView", "ccs.Layout.prototype"},
+        {"UIHelper", "Object.prototype"},
+        {"GUIReader", "Object.prototype"},
+        {"LayoutParameter", "Object.prototype"},
+        {"LinearLayoutParameter", "ccs.LayoutParameter.prototype"},
+        {"RelativeLayoutParameter", "ccs.LayoutParameter.prototype"},
+        {"UILayer", "cc.Layer.prototype"},
     };
+    static_assert(sizeof classes / sizeof classes[0] == 39, "every class of the namespace has its row");
     for (const auto& [name, parent] : classes) {
         const std::string c = std::string("ccs.") + name;
         const std::string d = "Object.getOwnPropertyDescriptor(ccs, '" + std::string(name) + "')";
@@ -107,12 +125,25 @@ TEST_F(StudioScriptRenderTest, TheNamespaceHoldsTheClassesWithTheirChains) {
         EXPECT_TRUE(evalBool((d + ".enumerable && !" + d + ".writable").c_str())) << name;
     }
     // In the registration order (the containers among them).
-    EXPECT_EQ(
-        evalString("Object.keys(ccs).join()"),
-        "Widget,CheckBox,Label,Tween,LabelAtlas,LoadingBar,Layout,TextField,LabelBMFont,DisplayManager,ActionManager,"
-        "ArmatureAnimation,UIHelper,ColliderBody,Slider,ScrollView,ListView,PageView,ActionObject,Button,"
-        "LayoutParameter,LinearLayoutParameter,ArmatureDataManager,Skin,ColliderFilter,GUIReader,ImageView,"
-        "BatchNode,UILayer,BaseData,RelativeLayoutParameter,Armature,Bone");
+    EXPECT_EQ(evalString("Object.keys(ccs).join()"),
+              "Widget,CheckBox,Label,SceneReader,Tween,LabelAtlas,LoadingBar,Layout,TextField,LabelBMFont,"
+              "DisplayManager,ActionManager,ArmatureAnimation,UIHelper,ColliderBody,Slider,InputDelegate,"
+              "ComRender,ScrollView,ListView,ComController,PageView,ActionObject,ComAttribute,Button,"
+              "LayoutParameter,LinearLayoutParameter,ArmatureDataManager,Skin,ColliderFilter,GUIReader,ImageView,"
+              "ComAudio,BatchNode,UILayer,BaseData,RelativeLayoutParameter,Armature,Bone");
+    // The touch group is reached as the UI layer only; a list view answers
+    // the methods of every class above it.
+    check("Object.keys(ccs).length === 39 && !('TouchGroup' in ccs)");
+    check("var lv = ccs.ListView.create(); lv instanceof ccs.ScrollView && lv instanceof ccs.Layout && "
+          "lv instanceof ccs.Widget && lv instanceof cc.Node && typeof lv.scrollToTop === 'function' && "
+          "typeof lv.setClippingEnabled === 'function' && typeof lv.isTouchEnabled === 'function' && "
+          "typeof lv.getChildrenCount === 'function'");
+    // The singletons cannot be made with new; the error can be caught.
+    for (const char* name : {"GUIReader", "SceneReader", "ActionManager", "UIHelper"}) {
+        const std::string probe =
+            std::string("(function () { try { new ccs.") + name + "(); return false; } catch (e) { return true; } })()";
+        EXPECT_TRUE(evalBool(probe.c_str())) << name;
+    }
     check("Object.getOwnPropertyNames(ccs.ColliderFilter.prototype).join() === 'constructor'");
     check("Object.getOwnPropertyNames(ccs.ColliderBody.prototype).join() === "
           "'constructor,getCalculatedVertexList'");

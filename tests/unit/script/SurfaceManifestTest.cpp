@@ -216,7 +216,8 @@ TEST_F(SurfaceManifestTest, WhatIsStillToBuildIsNamedAndAbsent) {
     registerEngine();
     std::vector<std::string> pendingClasses;
     std::vector<std::string> pendingRegistrations;
-    for (const std::string& line : lines(readFile(kTables + "/pending.tbl"))) {
+    const std::string pendingText = readFile(kTables + "/pending.tbl");
+    for (const std::string& line : lines(pendingText)) {
         std::vector<std::string> w = words(line);
         if (w.size() == 2 && w[0] == "class") {
             pendingClasses.push_back(w[1]);
@@ -224,8 +225,9 @@ TEST_F(SurfaceManifestTest, WhatIsStillToBuildIsNamedAndAbsent) {
             pendingRegistrations.push_back(w[1]);
         }
     }
-    // The file was read (every registration may be built by now).
-    ASSERT_FALSE(pendingClasses.empty() && pendingRegistrations.empty());
+    // The file was read (every class and registration may be built by now:
+    // its comments remain).
+    ASSERT_NE(pendingText.find("# What the script surface still lacks."), std::string::npos);
     // The list keeps the slots still to build by name, empty.
     EXPECT_EQ(jsb::pendingRegistrations(), pendingRegistrations);
     std::cout << "still to build: " << pendingRegistrations.size() << " registrations, " << pendingClasses.size()

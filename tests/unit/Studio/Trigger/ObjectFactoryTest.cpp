@@ -2,10 +2,9 @@
 // the first record of a name is kept (also after it is destroyed), scene
 // files' component names are substituted before the lookup and only
 // components come back, and only widget readers convert to the reader
-// interface. The classes here are test records under the registry's own
-// names; where the engine's own classes are registered first, the
-// expectations compare with what their own names create, so they hold
-// either way.
+// interface. The component names are the engine's own components' records
+// (the scene-reader tests of this binary need them); the expectations
+// compare with what those names create.
 #include "EngineTest.h"
 
 #include "Studio/Reader/WidgetReader/WidgetReaderProtocol.h"
@@ -21,16 +20,6 @@ using namespace engine::extension;
 using namespace engine::test;
 
 namespace {
-
-template <int N> class TestComponent : public CCComponent {
-public:
-    static CCObject* createInstance() {
-        auto* component = new TestComponent<N>();
-        component->init();
-        component->autorelease();
-        return component;
-    }
-};
 
 class TestPlain : public CCObject {
 public:
@@ -52,10 +41,6 @@ public:
 };
 
 // Made before main, as every registered class's own record is.
-const ObjectFactory::TInfo kRender("CCComRender", &TestComponent<0>::createInstance);
-const ObjectFactory::TInfo kAudio("CCComAudio", &TestComponent<1>::createInstance);
-const ObjectFactory::TInfo kController("CCComController", &TestComponent<2>::createInstance);
-const ObjectFactory::TInfo kAttribute("CCComAttribute", &TestComponent<3>::createInstance);
 const ObjectFactory::TInfo kPlain("TestPlain", &TestPlain::createInstance);
 const ObjectFactory::TInfo kPlainAgain("TestPlain", &TestPlainOther::createInstance);
 const ObjectFactory::TInfo kReader("TestReader", &TestReader::createInstance);
