@@ -1,6 +1,7 @@
 // Fuzz target: a builder document (".ccbi") as a downloaded update could
 // deliver it, read with the loaders of plain nodes, layers and embedded
-// files (none needs GL), then each of its sequences played for a few steps.
+// files (none needs GL), then each of its sequences played for a few steps
+// of the scheduler, which also lets go of trees that were never shown.
 #include "FuzzSupport.h"
 
 #include "CCBReader/CCBAnimationManager.h"
@@ -9,7 +10,7 @@
 #include "CCBReader/CCClassLoaders.h"
 #include "CCBReader/CCNodeLoaderLibrary.h"
 #include "CCDirector.h"
-#include "actions/CCActionManager.h"
+#include "CCScheduler.h"
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCAutoreleasePool.h"
 
@@ -42,17 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* document = new CCData(bytes.data(), bytes.size());
     CCNode* root = reader->readNodeGraphFromData(document, nullptr, CCSize(480, 320));
     document->release();
+    CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
     if (root != nullptr) {
         root->retain();
         root->onEnter();
         CCBAnimationManager* manager = reader->getAnimationManager();
-        CCActionManager* actions = CCDirector::sharedDirector()->getActionManager();
         CCArray* sequences = manager->getSequences();
         for (unsigned int i = 0; i < sequences->count() && i < 4; ++i) {
             manager->runAnimationsForSequenceIdTweenDuration(
                 static_cast<CCBSequence*>(sequences->objectAtIndex(i))->getSequenceId(), i == 1 ? 0.5f : 0.0f);
             for (int step = 0; step < 4; ++step) {
-                actions->update(0.25f);
+                scheduler->update(0.25f);
             }
         }
         root->onExit();
@@ -60,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         root->release();
     }
     reader->release();
+    CCPoolManager::sharedPoolManager()->pop();
+    // Embedded documents of a document that failed started their sequences
+    // out of any scene: the next step lets their trees go.
+    scheduler->update(0);
     CCPoolManager::sharedPoolManager()->pop();
     return 0;
 }

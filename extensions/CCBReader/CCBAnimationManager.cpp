@@ -1,4 +1,5 @@
-// Playing the timelines of a builder document.
+// Playing the timelines of a builder document, and the watch that lets go
+// of started documents nobody shows or holds.
 #include "CCBReader/CCBAnimationManager.h"
 
 #include "CCBReader/CCBActions.h"
@@ -8,6 +9,7 @@
 #include "CCBReader/CCBValue.h"
 #include "CCDirector.h"
 #include "CCProtocols.h"
+#include "CCScheduler.h"
 #include "actions/CCActionEase.h"
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
@@ -19,8 +21,10 @@
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "support/Numbers.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace engine::extension {
 
@@ -77,6 +81,123 @@ template <typename Add> CCObject* keyframeSequence(CCBSequenceProperty* channel,
     }
     return CCSequence::create(actions);
 }
+
+// Nodes whose sequence actions started while they were in no running scene,
+// as after loading a document that auto-plays. A node retains its action
+// manager and the action manager retains every node with actions, and the
+// paused actions of a node that never enters a scene never end: a loaded
+// tree that nobody shows and nobody holds would keep itself, its manager and
+// the director's action manager alive for good. The watch holds each such
+// node once and looks again at every frame: a node that entered a scene, or
+// has no actions left, is dropped (a scene's cleanup ends its actions); a
+// tree whose top node nothing holds but the watch and the action manager is
+// cleaned up and let go. When the director ends, the watch stops the actions
+// of the nodes it still holds.
+class UnshownNodeWatch : public CCObject {
+public:
+    static void add(CCNode* node) {
+        if (node == nullptr || node->isRunning() || node->numberOfRunningActions() == 0) {
+            return;
+        }
+        CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+        if (s_current == nullptr || s_current->m_scheduler != scheduler) {
+            auto* watch = new UnshownNodeWatch(scheduler);
+            scheduler->scheduleUpdateForTarget(watch, 0, false); // the scheduler holds it
+            watch->release();
+            s_current = watch;
+        }
+        std::vector<CCNode*>& nodes = s_current->m_nodes;
+        if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) {
+            node->retain();
+            nodes.push_back(node);
+        }
+    }
+
+    UnshownNodeWatch(const UnshownNodeWatch&) = delete;
+    UnshownNodeWatch& operator=(const UnshownNodeWatch&) = delete;
+
+    ~UnshownNodeWatch() override {
+        if (s_current == this) {
+            s_current = nullptr;
+        }
+        for (CCNode* node : m_nodes) {
+            if (!node->isRunning()) {
+                node->stopAllActions();
+            }
+        }
+        for (CCNode* node : m_nodes) {
+            node->release();
+        }
+    }
+
+    void update(float) override {
+        // Shown or still: no longer ours to watch.
+        std::vector<CCNode*> dropped;
+        std::erase_if(m_nodes, [&](CCNode* node) {
+            const bool drop = node->isRunning() || node->numberOfRunningActions() == 0;
+            if (drop) {
+                dropped.push_back(node);
+            }
+            return drop;
+        });
+        releaseAll(dropped);
+
+        // Each tree once, by its top node, held through the pass (letting one
+        // tree go must not free another under the walk).
+        std::vector<CCNode*> tops;
+        for (CCNode* node : m_nodes) {
+            CCNode* top = topOf(node);
+            if (std::find(tops.begin(), tops.end(), top) == tops.end()) {
+                top->retain();
+                tops.push_back(top);
+            }
+        }
+        for (CCNode* top : tops) {
+            const bool watched = std::find(m_nodes.begin(), m_nodes.end(), top) != m_nodes.end();
+            // This pass's hold, the watch's own and the action manager's.
+            const unsigned int held = 1u + (watched ? 1u : 0u) + (top->numberOfRunningActions() > 0 ? 1u : 0u);
+            if (top->retainCount() != held) {
+                continue; // someone else holds the tree: it may be shown yet
+            }
+            top->cleanup();
+            std::vector<CCNode*> inTree;
+            std::erase_if(m_nodes, [&](CCNode* node) {
+                const bool mine = topOf(node) == top;
+                if (mine) {
+                    inTree.push_back(node);
+                }
+                return mine;
+            });
+            releaseAll(inTree);
+        }
+        releaseAll(tops);
+        if (m_nodes.empty() && s_current == this) {
+            s_current = nullptr;
+            m_scheduler->unscheduleUpdateForTarget(this);
+        }
+    }
+
+private:
+    explicit UnshownNodeWatch(CCScheduler* scheduler) : m_scheduler(scheduler) {}
+
+    static CCNode* topOf(CCNode* node) {
+        while (node->getParent() != nullptr) {
+            node = node->getParent();
+        }
+        return node;
+    }
+    static void releaseAll(const std::vector<CCNode*>& nodes) {
+        for (CCNode* node : nodes) {
+            node->release();
+        }
+    }
+
+    static UnshownNodeWatch* s_current;
+    CCScheduler* m_scheduler;     // not retained: it holds this watch
+    std::vector<CCNode*> m_nodes; // each retained once
+};
+
+UnshownNodeWatch* UnshownNodeWatch::s_current = nullptr;
 
 } // namespace
 
@@ -272,6 +393,11 @@ void CCBAnimationManager::runAnimationsForSequenceIdTweenDuration(int id, float 
     seq->retain();
     releaseIf(m_runningSequence);
     m_runningSequence = seq;
+
+    UnshownNodeWatch::add(m_rootNode);
+    CCDICT_FOREACH(m_nodeSequences, nodeEntry) {
+        UnshownNodeWatch::add(reinterpret_cast<CCNode*>(nodeEntry->getIntKey()));
+    }
 }
 
 void CCBAnimationManager::runAnimationsForSequenceNamedTweenDuration(const char* name, float tween) {

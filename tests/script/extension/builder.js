@@ -2,8 +2,9 @@
 // controlled by scripts fills the owner and document lists exactly; the
 // constructor forms and the failure table; the runAnimations form order;
 // completion callbacks (the one set last, once per completion, its this
-// kept); and a manager whose sequences are replaced mid-run surviving a
-// frame, a moving collection and another run. builder/ holds the reader
+// kept); a manager whose sequences are replaced mid-run surviving a frame,
+// a moving collection and another run; and auto-played documents that are
+// never shown going once nobody holds them. builder/ holds the reader
 // fuzz target's seeds (the test writer's output, pinned by the seed test):
 // animated.ccbi plays A (1 s, id 0) chained to B (0.5 s, id 1) chained back
 // to A; script.ccbi is its twin controlled by scripts.
@@ -155,4 +156,30 @@ test('sequences replaced mid-run survive a frame, a moving collection and a run'
   m.runAnimations('A');
   runFrames(40);
   assertEq(m.getLastCompletedSequenceName(), 'B');
+});
+
+test('auto-played documents never shown go once nobody holds them', function () {
+  // Two documents through one reader, none shown, and a third held: the
+  // trees nobody holds are let go at the frames after the one they were
+  // loaded in (the leak checker sees anything that would stay at exit).
+  var r = reader();
+  var first = r.load('builder/animated.ccbi');
+  var second = r.load('builder/animated.ccbi');
+  var other = reader();
+  var held = other.load('builder/animated.ccbi');
+  var m = other.getAnimationManager();
+  held.retain();
+  assertEq(r.getAnimationManager().getRunningSequenceName(), 'A');
+  runFrames(3);
+  [first, second].forEach(function (root) {
+    assertThrows(function () { root.getChildrenCount(); }, 'Invalid Native Object');
+  });
+  assertEq(held.getChildrenCount(), 2);
+  assertEq(m.getRunningSequenceName(), 'A');
+  assertEq(m.getLastCompletedSequenceName(), null); // waiting, out of any scene
+  show(held);
+  runFrames(70); // A's second, then B
+  assertEq(m.getLastCompletedSequenceName(), 'A');
+  assertEq(m.getRunningSequenceName(), 'B');
+  held.release();
 });

@@ -7,7 +7,10 @@
 #include "CCBReader/CCBSelectorResolver.h"
 #include "CCBReader/CCNodeLoader.h"
 #include "actions/CCActionInstant.h"
+#include "sprite_nodes/CCSprite.h"
+#include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/Numbers.h"
+#include "textures/CCTextureCache.h"
 
 #include <clocale>
 
@@ -58,7 +61,9 @@ class CCBAnimationManagerRenderTest : public CCBReaderRenderTest {
 protected:
     void TearDown() override {
         if (root != nullptr) {
+            // Taken out as a scene's removal does: its actions end with it.
             root->onExit();
+            root->cleanup();
             root->release();
         }
         if (log != nullptr) {
@@ -207,6 +212,32 @@ TEST_F(CCBAnimationManagerRenderTest, CompletionOrderWithChainsAndDelegates) {
     }
 }
 
+TEST_F(CCBAnimationManagerRenderTest, SpriteFrameKeyframesReadUnderTheRootPath) {
+    // Without a sheet the file under the root path, covered whole; with one,
+    // the sheet under the root path and the frame by its name as written.
+    writePng("res/a.png", 8, 4);
+    writePng("res/sheet.png", 8, 8);
+    writeFile("res/sheet.plist", realisticSheet());
+    ccb::Node sprite =
+        animatedChild({{"displayFrame",
+                        10,
+                        {{0, 1, ccb::spriteFrame("", "a.png")}, {1, 1, ccb::spriteFrame("sheet.plist", "hero")}}}});
+    sprite.cls = "CCSprite";
+    auto* reader = newReader();
+    reader->setCCBRootPath("res/");
+    CCBAnimationManager* manager = load(oneSequence(2, {sprite}), reader);
+    EXPECT_EQ(reader->getLoadedSpriteSheet().count("res/sheet.plist"), 1u);
+    manager->runAnimationsForSequenceNamed("main");
+    auto* shown = static_cast<CCSprite*>(child(0));
+    EXPECT_EQ(shown->getTexture(), CCTextureCache::sharedTextureCache()->addImage("res/a.png"));
+    EXPECT_TRUE(shown->getTextureRect().equals(CCRect(0, 0, 8, 4)));
+    firstTick();
+    quarters(5); // past the second keyframe at 1 s
+    CCSpriteFrame* hero = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName("hero");
+    ASSERT_NE(hero, nullptr);
+    EXPECT_TRUE(shown->isFrameDisplayed(hero));
+}
+
 TEST_F(CCBAnimationManagerRenderTest, ASelfChainReportsEveryCompletion) {
     CCBAnimationManager* manager = load(threeSequences(0));
     manager->runAnimationsForSequenceNamed("A");
@@ -267,6 +298,7 @@ TEST_F(CCBAnimationManagerRenderTest, CallbackKeyframesReachTheRootOrTheScripts)
 
     // In a script-controlled document only a registered call-function fires.
     root->onExit();
+    root->cleanup();
     root->release();
     log->release();
     doc.jsControlled = true;

@@ -3,7 +3,9 @@
 #include "CCBTestSupport.h"
 
 #include "CCBReader/CCBFile.h"
+#include "CCBReader/CCBKeyframe.h"
 #include "CCBReader/CCBSequence.h"
+#include "CCBReader/CCBValue.h"
 
 #include <cstring>
 
@@ -96,6 +98,79 @@ TEST_F(CCBReaderTest, FloatsByTypeByteAndRawAtAnOddAddress) {
     }
     EXPECT_EQ(r->remainingBytes(), 0u);
     EXPECT_FALSE(r->hasFailed());
+}
+
+TEST_F(CCBReaderTest, KeyframesReadTheirValueByPropertyTypeAndAnOptionForEasings2To7) {
+    using extension::CCBKeyframe;
+    using extension::CCBValue;
+    auto floats = [](CCObject* value) {
+        auto* pair = dynamic_cast<CCArray*>(value);
+        std::vector<float> out;
+        for (unsigned int i = 0; pair != nullptr && i < pair->count(); ++i) {
+            out.push_back(static_cast<CCBValue*>(pair->objectAtIndex(i))->getFloatValue());
+        }
+        return out;
+    };
+    struct Case {
+        int type;
+        int easing;
+        float option; // written for easings 2 to 7 only
+        ccb::Value value;
+        std::function<void(CCObject*)> check;
+    } cases[] = {
+        {0, 1, 0, ccb::pair(3, 4),
+         [&](CCObject* v) {
+             EXPECT_EQ(floats(v), (std::vector<float>{3, 4}));
+         }},
+        {4, 3, 2.5f, ccb::pair(0.5f, 2),
+         [&](CCObject* v) {
+             EXPECT_EQ(floats(v), (std::vector<float>{0.5f, 2}));
+         }},
+        {27, 7, 0.25f, ccb::pair(-1, 7.5f),
+         [&](CCObject* v) {
+             EXPECT_EQ(floats(v), (std::vector<float>{-1, 7.5f}));
+         }},
+        {5, 0, 0, ccb::floatOnly(350),
+         [](CCObject* v) { EXPECT_EQ(dynamic_cast<CCBValue*>(v)->getFloatValue(), 350.0f); }},
+        {9, 2, 1, ccb::check(true), [](CCObject* v) { EXPECT_TRUE(dynamic_cast<CCBValue*>(v)->getBoolValue()); }},
+        {12, 13, 0, ccb::byteValue(200),
+         [](CCObject* v) { EXPECT_EQ(dynamic_cast<CCBValue*>(v)->getByteValue(), 200); }},
+        {13, 8, 0, ccb::color3(1, 2, 3),
+         [](CCObject* v) {
+             auto* colour = dynamic_cast<extension::ccColor3BWapper*>(v);
+             ASSERT_NE(colour, nullptr);
+             EXPECT_EQ(colour->getColor().r + colour->getColor().g * 10 + colour->getColor().b * 100, 321);
+         }},
+        {1, 1, 0, [](ccb::Writer&) {}, [](CCObject* v) { EXPECT_EQ(v, nullptr); }}, // no value bytes
+    };
+    ccb::Writer w;
+    for (int i = 0; i < 4; ++i) {
+        w.byte(0); // where the magic stands
+    }
+    for (const Case& c : cases) {
+        w.floatValue(0.5f);
+        w.uint(static_cast<uint32_t>(c.easing));
+        if (c.easing >= 2 && c.easing <= 7) {
+            w.floatValue(c.option);
+        }
+        c.value(w);
+    }
+    PrimitiveReader p(w.bytes());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        CCBKeyframe* keyframe = p.reader->readKeyframe(c.type);
+        ASSERT_NE(keyframe, nullptr);
+        EXPECT_EQ(keyframe->getTime(), 0.5f);
+        EXPECT_EQ(keyframe->getEasingType(), c.easing);
+        EXPECT_EQ(keyframe->getEasingOpt(), c.option);
+        c.check(keyframe->getValue());
+    }
+    // Every keyframe took its bytes exactly.
+    EXPECT_EQ(p.reader->remainingBytes(), 0u);
+    EXPECT_FALSE(p.reader->hasFailed());
+    // One that runs past the end is none, and fails the reader.
+    EXPECT_EQ(p.reader->readKeyframe(0), nullptr);
+    EXPECT_TRUE(p.reader->hasFailed());
 }
 
 TEST_F(CCBReaderTest, StringsEndAtTheirFirstNulAndAdvanceByTheirLength) {

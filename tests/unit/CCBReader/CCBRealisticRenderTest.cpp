@@ -76,6 +76,7 @@ TEST_F(CCBRealisticRenderTest, DrawsToItsGoldenWithItsOwnerConnected) {
     EXPECT_TRUE(
         matchesGolden(target, std::string(VELMO_TEST_FIXTURES) + "/CCBReader/realistic.png", 2, "ccb-realistic"));
     root->onExit();
+    root->cleanup();
     root->release();
     owner->release();
 }

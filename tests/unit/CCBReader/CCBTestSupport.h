@@ -29,9 +29,6 @@ protected:
     }
     void TearDown() override {
         extension::CCBReader::setResolutionScale(1.0f);
-        // Auto-played sequences hold their nodes until their manager lets go.
-        this->director->getActionManager()->removeAllActions();
-        this->frame();
         Base::TearDown();
     }
     // A reader over the shared library, autoreleased.

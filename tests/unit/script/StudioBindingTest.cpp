@@ -95,6 +95,8 @@ TEST_F(StudioScriptRenderTest, TheNamespaceHoldsTheClassesWithTheirChains) {
         {"LoadingBar", "ccs.Widget.prototype"},
         {"Slider", "ccs.Widget.prototype"},
         {"TextField", "ccs.Widget.prototype"},
+        {"ActionManager", "Object.prototype"},
+        {"ActionObject", "Object.prototype"},
     };
     for (const auto& [name, parent] : classes) {
         const std::string c = std::string("ccs.") + name;

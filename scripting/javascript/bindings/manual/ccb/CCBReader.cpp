@@ -54,6 +54,10 @@ public:
         return proxy;
     }
 
+    // What createNew copies; nothing in this system sets it on a layer the
+    // loader made (the seam below lets tests do so).
+    void setOwner(const JS::Value& owner) { m_owner = owner; }
+
     void menuItemCallback(CCObject*) { callOwner(); }
     void controlCallback(CCObject*, engine::extension::CCControlEvent) { callOwner(); }
 
@@ -144,6 +148,17 @@ bool fileAndSize(JSContext* cx, JS::CallArgs& args, const char* function, std::s
 }
 
 } // namespace
+
+// For tests: gives a callback layer the loader made an owner, as createNew
+// would copy it; false for a node that is no callback layer.
+bool jsb_ccb_setCallbackLayerOwner(CCNode* node, const JS::Value& owner) {
+    auto* proxy = dynamic_cast<CCBScriptCallbackProxy*>(node);
+    if (proxy == nullptr) {
+        return false;
+    }
+    proxy->setOwner(owner);
+    return true;
+}
 
 bool js_CCBuilder_create(JSContext* cx, JS::CallArgs& args) {
     auto* library = engine::extension::CCNodeLoaderLibrary::sharedCCNodeLoaderLibrary();

@@ -1,0 +1,184 @@
+// Documents loaded and never shown: a sequence started on a tree that is in
+// no running scene must not keep the tree alive once nobody holds it, and a
+// tree that is held and shown later still plays. The nodes are probes that
+// count themselves, so each case sees its tree go; LeakSanitizer checks what
+// is left when the process ends.
+#include "CCBTestSupport.h"
+
+#include "CCBReader/CCNodeLoader.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
+
+namespace engine::test {
+namespace {
+
+using namespace extension;
+
+int g_neverShownProbes = 0;
+
+class NeverShownProbe : public CCNode {
+public:
+    NeverShownProbe() { ++g_neverShownProbes; }
+    ~NeverShownProbe() override { --g_neverShownProbes; }
+};
+
+class NeverShownProbeLoader : public CCNodeLoader {
+protected:
+    CCNode* createCCNode(CCNode*, CCBReader*) override {
+        auto* probe = new NeverShownProbe();
+        probe->init();
+        probe->autorelease();
+        return probe;
+    }
+};
+
+// A probe root turning in "spin" (2 s, id 0) with a probe child moving in
+// it; autoPlay -1 leaves the start to the caller.
+ccb::Document spinningProbes(int autoPlay, bool jsControlled = false) {
+    ccb::Document doc;
+    doc.jsControlled = jsControlled;
+    doc.sequences = {{2, "spin", 0, -1, {{1, "onTurn", 1}}}};
+    doc.autoPlay = autoPlay;
+    doc.root.cls = "Probe";
+    doc.root.animated = {{0, {{"rotation", 5, {{0, 1, ccb::floatOnly(0)}, {2, 1, ccb::floatOnly(90)}}}}}};
+    ccb::Node child;
+    child.cls = "Probe";
+    child.props = {{0, "position", ccb::position(0, 0)}};
+    child.animated = {{0, {{"position", 0, {{0, 1, ccb::pair(0, 0)}, {2, 1, ccb::pair(20, 0)}}}}}};
+    doc.root.children = {child};
+    return doc;
+}
+
+class CCBNeverShownTest : public CCBReaderTest {
+protected:
+    void SetUp() override {
+        CCBReaderTest::SetUp();
+        g_neverShownProbes = 0;
+        library = CCNodeLoaderLibrary::newDefaultCCNodeLoaderLibrary();
+        library->retain();
+        auto* loader = new NeverShownProbeLoader();
+        library->registerCCNodeLoader("Probe", loader);
+        loader->release();
+        writeDocument("spin.ccbi", spinningProbes(0));
+    }
+    void TearDown() override {
+        library->release();
+        CCBReaderTest::TearDown();
+    }
+    CCBReader* probeReader() {
+        auto* reader = new CCBReader(library);
+        reader->autorelease();
+        return reader;
+    }
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            frame(100000);
+        }
+    }
+    CCNodeLoaderLibrary* library = nullptr;
+};
+
+TEST_F(CCBNeverShownTest, AStartedTreeNobodyHoldsIsLetGo) {
+    struct Case {
+        const char* name;
+        std::function<void()> load;
+        int probes;
+    } cases[] = {
+        {"auto-played", [this] { ASSERT_NE(read(spinningProbes(0), probeReader()), nullptr); }, 2},
+        {"two documents through one reader",
+         [this] {
+             CCBReader* reader = probeReader();
+             ASSERT_NE(read(spinningProbes(0), reader), nullptr);
+             ASSERT_NE(read(spinningProbes(0), reader), nullptr);
+         },
+         4},
+        {"started by the caller with a tween",
+         [this] {
+             CCBReader* reader = probeReader();
+             ASSERT_NE(read(spinningProbes(-1), reader), nullptr);
+             EXPECT_EQ(reader->getAnimationManager()->getRunningSequenceName(), nullptr);
+             reader->getAnimationManager()->runAnimationsForSequenceNamedTweenDuration("spin", 0.5f);
+             EXPECT_STREQ(reader->getAnimationManager()->getRunningSequenceName(), "spin");
+         },
+         2},
+        {"an auto-playing embedding in a script-controlled document",
+         [this] {
+             ccb::Document outer;
+             outer.jsControlled = true;
+             outer.root.cls = "Probe";
+             ccb::Node placeholder;
+             placeholder.cls = "CCBFile";
+             placeholder.props = {{23, "ccbFile", ccb::text("spin.ccbi")}};
+             outer.root.children = {placeholder};
+             CCBReader* reader = probeReader();
+             CCNode* root = read(outer, reader);
+             ASSERT_NE(root, nullptr);
+             EXPECT_EQ(reader->getAnimationManager()->getRunningSequenceName(), nullptr);
+             auto* inner = static_cast<CCNode*>(root->getChildren()->objectAtIndex(0));
+             EXPECT_STREQ(static_cast<CCBAnimationManager*>(inner->getUserObject())->getRunningSequenceName(), "spin");
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.load();
+        EXPECT_EQ(g_neverShownProbes, c.probes);
+        frames(4);
+        EXPECT_EQ(g_neverShownProbes, 0);
+    }
+}
+
+TEST_F(CCBNeverShownTest, AHeldTreeWaitsUnshownAndPlaysWhenShown) {
+    CCBReader* reader = probeReader();
+    CCNode* root = reader->readNodeGraphFromFile("spin", nullptr, CCSize(100, 100));
+    ASSERT_NE(root, nullptr);
+    root->retain();
+    CCBAnimationManager* manager = reader->getAnimationManager();
+    manager->retain();
+    auto* child = static_cast<CCNode*>(root->getChildren()->objectAtIndex(0));
+    frames(5); // half a second out of any scene: nothing moves, nothing is let go
+    EXPECT_EQ(g_neverShownProbes, 2);
+    EXPECT_STREQ(manager->getRunningSequenceName(), "spin");
+    EXPECT_FLOAT_EQ(root->getRotation(), 0);
+
+    CCScene* scene = CCScene::create();
+    scene->addChild(root);
+    director->runWithScene(scene);
+    frame(0);   // the scene enters: the first step comes with the next frame
+    frames(11); // one second in: halfway
+    EXPECT_NEAR(root->getRotation(), 45, 0.01);
+    EXPECT_NEAR(child->getPositionX(), 10, 0.01);
+    frames(11);
+    EXPECT_EQ(manager->getRunningSequenceName(), nullptr);
+    EXPECT_EQ(manager->getLastCompletedSequenceName(), "spin");
+    EXPECT_FLOAT_EQ(root->getRotation(), 90);
+    manager->release();
+    root->release();
+}
+
+TEST_F(CCBNeverShownTest, AHeldTreeIsLetGoOnceItsHolderLetsGo) {
+    CCNode* root = read(spinningProbes(0), probeReader());
+    ASSERT_NE(root, nullptr);
+    root->retain();
+    frames(3);
+    EXPECT_EQ(g_neverShownProbes, 2);
+    root->release();
+    frames(2);
+    EXPECT_EQ(g_neverShownProbes, 0);
+}
+
+TEST_F(CCBNeverShownTest, TheDirectorEndingStopsWhatNeverShowed) {
+    // One tree nobody holds, loaded in the last frame; one held past the end.
+    ASSERT_NE(read(spinningProbes(0), probeReader()), nullptr);
+    CCNode* kept = read(spinningProbes(0), probeReader());
+    ASSERT_NE(kept, nullptr);
+    kept->retain();
+    frame();
+    director->end();
+    director->mainLoop();
+    EXPECT_EQ(kept->numberOfRunningActions(), 0u);
+    kept->release();
+    EXPECT_EQ(g_neverShownProbes, 0);
+}
+
+} // namespace
+} // namespace engine::test
