@@ -2,15 +2,20 @@
 
 #include "CCDirector.h"
 #include "Studio/GUI/Button.h"
+#include "Studio/GUI/CheckBox.h"
 #include "Studio/GUI/ImageView.h"
 #include "Studio/GUI/Label.h"
 #include "Studio/GUI/LabelAtlas.h"
 #include "Studio/GUI/LabelBMFont.h"
+#include "Studio/GUI/LoadingBar.h"
 #include "Studio/GUI/ScrollView.h"
+#include "Studio/GUI/Slider.h"
+#include "Studio/GUI/TextField.h"
 #include "Studio/Json/DictionaryHelper.h"
 #include "Studio/Reader/WidgetReader/LabelReader.h"
 #include "Studio/Reader/WidgetReader/LayoutReader.h"
 #include "Studio/Reader/WidgetReader/ScrollViewReader.h"
+#include "Studio/Reader/WidgetReader/TextFieldReader.h"
 #include "Studio/Reader/WidgetReader/WidgetReader.h"
 
 #include "support/Numbers.h"
@@ -36,13 +41,17 @@ template <typename W> ui::Widget* makeWidget() { return W::create(); }
 // The class names this generation knows, in the order they are compared.
 const OlderClass kOlderClasses[] = {
     {"Button", &makeWidget<ui::Button>, &WidgetPropertiesReader0250::setPropsForButtonFromJsonDictionary},
+    {"CheckBox", &makeWidget<ui::CheckBox>, &WidgetPropertiesReader0250::setPropsForCheckBoxFromJsonDictionary},
     {"Label", &makeWidget<ui::Label>, &WidgetPropertiesReader0250::setPropsForLabelFromJsonDictionary},
     {"LabelAtlas", &makeWidget<ui::LabelAtlas>, &WidgetPropertiesReader0250::setPropsForLabelAtlasFromJsonDictionary},
+    {"LoadingBar", &makeWidget<ui::LoadingBar>, &WidgetPropertiesReader0250::setPropsForLoadingBarFromJsonDictionary},
     {"ScrollView", &makeWidget<ui::ScrollView>, &WidgetPropertiesReader0250::setPropsForScrollViewFromJsonDictionary},
     {"TextArea", &makeWidget<ui::Label>, &WidgetPropertiesReader0250::setPropsForLabelFromJsonDictionary},
     {"TextButton", &makeWidget<ui::Button>, &WidgetPropertiesReader0250::setPropsForButtonFromJsonDictionary},
+    {"TextField", &makeWidget<ui::TextField>, &WidgetPropertiesReader0250::setPropsForTextFieldFromJsonDictionary},
     {"ImageView", &makeWidget<ui::ImageView>, &WidgetPropertiesReader0250::setPropsForImageViewFromJsonDictionary},
     {"Panel", &makeWidget<ui::Layout>, &WidgetPropertiesReader0250::setPropsForLayoutFromJsonDictionary},
+    {"Slider", &makeWidget<ui::Slider>, &WidgetPropertiesReader0250::setPropsForSliderFromJsonDictionary},
     {"LabelBMFont", &makeWidget<ui::LabelBMFont>,
      &WidgetPropertiesReader0250::setPropsForLabelBMFontFromJsonDictionary},
     {"DragPanel", &makeWidget<ui::ScrollView>, &WidgetPropertiesReader0250::setPropsForScrollViewFromJsonDictionary},
@@ -239,6 +248,75 @@ void WidgetPropertiesReader0250::setPropsForLabelBMFontFromJsonDictionary(ui::Wi
     if (auto* font = dynamic_cast<ui::LabelBMFont*>(widget)) {
         font->setFntFile((m_strFilePath + WidgetReader::textOf(options, "fileName")).c_str());
         font->setText(WidgetReader::textOf(options, "text"));
+    }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0250::setPropsForCheckBoxFromJsonDictionary(ui::Widget* widget,
+                                                                       const rapidjson::Value& options) {
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    if (auto* box = dynamic_cast<ui::CheckBox*>(widget)) {
+        const bool merged = DH::getBooleanValue_json(options, "useMergedTexture", false);
+        std::string backGround, selected, cross, backGroundDisabled, crossDisabled;
+        box->loadTextures(imageName(options, "backGroundBox", merged, backGround),
+                          imageName(options, "backGroundBoxSelected", merged, selected),
+                          imageName(options, "frontCross", merged, cross),
+                          imageName(options, "backGroundBoxDisabled", merged, backGroundDisabled),
+                          imageName(options, "frontCrossDisabled", merged, crossDisabled),
+                          merged ? ui::UI_TEX_TYPE_PLIST : ui::UI_TEX_TYPE_LOCAL);
+    }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0250::setPropsForLoadingBarFromJsonDictionary(ui::Widget* widget,
+                                                                         const rapidjson::Value& options) {
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    if (auto* bar = dynamic_cast<ui::LoadingBar*>(widget)) {
+        const bool merged = DH::getBooleanValue_json(options, "useMergedTexture", false);
+        std::string storage;
+        bar->loadTexture(imageName(options, "texture", merged, storage),
+                         merged ? ui::UI_TEX_TYPE_PLIST : ui::UI_TEX_TYPE_LOCAL);
+        const int direction = DH::getIntValue_json(options, "direction", 0);
+        if (direction == ui::LoadingBarTypeLeft || direction == ui::LoadingBarTypeRight) {
+            bar->setDirection(static_cast<ui::LoadingBarType>(direction));
+        }
+        bar->setPercent(DH::getIntValue_json(options, "percent", 0));
+    }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0250::setPropsForSliderFromJsonDictionary(ui::Widget* widget,
+                                                                     const rapidjson::Value& options) {
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    if (auto* slider = dynamic_cast<ui::Slider*>(widget)) {
+        const bool scale9 = DH::getBooleanValue_json(options, "barTextureScale9Enable", false);
+        slider->setScale9Enabled(scale9);
+        const float length = DH::getFloatValue_json(options, "length", 0.0f);
+        const bool merged = DH::getBooleanValue_json(options, "useMergedTexture", false);
+        const ui::TextureResType kind = merged ? ui::UI_TEX_TYPE_PLIST : ui::UI_TEX_TYPE_LOCAL;
+        if (DH::checkObjectExist_json(options, "barFileName")) {
+            std::string storage;
+            slider->loadBarTexture(imageName(options, "barFileName", merged, storage), kind);
+            if (scale9) {
+                slider->setSize(CCSize(length, slider->getContentSize().height));
+            }
+        }
+        std::string normal, pressed, disabled;
+        slider->loadSlidBallTextures(imageName(options, "ballNormal", merged, normal),
+                                     imageName(options, "ballPressed", merged, pressed),
+                                     imageName(options, "ballDisabled", merged, disabled), kind);
+        slider->setPercent(DH::getIntValue_json(options, "percent", 0));
+        std::string progress;
+        slider->loadProgressBarTexture(imageName(options, "progressBarFileName", merged, progress), kind);
+    }
+    setColorPropsForWidgetFromJsonDictionary(widget, options);
+}
+
+void WidgetPropertiesReader0250::setPropsForTextFieldFromJsonDictionary(ui::Widget* widget,
+                                                                        const rapidjson::Value& options) {
+    setPropsForWidgetFromJsonDictionary(widget, options);
+    if (auto* field = dynamic_cast<ui::TextField*>(widget)) {
+        TextFieldReader::setTextFieldProps(field, options);
     }
     setColorPropsForWidgetFromJsonDictionary(widget, options);
 }

@@ -1,12 +1,16 @@
 #include "Studio/Reader/WidgetPropertiesReader0300.h"
 
 #include "Studio/GUI/Button.h"
+#include "Studio/GUI/CheckBox.h"
 #include "Studio/GUI/ImageView.h"
 #include "Studio/GUI/Label.h"
 #include "Studio/GUI/LabelAtlas.h"
 #include "Studio/GUI/LabelBMFont.h"
 #include "Studio/GUI/ListView.h"
+#include "Studio/GUI/LoadingBar.h"
 #include "Studio/GUI/PageView.h"
+#include "Studio/GUI/Slider.h"
+#include "Studio/GUI/TextField.h"
 #include "Studio/Json/DictionaryHelper.h"
 #include "Studio/Reader/GUIReader.h"
 #include "Studio/Reader/WidgetReader/WidgetReaderProtocol.h"
@@ -26,6 +30,9 @@ const char* WidgetPropertiesReader0300::readerNameForCustomWidget(ui::Widget* wi
     if (dynamic_cast<ui::Button*>(widget) != nullptr) {
         return "ButtonReader";
     }
+    if (dynamic_cast<ui::CheckBox*>(widget) != nullptr) {
+        return "CheckBoxReader";
+    }
     if (dynamic_cast<ui::ImageView*>(widget) != nullptr) {
         return "ImageViewReader";
     }
@@ -37,6 +44,15 @@ const char* WidgetPropertiesReader0300::readerNameForCustomWidget(ui::Widget* wi
     }
     if (dynamic_cast<ui::Label*>(widget) != nullptr) {
         return "LabelReader";
+    }
+    if (dynamic_cast<ui::LoadingBar*>(widget) != nullptr) {
+        return "LoadingBarReader";
+    }
+    if (dynamic_cast<ui::Slider*>(widget) != nullptr) {
+        return "SliderReader";
+    }
+    if (dynamic_cast<ui::TextField*>(widget) != nullptr) {
+        return "TextFieldReader";
     }
     if (dynamic_cast<ui::Layout*>(widget) != nullptr) {
         return "LayoutReader";

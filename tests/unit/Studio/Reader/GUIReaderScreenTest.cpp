@@ -1,6 +1,7 @@
 // One hand-written screen in both generations of the UI file: a panel with
 // a solid background and a sheet frame as its image, a button of a sheet
-// frame with a title, a text label, a scroll view with a gradient and a
+// frame with a title, a text label, a check box, a loading bar cut to half,
+// a slider and a text field, a scroll view with a gradient and a
 // panel inside, under non-ASCII names; the current
 // generation adds a list view, a page view and layout parameters. Each
 // gives its expected tree, the shared part the same in both, and one frame
@@ -17,6 +18,11 @@ const char* const kSharedTree =
     "  Button \"play\" #6 a0 at (52,52) size (8,8) anchor (0.5,0.5) z0 rgb=255,255,255/255 touch normal=bg.png/1 "
     "title=\"Go\"@255,255,0\n"
     "  Label \"title\" #7 a0 at (20,58) size (40,12) anchor (0.5,0.5) z0 rgb=255,255,255/255 text=\"Ünïcødé\"@10\n"
+    "  CheckBox \"check\" #8 a0 at (30,44) size (8,8) anchor (0.5,0.5) z0 rgb=255,255,255/255 touch images=10100\n"
+    "  LoadingBar \"bar\" #9 a0 at (30,12) size (8,8) anchor (0.5,0.5) z0 rgb=255,255,255/255 bar=50%dir0/8\n"
+    "  Slider \"slider\" #10 a0 at (44,20) size (8,8) anchor (0.5,0.5) z0 rgb=255,255,255/255 touch slider=40%/8\n"
+    "  TextField \"field\" #11 a0 at (14,44) size (18,9) anchor (0.5,0.5) z0 rgb=255,255,255/255 touch field=\"\" "
+    "hint=\"nom\"@8 max=6\n"
     "  ScrollView \"scroll\" #2 a102 at (4,4) size (16,16) anchor (0,0) z1 rgb=255,255,255/255 clip "
     "gradient=0,0,255-0,0,255/255@(0,-1) inner=(16,40) dir=1 bounce\n"
     "    Layout \"inner\" #3 a0 at (10,30) size (12,8) anchor (0,0) z0 rgb=255,255,255/255 solid=255,255,0/255\n";
@@ -60,6 +66,10 @@ protected:
             {16, 12, {255, 255, 0, 255}, "the panel inside the scroll view, scrolled to the top"},
             {52, 52, {0, 200, 0, 255}, "the button's frame"},
             {49, 49, {0, 200, 0, 255}, "the button's frame, its corner"},
+            {30, 44, {0, 200, 0, 255}, "the check box's background"},
+            {27, 12, {0, 200, 0, 255}, "the loading bar's left half"},
+            {33, 12, {200, 0, 0, 255}, "beside the loading bar's left half"},
+            {44, 20, {0, 200, 0, 255}, "the slider's bar"},
         };
         for (const Probe& p : probes) {
             EXPECT_TRUE(pixelNear(target.pixel(p.x, p.y), p.expected, 2))
@@ -92,6 +102,11 @@ TEST_F(GUIReaderScreenRenderTest, TheCurrentScreenAddsListAndPageViewsAndLayoutP
         "  Button \"play\" #6 a0 at (52,52) size (8,8) anchor (0.5,0.5) z0 rgb=255,255,255/255 touch normal=bg.png/1 "
         "title=\"Go\"@255,255,0\n"
         "  Label \"title\" #7 a0 at (20,58) size (40,12) anchor (0.5,0.5) z0 rgb=255,255,255/255 text=\"Ünïcødé\"@10\n"
+        "  CheckBox \"check\" #8 a0 at (30,44) size (8,8) anchor (0.5,0.5) z0 rgb=255,255,255/255 touch images=10100\n"
+        "  LoadingBar \"bar\" #9 a0 at (30,12) size (8,8) anchor (0.5,0.5) z0 rgb=255,255,255/255 bar=50%dir0/8\n"
+        "  Slider \"slider\" #10 a0 at (44,20) size (8,8) anchor (0.5,0.5) z0 rgb=255,255,255/255 touch slider=40%/8\n"
+        "  TextField \"field\" #11 a0 at (14,44) size (18,9) anchor (0.5,0.5) z0 rgb=255,255,255/255 touch field=\"\" "
+        "hint=\"nom\"@8 max=6 password=*\n"
         "  ListView \"list\" #4 a0 at (40,30) size (20,30) anchor (0,0) z0 rgb=255,255,255/255 layout=1 "
         "inner=(20,30) dir=1 items=2 margin=2\n"
         "    Layout \"item 1\" #0 a0 at (5,25) size (10,5) anchor (0,0) z0 rgb=255,255,255/255 linear=6[0,0,0,0]\n"

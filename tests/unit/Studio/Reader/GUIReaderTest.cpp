@@ -260,8 +260,8 @@ class ReaderFactoryNamesTest : public RenderTest {};
 
 TEST_F(ReaderFactoryNamesTest, EveryWidgetAndReaderNameExistsBeforeAnyReaderRuns) {
     extension::ObjectFactory* factory = extension::ObjectFactory::getInstance();
-    for (const char* widget : {"Button", "ImageView", "Label", "LabelAtlas", "LabelBMFont", "Layout", "ScrollView",
-                               "ListView", "PageView"}) {
+    for (const char* widget : {"Button", "CheckBox", "ImageView", "Label", "LabelAtlas", "LabelBMFont", "LoadingBar",
+                               "Slider", "TextField", "Layout", "ScrollView", "ListView", "PageView"}) {
         SCOPED_TRACE(widget);
         ui::Widget* made = factory->createGUI(widget);
         ASSERT_NE(made, nullptr);

@@ -7,9 +7,13 @@
 #include "../../sprite_nodes/SpriteTestSupport.h"
 #include "Studio/Action/CCActionManager.h"
 #include "Studio/GUI/Button.h"
+#include "Studio/GUI/CheckBox.h"
 #include "Studio/GUI/Label.h"
 #include "Studio/GUI/ListView.h"
+#include "Studio/GUI/LoadingBar.h"
 #include "Studio/GUI/PageView.h"
+#include "Studio/GUI/Slider.h"
+#include "Studio/GUI/TextField.h"
 #include "Studio/Reader/GUIReader.h"
 #include "support/Numbers.h"
 
@@ -50,6 +54,34 @@ inline std::string dumpClassFields(ui::Widget* widget) {
     if (auto* button = dynamic_cast<ui::Button*>(widget)) {
         out += " normal=" + button->getNormalFileName() + "/" + std::to_string(button->getNormalTextureType()) +
                " title=\"" + button->getTitleText() + "\"@" + dumpColour(button->getTitleColor());
+    }
+    if (auto* box = dynamic_cast<ui::CheckBox*>(widget)) {
+        // Which of the five images are loaded: background, selected
+        // background, cross, disabled background, disabled cross.
+        out += " images=";
+        for (CCSprite* image :
+             {box->getBackGroundRenderer(), box->getBackGroundSelectedRenderer(), box->getFrontCrossRenderer(),
+              box->getBackGroundDisabledRenderer(), box->getFrontCrossDisabledRenderer()}) {
+            out += image->getContentSize().width > 0 ? "1" : "0";
+        }
+        out += box->getSelectedState() ? " selected" : "";
+    }
+    if (auto* bar = dynamic_cast<ui::LoadingBar*>(widget)) {
+        out += " bar=" + std::to_string(bar->getPercent()) + "%dir" + std::to_string(bar->getDirection()) + "/" +
+               dumpNumber(bar->getTotalLength());
+    }
+    if (auto* slider = dynamic_cast<ui::Slider*>(widget)) {
+        out += " slider=" + std::to_string(slider->getPercent()) + "%/" + dumpNumber(slider->getBarLength());
+    }
+    if (auto* field = dynamic_cast<ui::TextField*>(widget)) {
+        out += std::string(" field=\"") + field->getStringValue() + "\" hint=\"" + field->getPlaceHolder() + "\"@" +
+               std::to_string(field->getFontSize());
+        if (field->isMaxLengthEnabled()) {
+            out += " max=" + std::to_string(field->getMaxLength());
+        }
+        if (field->isPasswordEnabled()) {
+            out += std::string(" password=") + field->getPasswordStyleText();
+        }
     }
     if (auto* label = dynamic_cast<ui::Label*>(widget)) {
         out += std::string(" text=\"") + label->getStringValue() + "\"@" + std::to_string(label->getFontSize());

@@ -5,6 +5,13 @@
 #include "GUIReaderTestSupport.h"
 
 #include "Studio/GUI/Button.h"
+#include "Studio/GUI/CheckBox.h"
+#include "Studio/GUI/ImageView.h"
+#include "Studio/GUI/LabelAtlas.h"
+#include "Studio/GUI/LabelBMFont.h"
+#include "Studio/GUI/LoadingBar.h"
+#include "Studio/GUI/Slider.h"
+#include "Studio/GUI/TextField.h"
 #include "Studio/Json/DictionaryHelper.h"
 #include "Studio/Reader/WidgetPropertiesReader0300.h"
 #include "Studio/Trigger/ObjectFactory.h"
@@ -152,6 +159,30 @@ TEST_F(GUIReaderTest, CustomClassesAreReadByTheNearestKnownReaderAndGetTheirProp
     ui::Widget* read = readUiText(uiFile("1.0.0.0", text));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->getChildrenCount(), 5u);
+}
+
+TEST_F(GUIReaderTest, EachKnownClassChoosesItsOwnReaderForACustomWidget) {
+    // The first match wins: a list view is a layout first, a plain widget
+    // has only the common reader.
+    struct Case {
+        ui::Widget* widget;
+        const char* reader;
+    };
+    const Case cases[] = {
+        {ui::Button::create(), "ButtonReader"},           {ui::CheckBox::create(), "CheckBoxReader"},
+        {ui::ImageView::create(), "ImageViewReader"},     {ui::LabelAtlas::create(), "LabelAtlasReader"},
+        {ui::LabelBMFont::create(), "LabelBMFontReader"}, {ui::Label::create(), "LabelReader"},
+        {ui::LoadingBar::create(), "LoadingBarReader"},   {ui::Slider::create(), "SliderReader"},
+        {ui::TextField::create(), "TextFieldReader"},     {ui::Layout::create(), "LayoutReader"},
+        {ui::PageView::create(), "LayoutReader"},         {ui::Widget::create(), "WidgetReader"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.widget, nullptr) << c.reader;
+        EXPECT_STREQ(extension::WidgetPropertiesReader0300::readerNameForCustomWidget(c.widget), c.reader)
+            << c.widget->getDescription();
+        // Every chosen name has its registered reader.
+        EXPECT_NE(ObjectFactory::getInstance()->createWidgetReaderProtocol(c.reader), nullptr) << c.reader;
+    }
 }
 
 } // namespace

@@ -2,14 +2,20 @@
 // centre, the button's images by resource reference or by plain name (file
 // or sheet frame), nine-slice keys only when nine-slice, the title keys, the
 // older and newer class names, the labels' texts with null texts read as
-// empty, and an atlas label left alone without all its keys.
+// empty, an atlas label left alone without all its keys, the check box's
+// five images, the slider's bar only with "barFileName", the loading bar's
+// direction and percent and the text field's settings.
 #include "GUIReaderTestSupport.h"
 
 #include "Studio/GUI/Button.h"
+#include "Studio/GUI/CheckBox.h"
 #include "Studio/GUI/ImageView.h"
 #include "Studio/GUI/Label.h"
 #include "Studio/GUI/LabelAtlas.h"
 #include "Studio/GUI/LabelBMFont.h"
+#include "Studio/GUI/LoadingBar.h"
+#include "Studio/GUI/Slider.h"
+#include "Studio/GUI/TextField.h"
 
 namespace engine::test {
 namespace {
@@ -196,6 +202,169 @@ TEST_F(WidgetReadersTest, AnImageViewSkipsAnEmptyPath) {
     EXPECT_EQ(image->getFileName(), "");
     EXPECT_TRUE(image->getSize().equals(CCSize(20, 10)));
     EXPECT_TRUE(image->getCapInsets().equals(CCRect(1, 0, 0, 0)));
+}
+
+// Whether a renderer holds an image of w x h.
+bool readersTestShows(CCSprite* renderer, float w, float h) {
+    return renderer != nullptr && renderer->getTexture() != nullptr && renderer->getContentSize().equals(CCSize(w, h));
+}
+
+TEST_F(WidgetReadersTest, ACheckBoxLoadsEachOfItsFiveImages) {
+    // The current generation: each image from its own reference.
+    ui::CheckBox* box = readAs<ui::CheckBox>(kNew, "CheckBox", R"({
+        "backGroundBoxData":{"resourceType":1,"path":"f.png"},
+        "backGroundBoxSelectedData":{"resourceType":0,"path":""},
+        "frontCrossData":{"resourceType":2,"path":"b.png"},
+        "frontCrossDisabledData":{"resourceType":0,"path":"b.png"}})");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(readersTestShows(box->getBackGroundRenderer(), 8, 8)) << "a sheet frame";
+    EXPECT_FALSE(readersTestShows(box->getBackGroundSelectedRenderer(), 6, 4)) << "an empty path";
+    EXPECT_FALSE(readersTestShows(box->getFrontCrossRenderer(), 6, 4)) << "another kind";
+    EXPECT_FALSE(readersTestShows(box->getBackGroundDisabledRenderer(), 6, 4)) << "no reference";
+    EXPECT_TRUE(readersTestShows(box->getFrontCrossDisabledRenderer(), 6, 4)) << "the directory + its path";
+    EXPECT_TRUE(box->getAnchorPoint().equals(CCPoint(0.5f, 0.5f)));
+    // The older generation: five plain names in one call.
+    box = readAs<ui::CheckBox>(kOld, "CheckBox", R"({"backGroundBox":"b.png","frontCross":"b.png",
+        "frontCrossDisabled":""})");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(readersTestShows(box->getBackGroundRenderer(), 6, 4));
+    EXPECT_TRUE(readersTestShows(box->getFrontCrossRenderer(), 6, 4));
+    EXPECT_FALSE(readersTestShows(box->getFrontCrossDisabledRenderer(), 6, 4));
+    box = readAs<ui::CheckBox>(kOld, "CheckBox", R"({"useMergedTexture":true,"backGroundBoxSelected":"f.png"})");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(readersTestShows(box->getBackGroundSelectedRenderer(), 8, 8));
+}
+
+TEST_F(WidgetReadersTest, ASliderLoadsItsBarOnlyWhenTheBarIsNamed) {
+    struct Case {
+        const char* what;
+        const char* version;
+        const char* options;
+        bool bar;        // a bar image loaded
+        float barLength; // 0: not checked
+        int percent;
+    };
+    const Case cases[] = {
+        {"no bar name", kNew, R"({"barFileNameData":{"resourceType":0,"path":"b.png"},"percent":30})", false, 0, 30},
+        {"a bar name", kNew, R"({"barFileName":"x","barFileNameData":{"resourceType":0,"path":"b.png"}})", true, 6, 0},
+        {"a nine-slice bar takes the length", kNew,
+         R"({"scale9Enable":true,"length":50,"barFileName":"x","barFileNameData":{"resourceType":0,"path":"b.png"},
+             "percent":40})",
+         true, 50, 40},
+        {"the older flag is not the current one", kNew,
+         R"({"barTextureScale9Enable":true,"length":50,"barFileName":"x",
+             "barFileNameData":{"resourceType":0,"path":"b.png"}})",
+         true, 6, 0},
+        {"older, no bar name", kOld, R"({"barFileNameData":{"resourceType":0,"path":"b.png"},"percent":30})", false, 0,
+         30},
+        {"older, a plain bar name, the percent clamped", kOld, R"({"barFileName":"b.png","percent":101})", true, 6,
+         100},
+        {"older, a nine-slice bar", kOld, R"({"barTextureScale9Enable":true,"length":50,"barFileName":"b.png"})", true,
+         50, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::Slider* slider = readAs<ui::Slider>(c.version, "Slider", c.options);
+        ASSERT_NE(slider, nullptr);
+        EXPECT_EQ(slider->getBarLength() > 0, c.bar);
+        if (c.barLength > 0) {
+            EXPECT_FLOAT_EQ(slider->getBarLength(), c.barLength);
+        }
+        EXPECT_EQ(slider->getPercent(), c.percent);
+    }
+    // The balls and the progress bar, after the percent.
+    ui::Slider* slider = readAs<ui::Slider>(kNew, "Slider", R"({"barFileName":"x",
+        "barFileNameData":{"resourceType":0,"path":"b.png"},"ballNormalData":{"resourceType":1,"path":"f.png"},
+        "ballDisabledData":{"resourceType":0,"path":"b.png"},"progressBarData":{"resourceType":0,"path":"b.png"},
+        "percent":50})");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_TRUE(readersTestShows(slider->getSlidBallNormalRenderer(), 8, 8));
+    EXPECT_FALSE(readersTestShows(slider->getSlidBallPressedRenderer(), 6, 4));
+    EXPECT_TRUE(readersTestShows(slider->getSlidBallDisabledRenderer(), 6, 4));
+    EXPECT_EQ(slider->getPercent(), 50);
+    slider = readAs<ui::Slider>(kOld, "Slider", R"({"barFileName":"b.png","ballNormal":"b.png","ballPressed":"b.png",
+        "progressBarFileName":"b.png","percent":20})");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_TRUE(readersTestShows(slider->getSlidBallNormalRenderer(), 6, 4));
+    EXPECT_TRUE(readersTestShows(slider->getSlidBallPressedRenderer(), 6, 4));
+    EXPECT_EQ(slider->getPercent(), 20);
+}
+
+TEST_F(WidgetReadersTest, ALoadingBarTakesItsImageDirectionAndPercent) {
+    struct Case {
+        const char* what;
+        const char* version;
+        const char* options;
+        int direction;
+        int percent;
+        float width; // 0: not checked
+    };
+    const Case cases[] = {
+        // Without an image the bar keeps its full percent: there is nothing to cut.
+        {"no keys", kNew, "{}", 0, 100, 0},
+        {"a file, right to left", kNew,
+         R"({"textureData":{"resourceType":0,"path":"b.png"},"direction":1,"percent":25})", 1, 25, 6},
+        {"a direction naming none", kNew, R"({"direction":5,"percent":-3})", 0, 100, 0},
+        {"nine-slice takes width and height", kNew,
+         R"({"textureData":{"resourceType":0,"path":"b.png"},"scale9Enable":true,"width":40,"height":8,
+             "capInsetsX":1})",
+         0, 0, 40},
+        {"not nine-slice ignores them", kNew,
+         R"({"textureData":{"resourceType":0,"path":"b.png"},"width":40,"height":8})", 0, 0, 6},
+        {"older, a plain name", kOld, R"({"texture":"b.png","direction":1,"percent":75})", 1, 75, 6},
+        {"older, no nine-slice keys", kOld, R"({"texture":"b.png","scale9Enable":true,"width":40,"height":8})", 0, 0,
+         6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::LoadingBar* bar = readAs<ui::LoadingBar>(c.version, "LoadingBar", c.options);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->getDirection(), c.direction);
+        EXPECT_EQ(bar->getPercent(), c.percent);
+        if (c.width > 0) {
+            EXPECT_FLOAT_EQ(bar->getTotalLength(), c.width);
+        }
+    }
+    ui::LoadingBar* bar = readAs<ui::LoadingBar>(kNew, "LoadingBar",
+                                                 R"({"textureData":{"resourceType":0,"path":"b.png"},
+                                                     "scale9Enable":true,"capInsetsX":1,"capInsetsWidth":2})");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->getCapInsets().equals(CCRect(1, 0, 2, 0)));
+}
+
+TEST_F(WidgetReadersTest, ATextFieldTakesItsTextLimitsAndPassword) {
+    for (const char* version : {kNew, kOld}) {
+        SCOPED_TRACE(version ? version : "older");
+        ui::TextField* field = readAs<ui::TextField>(version, "TextField", R"({"placeHolder":"Nom…","text":"Zoé",
+            "fontSize":16,"fontName":"DejaVu Sans","touchSizeWidth":30,"touchSizeHeight":12,
+            "maxLengthEnable":true,"maxLength":5})");
+        ASSERT_NE(field, nullptr);
+        EXPECT_STREQ(field->getPlaceHolder(), "Nom…");
+        EXPECT_STREQ(field->getStringValue(), "Zoé");
+        EXPECT_EQ(field->getFontSize(), 16);
+        EXPECT_STREQ(field->getFontName(), "DejaVu Sans");
+        EXPECT_TRUE(field->getTouchSize().equals(CCSize(30, 12)));
+        EXPECT_TRUE(field->isMaxLengthEnabled());
+        EXPECT_EQ(field->getMaxLength(), 5);
+        EXPECT_FALSE(field->isPasswordEnabled());
+        EXPECT_TRUE(field->getAnchorPoint().equals(CCPoint(0.5f, 0.5f)));
+        // The limit only when enabled; the style only with a password.
+        field = readAs<ui::TextField>(version, "TextField", R"({"maxLength":3,"passwordEnable":true,
+            "passwordStyleText":"#","touchSizeWidth":30})");
+        ASSERT_NE(field, nullptr);
+        EXPECT_FALSE(field->isMaxLengthEnabled());
+        EXPECT_TRUE(field->isPasswordEnabled());
+        EXPECT_STREQ(field->getPasswordStyleText(), "#");
+        EXPECT_FALSE(field->getTouchSize().equals(CCSize(30, 0))) << "a touch size needs both keys";
+        field = readAs<ui::TextField>(version, "TextField", R"({"passwordStyleText":"#"})");
+        ASSERT_NE(field, nullptr);
+        EXPECT_STRNE(field->getPasswordStyleText(), "#");
+        // Missing and null texts read as empty.
+        field = readAs<ui::TextField>(version, "TextField", R"({"placeHolder":null,"fontName":null})");
+        ASSERT_NE(field, nullptr);
+        EXPECT_STREQ(field->getStringValue(), "");
+        EXPECT_STREQ(field->getPlaceHolder(), "");
+    }
 }
 
 } // namespace
