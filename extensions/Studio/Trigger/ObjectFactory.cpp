@@ -1,5 +1,6 @@
 #include "Studio/Trigger/ObjectFactory.h"
 
+#include "Studio/Components/ComponentTypes.h"
 #include "Studio/GUI/Widget.h"
 #include "Studio/GUI/WidgetTypes.h"
 #include "Studio/Reader/ReaderTypes.h"
@@ -44,11 +45,13 @@ ObjectFactory* ObjectFactory::getInstance() {
 void ObjectFactory::registerType(const TInfo& t) { _typeMap.emplace(t._class, t); }
 
 CCObject* ObjectFactory::createObject(std::string name) {
-    // Keeps the container and reader records in a static link.
+    // Keeps the widget, reader and component records in a static link.
     static const int linked = ui::linkedWidgetTypes();
     (void)linked;
     static const int linkedReaders = linkedReaderTypes();
     (void)linkedReaders;
+    static const int linkedComponents = linkedComponentTypes();
+    (void)linkedComponents;
     FactoryMap::const_iterator it = _typeMap.find(name);
     if (it == _typeMap.end() || it->second._fun == nullptr) {
         return nullptr;

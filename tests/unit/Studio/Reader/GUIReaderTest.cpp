@@ -8,6 +8,7 @@
 #include "Studio/Reader/WidgetPropertiesReader.h"
 #include "Studio/Reader/WidgetReader/WidgetReaderProtocol.h"
 #include "Studio/Trigger/ObjectFactory.h"
+#include "base_nodes/component/CCComponent.h"
 
 namespace engine::test {
 namespace {
@@ -273,6 +274,12 @@ TEST_F(ReaderFactoryNamesTest, EveryWidgetAndReaderNameExistsBeforeAnyReaderRuns
         EXPECT_EQ(factory->createWidgetReaderProtocol(reader), shared);
     }
     EXPECT_NE(factory->createWidgetReaderProtocol("WidgetReader"), nullptr);
+    // And the components a scene file names.
+    for (const char* component : {"CCComAttribute", "CCComAudio", "CCComController", "CCComRender"}) {
+        CCComponent* made = factory->createComponent(component);
+        ASSERT_NE(made, nullptr) << component;
+        EXPECT_STREQ(made->getName(), component);
+    }
 }
 
 } // namespace
