@@ -122,7 +122,9 @@ void UICCTextField::setPasswordStyleText(const char* styleText) {
     if (value < 33 || value == 127) {
         return;
     }
-    m_strPasswordStyleText = styleText;
+    // One character by now; assigning it as such also keeps GCC's optimiser
+    // from a false overlap warning on the string copy.
+    m_strPasswordStyleText.assign(1, styleText[0]);
 }
 
 void UICCTextField::setPasswordText(const char* text) {
