@@ -119,27 +119,7 @@ void WidgetPropertiesReader0250::setPropsForWidgetFromJsonDictionary(ui::Widget*
     if (DH::checkObjectExist_json(options, "ignoreSize")) {
         widget->ignoreContentAdaptWithSize(DH::getBooleanValue_json(options, "ignoreSize"));
     }
-    widget->setSize(
-        CCSize(DH::getFloatValue_json(options, "width", 0.0f), DH::getFloatValue_json(options, "height", 0.0f)));
-    widget->setTag(DH::getIntValue_json(options, "tag", 0));
-    widget->setActionTag(DH::getIntValue_json(options, "actiontag", 0));
-    widget->setTouchEnabled(DH::getBooleanValue_json(options, "touchAble", false));
-    widget->setName(DH::getStringValue_json(options, "name", "default"));
-    widget->setPosition(
-        CCPoint(DH::getFloatValue_json(options, "x", 0.0f), DH::getFloatValue_json(options, "y", 0.0f)));
-    if (DH::checkObjectExist_json(options, "scaleX")) {
-        widget->setScaleX(DH::getFloatValue_json(options, "scaleX", 1.0f));
-    }
-    if (DH::checkObjectExist_json(options, "scaleY")) {
-        widget->setScaleY(DH::getFloatValue_json(options, "scaleY", 1.0f));
-    }
-    if (DH::checkObjectExist_json(options, "rotation")) {
-        widget->setRotation(DH::getFloatValue_json(options, "rotation", 0.0f));
-    }
-    if (DH::checkObjectExist_json(options, "visible")) {
-        widget->setVisible(DH::getBooleanValue_json(options, "visible"));
-    }
-    widget->setZOrder(DH::getIntValue_json(options, "ZOrder", 0));
+    WidgetReader::setPlacementProps(widget, options);
 }
 
 void WidgetPropertiesReader0250::setColorPropsForWidgetFromJsonDictionary(ui::Widget* widget,

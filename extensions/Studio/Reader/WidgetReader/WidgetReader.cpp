@@ -100,22 +100,7 @@ int WidgetReader::resourceName(const rapidjson::Value& options, const char* key,
     return kind;
 }
 
-void WidgetReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) {
-    if (DH::checkObjectExist_json(options, "ignoreSize")) {
-        widget->ignoreContentAdaptWithSize(DH::getBooleanValue_json(options, "ignoreSize"));
-    }
-    const int sizeType = DH::getIntValue_json(options, "sizeType", 0);
-    if (sizeType == ui::SIZE_ABSOLUTE || sizeType == ui::SIZE_PERCENT) {
-        widget->setSizeType(static_cast<ui::SizeType>(sizeType));
-    }
-    const int positionType = DH::getIntValue_json(options, "positionType", 0);
-    if (positionType == ui::POSITION_ABSOLUTE || positionType == ui::POSITION_PERCENT) {
-        widget->setPositionType(static_cast<ui::PositionType>(positionType));
-    }
-    widget->setSizePercent(CCPoint(DH::getFloatValue_json(options, "sizePercentX", 0.0f),
-                                   DH::getFloatValue_json(options, "sizePercentY", 0.0f)));
-    widget->setPositionPercent(CCPoint(DH::getFloatValue_json(options, "positionPercentX", 0.0f),
-                                       DH::getFloatValue_json(options, "positionPercentY", 0.0f)));
+void WidgetReader::setPlacementProps(ui::Widget* widget, const rapidjson::Value& options) {
     widget->setSize(
         CCSize(DH::getFloatValue_json(options, "width", 0.0f), DH::getFloatValue_json(options, "height", 0.0f)));
     widget->setTag(DH::getIntValue_json(options, "tag", 0));
@@ -137,6 +122,25 @@ void WidgetReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
         widget->setVisible(DH::getBooleanValue_json(options, "visible"));
     }
     widget->setZOrder(DH::getIntValue_json(options, "ZOrder", 0));
+}
+
+void WidgetReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson::Value& options) {
+    if (DH::checkObjectExist_json(options, "ignoreSize")) {
+        widget->ignoreContentAdaptWithSize(DH::getBooleanValue_json(options, "ignoreSize"));
+    }
+    const int sizeType = DH::getIntValue_json(options, "sizeType", 0);
+    if (sizeType == ui::SIZE_ABSOLUTE || sizeType == ui::SIZE_PERCENT) {
+        widget->setSizeType(static_cast<ui::SizeType>(sizeType));
+    }
+    const int positionType = DH::getIntValue_json(options, "positionType", 0);
+    if (positionType == ui::POSITION_ABSOLUTE || positionType == ui::POSITION_PERCENT) {
+        widget->setPositionType(static_cast<ui::PositionType>(positionType));
+    }
+    widget->setSizePercent(CCPoint(DH::getFloatValue_json(options, "sizePercentX", 0.0f),
+                                   DH::getFloatValue_json(options, "sizePercentY", 0.0f)));
+    widget->setPositionPercent(CCPoint(DH::getFloatValue_json(options, "positionPercentX", 0.0f),
+                                       DH::getFloatValue_json(options, "positionPercentY", 0.0f)));
+    setPlacementProps(widget, options);
     if (DH::checkObjectExist_json(options, "layoutParameter")) {
         if (ui::LayoutParameter* parameter = layoutParameterOf(DH::getSubDictionary_json(options, "layoutParameter"))) {
             widget->setLayoutParameter(parameter);

@@ -56,6 +56,8 @@ public:
     // name one its sheets lack; the widgets take only loaded frames). Logs
     // one line when it does not.
     static bool frameExists(const char* name);
+    // The keys both file generations read alike (size to order).
+    static void setPlacementProps(ui::Widget* widget, const rapidjson::Value& options);
     // A text member, or "" when it is missing, null or no text.
     static const char* textOf(const rapidjson::Value& options, const char* key);
     // A colour or opacity byte: the integer member's low 8 bits, def when
