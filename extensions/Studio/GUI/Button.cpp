@@ -87,13 +87,7 @@ void Button::setScale9Enabled(bool able) {
     CCNode::addChild(m_pButtonNormalRenderer, kImageZ, -1);
     CCNode::addChild(m_pButtonClickedRenderer, kImageZ, -1);
     CCNode::addChild(m_pButtonDisableRenderer, kImageZ, -1);
-    if (able) {
-        bool ignoreBefore = m_bIgnoreSize;
-        ignoreContentAdaptWithSize(false);
-        m_bPrevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(m_bPrevIgnoreSize);
-    }
+    followScale9Switch(able, m_bPrevIgnoreSize);
     setCapInsetsNormalRenderer(m_capInsetsNormal);
     setCapInsetsPressedRenderer(m_capInsetsPressed);
     setCapInsetsDisabledRenderer(m_capInsetsDisabled);

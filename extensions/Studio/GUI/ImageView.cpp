@@ -68,13 +68,7 @@ void ImageView::setScale9Enabled(bool able) {
     std::string name = m_strTextureFile;
     loadTexture(name.c_str(), m_eImageTexType);
     CCNode::addChild(m_pImageRenderer, kImageViewZ, -1);
-    if (able) {
-        bool ignoreBefore = m_bIgnoreSize;
-        ignoreContentAdaptWithSize(false);
-        m_bPrevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(m_bPrevIgnoreSize);
-    }
+    followScale9Switch(able, m_bPrevIgnoreSize);
     setCapInsets(m_capInsets);
 }
 

@@ -92,13 +92,7 @@ void LoadingBar::setScale9Enabled(bool enabled) {
     std::string name = m_strTextureFile;
     loadTexture(name.c_str(), m_eRenderBarTexType);
     CCNode::addChild(m_pBarRenderer, kLoadingBarZ, -1);
-    if (enabled) {
-        bool ignoreBefore = m_bIgnoreSize;
-        ignoreContentAdaptWithSize(false);
-        m_bPrevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(m_bPrevIgnoreSize);
-    }
+    followScale9Switch(enabled, m_bPrevIgnoreSize);
     setCapInsets(m_capInsets);
     setPercent(m_nPercent);
 }

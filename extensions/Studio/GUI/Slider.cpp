@@ -141,13 +141,7 @@ void Slider::setScale9Enabled(bool able) {
     loadProgressBarTexture(progress.c_str(), m_eProgressBarTexType);
     CCNode::addChild(m_pBarRenderer, kBarZ, -1);
     CCNode::addChild(m_pProgressBarRenderer, kProgressZ, -1);
-    if (able) {
-        bool ignoreBefore = m_bIgnoreSize;
-        ignoreContentAdaptWithSize(false);
-        m_bPrevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(m_bPrevIgnoreSize);
-    }
+    followScale9Switch(able, m_bPrevIgnoreSize);
     setCapInsetsBarRenderer(m_capInsetsBarRenderer);
     setCapInsetProgressBarRebderer(m_capInsetsProgressBarRenderer);
 }

@@ -334,6 +334,16 @@ void Widget::setSizePercent(const CCPoint& percent) {
     onSizeChanged();
 }
 
+void Widget::followScale9Switch(bool enabled, bool& prevIgnoreSize) {
+    if (enabled) {
+        const bool before = m_bIgnoreSize;
+        ignoreContentAdaptWithSize(false);
+        prevIgnoreSize = before;
+    } else {
+        ignoreContentAdaptWithSize(prevIgnoreSize);
+    }
+}
+
 void Widget::ignoreContentAdaptWithSize(bool ignore) {
     if (m_bIgnoreSize == ignore) {
         return;

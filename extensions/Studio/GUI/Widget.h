@@ -162,6 +162,10 @@ public:
     Widget* clone();
 
 protected:
+    // A nine-slice renderer always fits the widget's size: switching to one
+    // stops ignoring the size, keeping in prevIgnoreSize what was asked
+    // before, which switching back restores.
+    void followScale9Switch(bool enabled, bool& prevIgnoreSize);
     virtual void onSizeChanged();
     virtual void initRenderer() {}
     virtual void onPressStateChangedToNormal() {}
