@@ -5,6 +5,7 @@
 #include "support/Settings.h"
 
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <netinet/in.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -84,6 +85,20 @@ CCEGLView* sharedView() {
         return v;
     }();
     return view;
+}
+
+void require(bool holds) {
+    if (!holds) {
+        std::abort();
+    }
+}
+
+int utf8Characters(const std::string& text) {
+    int count = 0;
+    for (unsigned char byte : text) {
+        count += (byte & 0xC0) != 0x80;
+    }
+    return count;
 }
 
 } // namespace engine::fuzz

@@ -1,8 +1,8 @@
 // Shared set-up of the fuzz targets: the inflate limit lowered so an input
 // cannot make a target allocate for long (images keep the product's own
 // dimension limit, which is what must hold), a memory file for readers
-// that take a path, the loopback listener of the network targets, and the
-// off-screen view of the text-input targets.
+// that take a path, the loopback listener of the network targets, the
+// off-screen view of the text-input targets and their checks.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +30,10 @@ bool sendAll(int fd, const void* bytes, size_t size);
 // The off-screen 64 x 64 view as the director's, made once; null when no GL
 // context can be had (the target then checks nothing).
 CCEGLView* sharedView();
+// Ends the run (a finding) when a property the target checks does not hold.
+void require(bool holds);
+// The characters of a UTF-8 text: its bytes that begin one.
+int utf8Characters(const std::string& text);
 
 } // namespace engine::fuzz
 

@@ -31,12 +31,6 @@ using namespace engine::extension;
 
 namespace {
 
-void require(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
-
 size_t unitsOf(const std::string& text) {
     if (text.empty()) {
         return 0;
@@ -61,17 +55,17 @@ std::string bulletsFor(const std::string& text) {
 void checkBox(CCEditBox* box, CCEditBoxImplLinux* editor, int maxLength, bool password) {
     const std::string text = box->getText();
     if (maxLength >= 0) {
-        require(unitsOf(text) <= static_cast<size_t>(maxLength));
+        fuzz::require(unitsOf(text) <= static_cast<size_t>(maxLength));
     }
     const std::string shown = password ? bulletsFor(text) : text;
     if (editor->isEditing()) {
-        require(editor->getActiveLabel()->isVisible());
-        require(shown == editor->getActiveLabel()->getString());
+        fuzz::require(editor->getActiveLabel()->isVisible());
+        fuzz::require(shown == editor->getActiveLabel()->getString());
     } else if (text.empty()) {
-        require(editor->getPlaceholderLabel()->isVisible());
+        fuzz::require(editor->getPlaceholderLabel()->isVisible());
     } else {
-        require(editor->getTextLabel()->isVisible());
-        require(shown == editor->getTextLabel()->getString());
+        fuzz::require(editor->getTextLabel()->isVisible());
+        fuzz::require(shown == editor->getTextLabel()->getString());
     }
 }
 
@@ -84,11 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     CCEditBox* box = CCEditBox::create(CCSize(60, 20), CCScale9Sprite::create());
-    require(box != nullptr);
+    fuzz::require(box != nullptr);
     box->retain();
     box->setPlaceHolder("Name");
     auto* editor = dynamic_cast<CCEditBoxImplLinux*>(box->getEditBoxImpl());
-    require(editor != nullptr);
+    fuzz::require(editor != nullptr);
     const int maxLength = data[0] == 0xFF ? -1 : data[0] % 16;
     box->setMaxLength(maxLength);
     bool password = false;
@@ -128,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Destroyed, editing or not: the view lets go of it.
     box->release();
     CCPoolManager::sharedPoolManager()->pop();
-    require(view->getTextInputReceiver() == nullptr);
-    require(!view->isKeyboardShown());
+    fuzz::require(view->getTextInputReceiver() == nullptr);
+    fuzz::require(!view->isKeyboardShown());
     return 0;
 }

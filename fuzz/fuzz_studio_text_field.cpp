@@ -26,25 +26,11 @@ using namespace engine;
 
 namespace {
 
-int countStudioCharacters(const std::string& text) {
-    int count = 0;
-    for (unsigned char byte : text) {
-        count += (byte & 0xC0) != 0x80;
-    }
-    return count;
-}
-
-void holds(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
 void checkStudioField(ui::TextField* field) {
     auto* renderer = dynamic_cast<ui::UICCTextField*>(field->getVirtualRenderer());
     const std::string text = field->getStringValue();
     if (field->isMaxLengthEnabled()) {
-        holds(countStudioCharacters(text) <= (field->getMaxLength() > 0 ? field->getMaxLength() : 0));
+        fuzz::require(fuzz::utf8Characters(text) <= (field->getMaxLength() > 0 ? field->getMaxLength() : 0));
     }
     std::string expected = text;
     if (text.empty()) {
@@ -55,7 +41,7 @@ void checkStudioField(ui::TextField* field) {
             expected += renderer->getPasswordStyleText();
         }
     }
-    holds(expected == renderer->CCLabelTTF::getString());
+    fuzz::require(expected == renderer->CCLabelTTF::getString());
 }
 
 // The next len bytes (len from the next byte, bounded by what is left).
@@ -76,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     ui::TextField* field = ui::TextField::create();
-    holds(field != nullptr);
+    fuzz::require(field != nullptr);
     field->retain();
     field->setFontName("DejaVu Sans");
     field->onEnter();
@@ -125,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkStudioField(field);
     }
     field->didNotSelectSelf();
-    holds(!view->isKeyboardShown());
+    fuzz::require(!view->isKeyboardShown());
     field->onExit();
     field->release();
     CCPoolManager::sharedPoolManager()->pop();

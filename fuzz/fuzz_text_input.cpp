@@ -25,24 +25,10 @@ using namespace engine;
 
 namespace {
 
-int countCharacters(const std::string& text) {
-    int count = 0;
-    for (unsigned char byte : text) {
-        count += (byte & 0xC0) != 0x80;
-    }
-    return count;
-}
-
-void require(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
-
 void checkField(CCTextFieldTTF* field, size_t typed) {
     const std::string text = field->getString();
-    require(field->getCharCount() == countCharacters(text));
-    require(text.size() <= typed);
+    fuzz::require(field->getCharCount() == fuzz::utf8Characters(text));
+    fuzz::require(text.size() <= typed);
     std::string expected = text;
     if (text.empty()) {
         expected = field->getPlaceHolder();
@@ -52,7 +38,7 @@ void checkField(CCTextFieldTTF* field, size_t typed) {
             expected += "\xE2\x80\xA2";
         }
     }
-    require(expected == field->CCLabelTTF::getString());
+    fuzz::require(expected == field->CCLabelTTF::getString());
 }
 
 } // namespace
@@ -64,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     CCTextFieldTTF* field = CCTextFieldTTF::textFieldWithPlaceHolder("Name", "DejaVu Sans", 12);
-    require(field != nullptr);
+    fuzz::require(field != nullptr);
     field->retain();
     field->attachWithIME();
     size_t typed = 0;
@@ -103,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkField(field, typed);
     }
     field->detachWithIME();
-    require(!view->isKeyboardShown());
+    fuzz::require(!view->isKeyboardShown());
     field->release();
     CCPoolManager::sharedPoolManager()->pop();
     return 0;
