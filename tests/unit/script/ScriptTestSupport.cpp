@@ -88,6 +88,22 @@ bool ScriptHostTest::evalBool(const char* text) {
 
 void ScriptHostTest::moveEverything() { core->garbageCollect(true); }
 
+void ScriptHostTest::expectNewObjectsAnswerThenDie(std::initializer_list<std::pair<const char*, const char*>> made,
+                                                   const std::function<void()>& step) {
+    run("var made = {};");
+    for (const auto& [name, getter] : made) {
+        run(std::string("made.") + name + " = new ccs." + name + "();");
+        EXPECT_TRUE(evalBool((std::string("made.") + name + "." + getter).c_str())) << name;
+    }
+    step();
+    moveEverything();
+    for (const auto& [name, getter] : made) {
+        std::string message;
+        captureStdout([&] { message = outcome(std::string("made.") + name + "." + getter); });
+        EXPECT_EQ(message, "Invalid Native Object") << name;
+    }
+}
+
 void ScriptHostTest::registerEngine() {
     // The client's registration list, on the global the host already made.
     JS::RootedObject global(cx, core->getGlobalObject());

@@ -9,7 +9,10 @@
 
 #include <jsapi.h>
 
+#include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace engine::test {
 
@@ -63,6 +66,12 @@ protected:
     // naming its function before the message (or logs no error at all), and
     // leaves no exception pending.
     void expectMessage(const MessageCase& c);
+    // Each class of the table made by new answers its getter (class name,
+    // getter call on the object); after step (a frame, say) and a moving
+    // collection nothing holds the natives, and each getter raises "Invalid
+    // Native Object".
+    void expectNewObjectsAnswerThenDie(std::initializer_list<std::pair<const char*, const char*>> made,
+                                       const std::function<void()>& step);
 
     ScriptingCore* core = nullptr;
     JSContext* cx = nullptr;

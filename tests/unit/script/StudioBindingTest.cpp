@@ -312,27 +312,17 @@ TEST_F(StudioScriptRenderTest, NewMakesObjectsThatAnswerAndDieOrFailsWhereNoneMa
         EXPECT_FALSE(JS_IsExceptionPending(cx));
     }
     // Each, with a getter that answers on the uninitialised native.
-    const std::pair<const char*, const char*> made[] = {
-        {"Armature", "getName() === null"},
-        {"Bone", "getDisplayRenderNode() === null"},
-        {"Tween", "getAnimation() === null"},
-        {"ArmatureAnimation", "getCurrentMovementID() === null"},
-        {"DisplayManager", "getCurrentDisplayIndex() === -1"},
-        {"Skin", "getBone() === null"},
-        {"BaseData", "getColor().r === 255"},
-    };
-    run("var made = {};");
-    for (const auto& [name, getter] : made) {
-        run(std::string("made.") + name + " = new ccs." + name + "();");
-        EXPECT_TRUE(evalBool((std::string("made.") + name + "." + getter).c_str())) << name;
-    }
-    frame();
-    moveEverything();
-    for (const auto& [name, getter] : made) {
-        std::string message;
-        captureStdout([&] { message = outcome(std::string("made.") + name + "." + getter); });
-        EXPECT_EQ(message, "Invalid Native Object") << name;
-    }
+    expectNewObjectsAnswerThenDie(
+        {
+            {"Armature", "getName() === null"},
+            {"Bone", "getDisplayRenderNode() === null"},
+            {"Tween", "getAnimation() === null"},
+            {"ArmatureAnimation", "getCurrentMovementID() === null"},
+            {"DisplayManager", "getCurrentDisplayIndex() === -1"},
+            {"Skin", "getBone() === null"},
+            {"BaseData", "getColor().r === 255"},
+        },
+        [this] { frame(); });
 }
 
 TEST_F(StudioScriptRenderTest, APurgedManagersObjectIsInvalid) {

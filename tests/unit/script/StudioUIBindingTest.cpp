@@ -203,23 +203,16 @@ TEST_F(StudioUIScriptTest, TheClassesChainToTheirParents) {
 
 TEST_F(StudioUIScriptTest, ObjectsMadeByNewAnswerAndDieCleanlyWhenNothingHoldsThem) {
     // Each, with a getter that answers on the native never initialised.
-    const std::pair<const char*, const char*> made[] = {
-        {"Widget", "getChildrenCount() === 0"},       {"Layout", "getLayoutType() === 0"},
-        {"ScrollView", "getChildren().length === 0"}, {"ListView", "getItems().length === 0"},
-        {"PageView", "getPages().length === 0"},      {"LinearLayoutParameter", "getGravity() === 0"},
-    };
-    run("var made = {};");
-    for (const auto& [name, getter] : made) {
-        run(std::string("made.") + name + " = new ccs." + name + "();");
-        EXPECT_TRUE(evalBool((std::string("made.") + name + "." + getter).c_str())) << name;
-    }
-    frame();
-    moveEverything();
-    for (const auto& [name, getter] : made) {
-        std::string message;
-        captureStdout([&] { message = outcome(std::string("made.") + name + "." + getter); });
-        EXPECT_EQ(message, "Invalid Native Object") << name;
-    }
+    expectNewObjectsAnswerThenDie(
+        {
+            {"Widget", "getChildrenCount() === 0"},
+            {"Layout", "getLayoutType() === 0"},
+            {"ScrollView", "getChildren().length === 0"},
+            {"ListView", "getItems().length === 0"},
+            {"PageView", "getPages().length === 0"},
+            {"LinearLayoutParameter", "getGravity() === 0"},
+        },
+        [this] { frame(); });
 }
 
 } // namespace
