@@ -32,6 +32,12 @@ Where the fragment work differs: the client draws an opaque batch without
 blending, front to back under the depth test, so covered fragments are not
 textured; the peer blends every fragment. The pixels are the same.
 
+Where the vertex work differs: the client draws a batch through a viewport
+twice the view's size with the scissor box on the view (same pixels, bit for
+bit), so the sprites that overhang the edge are not clipped; the software
+rasteriser has no guard band, and one clipped vertex sends a whole run of
+4,096 vertices through its slow clipping path, as it does for the peer.
+
 The GL work runs on the software rasteriser's threads, so the figures move
 with the machine's load: compare the ratios of one run, not figures across
 runs. `bench_SpriteSceneBench --split on` adds the update, quad-update and

@@ -18,6 +18,7 @@
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
+#include "textures/CCViewportMargin.h"
 
 namespace engine {
 
@@ -442,17 +443,30 @@ void CCSpriteBatchNode::draw() {
     // back, and front to back under the depth test where the frame allows it,
     // so hidden fragments are not textured. Later drawing still sees the
     // blend function this node stands for.
+    const bool standard = usesStandardProgram();
     bool opaque = drawsOpaque();
     ccGLBlendFunc(opaque ? GL_ONE : m_blendFunc.src, opaque ? GL_ZERO : m_blendFunc.dst);
+    // The engine's program places vertices by the MVP matrix alone, so the
+    // batch may draw through the wider viewport: sprites overhanging the
+    // view's edge are then not clipped.
+    const bool widened = standard && CCViewportMargin::begin(getShaderProgram());
     if (opaque && CCDepthOrder::beginBatch()) {
         m_pobTextureAtlas->drawQuadsFrontToBack();
         CCDepthOrder::endBatch();
     } else {
         m_pobTextureAtlas->drawQuads();
     }
+    if (widened) {
+        CCViewportMargin::end();
+    }
     if (opaque) {
         ccGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
     }
+}
+
+bool CCSpriteBatchNode::usesStandardProgram() {
+    static const std::string kStandardProgram = kCCShader_PositionTextureColor;
+    return getShaderProgram() == CCShaderCache::sharedShaderCache()->programForKey(kStandardProgram);
 }
 
 bool CCSpriteBatchNode::drawsOpaque() {
@@ -461,9 +475,7 @@ bool CCSpriteBatchNode::drawsOpaque() {
     // make its own alpha.
     bool alphaBlend =
         (m_blendFunc.src == GL_ONE || m_blendFunc.src == GL_SRC_ALPHA) && m_blendFunc.dst == GL_ONE_MINUS_SRC_ALPHA;
-    static const std::string kStandardProgram = kCCShader_PositionTextureColor;
-    return alphaBlend && m_pobTextureAtlas->getTexture()->isOpaque() &&
-           getShaderProgram() == CCShaderCache::sharedShaderCache()->programForKey(kStandardProgram) &&
+    return alphaBlend && m_pobTextureAtlas->getTexture()->isOpaque() && usesStandardProgram() &&
            m_pobTextureAtlas->quadsOpaque();
 }
 

@@ -94,6 +94,8 @@ protected:
     // Whether drawing without blending shows the same pixels: an alpha blend,
     // the standard program, an opaque texture and no translucent vertex colour.
     bool drawsOpaque();
+    // Whether the node draws with the engine's texture-times-colour program.
+    bool usesStandardProgram();
 
     CCTextureAtlas* m_pobTextureAtlas = nullptr;
     ccBlendFunc m_blendFunc{};

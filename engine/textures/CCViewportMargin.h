@@ -1,0 +1,37 @@
+// A wider viewport for one large draw, so that vertices a little past the
+// edge of the view are not clipped. A rasteriser without a guard band clips
+// every triangle that reaches past the viewport, and on the software one a
+// single such vertex sends the whole run of vertices around it through the
+// slow clipping path: sprites that overhang the edge by a pixel or two cost
+// a batch a third of its frame.
+//
+// The viewport doubles about its centre and the x and y rows of the MVP
+// matrix halve. Scaling by two is exact in binary floating point, so every
+// window coordinate comes out bit for bit as before; the scissor box keeps
+// the pixels outside the old viewport untouched. Only a draw whose vertex
+// stage places vertices by CC_MVPMatrix alone may use it (the caller knows
+// its program). Main thread only.
+#pragma once
+
+namespace engine {
+
+class CCGLProgram;
+
+class CCViewportMargin {
+public:
+    // Widens the viewport and sets the program's (in use, its built-in
+    // uniforms set) MVP matrix to match; false, with nothing changed, where
+    // the viewport cannot double (an odd or empty size, past the largest
+    // viewport) or the margin is off.
+    static bool begin(CCGLProgram* program);
+    // Puts back the viewport, the scissor state and the MVP matrix.
+    static void end();
+
+    // Off: draws keep the plain viewport (the pixels must not change).
+    static void setEnabled(bool enabled);
+    static bool isEnabled();
+    // Draws widened since the process started.
+    static unsigned int widenedDraws();
+};
+
+} // namespace engine
