@@ -33,14 +33,14 @@ int CCNode::globalOrderOfArrival() { return s_globalOrderOfArrival; }
 
 CCNode::CCNode()
     : m_fRotationX(0), m_fRotationY(0), m_fScaleX(1), m_fScaleY(1), m_fVertexZ(0), m_fSkewX(0), m_fSkewY(0),
-      m_sAdditionalTransform(CCAffineTransformMakeIdentity()), m_sTransform(CCAffineTransformMakeIdentity()),
-      m_sInverse(CCAffineTransformMakeIdentity()), m_pCamera(nullptr), m_pGrid(nullptr), m_nZOrder(0),
-      m_pChildren(nullptr), m_pParent(nullptr), m_nTag(kCCNodeTagInvalid), m_pUserData(nullptr), m_pUserObject(nullptr),
-      m_pShaderProgram(nullptr), m_eGLServerState(ccGLServerState(0)), m_uOrderOfArrival(0), m_pScheduler(nullptr),
-      m_pActionManager(nullptr), m_bRunning(false), m_bTransformDirty(true), m_bInverseDirty(true),
-      m_bAdditionalTransformDirty(false), m_bVisible(true), m_bIgnoreAnchorPointForPosition(false),
-      m_bReorderChildDirty(false), m_nScriptHandler(0), m_nUpdateScriptHandler(0), m_eScriptType(kScriptTypeNone),
-      m_pComponentContainer(nullptr) {
+      m_bRunning(false), m_bTransformDirty(true), m_bInverseDirty(true), m_bAdditionalTransformDirty(false),
+      m_bVisible(true), m_bIgnoreAnchorPointForPosition(false), m_bReorderChildDirty(false), m_pChildren(nullptr),
+      m_pParent(nullptr), m_sTransform(CCAffineTransformMakeIdentity()),
+      m_sAdditionalTransform(CCAffineTransformMakeIdentity()), m_sInverse(CCAffineTransformMakeIdentity()),
+      m_pCamera(nullptr), m_pGrid(nullptr), m_nZOrder(0), m_nTag(kCCNodeTagInvalid), m_pUserData(nullptr),
+      m_pUserObject(nullptr), m_pShaderProgram(nullptr), m_eGLServerState(ccGLServerState(0)), m_uOrderOfArrival(0),
+      m_pScheduler(nullptr), m_pActionManager(nullptr), m_nScriptHandler(0), m_nUpdateScriptHandler(0),
+      m_eScriptType(kScriptTypeNone), m_pComponentContainer(nullptr) {
     CCDirector* director = CCDirector::sharedDirector();
     m_pActionManager = director->getActionManager();
     m_pActionManager->retain();

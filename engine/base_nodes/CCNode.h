@@ -255,6 +255,9 @@ protected:
     void sendNodeEvent(int kind);
     void forEachChild(void (CCNode::*event)(), bool skipRunning);
 
+    // What a frame reads of every node it moves and draws (the setters, the
+    // transform, a batch's quad update) comes first: with the object's header
+    // it fills the first two cache lines, where it was spread over five.
     float m_fRotationX;
     float m_fRotationY;
     float m_fScaleX;
@@ -264,16 +267,26 @@ protected:
     float m_fSkewX;
     float m_fSkewY;
     CCPoint m_obAnchorPointInPoints;
+    bool m_bRunning;
+    bool m_bTransformDirty;
+    bool m_bInverseDirty;
+    bool m_bAdditionalTransformDirty;
+    bool m_bVisible;
+    bool m_bIgnoreAnchorPointForPosition;
+    bool m_bReorderChildDirty;
+    // Set while the parent detaches this node.
+    bool m_bDetaching = false;
+    CCArray* m_pChildren;
+    CCNode* m_pParent;
+    CCAffineTransform m_sTransform;
+
     CCPoint m_obAnchorPoint;
     CCSize m_obContentSize;
     CCAffineTransform m_sAdditionalTransform;
-    CCAffineTransform m_sTransform;
     CCAffineTransform m_sInverse;
     CCCamera* m_pCamera;
     CCGridBase* m_pGrid;
     int m_nZOrder;
-    CCArray* m_pChildren;
-    CCNode* m_pParent;
     int m_nTag;
     void* m_pUserData;
     CCObject* m_pUserObject;
@@ -283,19 +296,10 @@ protected:
     unsigned int m_uOrderOfArrival;
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
-    bool m_bRunning;
-    bool m_bTransformDirty;
-    bool m_bInverseDirty;
-    bool m_bAdditionalTransformDirty;
-    bool m_bVisible;
-    bool m_bIgnoreAnchorPointForPosition;
-    bool m_bReorderChildDirty;
     int m_nScriptHandler;
     int m_nUpdateScriptHandler;
     ccScriptType m_eScriptType;
     CCComponentContainer* m_pComponentContainer;
-    // Set while the parent detaches this node.
-    bool m_bDetaching = false;
 };
 
 } // namespace engine

@@ -141,21 +141,24 @@ protected:
     void setNodeSpaceVertices();
     void applyDirtyRule();
 
+    // What a batched sprite's update reads and writes each frame, together
+    // (three cache lines, where it was spread over four).
     CCTextureAtlas* m_pobTextureAtlas = nullptr;
     unsigned int m_uAtlasIndex = CCSpriteIndexNotInitialized;
-    CCSpriteBatchNode* m_pobBatchNode = nullptr;
     bool m_bDirty = false;
     bool m_bRecursiveDirty = false;
     bool m_bHasChildren = false;
     bool m_bShouldBeHidden = false;
+    CCSpriteBatchNode* m_pobBatchNode = nullptr;
     CCAffineTransform m_transformToBatch{};
+    CCPoint m_obOffsetPosition;
+    CCRect m_obRect;
+    ccV3F_C4B_T2F_Quad m_sQuad{};
+
     ccBlendFunc m_sBlendFunc{};
     CCTexture2D* m_pobTexture = nullptr;
-    CCRect m_obRect;
     bool m_bRectRotated = false;
-    CCPoint m_obOffsetPosition;
     CCPoint m_obUnflippedOffsetPositionFromCenter;
-    ccV3F_C4B_T2F_Quad m_sQuad{};
     bool m_bOpacityModifyRGB = false;
     bool m_bFlipX = false;
     bool m_bFlipY = false;
