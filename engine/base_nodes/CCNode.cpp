@@ -32,9 +32,9 @@ constexpr float kDegreesToRadians = 0.017453292f;
 int CCNode::globalOrderOfArrival() { return s_globalOrderOfArrival; }
 
 CCNode::CCNode()
-    : m_fRotationX(0), m_fRotationY(0), m_fScaleX(1), m_fScaleY(1), m_fVertexZ(0), m_fSkewX(0), m_fSkewY(0),
-      m_bRunning(false), m_bTransformDirty(true), m_bInverseDirty(true), m_bAdditionalTransformDirty(false),
-      m_bVisible(true), m_bIgnoreAnchorPointForPosition(false), m_bReorderChildDirty(false), m_pChildren(nullptr),
+    : m_bRunning(false), m_bTransformDirty(true), m_bInverseDirty(true), m_bAdditionalTransformDirty(false),
+      m_bVisible(true), m_bIgnoreAnchorPointForPosition(false), m_bReorderChildDirty(false), m_fRotationX(0),
+      m_fRotationY(0), m_fScaleX(1), m_fScaleY(1), m_fVertexZ(0), m_fSkewX(0), m_fSkewY(0), m_pChildren(nullptr),
       m_pParent(nullptr), m_sTransform(CCAffineTransformMakeIdentity()),
       m_sAdditionalTransform(CCAffineTransformMakeIdentity()), m_sInverse(CCAffineTransformMakeIdentity()),
       m_pCamera(nullptr), m_pGrid(nullptr), m_nZOrder(0), m_nTag(kCCNodeTagInvalid), m_pUserData(nullptr),

@@ -257,16 +257,9 @@ protected:
 
     // What a frame reads of every node it moves and draws (the setters, the
     // transform, a batch's quad update) comes first: with the object's header
-    // it fills the first two cache lines, where it was spread over five.
-    float m_fRotationX;
-    float m_fRotationY;
-    float m_fScaleX;
-    float m_fScaleY;
-    float m_fVertexZ;
-    CCPoint m_obPosition;
-    float m_fSkewX;
-    float m_fSkewY;
-    CCPoint m_obAnchorPointInPoints;
+    // it fills the first two cache lines, where it was spread over five. The
+    // flags and the position lead, so that a position setter writes next to
+    // the virtual table it was called through.
     bool m_bRunning;
     bool m_bTransformDirty;
     bool m_bInverseDirty;
@@ -276,6 +269,24 @@ protected:
     bool m_bReorderChildDirty;
     // Set while the parent detaches this node.
     bool m_bDetaching = false;
+    CCPoint m_obPosition;
+    // A batched sprite's quad state (only the sprite uses these), kept here
+    // beside the position rather than in the sprite, whose fields start five
+    // lines further on: a position set on a batched sprite, thousands a frame
+    // from script, then reads and writes the line its virtual table is on.
+    bool m_bBatched = false;
+    bool m_bDirty = false;
+    bool m_bRecursiveDirty = false;
+    bool m_bHasChildren = false;
+    bool m_bShouldBeHidden = false;
+    float m_fRotationX;
+    float m_fRotationY;
+    float m_fScaleX;
+    float m_fScaleY;
+    float m_fVertexZ;
+    float m_fSkewX;
+    float m_fSkewY;
+    CCPoint m_obAnchorPointInPoints;
     CCArray* m_pChildren;
     CCNode* m_pParent;
     CCAffineTransform m_sTransform;

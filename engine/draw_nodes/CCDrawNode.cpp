@@ -44,7 +44,7 @@ ccV2F_C4B_T2F vertex(const ccVertex2F& position, const ccColor4B& color, const c
 
 CCDrawNode::CCDrawNode()
     : m_uVao(0), m_uVbo(0), m_uBufferCapacity(0), m_nBufferCount(0),
-      m_pBuffer(nullptr), m_sBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA}, m_bDirty(false) {}
+      m_pBuffer(nullptr), m_sBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA}, m_bBufferDirty(false) {}
 
 CCDrawNode::~CCDrawNode() {
     std::free(m_pBuffer);
@@ -89,7 +89,7 @@ bool CCDrawNode::init() {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     ccGLBindVAO(0);
     CHECK_GL_ERROR_DEBUG();
-    m_bDirty = true;
+    m_bBufferDirty = true;
     return true;
 }
 
@@ -120,7 +120,7 @@ void CCDrawNode::drawDot(const CCPoint& pos, float radius, const ccColor4F& colo
         *out++ = v;
     }
     m_nBufferCount += vertexCount;
-    m_bDirty = true;
+    m_bBufferDirty = true;
 }
 
 void CCDrawNode::drawSegment(const CCPoint& from, const CCPoint& to, float radius, const ccColor4F& color) {
@@ -170,7 +170,7 @@ void CCDrawNode::drawSegment(const CCPoint& from, const CCPoint& to, float radiu
         *out++ = v;
     }
     m_nBufferCount += vertexCount;
-    m_bDirty = true;
+    m_bBufferDirty = true;
 }
 
 void CCDrawNode::drawPolygon(const CCPoint* verts, unsigned int count, const ccColor4F& fillColor, float borderWidth,
@@ -259,13 +259,13 @@ void CCDrawNode::drawPolygon(const CCPoint* verts, unsigned int count, const ccC
     }
 
     m_nBufferCount += static_cast<GLsizei>(vertexCount);
-    m_bDirty = true;
+    m_bBufferDirty = true;
     std::free(extrude);
 }
 
 void CCDrawNode::clear() {
     m_nBufferCount = 0;
-    m_bDirty = true;
+    m_bBufferDirty = true;
 }
 
 void CCDrawNode::draw() {
@@ -282,11 +282,11 @@ void CCDrawNode::draw() {
 }
 
 void CCDrawNode::render() {
-    if (m_bDirty) {
+    if (m_bBufferDirty) {
         glBindBuffer(GL_ARRAY_BUFFER, m_uVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(ccV2F_C4B_T2F) * m_uBufferCapacity), m_pBuffer,
                      GL_STREAM_DRAW);
-        m_bDirty = false;
+        m_bBufferDirty = false;
     }
     ccGLBindVAO(m_uVao);
     glDrawArrays(GL_TRIANGLES, 0, m_nBufferCount);

@@ -57,7 +57,7 @@ public:
     unsigned int getCapacity() const { return m_uBufferCapacity; }
     unsigned int getVertexCount() const { return static_cast<unsigned int>(m_nBufferCount); }
     const ccV2F_C4B_T2F* getBuffer() const { return m_pBuffer; }
-    bool isDirty() const { return m_bDirty; }
+    bool isDirty() const { return m_bBufferDirty; }
 
 protected:
     GLuint m_uVao;
@@ -66,7 +66,7 @@ protected:
     GLsizei m_nBufferCount;
     ccV2F_C4B_T2F* m_pBuffer;
     ccBlendFunc m_sBlendFunc;
-    bool m_bDirty;
+    bool m_bBufferDirty;
 };
 
 } // namespace engine

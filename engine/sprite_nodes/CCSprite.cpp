@@ -86,6 +86,7 @@ bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool ro
         return false;
     }
     m_pobBatchNode = nullptr;
+    m_bBatched = false;
     m_bRecursiveDirty = false;
     setDirty(false);
     m_bOpacityModifyRGB = true;
@@ -445,6 +446,7 @@ void CCSprite::sortAllChildren() {
 
 void CCSprite::setBatchNode(CCSpriteBatchNode* batchNode) {
     m_pobBatchNode = batchNode;
+    m_bBatched = batchNode != nullptr;
     if (batchNode) {
         m_transformToBatch = CCAffineTransformMakeIdentity();
         m_pobTextureAtlas = batchNode->getTextureAtlas();
@@ -484,7 +486,7 @@ void CCSprite::setReorderChildDirtyRecursively() {
 }
 
 void CCSprite::applyDirtyRule() {
-    if (m_pobBatchNode && !m_bRecursiveDirty) {
+    if (m_bBatched && !m_bRecursiveDirty) {
         m_bRecursiveDirty = true;
         setDirty(true);
         if (m_bHasChildren) {

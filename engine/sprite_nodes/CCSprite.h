@@ -142,13 +142,10 @@ protected:
     void applyDirtyRule();
 
     // What a batched sprite's update reads and writes each frame, together
-    // (three cache lines, where it was spread over four).
+    // (three cache lines, where it was spread over four); its dirty flags are
+    // the node's.
     CCTextureAtlas* m_pobTextureAtlas = nullptr;
     unsigned int m_uAtlasIndex = CCSpriteIndexNotInitialized;
-    bool m_bDirty = false;
-    bool m_bRecursiveDirty = false;
-    bool m_bHasChildren = false;
-    bool m_bShouldBeHidden = false;
     CCSpriteBatchNode* m_pobBatchNode = nullptr;
     CCAffineTransform m_transformToBatch{};
     CCPoint m_obOffsetPosition;
