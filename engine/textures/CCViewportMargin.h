@@ -7,10 +7,12 @@
 //
 // The viewport doubles about its centre and the x and y rows of the MVP
 // matrix halve. Scaling by two is exact in binary floating point, so every
-// window coordinate comes out bit for bit as before; the scissor box keeps
-// the pixels outside the old viewport untouched. Only a draw whose vertex
-// stage places vertices by CC_MVPMatrix alone may use it (the caller knows
-// its program). Main thread only.
+// vertex lands on the same window coordinates, bit for bit; the scissor box
+// keeps the pixels outside the old viewport untouched. A triangle the old
+// viewport would have cut is drawn whole instead, so a pixel on the cut edge
+// may differ by the clipper's rounding. Only a draw whose vertex stage
+// places vertices by CC_MVPMatrix alone may use it (the caller knows its
+// program). Main thread only.
 #pragma once
 
 namespace engine {

@@ -8,7 +8,6 @@
 // on the view (which has a depth buffer) takes the path.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
 
 #include "SpriteTestSupport.h"
@@ -73,17 +72,7 @@ protected:
     // Overlapping sprites off the pixel grid, scaled and turned, under the
     // holder (a batch node or a plain node).
     void fill(CCNode* holder, int count, unsigned int seed, float scale = 1.0f) {
-        std::mt19937 random(seed);
-        std::uniform_real_distribution<float> place(-4.0f, kSide + 4.0f);
-        std::uniform_real_distribution<float> size(0.5f, 3.0f);
-        std::uniform_real_distribution<float> turn(0.0f, 360.0f);
-        for (int i = 0; i < count; ++i) {
-            CCSprite* s = CCSprite::createWithTexture(texture);
-            s->setPosition(CCPoint(place(random), place(random)));
-            s->setScale(size(random) * scale);
-            s->setRotation(i % 3 == 0 ? 0.0f : turn(random));
-            holder->addChild(s);
-        }
+        scatterSprites(holder, texture, count, seed, -4.0f, kSide + 4.0f, scale);
     }
     CCSpriteBatchNode* batch(unsigned int capacity = 29) {
         return CCSpriteBatchNode::createWithTexture(texture, capacity);

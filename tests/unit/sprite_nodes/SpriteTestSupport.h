@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "DirectorTest.h"
@@ -14,6 +15,7 @@
 #include "platform/CCImage.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "sprite_nodes/CCAnimationCache.h"
+#include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "support/Settings.h"
 #include "textures/CCTexture2D.h"
@@ -23,6 +25,24 @@
 namespace engine::test {
 
 // Property-list text builders: plistDoc(dict(key("a") + str("b"))).
+// Overlapping sprites of one texture off the pixel grid under the holder,
+// placed in [from, to] on both axes, scaled by 0.5 to 3 times `scale` and
+// turned (every third one not).
+inline void scatterSprites(CCNode* holder, CCTexture2D* texture, int count, unsigned int seed, float from, float to,
+                           float scale = 1.0f) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> place(from, to);
+    std::uniform_real_distribution<float> size(0.5f, 3.0f);
+    std::uniform_real_distribution<float> turn(0.0f, 360.0f);
+    for (int i = 0; i < count; ++i) {
+        CCSprite* s = CCSprite::createWithTexture(texture);
+        s->setPosition(CCPoint(place(random), place(random)));
+        s->setScale(size(random) * scale);
+        s->setRotation(i % 3 == 0 ? 0.0f : turn(random));
+        holder->addChild(s);
+    }
+}
+
 inline std::string key(const std::string& k) { return "<key>" + k + "</key>"; }
 inline std::string str(const std::string& v) { return "<string>" + v + "</string>"; }
 inline std::string integer(int v) { return "<integer>" + std::to_string(v) + "</integer>"; }

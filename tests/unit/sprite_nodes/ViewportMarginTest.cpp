@@ -1,16 +1,19 @@
 // Batches drawn through the doubled viewport: the pixels of the plain
-// viewport for sprites inside the view, overhanging its edges, reaching past
-// the doubled viewport, in a viewport smaller than the target, under a
-// scissor box reaching past the viewport, blended or front to back; the
-// viewport, scissor and MVP matrix put back; and no widening where the
-// viewport cannot double.
+// viewport for sprites inside the view, overhanging its edges (but for the
+// clipper's rounding on cut edges), reaching past the doubled viewport, in a
+// viewport smaller than the target, under a scissor box reaching past the
+// viewport, blended or front to back; the viewport, scissor and MVP matrix
+// put back; and no widening where the viewport cannot double.
 #include <gtest/gtest.h>
 
-#include <random>
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 #include "SpriteTestSupport.h"
 #include "base_nodes/CCNode.h"
+#include "cocoa/CCArray.h"
 #include "kazmath/GL/matrix.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
@@ -34,14 +37,20 @@ Pixel marginTexel(int x, int y) {
                  static_cast<uint8_t>((x + y) % 2 ? 220 : 60), 255};
 }
 
-struct Viewport {
-    GLint box[4];
-};
+using Box = std::array<GLint, 4>;
 
-Viewport currentViewport() {
-    Viewport v{};
-    glGetIntegerv(GL_VIEWPORT, v.box);
-    return v;
+size_t differingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    size_t count = 0;
+    for (size_t i = 0; i + 4 <= std::min(a.size(), b.size()); i += 4) {
+        count += std::memcmp(&a[i], &b[i], 4) != 0;
+    }
+    return count + (a.size() == b.size() ? 0 : 1u << 20);
+}
+
+Box boxOf(GLenum which) {
+    Box box{};
+    glGetIntegerv(which, box.data());
+    return box;
 }
 
 class ViewportMarginTest : public SpriteBundleRenderTest {
@@ -58,21 +67,11 @@ protected:
         SpriteBundleRenderTest::TearDown();
     }
 
-    // Sprites off the pixel grid, scaled and turned, placed in [from, to]
-    // on both axes.
     CCSpriteBatchNode* batch(int count, unsigned int seed, float from, float to, float scale, GLubyte opacity) {
         CCSpriteBatchNode* node = CCSpriteBatchNode::createWithTexture(texture, count);
-        std::mt19937 random(seed);
-        std::uniform_real_distribution<float> place(from, to);
-        std::uniform_real_distribution<float> size(0.5f, 2.5f);
-        std::uniform_real_distribution<float> turn(0.0f, 360.0f);
-        for (int i = 0; i < count; ++i) {
-            CCSprite* s = CCSprite::createWithTexture(texture);
-            s->setPosition(CCPoint(place(random), place(random)));
-            s->setScale(size(random) * scale);
-            s->setRotation(i % 3 == 0 ? 0.0f : turn(random));
-            s->setOpacity(opacity);
-            node->addChild(s);
+        scatterSprites(node, texture, count, seed, from, to, scale);
+        for (unsigned int i = 0; i < node->getChildrenCount(); ++i) {
+            static_cast<CCSprite*>(node->getChildren()->objectAtIndex(i))->setOpacity(opacity);
         }
         return node;
     }
@@ -81,6 +80,11 @@ protected:
 };
 
 TEST_F(ViewportMarginTest, WidenedBatchesGiveThePixelsOfThePlainViewport) {
+    // Sprites inside the view: nothing is clipped either way, and every pixel
+    // is the same. Sprites reaching past the view: the plain viewport cuts
+    // their triangles, the doubled one does not, so a pixel on a cut edge may
+    // take the clipper's rounding (a few of the 4,096 at most); the rest are
+    // the same.
     struct Case {
         const char* name;
         float from, to, scale;
@@ -88,15 +92,28 @@ TEST_F(ViewportMarginTest, WidenedBatchesGiveThePixelsOfThePlainViewport) {
         GLint viewport[4]; // within the 64 x 64 target
         bool scissor;      // a box reaching past the viewport
         bool frontToBack;
+        bool clipped; // the plain viewport cuts triangles
     };
     const Case cases[] = {
-        {"inside the view", 12, 52, 1, 255, {0, 0, kSide, kSide}, false, false},
-        {"overhanging the edges", -6, kSide + 6, 1.5f, 255, {0, 0, kSide, kSide}, false, false},
-        {"overhanging, blended", -6, kSide + 6, 1.5f, 140, {0, 0, kSide, kSide}, false, false},
-        {"overhanging, front to back", -6, kSide + 6, 1.5f, 255, {0, 0, kSide, kSide}, false, true},
-        {"past the doubled viewport", -20, kSide + 20, 12, 255, {0, 0, kSide, kSide}, false, false},
-        {"a smaller viewport", -6, kSide + 6, 1.5f, 255, {8, 4, 48, 40}, false, false},
-        {"a scissor box past the viewport", -6, kSide + 6, 1.5f, 200, {8, 4, 48, 40}, true, false},
+        {"inside the view", 20, 44, 1, 255, {0, 0, kSide, kSide}, false, false, false},
+        {"inside, blended", 20, 44, 1, 140, {0, 0, kSide, kSide}, false, false, false},
+        {"inside, front to back", 20, 44, 1, 255, {0, 0, kSide, kSide}, false, true, false},
+        {"inside a smaller viewport", 20, 44, 1, 200, {8, 4, 48, 40}, false, false, false},
+        {"inside, under a scissor box past the viewport", 20, 44, 1, 200, {8, 4, 48, 40}, true, false, false},
+        {"overhanging the edges", -6, kSide + 6, 1.5f, 255, {0, 0, kSide, kSide}, false, false, true},
+        {"overhanging, blended", -6, kSide + 6, 1.5f, 140, {0, 0, kSide, kSide}, false, false, true},
+        {"overhanging, front to back", -6, kSide + 6, 1.5f, 255, {0, 0, kSide, kSide}, false, true, true},
+        {"past the doubled viewport", -20, kSide + 20, 12, 255, {0, 0, kSide, kSide}, false, false, true},
+        {"overhanging a smaller viewport", -6, kSide + 6, 1.5f, 255, {8, 4, 48, 40}, false, false, true},
+        {"overhanging, under a scissor box past the viewport",
+         -6,
+         kSide + 6,
+         1.5f,
+         200,
+         {8, 4, 48, 40},
+         true,
+         false,
+         true},
     };
     const unsigned int before = CCViewportMargin::widenedDraws();
     unsigned int expected = 0;
@@ -126,7 +143,11 @@ TEST_F(ViewportMarginTest, WidenedBatchesGiveThePixelsOfThePlainViewport) {
         }
         ++expected;
         EXPECT_EQ(CCViewportMargin::widenedDraws() - before, expected);
-        EXPECT_TRUE(imagesNear(images[1], images[0], kSide, kSide, 0, std::string("margin-") + c.name));
+        if (!c.clipped) {
+            EXPECT_TRUE(imagesNear(images[1], images[0], kSide, kSide, 0, std::string("margin-") + c.name));
+        } else {
+            EXPECT_LE(differingPixels(images[1], images[0]), 4u);
+        }
     }
 }
 
@@ -148,11 +169,7 @@ TEST_F(ViewportMarginTest, ViewportScissorAndMatrixComeBack) {
         glGetUniformfv(program->getProgram(), program->getUniformLocation(kCCUniformMVPMatrix), mvp);
 
         ASSERT_TRUE(CCViewportMargin::begin(program));
-        const Viewport wide = currentViewport();
-        EXPECT_EQ(wide.box[0], 2 - 30);
-        EXPECT_EQ(wide.box[1], 4 - 28);
-        EXPECT_EQ(wide.box[2], 120);
-        EXPECT_EQ(wide.box[3], 112);
+        EXPECT_EQ(boxOf(GL_VIEWPORT), (Box{2 - 30, 4 - 28, 120, 112}));
         EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
         GLfloat halved[16];
         glGetUniformfv(program->getProgram(), program->getUniformLocation(kCCUniformMVPMatrix), halved);
@@ -162,18 +179,9 @@ TEST_F(ViewportMarginTest, ViewportScissorAndMatrixComeBack) {
         EXPECT_FALSE(CCViewportMargin::begin(program)) << "no second widening inside the first";
         CCViewportMargin::end();
 
-        const Viewport back = currentViewport();
-        EXPECT_EQ(back.box[0], 2);
-        EXPECT_EQ(back.box[1], 4);
-        EXPECT_EQ(back.box[2], 60);
-        EXPECT_EQ(back.box[3], 56);
+        EXPECT_EQ(boxOf(GL_VIEWPORT), (Box{2, 4, 60, 56}));
         EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) != GL_FALSE, scissorOn);
-        GLint box[4];
-        glGetIntegerv(GL_SCISSOR_BOX, box);
-        EXPECT_EQ(box[0], 1);
-        EXPECT_EQ(box[1], 2);
-        EXPECT_EQ(box[2], 3);
-        EXPECT_EQ(box[3], 4);
+        EXPECT_EQ(boxOf(GL_SCISSOR_BOX), (Box{1, 2, 3, 4}));
         GLfloat restored[16];
         glGetUniformfv(program->getProgram(), program->getUniformLocation(kCCUniformMVPMatrix), restored);
         for (int i = 0; i < 16; ++i) {
@@ -208,12 +216,10 @@ TEST_F(ViewportMarginTest, NoWideningWhereTheViewportCannotDouble) {
         CCViewportMargin::setEnabled(c.enabled);
         program->use();
         EXPECT_FALSE(CCViewportMargin::begin(c.program));
-        const Viewport v = currentViewport();
-        EXPECT_EQ(v.box[2], c.width);
-        EXPECT_EQ(v.box[3], c.height);
+        EXPECT_EQ(boxOf(GL_VIEWPORT), (Box{0, 0, c.width, c.height}));
         EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
         CCViewportMargin::end(); // nothing to put back
-        EXPECT_EQ(currentViewport().box[2], c.width);
+        EXPECT_EQ(boxOf(GL_VIEWPORT), (Box{0, 0, c.width, c.height}));
     }
 }
 
