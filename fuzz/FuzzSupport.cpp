@@ -101,4 +101,12 @@ int utf8Characters(const std::string& text) {
     return count;
 }
 
+std::string takeBytes(const uint8_t* data, size_t size, size_t& i, size_t limit) {
+    const size_t len = i < size ? data[i++] % limit : 0;
+    const size_t n = len < size - i ? len : size - i;
+    std::string bytes(reinterpret_cast<const char*>(data + i), n);
+    i += n;
+    return bytes;
+}
+
 } // namespace engine::fuzz

@@ -34,6 +34,9 @@ CCEGLView* sharedView();
 void require(bool holds);
 // The characters of a UTF-8 text: its bytes that begin one.
 int utf8Characters(const std::string& text);
+// The next bytes of the input from position i, as many as the byte at i
+// says modulo limit and no more than are left; i moves past them.
+std::string takeBytes(const uint8_t* data, size_t size, size_t& i, size_t limit);
 
 } // namespace engine::fuzz
 

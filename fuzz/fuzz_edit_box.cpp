@@ -93,10 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SDL_Event event{};
         switch (op) {
         case 0: {
-            const size_t len = i < size ? data[i++] % SDL_TEXTINPUTEVENT_TEXT_SIZE : 0;
-            const size_t n = len < size - i ? len : size - i;
-            std::memcpy(event.text.text, data + i, n);
-            i += n;
+            const std::string typed = fuzz::takeBytes(data, size, i, SDL_TEXTINPUTEVENT_TEXT_SIZE);
+            std::memcpy(event.text.text, typed.data(), typed.size());
             event.type = SDL_TEXTINPUT;
             break;
         }

@@ -44,15 +44,6 @@ void checkStudioField(ui::TextField* field) {
     fuzz::require(expected == renderer->CCLabelTTF::getString());
 }
 
-// The next len bytes (len from the next byte, bounded by what is left).
-std::string takeBytes(const uint8_t* data, size_t size, size_t& i, size_t limit) {
-    const size_t len = i < size ? data[i++] % limit : 0;
-    const size_t n = len < size - i ? len : size - i;
-    std::string bytes(reinterpret_cast<const char*>(data + i), n);
-    i += n;
-    return bytes;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -73,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SDL_Event event{};
         switch (op) {
         case 0: {
-            std::string typed = takeBytes(data, size, i, SDL_TEXTINPUTEVENT_TEXT_SIZE);
+            std::string typed = fuzz::takeBytes(data, size, i, SDL_TEXTINPUTEVENT_TEXT_SIZE);
             std::memcpy(event.text.text, typed.data(), typed.size());
             event.type = SDL_TEXTINPUT;
             break;
@@ -97,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             field->setMaxLength(limit & 0x3F);
             break;
         }
-        case 6: field->setText(takeBytes(data, size, i, 64)); break;
+        case 6: field->setText(fuzz::takeBytes(data, size, i, 64)); break;
         default: {
             const char style[2] = {static_cast<char>(i < size ? data[i++] : 0), 0};
             field->setPasswordStyleText(style);

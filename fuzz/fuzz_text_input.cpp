@@ -61,11 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (op) {
         case 0:
         case 1: {
-            const size_t len = i < size ? data[i++] % SDL_TEXTINPUTEVENT_TEXT_SIZE : 0;
-            const size_t n = len < size - i ? len : size - i;
+            const std::string bytes = fuzz::takeBytes(data, size, i, SDL_TEXTINPUTEVENT_TEXT_SIZE);
             char* text = op == 0 ? event.text.text : event.edit.text;
-            std::memcpy(text, data + i, n);
-            i += n;
+            std::memcpy(text, bytes.data(), bytes.size());
             event.type = op == 0 ? SDL_TEXTINPUT : SDL_TEXTEDITING;
             if (op == 0) {
                 typed += std::strlen(text);

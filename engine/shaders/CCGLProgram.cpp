@@ -322,13 +322,17 @@ void CCGLProgram::setUniformLocationWithMatrix4fv(GLint location, GLfloat* matri
     }
 }
 
+void CCGLProgram::builtinMatrices(kmMat4* projection, kmMat4* modelview, kmMat4* mvp) {
+    kmGLGetMatrix(KM_GL_PROJECTION, projection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, modelview);
+    kmMat4Multiply(mvp, projection, modelview);
+}
+
 void CCGLProgram::setUniformsForBuiltins() {
     kmMat4 matrixP;
     kmMat4 matrixMV;
     kmMat4 matrixMVP;
-    kmGLGetMatrix(KM_GL_PROJECTION, &matrixP);
-    kmGLGetMatrix(KM_GL_MODELVIEW, &matrixMV);
-    kmMat4Multiply(&matrixMVP, &matrixP, &matrixMV);
+    builtinMatrices(&matrixP, &matrixMV, &matrixMVP);
 
     setUniformLocationWithMatrix4fv(m_uUniforms[kCCUniformPMatrix], matrixP.mat, 1);
     setUniformLocationWithMatrix4fv(m_uUniforms[kCCUniformMVMatrix], matrixMV.mat, 1);

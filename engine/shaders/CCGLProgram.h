@@ -8,6 +8,8 @@
 #include "cocoa/CCObject.h"
 #include "platform/CCGL.h"
 
+struct kmMat4;
+
 struct _hashUniformEntry;
 
 namespace engine {
@@ -90,6 +92,9 @@ public:
     // The projection, model-view and their product from the matrix stacks,
     // the time values when the program uses them, and CC_Random01.
     void setUniformsForBuiltins();
+    // The matrices setUniformsForBuiltins sends: the projection and the
+    // model-view from the matrix stacks, and their product.
+    static void builtinMatrices(kmMat4* projection, kmMat4* modelview, kmMat4* mvp);
 
     // Info logs as text owned by the current autorelease pool; null when GL
     // reports no log.

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "kazmath/GL/matrix.h"
 #include "kazmath/mat4.h"
 #include "platform/CCGL.h"
 #include "shaders/CCGLProgram.h"
@@ -72,9 +71,7 @@ bool CCViewportMargin::begin(CCGLProgram* program) {
     // coordinates halve exactly and the doubled viewport scale undoes it.
     kmMat4 projection;
     kmMat4 modelview;
-    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
-    kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
-    kmMat4Multiply(&g_margin.mvp, &projection, &modelview);
+    CCGLProgram::builtinMatrices(&projection, &modelview, &g_margin.mvp);
     kmMat4 halved = g_margin.mvp;
     for (int column = 0; column < 4; ++column) {
         halved.mat[column * 4 + 0] *= 0.5f;

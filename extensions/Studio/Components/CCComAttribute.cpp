@@ -9,7 +9,6 @@
 #include "cocoa/CCFloat.h"
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
-#include "platform/CCFileUtils.h"
 #include "support/Create.h"
 
 namespace engine::extension {
@@ -36,15 +35,8 @@ CCObject* CCComAttribute::createInstance() { return create(); }
 
 bool CCComAttribute::serialize(void* json) {
     ComponentJson head;
-    if (!readComponentHead(this, json, head)) {
-        return false;
-    }
-    const char* path = DictionaryHelper::getStringValue_json(*head.fileData, "path");
-    if (path == nullptr) {
-        return false;
-    }
-    const std::string full = CCFileUtils::sharedFileUtils()->fullPathForFilename(path);
-    if (DictionaryHelper::getIntValue_json(*head.fileData, "resourceType", -1) != 0) {
+    std::string full;
+    if (!readComponentHead(this, json, head) || !componentFilePath(head, full)) {
         return false;
     }
     parse(full);

@@ -4,7 +4,6 @@
 #include "SimpleAudioEngine.h"
 #include "Studio/Components/CCComponentJson.h"
 #include "Studio/Json/DictionaryHelper.h"
-#include "platform/CCFileUtils.h"
 #include "support/Create.h"
 
 namespace engine::extension {
@@ -34,15 +33,8 @@ void CCComAudio::setEnabled(bool enabled) { m_bEnabled = enabled; }
 
 bool CCComAudio::serialize(void* json) {
     ComponentJson head;
-    if (!readComponentHead(this, json, head)) {
-        return false;
-    }
-    const char* path = DictionaryHelper::getStringValue_json(*head.fileData, "path");
-    if (path == nullptr) {
-        return false;
-    }
-    const std::string full = CCFileUtils::sharedFileUtils()->fullPathForFilename(path);
-    if (DictionaryHelper::getIntValue_json(*head.fileData, "resourceType", -1) != 0) {
+    std::string full;
+    if (!readComponentHead(this, json, head) || !componentFilePath(head, full)) {
         return false;
     }
     if (head.className == "CCBackgroundAudio") {

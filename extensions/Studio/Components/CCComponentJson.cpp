@@ -29,6 +29,15 @@ bool readComponentHead(CCComponent* component, const void* json, ComponentJson& 
     return true;
 }
 
+bool componentFilePath(const ComponentJson& head, std::string& fullPath) {
+    const char* path = DictionaryHelper::getStringValue_json(*head.fileData, "path");
+    if (path == nullptr) {
+        return false;
+    }
+    fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(path);
+    return DictionaryHelper::getIntValue_json(*head.fileData, "resourceType", -1) == 0;
+}
+
 std::string readComponentFile(const char* fileName) {
     if (fileName == nullptr) {
         return {};

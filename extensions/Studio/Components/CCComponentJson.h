@@ -22,6 +22,10 @@ struct ComponentJson {
 // object; else names the component and fills out.
 bool readComponentHead(CCComponent* component, const void* json, ComponentJson& out);
 
+// The full path of the file data's "path" when it names a file of the
+// project (resource type 0); false when it names none or another kind.
+bool componentFilePath(const ComponentJson& head, std::string& fullPath);
+
 // The whole file at its full path, or empty when it cannot be read or starts
 // with a zero byte.
 std::string readComponentFile(const char* fileName);
