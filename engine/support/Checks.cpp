@@ -14,14 +14,6 @@ extern "C" [[noreturn]] void __assert_fail(const char* assertion, const char* fi
 
 namespace engine {
 
-namespace {
-thread_local int g_scriptCallDepth = 0;
-}
-
-ScriptCallScope::ScriptCallScope() { ++g_scriptCallDepth; }
-ScriptCallScope::~ScriptCallScope() { --g_scriptCallDepth; }
-bool ScriptCallScope::active() { return g_scriptCallDepth > 0; }
-
 void ccReportFailedCheck(const char* message) {
     const char* text = message ? message : "";
     if (!cc_assert_script_compatible(text) && text[0] != '\0') {

@@ -31,14 +31,18 @@ public:
 
 // Marks the extent of one call from script into native code on this thread.
 // Nested scopes count; checks raise ScriptError while any is open.
+// Inline: every call from script opens one.
 class ScriptCallScope {
 public:
-    ScriptCallScope();
-    ~ScriptCallScope();
+    ScriptCallScope() { ++s_depth; }
+    ~ScriptCallScope() { --s_depth; }
     ScriptCallScope(const ScriptCallScope&) = delete;
     ScriptCallScope& operator=(const ScriptCallScope&) = delete;
 
-    static bool active();
+    static bool active() { return s_depth > 0; }
+
+private:
+    static inline thread_local int s_depth = 0;
 };
 
 // Offers the message to the script engine and logs "Assert failed: %s" when it

@@ -238,6 +238,17 @@ bool ScriptingCore::ensureEngine() {
         return false;
     }
     JS_SetGCParameter(m_cx, JSGC_MAX_BYTES, 0xFFFFFFFF);
+    // The only scripts here are the game's own, which reach every file, key
+    // and socket of the process through the API anyway, so the JIT's
+    // speculation barriers guard no secret from them. They do cost: each
+    // native call that returns a value waits at a fence, and guarded loads
+    // wait on their guard, so a loop over thousands of sprites cannot overlap
+    // one sprite's memory access with the next.
+    for (JSJitCompilerOption option : {JSJITCOMPILER_SPECTRE_INDEX_MASKING, JSJITCOMPILER_SPECTRE_OBJECT_MITIGATIONS,
+                                       JSJITCOMPILER_SPECTRE_STRING_MITIGATIONS, JSJITCOMPILER_SPECTRE_VALUE_MASKING,
+                                       JSJITCOMPILER_SPECTRE_JIT_TO_CXX_CALLS}) {
+        JS_SetGlobalJitCompilerOption(m_cx, option, 0);
+    }
     JS_SetNativeStackQuota(m_cx, 500000);
     // The job queue must exist before the self-hosted code starts.
     if (!js::UseInternalJobQueues(m_cx) || !JS::InitSelfHostedCode(m_cx)) {

@@ -164,41 +164,35 @@ const std::pair<const JSClass*, const JSClass*>* foreignEntry(const JSClass* cla
 
 bool isForeignClass(const JSClass* clasp) { return foreignEntry(clasp) != nullptr; }
 
-// The engine class jsb_get_native saw last (main thread only). A class is
-// registered foreign before any object of it exists, and forgets this.
-const JSClass* s_lastEngineClass = nullptr;
-
 } // namespace
 
-void* jsb_get_native(JSObject* obj) {
+namespace jsb_internal {
+const JSClass* g_lastEngineClass = nullptr;
+
+void* nativeOfOtherClass(JSObject* obj) {
     if (!obj) {
         return nullptr;
     }
     const JSClass* clasp = classOf(obj);
-    // Every call from script comes here, mostly with the class of the call
-    // before (thousands of sprites a frame): that class is known to be an
-    // engine class with the native slot, so the foreign list is not read.
-    if (clasp == s_lastEngineClass) {
-        return JS::GetMaybePtrFromReservedSlot<void>(obj, JSB_SLOT_NATIVE);
-    }
     if (isForeignClass(clasp)) {
         return nullptr; // not an engine object: never cast to one
     }
     if (isBoundClass(clasp)) {
         // The slot answers without the table. Breaking a pair clears the
         // slot, so what it holds is paired.
-        s_lastEngineClass = clasp;
+        g_lastEngineClass = clasp;
         return JS::GetMaybePtrFromReservedSlot<void>(obj, JSB_SLOT_NATIVE);
     }
     js_proxy* record = jsb_get_js_proxy(obj);
     return record ? record->ptr : nullptr;
 }
+} // namespace jsb_internal
 
 void jsb_register_foreign_class(const JSClass* jsclass, const JSClass* parent) {
     if (!jsclass || isForeignClass(jsclass)) {
         return;
     }
-    s_lastEngineClass = nullptr;
+    jsb_internal::g_lastEngineClass = nullptr;
     foreignClasses().emplace_back(jsclass, isForeignClass(parent) ? parent : nullptr);
 }
 

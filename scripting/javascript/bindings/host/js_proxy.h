@@ -44,6 +44,7 @@
 
 #include "js_bindings_config.h"
 
+#include <js/Object.h>
 #include <js/RootingAPI.h>
 #include <js/TracingAPI.h>
 #include <js/TypeDecls.h>
@@ -81,8 +82,25 @@ js_proxy* jsb_get_js_proxy(JSObject* obj);
 // Breaks the pair: clears the script object's native slot (or map entry),
 // stops tracing it and frees the record. Null records are ignored.
 void jsb_remove_proxy(js_proxy* nativeProxy, js_proxy* jsProxy);
+namespace jsb_internal {
+// The engine class jsb_get_native saw last (main thread only). A class is
+// registered foreign before any object of it exists, and forgets this.
+extern const JSClass* g_lastEngineClass;
+// jsb_get_native for an object of any other class (or null).
+void* nativeOfOtherClass(JSObject* obj);
+} // namespace jsb_internal
+
 // The native paired with obj, or null ("Invalid Native Object" for callers).
-void* jsb_get_native(JSObject* obj);
+// Every call from script comes here, mostly with the class of the call before
+// (thousands of sprites a frame): that class is known to be an engine class
+// with the native slot, so the one compare and load are inlined into every
+// binding and the foreign list is not read.
+[[gnu::always_inline]] inline void* jsb_get_native(JSObject* obj) {
+    if (obj && JS::GetClass(obj) == jsb_internal::g_lastEngineClass) {
+        return JS::GetMaybePtrFromReservedSlot<void>(obj, JSB_SLOT_NATIVE);
+    }
+    return jsb_internal::nativeOfOtherClass(obj);
+}
 
 // Classes whose natives are not engine objects (the audio facade). Every
 // engine-object path reads natives through jsb_get_native, so it answers null

@@ -12,10 +12,9 @@
 
 namespace jsb_internal {
 
-bool callGuarded(JSNative fn, JSContext* cx, unsigned argc, JS::Value* vp) noexcept {
+bool raiseCaught(JSContext* cx) noexcept {
     try {
-        engine::ScriptCallScope scope;
-        return fn(cx, argc, vp);
+        throw;
     } catch (const engine::ScriptError& e) {
         return jsb_raise(cx, e.what());
     } catch (const std::exception& e) {

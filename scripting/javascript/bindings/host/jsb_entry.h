@@ -22,17 +22,27 @@
 
 #include "js_bindings_config.h"
 
+#include "support/Checks.h"
+
 #include <js/CallArgs.h>
 #include <js/TypeDecls.h>
 
 namespace jsb_internal {
-// Runs fn(cx, argc, vp) inside a ScriptCallScope and converts whatever it
-// throws into a pending script exception (false).
-bool callGuarded(JSNative fn, JSContext* cx, unsigned argc, JS::Value* vp) noexcept;
+// Inside a catch block: turns the exception being handled into a pending
+// script exception (false).
+bool raiseCaught(JSContext* cx) noexcept;
 } // namespace jsb_internal
 
-template <JSNative Fn> bool jsb_entry(JSContext* cx, unsigned argc, JS::Value* vp) {
-    return jsb_internal::callGuarded(Fn, cx, argc, vp);
+// Runs Fn inside a ScriptCallScope and converts whatever it throws into a
+// pending script exception (false). Inline, so the binding is called
+// directly (or inlined) and the scope costs two increments.
+template <JSNative Fn> bool jsb_entry(JSContext* cx, unsigned argc, JS::Value* vp) noexcept {
+    try {
+        engine::ScriptCallScope scope;
+        return Fn(cx, argc, vp);
+    } catch (...) {
+        return jsb_internal::raiseCaught(cx);
+    }
 }
 
 #define JSB_NATIVE(fn) (&::jsb_entry<fn>)

@@ -82,9 +82,27 @@ JSB_RETURN_CONVENTION bool countErrorText(JSContext* cx, unsigned argc, const ch
 
 // -- natives of script objects --------------------------------------------
 
+// The dynamic class a native of T was last found to be, and the offset from
+// its CCObject to its T (fixed for a dynamic class). Main thread only, as all
+// bindings.
+template <class T> struct LastCast {
+    static inline const std::type_info* type = nullptr;
+    static inline std::ptrdiff_t offset = 0;
+};
+
+// nativeAs for a native of another dynamic class than the last one.
+template <class T> [[gnu::noinline]] T* nativeAsOtherType(engine::CCObject* object, const std::type_info* type) {
+    T* cast = *type == typeid(T) ? static_cast<T*>(object) : dynamic_cast<T*>(object);
+    if (cast) {
+        LastCast<T>::type = type;
+        LastCast<T>::offset = reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(object);
+    }
+    return cast;
+}
+
 // The native behind a paired value as a T, or null when it is not one (a
 // wrong-class object is refused here, never cast blindly).
-template <class T> T* nativeAs(void* paired) {
+template <class T> [[gnu::always_inline]] inline T* nativeAs(void* paired) {
     static_assert(std::is_base_of_v<engine::CCObject, T>,
                   "classes outside CCObject need a class check of their own before they are bound");
     if (!paired) {
@@ -94,26 +112,14 @@ template <class T> T* nativeAs(void* paired) {
     if constexpr (std::is_same_v<T, engine::CCObject>) {
         return object;
     } else {
-        // Most calls reach a native of exactly the wrapper's class, or of the
-        // class the last call through this wrapper's type saw: a subclass
-        // calling an inherited function, thousands of sprites a frame through
-        // the node's setters. The offset to T is fixed for a dynamic class,
-        // so the one cast is remembered (main thread only, as all bindings).
-        static const std::type_info* s_lastType = nullptr;
-        static std::ptrdiff_t s_lastOffset = 0;
+        // Most calls reach a native of the class the last call through this
+        // wrapper's type saw: thousands of sprites a frame through the node's
+        // setters. That check and the remembered cast are all that is inlined.
         const std::type_info* type = &typeid(*object);
-        if (type == s_lastType) {
-            return reinterpret_cast<T*>(reinterpret_cast<char*>(object) + s_lastOffset);
+        if (type == LastCast<T>::type) {
+            return reinterpret_cast<T*>(reinterpret_cast<char*>(object) + LastCast<T>::offset);
         }
-        if (*type == typeid(T)) {
-            return static_cast<T*>(object);
-        }
-        T* cast = dynamic_cast<T*>(object);
-        if (cast) {
-            s_lastType = type;
-            s_lastOffset = reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(object);
-        }
-        return cast;
+        return nativeAsOtherType<T>(object, type);
     }
 }
 
@@ -122,7 +128,7 @@ template <class T> T* nativeAs(void* paired) {
 // registered class, or of a foreign class registered as derived from it,
 // stand for a T, so no other native is ever taken for one, nor one of them
 // for an engine object.
-template <class T> T* nativeOf(JSObject* obj) {
+template <class T> [[gnu::always_inline]] inline T* nativeOf(JSObject* obj) {
     if constexpr (std::is_base_of_v<engine::CCObject, T>) {
         return nativeAs<T>(jsb_get_native(obj));
     } else {
@@ -131,20 +137,28 @@ template <class T> T* nativeOf(JSObject* obj) {
     }
 }
 
-// `this` of a member wrapper (computed for primitives and missing receivers)
-// and its native as a T; false when it has none or one of another class.
-template <class T> JSB_RETURN_CONVENTION bool thisNative(JSContext* cx, const JS::CallArgs& args, T** out) {
-    if (args.thisv().isObject()) {
-        // Reading the native cannot collect, so the receiver needs no root.
-        *out = nativeOf<T>(&args.thisv().toObject());
-        return *out != nullptr;
-    }
+// thisNative for a receiver that is not an object: computed (a primitive or
+// a missing receiver), then read.
+template <class T> [[gnu::noinline]] bool thisNativeOfComputedThis(JSContext* cx, const JS::CallArgs& args, T** out) {
     JS::RootedObject self(cx);
     if (!args.computeThis(cx, &self)) {
         return false;
     }
     *out = nativeOf<T>(self);
     return *out != nullptr;
+}
+
+// `this` of a member wrapper (computed for primitives and missing receivers)
+// and its native as a T; false when it has none or one of another class.
+// Inlined into every wrapper: it is most of a setter's own work.
+template <class T>
+JSB_RETURN_CONVENTION [[gnu::always_inline]] inline bool thisNative(JSContext* cx, const JS::CallArgs& args, T** out) {
+    if (args.thisv().isObject()) {
+        // Reading the native cannot collect, so the receiver needs no root.
+        *out = nativeOf<T>(&args.thisv().toObject());
+        return *out != nullptr;
+    }
+    return thisNativeOfComputedThis(cx, args, out);
 }
 
 // The `this` object of a body, whose native `this` the wrapper has checked
