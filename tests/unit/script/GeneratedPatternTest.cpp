@@ -148,6 +148,13 @@ TEST_F(GeneratedPatternTest, ObjectResultsTakeTheMostDerivedRegisteredClass) {
     // A base-class method refuses an object of an unrelated class.
     EXPECT_EQ(outcome("probe.Probe.prototype.getInt.call(new probe.ProbeDummy())"), "Invalid Native Object");
     EXPECT_EQ(outcome("probe.ProbeChild.prototype.kind.call(h)"), "Invalid Native Object");
+    // Receivers that are no objects are computed first (a number is boxed, a
+    // missing one is the global): neither has a native.
+    for (const char* call : {"probe.Probe.prototype.getInt.call(5)", "probe.Probe.prototype.getInt.call(undefined)",
+                             "probe.Probe.prototype.getInt.call('p')"}) {
+        EXPECT_EQ(outcome(call), "Invalid Native Object") << call;
+    }
+    EXPECT_TRUE(evalBool("ch.getInt() === 4")) << "the last class seen is still read after a refusal";
     EXPECT_EQ(outcome("p.pick('a', new probe.ProbeDummy())"), "Invalid Native Object");
 }
 

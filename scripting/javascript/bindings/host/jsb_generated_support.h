@@ -138,14 +138,14 @@ template <class T> [[gnu::always_inline]] inline T* nativeOf(JSObject* obj) {
 }
 
 // thisNative for a receiver that is not an object: computed (a primitive or
-// a missing receiver), then read.
-template <class T> [[gnu::noinline]] bool thisNativeOfComputedThis(JSContext* cx, const JS::CallArgs& args, T** out) {
+// a missing receiver), then read. It takes the call's values rather than its
+// CallArgs, so the wrapper's fast path keeps those in registers.
+template <class T> [[gnu::noinline]] T* thisNativeOfComputedThis(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::RootedObject self(cx);
-    if (!args.computeThis(cx, &self)) {
-        return false;
+    if (!JS::CallArgsFromVp(argc, vp).computeThis(cx, &self)) {
+        return nullptr;
     }
-    *out = nativeOf<T>(self);
-    return *out != nullptr;
+    return nativeOf<T>(self);
 }
 
 // `this` of a member wrapper (computed for primitives and missing receivers)
@@ -153,12 +153,10 @@ template <class T> [[gnu::noinline]] bool thisNativeOfComputedThis(JSContext* cx
 // Inlined into every wrapper: it is most of a setter's own work.
 template <class T>
 JSB_RETURN_CONVENTION [[gnu::always_inline]] inline bool thisNative(JSContext* cx, const JS::CallArgs& args, T** out) {
-    if (args.thisv().isObject()) {
-        // Reading the native cannot collect, so the receiver needs no root.
-        *out = nativeOf<T>(&args.thisv().toObject());
-        return *out != nullptr;
-    }
-    return thisNativeOfComputedThis(cx, args, out);
+    // Reading the native cannot collect, so the receiver needs no root.
+    *out = args.thisv().isObject() ? nativeOf<T>(&args.thisv().toObject())
+                                   : thisNativeOfComputedThis<T>(cx, args.length(), args.base());
+    return *out != nullptr;
 }
 
 // The `this` object of a body, whose native `this` the wrapper has checked
@@ -237,13 +235,19 @@ JSB_RETURN_CONVENTION bool toUint8(JSContext* cx, JS::HandleValue v, uint8_t* ou
 JSB_RETURN_CONVENTION bool toInt16(JSContext* cx, JS::HandleValue v, int16_t* out);
 // Any number, NaN included; fails only when the number conversion throws.
 JSB_RETURN_CONVENTION bool toFloatSlow(JSContext* cx, JS::HandleValue v, float* out);
-// A number converts in place: the hot setters take numbers.
-JSB_RETURN_CONVENTION inline bool toFloat(JSContext* cx, JS::HandleValue v, float* out) {
+// A number converts in place: the hot setters take numbers. Other values
+// convert through a local, so the caller's variable can stay in a register.
+JSB_RETURN_CONVENTION [[gnu::always_inline]] inline bool toFloat(JSContext* cx, JS::HandleValue v, float* out) {
     if (v.isNumber()) {
         *out = static_cast<float>(v.toNumber());
         return true;
     }
-    return toFloatSlow(cx, v, out);
+    float converted = 0;
+    if (!toFloatSlow(cx, v, &converted)) {
+        return false;
+    }
+    *out = converted;
+    return true;
 }
 JSB_RETURN_CONVENTION bool toDouble(JSContext* cx, JS::HandleValue v, double* out);
 // Never fails: the script truth rules.
