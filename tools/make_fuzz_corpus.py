@@ -250,6 +250,11 @@ out("edit_box", "max_three.keys", b"\x03" + box_typed(b"ab") + box_typed(b"cd") 
 out("edit_box", "password_reopen.keys", b"\xff\x04" + box_typed(b"s\xc3\xa9") + b"\x02\x03"
     + box_typed(b"x") + b"\x01\x02")
 out("edit_box", "ill_formed.keys", b"\x05" + box_typed(b"\x80\x80") + box_typed(b"\xe2\x80") + b"\x01\x01\x01")
+# The password flag set on a box that holds text, idle and while editing,
+# and text without a lead byte: the box shows bullets from then on.
+out("edit_box", "password_after_text.keys", b"\xff" + box_typed(b"pin") + b"\x02\x04\x03" + box_typed(b"\x80")
+    + b"\x01\x02")
+out("edit_box", "password_no_lead_byte.keys", b"\xff" + box_typed(b"\x80\xbf") + b"\x04\x02\x03\x01\x02")
 
 
 # What a WebSocket peer sends after its handshake: server frames (unmasked),
@@ -418,3 +423,9 @@ out("studio_text_field", "password.keys", b"\x04" + field_typed(b"ab\xe6\x97\xa5
     + b"\x07 " + field_set(b"secret") + b"\x04")
 out("studio_text_field", "line_end.keys", field_set(b"ab\ncd") + b"\x04" + field_typed(b"x\ny") + b"\x03"
     + b"\x05\x81" + field_typed(b"\x80\x80z") + b"\x02\x07\x00")
+# Password mode turned on over a text, and texts of continuation bytes alone
+# (no character counted) typed, given and cut by backspace while masked.
+out("studio_text_field", "password_after_text.keys", field_typed(b"abc") + b"\x04\x04\x04"
+    + field_set(b"\xe6\x97\xa5") + b"\x04\x01")
+out("studio_text_field", "password_no_lead_byte.keys", b"\x04" + field_typed(b"\x80") + field_typed(b"\xbf") + b"\x01"
+    + field_set(b"\x80\x80") + b"\x01\x01")
