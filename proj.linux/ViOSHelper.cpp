@@ -3,6 +3,7 @@
 
 #include "CommandJson.h"
 #include "FakeChannel.h"
+#include "NotificationService.h"
 #include "QDRootViewController.h"
 #include "ServiceQueue.h"
 #include "VNativeUtils.h"
@@ -272,17 +273,24 @@ int ViOSHelper::addNotification(const rapidjson::Value* command) {
     const std::string message = memberText(command, "msg");
     const int delay = memberInt(command, "delay");
     platform_services::record("notification", "add", {{"msg", message}, {"delay", std::to_string(delay)}});
+    // The record follows the frame clock, so headless runs repeat; the
+    // desktop's notification, the wall clock.
     ServiceQueue::shared()->after(delay, "notification", [message] {
         platform_services::record("notification", "fire", {{"msg", message}, {"badge", "1"}});
     });
+    NotificationService::shared().schedule(message, delay);
     return 0;
 }
 
 int ViOSHelper::clearNotification(const rapidjson::Value*) {
     ServiceQueue::shared()->cancelAll("notification");
+    NotificationService::shared().clear();
+    // The desktop has no badge: it lives in the record alone.
     platform_services::record("notification", "clear", {{"badge", "0"}});
     return 0;
 }
+
+void ViOSHelper::shutdown() { NotificationService::shared().shutdown(); }
 
 int ViOSHelper::wxSendLink(const rapidjson::Value* command) {
     setPending(command);

@@ -21,6 +21,7 @@
 #include "CCDirector.h"
 #include "ScriptingCore.h"
 #include "SimpleAudioEngine.h"
+#include "ViOSHelper.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCApplication.h"
 #include "platform/linux/CCEGLView.h"
@@ -206,8 +207,10 @@ int main(int argc, char** argv) {
     // End the director cleanly: its purge runs at the next pass.
     engine::CCDirector::sharedDirector()->end();
     engine::CCDirector::sharedDirector()->mainLoop();
-    // The music thread and the audio device go before static destruction.
+    // The music thread and the audio device go before static destruction,
+    // and so does the helper's notification worker.
     audio::SimpleAudioEngine::end();
+    ViOSHelper::shared()->shutdown();
     if (!screenshot.empty()) {
         if (!app->screenshotWritten()) {
             std::fprintf(stderr, "velmo: the screenshot %s was not written\n", screenshot.c_str());

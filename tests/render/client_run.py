@@ -12,6 +12,7 @@ compares the client's script surface with the script test runner's (RUNNER).
 
 Usage: client_run.py VELMO SAMPLES CASE [RUNNER]
 """
+import json
 import os
 import shutil
 import signal
@@ -133,6 +134,171 @@ def check_sample_frame(shot, background):
     items = bright_columns(rows, HEIGHT - 110 - 24, HEIGHT - 110 + 24)
     check(len(items) == 3, f"menu runs {items}: three items")
     return items
+
+
+def read_records(writable):
+    """The notification records of the run, without their service name (a
+    byte that is not UTF-8 reads as a surrogate escape)."""
+    out = []
+    path = os.path.join(writable, "platform-services.jsonl")
+    if os.path.exists(path):
+        for line in open(path, encoding="utf-8", errors="surrogateescape"):
+            entry = json.loads(line)
+            if entry.pop("service") == "notification":
+                out.append(entry)
+    return out
+
+
+def dbus_python():
+    """A python3 that imports dbus and gi (Debian's python3-dbus and
+    python3-gi), for the notification server, or None."""
+    for candidate in ("/usr/bin/python3", sys.executable):
+        if subprocess.run([candidate, "-c", "import dbus, gi"], capture_output=True).returncode == 0:
+            return candidate
+    return None
+
+
+def wait_for(condition, seconds=60):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return condition()
+
+
+# The notification case's game: two notifications due in a second (one with
+# a lone surrogate escape, whose three bytes reach the bus as U+FFFD each),
+# one in six; once the test has seen the first two arrive it asks for the
+# clear, and a last one is added seven seconds after it: the desktop shows
+# notifications in the order they fall due, so when it arrives, the one of
+# six seconds would have.
+NOTIFY_GAME = r"""
+var say = typeof cc.log === 'function' ? cc.log : log;
+var files = cc.FileUtils.getInstance();
+var flag = files.getWritablePath() + 'clear-now';
+say('notify: added at ' + Date.now());
+util.command(JSON.stringify({func: 'addNotification', msg: '回来玩 come back', delay: 1}));
+util.command('{"func":"addNotification","msg":"bad \\udc00 text","delay":"1"}');
+util.command(JSON.stringify({func: 'addNotification', msg: 'never', delay: 6}));
+var cleared = false;
+cc.Director.getInstance().getRunningScene().schedule(function () {
+    if (!cleared && files.isFileExist(flag)) {
+        cleared = true;
+        util.command('{"func":"clearNotification"}');
+        util.command(JSON.stringify({func: 'addNotification', msg: 'after the clear', delay: 7}));
+        say('notify: cleared');
+    }
+}, 0);
+"""
+
+# The plain case's game: one at once, to a server that offers neither
+# bodies nor sounds.
+PLAIN_GAME = "util.command(JSON.stringify({func: 'addNotification', msg: 'plain text', delay: 0}));\n"
+
+
+def run_notifications(tmp, writable, plain):
+    """The client under a session bus of the test's own, with the test's
+    notification server on it: what arrives there, when, and what the clear
+    closes and drops; SIGTERM then ends the client cleanly."""
+    python = dbus_python()
+    if not python or not shutil.which("dbus-run-session"):
+        check(False, "the notification tests need dbus-run-session (dbus) and a python3 with "
+                     "python3-dbus and python3-gi (tools/install-deps.sh)")
+        return
+    bundle = os.path.join(tmp, "b")
+    os.mkdir(bundle)
+    with open(os.path.join(bundle, "main.js"), "w", encoding="utf-8") as f:
+        f.write(PLAIN_GAME if plain else NOTIFY_GAME)
+    log = os.path.join(tmp, "server.jsonl")
+    peer = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "peers",
+                        "notification_server.py")
+    capabilities = ["actions"] if plain else ["actions", "body", "sound"]
+    server = subprocess.Popen(["dbus-run-session", "--", python, "-u", peer, log] + capabilities,
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    client = None
+    try:
+        address = server.stdout.readline().strip()
+        check(address.startswith("unix:"), f"the notification server gave no bus address: {address!r}")
+        if not address.startswith("unix:"):
+            return
+
+        def calls(name=None):
+            if not os.path.exists(log):
+                return []
+            entries = [json.loads(l) for l in open(log, encoding="utf-8") if l.endswith("\n")]
+            return [e for e in entries if name is None or e["call"] == name]
+
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+        client = subprocess.Popen([velmo, "--resources", bundle, "--writable", writable, "--headless",
+                                   "--frames", "100000000"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  text=True, env=env)
+        out_lines, err_lines = [], []
+        readers = [threading.Thread(target=lambda: out_lines.extend(iter(client.stdout.readline, "")), daemon=True),
+                   threading.Thread(target=lambda: err_lines.extend(iter(client.stderr.readline, "")), daemon=True)]
+        for reader in readers:
+            reader.start()
+        if plain:
+            check(wait_for(lambda: len(calls("Notify")) == 1), f"nothing arrived: {calls()!r}")
+        else:
+            check(wait_for(lambda: len(calls("Notify")) == 2), f"the first two did not arrive: {calls()!r}")
+            open(os.path.join(writable, "clear-now"), "w").close()
+            check(wait_for(lambda: len(calls("Notify")) == 3), f"the one after the clear did not arrive: {calls()!r}")
+        client.send_signal(signal.SIGTERM)
+        try:
+            client.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            client.kill()
+            client.wait()
+            check(False, "the client did not end within 30 s of SIGTERM")
+        for reader in readers:
+            reader.join(timeout=10)
+        output = "".join(out_lines + err_lines)
+        check(client.returncode == 0, f"exit {client.returncode} after SIGTERM: {output[-3000:]}")
+        check(not any(l.startswith("notifications:") for l in err_lines),
+              f"the client logged trouble with the bus: {[l for l in err_lines if 'notifications' in l]!r}")
+        notified = calls("Notify")
+        for n in notified:
+            check(n["app_name"] == "velmo" and n["replaces_id"] == 0 and n["actions"] == [] and
+                  n["expire_timeout"] == -1, f"notification {n!r}")
+        if plain:
+            check([(n["summary"], n["body"], n["hints"]) for n in notified] == [("plain text", "", {})],
+                  f"without bodies and sounds: {notified!r}")
+            check(read_records(writable)[:1] == [{"call": "add", "msg": "plain text", "delay": "0"}],
+                  f"records {read_records(writable)!r}")
+            return
+        sound = {"sound-name": "message-new-instant"}
+        check([(n["summary"], n["body"], n["hints"]) for n in notified] ==
+              [("velmo", "回来玩 come back", sound), ("velmo", "bad \ufffd\ufffd\ufffd text", sound),
+               ("velmo", "after the clear", sound)], f"what arrived: {notified!r}")
+        added = [int(l.split()[-1]) for l in out_lines + err_lines if l.startswith("notify: added at ")]
+        check(len(added) == 1, f"no time of adding in {output[-2000:]!r}")
+        if added and len(notified) == 3:
+            # Never before its delay: the client took its time after this.
+            check(all(n["ms"] >= added[0] + 1000 for n in notified[:2]),
+                  f"arrived before their delay: {[n['ms'] - added[0] for n in notified[:2]]} ms after adding")
+        # The clear closed the two shown, before the last one came.
+        order = [(e["call"], e.get("id")) for e in calls() if e["call"] != "GetCapabilities"]
+        check(len(notified) == 3 and order == [("Notify", notified[0]["id"]), ("Notify", notified[1]["id"]),
+                                               ("CloseNotification", notified[0]["id"]),
+                                               ("CloseNotification", notified[1]["id"]),
+                                               ("Notify", notified[2]["id"])], f"calls {order!r}")
+        records = [r for r in read_records(writable) if r["call"] != "fire"]
+        check(records == [{"call": "add", "msg": "回来玩 come back", "delay": "1"},
+                          {"call": "add", "msg": "bad \udced\udcb0\udc80 text", "delay": "1"},
+                          {"call": "add", "msg": "never", "delay": "6"}, {"call": "clear", "badge": "0"},
+                          {"call": "add", "msg": "after the clear", "delay": "7"}], f"records {records!r}")
+    finally:
+        if client and client.poll() is None:
+            client.kill()
+            client.wait()
+        server.stdin.close()
+        try:
+            server.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
 
 
 with tempfile.TemporaryDirectory() as tmp:
@@ -486,6 +652,35 @@ with tempfile.TemporaryDirectory() as tmp:
         check("audio: effect 267312043 playing false" in out, f"no refused effect in {out[-2000:]!r}")
         check("audio: done" in out, f"the script did not finish: {out[-2000:]!r}")
         check(" at " not in r.stderr and "Error" not in r.stderr, f"script error: {r.stderr[-2000:]}")
+    elif case in ("notifications", "notifications-plain"):
+        run_notifications(tmp, writable, plain=case == "notifications-plain")
+    elif case == "notifications-no-bus":
+        # No session bus, through an address that leads nowhere and through
+        # none at all: the records alone (on the frame clock) and one line.
+        bundle = os.path.join(tmp, "b")
+        os.mkdir(bundle)
+        with open(os.path.join(bundle, "main.js"), "w") as f:
+            f.write("util.command(JSON.stringify({func: 'addNotification', msg: 'now', delay: 0}));\n"
+                    "util.command(JSON.stringify({func: 'addNotification', msg: 'much later', delay: 100}));\n"
+                    "var frames = 0;\n"
+                    "cc.Director.getInstance().getRunningScene().schedule(function () {\n"
+                    "    if (++frames == 20) { util.command('{\"func\":\"clearNotification\"}'); }\n"
+                    "}, 0);\n")
+        nowhere = os.path.join(tmp, "no-bus-here")
+        for name, extra, reason in [("nowhere", {"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + nowhere},
+                                     "the session bus cannot be reached"),
+                                    ("unset", {"DBUS_SESSION_BUS_ADDRESS": "", "XDG_RUNTIME_DIR": tmp},
+                                     "no session bus")]:
+            shutil.rmtree(writable, ignore_errors=True)
+            r = run(["--resources", bundle, "--writable", writable, "--headless", "--frames", "40"], env_extra=extra)
+            check(r.returncode == 0, f"{name}: exit {r.returncode}: {r.stderr[-2000:]}")
+            lines = [l for l in r.stderr.splitlines() if l.startswith("notifications:")]
+            check(len(lines) == 1 and reason in lines[0] and "only recorded" in lines[0],
+                  f"{name}: wanted one line saying {reason!r}: {lines!r}")
+            records = read_records(writable)
+            wanted = [{"call": "add", "msg": "now", "delay": "0"}, {"call": "add", "msg": "much later", "delay": "100"},
+                      {"call": "fire", "msg": "now", "badge": "1"}, {"call": "clear", "badge": "0"}]
+            check(records == wanted, f"{name}: records {records!r}")
     else:
         failures.append("unknown case " + case)
 
