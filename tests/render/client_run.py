@@ -173,6 +173,8 @@ with tempfile.TemporaryDirectory() as tmp:
              "setting image.max_dimension = 70000 is outside 1 to 65535"),
             (["--resources", good], "setting http.max_body_bytes = 12x is not a whole number",
              {"VELMO_HTTP__MAX_BODY_BYTES": "12x"}),
+            (["--resources", good], "setting audio.effect_max_bytes = 0 is outside 1 to 2147483647",
+             {"VELMO_AUDIO__EFFECT_MAX_BYTES": "0"}),
         ]
         for args, text, *env in table:
             r = run(["--writable", writable, "--headless"] + args, env[0] if env else None)
