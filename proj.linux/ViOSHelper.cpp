@@ -34,6 +34,8 @@ using engine::Settings;
 
 namespace {
 
+const engine::RealSetting kSystemVersion("device.system_version", 6.0, 0.0, 1000.0);
+
 using Allocator = rapidjson::Document::AllocatorType;
 
 struct NamedOperation {
@@ -259,7 +261,7 @@ int ViOSHelper::getAdInfo(const rapidjson::Value* command) {
     char version[64];
     {
         engine::CLocaleScope cLocale;
-        std::snprintf(version, sizeof version, "%f", Settings::shared().getDouble("device.system_version", 6.0));
+        std::snprintf(version, sizeof version, "%f", kSystemVersion.value());
     }
     info.AddMember("mac", rapidjson::Value(VNativeUtils::mac().c_str(), allocator), allocator);
     info.AddMember("ios", rapidjson::Value(version, allocator), allocator);

@@ -23,7 +23,7 @@ namespace {
 constexpr size_t kReceiveBufferSize = 1024000;
 // A message longer than this (setting "websocket.max_message_bytes") ends
 // the connection as failed instead of growing without bound.
-constexpr int64_t kDefaultMaxMessageBytes = 64LL * 1024 * 1024;
+const IntSetting kMaxMessageBytes("websocket.max_message_bytes", 64LL * 1024 * 1024, 1, INT32_MAX);
 // The certificates a "wss://" peer is checked against (setting
 // "websocket.ca_file"): the system bundle.
 const char* const kDefaultCaFile = "/etc/ssl/certs/ca-certificates.crt";
@@ -139,8 +139,7 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
     }
     const Settings& settings = Settings::shared();
     m_caFile = settings.getString("websocket.ca_file", kDefaultCaFile);
-    const int64_t maxMessage = settings.getInt("websocket.max_message_bytes", kDefaultMaxMessageBytes);
-    m_maxMessageBytes = maxMessage > 0 ? static_cast<size_t>(maxMessage) : static_cast<size_t>(kDefaultMaxMessageBytes);
+    m_maxMessageBytes = static_cast<size_t>(kMaxMessageBytes.value());
 
     m_wsHelper = new WsThreadHelper();
     m_wsHelper->m_ws = this;

@@ -320,11 +320,36 @@ with tempfile.TemporaryDirectory() as tmp:
             (["--resources", empty], "neither core.velmo nor main.js"),
             (["--resources", bad_settings], "velmo.settings:2"),
         ]
-        for args, text in table:
-            r = run(["--writable", writable, "--headless"] + args)
+        # A numeric setting out of its range or no number, from each layer.
+        out_of_range = os.path.join(tmp, "range")
+        os.mkdir(out_of_range)
+        with open(os.path.join(out_of_range, "main.js"), "w") as f:
+            f.write("var x = 1;\n")
+        with open(os.path.join(out_of_range, "velmo.settings"), "w") as f:
+            f.write("view.height = -5\n")
+        override = os.path.join(tmp, "override.settings")
+        with open(override, "w") as f:
+            f.write("image.max_dimension = 70000\n")
+        good = os.path.join(tmp, "good")
+        shutil.copytree(out_of_range, good)
+        os.remove(os.path.join(good, "velmo.settings"))
+        table += [
+            (["--resources", out_of_range], "setting view.height = -5 is outside 1 to 16384"),
+            (["--resources", good, "--settings", override],
+             "setting image.max_dimension = 70000 is outside 1 to 65535"),
+            (["--resources", good], "setting http.max_body_bytes = 12x is not a whole number",
+             {"VELMO_HTTP__MAX_BODY_BYTES": "12x"}),
+            (["--resources", good], "setting audio.effect_max_bytes = 0 is outside 1 to 2147483647",
+             {"VELMO_AUDIO__EFFECT_MAX_BYTES": "0"}),
+        ]
+        for args, text, *env in table:
+            r = run(["--writable", writable, "--headless"] + args, env[0] if env else None)
             lines = [l for l in r.stderr.splitlines() if l.strip()]
             check(r.returncode == 2, f"{args}: exit {r.returncode}, not 2")
             check(len(lines) == 1 and text in lines[0], f"{args}: stderr {r.stderr!r}, wanted one line with {text!r}")
+        # The bundle whose settings are in range starts.
+        r = run(["--writable", writable, "--headless", "--frames", "2", "--resources", good])
+        check(r.returncode == 0, f"in-range settings: exit {r.returncode}: {r.stderr[-500:]!r}")
     elif case == "startup":
         # Each start-up that cannot work: its exit code and one clear line.
         bundle = os.path.join(tmp, "b")

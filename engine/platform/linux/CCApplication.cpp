@@ -10,6 +10,7 @@
 
 #include "platform/CCCommon.h"
 #include "platform/Stage.h"
+#include "platform/linux/CCDevice.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEGLView.h"
 #include "support/Checks.h"
@@ -154,8 +155,6 @@ ccLanguageType CCApplication::getCurrentLanguage() {
     return kLanguageEnglish;
 }
 
-TargetPlatform CCApplication::getTargetPlatform() {
-    return Settings::shared().getInt("device.idiom", 0) == 1 ? kTargetIpad : kTargetIphone;
-}
+TargetPlatform CCApplication::getTargetPlatform() { return kDeviceIdiom.value() == 1 ? kTargetIpad : kTargetIphone; }
 
 } // namespace engine

@@ -21,6 +21,10 @@ namespace engine {
 
 namespace {
 
+// Past 16384 no GL here makes a surface.
+const IntSetting kViewWidth("view.width", EGLViewOptions().width, 1, 16384);
+const IntSetting kViewHeight("view.height", EGLViewOptions().height, 1, 16384);
+
 CCEGLView* s_sharedView = nullptr;
 EGLViewOptions s_startupOptions;
 bool s_optionsSet = false;
@@ -36,8 +40,8 @@ bool displayAvailable() {
 EGLViewOptions EGLViewOptions::fromSettings() {
     const Settings& settings = Settings::shared();
     EGLViewOptions options;
-    options.width = static_cast<int>(settings.getInt("view.width", options.width));
-    options.height = static_cast<int>(settings.getInt("view.height", options.height));
+    options.width = static_cast<int>(kViewWidth.value());
+    options.height = static_cast<int>(kViewHeight.value());
     options.headless = settings.getBool("view.headless", options.headless);
     options.stencil = settings.getBool("view.stencil", options.stencil);
     options.title = settings.getString("view.title", options.title);

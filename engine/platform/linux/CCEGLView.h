@@ -31,8 +31,8 @@ struct EGLViewOptions {
     bool headless = false; // off-screen even when a display is there
     bool stencil = false;  // 8 stencil bits (clipping nodes need them)
     std::string title = "velmo";
-    // Defaults from the settings "view.width", "view.height", "view.headless",
-    // "view.stencil" and "view.title".
+    // Defaults from the settings "view.width", "view.height" (each 1 to
+    // 16384), "view.headless", "view.stencil" and "view.title".
     static EGLViewOptions fromSettings();
 };
 

@@ -22,6 +22,7 @@
 #include "cocoa/CCNS.h"
 #include "platform/CCCommon.h"
 #include "platform/linux/CCAccelerometer.h"
+#include "platform/linux/CCDevice.h"
 #include "platform/linux/CCEGLView.h"
 #include "support/Settings.h"
 #include "text_input_node/CCIMEDispatcher.h"
@@ -32,7 +33,10 @@ namespace {
 
 enum KeyboardNoticeKind { kWillShow, kDidShow, kWillHide, kDidHide };
 
-float viewContentScaleFactor() { return static_cast<float>(Settings::shared().getDouble("device.screen_scale", 1.0)); }
+const RealSetting kKeyboardDuration("keyboard.duration_seconds", 0.0, 0.0, 60.0);
+const RealSetting kSmallSystemFontSize("device.small_system_font_size", 12.0, 1.0, 1000.0);
+
+float viewContentScaleFactor() { return static_cast<float>(kDeviceScreenScale.value()); }
 
 // The keyboard's frame while it is shown, in the platform view's points.
 CCRect shownKeyboardFrame(const CCSize& viewSize) {
@@ -93,7 +97,7 @@ void CCEGLView::keyboardOpennessChanged(bool wasOpen) {
     const KeyboardViewMetrics metrics = keyboardMetrics();
     const CCRect shown = shownKeyboardFrame(metrics.viewSize);
     KeyboardFrames frames;
-    frames.duration = Settings::shared().getDouble("keyboard.duration_seconds", 0.0);
+    frames.duration = kKeyboardDuration.value();
     if (open) {
         SDL_StartTextInput();
         frames.begin = hiddenKeyboardFrame(shown);
@@ -122,7 +126,7 @@ void CCEGLView::onKeyboardNotification(int kind, const KeyboardFrames& frames) {
         break;
     case kDidShow: {
         dispatcher->dispatchKeyboardDidShow(info);
-        const float fontSize = static_cast<float>(Settings::shared().getDouble("device.small_system_font_size", 12.0));
+        const float fontSize = static_cast<float>(kSmallSystemFontSize.value());
         m_caretRect = caretRectAfterShow(notice.info.end, notice.viewSize, fontSize);
         cancelTouchesInFlight();
         m_bKeyboardShown = true;
