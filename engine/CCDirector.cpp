@@ -15,6 +15,7 @@
 #include "label_nodes/CCLabelBMFont.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "layers_scenes_transitions_nodes/CCTransition.h"
+#include "misc_nodes/AlertOverlay.h"
 #include "platform/CCCommon.h"
 #include "platform/CCEGLViewProtocol.h"
 #include "platform/CCFileUtils.h"
@@ -319,6 +320,8 @@ void CCDirector::drawScene() {
     if (m_pNotificationNode) {
         m_pNotificationNode->visit();
     }
+    // The platform alert is above everything the game draws.
+    AlertOverlay::shared().visit();
     if (m_bDisplayStats) {
         showStats();
     }
@@ -566,6 +569,7 @@ void CCDirector::purgeDirector() {
     CC_SAFE_RELEASE_NULL(m_pFPSLabel);
     CC_SAFE_RELEASE_NULL(m_pSPFLabel);
     CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
+    AlertOverlay::shared().clear();
 
     for (const PurgeStep& step : kDirectorPurgeSteps) {
         notePurgeStep(step.name);
@@ -593,6 +597,7 @@ void CCDirector::purgeCachedData() {
     // A copy: a purge may register or remove others.
     const std::vector<CachedDataPurge> purges = cachedDataPurges();
     for (const CachedDataPurge& purge : purges) {
+        CCLog("engine: purging cached data: %s", purge.name.c_str());
         notePurgeStep(purge.name.c_str());
         purge.run();
     }

@@ -168,7 +168,8 @@ public:
     // What a memory warning does: every cache registered for it lets go of
     // what it can rebuild, in the order registered. The director's own three
     // come first: the bitmap-font configurations, the unused textures (while
-    // a view is set) and the file utilities' cached paths.
+    // a view is set) and the file utilities' cached paths. Each step logs
+    // its name ("engine: purging cached data: <name>").
     void purgeCachedData();
     // Registers a cache for purgeCachedData under a name (main thread). A
     // name registered again keeps its place and takes the new function.

@@ -16,13 +16,12 @@ import json
 import os
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
-import zlib
+from window_support import Xvfb, read_png, window_tools
 
 velmo, samples, case = sys.argv[1], sys.argv[2], sys.argv[3]
 runner = sys.argv[4] if len(sys.argv) > 4 else None
@@ -41,47 +40,6 @@ def run(args, env_extra=None, timeout=100):
 def check(cond, message):
     if not cond:
         failures.append(message)
-
-
-def read_png(path):
-    """Decodes an 8-bit, non-interlaced RGB or RGBA PNG into (width, height,
-    rows of (r, g, b)), rows top first."""
-    with open(path, "rb") as f:
-        data = f.read()
-    pos, idat, width, height, channels = 8, b"", 0, 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert depth == 8 and colour in (2, 6), "unexpected PNG kind"
-            channels = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, prev = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up = prev[i]
-            corner = prev[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
-        prev = line
-    return width, height, rows
 
 
 def near(pixel, colour, tolerance=12):
@@ -476,7 +434,7 @@ with tempfile.TemporaryDirectory() as tmp:
         else:
             check(False, "no screenshot")
     elif case == "window-click":
-        if not (shutil.which("Xvfb") and shutil.which("xdotool")):
+        if not window_tools():
             print("SKIP: Xvfb or xdotool is not installed")
             sys.exit(0)
         # Where the menu items stand, from a headless frame of the same size.
@@ -484,21 +442,9 @@ with tempfile.TemporaryDirectory() as tmp:
                  "--screenshot", os.path.join(tmp, "first.png")])
         items = check_sample_frame(os.path.join(tmp, "first.png"), BACKGROUND) if r.returncode == 0 else None
         check(bool(items) and len(items) == 3, "no menu items found in the headless frame")
-        display = None
-        for n in range(120 + os.getpid() % 100, 500):
-            if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-                display = f":{n}"
-                break
-        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            for _ in range(200):
-                if os.path.exists(f"/tmp/.X11-unix/X{display[1:]}"):
-                    break
-                time.sleep(0.025)
+        with Xvfb() as xvfb:
             title = f"velmo-click-{os.getpid()}"
-            env = dict(os.environ, DISPLAY=display, VELMO_VIEW__TITLE=title)
-            env.pop("WAYLAND_DISPLAY", None)
+            env = xvfb.env(VELMO_VIEW__TITLE=title)
             shot = os.path.join(tmp, "clicked.png")
             p = subprocess.Popen([velmo, "--resources", samples, "--writable", writable, "--frames", "600",
                                   "--screenshot", shot], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -506,9 +452,7 @@ with tempfile.TemporaryDirectory() as tmp:
             lines = []
             reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
             reader.start()
-            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title],
-                                   capture_output=True, text=True, env=env, timeout=60)
-            window = found.stdout.split()[0] if found.stdout.split() else None
+            window = xvfb.find_window(title, env)
             check(window is not None, f"no window titled {title}")
             # Click "Tint" once the scripts have built the scene.
             deadline = time.monotonic() + 60
@@ -517,8 +461,7 @@ with tempfile.TemporaryDirectory() as tmp:
             if window and items and len(items) == 3:
                 time.sleep(0.2)
                 x = (items[2][0] + items[2][1]) // 2
-                subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(HEIGHT - 110),
-                                "click", "1"], env=env, timeout=30)
+                xvfb.click(window, x, HEIGHT - 110, env)
             p.wait(timeout=100)
             reader.join(timeout=10)
             out = err = "".join(lines)
@@ -528,9 +471,6 @@ with tempfile.TemporaryDirectory() as tmp:
                 check_sample_frame(shot, TINTED)
             else:
                 check(False, "no windowed screenshot")
-        finally:
-            xvfb.terminate()
-            xvfb.wait()
     elif case == "script-error":
         bundle = os.path.join(tmp, "b")
         os.mkdir(bundle)

@@ -14,8 +14,10 @@
 #include "platform/linux/CCApplication.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/FrameCapture.h"
+#include "platform/linux/MemoryWarnings.h"
 #include "support/Checks.h"
 #include "support/Settings.h"
+#include "touch_dispatcher/ModalOverlay.h"
 
 namespace engine {
 
@@ -262,7 +264,7 @@ void CCEGLView::handleEvent(const SDL_Event& event) {
     case SDL_QUIT: m_bQuit = true; break;
     case SDL_APP_LOWMEMORY:
         if (stageDrawsInto(this)) {
-            Stage::current()->purgeCachedData();
+            MemoryWarnings::shared().deliver("low-memory event", MemoryWarnings::now());
         }
         break;
     case SDL_WINDOWEVENT:
@@ -277,7 +279,7 @@ void CCEGLView::handleEvent(const SDL_Event& event) {
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID && !m_bMouseDown) {
-            if (m_bKeyboardShown) {
+            if (m_bKeyboardShown && !ModalOverlay::anyOpen()) {
                 // The press never becomes an engine touch, nor do its moves and release.
                 handleTouchesAfterKeyboardShow();
                 break;
@@ -331,8 +333,8 @@ void CCEGLView::toPixels(float& x, float& y) const {
 }
 
 void CCEGLView::forwardTouch(TouchPhase phase, int platformId, float x, float y) {
-    if (m_bKeyboardShown) {
-        return; // the keyboard has the touches until it goes
+    if (m_bKeyboardShown && phase == kTouchBegan && !ModalOverlay::anyOpen()) {
+        return; // the keyboard has the touches until it goes; an open alert is above it
     }
     if (platformId == 0) {
         toPixels(x, y);
@@ -360,7 +362,7 @@ void CCEGLView::fingerEvent(TouchPhase phase, int64_t device, int64_t finger, fl
     const float y = ny * frame.height;
     int platformId = 0;
     if (phase == kTouchBegan) {
-        if (m_bKeyboardShown) {
+        if (m_bKeyboardShown && !ModalOverlay::anyOpen()) {
             handleTouchesAfterKeyboardShow();
             return; // never tracked: its moves and lift reach nothing either
         }

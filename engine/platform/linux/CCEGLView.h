@@ -75,7 +75,7 @@ public:
     void handleEvent(const SDL_Event& event);
     // Window focus pauses and resumes the director; minimising and restoring
     // send the application to the background and back. (SDL's low-memory
-    // event, the device's memory warning, purges the director's cached data.)
+    // event is a memory warning, see MemoryWarnings.)
     void handleLifeCycle(int windowEvent);
 
     bool isHeadless() const { return m_bHeadless; }

@@ -2,8 +2,9 @@
 // keyboard takes the view's focus: SDL text input starts and typed text
 // (SDL_TEXTINPUT), Backspace, and Return or keypad Enter (as "\n") go to the
 // IME dispatcher. Otherwise they go to the edit box's receiver while it
-// edits, or nowhere. The input method's provisional text (SDL_TEXTEDITING)
-// is kept back: its commit arrives as text input of its own.
+// edits, or nowhere. While an alert is open, Return answers it and nothing
+// else typed goes anywhere. The input method's provisional text
+// (SDL_TEXTEDITING) is kept back: its commit arrives as text input of its own.
 //
 // A desktop has no on-screen keyboard, so opening and closing send the four
 // notices of a keyboard whose rectangle is a setting ("keyboard.frame", view
@@ -26,6 +27,7 @@
 #include "platform/linux/CCEGLView.h"
 #include "support/Settings.h"
 #include "text_input_node/CCIMEDispatcher.h"
+#include "touch_dispatcher/ModalOverlay.h"
 
 namespace engine {
 
@@ -163,6 +165,15 @@ void CCEGLView::handleTouchesAfterKeyboardShow() {
 }
 
 void CCEGLView::handleKeyboardEvent(const SDL_Event& event) {
+    if (ModalOverlay::anyOpen()) {
+        // The alert is modal: Return answers it (a held key once), and
+        // nothing typed reaches a field beneath it.
+        if (event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
+            (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)) {
+            ModalOverlay::current()->confirmKey();
+        }
+        return;
+    }
     switch (event.type) {
     case SDL_TEXTINPUT: insertText(event.text.text); break;
     case SDL_TEXTEDITING: setMarkedText(event.edit.text); break;
