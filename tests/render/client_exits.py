@@ -51,6 +51,9 @@ WAYS = ["frames", "sigint", "sigterm", "window", "restart"]
 END_SECONDS = 5
 SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
 PASSPHRASE = "exits-test-passphrase-0123456789"
+# Armature files queued at once (one file, linked under as many names): far
+# more than load in the frames a row runs after its state is live.
+ARMATURE_FILES = 40
 
 
 def check(cond, message):
@@ -64,6 +67,7 @@ PRELUDE = r"""
 var say = function (text) { log('exits: ' + text); };
 var live = {};
 var steps = [];
+var whenLive = [];
 var director = cc.Director.getInstance();
 var scene = cc.Scene.create();
 director.replaceScene(scene);
@@ -129,13 +133,23 @@ PARTS = {
 """,
     "armature": r"""
 (function () {
+  // Queued once everything else is up, so the loads are still running when
+  // the client ends.
   var manager = ccs.ArmatureDataManager.getInstance();
   var done = 0;
-  for (var i = 0; i < ARMATURE_FILES; i++) {
-    manager.addArmatureFileInfoAsync('big' + i + '.ExportJson', function (percent) { done = percent; }, this);
-  }
+  var reported = false;
   live.armature = true;
-  steps.push(function () { if (done >= 1) say('armature: all loaded'); });
+  whenLive.push(function () {
+    for (var i = 0; i < ARMATURE_FILES; i++) {
+      manager.addArmatureFileInfoAsync('big' + i + '.ExportJson', function (percent) { done = percent; }, this);
+    }
+  });
+  steps.push(function () {
+    if (done >= 1 && !reported) {
+      reported = true;
+      say('armature: all loaded');
+    }
+  });
 })();
 """,
     "http": r"""
@@ -228,6 +242,7 @@ scene.schedule(function () {
     var missing = wanted.filter(function (name) { return !live[name]; });
     if (missing.length === 0) {
       announced = true;
+      whenLive.forEach(function (start) { start(); });
       say('live');
       if (restart) {
         say('restarting');
@@ -273,9 +288,9 @@ def write_bundle(bundle, writable, parts, restart, ports):
     os.makedirs(bundle)
     os.makedirs(writable)
     script = PRELUDE
-    script += "var WS_BASE = %s, SILENT_PORT = %d, HTTP_BASE = %s, GAME_PORT = %d, ARMATURE_FILES = 6;\n" % (
+    script += "var WS_BASE = %s, SILENT_PORT = %d, HTTP_BASE = %s, GAME_PORT = %d, ARMATURE_FILES = %d;\n" % (
         json.dumps(ports.get("ws", "")), ports.get("silent", 0), json.dumps(ports.get("http", "")),
-        ports.get("game", 0))
+        ports.get("game", 0), ARMATURE_FILES)
     for name in parts:
         script += PARTS[name]
     script += DRIVER.replace("WANTED", json.dumps(parts)).replace("RESTART", "true" if restart else "false")
@@ -284,8 +299,10 @@ def write_bundle(bundle, writable, parts, restart, ports):
     if "audio" in parts:
         write_tone(os.path.join(bundle, "tone.wav"))
     if "armature" in parts:
-        for i in range(6):
-            write_armature(os.path.join(bundle, "big%d.ExportJson" % i), 1500)
+        first = os.path.join(bundle, "big0.ExportJson")
+        write_armature(first, 3000)
+        for i in range(1, ARMATURE_FILES):
+            os.link(first, os.path.join(bundle, "big%d.ExportJson" % i))
     if "database" in parts:
         r = subprocess.run(["sqlcipher", "-bail", os.path.join(writable, "game_enc.db")],
                            input="PRAGMA key = '%s';\nCREATE TABLE t(a INTEGER);\nINSERT INTO t VALUES (1), (2);\n"
@@ -512,12 +529,15 @@ def run_row(row):
         out = run.output()
         if ended:
             took = exit_time - cause if cause is not None else None
+            print(f"{row}: exit {run.process.returncode}" + (f", {took:.1f} s after the way out" if took else ""))
             check(run.process.returncode == 0, f"{row}: exit {run.process.returncode}")
             if took is not None:
                 check(took <= END_SECONDS, f"{row}: ended {took:.1f} s after the way out")
+        if "armature" in parts:
+            check(not run.seen("exits: armature: all loaded"), f"{row}: the armature loads ended before the client")
         reports = [r for r in SANITIZER_REPORTS if r in out]
         check(not reports, f"{row}: sanitizer report ({', '.join(reports)})")
-        if failures:
+        if os.environ.get("VELMO_EXITS_VERBOSE") or failures:
             print("".join(l for l in out.splitlines(True) if "exits:" in l or " at " in l or "Error" in l)[-4000:])
             print(out[-6000:])
     finally:
