@@ -34,6 +34,7 @@
 #include "ScriptingCore.h"
 #include "SimpleAudioEngine.h"
 #include "Studio/Armature/utils/CCArmatureDataManager.h"
+#include "network/CCQuickHTTPRequest.h"
 #include "network/HttpClient.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCApplication.h"
@@ -223,10 +224,12 @@ int main(int argc, char** argv) {
     ScriptingCore::cancelScriptInterrupt();
     // Background work that reports to the main thread ends while the director
     // it unschedules from still runs: the HTTP transfers abort and their
-    // worker is joined, the game socket's threads are joined, and the armature
-    // loader is let go (the director's end releases it last, which joins its
-    // thread once the file it reads is done; queued files are dropped).
+    // workers are joined (the client's and the quick requests'), the game
+    // socket's threads are joined, and the armature loader is let go (the
+    // director's end releases it last, which joins its thread once the file
+    // it reads is done; queued files are dropped).
     engine::extension::CCHttpClient::destroyInstance();
+    engine::extension::CCQuickHTTPRequest::cancelAll();
     HSocket::getInstance()->disconnect();
     engine::extension::CCArmatureDataManager::purge();
     // End the director cleanly: its purge runs at the next pass.
