@@ -45,6 +45,7 @@ CCQuickHTTPRequest* CCQuickHTTPRequest::createWithUrl(CCQuickHTTPRequestDelegate
 }
 
 CCQuickHTTPRequest::~CCQuickHTTPRequest() {
+    started().erase(this);
     m_state.store(kCCHTTPRequestStateCleared);
     if (m_thread.joinable()) {
         m_thread.join();
