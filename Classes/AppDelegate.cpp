@@ -17,7 +17,12 @@ using namespace engine;
 
 AppDelegate::AppDelegate() = default;
 
-AppDelegate::~AppDelegate() { CCScriptEngineManager::purgeSharedManager(); }
+AppDelegate::~AppDelegate() {
+    CCScriptEngineManager::purgeSharedManager();
+    // The host goes with the application also when the update scene never
+    // installed it as the engine (an end during the update check).
+    ScriptingCore::destroyInstance();
+}
 
 const std::vector<std::string>& AppDelegate::registrationOrder() {
     static const std::vector<std::string> names = [] {

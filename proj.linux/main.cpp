@@ -1,7 +1,18 @@
 // The client's entry point on Linux: parses the command line, loads the
 // settings (the bundle's "velmo.settings", then --settings, then the
 // environment), checks the bundle, applies it all to the platform layer and
-// runs the game's application object, constructed before main.
+// runs the game's application object.
+//
+// The end has one order, on every way out (the frame limit, a closed window,
+// SIGINT, SIGTERM): the frame loop stops; the background work that reports
+// to the main thread ends (HTTP transfers, the game socket, the armature
+// loader); the director ends, so the scenes get their exit events while the
+// scripts still run; the music thread and the audio device go; then the
+// application object goes, whose destructor purges the script-engine manager
+// and with it the script host, which closes what the scripts left open
+// (WebSockets, the local store), breaks its pairings, destroys its context
+// and ends the bindings' state. All of it happens before main returns, so
+// none of it depends on the order of static destruction.
 //
 // SIGUSR1 is the device's memory warning: the director purges its cached
 // data between two frames.
@@ -22,9 +33,14 @@
 
 #include "AppDelegate.h"
 #include "CCDirector.h"
+#include "HSocket.h"
 #include "ScriptingCore.h"
 #include "SimpleAudioEngine.h"
+#include "Studio/Armature/utils/CCArmatureDataManager.h"
 #include "ViOSHelper.h"
+#include "network/CCQuickHTTPRequest.h"
+#include "network/HttpClient.h"
+#include "network/WebSocket.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCApplication.h"
 #include "platform/linux/CCEGLView.h"
@@ -34,9 +50,6 @@
 #include "support/Settings.h"
 
 namespace {
-
-// The one application object; it makes itself the shared application.
-AppDelegate s_appDelegate;
 
 // Headless runs without --frames stop after this many.
 constexpr int kDefaultHeadlessFrames = 120;
@@ -65,6 +78,10 @@ public:
         std::signal(SIGUSR1, [](int) { engine::MemoryWarnings::raiseFromSignal(); });
     }
     ~SignalWatcher() {
+        // From here on a signal ends the process as it would any other: an
+        // end that hangs stays killable.
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
         m_stop.store(true);
         sem_post(&s_signalled);
         m_thread.join();
@@ -137,6 +154,14 @@ int bootFile(const std::string& path) {
 
 int main(int argc, char** argv) {
     using engine::Settings;
+    // Declared first, so it ends last: the WebSockets the host closed as it
+    // went send their Close frames on their own threads, joined here.
+    struct ClosingSocketsJoined {
+        ~ClosingSocketsJoined() { engine::extension::WebSocket::finishClosingConnections(); }
+    } closingSockets;
+    // The one application object; it makes itself the shared application. It
+    // ends with main, before static destruction, taking the script host with it.
+    AppDelegate application;
     engine::CommandLine commandLine;
     std::string error;
     if (!commandLine.parse(argc, argv, &error)) {
@@ -210,6 +235,16 @@ int main(int argc, char** argv) {
     // A script interrupt asked for by a signal but not served by now must not
     // end the scripts that the director's end runs.
     ScriptingCore::cancelScriptInterrupt();
+    // Background work that reports to the main thread ends while the director
+    // it unschedules from still runs: the HTTP transfers abort and their
+    // workers are joined (the client's and the quick requests'), the game
+    // socket's threads are joined, and the armature loader is let go (the
+    // director's end releases it last, which joins its thread once the file
+    // it reads is done; queued files are dropped).
+    engine::extension::CCHttpClient::destroyInstance();
+    engine::extension::CCQuickHTTPRequest::cancelAll();
+    HSocket::getInstance()->disconnect();
+    engine::extension::CCArmatureDataManager::purge();
     // End the director cleanly: its purge runs at the next pass.
     engine::CCDirector::sharedDirector()->end();
     engine::CCDirector::sharedDirector()->mainLoop();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace engine::extension {
 
@@ -25,6 +26,13 @@ const IntSetting kStallTimeout("quick_http.stall_timeout_seconds", 10, 1, 86400)
 
 CCScheduler* scheduler() { return CCDirector::sharedDirector()->getScheduler(); }
 
+// The requests started and not let go yet (main thread only); never
+// destroyed, so the client's end finds it whatever static destruction does.
+std::set<CCQuickHTTPRequest*>& started() {
+    static auto* requests = new std::set<CCQuickHTTPRequest*>();
+    return *requests;
+}
+
 } // namespace
 
 CCQuickHTTPRequest* CCQuickHTTPRequest::createWithUrl(CCQuickHTTPRequestDelegate* delegate, const char* url,
@@ -40,6 +48,7 @@ CCQuickHTTPRequest* CCQuickHTTPRequest::createWithUrl(CCQuickHTTPRequestDelegate
 }
 
 CCQuickHTTPRequest::~CCQuickHTTPRequest() {
+    started().erase(this);
     m_state.store(kCCHTTPRequestStateCleared);
     if (m_thread.joinable()) {
         m_thread.join();
@@ -90,8 +99,26 @@ bool CCQuickHTTPRequest::start() {
     curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(m_curl, CURLOPT_COOKIEFILE, "");
     m_thread = std::thread(&CCQuickHTTPRequest::onRequest, this);
+    started().insert(this);
     scheduler()->scheduleUpdateForTarget(this, 0, false);
     return true;
+}
+
+void CCQuickHTTPRequest::cancelAll() {
+    std::set<CCQuickHTTPRequest*> requests;
+    requests.swap(started());
+    // All cancelled first: the transfers abort together, each at its next
+    // progress call (about a second while a peer stalls).
+    for (CCQuickHTTPRequest* request : requests) {
+        request->cancel();
+    }
+    for (CCQuickHTTPRequest* request : requests) {
+        scheduler()->unscheduleAllForTarget(request);
+        if (request->m_thread.joinable()) {
+            request->m_thread.join();
+        }
+        request->release();
+    }
 }
 
 void CCQuickHTTPRequest::cancel() {
@@ -143,6 +170,7 @@ void CCQuickHTTPRequest::checkCURLState(float dt) {
     if (m_thread.joinable()) {
         m_thread.join();
     }
+    started().erase(this);
     release();
 }
 

@@ -51,6 +51,10 @@ public:
     bool start();
     // Clears the delegate; an idle or running request becomes cancelled.
     void cancel();
+    // The client's end: every started request is cancelled (a transfer
+    // aborts at its next progress call), its worker joined and its hold on
+    // itself let go; no delegate is called.
+    static void cancelAll();
 
     const char* getUrl() const { return m_url.c_str(); }
     int getState() const { return m_state.load(std::memory_order_acquire); }

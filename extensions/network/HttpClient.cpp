@@ -115,6 +115,13 @@ public:
                setOption(CURLOPT_WRITEHEADER, header);
     }
 
+    // The transfer aborts once *abort is set (checked about once a second
+    // while stalled, at once while data moves).
+    bool abortWhen(const std::atomic<bool>* abort) {
+        return setOption(CURLOPT_NOPROGRESS, 0L) && setOption(CURLOPT_XFERINFOFUNCTION, abortingProgress) &&
+               setOption(CURLOPT_XFERINFODATA, abort);
+    }
+
     bool perform(long* responseCode) {
         if (curl_easy_perform(m_curl) != CURLE_OK) {
             return false;
@@ -123,17 +130,22 @@ public:
     }
 
 private:
+    static int abortingProgress(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<const std::atomic<bool>*>(abort)->load() ? 1 : 0;
+    }
+
     CURL* m_curl;
     curl_slist* m_headers = nullptr;
 };
 
 // Runs one transfer; the response code stays -1 when no status arrived.
 bool processRequest(CCHttpResponse* response, char* errorBuffer, long connectTimeout, long readTimeout,
-                    long* responseCode) {
+                    const std::atomic<bool>* abort, long* responseCode) {
     CCHttpRequest* request = response->getHttpRequest();
     CURLRaii curl;
     BodySink body{response->getResponseData(), static_cast<size_t>(kMaxBodyBytes.value())};
-    if (!curl.init(request, errorBuffer, connectTimeout, readTimeout, &body, response->getResponseHeader())) {
+    if (!curl.init(request, errorBuffer, connectTimeout, readTimeout, &body, response->getResponseHeader()) ||
+        !curl.abortWhen(abort)) {
         return false;
     }
     switch (request->getRequestType()) {
@@ -210,8 +222,10 @@ void CCHttpClient::stopWorker() {
         std::lock_guard<std::mutex> lock(m_requestMutex);
         m_needQuit = true;
     }
+    m_abortTransfer.store(true);
     m_sleepCondition.notify_one();
     m_worker.join();
+    m_abortTransfer.store(false);
 
     // Back on the main thread: drop the requests that never ran and the
     // responses that were never delivered.
@@ -274,7 +288,8 @@ void CCHttpClient::networkThread() {
         long responseCode = -1;
         CCHttpRequest::HttpRequestType type = response->getHttpRequest()->getRequestType();
         if (type >= CCHttpRequest::kHttpGet && type <= CCHttpRequest::kHttpDelete) {
-            bool ok = processRequest(response, errorBuffer, connectTimeout, readTimeout, &responseCode);
+            bool ok =
+                processRequest(response, errorBuffer, connectTimeout, readTimeout, &m_abortTransfer, &responseCode);
             response->setResponseCode(static_cast<int>(responseCode));
             if (ok && responseCode == 200) {
                 response->setSucceed(true);

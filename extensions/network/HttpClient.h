@@ -13,6 +13,7 @@
 #include "network/HttpResponse.h"
 #include "platform/MainThreadQueue.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -60,6 +61,9 @@ private:
     std::condition_variable m_sleepCondition;
     std::deque<CCHttpResponse*> m_requestQueue; // responses waiting for their transfer
     bool m_needQuit = false;
+    // Set with m_needQuit: the running transfer aborts at its next progress
+    // call, so ending the client never waits on a stalled peer.
+    std::atomic<bool> m_abortTransfer{false};
     // Transfers done, in the order they finished, not yet dispatched.
     MainThreadQueue<CCHttpResponse*> m_responseQueue;
 };

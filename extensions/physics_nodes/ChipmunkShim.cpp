@@ -3,6 +3,10 @@
 // static shapes, the contact graph flag), the older formulas where 7's give
 // other values (normalising the zero vector, polygon areas and moments), and
 // the checks that keep Chipmunk's own assertions from stopping the process.
+//
+// Its tables are made at first use and never destroyed: physics objects are
+// freed by script finalizers up to the script host's very end, which must
+// not depend on where static destruction stands.
 #include "ChipmunkShim.h"
 
 #include "support/Checks.h"
@@ -53,8 +57,8 @@ struct Serials {
     std::unordered_map<uint64_t, void*> byId;
 };
 Serials& serials() {
-    static Serials s;
-    return s;
+    static auto* s = new Serials();
+    return *s;
 }
 
 void notifyFreed(void* object, Kind kind) {
@@ -71,8 +75,8 @@ void notifyFreed(void* object, Kind kind) {
 // Objects whose destroy already ran: a second destroy does nothing and a
 // free only releases the memory.
 std::unordered_set<void*>& destroyed() {
-    static std::unordered_set<void*> set;
-    return set;
+    static auto* set = new std::unordered_set<void*>();
+    return *set;
 }
 
 // -- velocity limits: not in Chipmunk 7; a velocity function clamps --------
@@ -81,8 +85,8 @@ struct Limits {
     cpFloat w = INFINITY;
 };
 std::unordered_map<cpBody*, Limits>& limits() {
-    static std::unordered_map<cpBody*, Limits> table;
-    return table;
+    static auto* table = new std::unordered_map<cpBody*, Limits>();
+    return *table;
 }
 
 void limitedVelocity(cpBody* body, cpVect gravity, cpFloat damping, cpFloat dt) {
@@ -156,8 +160,8 @@ struct Handler {
 };
 using HandlerKey = std::tuple<cpSpace*, uint32_t, uint32_t>;
 std::map<HandlerKey, Handler>& handlers() {
-    static std::map<HandlerKey, Handler> table;
-    return table;
+    static auto* table = new std::map<HandlerKey, Handler>();
+    return *table;
 }
 HandlerKey keyOf(cpSpace* space, uint32_t a, uint32_t b) { return {space, std::min(a, b), std::max(a, b)}; }
 
@@ -865,8 +869,8 @@ float cpSpaceGetDamping(cpSpace* space) { return static_cast<float>(space->dampi
 void cpSpaceSetDamping(cpSpace* space, float v) { space->damping = v; }
 namespace {
 std::unordered_map<cpSpace*, int>& contactGraphFlags() {
-    static std::unordered_map<cpSpace*, int> table;
-    return table;
+    static auto* table = new std::unordered_map<cpSpace*, int>();
+    return *table;
 }
 } // namespace
 // Chipmunk 7 always keeps the contact graph: the flag is only stored.
@@ -1173,8 +1177,8 @@ void grooveWorldEnds(cpConstraint* c, Vect* a, Vect* b) {
 
 namespace {
 std::unordered_set<void*>& pendingBodies() {
-    static std::unordered_set<void*> set;
-    return set;
+    static auto* set = new std::unordered_set<void*>();
+    return *set;
 }
 bool bodyFreeable(cpBody* body) { return !body->space && !body->shapeList && !body->constraintList; }
 void freePendingBody(cpBody* body) {
@@ -1187,8 +1191,8 @@ void freePendingBody(cpBody* body) {
 
 namespace {
 std::unordered_set<void*>& orphans() {
-    static std::unordered_set<void*> set;
-    return set;
+    static auto* set = new std::unordered_set<void*>();
+    return *set;
 }
 void freeOrphan(void* object, Kind kind) {
     if (orphans().erase(object)) {

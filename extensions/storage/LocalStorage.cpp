@@ -17,13 +17,12 @@ struct Store {
     sqlite3_stmt* remove = nullptr;
     // The value the last read found, valid until the next read.
     std::string value;
-    bool open = false;
 };
 
-Store& store() {
-    static Store s;
-    return s;
-}
+// Made when the store opens and destroyed when it closes: the script host
+// opens and closes it, so it lives exactly as long as the host's global and
+// no destructor of its own runs at exit.
+Store* s_store = nullptr;
 
 void report(const char* message) {
     std::fputs(message, stdout);
@@ -36,10 +35,11 @@ bool fine(int codes) { return codes == SQLITE_OK || codes == SQLITE_DONE; }
 } // namespace
 
 void localStorageInit(const char* fullpath) {
-    Store& s = store();
-    if (s.open) {
+    if (s_store) {
         return;
     }
+    s_store = new Store();
+    Store& s = *s_store;
     int opened = sqlite3_open(fullpath ? fullpath : ":memory:", &s.db);
     sqlite3_stmt* create = nullptr;
     int codes = sqlite3_prepare_v2(s.db, "CREATE TABLE IF NOT EXISTS data(key TEXT PRIMARY KEY,value TEXT);", -1,
@@ -55,23 +55,27 @@ void localStorageInit(const char* fullpath) {
     if ((opened | prepared) != SQLITE_OK) {
         report("Error initializing DB");
     }
-    s.open = true;
 }
 
 void localStorageFree() {
-    Store& s = store();
-    if (!s.open) {
+    if (!s_store) {
         return;
     }
+    Store& s = *s_store;
     sqlite3_finalize(s.read);
     sqlite3_finalize(s.remove);
     sqlite3_finalize(s.write);
     sqlite3_close(s.db);
-    s = Store();
+    delete s_store;
+    s_store = nullptr;
 }
 
 void localStorageSetItem(const char* key, const char* value) {
-    Store& s = store();
+    if (!s_store) {
+        report("Error in localStorage.setItem()");
+        return;
+    }
+    Store& s = *s_store;
     int codes = sqlite3_bind_text(s.write, 1, key, -1, SQLITE_TRANSIENT);
     codes |= sqlite3_bind_text(s.write, 2, value, -1, SQLITE_TRANSIENT);
     codes |= sqlite3_step(s.write);
@@ -82,7 +86,11 @@ void localStorageSetItem(const char* key, const char* value) {
 }
 
 const char* localStorageGetItem(const char* key) {
-    Store& s = store();
+    if (!s_store) {
+        report("Error in localStorage.getItem()");
+        return nullptr;
+    }
+    Store& s = *s_store;
     // The statement still stands on the row of the last call.
     int codes = sqlite3_reset(s.read);
     codes |= sqlite3_bind_text(s.read, 1, key, -1, SQLITE_TRANSIENT);
@@ -104,7 +112,11 @@ const char* localStorageGetItem(const char* key) {
 }
 
 void localStorageRemoveItem(const char* key) {
-    Store& s = store();
+    if (!s_store) {
+        report("Error in localStorage.removeItem()");
+        return;
+    }
+    Store& s = *s_store;
     int codes = sqlite3_bind_text(s.remove, 1, key, -1, SQLITE_TRANSIENT);
     codes |= sqlite3_step(s.remove);
     codes |= sqlite3_reset(s.remove);
@@ -113,6 +125,6 @@ void localStorageRemoveItem(const char* key) {
     }
 }
 
-bool localStorageIsOpen() { return store().open; }
+bool localStorageIsOpen() { return s_store != nullptr; }
 
 } // namespace engine::extension

@@ -223,6 +223,25 @@ TEST_F(HttpClientTest, DestroyDuringATransferDeliversNothing) {
     EXPECT_EQ(receiver->deliveries.back().tag, "after");
 }
 
+// The client's end destroys the client while a peer stalls half-way through
+// an answer: the transfer aborts, so the destroy returns long before the read
+// time-out (60 s), and nothing is delivered.
+TEST_F(HttpClientTest, DestroyDuringAStalledTransferAbortsIt) {
+    CCHttpClient* client = CCHttpClient::getInstance();
+    client->send(request(CCHttpRequest::kHttpGet, peer.url("/stall"), "stalled"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    CCHttpClient::destroyInstance();
+    // A deadline, not a speed: the peer holds its answer for 60 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20))
+        << "the destroy waited for the stalled peer";
+    pumpFrames(5);
+    EXPECT_TRUE(receiver->deliveries.empty());
+    sendAndWait(request(CCHttpRequest::kHttpGet, peer.url("/ok"), "after"));
+    EXPECT_EQ(receiver->deliveries.back().tag, "after");
+    EXPECT_TRUE(receiver->deliveries.back().succeeded);
+}
+
 TEST_F(HttpClientTest, SelfSignedCertificatesAreRefused) {
     std::string dir = ::testing::TempDir();
     std::string cert = dir + "/velmo-test-cert.pem";

@@ -9,8 +9,11 @@
 #include "network/CCQuickHTTPRequest.h"
 #include "support/Settings.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 using namespace engine;
 using namespace engine::extension;
@@ -207,6 +210,26 @@ TEST_F(QuickHTTPRequestTest, CancellingCallsNoDelegateAndFreesTheRequest) {
         ASSERT_TRUE(runToEnd(r, d));
         EXPECT_EQ(d.calls, std::vector<std::string>{"finished"});
     }
+}
+
+// The client's end: requests stalled by their peer are cancelled together,
+// their workers joined and the objects freed at once, with no frame run and
+// no delegate called.
+TEST_F(QuickHTTPRequestTest, CancelAllEndsStalledRequestsAtOnce) {
+    Delegate d;
+    std::vector<const CCObject*> addresses;
+    for (int i = 0; i < 3; ++i) {
+        addresses.push_back(CCQuickNetwork::createHTTPRequest(&d, peer.url("/stall").c_str(), 0));
+        engine->removedObjects.erase(addresses.back());
+    }
+    CCPoolManager::sharedPoolManager()->pop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CCQuickHTTPRequest::cancelAll();
+    for (const CCObject* address : addresses) {
+        EXPECT_EQ(engine->removedObjects[address], 1) << "a request outlived cancelAll";
+    }
+    pumpFrames(3);
+    EXPECT_TRUE(d.calls.empty());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "js_proxy.h"
 #include "jsb_c_proxy.h"
 #include "jsb_entry.h"
+#include "jsb_host_state.h"
 
 #include <js/Object.h>
 #include <jsapi.h>
@@ -35,28 +36,31 @@ struct CpPrototypes final : JSBTraced {
         }
     }
 };
-CpPrototypes& prototypes() {
-    static CpPrototypes p;
-    return p;
-}
-std::map<std::string, CpClassInfo>& classesByPath() {
-    static std::map<std::string, CpClassInfo> m;
-    return m;
-}
-std::map<const JSClass*, cp61::Kind>& kindByClass() {
-    static std::map<const JSClass*, cp61::Kind> m;
-    return m;
-}
 
 struct MemberRoot final : JSBTraced {
     cpSpace* space = nullptr;
     JS::Heap<JSObject*> object;
     void trace(JSTracer* trc) override { JS::TraceEdge(trc, &object, "cp space member"); }
 };
-std::map<void*, std::unique_ptr<MemberRoot>>& memberRoots() {
-    static std::map<void*, std::unique_ptr<MemberRoot>> m;
-    return m;
-}
+
+// What the classes keep for the host's lifetime. The class records stay
+// until the context's last collection, whose finalizers still ask them.
+struct CpClassState final : jsb::HostState {
+    CpPrototypes prototypes;
+    std::map<std::string, CpClassInfo> classesByPath;
+    std::map<const JSClass*, cp61::Kind> kindByClass;
+    std::map<void*, std::unique_ptr<MemberRoot>> memberRoots;
+    void release() override {
+        prototypes.byPath.clear();
+        memberRoots.clear();
+    }
+};
+
+CpClassState& classState() { return jsb::hostState<CpClassState>(); }
+CpPrototypes& prototypes() { return classState().prototypes; }
+std::map<std::string, CpClassInfo>& classesByPath() { return classState().classesByPath; }
+std::map<const JSClass*, cp61::Kind>& kindByClass() { return classState().kindByClass; }
+std::map<void*, std::unique_ptr<MemberRoot>>& memberRoots() { return classState().memberRoots; }
 
 uint32_t kindBits(cp61::Kind kind) { return (static_cast<uint32_t>(kind) - 100) << 8; }
 

@@ -8,6 +8,7 @@
 #include "jsb_call.h"
 #include "jsb_entry.h"
 #include "jsb_host.h"
+#include "jsb_host_state.h"
 #include "jsb_precompiled.h"
 
 #include "CCDirector.h"
@@ -180,6 +181,8 @@ ScriptingCore* ScriptingCore::getInstance() {
     return s_instance;
 }
 
+void ScriptingCore::destroyInstance() { delete s_instance; }
+
 ScriptingCore::ScriptingCore() { m_registrationList.push_back(registerDefaultClasses); }
 
 ScriptingCore::~ScriptingCore() {
@@ -196,11 +199,15 @@ void ScriptingCore::destroyContext() {
             std::lock_guard<std::mutex> lock(s_interruptMutex);
             s_interruptibleContext = nullptr;
         }
+        // The bindings' states drop their script values while the context
+        // runs; its last collection's finalizers still find the states.
+        jsb_internal::releaseHostStates();
         jsb_internal::clearCProxyTable();
         m_movingDisabler.reset();
         JS_DestroyContext(m_cx);
         m_cx = nullptr;
     }
+    jsb_internal::destroyHostStates();
 }
 
 void ScriptingCore::addRegisterCallback(RegisterFunction fn) { m_registrationList.push_back(fn); }

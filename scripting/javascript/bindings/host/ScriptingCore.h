@@ -5,6 +5,7 @@
 //
 // Stable API (bindings and the shell build on these):
 //   ScriptingCore::getInstance()             the host, made on first use
+//   ScriptingCore::destroyInstance()         the host ended, if there is one
 //   addRegisterCallback(fn)                  fn(cx, global) runs at every
 //                                            creation of the global (start,
 //                                            reset), in call order
@@ -61,6 +62,10 @@ public:
     using CleanupFunction = void (*)();
 
     static ScriptingCore* getInstance();
+    // Ends the host, when there is one: its clean-up, its context and the
+    // bindings' state (jsb_host_state.h). The client's end calls it before
+    // static destruction begins.
+    static void destroyInstance();
     ~ScriptingCore() override;
 
     // --- life cycle ---

@@ -15,6 +15,7 @@
 #include "js_proxy.h"
 #include "jsb_call.h"
 #include "jsb_entry.h"
+#include "jsb_host_state.h"
 #include "jsb_log.h"
 
 #include <jsapi.h>
@@ -57,10 +58,6 @@ struct HandlerRecord final : JSBTraced {
 };
 
 using HandlerKey = std::pair<cpSpace*, uint32_t>;
-std::map<HandlerKey, std::unique_ptr<HandlerRecord>>& handlerRegistry() {
-    static std::map<HandlerKey, std::unique_ptr<HandlerRecord>> registry;
-    return registry;
-}
 
 // The first exception a callback threw during the running step.
 struct KeptException final : JSBTraced {
@@ -68,20 +65,33 @@ struct KeptException final : JSBTraced {
     bool held = false;
     void trace(JSTracer* trc) override { JS::TraceEdge(trc, &value, "collision callback exception"); }
 };
-KeptException& keptException() {
-    static KeptException kept;
-    return kept;
-}
 
 // A body's user data, rooted outside the body.
 struct UserData final : JSBTraced {
     JS::Heap<JSObject*> object;
     void trace(JSTracer* trc) override { JS::TraceEdge(trc, &object, "cpBody user data"); }
 };
-std::map<cpBody*, std::unique_ptr<UserData>>& userData() {
-    static std::map<cpBody*, std::unique_ptr<UserData>> table;
-    return table;
-}
+
+// What the handlers and user data keep for the host's lifetime. Released
+// before the context's last collection, whose finalizers free the spaces:
+// a space goes with its handlers restored first, so no callback reaches a
+// released record.
+struct CpScriptState final : jsb::HostState {
+    std::map<HandlerKey, std::unique_ptr<HandlerRecord>> handlers;
+    KeptException kept;
+    std::map<cpBody*, std::unique_ptr<UserData>> userData;
+    void release() override {
+        handlers.clear();
+        kept.held = false;
+        kept.value = JS::UndefinedValue();
+        userData.clear();
+    }
+};
+
+CpScriptState& scriptState() { return jsb::hostState<CpScriptState>(); }
+std::map<HandlerKey, std::unique_ptr<HandlerRecord>>& handlerRegistry() { return scriptState().handlers; }
+KeptException& keptException() { return scriptState().kept; }
+std::map<cpBody*, std::unique_ptr<UserData>>& userData() { return scriptState().userData; }
 
 uint32_t pairingKey(uint32_t a, uint32_t b) {
     uint32_t k1 = a < b ? a : b;

@@ -11,6 +11,7 @@
 
 #include "ScriptingCore.h"
 #include "js_manual_conversions.h"
+#include "jsb_host_state.h"
 
 #include <js/Array.h>
 #include <js/ArrayBuffer.h>
@@ -40,10 +41,14 @@ private:
     static void deliver(WebSocket* ws, const char* type, const WebSocket::Data* data);
 };
 
-// The sockets scripts made and their delegates, until their close.
+// The sockets scripts made and their delegates, until their close; the
+// host's clean-up closes what is left.
+struct ScriptSockets final : jsb::HostState {
+    std::map<WebSocket*, std::unique_ptr<JSB_WebSocketDelegate>> sockets;
+};
+
 std::map<WebSocket*, std::unique_ptr<JSB_WebSocketDelegate>>& liveSockets() {
-    static std::map<WebSocket*, std::unique_ptr<JSB_WebSocketDelegate>> sockets;
-    return sockets;
+    return jsb::hostState<ScriptSockets>().sockets;
 }
 
 // Leaves the registry, breaks the pair, and destroys the socket, then its

@@ -1,0 +1,555 @@
+#!/usr/bin/env python3
+"""Every way out of the client, with live state in every subsystem.
+
+One row of the table runs the client binary on a small game bundle written
+here (main.js and its files) whose script brings the row's subsystems to
+life and keeps them so: a physics space stepped every frame with bodies,
+shapes, constraints, body user data and collision handlers (one added and
+removed); a WebSocket open to the WebSocket peer and one still connecting to
+a port that accepts and never answers; a long localStorage value written and
+read; armature files loading in the background; a shell HTTP request, an
+XMLHttpRequest and a quick request stalled half-way by the HTTP peer; the
+shell's game socket connected to the game-server peer; an open database;
+music and an effect playing (OpenAL Soft's null device); a text field
+holding the keyboard; a running particle system; a transition half-way.
+
+Once all of its subsystems are live the script logs "exits: live" and then
+"exits: frame" every frame; the row then ends the client its way: the frame
+limit, SIGINT, SIGTERM, the window's close under Xvfb, or __restartVM (the
+host torn down under the live state) followed by SIGTERM. Each row passes
+when the client exits with 0 within 5 s of the way out (the last frame for
+the frame limit) and its output holds no sanitizer report.
+
+Usage: client_exits.py VELMO ROW [WEBSOCKET_PYTHON]
+Rows: all-frames, all-sigint, all-sigterm, all-window, all-restart and
+<subsystem>-frames for each subsystem below.
+"""
+import ctypes
+import json
+import math
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import wave
+
+velmo, row = sys.argv[1], sys.argv[2]
+ws_python = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] else "/usr/bin/python3"
+peers = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "peers")
+failures = []
+
+SUBSYSTEMS = ["physics", "websocket", "storage", "armature", "http", "xhr", "socket", "database", "audio",
+              "textfield", "particles", "transition"]
+WAYS = ["frames", "sigint", "sigterm", "window", "restart"]
+# How long an end may take from its cause: the last frame, the signal, the close.
+END_SECONDS = 5
+SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
+PASSPHRASE = "exits-test-passphrase-0123456789"
+# Armature files queued at once (one file, linked under as many names): far
+# more than load in the frames a row runs after its state is live.
+ARMATURE_FILES = 40
+
+
+def check(cond, message):
+    if not cond:
+        failures.append(message)
+
+
+# -- the bundle ---------------------------------------------------------------
+
+PRELUDE = r"""
+var say = function (text) { log('exits: ' + text); };
+var live = {};
+var steps = [];
+var whenLive = [];
+var director = cc.Director.getInstance();
+var scene = cc.Scene.create();
+director.replaceScene(scene);
+var keep = {};
+"""
+
+PARTS = {
+    "physics": r"""
+(function () {
+  var origin = {x: 0, y: 0};
+  var space = new cp.Space();
+  space.setGravity({x: 0, y: -300});
+  var ground = new cp.SegmentShape(space.getStaticBody(), {x: -400, y: 0}, {x: 400, y: 0}, 2);
+  ground.setCollisionType(1);
+  space.addStaticShape(ground);
+  var bodies = [];
+  for (var i = 0; i < 6; i++) {
+    var body = space.addBody(new cp.Body(1, cp.momentForCircle(1, 0, 5, origin)));
+    body.setPos({x: i * 3, y: 8 + i * 11});
+    body.setUserData({index: i});
+    space.addShape(new cp.CircleShape(body, 5, origin)).setCollisionType(2);
+    bodies.push(body);
+  }
+  space.addConstraint(new cp.PinJoint(bodies[0], bodies[1], origin, origin));
+  space.addConstraint(new cp.DampedSpring(bodies[2], bodies[3], origin, origin, 10, 5, 0.5));
+  var hits = 0;
+  space.addCollisionHandler(1, 2, function () { hits++; return true; }, null, function () {}, function () {});
+  space.addCollisionHandler(2, 2, function () { return true; }, null, null, null);
+  space.removeCollisionHandler(2, 2);
+  cp.spaceAddCollisionHandler(space.getHandle(), 3, 4, function () { return true; }, null, null, null);
+  // A second space nobody keeps: it goes with a collection or with the host.
+  (function () {
+    var lost = new cp.Space();
+    lost.addBody(new cp.Body(1, 1));
+    lost.addCollisionHandler(5, 6, function () { return true; }, null, null, null);
+  })();
+  keep.space = space;
+  steps.push(function () {
+    space.step(1 / 60);
+    if (hits > 0) live.physics = true;
+  });
+})();
+""",
+    "websocket": r"""
+(function () {
+  var open = new WebSocket(WS_BASE + '/echo');
+  open.onopen = function () { open.send('hello'); };
+  open.onmessage = function () { live.websocketOpen = true; };
+  var connecting = new WebSocket('ws://127.0.0.1:' + SILENT_PORT + '/');
+  keep.sockets = [open, connecting];
+  steps.push(function () {
+    if (live.websocketOpen && connecting.readyState === 0 && open.readyState === 1) live.websocket = true;
+  });
+})();
+""",
+    "storage": r"""
+(function () {
+  var value = new Array(161).join('v') + '-end';
+  sys.localStorage.setItem('exits.long', value);
+  if (sys.localStorage.getItem('exits.long') === value) live.storage = true;
+  else say('storage: the value read back differs');
+})();
+""",
+    "armature": r"""
+(function () {
+  // Queued once everything else is up, so the loads are still running when
+  // the client ends.
+  var manager = ccs.ArmatureDataManager.getInstance();
+  var done = 0;
+  var reported = false;
+  live.armature = true;
+  whenLive.push(function () {
+    for (var i = 0; i < ARMATURE_FILES; i++) {
+      manager.addArmatureFileInfoAsync('big' + i + '.ExportJson', function (percent) { done = percent; }, this);
+    }
+  });
+  steps.push(function () {
+    if (done >= 1 && !reported) {
+      reported = true;
+      say('armature: all loaded');
+    }
+  });
+})();
+""",
+    "http": r"""
+var onHttpData = function (tag, body) { say('http: answer ' + tag); };
+var onHttpError = function (tag, error) { say('http: error ' + tag); };
+http.get(HTTP_BASE + '/stall', 'stall');
+live.http = true;
+""",
+    "xhr": r"""
+(function () {
+  var xhr = new XMLHttpRequest();
+  xhr.onreadystatechange = function () { if (xhr.readyState === 4) say('xhr: answered ' + xhr.status); };
+  xhr.open('GET', HTTP_BASE + '/stall');
+  xhr.send();
+  var quick = new XMLHttpRequest();
+  quick.getRequest(HTTP_BASE + '/stall');
+  keep.xhr = [xhr, quick];
+  steps.push(function () { if (xhr.readyState !== 4) live.xhr = true; });
+})();
+""",
+    "socket": r"""
+// The shell's socket reports through the game's SocketHelper.
+var SocketHelper = {
+  onConnected: function () { socket.send('hello', 0); },
+  onError: function () { say('socket: error'); },
+  onClose: function () { say('socket: closed'); },
+  recieveData: function () { if (socket.recieve() !== '') live.socket = socket.connected() === 1; },
+};
+socket.connect('127.0.0.1', GAME_PORT);
+""",
+    "database": r"""
+(function () {
+  var rows = JSON.parse(sqlite.query(1, 'SELECT count(*) AS n FROM t'));
+  if (rows[0].n === 2) live.database = true;
+  else say('database: unexpected rows ' + JSON.stringify(rows));
+})();
+""",
+    "audio": r"""
+(function () {
+  var engine = cc.AudioEngine.getInstance();
+  engine.playMusic('tone.wav', true);
+  engine.playEffect('tone.wav', true);
+  steps.push(function () { if (engine.isMusicPlaying()) live.audio = true; });
+})();
+""",
+    "textfield": r"""
+(function () {
+  var field = cc.TextFieldTTF.textFieldWithPlaceHolder('name', 'Arial', 20);
+  field.setPosition({x: 100, y: 100});
+  scene.addChild(field);
+  var attached = false;
+  steps.push(function () {
+    if (!attached && director.getRunningScene() !== null) attached = field.attachWithIME();
+    if (attached) live.textfield = true;
+  });
+})();
+""",
+    "particles": r"""
+(function () {
+  var fire = cc.ParticleFire.create();
+  fire.setPosition({x: 200, y: 200});
+  scene.addChild(fire);
+  steps.push(function () { if (fire.getParticleCount() > 0) live.particles = true; });
+})();
+""",
+    "transition": r"""
+(function () {
+  var frames = 0;
+  steps.push(function () {
+    frames++;
+    if (frames === 3) {
+      var next = cc.Scene.create();
+      next.addChild(cc.Node.create());
+      director.replaceScene(cc.TransitionFade.create(600, next));
+    }
+    if (frames > 5 && director.getRunningScene() instanceof cc.TransitionScene) live.transition = true;
+  });
+})();
+""",
+}
+
+DRIVER = r"""
+var wanted = WANTED;
+var announced = false;
+var waited = 0;
+var restart = RESTART;
+scene.schedule(function () {
+  steps.forEach(function (step) { step(); });
+  if (!announced) {
+    var missing = wanted.filter(function (name) { return !live[name]; });
+    if (missing.length === 0) {
+      announced = true;
+      whenLive.forEach(function (start) { start(); });
+      say('live');
+      if (restart) {
+        say('restarting');
+        __restartVM();
+      }
+    } else {
+      if (++waited % 25 === 0) say('waiting for ' + missing.join(', '));
+      // Real time for the peers and threads to answer, in few frames.
+      var until = Date.now() + 40;
+      while (Date.now() < until) {}
+    }
+  } else {
+    say('frame');
+  }
+}, 0);
+say('booted');
+"""
+
+
+def write_tone(path):
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(22050)
+        w.writeframes(b"".join(struct.pack("<h", int(6000 * math.sin(i / 7.0))) for i in range(22050)))
+
+
+def write_armature(path, bones):
+    """An armature of many bones with a long animation: big enough that its
+    load is still running when the client ends."""
+    bone_data = [{"name": "b%d" % i, "parent": "b%d" % (i - 1) if i else "", "x": i % 7, "y": i % 5, "z": i,
+                  "display_data": [{"displayType": 0, "name": "b.png"}]} for i in range(bones)]
+    mov_bones = [{"name": "b%d" % i, "dl": 0, "frame_data": [{"x": f, "y": i % 3, "dI": 0, "fi": f * 2}
+                                                           for f in range(6)]} for i in range(bones)]
+    doc = {"content_scale": 1, "armature_data": [{"name": "big", "version": 1.1, "bone_data": bone_data}],
+           "animation_data": [{"name": "big", "mov_data": [{"name": "walk", "dr": 12, "to": 2, "drTW": 12,
+                                                            "lp": True, "mov_bone_data": mov_bones}]}]}
+    with open(path, "w") as f:
+        json.dump(doc, f)
+
+
+def write_bundle(bundle, writable, parts, restart, ports):
+    os.makedirs(bundle)
+    os.makedirs(writable)
+    script = PRELUDE
+    script += "var WS_BASE = %s, SILENT_PORT = %d, HTTP_BASE = %s, GAME_PORT = %d, ARMATURE_FILES = %d;\n" % (
+        json.dumps(ports.get("ws", "")), ports.get("silent", 0), json.dumps(ports.get("http", "")),
+        ports.get("game", 0), ARMATURE_FILES)
+    for name in parts:
+        script += PARTS[name]
+    script += DRIVER.replace("WANTED", json.dumps(parts)).replace("RESTART", "true" if restart else "false")
+    with open(os.path.join(bundle, "main.js"), "w") as f:
+        f.write(script)
+    if "audio" in parts:
+        write_tone(os.path.join(bundle, "tone.wav"))
+    if "armature" in parts:
+        first = os.path.join(bundle, "big0.ExportJson")
+        write_armature(first, 3000)
+        for i in range(1, ARMATURE_FILES):
+            os.link(first, os.path.join(bundle, "big%d.ExportJson" % i))
+    if "database" in parts:
+        r = subprocess.run(["sqlcipher", "-bail", os.path.join(writable, "game_enc.db")],
+                           input="PRAGMA key = '%s';\nCREATE TABLE t(a INTEGER);\nINSERT INTO t VALUES (1), (2);\n"
+                           % PASSPHRASE, capture_output=True, text=True, timeout=60)
+        check(r.returncode == 0, "sqlcipher: %s" % r.stderr)
+
+
+# -- the peers ------------------------------------------------------------------
+
+class Peer:
+    def __init__(self, args, first_line_port):
+        self.process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, text=True)
+        line = self.process.stdout.readline().strip()
+        self.port = first_line_port(line)
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+
+
+def start_peers(parts, stack):
+    ports = {}
+    if "websocket" in parts:
+        ws = Peer([ws_python, "-u", os.path.join(peers, "ws_peer.py")], int)
+        stack.append(ws.stop)
+        ports["ws"] = "ws://127.0.0.1:%d" % ws.port
+        # Accepts (the kernel's backlog) and never answers the upgrade.
+        silent = socket.socket()
+        silent.bind(("127.0.0.1", 0))
+        silent.listen(8)
+        stack.append(silent.close)
+        ports["silent"] = silent.getsockname()[1]
+    if "http" in parts or "xhr" in parts:
+        http = Peer([sys.executable, "-u", os.path.join(peers, "http_server.py")], int)
+        stack.append(http.stop)
+        ports["http"] = "http://127.0.0.1:%d" % http.port
+    if "socket" in parts:
+        game = Peer([sys.executable, "-u", os.path.join(peers, "game_peer.py")], lambda l: int(l.split()[1]))
+        stack.append(game.stop)
+        ports["game"] = game.port
+    return ports
+
+
+# -- the window's close ---------------------------------------------------------
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def close_window(display_name, window):
+    """Asks the window to close as a window manager does: the client message
+    WM_PROTOCOLS with WM_DELETE_WINDOW."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        return False
+    event = XEvent()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    event.xclient.data[1] = 0  # CurrentTime
+    sent = x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+    return sent != 0
+
+
+def start_xvfb(stack):
+    display = None
+    for n in range(300 + os.getpid() % 200, 900):
+        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+            display = f":{n}"
+            break
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def stop():
+        xvfb.terminate()
+        xvfb.wait()
+    stack.append(stop)
+    for _ in range(400):
+        if os.path.exists(f"/tmp/.X11-unix/X{display[1:]}"):
+            break
+        time.sleep(0.025)
+    return display
+
+
+# -- one row --------------------------------------------------------------------
+
+class Run:
+    """The client running, its output lines timestamped as they come."""
+
+    def __init__(self, args, env):
+        self.lines = []
+        self.lock = threading.Lock()
+        self.process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for raw in iter(self.process.stdout.readline, b""):
+            with self.lock:
+                self.lines.append((time.monotonic(), raw.decode("utf-8", "replace")))
+
+    def seen(self, text):
+        with self.lock:
+            return any(text in l for _, l in self.lines)
+
+    def last(self, text):
+        with self.lock:
+            times = [t for t, l in self.lines if text in l]
+        return times[-1] if times else None
+
+    def wait_for(self, text, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline and self.process.poll() is None:
+            if self.seen(text):
+                return True
+            time.sleep(0.02)
+        return self.seen(text)
+
+    def output(self):
+        with self.lock:
+            return "".join(l for _, l in self.lines)
+
+
+def run_row(row):
+    subsystem, way = row.rsplit("-", 1)
+    parts = SUBSYSTEMS if subsystem == "all" else [subsystem]
+    if subsystem != "all" and subsystem not in SUBSYSTEMS or way not in WAYS:
+        failures.append("unknown row " + row)
+        return
+    stack = []
+    tmp = tempfile.mkdtemp(prefix="velmo-exits-")
+    try:
+        ports = start_peers(parts, stack)
+        bundle = os.path.join(tmp, "bundle")
+        writable = os.path.join(tmp, "writable")
+        write_bundle(bundle, writable, parts, way == "restart", ports)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update({"ALSOFT_DRIVERS": "null", "VELMO_DATABASE__PASSPHRASE": PASSPHRASE})
+        args = [velmo, "--resources", bundle, "--writable", writable]
+        if way == "window":
+            if not shutil.which("Xvfb") or not shutil.which("xdotool"):
+                print("SKIP: Xvfb or xdotool is not installed")
+                return
+            env["DISPLAY"] = start_xvfb(stack)
+            env["VELMO_VIEW__TITLE"] = title = "velmo-exits-%d" % os.getpid()
+            args += ["--frames", "100000000"]
+        elif way == "frames":
+            # Enough for every subsystem to come up (the script holds each
+            # frame up to 40 ms until then), then a few frames more.
+            args += ["--headless", "--frames", "400"]
+        else:
+            args += ["--headless", "--frames", "100000000"]
+        run = Run(args, env)
+        stack.append(lambda: run.process.poll() is None and (run.process.kill(), run.process.wait()))
+        cause = None
+        exit_time = None
+        if way == "frames":
+            try:
+                run.process.wait(timeout=110)
+                exit_time = time.monotonic()
+            except subprocess.TimeoutExpired:
+                pass
+            cause = run.last("exits: frame")
+            check(run.seen("exits: live"), f"{row}: the state never became live before the frame limit")
+        else:
+            live = run.wait_for("exits: live", 80)
+            check(live, f"{row}: the state never became live")
+            if live:
+                if way == "restart":
+                    check(run.wait_for("exits: restarting", 5), f"{row}: no restart")
+                    # The restart runs at the next frame; let a few more pass.
+                    time.sleep(1.0)
+                    check(run.process.poll() is None, f"{row}: the client ended at the restart")
+                    cause = time.monotonic()
+                    run.process.send_signal(signal.SIGTERM)
+                elif way == "window":
+                    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
+                                           capture_output=True, text=True, env=env, timeout=30)
+                    ids = found.stdout.split()
+                    check(bool(ids), f"{row}: no window titled {title}")
+                    if ids:
+                        cause = time.monotonic()
+                        check(close_window(env["DISPLAY"], int(ids[0])), f"{row}: the close was not sent")
+                else:
+                    cause = time.monotonic()
+                    run.process.send_signal(signal.SIGINT if way == "sigint" else signal.SIGTERM)
+        if cause is not None and exit_time is None:
+            try:
+                run.process.wait(timeout=max(1.0, cause + 60 - time.monotonic()))
+                exit_time = time.monotonic()
+            except subprocess.TimeoutExpired:
+                pass
+        ended = exit_time is not None
+        if not ended:
+            # A hung end: SIGTERM first (which it may ignore), then SIGKILL.
+            run.process.send_signal(signal.SIGTERM)
+            try:
+                run.process.wait(timeout=5)
+                failures.append(f"{row}: still running 60 s after the way out, ended by SIGTERM")
+            except subprocess.TimeoutExpired:
+                run.process.kill()
+                run.process.wait()
+                failures.append(f"{row}: still running 60 s after the way out and ignoring SIGTERM")
+        run.reader.join(timeout=10)
+        out = run.output()
+        if ended:
+            took = exit_time - cause if cause is not None else None
+            print(f"{row}: exit {run.process.returncode}" + (f", {took:.1f} s after the way out" if took else ""))
+            check(run.process.returncode == 0, f"{row}: exit {run.process.returncode}")
+            if took is not None:
+                check(took <= END_SECONDS, f"{row}: ended {took:.1f} s after the way out")
+        if "armature" in parts:
+            check(not run.seen("exits: armature: all loaded"), f"{row}: the armature loads ended before the client")
+        reports = [r for r in SANITIZER_REPORTS if r in out]
+        check(not reports, f"{row}: sanitizer report ({', '.join(reports)})")
+        if os.environ.get("VELMO_EXITS_VERBOSE") or failures:
+            print("".join(l for l in out.splitlines(True) if "exits:" in l or " at " in l or "Error" in l)[-4000:])
+            print(out[-6000:])
+    finally:
+        for stop in reversed(stack):
+            try:
+                stop()
+            except Exception as e:  # noqa: BLE001 - clean-up goes on
+                print("clean-up:", e)
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+run_row(row)
+for f in failures:
+    print("FAIL", f)
+sys.exit(1 if failures else 0)
