@@ -9,8 +9,14 @@
 
 using engine::Settings;
 
+namespace {
+
+const engine::IntSetting kBusyTimeout(CppSQLite3DB::kBusyTimeoutSetting, 60000, 0, INT_MAX);
+
+} // namespace
+
 CppSQLite3DB::CppSQLite3DB() {
-    int64_t timeout = Settings::shared().getInt(kBusyTimeoutSetting, 60000);
+    int64_t timeout = kBusyTimeout.value();
     m_nBusyTimeoutMs = static_cast<int>(timeout < 0 ? 0 : (timeout > INT_MAX ? INT_MAX : timeout));
 }
 

@@ -27,9 +27,15 @@
 
 using engine::CCScriptEngineManager;
 using engine::CCScriptEngineProtocol;
+using engine::IntSetting;
+using engine::RealSetting;
 using engine::Settings;
 
 namespace {
+
+const RealSetting kConnectTimeout(HSocket::kConnectTimeoutSetting, 10.0, 0.001, 86400.0);
+const IntSetting kMaxMessage(HSocket::kMaxMessageSetting, HSocket::kDefaultMaxMessageBytes, 0, INT32_MAX);
+const IntSetting kMaxQueued(HSocket::kMaxQueuedSetting, HSocket::kDefaultMaxQueuedBytes, 0, INT64_MAX);
 
 // How often a pending connect looks at the stop flag.
 constexpr int kConnectPollSliceMs = 50;
@@ -127,11 +133,11 @@ int HSocket::connect(const std::string& host, uint16_t port) {
     connection->inbox = m_inbox;
     connection->host = host;
     connection->port = port;
-    connection->connectTimeoutSeconds = Settings::shared().getDouble(kConnectTimeoutSetting, 10.0);
-    int64_t maxMessage = Settings::shared().getInt(kMaxMessageSetting, kDefaultMaxMessageBytes);
+    connection->connectTimeoutSeconds = kConnectTimeout.value();
+    int64_t maxMessage = kMaxMessage.value();
     // One more byte than the largest text: a stream that fills it is refused.
     connection->inflateCapacity = static_cast<size_t>(std::max<int64_t>(maxMessage, 0)) + 1;
-    int64_t maxQueued = Settings::shared().getInt(kMaxQueuedSetting, kDefaultMaxQueuedBytes);
+    int64_t maxQueued = kMaxQueued.value();
     connection->maxQueuedBytes = static_cast<size_t>(std::max<int64_t>(maxQueued, 0));
     connection->live = 1;
     try {

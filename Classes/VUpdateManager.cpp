@@ -32,6 +32,9 @@ using engine::extension::AssetsManager;
 
 namespace {
 
+// 0: no time-out.
+const IntSetting kCheckTimeout("update.check_timeout_seconds", 5, 0, 86400);
+
 std::string s_lastBoot;
 // The one update engine of the process.
 VAssetsManager* s_pAssetsManager = nullptr;
@@ -127,8 +130,7 @@ AssetsManager* UpdateLayer::getAssetsManager() {
     }
     s_pAssetsManager = new VAssetsManager(baseUrl.c_str(), m_downloadDir.c_str());
     s_pAssetsManager->setDelegate(this);
-    s_pAssetsManager->setConnectionTimeout(
-        static_cast<unsigned>(Settings::shared().getInt("update.check_timeout_seconds", 5)));
+    s_pAssetsManager->setConnectionTimeout(static_cast<unsigned>(kCheckTimeout.value()));
     return s_pAssetsManager;
 }
 

@@ -15,6 +15,7 @@
 #include "label_nodes/CCLabelBMFont.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "layers_scenes_transitions_nodes/CCTransition.h"
+#include "misc_nodes/AlertOverlay.h"
 #include "platform/CCCommon.h"
 #include "platform/CCEGLViewProtocol.h"
 #include "platform/CCFileUtils.h"
@@ -319,6 +320,8 @@ void CCDirector::drawScene() {
     if (m_pNotificationNode) {
         m_pNotificationNode->visit();
     }
+    // The platform alert is above everything the game draws.
+    AlertOverlay::shared().visit();
     if (m_bDisplayStats) {
         showStats();
     }
@@ -419,9 +422,58 @@ void CCDirector::createStatsLabel() {
     m_pFPSLabel->setPosition(origin);
 }
 
+void CCDirector::endRunningTransition() {
+    auto* transition = dynamic_cast<CCTransitionScene*>(m_pRunningScene);
+    if (transition == nullptr || !transition->isRunning()) {
+        return;
+    }
+    CCScene* in = transition->getInScene();
+    in->retain();
+    transition->cutShort();
+    // The switch a hand-over gives: the outgoing scene exits (and is cleaned
+    // up when a replace started the transition), the incoming one is told
+    // its transition finished.
+    transition->onExitTransitionDidStart();
+    transition->onExit();
+    transition->cleanup();
+    unsigned int index = m_pobScenesStack->indexOfObject(transition);
+    if (index != CC_INVALID_INDEX) {
+        m_pobScenesStack->replaceObjectAtIndex(index, in);
+    }
+    m_pRunningScene = in;
+    transition->release();
+}
+
 void CCDirector::setNextScene() {
+    // Another change asked for while a transition runs cuts it short; the
+    // change goes on from its incoming scene. A change back to the transition
+    // itself (a push and a pop in one tick) leaves it running.
+    if (auto* running = dynamic_cast<CCTransitionScene*>(m_pRunningScene)) {
+        if (m_pNextScene == running) {
+            m_pNextScene = nullptr;
+            return;
+        }
+        if (m_pNextScene != running->getInScene()) {
+            endRunningTransition();
+        }
+    }
+    // A transition changes from the scene that runs as it comes in, whatever
+    // ran when it was made; one into that very scene has nothing to change.
+    auto* incoming = dynamic_cast<CCTransitionScene*>(m_pNextScene);
+    if (incoming && m_pRunningScene && m_pRunningScene->isRunning() && incoming->getOutScene() != m_pRunningScene) {
+        if (incoming->getInScene() == m_pRunningScene) {
+            unsigned int index = m_pobScenesStack->indexOfObject(incoming);
+            if (index != CC_INVALID_INDEX) {
+                m_pobScenesStack->replaceObjectAtIndex(index, m_pRunningScene);
+            }
+            m_pNextScene = nullptr;
+            return;
+        }
+        incoming->setOutScene(m_pRunningScene);
+    }
+
     bool runningIsTransition = dynamic_cast<CCTransitionScene*>(m_pRunningScene) != nullptr;
-    bool newIsTransition = dynamic_cast<CCTransitionScene*>(m_pNextScene) != nullptr;
+    bool newIsTransition = incoming != nullptr;
 
     // A transition coming in lets the outgoing scene run on; it exits it later.
     // A scene already exited (by popToSceneStackLevel) is not exited twice.
@@ -531,6 +583,14 @@ void CCDirector::popToSceneStackLevel(int level) {
     if (level >= c) {
         return;
     }
+    // A running transition among the scenes popped ends first, so that its
+    // incoming scene, which has entered, is popped and exits with the rest.
+    if (auto* transition = dynamic_cast<CCTransitionScene*>(m_pRunningScene)) {
+        unsigned int index = m_pobScenesStack->indexOfObject(transition);
+        if (index == CC_INVALID_INDEX || index >= static_cast<unsigned int>(level)) {
+            endRunningTransition();
+        }
+    }
     while (c > level) {
         auto* current = static_cast<CCScene*>(m_pobScenesStack->lastObject());
         if (current->isRunning()) {
@@ -551,6 +611,8 @@ void CCDirector::purgeDirector() {
     m_pScheduler->unscheduleAll();
     m_pTouchDispatcher->removeAllDelegates();
 
+    // A transition still running ends first: both its scenes exit.
+    endRunningTransition();
     if (m_pRunningScene) {
         m_pRunningScene->onExitTransitionDidStart();
         m_pRunningScene->onExit();
@@ -566,6 +628,7 @@ void CCDirector::purgeDirector() {
     CC_SAFE_RELEASE_NULL(m_pFPSLabel);
     CC_SAFE_RELEASE_NULL(m_pSPFLabel);
     CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
+    AlertOverlay::shared().clear();
 
     for (const PurgeStep& step : kDirectorPurgeSteps) {
         notePurgeStep(step.name);
@@ -593,6 +656,7 @@ void CCDirector::purgeCachedData() {
     // A copy: a purge may register or remove others.
     const std::vector<CachedDataPurge> purges = cachedDataPurges();
     for (const CachedDataPurge& purge : purges) {
+        CCLog("engine: purging cached data: %s", purge.name.c_str());
         notePurgeStep(purge.name.c_str());
         purge.run();
     }

@@ -168,7 +168,8 @@ public:
     // What a memory warning does: every cache registered for it lets go of
     // what it can rebuild, in the order registered. The director's own three
     // come first: the bitmap-font configurations, the unused textures (while
-    // a view is set) and the file utilities' cached paths.
+    // a view is set) and the file utilities' cached paths. Each step logs
+    // its name ("engine: purging cached data: <name>").
     void purgeCachedData();
     // Registers a cache for purgeCachedData under a name (main thread). A
     // name registered again keeps its place and takes the new function.
@@ -184,7 +185,16 @@ public:
 
 protected:
     void purgeDirector();
+    // Switches to the next scene. A transition still running when another
+    // change comes is cut short first (endRunningTransition), and a
+    // transition coming in changes from the scene that runs, not from the
+    // one that ran when it was made.
     void setNextScene();
+    // Ends the running transition, if one runs, where it stands: it exits
+    // as at its hand-over (its outgoing scene exits, its incoming scene is
+    // told the transition finished) and its incoming scene takes its place
+    // on the stack and as the running scene.
+    void endRunningTransition();
     // A transition made without initWithDuration has no scenes to change
     // between: refused (a script error inside a call from script, else one
     // log line), so the scene stack stays as it was.

@@ -4,7 +4,8 @@
 // keys, with setText and the per-frame event pump among them. After every
 // step the text never holds more characters than an enabled limit allows,
 // and the field shows the placeholder, the text, or the style character
-// once per byte.
+// once per byte (at once when password mode is turned on, whatever bytes
+// the text holds).
 //
 // Input: a sequence of steps, each an operation byte and the bytes it takes
 // (a length byte and that many bytes for typed text and setText; one byte
@@ -78,10 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             event.key.keysym.sym = SDLK_RETURN;
             break;
         case 3: field->attachWithIME(); break;
-        case 4:
-            field->setPasswordEnabled(!field->isPasswordEnabled());
-            field->setText(field->getStringValue());
-            break;
+        case 4: field->setPasswordEnabled(!field->isPasswordEnabled()); break;
         case 5: {
             const uint8_t limit = i < size ? data[i++] : 0;
             field->setMaxLengthEnabled((limit & 0x80) != 0);

@@ -13,7 +13,10 @@ using engine::Settings;
 
 namespace {
 
-double answerDelay() { return Settings::shared().getDouble("channel.fake.delay_seconds", 0); }
+const engine::RealSetting kAnswerDelay("channel.fake.delay_seconds", 0.0, 0.0, 3600.0);
+const engine::IntSetting kPayResult("channel.fake.pay_result", 0, INT32_MIN, INT32_MAX);
+
+double answerDelay() { return kAnswerDelay.value(); }
 
 } // namespace
 
@@ -44,7 +47,7 @@ void FakeChannel::pay(double amount, const std::string& product, const std::stri
     }
     platform_services::record("channel", "pay", {{"amount", amountText}, {"product", product}, {"extra", extra}});
     ServiceQueue::shared()->after(answerDelay(), "channel", [] {
-        const int code = static_cast<int>(Settings::shared().getInt("channel.fake.pay_result", 0));
+        const int code = static_cast<int>(kPayResult.value());
         if (QDRootViewController* controller = QDRootViewController::currentInstance()) {
             controller->dealQXPlatformPaymentResultNotify(code);
         }

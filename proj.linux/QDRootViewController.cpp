@@ -26,7 +26,8 @@ void QDRootViewController::dealQXPlatformLoginResultNotify(const ChannelMember& 
 
 void QDRootViewController::dealQXPlatformPaymentResultNotify(int code) {
     const char* message = code == 0 ? "支付完成" : code == 1 ? "支付未完成" : "";
-    // Headless, the alert is a log line and a record; it never blocks.
-    engine::CCMessageBox(message, "提示信息");
+    // The alert shows over the scene when a window is there (headless: its
+    // log line); the record stays either way. It never blocks.
+    engine::CCMessageBox(message, "提示信息", "确定");
     platform_services::record("alert", "show", {{"title", "提示信息"}, {"message", message}, {"cancel", "确定"}});
 }

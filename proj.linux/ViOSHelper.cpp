@@ -3,6 +3,7 @@
 
 #include "CommandJson.h"
 #include "FakeChannel.h"
+#include "NotificationService.h"
 #include "QDRootViewController.h"
 #include "ServiceQueue.h"
 #include "VNativeUtils.h"
@@ -32,6 +33,8 @@ using command_json::memberText;
 using engine::Settings;
 
 namespace {
+
+const engine::RealSetting kSystemVersion("device.system_version", 6.0, 0.0, 1000.0);
 
 using Allocator = rapidjson::Document::AllocatorType;
 
@@ -260,7 +263,7 @@ int ViOSHelper::getAdInfo(const rapidjson::Value* command) {
     char version[64];
     {
         engine::CLocaleScope cLocale;
-        std::snprintf(version, sizeof version, "%f", Settings::shared().getDouble("device.system_version", 6.0));
+        std::snprintf(version, sizeof version, "%f", kSystemVersion.value());
     }
     info.AddMember("mac", rapidjson::Value(VNativeUtils::mac().c_str(), allocator), allocator);
     info.AddMember("ios", rapidjson::Value(version, allocator), allocator);
@@ -274,17 +277,24 @@ int ViOSHelper::addNotification(const rapidjson::Value* command) {
     const std::string message = memberText(command, "msg");
     const int delay = memberInt(command, "delay");
     platform_services::record("notification", "add", {{"msg", message}, {"delay", std::to_string(delay)}});
+    // The record follows the frame clock, so headless runs repeat; the
+    // desktop's notification, the wall clock.
     ServiceQueue::shared()->after(delay, "notification", [message] {
         platform_services::record("notification", "fire", {{"msg", message}, {"badge", "1"}});
     });
+    NotificationService::shared().schedule(message, delay);
     return 0;
 }
 
 int ViOSHelper::clearNotification(const rapidjson::Value*) {
     ServiceQueue::shared()->cancelAll("notification");
+    NotificationService::shared().clear();
+    // The desktop has no badge: it lives in the record alone.
     platform_services::record("notification", "clear", {{"badge", "0"}});
     return 0;
 }
+
+void ViOSHelper::shutdown() { NotificationService::shared().shutdown(); }
 
 int ViOSHelper::wxSendLink(const rapidjson::Value* command) {
     setPending(command);

@@ -1,7 +1,8 @@
 // ViOSHelper: the one object of the platform layer that carries out what the
 // game's scripts ask of the platform: the channel's login and payment
 // screens (FakeChannel on Linux), the login-session check against the game's
-// account server, local notifications on the frame clock, link sharing
+// account server, local notifications (recorded on the frame clock, shown by
+// the desktop's notification server on the wall clock), link sharing
 // (recorded), a web page (the configured opener, http and https only), a
 // movie (ends at once) and the device's advertising data.
 //
@@ -55,6 +56,10 @@ public:
     int playVideo(const rapidjson::Value*) { return 0; }
 
     // --- called by other code ---
+    // Ends the work that runs beside the main thread (the desktop
+    // notifications' worker, joined); the client's end calls it before
+    // static destruction. Later calls start that work afresh.
+    void shutdown();
     // Opens an http or https page with the opener of "webview.opener" (the
     // URL its one argument, no shell); anything else opens nothing.
     void showWebView(const std::string& url);

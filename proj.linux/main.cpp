@@ -3,6 +3,9 @@
 // environment), checks the bundle, applies it all to the platform layer and
 // runs the game's application object, constructed before main.
 //
+// SIGUSR1 is the device's memory warning: the director purges its cached
+// data between two frames.
+//
 // Exit codes: 0 for any clean end (the frame limit, a closed window, SIGINT
 // or SIGTERM), 2 for a command-line, settings or bundle error, 1 when no
 // window and no off-screen surface can be made or the screenshot was not
@@ -21,11 +24,13 @@
 #include "CCDirector.h"
 #include "ScriptingCore.h"
 #include "SimpleAudioEngine.h"
+#include "ViOSHelper.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCApplication.h"
 #include "platform/linux/CCEGLView.h"
 #include "platform/linux/CommandLine.h"
 #include "platform/linux/FileUtilsLinux.h"
+#include "platform/linux/MemoryWarnings.h"
 #include "support/Settings.h"
 
 namespace {
@@ -56,6 +61,8 @@ public:
         });
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
+        // The Linux stand-in for the device's memory warning.
+        std::signal(SIGUSR1, [](int) { engine::MemoryWarnings::raiseFromSignal(); });
     }
     ~SignalWatcher() {
         m_stop.store(true);
@@ -206,8 +213,10 @@ int main(int argc, char** argv) {
     // End the director cleanly: its purge runs at the next pass.
     engine::CCDirector::sharedDirector()->end();
     engine::CCDirector::sharedDirector()->mainLoop();
-    // The music thread and the audio device go before static destruction.
+    // The music thread and the audio device go before static destruction,
+    // and so does the helper's notification worker.
     audio::SimpleAudioEngine::end();
+    ViOSHelper::shared()->shutdown();
     if (!screenshot.empty()) {
         if (!app->screenshotWritten()) {
             std::fprintf(stderr, "velmo: the screenshot %s was not written\n", screenshot.c_str());

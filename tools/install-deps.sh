@@ -19,11 +19,16 @@ packages=(
   libsdl2-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   # audio
   libopenal-dev libsndfile1-dev
+  # desktop notifications over the session bus
+  libdbus-1-dev
   # tests
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip xvfb xauth xdotool openssl locales imagemagick
   # the WebSocket tests' peer runs under Debian's python3 with this module
   python3-websockets
+  # the notification tests: a session bus of their own (dbus-run-session) and
+  # a notification server on it under python3
+  dbus python3-dbus python3-gi
   clang libclang-rt-14-dev
   # tmxrasterizer: the tile-map render tests compare with its pictures
   tiled

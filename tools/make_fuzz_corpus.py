@@ -250,6 +250,11 @@ out("edit_box", "max_three.keys", b"\x03" + box_typed(b"ab") + box_typed(b"cd") 
 out("edit_box", "password_reopen.keys", b"\xff\x04" + box_typed(b"s\xc3\xa9") + b"\x02\x03"
     + box_typed(b"x") + b"\x01\x02")
 out("edit_box", "ill_formed.keys", b"\x05" + box_typed(b"\x80\x80") + box_typed(b"\xe2\x80") + b"\x01\x01\x01")
+# The password flag set on a box that holds text, idle and while editing,
+# and text without a lead byte: the box shows bullets from then on.
+out("edit_box", "password_after_text.keys", b"\xff" + box_typed(b"pin") + b"\x02\x04\x03" + box_typed(b"\x80")
+    + b"\x01\x02")
+out("edit_box", "password_no_lead_byte.keys", b"\xff" + box_typed(b"\x80\xbf") + b"\x04\x02\x03\x01\x02")
 
 
 # What a WebSocket peer sends after its handshake: server frames (unmasked),
@@ -418,3 +423,64 @@ out("studio_text_field", "password.keys", b"\x04" + field_typed(b"ab\xe6\x97\xa5
     + b"\x07 " + field_set(b"secret") + b"\x04")
 out("studio_text_field", "line_end.keys", field_set(b"ab\ncd") + b"\x04" + field_typed(b"x\ny") + b"\x03"
     + b"\x05\x81" + field_typed(b"\x80\x80z") + b"\x02\x07\x00")
+# Password mode turned on over a text, and texts of continuation bytes alone
+# (no character counted) typed, given and cut by backspace while masked.
+out("studio_text_field", "password_after_text.keys", field_typed(b"abc") + b"\x04\x04\x04"
+    + field_set(b"\xe6\x97\xa5") + b"\x04\x01")
+out("studio_text_field", "password_no_lead_byte.keys", b"\x04" + field_typed(b"\x80") + field_typed(b"\xbf") + b"\x01"
+    + field_set(b"\x80\x80") + b"\x01\x01")
+
+# Sound effects: "<extension>\n" and the file, written by libsndfile (the
+# library the loader reads with) through ctypes. A format is one more row.
+def sound(fmt, seconds, channels=1, rate=22050, silent=False, bits=None):
+    import ctypes
+    import math
+    import tempfile
+
+    class Info(ctypes.Structure):
+        _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int), ("channels", ctypes.c_int),
+                    ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
+
+    lib = ctypes.CDLL("libsndfile.so.1")
+    lib.sf_open.restype = ctypes.c_void_p
+    lib.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(Info)]
+    lib.sf_writef_short.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int64]
+    lib.sf_close.argtypes = [ctypes.c_void_p]
+    frames = int(seconds * rate)
+    samples = (ctypes.c_short * (frames * channels))()
+    if not silent:
+        for i in range(frames):
+            for c in range(channels):
+                samples[i * channels + c] = int(8000 * math.sin(2 * math.pi * 440 * i / rate))
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, "seed").encode()
+        info = Info(0, rate, channels, fmt | (bits or 0), 0, 0)
+        handle = lib.sf_open(path, 0x20, ctypes.byref(info))  # SFM_WRITE
+        if not handle:
+            raise RuntimeError("libsndfile cannot write format %#x" % fmt)
+        lib.sf_writef_short(handle, samples, frames)
+        lib.sf_close(handle)
+        with open(path, "rb") as f:
+            return f.read()
+
+
+SF_WAV, SF_CAF, SF_FLAC, SF_OGG, SF_MPEG = 0x010000, 0x180000, 0x170000, 0x200000, 0x230000
+PCM_U8, PCM_16, VORBIS, MP3 = 0x0005, 0x0002, 0x0060, 0x0082
+tone_wav = sound(SF_WAV, 0.05, bits=PCM_16)
+out("sound_effect", "tone.wav", b"wav\n" + tone_wav)
+out("sound_effect", "bare.wav", tone_wav)  # no extension line: a ".wav" file
+out("sound_effect", "stereo8.wav", b"wav\n" + sound(SF_WAV, 0.05, channels=2, bits=PCM_U8))
+out("sound_effect", "tone.caf", b"caf\n" + sound(SF_CAF, 0.05, channels=2, bits=PCM_16))
+out("sound_effect", "tone.ogg", b"ogg\n" + sound(SF_OGG, 0.1, bits=VORBIS))
+out("sound_effect", "tone.flac", b"flac\n" + sound(SF_FLAC, 0.05, bits=PCM_16))
+out("sound_effect", "tone.mp3", b"mp3\n" + sound(SF_MPEG, 0.1, bits=MP3))
+# Past the target's effect limit (2 MiB): 30 s of stereo silence packs into a
+# few kilobytes and is refused from its header; the same with the length
+# zeroed in the header ("unknown", as FLAC allows) must be bounded while
+# decoding.
+silence = sound(SF_FLAC, 30, channels=2, silent=True, bits=PCM_16)
+out("sound_effect", "long_silence.flac", b"flac\n" + silence)
+unknown = bytearray(silence)
+unknown[21] &= 0xF0
+unknown[22:26] = b"\0\0\0\0"
+out("sound_effect", "unknown_length.flac", b"flac\n" + bytes(unknown))

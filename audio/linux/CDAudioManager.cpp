@@ -13,6 +13,8 @@
 namespace audio {
 namespace {
 
+const engine::RealSetting kSessionRetryInterval("audio.session.retry_interval_seconds", 0.5, 0.0, 60.0);
+
 std::recursive_mutex& classLock() {
     static std::recursive_mutex lock;
     return lock;
@@ -337,7 +339,7 @@ void CDAudioManager::audioSessionResumed() {
     }
     m_interrupted = false;
     if (!audioSessionSetActive(true)) {
-        double interval = engine::Settings::shared().getDouble("audio.session.retry_interval_seconds", 0.5);
+        double interval = kSessionRetryInterval.value();
         for (int attempt = 0; attempt < 10; ++attempt) {
             if (interval > 0) {
                 std::this_thread::sleep_for(std::chrono::duration<double>(interval));

@@ -1,19 +1,37 @@
 // Sound-file readers over libsndfile. The uncompressed reader refuses what the
 // OpenAL formats cannot carry as stored (more than 2 channels, other sample
-// widths, byte-swapped data); the converting reader decodes to 16 bits.
+// widths, byte-swapped data); the converting reader decodes to 16 bits. An
+// effect is decoded whole on the thread that loads it (the frame loop for a
+// play before its preload), so its PCM is held to the "audio.effect_max_bytes"
+// setting: refused from the header's frame count before decoding, and while
+// decoding for a file whose header gives none or too few.
 #include "linux/CDOpenALSupport.h"
 
 #include "linux/CDConfig.h"
+#include "platform/CCCommon.h"
+#include "support/Settings.h"
 
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 namespace audio {
 namespace {
+
+// Seconds of sound, not minutes: about 95 s of 16-bit stereo at 44.1 kHz.
+const engine::IntSetting kEffectMaxBytes("audio.effect_max_bytes", 16ll * 1024 * 1024, 1, kCDMaxSoundBytes);
+
+int64_t effectMaxBytes() { return kEffectMaxBytes.value(); }
+
+void logTooLong(const char* path, int64_t limit) {
+    engine::CCLog("audio: %s decodes to more than %lld bytes (the %s setting); the effect is not loaded", path,
+                  static_cast<long long>(limit), kEffectMaxBytes.key());
+}
 
 // Closes the file on every path out of a reader.
 struct SoundFile {
@@ -28,6 +46,31 @@ struct SoundFile {
     SoundFile(const SoundFile&) = delete;
     SoundFile& operator=(const SoundFile&) = delete;
 };
+
+enum class Rest { Read, TooLong, NoMemory };
+
+// Reads what follows the announced frames into the grown block, up to
+// maxFrames in all (data still belongs to the caller on every result).
+Rest readRest(SNDFILE* file, int channels, int64_t maxFrames, short*& data, sf_count_t& frames) {
+    constexpr sf_count_t kStep = 16384;
+    std::vector<short> chunk(static_cast<size_t>(kStep * channels));
+    while (true) {
+        const sf_count_t n = sf_readf_short(file, chunk.data(), kStep);
+        if (n <= 0) {
+            return Rest::Read;
+        }
+        if (frames + n > maxFrames) {
+            return Rest::TooLong;
+        }
+        auto* grown = static_cast<short*>(std::realloc(data, static_cast<size_t>((frames + n) * channels) * 2));
+        if (!grown) {
+            return Rest::NoMemory;
+        }
+        data = grown;
+        std::copy_n(chunk.data(), n * channels, data + frames * channels);
+        frames += n;
+    }
+}
 
 int64_t fileSize(const char* path) {
     struct stat st {};
@@ -88,6 +131,11 @@ void* CDloadWaveAudioData(const char* path, ALsizei* outSize, ALenum* outFormat,
     if (bytes <= 0 || bytes > onDisk || bytes > kCDMaxSoundBytes) {
         return nullptr;
     }
+    const int64_t limit = effectMaxBytes();
+    if (bytes > limit) {
+        logTooLong(path, limit);
+        return nullptr;
+    }
     void* data = std::calloc(1, static_cast<size_t>(bytes));
     if (!data) {
         return nullptr;
@@ -116,14 +164,19 @@ void* CDloadCafAudioData(const char* path, ALsizei* outSize, ALenum* outFormat, 
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) {
         return nullptr;
     }
-    // A compressed file may decode to more bytes than it holds, so only the
-    // 32-bit size field bounds the frame count here.
-    int64_t frameBytes = 2 * info.channels;
-    if (info.frames <= 0 || info.frames > kCDMaxSoundBytes / frameBytes) {
+    // A compressed file may decode to many more bytes than it holds: the
+    // header's frame count is checked against the limit before decoding.
+    const int64_t frameBytes = 2 * info.channels;
+    const int64_t limit = effectMaxBytes();
+    const int64_t maxFrames = limit / frameBytes;
+    if (info.frames <= 0) {
         return nullptr;
     }
-    int64_t bytes = info.frames * frameBytes;
-    auto* data = static_cast<short*>(std::calloc(1, static_cast<size_t>(bytes)));
+    if (info.frames > maxFrames) {
+        logTooLong(path, limit);
+        return nullptr;
+    }
+    auto* data = static_cast<short*>(std::malloc(static_cast<size_t>(info.frames * frameBytes)));
     if (!data) {
         return nullptr;
     }
@@ -131,6 +184,18 @@ void* CDloadCafAudioData(const char* path, ALsizei* outSize, ALenum* outFormat, 
     if (got <= 0) {
         std::free(data);
         return nullptr;
+    }
+    // A decoder that delivers more than the header announced (a length that
+    // was only an estimate) is read on, still within the limit.
+    if (got == info.frames) {
+        const Rest rest = readRest(sf.file, info.channels, maxFrames, data, got);
+        if (rest != Rest::Read) {
+            std::free(data);
+            if (rest == Rest::TooLong) {
+                logTooLong(path, limit);
+            }
+            return nullptr;
+        }
     }
     // Decoders that estimate the length (MP3) may deliver fewer frames than
     // announced; the buffer carries what was decoded.

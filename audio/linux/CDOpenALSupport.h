@@ -4,7 +4,8 @@
 // Each reader returns a block allocated with malloc that the caller frees, or
 // null on failure (then the outputs are untouched). Sizes that a file claims
 // are checked against the file itself and against kCDMaxSoundBytes before
-// anything is allocated.
+// anything is allocated, and the decoded sound against the setting
+// "audio.effect_max_bytes" (16 MiB; one log line when it refuses a file).
 #pragma once
 
 #include <AL/al.h>

@@ -30,6 +30,7 @@ namespace {
 constexpr const char* kNotIntegers = "Numbers must be integers";
 constexpr const char* kOutsideGrid = "The position lies outside the grid";
 constexpr const char* kNoGeometry = "The grid is not initialised";
+const IntSetting kGridMaxCells("grid.max_cells", kCCGridMaxCellsDefault, 1, INT32_MAX);
 constexpr const char* kBadGridSize = "A grid needs a whole number of cells from 1 to grid.max_cells on each side";
 
 // 16-bit indices reach this many vertices.
@@ -77,7 +78,7 @@ CCGridBase* CCGridBase::create(const CCSize& gridSize, CCTexture2D* texture, boo
 }
 
 bool CCGridBase::wholeGridSize(const CCSize& gridSize, size_t* columns, size_t* rows) {
-    const int64_t cap = Settings::shared().getInt("grid.max_cells", kCCGridMaxCellsDefault);
+    const int64_t cap = kGridMaxCells.value();
     const double w = std::floor(static_cast<double>(gridSize.width));
     const double h = std::floor(static_cast<double>(gridSize.height));
     // NaN fails every comparison; the product is taken only once both sides

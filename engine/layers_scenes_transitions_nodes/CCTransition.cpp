@@ -5,6 +5,8 @@
 #include "CCCamera.h"
 #include "CCDirector.h"
 #include "actions/CCActionInstant.h"
+#include "cocoa/CCArray.h"
+#include "effects/CCGrid.h"
 #include "misc_nodes/CCRenderTexture.h"
 #include "platform/CCCommon.h"
 #include "sprite_nodes/CCSprite.h"
@@ -43,8 +45,17 @@ CCTransitionScene::CCTransitionScene()
     : m_pInScene(nullptr), m_pOutScene(nullptr), m_fDuration(0), m_bIsInSceneOnTop(false), m_bIsSendCleanup(false) {}
 
 CCTransitionScene::~CCTransitionScene() {
+    releaseSceneActions();
     CC_SAFE_RELEASE(m_pInScene);
     CC_SAFE_RELEASE(m_pOutScene);
+}
+
+void CCTransitionScene::releaseSceneActions() {
+    for (SceneAction& kept : m_sceneActions) {
+        kept.action->release();
+        kept.scene->release();
+    }
+    m_sceneActions.clear();
 }
 
 CCTransitionScene* CCTransitionScene::create(float t, CCScene* scene) {
@@ -101,6 +112,11 @@ void CCTransitionScene::onEnter() {
         return;
     }
     CCScene::onEnter();
+    // Taken now, before any later change sets the director's flag: true when
+    // a replace brought the transition in, false for a push.
+    m_bIsSendCleanup = CCDirector::sharedDirector()->isSendCleanupToScene();
+    // The actions of an earlier run, if the transition runs again, are done.
+    releaseSceneActions();
     setTouchDispatch(false);
     m_pOutScene->onExitTransitionDidStart();
     m_pInScene->onEnter();
@@ -114,6 +130,9 @@ void CCTransitionScene::onExit() {
         return;
     }
     CCScene::onExit();
+    // The finish each recipe ends with holds the transition: kept actions
+    // would keep it alive for ever.
+    releaseSceneActions();
     setTouchDispatch(true);
     m_pOutScene->onExit();
     m_pInScene->onEnterTransitionDidFinish();
@@ -148,16 +167,61 @@ void CCTransitionScene::hideOutShowIn() {
 
 void CCTransitionScene::setNewScene(float) {
     unschedule(schedule_selector(CCTransitionScene::setNewScene));
+    CCDirector* director = CCDirector::sharedDirector();
+    // A change the game asked for earlier in this tick wins over the hand-over.
+    if (director->getRunningScene() != this || director->getSceneStack()->lastObject() != this) {
+        return;
+    }
     // Reset once more: with a zero duration an action of the outgoing scene
     // can take its last step after finish, in the same tick.
     resetScene(m_pInScene, true);
     resetScene(m_pOutScene, false);
-    CCDirector* director = CCDirector::sharedDirector();
-    // Read before replaceScene sets the flag itself: true for a transition
-    // started by a replace, false for one that was pushed.
-    m_bIsSendCleanup = director->isSendCleanupToScene();
     director->replaceScene(m_pInScene);
     m_pOutScene->setVisible(true);
+}
+
+void CCTransitionScene::cutShort() {
+    if (!usable()) {
+        return;
+    }
+    stopAllActions();
+    unscheduleAllSelectors();
+    // The fades take their layer away on exit without cleaning it up: its
+    // actions (and the finish they end with) stop here.
+    if (CCArray* children = getChildren()) {
+        for (unsigned int i = 0; i < children->count(); ++i) {
+            static_cast<CCNode*>(children->objectAtIndex(i))->cleanup();
+        }
+    }
+    for (SceneAction& kept : m_sceneActions) {
+        kept.scene->stopAction(kept.action);
+        CCGridBase* grid = kept.scene->getGrid();
+        if (!kept.gridWasActive && grid != nullptr && grid->isActive()) {
+            grid->setActive(false);
+        }
+    }
+    releaseSceneActions();
+    resetScene(m_pInScene, true);
+    resetScene(m_pOutScene, true);
+}
+
+void CCTransitionScene::setOutScene(CCScene* scene) {
+    CCAssertFatal(hasScenes() && scene != nullptr && scene != m_pInScene,
+                  "the director gives a transition with scenes another outgoing scene than its incoming one");
+    if (scene == m_pOutScene) {
+        return;
+    }
+    scene->retain();
+    m_pOutScene->release();
+    m_pOutScene = scene;
+}
+
+void CCTransitionScene::runOnScene(CCScene* scene, CCAction* action) {
+    CCGridBase* grid = scene->getGrid();
+    scene->retain();
+    action->retain();
+    m_sceneActions.push_back({scene, action, grid != nullptr && grid->isActive()});
+    scene->runAction(action);
 }
 
 void CCTransitionScene::handOverAtOnce(const char* why) {

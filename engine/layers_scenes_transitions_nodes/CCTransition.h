@@ -4,6 +4,12 @@
 // (they are not its children), sends each of them its enter and exit events
 // once across the change, keeps touch dispatch off while it runs and hands
 // the incoming scene to the director when its effect has finished.
+//
+// A change of scene asked for while a transition runs (a replace, push or
+// pop before its hand-over) cuts it short: the director ends its effect where
+// it stands (cutShort), switches from it as from a transition that has handed
+// over, so each of its scenes gets its events once, and the change goes on
+// from the incoming scene, which the transition has made the running one.
 // CCTransitionSceneOriented adds an orientation; CCTransitionEaseScene is the
 // interface of the transitions whose main action can be eased.
 //
@@ -17,8 +23,11 @@
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "support/Create.h"
 
+#include <vector>
+
 namespace engine {
 
+class CCAction;
 class CCActionInterval;
 class CCCallFunc;
 class CCRenderTexture;
@@ -69,7 +78,7 @@ public:
     // The node's draw, then both scenes, the one on top last.
     void draw() override;
     // Touch dispatch off, the outgoing scene told its exit starts, the
-    // incoming scene entered.
+    // incoming scene entered. Notes whether a replace brought it in.
     void onEnter() override;
     // Touch dispatch on, the outgoing scene exited, the incoming scene told
     // the transition finished.
@@ -87,8 +96,20 @@ public:
     // The scheduled hand-over: both scenes reset again (a zero-length action
     // may have stepped after finish), the director replaces this transition
     // with the incoming scene, and the outgoing scene is visible again for a
-    // later pop.
+    // later pop. Nothing when another change was asked for since (the
+    // transition is no longer the top of the director's stack): the director
+    // cuts it short at its switch instead.
     void setNewScene(float dt);
+    // The director's, for a change asked for before the hand-over: the
+    // effect ends where it stands. The actions and timers of the transition
+    // and of its layers stop, so do the actions it ran on the two scenes, a
+    // grid they turned on goes off again, and both scenes are at rest and
+    // visible. The enter and exit events are left to the director's switch.
+    void cutShort();
+    // The director's: the scene the transition changes from, when the one
+    // running as it comes in is not the one that ran at its initialisation
+    // (it was made while another transition ran, or kept for later).
+    void setOutScene(CCScene* scene);
 
     // Whether initWithDuration has given it its scenes.
     bool hasScenes() const { return m_pInScene != nullptr; }
@@ -113,12 +134,25 @@ protected:
     CCCallFunc* hideOutShowInAction();
     // Refuses the use of a transition without scenes; true when usable.
     bool usable() const;
+    // Runs one of the recipe's actions on one of the scenes, kept until the
+    // transition exits so that cutShort can stop it.
+    void runOnScene(CCScene* scene, CCAction* action);
 
     CCScene* m_pInScene;
     CCScene* m_pOutScene;
     float m_fDuration;
     bool m_bIsInSceneOnTop;
     bool m_bIsSendCleanup;
+
+private:
+    struct SceneAction {
+        CCScene* scene;   // retained
+        CCAction* action; // retained
+        bool gridWasActive;
+    };
+    void releaseSceneActions();
+
+    std::vector<SceneAction> m_sceneActions;
 };
 
 class CCTransitionSceneOriented : public CCTransitionScene {

@@ -30,8 +30,14 @@ class FlipRecipe {
 public:
     enum Kind { kFlip, kZoomFlip, kZoomFlipAngular };
 
-    static void run(CCScene* in, CCScene* out, float d, bool testHolds, float inAngleX, float outAngleX, Kind kind,
-                    CCCallFunc* finish) {
+    struct Actions {
+        CCFiniteTimeAction* in;
+        CCFiniteTimeAction* out;
+    };
+
+    // Sets the incoming scene up and gives the actions of both scenes.
+    static Actions make(CCScene* in, float d, bool testHolds, float inAngleX, float outAngleX, Kind kind,
+                        CCCallFunc* finish) {
         FlipAngles a = flipAngles(testHolds);
         float half = d / 2;
         in->setVisible(false);
@@ -54,8 +60,7 @@ public:
                                            CCHide::create(), CCDelayTime::create(half), nullptr);
             in->setScale(0.5f);
         }
-        in->runAction(inAction);
-        out->runAction(outAction);
+        return {inAction, outAction};
     }
 };
 
@@ -71,8 +76,10 @@ public:
         if (!hasScenes()) {                                                                                            \
             return;                                                                                                    \
         }                                                                                                              \
-        FlipRecipe::run(m_pInScene, m_pOutScene, m_fDuration, m_eOrientation == (testValue), (inAngleX), (outAngleX),  \
-                        FlipRecipe::kind, finishAction());                                                             \
+        FlipRecipe::Actions actions = FlipRecipe::make(m_pInScene, m_fDuration, m_eOrientation == (testValue),         \
+                                                       (inAngleX), (outAngleX), FlipRecipe::kind, finishAction());     \
+        runOnScene(m_pInScene, actions.in);                                                                            \
+        runOnScene(m_pOutScene, actions.out);                                                                          \
     }
 
 VELMO_FLIP(CCTransitionFlipX, kOrientationRightOver, kOrientationRightOver, 0, 0, kFlip)

@@ -37,8 +37,8 @@ void CCTransitionRotoZoom::onEnter() {
     CCActionInterval* rotoZoom =
         CCSequence::create(CCSpawn::create(CCScaleBy::create(half, 0.001f), CCRotateBy::create(half, 360 * 2), nullptr),
                            CCDelayTime::create(half), nullptr);
-    m_pOutScene->runAction(rotoZoom);
-    m_pInScene->runAction(CCSequence::create(rotoZoom->reverse(), finishAction(), nullptr));
+    runOnScene(m_pOutScene, rotoZoom);
+    runOnScene(m_pInScene, CCSequence::create(rotoZoom->reverse(), finishAction(), nullptr));
 }
 
 // --- jump-zoom ---------------------------------------------------------------------------------
@@ -66,8 +66,8 @@ void CCTransitionJumpZoom::onEnter() {
     CCActionInterval* jumpZoomIn = CCSequence::create(jump, scaleIn, nullptr);
     CCActionInterval* delay = CCDelayTime::create(m_fDuration / 2);
 
-    m_pOutScene->runAction(jumpZoomOut);
-    m_pInScene->runAction(CCSequence::create(delay, jumpZoomIn, finishAction(), nullptr));
+    runOnScene(m_pOutScene, jumpZoomOut);
+    runOnScene(m_pInScene, CCSequence::create(delay, jumpZoomIn, finishAction(), nullptr));
 }
 
 // --- move-in -----------------------------------------------------------------------------------
@@ -83,7 +83,7 @@ void CCTransitionMoveInL::onEnter() {
     }
     initScenes();
     CCActionInterval* a = action();
-    m_pInScene->runAction(CCSequence::create(easeActionWithAction(a), finishAction(), nullptr));
+    runOnScene(m_pInScene, CCSequence::create(easeActionWithAction(a), finishAction(), nullptr));
 }
 
 CCActionInterval* CCTransitionMoveInL::action() { return CCMoveTo::create(m_fDuration, CCPoint(0, 0)); }
@@ -143,8 +143,8 @@ void CCTransitionSlideInL::onEnter() {
     // Each scene gets its own move.
     CCActionInterval* in = action();
     CCActionInterval* out = action();
-    m_pInScene->runAction(easeActionWithAction(in));
-    m_pOutScene->runAction(CCSequence::create(easeActionWithAction(out), finishAction(), nullptr));
+    runOnScene(m_pInScene, easeActionWithAction(in));
+    runOnScene(m_pOutScene, CCSequence::create(easeActionWithAction(out), finishAction(), nullptr));
 }
 
 void CCTransitionSlideInL::sceneOrder() { m_bIsInSceneOnTop = false; }
@@ -229,8 +229,8 @@ void CCTransitionShrinkGrow::onEnter() {
 
     CCActionInterval* scaleOut = CCScaleTo::create(m_fDuration, 0.01f);
     CCActionInterval* scaleIn = CCScaleTo::create(m_fDuration, 1.0f);
-    m_pInScene->runAction(easeActionWithAction(scaleIn));
-    m_pOutScene->runAction(CCSequence::create(easeActionWithAction(scaleOut), finishAction(), nullptr));
+    runOnScene(m_pInScene, easeActionWithAction(scaleIn));
+    runOnScene(m_pOutScene, CCSequence::create(easeActionWithAction(scaleOut), finishAction(), nullptr));
 }
 
 CCActionInterval* CCTransitionShrinkGrow::easeActionWithAction(CCActionInterval* action) {

@@ -42,11 +42,11 @@ void CCTransitionPageTurn::onEnter() {
     CCSize grid = s.width > s.height ? CCSize(16, 12) : CCSize(12, 16);
     CCActionInterval* action = actionWithSize(grid);
     if (!m_bBack) {
-        m_pOutScene->runAction(CCSequence::create(action, finishAction(), CCStopGrid::create(), nullptr));
+        runOnScene(m_pOutScene, CCSequence::create(action, finishAction(), CCStopGrid::create(), nullptr));
     } else {
         m_pInScene->setVisible(false);
-        m_pInScene->runAction(
-            CCSequence::create(CCShow::create(), action, finishAction(), CCStopGrid::create(), nullptr));
+        runOnScene(m_pInScene,
+                   CCSequence::create(CCShow::create(), action, finishAction(), CCStopGrid::create(), nullptr));
     }
 }
 

@@ -37,7 +37,7 @@ void CCTransitionTurnOffTiles::onEnter() {
     }
     CCActionInterval* toff = CCTurnOffTiles::create(m_fDuration, tileGrid());
     CCActionInterval* action = easeActionWithAction(toff);
-    m_pOutScene->runAction(CCSequence::create(action, finishAction(), CCStopGrid::create(), nullptr));
+    runOnScene(m_pOutScene, CCSequence::create(action, finishAction(), CCStopGrid::create(), nullptr));
 }
 
 CCActionInterval* CCTransitionTurnOffTiles::easeActionWithAction(CCActionInterval* action) { return action; }
@@ -86,8 +86,8 @@ void CCTransitionFadeTR::onEnter() {
         return;
     }
     CCActionInterval* action = actionWithSize(tileGrid());
-    m_pOutScene->runAction(
-        CCSequence::create(easeActionWithAction(action), finishAction(), CCStopGrid::create(), nullptr));
+    runOnScene(m_pOutScene,
+               CCSequence::create(easeActionWithAction(action), finishAction(), CCStopGrid::create(), nullptr));
 }
 
 CCActionInterval* CCTransitionFadeTR::actionWithSize(const CCSize& size) {

@@ -20,6 +20,12 @@
 
 namespace engine {
 
+namespace {
+
+const IntSetting kMotionStreakMaxPoints("motion_streak.max_points", kCCMotionStreakMaxPointsDefault, 2, INT32_MAX);
+
+} // namespace
+
 CCMotionStreak::CCMotionStreak()
     : m_bFastMode(false), m_bStartingPositionInitialized(false),
       m_pTexture(nullptr), m_tBlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}, m_tPositionR(0, 0), m_fStroke(0),
@@ -48,8 +54,7 @@ bool CCMotionStreak::initWithFade(float fade, float minSeg, float stroke, const 
 bool CCMotionStreak::initWithFade(float fade, float minSeg, float stroke, const ccColor3B& color,
                                   CCTexture2D* texture) {
     // The capacity comes from the fade: refused before any cast or allocation.
-    const double cap =
-        static_cast<double>(Settings::shared().getInt("motion_streak.max_points", kCCMotionStreakMaxPointsDefault));
+    const double cap = static_cast<double>(kMotionStreakMaxPoints.value());
     const double points = std::floor(static_cast<double>(fade) * 60) + 2;
     if (!(fade > 0) || !(points <= cap)) {
         CCLog("CCMotionStreak: a fade of %g s is not above 0 or needs more than motion_streak.max_points points",

@@ -21,6 +21,8 @@ namespace engine {
 
 namespace {
 
+const IntSetting kMaxParticles("particle.max_particles", kCCParticleMaxParticlesDefault, 0, UINT32_MAX);
+
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.29578f;
 constexpr unsigned int kDefaultParticles = 150;
@@ -53,7 +55,7 @@ CCParticleSystem* CCParticleSystem::create(const char* plistFile) {
 }
 
 unsigned int CCParticleSystem::maxParticles() {
-    int64_t cap = Settings::shared().getInt("particle.max_particles", kCCParticleMaxParticlesDefault);
+    int64_t cap = kMaxParticles.value();
     return static_cast<unsigned int>(std::clamp<int64_t>(cap, 0, UINT32_MAX));
 }
 

@@ -2,6 +2,7 @@
 // reader of the log sees the same line structure.
 #include "platform/CCCommon.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -20,6 +21,8 @@ void writeAll(int fd, const char* data, size_t size) {
         size -= static_cast<size_t>(n);
     }
 }
+
+std::atomic<MessageBoxPresenter> s_messageBoxPresenter{nullptr};
 
 } // namespace
 
@@ -49,8 +52,17 @@ void CCPlatformLog(const char* format, ...) {
     std::fprintf(stderr, "%s\n", buffer);
 }
 
-void CCMessageBox(const char* message, const char* title) {
-    CCLog("message box: %s: %s", title ? title : "", message ? message : "");
+void CCMessageBox(const char* message, const char* title) { CCMessageBox(message, title, "OK"); }
+
+void CCMessageBox(const char* message, const char* title, const char* button) {
+    message = message ? message : "";
+    title = title ? title : "";
+    CCLog("message box: %s: %s", title, message);
+    if (MessageBoxPresenter presenter = s_messageBoxPresenter.load()) {
+        presenter(message, title, button ? button : "OK");
+    }
 }
+
+void setMessageBoxPresenter(MessageBoxPresenter presenter) { s_messageBoxPresenter.store(presenter); }
 
 } // namespace engine

@@ -15,6 +15,7 @@
 #include "support/Checks.h"
 #include "touch_dispatcher/CCTouch.h"
 #include "touch_dispatcher/EGLTouchDelegate.h"
+#include "touch_dispatcher/ModalOverlay.h"
 
 namespace engine {
 
@@ -157,8 +158,54 @@ namespace engine {
 
 void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate) { m_pDelegate = pDelegate; }
 
+namespace {
+
+// Where a slot's touch goes for its whole life: the scene (the delegate), the
+// modal overlay it began on, or nowhere (a scene touch cut off by an overlay
+// that opened while it was down).
+enum class TouchRoute : unsigned char { Scene, Overlay, Nowhere };
+TouchRoute s_routes[kMaxTouches] = {};
+
+// One event's touches by receiver.
+struct RoutedTouches {
+    CCSet scene;
+    CCSet overlay;
+    CCSet cancelled; // scene touches an open overlay cuts off: the scene sees them cancelled once
+    bool empty() const { return scene.count() == 0 && overlay.count() == 0 && cancelled.count() == 0; }
+
+    void add(CCTouch* touch, int slot) {
+        TouchRoute& route = s_routes[slot];
+        if (route == TouchRoute::Scene && ModalOverlay::anyOpen()) {
+            cancelled.addObject(touch);
+            route = TouchRoute::Nowhere;
+        } else if (route == TouchRoute::Scene) {
+            scene.addObject(touch);
+        } else if (route == TouchRoute::Overlay) {
+            overlay.addObject(touch);
+        }
+    }
+
+    // Hands each set on; the scene's set also goes when nothing else got a
+    // touch (ends and cancels reach the delegate even when empty).
+    void deliver(EGLTouchDelegate* delegate, void (EGLTouchDelegate::*phase)(CCSet*, CCEvent*)) {
+        if (delegate && cancelled.count() > 0) {
+            delegate->touchesCancelled(&cancelled, nullptr);
+        }
+        ModalOverlay* modal = ModalOverlay::current();
+        if (modal && overlay.count() > 0) {
+            (modal->*phase)(&overlay, nullptr);
+        }
+        if (delegate && (scene.count() > 0 || (overlay.count() == 0 && cancelled.count() == 0))) {
+            (delegate->*phase)(&scene, nullptr);
+        }
+    }
+};
+
+} // namespace
+
 void CCEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float ys[]) {
-    CCSet set;
+    RoutedTouches sets;
+    const bool overlayOpen = ModalOverlay::anyOpen();
     for (int i = 0; i < num; ++i) {
         if (touchesIntegerDict().objectForKey(ids[i])) {
             continue; // already down
@@ -173,20 +220,19 @@ void CCEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float
                             (ys[i] - m_obViewPortRect.origin.y) / m_fScaleY);
         auto* interObj = new CCInteger(unusedIndex);
         touchesIntegerDict().setObject(interObj, ids[i]);
-        set.addObject(touch);
         interObj->release();
+        s_routes[unusedIndex] = overlayOpen ? TouchRoute::Overlay : TouchRoute::Scene;
+        sets.add(touch, unusedIndex);
     }
-    if (set.count() == 0) {
+    if (sets.empty()) {
         CCLog("touchesBegan: count = 0");
         return;
     }
-    if (m_pDelegate) {
-        m_pDelegate->touchesBegan(&set, nullptr);
-    }
+    sets.deliver(m_pDelegate, &EGLTouchDelegate::touchesBegan);
 }
 
 void CCEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float ys[]) {
-    CCSet set;
+    RoutedTouches sets;
     for (int i = 0; i < num; ++i) {
         auto* index = static_cast<CCInteger*>(touchesIntegerDict().objectForKey(ids[i]));
         if (!index) {
@@ -200,18 +246,19 @@ void CCEGLViewProtocol::handleTouchesMove(int num, int ids[], float xs[], float 
         }
         touch->setTouchInfo(index->getValue(), (xs[i] - m_obViewPortRect.origin.x) / m_fScaleX,
                             (ys[i] - m_obViewPortRect.origin.y) / m_fScaleY);
-        set.addObject(touch);
+        sets.add(touch, index->getValue());
     }
-    if (set.count() == 0) {
+    if (sets.empty()) {
         CCLog("touchesMoved: count = 0");
         return;
     }
-    if (m_pDelegate) {
-        m_pDelegate->touchesMoved(&set, nullptr);
-    }
+    sets.deliver(m_pDelegate, &EGLTouchDelegate::touchesMoved);
 }
 
-void CCEGLViewProtocol::getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[], float ys[]) {
+void CCEGLViewProtocol::endOrCancelTouches(bool cancel, int num, int ids[], float xs[], float ys[]) {
+    RoutedTouches sets;
+    bool any = false;
+    bool broken = false;
     for (int i = 0; i < num; ++i) {
         auto* index = static_cast<CCInteger*>(touchesIntegerDict().objectForKey(ids[i]));
         if (!index) {
@@ -221,37 +268,33 @@ void CCEGLViewProtocol::getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[
         CCTouch* touch = touchForSlot(index);
         if (!touch) {
             CCLog("Ending touches with id: %d error", ids[i]);
-            return;
+            broken = true;
+            break;
         }
         int slot = index->getValue();
         touch->setTouchInfo(slot, (xs[i] - m_obViewPortRect.origin.x) / m_fScaleX,
                             (ys[i] - m_obViewPortRect.origin.y) / m_fScaleY);
-        set.addObject(touch);
-        // The set keeps the touch alive for the delegate.
+        sets.add(touch, slot);
+        any = true;
+        // The sets keep the touch alive for the receivers.
         touch->release();
         s_pTouches[slot] = nullptr;
+        s_routes[slot] = TouchRoute::Scene;
         removeUsedIndexBit(slot);
         touchesIntegerDict().removeObjectForKey(ids[i]);
     }
-    if (set.count() == 0) {
+    if (!any && !broken) {
         CCLog("touchesEnded or touchesCancel: count = 0");
     }
+    sets.deliver(m_pDelegate, cancel ? &EGLTouchDelegate::touchesCancelled : &EGLTouchDelegate::touchesEnded);
 }
 
 void CCEGLViewProtocol::handleTouchesEnd(int num, int ids[], float xs[], float ys[]) {
-    CCSet set;
-    getSetOfTouchesEndOrCancel(set, num, ids, xs, ys);
-    if (m_pDelegate) {
-        m_pDelegate->touchesEnded(&set, nullptr);
-    }
+    endOrCancelTouches(false, num, ids, xs, ys);
 }
 
 void CCEGLViewProtocol::handleTouchesCancel(int num, int ids[], float xs[], float ys[]) {
-    CCSet set;
-    getSetOfTouchesEndOrCancel(set, num, ids, xs, ys);
-    if (m_pDelegate) {
-        m_pDelegate->touchesCancelled(&set, nullptr);
-    }
+    endOrCancelTouches(true, num, ids, xs, ys);
 }
 
 } // namespace engine

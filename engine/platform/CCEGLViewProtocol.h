@@ -60,10 +60,15 @@ public:
 
     // Platform touches: num entries of platform ids and positions in frame
     // pixels (origin top-left). Each touch gets the lowest free of five engine
-    // ids for its whole life; a sixth is refused with a log line.
+    // ids for its whole life; a sixth is refused with a log line. A touch
+    // that begins while the modal overlay is open goes to it, not to the
+    // delegate, until it ends; a touch of the delegate's that moves or ends
+    // while the overlay is open reaches the delegate as cancelled, and
+    // nothing of it after that.
     virtual void handleTouchesBegin(int num, int ids[], float xs[], float ys[]);
     virtual void handleTouchesMove(int num, int ids[], float xs[], float ys[]);
-    // Both always call the delegate, also with an empty set.
+    // Both always call the delegate, also with an empty set, unless the
+    // touches went to the modal overlay.
     virtual void handleTouchesEnd(int num, int ids[], float xs[], float ys[]);
     virtual void handleTouchesCancel(int num, int ids[], float xs[], float ys[]);
 
@@ -77,7 +82,7 @@ public:
     ResolutionPolicy getResolutionPolicy() const { return m_eResolutionPolicy; }
 
 protected:
-    void getSetOfTouchesEndOrCancel(CCSet& set, int num, int ids[], float xs[], float ys[]);
+    void endOrCancelTouches(bool cancel, int num, int ids[], float xs[], float ys[]);
 
     EGLTouchDelegate* m_pDelegate;
     CCSize m_obScreenSize;

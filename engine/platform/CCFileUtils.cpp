@@ -22,7 +22,7 @@ namespace {
 bool s_popupNotify = true;
 
 // Largest zip entry read into memory; the recorded size is outside input.
-constexpr int64_t kDefaultZipEntryMaxBytes = 256ll * 1024 * 1024;
+const IntSetting kZipEntryMaxBytes("files.zip_entry_max_bytes", 256ll * 1024 * 1024, 0, UINT32_MAX);
 
 } // namespace
 
@@ -109,7 +109,7 @@ unsigned char* CCFileUtils::getFileDataFromZip(const char* pszZipFilePath, const
         if (unzGetCurrentFileInfo(file, &info, nameBuffer, sizeof(nameBuffer), nullptr, 0, nullptr, 0) != UNZ_OK) {
             break;
         }
-        int64_t cap = Settings::shared().getInt("files.zip_entry_max_bytes", kDefaultZipEntryMaxBytes);
+        int64_t cap = kZipEntryMaxBytes.value();
         if (static_cast<int64_t>(info.uncompressed_size) > cap) {
             CCLog("the file size is wrong");
             break;

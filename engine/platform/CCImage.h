@@ -14,6 +14,7 @@
 #include "cocoa/CCObject.h"
 
 #include <cstdint>
+#include <string>
 
 namespace engine {
 
@@ -44,7 +45,8 @@ public:
     ~CCImage() override;
 
     // Loads and decodes a file, preferring the scrambled variant. Logs
-    // ">>>>>>>>>>>>>>> CCIMAGE FAILED: <path>" when nothing could be decoded.
+    // ">>>>>>>>>>>>>>> CCIMAGE FAILED: <path>" when nothing could be decoded,
+    // and the reason on the next line.
     bool initWithImageFile(const char* strPath, EImageFormat imageType = kFmtPng);
     // Decodes memory (not taken over). Width, height and bits per component
     // matter only for raw RGBA data, which must hold width * height * 4 bytes.
@@ -93,6 +95,10 @@ protected:
     bool m_bPreMulti;
 
 private:
+    // Why the last decode refused its data, for the failure log line.
+    void refuseDimensions(uint32_t width, uint32_t height);
+    std::string m_refusal;
+
     CCImage(const CCImage&) = delete;
     CCImage& operator=(const CCImage&) = delete;
 };

@@ -18,7 +18,8 @@ namespace engine {
 
 namespace {
 
-constexpr int64_t kDefaultMaxDimension = 8192;
+// Pictures keep their sizes in 16 bits.
+const IntSetting kMaxDimension("image.max_dimension", 8192, 1, 65535);
 constexpr const char* kScrambleKeySetting = "image.scramble.key";
 
 // Unscrambles in place: byte i XOR key byte (i mod key length).
@@ -31,12 +32,13 @@ void unscramble(unsigned char* data, unsigned long size, const std::string& key)
 
 } // namespace
 
-uint32_t CCImage::maxDimension() {
-    int64_t v = Settings::shared().getInt("image.max_dimension", kDefaultMaxDimension);
-    if (v < 1) {
-        v = 1;
-    }
-    return static_cast<uint32_t>(v > 65535 ? 65535 : v);
+uint32_t CCImage::maxDimension() { return static_cast<uint32_t>(kMaxDimension.value()); }
+
+void CCImage::refuseDimensions(uint32_t width, uint32_t height) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%u x %u pixels is over the %s setting (%u)", width, height, kMaxDimension.key(),
+                  maxDimension());
+    m_refusal = text;
 }
 
 CCImage::CCImage()
@@ -69,9 +71,12 @@ bool CCImage::initWithImageFile(const char* strPath, EImageFormat eImgFmt) {
     bool ok = false;
     if (buffer && size > 0 && size <= 0x7FFFFFFF) {
         ok = initWithImageData(buffer, static_cast<int>(size), eImgFmt, 0, 0, 8);
+    } else {
+        m_refusal = buffer ? "the file is empty or too large to read" : "the file cannot be read";
     }
     if (!ok) {
         CCLog(">>>>>>>>>>>>>>> CCIMAGE FAILED: %s", strPath);
+        CCLog("engine: image %s: %s", strPath, m_refusal.c_str());
     }
     delete[] buffer;
     return ok;
@@ -79,7 +84,9 @@ bool CCImage::initWithImageFile(const char* strPath, EImageFormat eImgFmt) {
 
 bool CCImage::initWithImageData(void* pData, int nDataLen, EImageFormat eFmt, int nWidth, int nHeight,
                                 int nBitsPerComponent) {
+    m_refusal = "the image data is corrupt";
     if (!pData || nDataLen <= 0) {
+        m_refusal = "there is no image data";
         return false;
     }
     if (eFmt == kFmtRawData) {
@@ -100,9 +107,12 @@ bool CCImage::_initWithData(void* pData, int nDataLen) {
     case imagecodec::Kind::Png: ok = imagecodec::decodePng(bytes, size, maxDimension(), decoded); break;
     case imagecodec::Kind::Jpeg: ok = imagecodec::decodeJpeg(bytes, size, maxDimension(), decoded); break;
     case imagecodec::Kind::Tiff: ok = imagecodec::decodeTiff(bytes, size, maxDimension(), decoded); break;
-    case imagecodec::Kind::Unknown: break;
+    case imagecodec::Kind::Unknown: m_refusal = "not a known image format"; return false;
     }
     if (!ok) {
+        if (decoded.overMaxDimension) {
+            refuseDimensions(decoded.width, decoded.height);
+        }
         return false;
     }
     delete[] m_pData;
@@ -123,6 +133,7 @@ bool CCImage::_initWithRawData(void* pData, int nDatalen, int nWidth, int nHeigh
     }
     uint32_t limit = maxDimension();
     if (static_cast<uint32_t>(nWidth) > limit || static_cast<uint32_t>(nHeight) > limit) {
+        refuseDimensions(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nHeight));
         return false;
     }
     // The data must hold every pixel it claims.
@@ -156,7 +167,11 @@ bool CCImage::_initWithWebpData(void* pData, int nDataLen) {
     int width = config.input.width;
     int height = config.input.height;
     uint32_t limit = maxDimension();
-    if (width <= 0 || height <= 0 || static_cast<uint32_t>(width) > limit || static_cast<uint32_t>(height) > limit) {
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
+    if (static_cast<uint32_t>(width) > limit || static_cast<uint32_t>(height) > limit) {
+        refuseDimensions(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
         return false;
     }
     size_t bufferSize = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;

@@ -20,8 +20,25 @@ namespace engine::imagecodec {
 
 namespace {
 
-bool sizeAcceptable(uint64_t width, uint64_t height, uint32_t maxDimension) {
-    return width > 0 && height > 0 && width <= maxDimension && height <= maxDimension;
+bool sizeAcceptable(uint64_t width, uint64_t height, uint32_t maxDimension, Decoded& out) {
+    if (width > maxDimension || height > maxDimension) {
+        out.overMaxDimension = true;
+        out.width = static_cast<uint32_t>(std::min<uint64_t>(width, UINT32_MAX));
+        out.height = static_cast<uint32_t>(std::min<uint64_t>(height, UINT32_MAX));
+        return false;
+    }
+    return width > 0 && height > 0;
+}
+
+// libpng refuses a picture past its user limits from inside png_read_info;
+// the header's own size tells that refusal from damage.
+void notePngHeaderSize(const unsigned char* data, size_t size, uint32_t maxDimension, Decoded& out) {
+    if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+        auto be32 = [](const unsigned char* p) {
+            return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+        };
+        sizeAcceptable(be32(data + 16), be32(data + 20), maxDimension, out);
+    }
 }
 
 // The most a library may allocate for a picture within the limit: two bytes
@@ -160,6 +177,7 @@ bool decodePng(const unsigned char* data, size_t size, uint32_t maxDimension, De
         delete[] pixels;
         delete[] rows;
         png_destroy_read_struct(&png, &info, nullptr);
+        notePngHeaderSize(data, size, maxDimension, out);
         return false;
     }
     png_set_read_fn(png, &reader, pngRead);
@@ -167,7 +185,7 @@ bool decodePng(const unsigned char* data, size_t size, uint32_t maxDimension, De
     png_read_info(png, info);
     png_uint_32 width = png_get_image_width(png, info);
     png_uint_32 height = png_get_image_height(png, info);
-    if (!sizeAcceptable(width, height, maxDimension)) {
+    if (!sizeAcceptable(width, height, maxDimension, out)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
@@ -225,7 +243,7 @@ bool decodeJpeg(const unsigned char* data, size_t size, uint32_t maxDimension, D
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK ||
-        !sizeAcceptable(cinfo.image_width, cinfo.image_height, maxDimension)) {
+        !sizeAcceptable(cinfo.image_width, cinfo.image_height, maxDimension, out)) {
         // Refused before jpeg_start_decompress sizes the whole-image buffers.
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -236,7 +254,7 @@ bool decodeJpeg(const unsigned char* data, size_t size, uint32_t maxDimension, D
     jpeg_start_decompress(&cinfo);
     uint32_t width = cinfo.output_width;
     uint32_t height = cinfo.output_height;
-    if (!sizeAcceptable(width, height, maxDimension) || cinfo.output_components != 4) {
+    if (!sizeAcceptable(width, height, maxDimension, out) || cinfo.output_components != 4) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -294,7 +312,7 @@ bool decodeTiff(const unsigned char* data, size_t size, uint32_t maxDimension, D
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     bool alpha = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) == 1 && extraCount > 0;
     char message[1024];
-    if (!sizeAcceptable(width, height, maxDimension) || !TIFFRGBAImageOK(tif, message)) {
+    if (!sizeAcceptable(width, height, maxDimension, out) || !TIFFRGBAImageOK(tif, message)) {
         TIFFClose(tif);
         return false;
     }

@@ -14,12 +14,16 @@ struct Decoded {
     uint32_t width = 0;
     uint32_t height = 0;
     bool hasAlphaChannel = false; // the picture carried alpha (then pixels are premultiplied)
+    // Set on a refusal for size: the picture's width or height is above the
+    // limit (width and height then hold what the file claims).
+    bool overMaxDimension = false;
 };
 
 enum class Kind { Png, Jpeg, Tiff, Unknown };
 Kind sniff(const unsigned char* data, size_t size);
 
-// Each refuses a width or height of 0 or above maxDimension before allocating.
+// Each refuses a width or height of 0 or above maxDimension before allocating
+// (the latter marked in out.overMaxDimension).
 bool decodePng(const unsigned char* data, size_t size, uint32_t maxDimension, Decoded& out);
 bool decodeJpeg(const unsigned char* data, size_t size, uint32_t maxDimension, Decoded& out);
 bool decodeTiff(const unsigned char* data, size_t size, uint32_t maxDimension, Decoded& out);

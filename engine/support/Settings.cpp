@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 
 extern char** environ;
 
@@ -286,6 +288,23 @@ bool Settings::getBool(const std::string& key, bool fallback) const {
     return fallback;
 }
 
+bool Settings::checkDeclared(std::string* error) const {
+    for (const NumericSetting* setting : NumericSetting::declared()) {
+        const auto value = find(setting->key());
+        if (!value) {
+            continue;
+        }
+        const std::string problem = setting->problem(*value);
+        if (!problem.empty()) {
+            if (error) {
+                *error = "setting " + describe(setting->key()) + " " + problem;
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string Settings::describe(const std::string& key) const {
     auto value = find(key);
     if (!value) {
@@ -293,5 +312,83 @@ std::string Settings::describe(const std::string& key) const {
     }
     return key + " = " + (isSecret(key) ? std::string("<secret>") : *value);
 }
+
+namespace {
+
+// Never destroyed: declarations may be read while statics go.
+std::vector<const NumericSetting*>& declarations() {
+    static auto* list = new std::vector<const NumericSetting*>();
+    return *list;
+}
+
+template <typename T> std::string numberText(T value) {
+    char text[64];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    return ec == std::errc() ? std::string(text, end) : std::string("?");
+}
+
+template <typename T> std::optional<T> parseNumber(const std::string& text) {
+    T result{};
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto [ptr, ec] = std::from_chars(begin, end, result);
+    if (ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isnan(result)) {
+            return std::nullopt;
+        }
+    }
+    return result;
+}
+
+template <typename T> std::string rangeProblem(const std::optional<T>& value, T min, T max, const char* kind) {
+    if (!value) {
+        return std::string("is not ") + kind;
+    }
+    if (*value < min || *value > max) {
+        return "is outside " + numberText(min) + " to " + numberText(max);
+    }
+    return {};
+}
+
+// The value when it is one, else the default with one log line.
+template <typename T>
+T readDeclared(const NumericSetting& setting, T fallback, const std::optional<std::string>& text) {
+    if (!text) {
+        return fallback;
+    }
+    const std::string problem = setting.problem(*text);
+    if (!problem.empty()) {
+        CCLog("engine: setting %s %s; using %s", setting.key(), problem.c_str(), numberText(fallback).c_str());
+        return fallback;
+    }
+    return *parseNumber<T>(*text);
+}
+
+} // namespace
+
+NumericSetting::NumericSetting(const char* key) : m_key(key) { declarations().push_back(this); }
+
+const std::vector<const NumericSetting*>& NumericSetting::declared() { return declarations(); }
+
+IntSetting::IntSetting(const char* key, int64_t fallback, int64_t min, int64_t max)
+    : NumericSetting(key), m_fallback(fallback), m_min(min), m_max(max) {}
+
+std::string IntSetting::problem(const std::string& text) const {
+    return rangeProblem(parseNumber<int64_t>(text), m_min, m_max, "a whole number");
+}
+
+int64_t IntSetting::value() const { return readDeclared(*this, m_fallback, Settings::shared().find(key())); }
+
+RealSetting::RealSetting(const char* key, double fallback, double min, double max)
+    : NumericSetting(key), m_fallback(fallback), m_min(min), m_max(max) {}
+
+std::string RealSetting::problem(const std::string& text) const {
+    return rangeProblem(parseNumber<double>(text), m_min, m_max, "a number");
+}
+
+double RealSetting::value() const { return readDeclared(*this, m_fallback, Settings::shared().find(key())); }
 
 } // namespace engine

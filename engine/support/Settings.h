@@ -13,6 +13,14 @@
 // .token, or marked secret) never appear in any message this module writes;
 // describe() shows them as "<secret>". Secrets have no default in the code:
 // the bundle's settings file carries them.
+//
+// A numeric setting is declared once, at namespace scope beside the code
+// that reads it, as an IntSetting or a RealSetting: its key, its default and
+// the range its values must lie in. checkDeclared() goes through every
+// declaration once the layers are loaded, so the client refuses a value
+// outside its range, or one that is no number, at start (exit code 2, the
+// key named) instead of taking it; read later (a test or a script changing
+// the environment), such a value logs one line and gives the default.
 #pragma once
 
 #include <cstdint>
@@ -59,12 +67,64 @@ public:
 
     static std::string environmentName(const std::string& key);
 
+    // False with "setting <key> = <value> ..." in error (a secret's value
+    // masked) for the first declared numeric setting whose value is no
+    // number of its kind or lies outside its range.
+    bool checkDeclared(std::string* error) const;
+
 private:
     Settings() = default;
 
     mutable std::mutex m_mutex;
     std::map<std::string, std::string> m_layers[5];
     std::vector<std::string> m_secretKeys;
+};
+
+// The common part of the numeric declarations; they join one list.
+class NumericSetting {
+public:
+    NumericSetting(const NumericSetting&) = delete;
+    NumericSetting& operator=(const NumericSetting&) = delete;
+    const char* key() const { return m_key; }
+    // Why the text is no value of this setting ("is outside 1 to 16384"),
+    // or empty when it is one.
+    virtual std::string problem(const std::string& text) const = 0;
+    // Every declaration made so far.
+    static const std::vector<const NumericSetting*>& declared();
+
+protected:
+    explicit NumericSetting(const char* key);
+    ~NumericSetting() = default;
+
+private:
+    const char* m_key;
+};
+
+class IntSetting final : public NumericSetting {
+public:
+    IntSetting(const char* key, int64_t fallback, int64_t min, int64_t max);
+    // The value, or the default when none is set or it is not one.
+    int64_t value() const;
+    int64_t fallback() const { return m_fallback; }
+    std::string problem(const std::string& text) const override;
+
+private:
+    int64_t m_fallback;
+    int64_t m_min;
+    int64_t m_max;
+};
+
+class RealSetting final : public NumericSetting {
+public:
+    RealSetting(const char* key, double fallback, double min, double max);
+    double value() const;
+    double fallback() const { return m_fallback; }
+    std::string problem(const std::string& text) const override;
+
+private:
+    double m_fallback;
+    double m_min;
+    double m_max;
 };
 
 } // namespace engine

@@ -27,7 +27,7 @@ namespace engine {
 namespace {
 
 // Layers above this many cells are refused before anything is allocated.
-constexpr int64_t kDefaultMaxLayerCells = 16777216;
+const IntSetting kMaxLayerCells("tmx.max_layer_cells", 16777216, 0, INT32_MAX);
 // TSX files read inside TSX files.
 constexpr int kMaxTilesetDepth = 4;
 
@@ -302,7 +302,7 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
         m_nParentElement = TMXParentLayer;
 
         const CCSize& size = layer->m_tLayerSize;
-        int64_t maxCells = Settings::shared().getInt("tmx.max_layer_cells", kDefaultMaxLayerCells);
+        int64_t maxCells = kMaxLayerCells.value();
         double cells = static_cast<double>(size.width) * static_cast<double>(size.height);
         if (!(size.width >= 0 && size.height >= 0) || !(cells <= static_cast<double>(maxCells))) {
             CCLog("engine: TMX: layer '%s' of %g x %g tiles is beyond %lld cells", layer->m_sName.c_str(),

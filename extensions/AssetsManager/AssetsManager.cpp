@@ -22,6 +22,11 @@ namespace {
 
 const char* const kTempPackageName = "update-temp-package.zip";
 
+// 0 would turn the stall check off.
+const IntSetting kStallTimeout("update.stall_timeout_seconds", 30, 1, 86400);
+// A version is a short text.
+const IntSetting kVersionMaxBytes("update.version_max_bytes", 4096, 1, 1 << 20);
+
 // libcurl's progress callback in its current form.
 int transferInfo(void* data, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
     return AssetsManager::assetsManagerProgressFunc(data, static_cast<double>(dltotal), static_cast<double>(dlnow),
@@ -202,7 +207,6 @@ bool AssetsManager::downLoad() {
         return false;
     }
     m_curl = curl;
-    const Settings& settings = Settings::shared();
     setCommonOptions(curl, this, true);
     curl_easy_setopt(curl, CURLOPT_URL, m_packageUrl.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, downLoadPackage);
@@ -212,8 +216,7 @@ bool AssetsManager::downLoad() {
     }
     // A transfer that stops moving ends; a slow one that moves finishes.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(settings.getInt("update.stall_timeout_seconds", 30)));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(kStallTimeout.value()));
     const CURLcode result = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -242,8 +245,18 @@ void AssetsManager::setSearchPath() {
 }
 
 size_t AssetsManager::getVersionCode(void* data, size_t size, size_t count, void* text) {
-    static_cast<std::string*>(text)->append(static_cast<const char*>(data), size * count);
-    return size * count;
+    auto* answer = static_cast<std::string*>(text);
+    const size_t bytes = size * count;
+    // A longer answer fails the query: libcurl ends a transfer whose write
+    // callback takes less than it was given.
+    const int64_t limit = kVersionMaxBytes.value();
+    if (answer->size() + bytes > static_cast<uint64_t>(limit)) {
+        CCLog("update: the version answer is longer than %lld bytes (the %s setting)", static_cast<long long>(limit),
+              kVersionMaxBytes.key());
+        return 0;
+    }
+    answer->append(static_cast<const char*>(data), bytes);
+    return bytes;
 }
 
 size_t AssetsManager::downLoadPackage(void* data, size_t size, size_t count, void* file) {

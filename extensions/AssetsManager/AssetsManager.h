@@ -8,7 +8,10 @@
 // Transfers use the manager's own libcurl handles: http and https only,
 // redirects followed within those, TLS verification on. An answer other than
 // 2xx, a package shorter than its announced or probed size and a transfer
-// that stops moving for the stall time-out are network errors. The worker
+// that stops moving for the stall time-out ("update.stall_timeout_seconds")
+// are network errors; so is a version answer longer than the setting
+// "update.version_max_bytes" (4096 bytes), which a check's time-out of 0 (none)
+// would otherwise let grow without end. The worker
 // is cancelled through libcurl's progress callback and joined before the
 // manager goes; a check on the main thread also ends when the program is
 // asked to quit.

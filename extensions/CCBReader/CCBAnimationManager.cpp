@@ -208,6 +208,9 @@ CCBAnimationManager::~CCBAnimationManager() {
     releaseIf(m_sequences);
     releaseIf(m_nodeSequences);
     releaseIf(m_baseValues);
+    // Also while the root's own destructor lets go of this manager: its
+    // entries hold no reference to give back.
+    dropRootEntries();
     m_rootNode = nullptr;
     setDelegate(nullptr);
     releaseIf(m_documentOutletNames);
@@ -265,13 +268,82 @@ void CCBAnimationManager::addDocumentOutletName(std::string name) {
     m_documentOutletNames->addObject(CCString::create(name));
 }
 
-void CCBAnimationManager::addDocumentOutletNode(CCNode* node) { m_documentOutletNodes->addObject(node); }
+void CCBAnimationManager::setRootNode(CCNode* node) {
+    if (node != m_rootNode) {
+        countRootEntries();
+    }
+    m_rootNode = node;
+}
+
+void CCBAnimationManager::addDocumentOutletNode(CCNode* node) {
+    m_documentOutletNodes->addObject(node);
+    if (node != nullptr && node == m_rootNode) {
+        node->release(); // the root holds this manager
+        m_uncountedRoot = node;
+        m_uncountedRootAlive.set(node);
+    }
+}
+
+CCArray* CCBAnimationManager::getDocumentOutletNodes() const {
+    dropRootEntriesOfAGoneRoot();
+    return m_documentOutletNodes;
+}
+
+CCArray* CCBAnimationManager::getDocumentCallbackNodes() const {
+    dropRootEntriesOfAGoneRoot();
+    return m_documentCallbackNodes;
+}
+
+void CCBAnimationManager::countRootEntries() const {
+    if (m_uncountedRoot == nullptr) {
+        return;
+    }
+    if (m_uncountedRootAlive.get() == nullptr) {
+        dropRootEntries();
+        return;
+    }
+    for (CCArray* list : {m_documentOutletNodes, m_documentCallbackNodes}) {
+        for (unsigned int i = 0; i < list->count(); ++i) {
+            if (list->objectAtIndex(i) == m_uncountedRoot) {
+                m_uncountedRoot->retain();
+            }
+        }
+    }
+    m_uncountedRoot = nullptr;
+}
+
+void CCBAnimationManager::dropRootEntries() const {
+    if (m_uncountedRoot == nullptr) {
+        return;
+    }
+    for (CCArray* list : {m_documentOutletNodes, m_documentCallbackNodes}) {
+        while (list->containsObject(m_uncountedRoot)) {
+            list->removeObject(m_uncountedRoot, false);
+        }
+    }
+    m_uncountedRoot = nullptr;
+}
+
+// A manager that outlives its root (a script still holds it) shows no entry
+// of the freed node.
+void CCBAnimationManager::dropRootEntriesOfAGoneRoot() const {
+    if (m_uncountedRoot != nullptr && m_uncountedRootAlive.get() == nullptr) {
+        dropRootEntries();
+    }
+}
 
 void CCBAnimationManager::addDocumentCallbackName(std::string name) {
     m_documentCallbackNames->addObject(CCString::create(name));
 }
 
-void CCBAnimationManager::addDocumentCallbackNode(CCNode* node) { m_documentCallbackNodes->addObject(node); }
+void CCBAnimationManager::addDocumentCallbackNode(CCNode* node) {
+    m_documentCallbackNodes->addObject(node);
+    if (node != nullptr && node == m_rootNode) {
+        node->release(); // the root holds this manager
+        m_uncountedRoot = node;
+        m_uncountedRootAlive.set(node);
+    }
+}
 
 void CCBAnimationManager::addDocumentCallbackControlEvents(unsigned int mask) {
     m_documentCallbackControlEvents->addObject(CCInteger::create(static_cast<int>(mask)));

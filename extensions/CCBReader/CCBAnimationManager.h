@@ -5,9 +5,16 @@
 // sound channels, and on completion tells the delegate, then the completion
 // callback, then starts the chained sequence. CCBAnimationManagerDelegate is
 // the completion listener.
+//
+// The root node holds its manager (as its user object), so the manager's
+// outlet and callback lists do not count the root among their holders: a
+// script-controlled document whose root is its own outlet or callback node
+// would otherwise keep itself, its manager and everything they hold alive
+// for good. The lists still show the root while it lives.
 #pragma once
 
 #include "CCBReader/CCBSequence.h"
+#include "base_nodes/NodeWeakRef.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCGeometry.h"
 
@@ -43,7 +50,7 @@ public:
     void setAutoPlaySequenceId(int id) { m_autoPlaySequenceId = id; }
     // Not retained.
     CCNode* getRootNode() const { return m_rootNode; }
-    void setRootNode(CCNode* node) { m_rootNode = node; }
+    void setRootNode(CCNode* node);
     const CCSize& getRootContainerSize() const { return m_rootContainerSize; }
     void setRootContainerSize(const CCSize& size) { m_rootContainerSize = size; }
     CCBAnimationManagerDelegate* getDelegate() const { return m_delegate; }
@@ -57,9 +64,9 @@ public:
 
     CCArray* getKeyframeCallbacks() const { return m_keyframeCallbacks; }
     CCArray* getDocumentOutletNames() const { return m_documentOutletNames; }
-    CCArray* getDocumentOutletNodes() const { return m_documentOutletNodes; }
+    CCArray* getDocumentOutletNodes() const;
     CCArray* getDocumentCallbackNames() const { return m_documentCallbackNames; }
-    CCArray* getDocumentCallbackNodes() const { return m_documentCallbackNodes; }
+    CCArray* getDocumentCallbackNodes() const;
     CCArray* getDocumentCallbackControlEvents() const { return m_documentCallbackControlEvents; }
     void addDocumentOutletName(std::string name);
     void addDocumentOutletNode(CCNode* node);
@@ -111,6 +118,11 @@ private:
     void setAnimatedProperty(const char* propName, CCNode* node, CCObject* value, float tween);
     CCSize parentSizeOf(CCNode* node);
     void sequenceCompleted();
+    // The root's entries in the two node lists: counted again (a root that
+    // stops being the root) or taken out without a release.
+    void countRootEntries() const;
+    void dropRootEntries() const;
+    void dropRootEntriesOfAGoneRoot() const;
 
     CCArray* m_sequences = nullptr;
     CCDictionary* m_nodeSequences = nullptr;
@@ -133,6 +145,10 @@ private:
     CCObject* m_target = nullptr;
     bool m_jsControlled = false;
     CCObject* m_owner = nullptr;
+    // The node whose entries in the outlet and callback node lists hold no
+    // reference, and whether it still lives.
+    mutable CCNode* m_uncountedRoot = nullptr;
+    NodeWeakRef<CCNode> m_uncountedRootAlive;
 };
 
 } // namespace engine::extension

@@ -18,7 +18,10 @@ namespace {
 // number of times per byte.
 constexpr size_t kBufferStep = 32768;
 // The most body bytes (after gzip decoding) an answer may bring.
-constexpr int64_t kDefaultMaxBodyBytes = 32ll * 1024 * 1024;
+const IntSetting kMaxBodyBytes("quick_http.max_body_bytes", 32ll * 1024 * 1024, 1, INT32_MAX);
+const IntSetting kConnectTimeoutMs("quick_http.connect_timeout_ms", 10000, 1, 3600000);
+// 0 would turn the stall check off.
+const IntSetting kStallTimeout("quick_http.stall_timeout_seconds", 10, 1, 86400);
 
 CCScheduler* scheduler() { return CCDirector::sharedDirector()->getScheduler(); }
 
@@ -53,21 +56,17 @@ CCQuickHTTPRequest::~CCQuickHTTPRequest() {
 
 bool CCQuickHTTPRequest::initWithUrl(const char* url, int method) {
     m_curl = curl_easy_init();
-    const Settings& settings = Settings::shared();
     curl_easy_setopt(m_curl, CURLOPT_URL, url ? url : "");
     curl_easy_setopt(m_curl, CURLOPT_USERAGENT, "libcurl");
     // A stalled or unreachable peer fails; a slow transfer that keeps moving
     // is allowed to finish.
-    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(settings.getInt("quick_http.connect_timeout_ms", 10000)));
+    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kConnectTimeoutMs.value()));
     curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(settings.getInt("quick_http.stall_timeout_seconds", 10)));
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(kStallTimeout.value()));
     curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(m_curl, CURLOPT_ACCEPT_ENCODING, "gzip");
     curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    const int64_t maxBody = settings.getInt("quick_http.max_body_bytes", kDefaultMaxBodyBytes);
-    m_maxBodyBytes = static_cast<size_t>(maxBody > 0 ? maxBody : kDefaultMaxBodyBytes);
+    m_maxBodyBytes = static_cast<size_t>(kMaxBodyBytes.value());
     // A declared length over the limit fails before any byte is kept.
     curl_easy_setopt(m_curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBodyBytes));
     if (method == kCCHTTPRequestMethodPOST) {

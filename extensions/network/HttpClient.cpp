@@ -27,7 +27,9 @@ size_t writeHeaderData(void* ptr, size_t size, size_t nmemb, void* stream) {
 }
 
 // The most body bytes (after gzip decoding) an answer may bring.
-constexpr int64_t kDefaultMaxBodyBytes = 32ll * 1024 * 1024;
+const IntSetting kMaxBodyBytes("http.max_body_bytes", 32ll * 1024 * 1024, 1, INT32_MAX);
+const IntSetting kConnectTimeout("http.connect_timeout_seconds", 30, 1, 86400);
+const IntSetting kReadTimeout("http.read_timeout_seconds", 60, 1, 86400);
 
 // The body and its limit: a longer body (gzip answers included, as libcurl
 // hands over decoded bytes) fails the transfer.
@@ -130,8 +132,7 @@ bool processRequest(CCHttpResponse* response, char* errorBuffer, long connectTim
                     long* responseCode) {
     CCHttpRequest* request = response->getHttpRequest();
     CURLRaii curl;
-    const int64_t maxBody = Settings::shared().getInt("http.max_body_bytes", kDefaultMaxBodyBytes);
-    BodySink body{response->getResponseData(), static_cast<size_t>(maxBody > 0 ? maxBody : kDefaultMaxBodyBytes)};
+    BodySink body{response->getResponseData(), static_cast<size_t>(kMaxBodyBytes.value())};
     if (!curl.init(request, errorBuffer, connectTimeout, readTimeout, &body, response->getResponseHeader())) {
         return false;
     }
@@ -187,8 +188,8 @@ void CCHttpClient::destroyInstance() {
 }
 
 CCHttpClient::CCHttpClient()
-    : m_timeoutForConnect(static_cast<int>(Settings::shared().getInt("http.connect_timeout_seconds", 30))),
-      m_timeoutForRead(static_cast<int>(Settings::shared().getInt("http.read_timeout_seconds", 60))) {
+    : m_timeoutForConnect(static_cast<int>(kConnectTimeout.value())),
+      m_timeoutForRead(static_cast<int>(kReadTimeout.value())) {
     CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
     scheduler->scheduleSelector(schedule_selector(CCHttpClient::dispatchResponseCallbacks), this, 0, false);
     scheduler->pauseTarget(this);

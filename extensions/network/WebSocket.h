@@ -1,33 +1,32 @@
 // WebSocket: the client connection that scripts drive through their class
 // WebSocket. Each socket runs its connection on a service thread of its own
-// over libwebsockets; what the thread learns (open, a message, an error, the
-// close) waits in a locked queue and reaches the delegate on the main thread,
-// one event a frame. Sends go the other way: queued on the main thread, each
-// written when the library reports the connection writeable.
+// over libwebsockets (WsConnection); what the thread learns (open, a message,
+// an error, the close) waits in a locked queue and reaches the delegate on
+// the main thread, one event a frame. Sends go the other way: queued on the
+// main thread, each written when the library reports the connection
+// writeable.
 //
 // The service thread sleeps in the library until something happens; the main
 // thread wakes it (lws_cancel_service) when it queues a send or closes. A
 // message that the peer sends in fragments reaches the delegate whole. A
-// connection that cannot be made at all gives an error and then a close, and
-// the service thread always destroys its context and is always joined.
+// connection that cannot be made at all gives an error and then a close.
+// close() ends the connection as the protocol asks, with a Close frame, and
+// the peer's Close is answered with one. What is still queued and the Close
+// frame go out on the service thread, which outlives the socket (a setting
+// bounds how long), so close() returns at once.
 //
 // Every delegate call may end with the socket destroyed (a script's close()
 // from its open or message handler, or the close event itself): nothing of
 // the socket is touched after one.
 #pragma once
 
-#include <atomic>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
-
-struct lws;
-struct lws_context;
-struct lws_protocols;
 
 namespace engine::extension {
 
+class WsConnection;
 class WsThreadHelper;
 struct WsMessage;
 
@@ -77,7 +76,7 @@ public:
 
     WebSocket();
     // An open or connecting socket is closed first (its delegate's onClose
-    // runs); the service thread is always joined.
+    // runs); its connection finishes closing on its own thread.
     virtual ~WebSocket();
     WebSocket(const WebSocket&) = delete;
     WebSocket& operator=(const WebSocket&) = delete;
@@ -89,53 +88,33 @@ public:
     void send(const std::string& message);
     void send(const unsigned char* binaryMsg, unsigned int len);
     // While CONNECTING or OPEN: stops delivery (events still queued are
-    // dropped), ends and joins the service thread and calls the delegate's
-    // onClose before it returns. While CLOSING or CLOSED: nothing, and the
-    // close already on its way is still delivered.
+    // dropped), makes the state CLOSED and calls the delegate's onClose
+    // before it returns; the service thread sends what is queued and the
+    // Close frame, within "websocket.close_timeout_seconds". While CLOSING
+    // or CLOSED: nothing,
+    // and the close already on its way is still delivered.
     void close();
-    State getReadyState() const { return static_cast<State>(m_readyState.load()); }
+    State getReadyState() const;
 
     const Address& address() const { return m_address; }
     const std::string& offeredProtocols() const { return m_joinedProtocols; }
 
-    // The service thread's steps: the context and the connection; one
-    // service pass (true ends the thread); the end, which destroys the
-    // context and reports a connection that failed or never opened.
-    virtual void onSubThreadStarted();
-    virtual bool onSubThreadLoop();
-    virtual void onSubThreadEnded();
     // Main thread: hands one event to the delegate.
     virtual void onUIThreadReceiveMessage(WsMessage* msg);
 
-    // The library's callback for this socket's connection (service thread).
-    int onSocketCallback(lws* wsi, int reason, void* in, size_t len);
+    // Waits until every closed socket's connection has finished closing
+    // (each within its close time-out) and its thread is joined; also done
+    // at process exit.
+    static void finishClosingConnections();
 
 private:
-    friend class WsThreadHelper;
-
-    void queueEvent(unsigned what);
-    void wakeServiceThread();
-    void joinServiceThread();
-    bool moveState(State from, State to);
-
-    std::atomic<int> m_readyState{kStateConnecting};
     Address m_address;
-    WsThreadHelper* m_wsHelper = nullptr;
-    lws* m_wsInstance = nullptr; // service thread only
-    // The context is made and destroyed on the service thread; the main
-    // thread only wakes it, under this lock.
-    std::mutex m_contextMutex;
-    lws_context* m_wsContext = nullptr;
-    Delegate* m_delegate = nullptr;
-    std::vector<std::string> m_protocolNames;
-    std::vector<lws_protocols> m_wsProtocols; // one record a name, then the zero record
     std::string m_joinedProtocols;
-    std::string m_caFile;
-    size_t m_maxMessageBytes = 0;
-    // The message being received in fragments (service thread only).
-    std::vector<char> m_receiving;
-    bool m_receivingBinary = false;
-    std::thread m_thread;
+    WsThreadHelper* m_wsHelper = nullptr;
+    std::unique_ptr<WsConnection> m_connection;
+    Delegate* m_delegate = nullptr;
+    // The state of a socket whose connection was never started.
+    State m_idleState = kStateConnecting;
 };
 
 } // namespace engine::extension

@@ -41,25 +41,4 @@ void WsThreadHelper::update(float) {
 
 void WsThreadHelper::postToUIThread(std::unique_ptr<WsMessage> msg) { m_UIWsMessageQueue.post(std::move(msg)); }
 
-void WsThreadHelper::postToSubThread(std::unique_ptr<WsMessage> msg) {
-    std::lock_guard<std::mutex> lock(m_subThreadMutex);
-    m_subThreadWsMessageQueue.push_back(std::move(msg));
-}
-
-std::unique_ptr<WsMessage> WsThreadHelper::takeForSubThread(bool* more) {
-    std::lock_guard<std::mutex> lock(m_subThreadMutex);
-    std::unique_ptr<WsMessage> msg;
-    if (!m_subThreadWsMessageQueue.empty()) {
-        msg = std::move(m_subThreadWsMessageQueue.front());
-        m_subThreadWsMessageQueue.pop_front();
-    }
-    *more = !m_subThreadWsMessageQueue.empty();
-    return msg;
-}
-
-bool WsThreadHelper::hasSends() {
-    std::lock_guard<std::mutex> lock(m_subThreadMutex);
-    return !m_subThreadWsMessageQueue.empty();
-}
-
 } // namespace engine::extension

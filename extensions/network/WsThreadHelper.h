@@ -1,17 +1,15 @@
-// WsThreadHelper: the two queues of one WebSocket and its per-frame delivery.
-// The service thread appends events (open, message, error, close) to the
-// main-thread queue; the helper's update, scheduled every frame on the
+// WsThreadHelper: the event queue of one WebSocket and its per-frame
+// delivery. The service thread appends events (open, message, error, close)
+// to the main-thread queue; the helper's update, scheduled every frame on the
 // director's scheduler, hands the oldest one to the socket. Sends wait in the
-// service-thread queue until the connection is writeable. Each queue has its
-// own lock and the two are never held together.
+// connection's own queue (WsConnection), which outlives the socket, until the
+// connection is writeable.
 #pragma once
 
 #include "cocoa/CCObject.h"
 #include "platform/MainThreadQueue.h"
 
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace engine::extension {
@@ -48,19 +46,12 @@ public:
 
     // Service thread: an event for the main thread.
     void postToUIThread(std::unique_ptr<WsMessage> msg);
-    // Main thread: a send for the service thread.
-    void postToSubThread(std::unique_ptr<WsMessage> msg);
-    // Service thread: the oldest send, or null; whether more wait after it.
-    std::unique_ptr<WsMessage> takeForSubThread(bool* more);
-    bool hasSends();
 
     // The socket served; cleared when the socket goes.
     WebSocket* m_ws = nullptr;
 
 private:
     engine::MainThreadQueue<std::unique_ptr<WsMessage>> m_UIWsMessageQueue;
-    std::mutex m_subThreadMutex;
-    std::deque<std::unique_ptr<WsMessage>> m_subThreadWsMessageQueue;
     bool m_scheduled = false;
 };
 

@@ -11,6 +11,10 @@ killed. Routes:
   /nul                200, body "ab\\0cd"
   /utf8               200, UTF-8 text "h\u00e9llo \u4e16\u754c"
   /json               200, application/json {"a": [1, 2], "b": "\u00e9"}
+  /raw?body=HEX&head=HEX
+                      200, the body's bytes as they are; the head bytes (no
+                      blank, CR, LF or zero among them) as the reason phrase
+                      of the status line and as the value of X-Raw
   /bytes?n=N          200, N bytes 0..255 repeating; with chunked=1 sent in
                       chunks of 64 KiB, with no length declared
   /gzip?n=N           200, Content-Encoding gzip: N bytes "z" compressed
@@ -131,6 +135,18 @@ class Handler(BaseHTTPRequestHandler):
             return self._send(200, "h\u00e9llo \u4e16\u754c".encode("utf-8"), "text/plain; charset=utf-8")
         if path == "/json":
             return self._send(200, '{"a": [1, 2], "b": "\u00e9"}'.encode("utf-8"), "application/json")
+        if path == "/raw":
+            # Bytes in no particular encoding: the reason phrase and header
+            # text go out as given, one character per byte.
+            head = bytes.fromhex(query.get("head", [""])[0]).decode("latin-1") or "OK"
+            data = bytes.fromhex(query.get("body", [""])[0])
+            self.send_response(200, head)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(len(data)))
+            self.send_header("X-Raw", head)
+            self.end_headers()
+            self.wfile.write(data)
+            return None
         if path == "/bytes":
             n = int(query.get("n", ["256"])[0])
             data = bytes(range(256)) * (n // 256) + bytes(range(n % 256))

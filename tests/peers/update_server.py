@@ -14,7 +14,8 @@ the server's answers between steps by rewriting it:
 Routes:
   GET  /TarvinixVersion/version.php?version=V&plaform=P
        the answer of V as plain text (after "delay" seconds); an unknown V
-       answers V itself; "html" answers "<html>...", "status" another code
+       answers V itself; "html" answers "<html>...", "status" another code,
+       "endless" an answer without a length that never ends
   HEAD, GET /<V>/package.zip
        the package file of V; "mode" is one of
          (none)     Content-Length and the whole file
@@ -82,6 +83,15 @@ class Handler(BaseHTTPRequestHandler):
             time.sleep(answer["delay"])
         if answer.get("html"):
             return self._send(200, b"<html><body>busy</body></html>\n", content_type="text/html")
+        if answer.get("endless"):
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            chunk = b"1" * 65536
+            while True:  # until the client hangs up
+                self.wfile.write(chunk)
         return self._send(answer.get("status", 200), answer.get("answer", asked).encode() + b"\n")
 
     def _package(self, version):

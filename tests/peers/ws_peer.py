@@ -13,6 +13,10 @@ path:
   /close         the peer closes at once after the handshake
   /hold          the handshake waits until /release is fetched, then echo
   /burst         three texts "1", "2", "3" at once, then echo
+  /masked        one text "hello" in a masked frame (as only a client may
+                 send), then echo
+  /deaf          reads nothing (a Close goes unanswered) until /hear is
+                 fetched, then echo
 Plain HTTP GETs (no upgrade) are answered too:
   /release       releases every held handshake; body "released"
   /report        what the peer saw, one line each, in order:
@@ -20,6 +24,10 @@ Plain HTTP GETs (no upgrade) are answered too:
                    "frame <id> <opcode> <length> <fin 0|1> <first bytes hex>"
                  (opcode 1 text, 2 binary, 0 continuation; control frames
                  are left out)
+                   "close <id> <code or ->" for each Close frame received
+                   "closed <id> <code>" when the connection has ended: the
+                 code of the client's Close, 1006 when none came
+  /hear          the deaf connections made so far read again; body "hearing"
   /reset         forgets the report; body "reset"
 With "--tls CERT KEY" it speaks wss with that certificate.
 """
@@ -33,6 +41,7 @@ from websockets.legacy.server import WebSocketServerProtocol
 
 report = []
 released = None
+deaf = []
 next_id = [0]
 
 
@@ -47,6 +56,9 @@ class RecordingProtocol(WebSocketServerProtocol):
         if frame.opcode in (0, 1, 2):
             report.append("frame %d %d %d %d %s" % (self.conn_id, frame.opcode, len(frame.data),
                                                      1 if frame.fin else 0, frame.data[:8].hex() or "-"))
+        elif frame.opcode == 8:
+            code = int.from_bytes(frame.data[:2], "big") if len(frame.data) >= 2 else None
+            report.append("close %d %s" % (self.conn_id, "-" if code is None else code))
         return frame
 
     async def process_request(self, path, headers):
@@ -56,6 +68,11 @@ class RecordingProtocol(WebSocketServerProtocol):
         if path == "/report":
             body = ("".join(line + "\n" for line in report)).encode()
             return http.HTTPStatus.OK, [("Connection", "close")], body
+        if path == "/hear":
+            for waiting in deaf:
+                waiting.set()
+            deaf.clear()
+            return http.HTTPStatus.OK, [("Connection", "close")], b"hearing"
         if path == "/reset":
             report.clear()
             return http.HTTPStatus.OK, [("Connection", "close")], b"reset"
@@ -87,9 +104,22 @@ async def handler(ws, path):
         elif path == "/burst":
             for text in ("1", "2", "3"):
                 await ws.send(text)
+        elif path == "/masked":
+            key = b"\x01\x02\x03\x04"
+            payload = bytes(b ^ key[i % 4] for i, b in enumerate(b"hello"))
+            ws.transport.write(b"\x81\x85" + key + payload)
+        elif path == "/deaf":
+            ws.transport.pause_reading()
+            hearing = asyncio.Event()
+            deaf.append(hearing)
+            await hearing.wait()
+            ws.transport.resume_reading()
         await echo(ws)
     except websockets.ConnectionClosed:
         pass
+    finally:
+        await ws.wait_closed()
+        report.append("closed %d %d" % (ws.conn_id, ws.close_code))
 
 
 async def main():

@@ -12,16 +12,16 @@ compares the client's script surface with the script test runner's (RUNNER).
 
 Usage: client_run.py VELMO SAMPLES CASE [RUNNER]
 """
+import json
 import os
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
-import zlib
+from window_support import Xvfb, read_png, window_tools
 
 velmo, samples, case = sys.argv[1], sys.argv[2], sys.argv[3]
 runner = sys.argv[4] if len(sys.argv) > 4 else None
@@ -40,47 +40,6 @@ def run(args, env_extra=None, timeout=100):
 def check(cond, message):
     if not cond:
         failures.append(message)
-
-
-def read_png(path):
-    """Decodes an 8-bit, non-interlaced RGB or RGBA PNG into (width, height,
-    rows of (r, g, b)), rows top first."""
-    with open(path, "rb") as f:
-        data = f.read()
-    pos, idat, width, height, channels = 8, b"", 0, 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert depth == 8 and colour in (2, 6), "unexpected PNG kind"
-            channels = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, prev = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up = prev[i]
-            corner = prev[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
-        prev = line
-    return width, height, rows
 
 
 def near(pixel, colour, tolerance=12):
@@ -135,6 +94,171 @@ def check_sample_frame(shot, background):
     return items
 
 
+def read_records(writable):
+    """The notification records of the run, without their service name (a
+    byte that is not UTF-8 reads as a surrogate escape)."""
+    out = []
+    path = os.path.join(writable, "platform-services.jsonl")
+    if os.path.exists(path):
+        for line in open(path, encoding="utf-8", errors="surrogateescape"):
+            entry = json.loads(line)
+            if entry.pop("service") == "notification":
+                out.append(entry)
+    return out
+
+
+def dbus_python():
+    """A python3 that imports dbus and gi (Debian's python3-dbus and
+    python3-gi), for the notification server, or None."""
+    for candidate in ("/usr/bin/python3", sys.executable):
+        if subprocess.run([candidate, "-c", "import dbus, gi"], capture_output=True).returncode == 0:
+            return candidate
+    return None
+
+
+def wait_for(condition, seconds=60):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return condition()
+
+
+# The notification case's game: two notifications due in a second (one with
+# a lone surrogate escape, whose three bytes reach the bus as U+FFFD each),
+# one in six; once the test has seen the first two arrive it asks for the
+# clear, and a last one is added seven seconds after it: the desktop shows
+# notifications in the order they fall due, so when it arrives, the one of
+# six seconds would have.
+NOTIFY_GAME = r"""
+var say = typeof cc.log === 'function' ? cc.log : log;
+var files = cc.FileUtils.getInstance();
+var flag = files.getWritablePath() + 'clear-now';
+say('notify: added at ' + Date.now());
+util.command(JSON.stringify({func: 'addNotification', msg: '回来玩 come back', delay: 1}));
+util.command('{"func":"addNotification","msg":"bad \\udc00 text","delay":"1"}');
+util.command(JSON.stringify({func: 'addNotification', msg: 'never', delay: 6}));
+var cleared = false;
+cc.Director.getInstance().getRunningScene().schedule(function () {
+    if (!cleared && files.isFileExist(flag)) {
+        cleared = true;
+        util.command('{"func":"clearNotification"}');
+        util.command(JSON.stringify({func: 'addNotification', msg: 'after the clear', delay: 7}));
+        say('notify: cleared');
+    }
+}, 0);
+"""
+
+# The plain case's game: one at once, to a server that offers neither
+# bodies nor sounds.
+PLAIN_GAME = "util.command(JSON.stringify({func: 'addNotification', msg: 'plain text', delay: 0}));\n"
+
+
+def run_notifications(tmp, writable, plain):
+    """The client under a session bus of the test's own, with the test's
+    notification server on it: what arrives there, when, and what the clear
+    closes and drops; SIGTERM then ends the client cleanly."""
+    python = dbus_python()
+    if not python or not shutil.which("dbus-run-session"):
+        check(False, "the notification tests need dbus-run-session (dbus) and a python3 with "
+                     "python3-dbus and python3-gi (tools/install-deps.sh)")
+        return
+    bundle = os.path.join(tmp, "b")
+    os.mkdir(bundle)
+    with open(os.path.join(bundle, "main.js"), "w", encoding="utf-8") as f:
+        f.write(PLAIN_GAME if plain else NOTIFY_GAME)
+    log = os.path.join(tmp, "server.jsonl")
+    peer = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "peers",
+                        "notification_server.py")
+    capabilities = ["actions"] if plain else ["actions", "body", "sound"]
+    server = subprocess.Popen(["dbus-run-session", "--", python, "-u", peer, log] + capabilities,
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    client = None
+    try:
+        address = server.stdout.readline().strip()
+        check(address.startswith("unix:"), f"the notification server gave no bus address: {address!r}")
+        if not address.startswith("unix:"):
+            return
+
+        def calls(name=None):
+            if not os.path.exists(log):
+                return []
+            entries = [json.loads(l) for l in open(log, encoding="utf-8") if l.endswith("\n")]
+            return [e for e in entries if name is None or e["call"] == name]
+
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+        client = subprocess.Popen([velmo, "--resources", bundle, "--writable", writable, "--headless",
+                                   "--frames", "100000000"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  text=True, env=env)
+        out_lines, err_lines = [], []
+        readers = [threading.Thread(target=lambda: out_lines.extend(iter(client.stdout.readline, "")), daemon=True),
+                   threading.Thread(target=lambda: err_lines.extend(iter(client.stderr.readline, "")), daemon=True)]
+        for reader in readers:
+            reader.start()
+        if plain:
+            check(wait_for(lambda: len(calls("Notify")) == 1), f"nothing arrived: {calls()!r}")
+        else:
+            check(wait_for(lambda: len(calls("Notify")) == 2), f"the first two did not arrive: {calls()!r}")
+            open(os.path.join(writable, "clear-now"), "w").close()
+            check(wait_for(lambda: len(calls("Notify")) == 3), f"the one after the clear did not arrive: {calls()!r}")
+        client.send_signal(signal.SIGTERM)
+        try:
+            client.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            client.kill()
+            client.wait()
+            check(False, "the client did not end within 30 s of SIGTERM")
+        for reader in readers:
+            reader.join(timeout=10)
+        output = "".join(out_lines + err_lines)
+        check(client.returncode == 0, f"exit {client.returncode} after SIGTERM: {output[-3000:]}")
+        check(not any(l.startswith("notifications:") for l in err_lines),
+              f"the client logged trouble with the bus: {[l for l in err_lines if 'notifications' in l]!r}")
+        notified = calls("Notify")
+        for n in notified:
+            check(n["app_name"] == "velmo" and n["replaces_id"] == 0 and n["actions"] == [] and
+                  n["expire_timeout"] == -1, f"notification {n!r}")
+        if plain:
+            check([(n["summary"], n["body"], n["hints"]) for n in notified] == [("plain text", "", {})],
+                  f"without bodies and sounds: {notified!r}")
+            check(read_records(writable)[:1] == [{"call": "add", "msg": "plain text", "delay": "0"}],
+                  f"records {read_records(writable)!r}")
+            return
+        sound = {"sound-name": "message-new-instant"}
+        check([(n["summary"], n["body"], n["hints"]) for n in notified] ==
+              [("velmo", "回来玩 come back", sound), ("velmo", "bad \ufffd\ufffd\ufffd text", sound),
+               ("velmo", "after the clear", sound)], f"what arrived: {notified!r}")
+        added = [int(l.split()[-1]) for l in out_lines + err_lines if l.startswith("notify: added at ")]
+        check(len(added) == 1, f"no time of adding in {output[-2000:]!r}")
+        if added and len(notified) == 3:
+            # Never before its delay: the client took its time after this.
+            check(all(n["ms"] >= added[0] + 1000 for n in notified[:2]),
+                  f"arrived before their delay: {[n['ms'] - added[0] for n in notified[:2]]} ms after adding")
+        # The clear closed the two shown, before the last one came.
+        order = [(e["call"], e.get("id")) for e in calls() if e["call"] != "GetCapabilities"]
+        check(len(notified) == 3 and order == [("Notify", notified[0]["id"]), ("Notify", notified[1]["id"]),
+                                               ("CloseNotification", notified[0]["id"]),
+                                               ("CloseNotification", notified[1]["id"]),
+                                               ("Notify", notified[2]["id"])], f"calls {order!r}")
+        records = [r for r in read_records(writable) if r["call"] != "fire"]
+        check(records == [{"call": "add", "msg": "回来玩 come back", "delay": "1"},
+                          {"call": "add", "msg": "bad \udced\udcb0\udc80 text", "delay": "1"},
+                          {"call": "add", "msg": "never", "delay": "6"}, {"call": "clear", "badge": "0"},
+                          {"call": "add", "msg": "after the clear", "delay": "7"}], f"records {records!r}")
+    finally:
+        if client and client.poll() is None:
+            client.kill()
+            client.wait()
+        server.stdin.close()
+        try:
+            server.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+
+
 with tempfile.TemporaryDirectory() as tmp:
     writable = os.path.join(tmp, "w")
     if case == "errors":
@@ -154,11 +278,36 @@ with tempfile.TemporaryDirectory() as tmp:
             (["--resources", empty], "neither core.velmo nor main.js"),
             (["--resources", bad_settings], "velmo.settings:2"),
         ]
-        for args, text in table:
-            r = run(["--writable", writable, "--headless"] + args)
+        # A numeric setting out of its range or no number, from each layer.
+        out_of_range = os.path.join(tmp, "range")
+        os.mkdir(out_of_range)
+        with open(os.path.join(out_of_range, "main.js"), "w") as f:
+            f.write("var x = 1;\n")
+        with open(os.path.join(out_of_range, "velmo.settings"), "w") as f:
+            f.write("view.height = -5\n")
+        override = os.path.join(tmp, "override.settings")
+        with open(override, "w") as f:
+            f.write("image.max_dimension = 70000\n")
+        good = os.path.join(tmp, "good")
+        shutil.copytree(out_of_range, good)
+        os.remove(os.path.join(good, "velmo.settings"))
+        table += [
+            (["--resources", out_of_range], "setting view.height = -5 is outside 1 to 16384"),
+            (["--resources", good, "--settings", override],
+             "setting image.max_dimension = 70000 is outside 1 to 65535"),
+            (["--resources", good], "setting http.max_body_bytes = 12x is not a whole number",
+             {"VELMO_HTTP__MAX_BODY_BYTES": "12x"}),
+            (["--resources", good], "setting audio.effect_max_bytes = 0 is outside 1 to 2147483647",
+             {"VELMO_AUDIO__EFFECT_MAX_BYTES": "0"}),
+        ]
+        for args, text, *env in table:
+            r = run(["--writable", writable, "--headless"] + args, env[0] if env else None)
             lines = [l for l in r.stderr.splitlines() if l.strip()]
             check(r.returncode == 2, f"{args}: exit {r.returncode}, not 2")
             check(len(lines) == 1 and text in lines[0], f"{args}: stderr {r.stderr!r}, wanted one line with {text!r}")
+        # The bundle whose settings are in range starts.
+        r = run(["--writable", writable, "--headless", "--frames", "2", "--resources", good])
+        check(r.returncode == 0, f"in-range settings: exit {r.returncode}: {r.stderr[-500:]!r}")
     elif case == "startup":
         # Each start-up that cannot work: its exit code and one clear line.
         bundle = os.path.join(tmp, "b")
@@ -285,7 +434,7 @@ with tempfile.TemporaryDirectory() as tmp:
         else:
             check(False, "no screenshot")
     elif case == "window-click":
-        if not (shutil.which("Xvfb") and shutil.which("xdotool")):
+        if not window_tools():
             print("SKIP: Xvfb or xdotool is not installed")
             sys.exit(0)
         # Where the menu items stand, from a headless frame of the same size.
@@ -293,21 +442,9 @@ with tempfile.TemporaryDirectory() as tmp:
                  "--screenshot", os.path.join(tmp, "first.png")])
         items = check_sample_frame(os.path.join(tmp, "first.png"), BACKGROUND) if r.returncode == 0 else None
         check(bool(items) and len(items) == 3, "no menu items found in the headless frame")
-        display = None
-        for n in range(120 + os.getpid() % 100, 500):
-            if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-                display = f":{n}"
-                break
-        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            for _ in range(200):
-                if os.path.exists(f"/tmp/.X11-unix/X{display[1:]}"):
-                    break
-                time.sleep(0.025)
+        with Xvfb() as xvfb:
             title = f"velmo-click-{os.getpid()}"
-            env = dict(os.environ, DISPLAY=display, VELMO_VIEW__TITLE=title)
-            env.pop("WAYLAND_DISPLAY", None)
+            env = xvfb.env(VELMO_VIEW__TITLE=title)
             shot = os.path.join(tmp, "clicked.png")
             p = subprocess.Popen([velmo, "--resources", samples, "--writable", writable, "--frames", "600",
                                   "--screenshot", shot], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -315,9 +452,7 @@ with tempfile.TemporaryDirectory() as tmp:
             lines = []
             reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
             reader.start()
-            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title],
-                                   capture_output=True, text=True, env=env, timeout=60)
-            window = found.stdout.split()[0] if found.stdout.split() else None
+            window = xvfb.find_window(title, env)
             check(window is not None, f"no window titled {title}")
             # Click "Tint" once the scripts have built the scene.
             deadline = time.monotonic() + 60
@@ -326,8 +461,7 @@ with tempfile.TemporaryDirectory() as tmp:
             if window and items and len(items) == 3:
                 time.sleep(0.2)
                 x = (items[2][0] + items[2][1]) // 2
-                subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(HEIGHT - 110),
-                                "click", "1"], env=env, timeout=30)
+                xvfb.click(window, x, HEIGHT - 110, env)
             p.wait(timeout=100)
             reader.join(timeout=10)
             out = err = "".join(lines)
@@ -337,9 +471,6 @@ with tempfile.TemporaryDirectory() as tmp:
                 check_sample_frame(shot, TINTED)
             else:
                 check(False, "no windowed screenshot")
-        finally:
-            xvfb.terminate()
-            xvfb.wait()
     elif case == "script-error":
         bundle = os.path.join(tmp, "b")
         os.mkdir(bundle)
@@ -486,6 +617,35 @@ with tempfile.TemporaryDirectory() as tmp:
         check("audio: effect 267312043 playing false" in out, f"no refused effect in {out[-2000:]!r}")
         check("audio: done" in out, f"the script did not finish: {out[-2000:]!r}")
         check(" at " not in r.stderr and "Error" not in r.stderr, f"script error: {r.stderr[-2000:]}")
+    elif case in ("notifications", "notifications-plain"):
+        run_notifications(tmp, writable, plain=case == "notifications-plain")
+    elif case == "notifications-no-bus":
+        # No session bus, through an address that leads nowhere and through
+        # none at all: the records alone (on the frame clock) and one line.
+        bundle = os.path.join(tmp, "b")
+        os.mkdir(bundle)
+        with open(os.path.join(bundle, "main.js"), "w") as f:
+            f.write("util.command(JSON.stringify({func: 'addNotification', msg: 'now', delay: 0}));\n"
+                    "util.command(JSON.stringify({func: 'addNotification', msg: 'much later', delay: 100}));\n"
+                    "var frames = 0;\n"
+                    "cc.Director.getInstance().getRunningScene().schedule(function () {\n"
+                    "    if (++frames == 20) { util.command('{\"func\":\"clearNotification\"}'); }\n"
+                    "}, 0);\n")
+        nowhere = os.path.join(tmp, "no-bus-here")
+        for name, extra, reason in [("nowhere", {"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + nowhere},
+                                     "the session bus cannot be reached"),
+                                    ("unset", {"DBUS_SESSION_BUS_ADDRESS": "", "XDG_RUNTIME_DIR": tmp},
+                                     "no session bus")]:
+            shutil.rmtree(writable, ignore_errors=True)
+            r = run(["--resources", bundle, "--writable", writable, "--headless", "--frames", "40"], env_extra=extra)
+            check(r.returncode == 0, f"{name}: exit {r.returncode}: {r.stderr[-2000:]}")
+            lines = [l for l in r.stderr.splitlines() if l.startswith("notifications:")]
+            check(len(lines) == 1 and reason in lines[0] and "only recorded" in lines[0],
+                  f"{name}: wanted one line saying {reason!r}: {lines!r}")
+            records = read_records(writable)
+            wanted = [{"call": "add", "msg": "now", "delay": "0"}, {"call": "add", "msg": "much later", "delay": "100"},
+                      {"call": "fire", "msg": "now", "badge": "1"}, {"call": "clear", "badge": "0"}]
+            check(records == wanted, f"{name}: records {records!r}")
     else:
         failures.append("unknown case " + case)
 

@@ -7,6 +7,8 @@ namespace engine {
 
 namespace {
 
+// One of the four interface orientations.
+const IntSetting kOrientation("device.orientation", 1, 1, 4);
 AccelerometerDispatcher* s_dispatcher = nullptr;
 
 } // namespace
@@ -25,7 +27,7 @@ void AccelerometerDispatcher::destroy() {
 
 AccelerometerDispatcher::AccelerometerDispatcher()
     : delegate_(nullptr), acceleration_(new CCAcceleration{0, 0, 0, 0}), interval_(0),
-      orientation_(static_cast<int>(Settings::shared().getInt("device.orientation", 1))) {}
+      orientation_(static_cast<int>(kOrientation.value())) {}
 
 AccelerometerDispatcher::~AccelerometerDispatcher() {
     delegate_ = nullptr;

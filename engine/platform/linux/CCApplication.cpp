@@ -10,8 +10,10 @@
 
 #include "platform/CCCommon.h"
 #include "platform/Stage.h"
+#include "platform/linux/CCDevice.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEGLView.h"
+#include "platform/linux/MemoryWarnings.h"
 #include "support/Checks.h"
 #include "support/Settings.h"
 
@@ -83,6 +85,9 @@ void CCApplication::runFrames() {
     if (!m_screenshotPath.empty()) {
         view->setFrameCaptureEnabled(true);
     }
+    // The memory-pressure trigger is open while frames run.
+    MemoryWarnings& memoryWarnings = MemoryWarnings::shared();
+    memoryWarnings.startWatching();
     auto deadline = Clock::now();
     while (CCDirectorCaller::isRunning() && !quitRequested() && (m_nFrameLimit < 0 || m_nFramesRun < m_nFrameLimit)) {
         if (!view->pollEvents()) {
@@ -104,9 +109,12 @@ void CCApplication::runFrames() {
                 deadline = now + frame;
             }
         }
+        // A memory warning is served between frames, as the device's was.
+        memoryWarnings.poll(MemoryWarnings::now());
         caller->doCaller();
         ++m_nFramesRun;
     }
+    memoryWarnings.stopWatching();
     if (!m_screenshotPath.empty()) {
         m_bScreenshotWritten = view->saveCapturedFrame(m_screenshotPath);
         if (!m_bScreenshotWritten) {
@@ -154,8 +162,6 @@ ccLanguageType CCApplication::getCurrentLanguage() {
     return kLanguageEnglish;
 }
 
-TargetPlatform CCApplication::getTargetPlatform() {
-    return Settings::shared().getInt("device.idiom", 0) == 1 ? kTargetIpad : kTargetIphone;
-}
+TargetPlatform CCApplication::getTargetPlatform() { return kDeviceIdiom.value() == 1 ? kTargetIpad : kTargetIphone; }
 
 } // namespace engine

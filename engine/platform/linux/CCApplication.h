@@ -1,7 +1,9 @@
 // CCApplication: the base of the game's application object, and on Linux the
 // owner of the frame loop: run() launches the game and then drives the frame
 // driver until the window closes, the driver ends (the director's end), or
-// the frame limit of --frames is reached.
+// the frame limit of --frames is reached. Between frames it serves the
+// memory warnings (MemoryWarnings: SIGUSR1 and the kernel's memory-pressure
+// trigger, which is open while frames run).
 #pragma once
 
 #include <csignal>

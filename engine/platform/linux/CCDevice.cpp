@@ -8,8 +8,13 @@
 
 namespace engine {
 
+const IntSetting kDeviceIdiom("device.idiom", 0, -1, 1);
+const RealSetting kDeviceScreenScale("device.screen_scale", 1.0, 0.25, 16.0);
+
 namespace {
 
+// 0: none pinned.
+const IntSetting kPinnedDPI("device.dpi", 0, 0, 100000);
 int s_dpi = -1;
 
 // The first display's diagonal density, 0 without a display.
@@ -28,15 +33,14 @@ int displayDPI() {
 
 int CCDevice::getDPI() {
     if (s_dpi == -1) {
-        const Settings& settings = Settings::shared();
-        const int64_t pinned = settings.getInt("device.dpi", 0);
+        const int64_t pinned = kPinnedDPI.value();
         if (pinned > 0) {
             s_dpi = static_cast<int>(pinned);
         } else if (int sdl = displayDPI(); sdl > 0) {
             s_dpi = sdl;
         } else {
-            const double scale = settings.getDouble("device.screen_scale", 1.0);
-            const int64_t idiom = settings.getInt("device.idiom", 0);
+            const double scale = kDeviceScreenScale.value();
+            const int64_t idiom = kDeviceIdiom.value();
             double value = 163 * scale;
             if (idiom == 1) {
                 value = 132 * scale;

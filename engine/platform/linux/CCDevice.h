@@ -1,7 +1,15 @@
 // The device's screen density.
 #pragma once
 
+#include "support/Settings.h"
+
 namespace engine {
+
+// The simulated device, shared by the platform classes that answer for it:
+// "device.idiom" (0 phone, 1 tablet, -1 unspecified) and
+// "device.screen_scale" (points to pixels, 1 or 2 on the devices).
+extern const IntSetting kDeviceIdiom;
+extern const RealSetting kDeviceScreenScale;
 
 class CCDevice {
 public:

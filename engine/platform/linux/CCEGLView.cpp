@@ -14,12 +14,18 @@
 #include "platform/linux/CCApplication.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/FrameCapture.h"
+#include "platform/linux/MemoryWarnings.h"
 #include "support/Checks.h"
 #include "support/Settings.h"
+#include "touch_dispatcher/ModalOverlay.h"
 
 namespace engine {
 
 namespace {
+
+// Past 16384 no GL here makes a surface.
+const IntSetting kViewWidth("view.width", EGLViewOptions().width, 1, 16384);
+const IntSetting kViewHeight("view.height", EGLViewOptions().height, 1, 16384);
 
 CCEGLView* s_sharedView = nullptr;
 EGLViewOptions s_startupOptions;
@@ -36,8 +42,8 @@ bool displayAvailable() {
 EGLViewOptions EGLViewOptions::fromSettings() {
     const Settings& settings = Settings::shared();
     EGLViewOptions options;
-    options.width = static_cast<int>(settings.getInt("view.width", options.width));
-    options.height = static_cast<int>(settings.getInt("view.height", options.height));
+    options.width = static_cast<int>(kViewWidth.value());
+    options.height = static_cast<int>(kViewHeight.value());
     options.headless = settings.getBool("view.headless", options.headless);
     options.stencil = settings.getBool("view.stencil", options.stencil);
     options.title = settings.getString("view.title", options.title);
@@ -258,7 +264,7 @@ void CCEGLView::handleEvent(const SDL_Event& event) {
     case SDL_QUIT: m_bQuit = true; break;
     case SDL_APP_LOWMEMORY:
         if (stageDrawsInto(this)) {
-            Stage::current()->purgeCachedData();
+            MemoryWarnings::shared().deliver("low-memory event", MemoryWarnings::now());
         }
         break;
     case SDL_WINDOWEVENT:
@@ -273,7 +279,7 @@ void CCEGLView::handleEvent(const SDL_Event& event) {
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID && !m_bMouseDown) {
-            if (m_bKeyboardShown) {
+            if (m_bKeyboardShown && !ModalOverlay::anyOpen()) {
                 // The press never becomes an engine touch, nor do its moves and release.
                 handleTouchesAfterKeyboardShow();
                 break;
@@ -327,8 +333,8 @@ void CCEGLView::toPixels(float& x, float& y) const {
 }
 
 void CCEGLView::forwardTouch(TouchPhase phase, int platformId, float x, float y) {
-    if (m_bKeyboardShown) {
-        return; // the keyboard has the touches until it goes
+    if (m_bKeyboardShown && phase == kTouchBegan && !ModalOverlay::anyOpen()) {
+        return; // the keyboard has the touches until it goes; an open alert is above it
     }
     if (platformId == 0) {
         toPixels(x, y);
@@ -356,7 +362,7 @@ void CCEGLView::fingerEvent(TouchPhase phase, int64_t device, int64_t finger, fl
     const float y = ny * frame.height;
     int platformId = 0;
     if (phase == kTouchBegan) {
-        if (m_bKeyboardShown) {
+        if (m_bKeyboardShown && !ModalOverlay::anyOpen()) {
             handleTouchesAfterKeyboardShow();
             return; // never tracked: its moves and lift reach nothing either
         }

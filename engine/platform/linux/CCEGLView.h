@@ -31,8 +31,8 @@ struct EGLViewOptions {
     bool headless = false; // off-screen even when a display is there
     bool stencil = false;  // 8 stencil bits (clipping nodes need them)
     std::string title = "velmo";
-    // Defaults from the settings "view.width", "view.height", "view.headless",
-    // "view.stencil" and "view.title".
+    // Defaults from the settings "view.width", "view.height" (each 1 to
+    // 16384), "view.headless", "view.stencil" and "view.title".
     static EGLViewOptions fromSettings();
 };
 
@@ -75,7 +75,7 @@ public:
     void handleEvent(const SDL_Event& event);
     // Window focus pauses and resumes the director; minimising and restoring
     // send the application to the background and back. (SDL's low-memory
-    // event, the device's memory warning, purges the director's cached data.)
+    // event is a memory warning, see MemoryWarnings.)
     void handleLifeCycle(int windowEvent);
 
     bool isHeadless() const { return m_bHeadless; }

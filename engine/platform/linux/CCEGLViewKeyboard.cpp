@@ -2,8 +2,9 @@
 // keyboard takes the view's focus: SDL text input starts and typed text
 // (SDL_TEXTINPUT), Backspace, and Return or keypad Enter (as "\n") go to the
 // IME dispatcher. Otherwise they go to the edit box's receiver while it
-// edits, or nowhere. The input method's provisional text (SDL_TEXTEDITING)
-// is kept back: its commit arrives as text input of its own.
+// edits, or nowhere. While an alert is open, Return answers it and nothing
+// else typed goes anywhere. The input method's provisional text
+// (SDL_TEXTEDITING) is kept back: its commit arrives as text input of its own.
 //
 // A desktop has no on-screen keyboard, so opening and closing send the four
 // notices of a keyboard whose rectangle is a setting ("keyboard.frame", view
@@ -22,9 +23,11 @@
 #include "cocoa/CCNS.h"
 #include "platform/CCCommon.h"
 #include "platform/linux/CCAccelerometer.h"
+#include "platform/linux/CCDevice.h"
 #include "platform/linux/CCEGLView.h"
 #include "support/Settings.h"
 #include "text_input_node/CCIMEDispatcher.h"
+#include "touch_dispatcher/ModalOverlay.h"
 
 namespace engine {
 
@@ -32,7 +35,10 @@ namespace {
 
 enum KeyboardNoticeKind { kWillShow, kDidShow, kWillHide, kDidHide };
 
-float viewContentScaleFactor() { return static_cast<float>(Settings::shared().getDouble("device.screen_scale", 1.0)); }
+const RealSetting kKeyboardDuration("keyboard.duration_seconds", 0.0, 0.0, 60.0);
+const RealSetting kSmallSystemFontSize("device.small_system_font_size", 12.0, 1.0, 1000.0);
+
+float viewContentScaleFactor() { return static_cast<float>(kDeviceScreenScale.value()); }
 
 // The keyboard's frame while it is shown, in the platform view's points.
 CCRect shownKeyboardFrame(const CCSize& viewSize) {
@@ -93,7 +99,7 @@ void CCEGLView::keyboardOpennessChanged(bool wasOpen) {
     const KeyboardViewMetrics metrics = keyboardMetrics();
     const CCRect shown = shownKeyboardFrame(metrics.viewSize);
     KeyboardFrames frames;
-    frames.duration = Settings::shared().getDouble("keyboard.duration_seconds", 0.0);
+    frames.duration = kKeyboardDuration.value();
     if (open) {
         SDL_StartTextInput();
         frames.begin = hiddenKeyboardFrame(shown);
@@ -122,7 +128,7 @@ void CCEGLView::onKeyboardNotification(int kind, const KeyboardFrames& frames) {
         break;
     case kDidShow: {
         dispatcher->dispatchKeyboardDidShow(info);
-        const float fontSize = static_cast<float>(Settings::shared().getDouble("device.small_system_font_size", 12.0));
+        const float fontSize = static_cast<float>(kSmallSystemFontSize.value());
         m_caretRect = caretRectAfterShow(notice.info.end, notice.viewSize, fontSize);
         cancelTouchesInFlight();
         m_bKeyboardShown = true;
@@ -159,6 +165,15 @@ void CCEGLView::handleTouchesAfterKeyboardShow() {
 }
 
 void CCEGLView::handleKeyboardEvent(const SDL_Event& event) {
+    if (ModalOverlay::anyOpen()) {
+        // The alert is modal: Return answers it (a held key once), and
+        // nothing typed reaches a field beneath it.
+        if (event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
+            (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)) {
+            ModalOverlay::current()->confirmKey();
+        }
+        return;
+    }
     switch (event.type) {
     case SDL_TEXTINPUT: insertText(event.text.text); break;
     case SDL_TEXTEDITING: setMarkedText(event.edit.text); break;

@@ -90,6 +90,11 @@ bool CommandLine::applyToPlatform(std::string* error) const {
     if (!settings.empty() && !Settings::shared().loadFile(settings, Settings::Source::File, error)) {
         return false;
     }
+    // Every layer is in: a number out of its range stops here, before the
+    // view takes its size.
+    if (!Settings::shared().checkDeclared(error)) {
+        return false;
+    }
     if (!resources.empty()) {
         FileUtilsLinux::setResourceDirectory(resources);
     }

@@ -18,10 +18,11 @@ constexpr unsigned int kDefaultHint = 256 * 1024;
 // 15 window bits, plus 32: detect a zlib or gzip header.
 constexpr int kWindowBitsAutoDetect = 15 + 32;
 // Downloaded data must not inflate without bound.
-constexpr int64_t kDefaultInflateMaxBytes = 256ll * 1024 * 1024;
+// (The gzip and CCZ file reader declares the same setting.)
+const IntSetting kInflateMaxBytes("zip.inflate_max_bytes", 256ll * 1024 * 1024, 1, UINT_MAX);
 
 uint64_t inflateLimit() {
-    int64_t limit = Settings::shared().getInt("zip.inflate_max_bytes", kDefaultInflateMaxBytes);
+    int64_t limit = kInflateMaxBytes.value();
     if (limit <= 0 || limit > UINT_MAX) {
         return UINT_MAX;
     }
@@ -74,7 +75,8 @@ int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, 
         // passes the reach of the 32-bit length).
         const uint64_t newSize = std::min<uint64_t>(uint64_t(bufferSize) * 2, limit);
         if (newSize <= bufferSize) {
-            CCLog("engine: ZipUtils: inflated data larger than %llu bytes", static_cast<unsigned long long>(limit));
+            CCLog("engine: ZipUtils: inflated data larger than %llu bytes (the %s setting)",
+                  static_cast<unsigned long long>(limit), kInflateMaxBytes.key());
             inflateEnd(&stream);
             return Z_MEM_ERROR;
         }

@@ -24,11 +24,12 @@ bool ZipUtils::s_bEncryptionKeyIsValid = false;
 namespace {
 
 constexpr unsigned int kGzipChunk = 512 * 1024;
-constexpr int64_t kDefaultInflateMaxBytes = 256ll * 1024 * 1024;
+// (The in-memory inflater declares the same setting.)
+const IntSetting kInflateMaxBytes("zip.inflate_max_bytes", 256ll * 1024 * 1024, 1, UINT_MAX);
 constexpr unsigned long kCCZHeaderSize = 16;
 
 uint64_t inflateLimit() {
-    int64_t limit = Settings::shared().getInt("zip.inflate_max_bytes", kDefaultInflateMaxBytes);
+    int64_t limit = kInflateMaxBytes.value();
     if (limit <= 0 || limit > INT_MAX) {
         return INT_MAX;
     }
@@ -190,7 +191,8 @@ int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out) {
         chunk *= 2;
         bufferSize = offset + chunk;
         if (bufferSize > limit + 1) {
-            CCLog("engine: ZipUtils: inflated data larger than %llu bytes", static_cast<unsigned long long>(limit));
+            CCLog("engine: ZipUtils: inflated data larger than %llu bytes (the %s setting)",
+                  static_cast<unsigned long long>(limit), kInflateMaxBytes.key());
             std::free(*out);
             *out = nullptr;
             gzclose(inFile);

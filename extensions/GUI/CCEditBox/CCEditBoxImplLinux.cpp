@@ -135,6 +135,9 @@ void CCEditBoxImplLinux::setInputFlag(EditBoxInputFlag inputFlag) {
     case kEditBoxInputFlagInitialCapsAllCharacters: m_nAutocapitalization = 3; break;
     default: break;
     }
+    // Both labels at once: a text already in the box is masked now, not at
+    // its next edit.
+    setInactiveText(m_strText.c_str());
     refreshActiveText();
 }
 

@@ -105,7 +105,7 @@ ActionFadeFrame::ActionFadeFrame() { m_frameType = kKeyframeFade; }
 
 CCActionInterval* ActionFadeFrame::getAction(float duration) {
     // Through int: an opacity outside 0..255 wraps to its low byte.
-    return getEasingAction(CCFadeTo::create(duration, static_cast<GLubyte>(static_cast<int>(m_opacity))));
+    return getEasingAction(CCFadeTo::create(duration, static_cast<GLubyte>(m_opacity)));
 }
 
 ActionTintFrame::ActionTintFrame() { m_frameType = kKeyframeTint; }

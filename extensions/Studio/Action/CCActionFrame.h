@@ -95,13 +95,15 @@ private:
 class ActionFadeFrame : public ActionFrame {
 public:
     ActionFadeFrame();
-    void setOpacity(int opacity) { m_opacity = static_cast<float>(opacity); }
-    int getOpacity() const { return static_cast<int>(m_opacity); }
+    void setOpacity(int opacity) { m_opacity = opacity; }
+    int getOpacity() const { return m_opacity; }
     CCActionInterval* getAction(float duration) override;
     using ActionFrame::getAction;
 
 private:
-    float m_opacity = 255;
+    // Kept as read: a float would round a large opacity (past 2^24) and
+    // could not be turned back into an int past the int range.
+    int m_opacity = 255;
 };
 
 class ActionTintFrame : public ActionFrame {

@@ -327,7 +327,21 @@ int CCArmature::nestingDepth() {
     return depth;
 }
 
+CCArmature* CCArmature::outermostArmature() {
+    CCArmature* up = this;
+    for (int depth = 0; up->m_pParentBone && up->m_pParentBone->getArmature() && depth <= kMaxNestingDepth; ++depth) {
+        up = up->m_pParentBone->getArmature();
+    }
+    return up;
+}
+
 void CCArmature::update(float dt) {
+    if (m_pBatchNode) {
+        // A move since the last frame marks the armature transform dirty
+        // now, so the skins, whose quads are in the batch node's space,
+        // follow it in this frame's drawing, not the next.
+        nodeToParentTransform();
+    }
     if (m_pAnimation) {
         m_pAnimation->update(dt);
     }

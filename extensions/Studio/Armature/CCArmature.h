@@ -79,6 +79,10 @@ public:
     static constexpr int kMaxNestingDepth = 8;
     // The nesting depth of this armature (0 for a top-level one).
     int nestingDepth();
+    // The armature at the top of this one's nesting (itself when it is not
+    // nested): the one drawn through visit, whose space the quads of every
+    // armature nested in it are in.
+    CCArmature* outermostArmature();
 
 protected:
     CCBone* createBone(const char* boneName);

@@ -155,8 +155,14 @@ void CCBone::update(float dt) {
             m_tWorldTransform = CCAffineTransformConcat(m_tWorldTransform, m_pArmature->nodeToParentTransform());
         }
     }
-    CCDisplayFactory::updateDisplay(this, dt,
-                                    m_bBoneTransformDirty || (m_pArmature && m_pArmature->getArmatureTransformDirty()));
+    bool armatureMoved = m_pArmature && m_pArmature->getArmatureTransformDirty();
+    if (!armatureMoved && m_pArmatureParentBone && m_pArmature) {
+        // A nested armature's skins in a batch node carry the outermost
+        // armature's transform too: they follow its moves.
+        CCArmature* outermost = m_pArmature->outermostArmature();
+        armatureMoved = outermost->getBatchNode() && outermost->getArmatureTransformDirty();
+    }
+    CCDisplayFactory::updateDisplay(this, dt, m_bBoneTransformDirty || armatureMoved);
     if (m_pChildren) {
         for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
             static_cast<CCBone*>(m_pChildren->objectAtIndex(i))->update(dt);

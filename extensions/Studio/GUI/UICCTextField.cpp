@@ -1,5 +1,8 @@
 // The text field widget's renderer: the four keyboard flags, the maximum
-// length in whole UTF-8 characters and the password mask.
+// length in whole UTF-8 characters and the password mask. The mask is drawn
+// wherever the input text is shown (every change of it goes through
+// setString), so a password is never drawn in clear, whatever bytes it
+// holds and whenever the mode was turned on.
 #include "Studio/GUI/UICCTextField.h"
 
 #include <cstring>
@@ -67,7 +70,8 @@ void UICCTextField::insertText(const char* text, int len) {
     if (input != "\n" && m_bMaxLengthEnabled) {
         int present = getCharCount(getString());
         if (present >= m_nMaxLength) {
-            if (m_bPasswordEnabled) {
+            // The mask again; an empty text keeps its placeholder.
+            if (m_bPasswordEnabled && !m_inputText.empty()) {
                 setPasswordText(getString());
             }
             return;
@@ -78,16 +82,25 @@ void UICCTextField::insertText(const char* text, int len) {
         }
     }
     CCTextFieldTTF::insertText(input.c_str(), static_cast<int>(input.size()));
-    if (m_bPasswordEnabled && CCTextFieldTTF::getCharCount() > 0) {
-        setPasswordText(getString());
+}
+
+void UICCTextField::setString(const char* text) {
+    CCTextFieldTTF::setString(text);
+    // Judged on the bytes, not the character count: a text of continuation
+    // bytes alone counts no character yet is shown.
+    if (m_bPasswordEnabled && !m_inputText.empty()) {
+        setPasswordText(m_inputText.c_str());
     }
 }
 
-void UICCTextField::deleteBackward() {
-    CCTextFieldTTF::deleteBackward();
-    if (CCTextFieldTTF::getCharCount() > 0 && m_bPasswordEnabled) {
-        setPasswordText(getString());
+void UICCTextField::setPasswordEnabled(bool enable) {
+    if (enable == m_bPasswordEnabled) {
+        return;
     }
+    m_bPasswordEnabled = enable;
+    // Shown again at once: a text typed before the mode was set is masked
+    // now, not at its next change.
+    setString(getString());
 }
 
 bool UICCTextField::onTextFieldAttachWithIME(CCTextFieldTTF*) {

@@ -26,7 +26,9 @@ public:
     // Keyboard input: cut to the maximum length, then masked in password
     // mode. At the limit nothing is inserted.
     void insertText(const char* text, int len) override;
-    void deleteBackward() override;
+    // The input text; in password mode the mask is drawn for it (one style
+    // character per byte), the placeholder while it is empty.
+    void setString(const char* text) override;
 
     bool onTextFieldAttachWithIME(CCTextFieldTTF* sender) override;
     bool onTextFieldDetachWithIME(CCTextFieldTTF* sender) override;
@@ -39,7 +41,8 @@ public:
     int getMaxLength() const { return m_nMaxLength; }
     // Characters (not bytes) of the text.
     static int getCharCount(const char* text);
-    void setPasswordEnabled(bool enable) { m_bPasswordEnabled = enable; }
+    // Draws the text again at once, masked or plain.
+    void setPasswordEnabled(bool enable);
     bool isPasswordEnabled() const { return m_bPasswordEnabled; }
     // Taken only when it is one printable ASCII character, "!" to "~".
     void setPasswordStyleText(const char* styleText);

@@ -236,3 +236,62 @@ test('a script subclass gets a plain transition from ctor, scenes only from init
   // Paired with a plain transition, which has no effect: the next tick.
   assertEq(passesUntil(b), 3);
 });
+
+test('a change while a transition runs: the last scene asked for runs, the scenes left stop', function () {
+  var log = [];
+  // Script scenes whose update and child action show whether they still tick.
+  class Live extends Logged {
+    constructor(name, log) {
+      super(name, log);
+      this.ticks = 0;
+      this.scheduleUpdate();
+      this.spinner = cc.Node.create();
+      this.addChild(this.spinner);
+      this.spinner.runAction(cc.RepeatForever.create(cc.RotateBy.create(1, 90)));
+    }
+    update() { ++this.ticks; }
+  }
+  function still(scenes, what) {
+    var before = scenes.map(function (s) { return [s.ticks, s.spinner.getRotation()]; });
+    stepDirector(4);
+    scenes.forEach(function (s, i) {
+      assertEq(s.ticks + ',' + s.spinner.getRotation(), before[i].join(','), what + ': ' + s.name + ' stopped');
+    });
+  }
+  function ticking(s, what) {
+    var t = s.ticks, r = s.spinner.getRotation();
+    stepDirector(2);
+    assert(s.ticks > t && s.spinner.getRotation() !== r, what + ': ' + s.name + ' ticks');
+  }
+
+  // A fade to B, and ten passes later a cross-fade to C.
+  var a = show(new Live('A', log));
+  var b = new Live('B', log);
+  var c = new Live('C', log);
+  [a, b, c].forEach(function (s) { s.retain(); }); // kept across passes, looked at after the director let them go
+  log.length = 0;
+  director.replaceScene(cc.TransitionFade.create(0.5, b));
+  stepDirector(10);
+  director.replaceScene(cc.TransitionCrossFade.create(0.3, c));
+  assert(passesUntil(c) > 0, 'C, the last scene asked for, runs');
+  assertEq(log.join(' '), 'A.exitStart B.enter A.exit B.enterDone B.exitStart C.enter B.exit C.enterDone');
+  still([a, b], 'replaced');
+  ticking(c, 'replaced');
+  [a, b].forEach(function (s) { s.release(); });
+
+  // A covered by a pushed fade to B, and popped back to midway.
+  log.length = 0;
+  var d = new Live('D', log);
+  d.retain();
+  director.pushScene(cc.TransitionFade.create(0.5, d));
+  stepDirector(10);
+  director.popScene();
+  stepDirector(1);
+  assert(director.getRunningScene() === c, 'C back');
+  assertEq(log.join(' '), 'C.exitStart D.enter C.exit D.enterDone D.exitStart D.exit C.enter C.enterDone');
+  still([d], 'popped');
+  ticking(c, 'popped');
+  assert(c.isVisible(), 'C shown again');
+  atRest(c, 'C');
+  [c, d].forEach(function (s) { s.release(); });
+});

@@ -139,3 +139,85 @@ test('the quick path: an answer inflating past the body limit is a failure with 
   assertEq(seen.status, 0);
   assertEq(seen.text, '');
 });
+
+// Answers in no particular encoding, read on both paths: every invalid
+// UTF-8 sequence (its maximal subpart) reads as one U+FFFD. Each row: the
+// bytes in hex and the text they read as.
+var R = '\ufffd';
+var undecodable = [
+  ['636166e973', 'caf' + R + 's'],           // Latin-1 e-acute before a letter
+  ['e0e9', R + R],                           // two Latin-1 letters
+  ['61e282', 'a' + R],                       // a sequence cut off at the end
+  ['e28261', R + 'a'],                       // ... and before a letter
+  ['f09f9878', R + 'x'],                     // a four-byte one cut off
+  ['80bf', R + R],                           // continuation bytes alone
+  ['c0af', R + R],                           // overlong forms of "/"
+  ['e080af', R + R + R],
+  ['f08080af', R + R + R + R],
+  ['eda080', R + R + R],                     // surrogates
+  ['edbfbf', R + R + R],
+  ['f4908080', R + R + R + R],               // past U+10FFFF
+  ['f5808080', R + R + R + R],
+  ['ff', R],
+  ['68c3a9f09f9880', 'h\u00e9\ud83d\ude00'], // valid text stays as it is
+];
+
+// Every accessor of one answer of /raw, read in its callback.
+function rawRequest(query, responseType) {
+  var xhr = new XMLHttpRequest();
+  var seen = null;
+  xhr.onreadystatechange = function () {
+    if (xhr.readyState !== 4) return;
+    seen = {status: xhr.status, statusText: xhr.statusText, text: xhr.responseText, response: xhr.response,
+            headers: xhr.getAllResponseHeaders(), header: xhr.getResponseHeader('X-Raw')};
+  };
+  xhr.open('GET', base + '/raw?' + query);
+  if (responseType) xhr.responseType = responseType;
+  xhr.send();
+  assert(waitFor(function () { return seen !== null; }, 20), 'no answer for ' + query);
+  return seen;
+}
+
+function quickRequest(query) {
+  var xhr = new XMLHttpRequest();
+  var seen = null;
+  xhr.onreadystatechange = function () {
+    seen = {status: xhr.status, text: xhr.responseText, response: xhr.response};
+  };
+  xhr.getRequest(base + '/raw?' + query);
+  assert(waitFor(function () { return seen !== null; }, 20), 'no answer for ' + query);
+  return seen;
+}
+
+test('answers that are not UTF-8 read with replacement characters, on both paths', function () {
+  undecodable.forEach(function (row) {
+    var bytes = row[0], text = row[1];
+    ['text', 'json'].forEach(function (type) {
+      var seen = rawRequest('body=' + bytes + '&head=' + bytes, type);
+      var what = bytes + ' (' + type + ')';
+      assertEq(seen.status, 200, what);
+      assertEq(seen.statusText, '200 ' + text + '\r', 'statusText of ' + what);
+      assertEq(seen.text, text, 'responseText of ' + what);
+      assertEq(seen.response, text, 'response of ' + what); // the JSON fallback is the text
+      assertEq(seen.header, ' ' + text + '\r', 'getResponseHeader of ' + what);
+      assert(seen.headers.indexOf('X-Raw:  ' + text + '\r\n') >= 0, 'getAllResponseHeaders of ' + what + ': ' +
+             seen.headers);
+    });
+    var quick = quickRequest('body=' + bytes);
+    assertEq(quick.status, 200, bytes);
+    assertEq(quick.text, text, 'quick responseText of ' + bytes);
+    assertEq(quick.response, text, 'quick response of ' + bytes);
+  });
+});
+
+test('text that is not UTF-8 ends at its first zero byte; JSON reads through invalid bytes', function () {
+  // "ab", 0xFF, a zero, then Latin-1 "écd".
+  var seen = rawRequest('body=6162ff00e96364');
+  assertEq(seen.text, 'ab' + R);
+  assertEq(seen.response, 'ab' + R);
+  assertEq(quickRequest('body=6162ff00e96364').text, 'ab' + R);
+  // {"a": "caf<E9>"}: the object, its letter replaced.
+  var json = rawRequest('body=7b2261223a2022636166e9227d', 'json');
+  assertEq(typeof json.response, 'object');
+  assertEq(json.response.a, 'caf' + R);
+});

@@ -155,6 +155,7 @@ TEST_F(VAssetsManagerTest, VersionChainTable) {
     const long long sizeB = static_cast<long long>(fs::file_size(b));
     const long long sizeC = static_cast<long long>(fs::file_size(c));
     const std::string packages = R"("packages": {"B": {"file": ")" + b + R"("}, "C": {"file": ")" + c + R"("}})";
+    const std::string longest(63, 'v'); // with its line end, update.version_max_bytes as set below
     const struct {
         const char* title;
         std::string versions;
@@ -188,6 +189,20 @@ TEST_F(VAssetsManagerTest, VersionChainTable) {
          0,
          {"error 1", "check none 0"}},
         {"an empty answer", R"({"A": ""})", packages, false, 0, 0, {"check none 0"}},
+        {"an answer as long as update.version_max_bytes",
+         R"({"A": ")" + longest + R"(", ")" + longest + R"(": ")" + longest + R"("})",
+         R"("packages": {")" + longest + R"(": {"file": ")" + b + R"("}})",
+         true,
+         sizeB,
+         1,
+         {"check update " + std::to_string(sizeB)}},
+        {"an answer past update.version_max_bytes",
+         R"({"A": ")" + longest + R"(x"})",
+         packages,
+         false,
+         0,
+         0,
+         {"error 1", "check none 0"}},
         {"no Content-Length",
          R"({"A": "B", "B": "B"})",
          R"("packages": {"B": {"file": ")" + b + R"(", "mode": "nolength"}})",
@@ -210,6 +225,9 @@ TEST_F(VAssetsManagerTest, VersionChainTable) {
          0,
          {"error 1", "check none 0"}},
     };
+    // The answer's line end counts: 63 characters and "\n" fit (the error
+    // page is shorter).
+    Settings::shared().set("update.version_max_bytes", "64");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         recorder.calls.clear();
@@ -220,6 +238,24 @@ TEST_F(VAssetsManagerTest, VersionChainTable) {
         EXPECT_EQ(recorder.calls, c.calls);
         EXPECT_EQ(m->getDownloadList().size(), c.entries);
     }
+}
+
+// With no time-out (0, which the update scene's setting allows) an answer
+// that never ends is cut at the size limit: a failed check, as a failed
+// query is.
+TEST_F(VAssetsManagerTest, AnEndlessVersionAnswerFailsTheCheckAtTheSizeLimit) {
+    bundleVersion("A\n");
+    server->setScenario(R"({"versions": {"A": {"endless": true}}})");
+    auto m = manager(0);
+    bool update = true;
+    const std::string log = test::captureStdout([&] { update = m->checkUpdate(); });
+    EXPECT_FALSE(update);
+    frame();
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"error 1", "check none 0"}));
+    EXPECT_TRUE(m->getDownloadList().empty());
+    EXPECT_NE(log.find("update: the version answer is longer than 4096 bytes (the update.version_max_bytes setting)"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(VAssetsManagerTest, TheQueryAndProbeAreTheOnesTheServerExpects) {

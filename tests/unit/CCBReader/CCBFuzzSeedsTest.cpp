@@ -66,6 +66,18 @@ std::vector<std::pair<std::string, ccb::Document>> seedDocuments() {
     script.root.children[1].memberName = "second";
     out.emplace_back("script.ccbi", script);
 
+    // A script-controlled root that is its own outlet and callback node, as
+    // a document once kept itself, its manager and its reader alive.
+    ccb::Document own;
+    own.jsControlled = true;
+    own.sequences = {{1, "A", 0}};
+    own.autoPlay = 0;
+    own.root.jsController = "Controller";
+    own.root.memberTarget = 1;
+    own.root.memberName = "self";
+    own.root.props = {{21, "block", ccb::block("onTap", 1)}};
+    out.emplace_back("own_lists.ccbi", own);
+
     ccb::Document embedding;
     ccb::Node placeholder;
     placeholder.cls = "CCBFile";

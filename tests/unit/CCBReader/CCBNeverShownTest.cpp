@@ -166,6 +166,77 @@ TEST_F(CCBNeverShownTest, AHeldTreeIsLetGoOnceItsHolderLetsGo) {
     EXPECT_EQ(g_neverShownProbes, 0);
 }
 
+// A script-controlled document whose root is its own outlet or callback
+// node: the root holds its manager, whose lists hold the root. The lists
+// show the root as before, and the tree goes once nobody holds it.
+TEST_F(CCBNeverShownTest, AScriptControlledRootInItsOwnListsIsLetGo) {
+    struct Case {
+        const char* name;
+        int memberTarget;
+        std::vector<ccb::Prop> rootProps;
+        unsigned outlets;
+        unsigned callbacks;
+    } cases[] = {
+        {"its own outlet", 1, {}, 1, 0},
+        {"its own callback node", 0, {{21, "block", ccb::block("onTap", 1)}}, 0, 1},
+        {"both, and twice a callback",
+         1,
+         {{21, "block", ccb::block("onTap", 1)}, {25, "ccControl", ccb::blockControl("onTouch", 1, 64)}},
+         1,
+         2},
+        {"an outlet of the owner", 2, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ccb::Document doc = spinningProbes(-1, true);
+        doc.root.memberTarget = c.memberTarget;
+        doc.root.memberName = "self";
+        doc.root.props = c.rootProps;
+        CCBReader* reader = probeReader();
+        CCNode* root = nullptr;
+        captureStdout([&] { root = read(doc, reader); });
+        ASSERT_NE(root, nullptr);
+        CCBAnimationManager* manager = reader->getAnimationManager();
+        EXPECT_EQ(root->getUserObject(), manager);
+        ASSERT_EQ(manager->getDocumentOutletNodes()->count(), c.outlets);
+        ASSERT_EQ(manager->getDocumentCallbackNodes()->count(), c.callbacks);
+        for (CCArray* list : {manager->getDocumentOutletNodes(), manager->getDocumentCallbackNodes()}) {
+            for (unsigned int i = 0; i < list->count(); ++i) {
+                EXPECT_EQ(list->objectAtIndex(i), root);
+            }
+        }
+        // Held and played, then let go.
+        root->retain();
+        manager->runAnimationsForSequenceNamed("spin");
+        frames(2);
+        EXPECT_EQ(g_neverShownProbes, 2);
+        root->release();
+        frames(2);
+        EXPECT_EQ(g_neverShownProbes, 0);
+    }
+}
+
+// A script may keep the manager past its tree: the lists then show no entry
+// of the freed root, and the manager goes when the script lets go.
+TEST_F(CCBNeverShownTest, AManagerKeptPastItsRootListsNoFreedRoot) {
+    ccb::Document doc = spinningProbes(-1, true);
+    doc.root.memberTarget = 1;
+    doc.root.memberName = "self";
+    doc.root.props = {{21, "block", ccb::block("onTap", 1)}};
+    CCBReader* reader = probeReader();
+    CCNode* root = nullptr;
+    captureStdout([&] { root = read(doc, reader); });
+    ASSERT_NE(root, nullptr);
+    CCBAnimationManager* manager = reader->getAnimationManager();
+    manager->retain();
+    frames(2); // the reader and the tree go
+    EXPECT_EQ(g_neverShownProbes, 0);
+    EXPECT_EQ(manager->getDocumentOutletNodes()->count(), 0u);
+    EXPECT_EQ(manager->getDocumentCallbackNodes()->count(), 0u);
+    EXPECT_EQ(manager->getDocumentOutletNames()->count(), 1u) << "the names stay as read";
+    manager->release();
+}
+
 TEST_F(CCBNeverShownTest, TheDirectorEndingStopsWhatNeverShowed) {
     // One tree nobody holds, loaded in the last frame; one held past the end.
     ASSERT_NE(read(spinningProbes(0), probeReader()), nullptr);

@@ -3,7 +3,8 @@
 // every reply (the global array "replies"; a function "onReply", when a
 // test defines one, also sees each), nativeCommand(text) in the global
 // (VNativeUtils::command called from inside a script), a fresh writable
-// directory holding the service records, and the loopback account server.
+// directory holding the service records, the loopback account server, and
+// a session bus address that leads nowhere.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include "ScriptingCore.h"
 #include "ShellTestSupport.h"
 #include "VNativeUtils.h"
+#include "ViOSHelper.h"
 #include "network/HttpClient.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/FileUtilsLinux.h"
@@ -58,6 +60,8 @@ class PlatformServicesTest : public engine::test::DirectorTest {
 protected:
     void SetUp() override {
         engine::test::DirectorTest::SetUp();
+        // No desktop's notification server sees the tests' notifications.
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + writable.path() + "no-bus").c_str(), 1);
         engine::FileUtilsLinux::setWritableDirectory(writable.path());
         engine::CCFileUtils::purgeFileUtils();
         core = ScriptingCore::getInstance();
@@ -74,6 +78,7 @@ protected:
             "}");
     }
     void TearDown() override {
+        ViOSHelper::shared()->shutdown();
         engine::extension::CCHttpClient::destroyInstance();
         engine::CCScriptEngineManager::sharedManager()->removeScriptEngine();
         engine::Settings::shared().reset();

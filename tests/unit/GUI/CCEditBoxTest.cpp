@@ -25,6 +25,15 @@ using namespace engine::test;
 
 namespace {
 
+// A password's mask: one bullet per byte.
+std::string bulletsFor(const std::string& text) {
+    std::string bullets;
+    for (size_t i = 0; i < text.size(); ++i) {
+        bullets += "\xE2\x97\x8F";
+    }
+    return bullets;
+}
+
 class EditRecorder : public CCEditBoxDelegate {
 public:
     void editBoxEditingDidBegin(CCEditBox*) override { events.push_back("begin"); }
@@ -159,6 +168,67 @@ TEST_F(EditBoxTest, PasswordShowsABulletPerByteWhileEditingAndAfter) {
     view->handleEvent(keyDownEvent(SDLK_RETURN));
     EXPECT_EQ(std::string(editorOf(box)->getTextLabel()->getString()), bullets);
     EXPECT_STREQ(box->getText(), "a\xC3\xA9");
+}
+
+TEST_F(EditBoxTest, APasswordBoxNeverShowsItsTextWhateverItHoldsAndWhenTheFlagIsSet) {
+    enum When { Before, AfterIdle, AfterWhileEditing };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool typed; // typed while editing, else given with setText
+        When flag;
+    } const cases[] = {
+        {"flag before the text", "abc", true, Before},
+        {"flag after text typed, the box idle", "abc", true, AfterIdle},
+        {"flag after text given, the box idle", "pin", false, AfterIdle},
+        {"flag while the text is being edited", "abc", true, AfterWhileEditing},
+        {"one stray continuation byte", "\x80", true, AfterIdle},
+        {"continuation bytes only, given", "\x80\xBF", false, Before},
+        {"multibyte text", "\xC3\xA9\xE6\x97\xA5", true, AfterIdle},
+        {"empty", "", false, AfterIdle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCEditBox* box = makeBox(0, 0);
+        CCEditBoxImplLinux* editor = editorOf(box);
+        if (c.flag == Before) {
+            box->setInputFlag(kEditBoxInputFlagPassword);
+        }
+        if (c.typed) {
+            tap(box);
+            type(c.text.c_str());
+        } else {
+            box->setText(c.text.c_str());
+            if (c.flag == AfterWhileEditing) {
+                tap(box);
+            }
+        }
+        if (c.flag == AfterWhileEditing) {
+            box->setInputFlag(kEditBoxInputFlagPassword);
+            EXPECT_EQ(std::string(editor->getActiveLabel()->getString()), bulletsFor(c.text));
+        }
+        if (editor->isEditing()) {
+            view->handleEvent(keyDownEvent(SDLK_RETURN));
+        }
+        if (c.flag == AfterIdle) {
+            box->setInputFlag(kEditBoxInputFlagPassword);
+        }
+        ASSERT_FALSE(editor->isEditing());
+        if (c.text.empty()) {
+            EXPECT_TRUE(editor->getPlaceholderLabel()->isVisible());
+            EXPECT_FALSE(editor->getTextLabel()->isVisible());
+        } else {
+            EXPECT_TRUE(editor->getTextLabel()->isVisible());
+            EXPECT_FALSE(editor->getPlaceholderLabel()->isVisible());
+        }
+        EXPECT_EQ(std::string(editor->getTextLabel()->getString()), bulletsFor(c.text)) << "idle";
+        tap(box);
+        EXPECT_TRUE(editor->isEditing());
+        EXPECT_EQ(std::string(editor->getActiveLabel()->getString()), bulletsFor(c.text)) << "editing again";
+        view->handleEvent(keyDownEvent(SDLK_RETURN));
+        EXPECT_EQ(std::string(box->getText()), c.text);
+        box->removeFromParent();
+    }
 }
 
 TEST_F(EditBoxTest, LabelsFontsAndSettingsTables) {

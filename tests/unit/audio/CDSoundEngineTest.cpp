@@ -4,6 +4,7 @@
 #include "linux/CDNotifications.h"
 #include "linux/CDSoundEngine.h"
 #include "linux/CDSoundSource.h"
+#include "support/Settings.h"
 
 #include <chrono>
 #include <cmath>
@@ -156,6 +157,55 @@ TEST_F(SoundEngineTest, BufferTableGrowsBySixteens) {
     EXPECT_EQ(other->bufferTotal(), 96);
     EXPECT_LT(other->playSound(80, 0, 1, 0, 1, false), kCDSoundRefused);
     other->release();
+}
+
+// An effect whose PCM passes audio.effect_max_bytes is refused before it is
+// decoded: one log line, a failed buffer, a false load, a refused play.
+TEST_F(SoundEngineTest, AnEffectPastTheDecodedSizeLimitIsRefusedWithOneLine) {
+    constexpr int flac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    struct Case {
+        const char* name;
+        ToneSpec spec;
+        const char* limit; // null: the default
+        bool loads;
+    };
+    const Case cases[] = {
+        // 0.1 s mono: 8,820 bytes.
+        {"at.wav", {.seconds = 0.1}, "8820", true},
+        {"past.wav", {.seconds = 0.1}, "8819", false},
+        {"at.flac", {.seconds = 0.1, .format = flac}, "8820", true},
+        {"past.flac", {.seconds = 0.1, .format = flac}, "8819", false},
+        {"past.ogg", {.seconds = 0.1, .format = SF_FORMAT_OGG | SF_FORMAT_VORBIS}, "4096", false},
+        {"past.mp3", {.seconds = 0.1, .format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III}, "4096", false},
+        {"past.caf", {.seconds = 0.1, .format = SF_FORMAT_CAF | SF_FORMAT_PCM_16}, "4096", false},
+        // Two minutes of stereo silence pack into a few kilobytes and would
+        // decode to 21 MB: past the default 16 MiB.
+        {"silence.flac", {.seconds = 120, .channels = 2, .format = flac, .amplitude = 0}, nullptr, false},
+        {"short.flac", {.seconds = 1, .channels = 2, .format = flac}, nullptr, true},
+    };
+    int soundId = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Settings::shared().reset();
+        if (c.limit != nullptr) {
+            engine::Settings::shared().set("audio.effect_max_bytes", c.limit);
+        }
+        const std::string file = tone(c.name, c.spec);
+        bool loaded = true;
+        const std::string log = engine::test::captureStdout([&] { loaded = engine->loadBuffer(soundId, file); });
+        EXPECT_EQ(loaded, c.loads);
+        if (c.loads) {
+            EXPECT_EQ(log, "");
+            EXPECT_EQ(engine->bufferState(soundId), kCDBufferLoaded);
+        } else {
+            EXPECT_EQ(log, "Engine: audio: " + file + " decodes to more than " + (c.limit ? c.limit : "16777216") +
+                               " bytes (the audio.effect_max_bytes setting); the effect is not loaded\n");
+            EXPECT_EQ(engine->bufferState(soundId), kCDBufferFailed);
+            EXPECT_EQ(engine->playSound(soundId, 0, 1, 0, 1, false), kCDSoundRefused);
+        }
+        ++soundId;
+    }
+    engine::Settings::shared().reset();
 }
 
 TEST_F(SoundEngineTest, DurationBySizeRateAndFormat) {

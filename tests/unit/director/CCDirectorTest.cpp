@@ -227,6 +227,57 @@ TEST_F(DirectorLoopTest, TransitionsEnterAndExitTheScenesThemselves) {
     EXPECT_TRUE(b->isRunning());
 }
 
+TEST_F(DirectorLoopTest, PoppingTheLastSceneWhileATransitionRunsExitsBothItsScenesOnce) {
+    Scene* a = Scene::make(&log, "A");
+    director->runWithScene(a);
+    frame();
+    auto* t = new Transition(&log, "T"); // hands over only when told to finish
+    ASSERT_TRUE(t->initWithDuration(1, Scene::make(&log, "B")));
+    t->autorelease();
+    director->replaceScene(t);
+    frame();
+    frame();
+    log.clear();
+    director->popScene(); // the last one: end()
+    frame();              // the purge
+    // The transition ends as at its hand-over, then its incoming scene,
+    // which runs in its place, exits with the director.
+    EXPECT_EQ(log, (std::vector<std::string>{"T.exitStart", "T.exit", "A.exit", "B.enterDone", "T.cleanup", "A.cleanup",
+                                             "T.gone", "A.gone", "B.exitStart", "B.exit", "B.cleanup", "B.gone"}));
+    director = CCDirector::sharedDirector();
+    EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents());
+}
+
+TEST_F(DirectorLoopTest, AKeptTransitionChangesFromTheSceneRunningAsItComesIn) {
+    Scene* a = Scene::make(&log, "A");
+    a->retain(); // looked at once the transition has let it go
+    director->runWithScene(a);
+    frame();
+    auto* t = new Transition(&log, "T");
+    ASSERT_TRUE(t->initWithDuration(1, Scene::make(&log, "B")));
+    EXPECT_EQ(t->getOutScene(), a);
+    Scene* x = Scene::make(&log, "X");
+    director->replaceScene(x);
+    frame();
+    log.clear();
+    director->replaceScene(t);
+    frame();
+    // X, not A (gone from the stack and exited already), is the one left.
+    EXPECT_EQ(t->getOutScene(), x);
+    EXPECT_EQ(log, (std::vector<std::string>{"T.enter", "X.exitStart", "B.enter", "T.enterDone"}));
+    log.clear();
+    t->finish();
+    frame();
+    frame();
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"T.exitStart", "T.exit", "X.exit", "B.enterDone", "T.cleanup", "X.cleanup"}));
+    EXPECT_FALSE(a->isRunning());
+    EXPECT_FALSE(x->isRunning());
+    EXPECT_TRUE(director->getRunningScene()->isRunning());
+    t->release();
+    a->release();
+}
+
 TEST_F(DirectorLoopTest, DeltaTimeFollowsTheClockNeverNegative) {
     director->startAnimation(); // the clock's reference point
     frame(250000);

@@ -24,7 +24,8 @@
 
 namespace engine::test {
 
-// A scene that logs its life-cycle calls and its destruction.
+// A scene that logs its life-cycle calls and its destruction, and counts the
+// ticks of its update once scheduled.
 class RecorderScene : public CCScene {
 public:
     RecorderScene(std::vector<std::string>* log, std::string name) : m_log(log), m_name(std::move(name)) {}
@@ -55,6 +56,9 @@ public:
         m_log->push_back(m_name + ".cleanup");
         CCScene::cleanup();
     }
+    void update(float) override { ++updates; }
+
+    int updates = 0;
 
 private:
     std::vector<std::string>* m_log;

@@ -12,11 +12,15 @@
 #include "support/Settings.h"
 
 #include <arpa/inet.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -133,6 +137,26 @@ std::vector<std::string> reportLines(const std::string& report, const std::strin
         }
     }
     return out;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// A leak check now, with the suppressions of the test tree.
+bool leaksFound() { return __lsan_do_recoverable_leak_check() != 0; }
+#else
+bool leaksFound() { return false; }
+#endif
+
+// The peer's report once a line starting with prefix is in it (or after 10 s).
+std::string waitForReport(int port, const std::string& prefix) {
+    std::string report;
+    for (int i = 0; i < 1000; ++i) {
+        report = httpGet(port, "/report");
+        if (!reportLines(report, prefix).empty()) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return report;
 }
 
 size_t entries(const char* directory) {
@@ -404,6 +428,9 @@ TEST_F(WebSocketTest, PeerCloseGivesOneCloseAndTheThreadEnds) {
     EXPECT_EQ(ws->getReadyState(), WebSocket::kStateClosed);
     ws->close(); // closed already: nothing more
     EXPECT_EQ(recorder.kinds(), "open close");
+    // The peer's Close was answered with one: the peer saw a normal closure.
+    const std::string report = waitForReport(peer->port(), "closed 1");
+    EXPECT_EQ(reportLines(report, "close"), (std::vector<std::string>{"close 1 1000", "closed 1 1000"})) << report;
 }
 
 TEST_F(WebSocketTest, CloseWhileOpenCallsOnCloseBeforeItReturnsAndDropsTheRest) {
@@ -418,6 +445,122 @@ TEST_F(WebSocketTest, CloseWhileOpenCallsOnCloseBeforeItReturnsAndDropsTheRest) 
     ws->close();
     pumpFor(0.2);
     EXPECT_EQ(recorder.kinds(), "open close");
+}
+
+TEST_F(WebSocketTest, CloseSendsWhatIsQueuedThenACloseFrameThePeerAnswers) {
+    auto peer = startPeer();
+    Recorder& recorder = newRecorder();
+    WebSocket* ws = open("ws://127.0.0.1:" + std::to_string(peer->port()) + "/echo", recorder);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.count("open") == 1; })) << recorder.kinds();
+    ws->send("last");
+    ws->close();
+    EXPECT_EQ(recorder.kinds(), "open close");
+    EXPECT_EQ(ws->getReadyState(), WebSocket::kStateClosed);
+    sockets.clear(); // the socket goes at once; its connection ends the handshake
+    const std::string report = waitForReport(peer->port(), "closed 1");
+    EXPECT_EQ(reportLines(report, "frame"), std::vector<std::string>{"frame 1 1 4 1 6c617374"}) << report;
+    EXPECT_EQ(reportLines(report, "close"), (std::vector<std::string>{"close 1 1000", "closed 1 1000"})) << report;
+}
+
+TEST_F(WebSocketTest, TheCloseOutlivesTheSocketAndEndsAtTheTimeOut) {
+    auto peer = startPeer();
+    std::thread([] {}).join();
+    const size_t threadsBefore = entries("/proc/self/task");
+    // One small message, or more than the loopback's buffers hold, which
+    // makes the close wait for the peer.
+    std::vector<unsigned char> mebibyte(1 << 20);
+    uint32_t seed = 1;
+    for (unsigned char& b : mebibyte) {
+        seed = seed * 1664525u + 1013904223u; // no compression makes it smaller
+        b = static_cast<unsigned char>(seed >> 24);
+    }
+    struct Case {
+        const char* timeout;
+        int messages;         // of 1 MiB; 0: one of 4 bytes
+        bool peerReadsInTime; // reads again before the time-out
+        const char* closed;   // the code the peer reports
+        size_t closeFrames;
+    } cases[] = {{"60", 0, true, "1000", 1}, {"0.2", 16, false, "1006", 0}};
+    int id = 0;
+    for (const Case& c : cases) {
+        const std::string conn = std::to_string(++id);
+        Settings::shared().set("websocket.close_timeout_seconds", c.timeout);
+        Recorder& recorder = newRecorder();
+        WebSocket* ws = open("ws://127.0.0.1:" + std::to_string(peer->port()) + "/deaf", recorder);
+        ASSERT_TRUE(pumpUntil([&] { return recorder.count("open") == 1; })) << recorder.kinds();
+        if (c.messages == 0) {
+            ws->send("last");
+        }
+        for (int i = 0; i < c.messages; ++i) {
+            ws->send(mebibyte.data(), static_cast<unsigned>(mebibyte.size()));
+        }
+        ws->close();
+        EXPECT_EQ(recorder.kinds(), "open close") << c.timeout;
+        sockets.clear();
+        // The peer has read nothing yet; a close that cannot get its
+        // messages out waits on the connection's own thread.
+        pumpFor(0.1);
+        EXPECT_TRUE(reportLines(httpGet(peer->port(), "/report"), "frame " + conn).empty()) << c.timeout;
+        if (c.messages > 0) {
+            EXPECT_GT(entries("/proc/self/task"), threadsBefore) << c.timeout;
+        }
+        if (c.peerReadsInTime) {
+            EXPECT_EQ(httpGet(peer->port(), "/hear"), "hearing");
+        }
+        // Returns once every closing connection has ended: everything sent,
+        // or dropped at the time-out.
+        WebSocket::finishClosingConnections();
+        EXPECT_TRUE(pumpUntil([&] { return entries("/proc/self/task") <= threadsBefore; }, 5)) << c.timeout;
+        if (!c.peerReadsInTime) {
+            EXPECT_EQ(httpGet(peer->port(), "/hear"), "hearing"); // it finds what came, then the end
+        }
+        const std::string report = waitForReport(peer->port(), "closed " + conn);
+        EXPECT_EQ(reportLines(report, "closed " + conn), std::vector<std::string>{"closed " + conn + " " + c.closed})
+            << report;
+        EXPECT_EQ(reportLines(report, "close " + conn).size(), c.closeFrames) << report;
+        if (c.peerReadsInTime) {
+            EXPECT_EQ(reportLines(report, "frame " + conn),
+                      std::vector<std::string>{"frame " + conn + " 1 4 1 6c617374"})
+                << report;
+        }
+    }
+}
+
+TEST_F(WebSocketTest, AMaskedFrameFromThePeerFailsTheConnection) {
+    auto peer = startPeer();
+    Recorder& recorder = newRecorder();
+    WebSocket* ws = open("ws://127.0.0.1:" + std::to_string(peer->port()) + "/masked", recorder);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.count("close") == 1 || recorder.count("message") > 3; }))
+        << recorder.kinds();
+    pumpFor(0.1);
+    EXPECT_EQ(recorder.kinds(), "open error close");
+    EXPECT_EQ(ws->getReadyState(), WebSocket::kStateClosed);
+}
+
+TEST_F(WebSocketTest, SocketsOpenAtOnceAndClosedLeaveNothingBehind) {
+    auto peer = startPeer();
+    const std::string url = "ws://127.0.0.1:" + std::to_string(peer->port()) + "/echo";
+    constexpr int kSockets = 16;
+    std::vector<Recorder*> recorders;
+    for (int i = 0; i < kSockets; ++i) {
+        recorders.push_back(&newRecorder());
+        open(url, *recorders.back());
+    }
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::all_of(recorders.begin(), recorders.end(), [](Recorder* r) { return r->count("open") == 1; });
+    }));
+    for (auto& ws : sockets) {
+        ws->close();
+    }
+    sockets.clear();
+    WebSocket::finishClosingConnections();
+    const std::string report = waitForReport(peer->port(), "closed " + std::to_string(kSockets));
+    std::vector<std::string> closed = reportLines(report, "closed");
+    EXPECT_EQ(closed.size(), static_cast<size_t>(kSockets)) << report;
+    for (const std::string& line : closed) {
+        EXPECT_EQ(line.substr(line.rfind(' ')), " 1000") << report;
+    }
+    EXPECT_FALSE(leaksFound()) << "the sockets' connections leaked (the report is above)";
 }
 
 TEST_F(WebSocketTest, TlsPeersAreCheckedAgainstTheConfiguredCertificates) {
@@ -497,6 +640,7 @@ TEST_F(WebSocketTest, OpenCloseCyclesLeaveNoThreadOrDescriptorBehind) {
         ASSERT_TRUE(pumpUntil([&] { return recorder.count("open") == 1; }));
         ws.close();
     }
+    WebSocket::finishClosingConnections();
     const size_t threads = entries("/proc/self/task");
     const size_t descriptors = entries("/proc/self/fd");
     for (int i = 0; i < 200; ++i) {
@@ -510,6 +654,7 @@ TEST_F(WebSocketTest, OpenCloseCyclesLeaveNoThreadOrDescriptorBehind) {
         }
         ws.reset(); // odd cycles: destroyed while connecting
     }
+    WebSocket::finishClosingConnections();
     EXPECT_EQ(entries("/proc/self/task"), threads);
     EXPECT_EQ(entries("/proc/self/fd"), descriptors);
 }

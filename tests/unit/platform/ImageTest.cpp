@@ -357,6 +357,41 @@ TEST_F(ImageTest, CorruptTruncatedAndOversizedInputIsRefused) {
     EXPECT_TRUE(decode(png, ok));
 }
 
+// A refused file logs the fixed failure line and, on the line after it, why.
+TEST_F(ImageTest, ARefusedFileLogsTheFailureLineThenItsReason) {
+    Bytes png = makePng(4, 4, PNG_COLOR_TYPE_RGBA, 8, Bytes(64, 7));
+    Bytes garbage(100, 0x5a);
+    struct Case {
+        const char* file;
+        Bytes data; // empty: no file
+        const char* maxDimension;
+        const char* reason;
+    } cases[] = {
+        {"missing.png", {}, "8192", "the file cannot be read"},
+        {"garbage.png", garbage, "8192", "not a known image format"},
+        {"cut.png", Bytes(png.begin(), png.end() - 20), "8192", "the image data is corrupt"},
+        {"big.png", png, "3", "4 x 4 pixels is over the image.max_dimension setting (3)"},
+        {"wide.png", withIhdrSize(png, 70000, 4), "8192",
+         "70000 x 4 pixels is over the image.max_dimension setting (8192)"},
+        {"big.jpg", makeJpeg(8, 8, 3, Bytes(192, 90)), "3", "8 x 8 pixels is over the image.max_dimension setting (3)"},
+        {"big.tiff", makeTiff(4, 4, 3, Bytes(48, 5)), "3", "4 x 4 pixels is over the image.max_dimension setting (3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.data.empty()) {
+            write(bundle + c.file, asString(c.data));
+        }
+        Settings::shared().set("image.max_dimension", c.maxDimension);
+        CCImage image;
+        const std::string log = captureStdout([&] { EXPECT_FALSE(image.initWithImageFile(c.file)); });
+        // The two lines together, as the log's last lines.
+        const std::string lines = std::string("Engine: >>>>>>>>>>>>>>> CCIMAGE FAILED: ") + c.file +
+                                  "\nEngine: engine: image " + c.file + ": " + c.reason + "\n";
+        ASSERT_GE(log.size(), lines.size()) << log;
+        EXPECT_EQ(log.substr(log.size() - lines.size()), lines) << log;
+    }
+}
+
 } // namespace
 
 namespace {

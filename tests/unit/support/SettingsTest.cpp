@@ -4,8 +4,10 @@
 #include "platform/CCCommon.h"
 #include "support/Settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 using namespace engine;
 using namespace engine::test;
@@ -75,6 +77,81 @@ TEST_F(SettingsTest, MalformedFilesNameFileAndLineAndChangeNothing) {
     std::string error;
     EXPECT_FALSE(settings.loadFile("/nonexistent/velmo.settings", Settings::Source::File, &error));
     EXPECT_EQ(error, "/nonexistent/velmo.settings:0: cannot read the settings file");
+}
+
+// Numeric settings of this test, declared as the engine declares its own.
+const IntSetting kTestCount("test.count", 5, 1, 100);
+const RealSetting kTestSeconds("test.seconds", 0.5, 0.0, 60.0);
+const IntSetting kTestPin("test.pin.secret", 1, 0, 9);
+
+TEST_F(SettingsTest, DeclaredNumbersOutsideTheirRangeAreRefusedAtStartAndReadAsTheDefault) {
+    struct Row {
+        const char* key;
+        const char* value;
+        const char* error; // empty: accepted
+    };
+    const Row rows[] = {
+        {"test.count", "1", ""},
+        {"test.count", "100", ""},
+        {"test.count", "0", "setting test.count = 0 is outside 1 to 100"},
+        {"test.count", "101", "setting test.count = 101 is outside 1 to 100"},
+        {"test.count", "-5", "setting test.count = -5 is outside 1 to 100"},
+        {"test.count", "99999999999999999999", "setting test.count = 99999999999999999999 is not a whole number"},
+        {"test.count", "4x", "setting test.count = 4x is not a whole number"},
+        {"test.count", "2.5", "setting test.count = 2.5 is not a whole number"},
+        {"test.count", "", "setting test.count =  is not a whole number"},
+        {"test.seconds", "0", ""},
+        {"test.seconds", "60", ""},
+        {"test.seconds", "0.25", ""},
+        {"test.seconds", "-0.5", "setting test.seconds = -0.5 is outside 0 to 60"},
+        {"test.seconds", "61", "setting test.seconds = 61 is outside 0 to 60"},
+        {"test.seconds", "nan", "setting test.seconds = nan is not a number"},
+        {"test.seconds", "inf", "setting test.seconds = inf is outside 0 to 60"},
+        {"test.seconds", "1,5", "setting test.seconds = 1,5 is not a number"},
+        // A secret's value is never shown, in the error or in the log.
+        {"test.pin.secret", "12", "setting test.pin.secret = <secret> is outside 0 to 9"},
+        {"test.pin.secret", "x", "setting test.pin.secret = <secret> is not a whole number"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.key) + " = " + row.value);
+        settings.reset();
+        // Every layer is checked; the environment's is read like the files.
+        settings.loadEnvironment({Settings::environmentName(row.key) + "=" + row.value});
+        std::string error;
+        const bool accepted = settings.checkDeclared(&error);
+        EXPECT_EQ(accepted, row.error[0] == '\0');
+        EXPECT_EQ(error, row.error);
+        // Read anyway (a value changed after start): the default, with one
+        // log line naming the key and no value.
+        std::string log = captureStdout([&] {
+            if (std::string(row.key) == "test.count") {
+                EXPECT_EQ(kTestCount.value(), accepted ? std::stoll(row.value) : 5);
+            } else if (std::string(row.key) == "test.seconds") {
+                EXPECT_EQ(kTestSeconds.value(), accepted ? std::stod(row.value) : 0.5);
+            } else {
+                EXPECT_EQ(kTestPin.value(), 1);
+            }
+        });
+        if (accepted) {
+            EXPECT_EQ(log, "");
+        } else {
+            EXPECT_NE(log.find(std::string("engine: setting ") + row.key + " is "), std::string::npos) << log;
+            EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        }
+        if (std::string(row.key) == "test.pin.secret") {
+            EXPECT_EQ(log.find(row.value), std::string::npos) << log;
+        }
+    }
+    // Nothing set: nothing to refuse, and the defaults.
+    settings.reset();
+    EXPECT_TRUE(settings.checkDeclared(nullptr));
+    EXPECT_EQ(kTestCount.value(), 5);
+    EXPECT_EQ(kTestSeconds.value(), 0.5);
+    // The first of several problems is the one reported, from any layer.
+    ASSERT_TRUE(settings.loadText("test.seconds = 99\n", "s", Settings::Source::Bundle, nullptr));
+    std::string error;
+    EXPECT_FALSE(settings.checkDeclared(&error));
+    EXPECT_EQ(error, "setting test.seconds = 99 is outside 0 to 60");
 }
 
 TEST_F(SettingsTest, SecretsNeverReachALogLine) {

@@ -14,10 +14,14 @@
 namespace engine::extension {
 
 namespace {
-// Points every skin of the armature at the atlas the function gives for its
+// Points every skin of the armature, and of the armatures nested in its
+// displays (which share its atlases), at the atlas the function gives for its
 // texture, and brings its quad into the space it is now drawn in (the batch
-// node's, or the armature's own again).
-template <typename AtlasFor> void repointSkins(CCArmature* armature, AtlasFor atlasFor) {
+// node's, or the outermost armature's own again).
+template <typename AtlasFor> void repointSkins(CCArmature* armature, AtlasFor atlasFor, int depth = 0) {
+    if (depth > CCArmature::kMaxNestingDepth) {
+        return;
+    }
     CCDictElement* element = nullptr;
     CCDICT_FOREACH(armature->getBoneDic(), element) {
         auto* bone = static_cast<CCBone*>(element->getObject());
@@ -31,6 +35,8 @@ template <typename AtlasFor> void repointSkins(CCArmature* armature, AtlasFor at
             if (auto* skin = dynamic_cast<CCSkin*>(deco->getDisplay())) {
                 skin->setTextureAtlas(atlasFor(skin->getTexture()));
                 skin->updateArmatureTransform();
+            } else if (auto* nested = dynamic_cast<CCArmature*>(deco->getDisplay())) {
+                repointSkins(nested, atlasFor, depth + 1);
             }
         }
     }

@@ -70,8 +70,13 @@ void CCSkin::updateArmatureTransform() {
         return;
     }
     m_sTransform = CCAffineTransformConcat(m_tSkinTransform, m_pBone->nodeToArmatureTransform());
-    if (m_pArmature && m_pArmature->getBatchNode()) {
-        m_sTransform = CCAffineTransformConcat(m_sTransform, m_pArmature->nodeToParentTransform());
+    // Quads of an armature in a batch node are in the batch node's space. A
+    // nested armature's bone transforms are already in its outermost
+    // armature's space, so the outermost one's batch node and transform
+    // count, never the nested armature's own.
+    CCArmature* outermost = m_pArmature ? m_pArmature->outermostArmature() : nullptr;
+    if (outermost && outermost->getBatchNode()) {
+        m_sTransform = CCAffineTransformConcat(m_sTransform, outermost->nodeToParentTransform());
     }
 }
 

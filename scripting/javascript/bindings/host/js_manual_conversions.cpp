@@ -246,6 +246,78 @@ JS::Value c_string_to_jsval(JSContext* cx, const char* text, unsigned) {
     return std_string_to_jsval(cx, std::string(text));
 }
 
+std::u16string utf8_bytes_to_utf16(const char* bytes, size_t length) {
+    std::u16string out;
+    out.reserve(length);
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+    // The decoder of the Encoding Standard: a lead byte sets how many
+    // continuation bytes follow and the range the first of them must be in
+    // (which shuts out overlong forms, surrogates and code points past
+    // U+10FFFF); a byte out of range ends the sequence with U+FFFD and is
+    // read again as the start of the next.
+    uint32_t codePoint = 0;
+    int needed = 0;
+    unsigned char lower = 0x80;
+    unsigned char upper = 0xBF;
+    auto emit = [&out](uint32_t c) {
+        if (c > 0xFFFF) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    };
+    for (size_t i = 0; i < length;) {
+        const unsigned char b = in[i];
+        if (needed == 0) {
+            ++i;
+            if (b < 0x80) {
+                emit(b);
+            } else if (b >= 0xC2 && b <= 0xDF) {
+                needed = 1;
+                codePoint = b & 0x1F;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                lower = b == 0xE0 ? 0xA0 : 0x80;
+                upper = b == 0xED ? 0x9F : 0xBF;
+                needed = 2;
+                codePoint = b & 0x0F;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                lower = b == 0xF0 ? 0x90 : 0x80;
+                upper = b == 0xF4 ? 0x8F : 0xBF;
+                needed = 3;
+                codePoint = b & 0x07;
+            } else {
+                emit(0xFFFD);
+            }
+            continue;
+        }
+        if (b < lower || b > upper) {
+            needed = 0;
+            lower = 0x80;
+            upper = 0xBF;
+            emit(0xFFFD); // b is not consumed: it starts what comes next
+            continue;
+        }
+        ++i;
+        lower = 0x80;
+        upper = 0xBF;
+        codePoint = (codePoint << 6) | (b & 0x3F);
+        if (--needed == 0) {
+            emit(codePoint);
+        }
+    }
+    if (needed != 0) {
+        emit(0xFFFD); // cut off at the end
+    }
+    return out;
+}
+
+JSString* utf8_bytes_to_jsstring(JSContext* cx, const char* bytes, size_t length) {
+    const std::u16string text = utf8_bytes_to_utf16(bytes, length);
+    return JS_NewUCStringCopyN(cx, text.data(), text.size());
+}
+
 // --- records ---
 
 bool jsval_to_ccpoint(JSContext* cx, JS::HandleValue v, CCPoint* ret) {

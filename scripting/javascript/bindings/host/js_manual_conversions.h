@@ -54,6 +54,13 @@ JS::Value double_to_jsval(JSContext* cx, double number);
 JS::Value std_string_to_jsval(JSContext* cx, const std::string& text);
 // The length is not used: the text runs to its terminating zero.
 JS::Value c_string_to_jsval(JSContext* cx, const char* text, unsigned length = 0);
+// Bytes from outside (a body, a header line) as UTF-16, decoded as a browser
+// decodes UTF-8: every invalid sequence, its maximal subpart, becomes one
+// U+FFFD, so text in another encoding or a binary answer still reads.
+std::u16string utf8_bytes_to_utf16(const char* bytes, size_t length);
+// The same as a script string; null (an exception pending) only when the
+// string cannot be made.
+JSString* utf8_bytes_to_jsstring(JSContext* cx, const char* bytes, size_t length);
 
 // --- records (object only; every read succeeds before anything is written) ---
 JSB_RETURN_CONVENTION bool jsval_to_ccpoint(JSContext* cx, JS::HandleValue v, engine::CCPoint* ret);

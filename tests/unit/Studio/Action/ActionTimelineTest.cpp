@@ -16,8 +16,10 @@
 #include "actions/CCActionInstant.h"
 #include "actions/CCActionInterval.h"
 #include "cocoa/CCArray.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <typeindex>
@@ -282,6 +284,43 @@ TEST_F(ActionTimelineTest, EasingTypesPickTheirEases) {
         EXPECT_NE(dynamic_cast<CCRotateTo*>(plain), nullptr) << few.size() << " parameters";
     }
     EXPECT_EQ(bezier.getEasingAction(nullptr), nullptr);
+}
+
+// An opacity is read as an int (past the int range it saturates) and kept as
+// one: the fade goes to its low byte, also for values a float cannot hold.
+TEST_F(ActionTimelineTest, AFadeFrameKeepsItsOpacityExactlyPastFloatPrecisionAndTheIntRange) {
+    struct Case {
+        const char* json;
+        int opacity;
+        GLubyte faded;
+    };
+    const Case cases[] = {
+        {"300", 300, 44},
+        {"-1", -1, 255},
+        {"16777217", 16777217, 1}, // a float holds 16777216
+        {"2147483647", INT_MAX, 255},
+        {"1e12", INT_MAX, 255},
+        {"99999999999999999999", INT_MAX, 255},
+        {"-1e12", INT_MIN, 0},
+    };
+    auto* target = CCLayerRGBA::create();
+    for (const Case& c : cases) {
+        rapidjson::Document doc;
+        const std::string text =
+            std::string(R"({"ActionTag": 3, "actionframelist": [{"frameid": 0, "opacity": )") + c.json + "}]}";
+        DictionaryHelper::parse(doc, text.c_str(), text.size());
+        auto* node = new ActionNode();
+        node->autorelease();
+        node->initWithDictionary(doc, root);
+        ASSERT_EQ(node->getFrameList(kKeyframeFade)->count(), 1u) << c.json;
+        auto* fade = static_cast<ActionFadeFrame*>(node->getFrameList(kKeyframeFade)->objectAtIndex(0));
+        EXPECT_EQ(fade->getOpacity(), c.opacity) << c.json;
+        CCActionInterval* action = fade->getAction(1);
+        target->setOpacity(128);
+        action->startWithTarget(target);
+        action->update(1);
+        EXPECT_EQ(target->getOpacity(), c.faded) << c.json;
+    }
 }
 
 TEST_F(ActionTimelineTest, FrameKindsBuildTheirActions) {

@@ -1,7 +1,8 @@
 // Armatures drawn through GL: the frame of a two-skin armature (pixels and
-// a golden picture), and the batching rules counted in draw calls: skins of
+// a golden picture), the batching rules counted in draw calls: skins of
 // one texture in one draw, one more per blend change, and two armatures in
-// a batch node in one.
+// a batch node in one; and armatures nested in bones, one and two deep,
+// drawn in a batch node as they are drawn outside one, frame by frame.
 #include "ArmatureRenderSupport.h"
 
 #include "Studio/Armature/display/CCBatchNode.h"
@@ -32,6 +33,52 @@ protected:
         const unsigned int before = g_uNumberOfDraws;
         renderNodeTree(node, target);
         return g_uNumberOfDraws - before;
+    }
+    // Registers "outer<depth>": a bone "carrier" at (20, 8) showing an
+    // armature nested depth deep, whose innermost bone shows a red skin, and
+    // a bone "own" at (6, 6) showing a blue one. Every level moves its bone
+    // over a looping movement of 10 frames (entered over 1); the carrier's first key frame
+    // starts the nested armature's movement, as a game's data does.
+    static void registerNested(int depth) {
+        const std::string tag = std::to_string(depth);
+        std::string shown = "inner" + tag;
+        ArmatureBuilder inner(shown);
+        ArmatureBuilder::display(inner.bone("i"), kCCDisplaySprite, "red.png");
+        CCMovementData* sway = inner.movement("sway", 10, 1, 10, true);
+        ArmatureBuilder::frame(sway, "i", 0, 0)->displayIndex = 0;
+        ArmatureBuilder::frame(sway, "i", 9, 12)->displayIndex = 0;
+        std::string movement = "sway";
+        for (int level = 2; level <= depth; ++level) {
+            const std::string name = "middle" + tag + "_" + std::to_string(level);
+            ArmatureBuilder middle(name);
+            ArmatureBuilder::display(middle.bone("m", "", 2, 0), kCCDisplayArmature, shown);
+            CCMovementData* rise = middle.movement("rise", 10, 1, 10, true);
+            CCFrameData* first = ArmatureBuilder::frame(rise, "m", 0, 0);
+            first->displayIndex = 0;
+            first->movementName = movement;
+            ArmatureBuilder::frame(rise, "m", 9, 0, 8)->displayIndex = 0;
+            shown = name;
+            movement = "rise";
+        }
+        ArmatureBuilder outer("outer" + tag);
+        ArmatureBuilder::display(outer.bone("carrier", "", 20, 8), kCCDisplayArmature, shown);
+        ArmatureBuilder::display(outer.bone("own", "", 6, 6), kCCDisplaySprite, "blue.png");
+        CCMovementData* walk = outer.movement("walk", 10, 1, 10, true);
+        CCFrameData* first = ArmatureBuilder::frame(walk, "carrier", 0, 0);
+        first->displayIndex = 0;
+        first->movementName = movement;
+        ArmatureBuilder::frame(walk, "carrier", 9, 10, 6)->displayIndex = 0;
+        ArmatureBuilder::frame(walk, "own", 0, 0)->displayIndex = 0;
+        ArmatureBuilder::frame(walk, "own", 9, 4, 0)->displayIndex = 0;
+    }
+    // The pixels of one drawing of the tree, on a frame the nested
+    // armatures stay inside of.
+    static constexpr int kWide = 96;
+    static constexpr int kHigh = 64;
+    static std::vector<uint8_t> drawingOf(CCNode* node) {
+        OffscreenTarget target(kWide, kHigh);
+        renderNodeTree(node, target);
+        return target.pixels();
     }
     CCArmature* pairAt(float x, float y) {
         CCArmature* armature = CCArmature::create("pair");
@@ -92,6 +139,72 @@ TEST_F(ArmatureDrawRenderTest, ArmaturesInABatchNodeDrawWhereTheyStand) {
     EXPECT_TRUE(pixelNear(target.pixel(10, 10), {255, 0, 0, 255}, 0));
     EXPECT_TRUE(pixelNear(target.pixel(30, 26), {0, 0, 255, 255}, 0));
     EXPECT_TRUE(pixelNear(target.pixel(10, 18), {0, 0, 0, 0}, 0));
+}
+
+TEST_F(ArmatureDrawRenderTest, NestedArmaturesDrawInABatchNodeAsTheyDoOutsideOne) {
+    // Each frame: the move (if any), then the update, then both drawings.
+    struct Step {
+        const char* what;
+        CCPoint moveTo; // (-1, -1): stays
+        bool pause;     // every level's animation stops before this step
+    } const steps[] = {
+        {"first frame", CCPoint(-1, -1), false},
+        {"mid-animation", CCPoint(-1, -1), false},
+        {"mid-animation", CCPoint(-1, -1), false},
+        {"mid-animation", CCPoint(-1, -1), false},
+        {"mid-animation", CCPoint(-1, -1), false},
+        {"moved while animating", CCPoint(12, 2), false},
+        {"mid-animation after the move", CCPoint(-1, -1), false},
+        {"moved while every level stands still", CCPoint(4, 10), true},
+        {"standing still", CCPoint(-1, -1), false},
+    };
+    for (int depth : {1, 2, 3}) {
+        SCOPED_TRACE("nested " + std::to_string(depth) + " deep");
+        registerNested(depth);
+        const std::string name = "outer" + std::to_string(depth);
+        CCArmature* alone = CCArmature::create(name.c_str());
+        CCArmature* batched = CCArmature::create(name.c_str());
+        CCNode* plain = CCNode::create();
+        plain->addChild(alone);
+        CCBatchNode* batch = CCBatchNode::create();
+        batch->addChild(batched);
+        for (CCArmature* a : {alone, batched}) {
+            a->setPosition(CCPoint(8, 4));
+            a->getAnimation()->play("walk");
+        }
+        std::vector<Ink> redPlaces;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            for (CCArmature* a : {alone, batched}) {
+                if (step.pause) {
+                    for (CCArmature* level = a; level;) {
+                        level->getAnimation()->pause();
+                        CCBone* carrier = level->getBone(level == a ? "carrier" : "m");
+                        level = carrier ? dynamic_cast<CCArmature*>(carrier->getDisplayRenderNode()) : nullptr;
+                    }
+                }
+                if (step.moveTo.x >= 0) {
+                    a->setPosition(step.moveTo);
+                }
+                a->update(1.0f / 60);
+            }
+            const std::vector<uint8_t> expected = drawingOf(plain);
+            const std::vector<uint8_t> actual = drawingOf(batch);
+            EXPECT_TRUE(
+                imagesNear(actual, expected, kWide, kHigh, 0, "armature-nested-batch-" + std::to_string(depth)));
+            // The red skin of the innermost armature is on screen (not a
+            // match of two empty frames).
+            redPlaces.push_back(inkOf(expected.data(), kWide, 0, kHigh - 1, 0, 128));
+            EXPECT_TRUE(redPlaces.back().any());
+        }
+        // It moved with the animation between the first frames.
+        EXPECT_NE(redPlaces[0].centreX(), redPlaces[4].centreX());
+        // Taken out of the batch node, it draws from its own atlases again,
+        // in its own space.
+        batch->removeChild(batched, true);
+        EXPECT_TRUE(imagesNear(drawingOf(batched), drawingOf(plain), kWide, kHigh, 0,
+                               "armature-nested-unbatched-" + std::to_string(depth)));
+    }
 }
 
 } // namespace

@@ -609,7 +609,11 @@ TEST_F(DataReaderTest, AnInflateBombIsRefusedUnderTheSettingsLimit) {
     // 4 MB of spaces before the document: a few kilobytes packed.
     writeFile("bomb.xml.gzvelmo", zlibCompress(std::string(4 << 20, ' ') + xmlFrames(R"(<f dr="2"/>)")));
     const std::string out = captureStdout([] { CCDataReaderHelper::addDataFromFile("bomb.xml"); });
-    EXPECT_NE(out.find("inflated data larger than 65536 bytes"), std::string::npos) << out;
+    // The fixed line of the refusal, and the limit that refused it.
+    EXPECT_NE(out.find("Engine: engine: ZipUtils: inflated data larger than 65536 bytes (the zip.inflate_max_bytes "
+                       "setting)\nEngine: engine: ZipUtils: Out of memory while decompressing map data!\n"),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("armature file bomb.xml could not be loaded"), std::string::npos) << out;
     EXPECT_EQ(armatureA(), nullptr);
 

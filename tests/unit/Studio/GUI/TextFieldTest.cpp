@@ -1,8 +1,9 @@
 // The text field widget: keyboard input from a fake input method (the IME
 // dispatcher fed directly) cut to the maximum length in whole characters
-// and masked once per byte; the four flags turned into events on the next
-// frame; setText in plain and password mode; the style text's check; the
-// touch area; the keyboard opened on the GL view by a touch or
+// and masked once per byte; the mask drawn at once whenever password mode
+// is set, whatever bytes the text holds; the four flags turned into events
+// on the next frame; setText in plain and password mode; the style text's
+// check; the touch area; the keyboard opened on the GL view by a touch or
 // attachWithIME; clones with pending flags; and nothing typed in the log.
 #include "WidgetTestSupport.h"
 
@@ -148,6 +149,56 @@ TEST_F(TextFieldWidgetTest, TypedTextKeepsToTheMaximumLengthInWholeCharactersAnd
     }
 }
 
+TEST_F(TextFieldWidgetTest, APasswordFieldNeverShowsItsTextWhateverItHoldsAndWhenTheModeIsSet) {
+    const std::string placeholder = "input words here";
+    struct Case {
+        const char* name;
+        bool passwordFirst; // else turned on after the text is in
+        std::string given;  // set with setText first ("" for none)
+        std::vector<std::string> keys;
+        std::string text;
+        std::string shown;
+    } const cases[] = {
+        {"typed after the mode is on", true, "", {"ab", "cd"}, "abcd", "****"},
+        {"typed, then the mode on", false, "", {"abc"}, "abc", "***"},
+        {"given, then the mode on", false, "secret", {}, "secret", "******"},
+        {"one stray continuation byte typed", true, "", {"\x80"}, "\x80", "*"},
+        {"continuation bytes typed, then the mode on", false, "", {"\x80\xBF"}, "\x80\xBF", "**"},
+        {"continuation bytes given in password mode", true, "\x80\x80", {}, "\x80\x80", "**"},
+        {"a backspace leaves one continuation byte", true, "", {"\x80\xC3\xA9", "\b"}, "\x80", "*"},
+        {"multibyte text, then the mode on", false, "", {"\xE6\x97\xA5\xC3\xA9"}, "\xE6\x97\xA5\xC3\xA9", "*****"},
+        {"empty: the placeholder", false, "", {}, "", placeholder},
+        {"emptied by backspace: the placeholder", true, "", {"\x80", "\b"}, "", placeholder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextField* field = runningField();
+        if (c.passwordFirst) {
+            field->setPasswordEnabled(true);
+        }
+        if (!c.given.empty()) {
+            field->setText(c.given);
+        }
+        captureStdout([&] {
+            field->attachWithIME();
+            type(c.keys);
+        });
+        if (!c.passwordFirst) {
+            field->setPasswordEnabled(true);
+        }
+        EXPECT_EQ(field->getStringValue(), c.text);
+        EXPECT_EQ(shown(field), c.shown);
+        // Turned off, the text shows at once; on again, the mask.
+        field->setPasswordEnabled(false);
+        EXPECT_EQ(shown(field), c.text.empty() ? placeholder : c.text);
+        field->setPasswordEnabled(true);
+        EXPECT_EQ(shown(field), c.shown);
+        EXPECT_EQ(field->getStringValue(), c.text);
+        captureStdout([&] { field->didNotSelectSelf(); });
+        group->removeWidget(field);
+    }
+}
+
 TEST_F(TextFieldWidgetTest, EachRaisedFlagIsOneEventOnTheNextFrame) {
     TextField* field = runningField();
     EXPECT_TRUE(field->isTouchEnabled());
@@ -207,7 +258,9 @@ TEST_F(TextFieldWidgetTest, SetTextRaisesAnInsertionOnlyInPasswordModeAndKeepsTo
     EXPECT_EQ(shown(field), "plain");
 
     field->setPasswordEnabled(true);
-    EXPECT_EQ(shown(field), "plain") << "the display changes at the next text change";
+    EXPECT_EQ(shown(field), "*****") << "masked at once, not at the next change";
+    frame();
+    EXPECT_TRUE(takeEvents().empty()) << "turning the mask on is no insertion";
     field->setText("hidden");
     EXPECT_EQ(shown(field), "******");
     EXPECT_STREQ(field->getStringValue(), "hidden");

@@ -43,8 +43,10 @@ bool toUtf8(JSContext* cx, JS::HandleValue v, std::string* out) {
     return true;
 }
 
+// Bytes of the answer (its body, status line or headers) as a browser reads
+// them: UTF-8, whatever is not becoming U+FFFD.
 bool makeString(JSContext* cx, const std::string& text, JS::MutableHandleValue out) {
-    JSString* s = JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(text.data(), text.size()));
+    JSString* s = utf8_bytes_to_jsstring(cx, text.data(), text.size());
     if (!s) {
         return jsb_raise(cx, "Error trying to create JSString from data");
     }
@@ -128,7 +130,7 @@ bool js_xhr_getStatusText(JSContext* cx, JS::CallArgs& args, MinXmlHttpRequest* 
     return makeString(cx, xhr->m_statusText, args.rval());
 }
 
-// The body up to its first zero byte, as UTF-8 text.
+// The body up to its first zero byte.
 std::string responseText(MinXmlHttpRequest* xhr) {
     if (!xhr->m_quickResponseText.empty()) {
         return xhr->m_quickResponseText;
@@ -164,8 +166,7 @@ bool js_xhr_getResponse(JSContext* cx, JS::CallArgs& args, MinXmlHttpRequest* xh
         return true;
     }
     if (xhr->m_responseType == MinXmlHttpRequest::kJson) {
-        std::string text(xhr->m_data.data(), xhr->m_data.size());
-        JS::RootedString json(cx, JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(text.data(), text.size())));
+        JS::RootedString json(cx, utf8_bytes_to_jsstring(cx, xhr->m_data.data(), xhr->m_data.size()));
         if (json && JS_ParseJSON(cx, json, args.rval())) {
             return true;
         }

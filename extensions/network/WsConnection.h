@@ -1,0 +1,127 @@
+// WsConnection: one WebSocket's connection and the service thread that runs
+// it over libwebsockets. The socket the script holds drives it from the main
+// thread (sends, close) and receives its events through the socket's
+// WsThreadHelper; the connection outlives the socket, so that after close()
+// what is still queued and the Close frame go out on the service thread,
+// bounded by a setting, while the frame loop goes on.
+//
+// A connection whose socket is gone waits among the closing connections until
+// its thread has ended; each later close joins the threads that are done, and
+// finishClosing() (also run at process exit) joins them all.
+#pragma once
+
+#include "network/WebSocket.h"
+
+#include <libwebsockets.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engine::extension {
+
+class WsThreadHelper;
+struct WsMessage;
+
+class WsConnection {
+public:
+    struct Options {
+        WebSocket::Address address;
+        std::vector<std::string> protocolNames;
+        std::string caFile;
+        size_t maxMessageBytes = 0;
+        // How long a close may take to send what is queued and the Close frame.
+        std::chrono::milliseconds closeTimeout{0};
+    };
+
+    // Events go to helper until detach().
+    WsConnection(Options options, WsThreadHelper* helper);
+    // Joins the service thread (which ends on its own: a close is bounded).
+    ~WsConnection();
+    WsConnection(const WsConnection&) = delete;
+    WsConnection& operator=(const WsConnection&) = delete;
+
+    // Starts the service thread; false when it cannot start.
+    bool start();
+    WebSocket::State readyState() const { return static_cast<WebSocket::State>(m_readyState.load()); }
+    const std::string& offeredProtocols() const { return m_joinedProtocols; }
+
+    // Main thread: a text or binary message for the peer, written in order.
+    void send(std::unique_ptr<WsMessage> msg);
+    // Main thread: the state becomes CLOSED at once; the service thread sends
+    // what is still queued, then a Close frame (1000), and ends; a peer that
+    // takes nothing more is dropped at the time-out. A connection not yet
+    // open is dropped at once.
+    void close();
+    // Main thread: no event reaches the helper from here on.
+    void detach();
+
+    // Whether the service thread has ended.
+    bool ended() const { return m_ended.load(); }
+
+    // Keeps a connection whose socket is gone until its thread has ended.
+    static void park(std::unique_ptr<WsConnection> connection);
+    // Joins every parked connection's thread.
+    static void finishClosing();
+
+private:
+    static int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len);
+
+    void run();
+    void connect();
+    bool serviceOnce();
+    void finish();
+    int onEvent(lws* wsi, int reason, void* in, size_t len);
+    int onWriteable(lws* wsi);
+    void onReceive(lws* wsi, void* in, size_t len);
+    void fail();
+    void postHeld();
+
+    bool moveState(WebSocket::State from, WebSocket::State to);
+    void post(unsigned what);
+    void post(std::unique_ptr<WsMessage> msg);
+    void wake();
+
+    const Options m_options;
+    std::string m_joinedProtocols;
+    std::vector<lws_protocols> m_protocols; // one record a name, then the zero record
+
+    std::atomic<int> m_readyState{WebSocket::kStateConnecting};
+    std::atomic<bool> m_closeRequested{false};
+    std::atomic<bool> m_ended{false};
+
+    std::mutex m_helperMutex;
+    WsThreadHelper* m_helper; // under m_helperMutex; null once detached
+
+    std::mutex m_sendMutex;
+    std::deque<std::unique_ptr<WsMessage>> m_sends;
+
+    // Made and destroyed on the service thread; the main thread only wakes
+    // it, under this lock.
+    std::mutex m_contextMutex;
+    lws_context* m_context = nullptr;
+
+    // Service thread only.
+    lws* m_wsi = nullptr;
+    bool m_established = false;
+    bool m_wsiGone = false;
+    bool m_closing = false;
+    std::chrono::steady_clock::time_point m_closeDeadline;
+    lws_sorted_usec_list_t m_closeTimer{};
+    std::vector<unsigned char> m_writing; // the message being sent
+    std::vector<char> m_receiving;        // the message being received in fragments
+    bool m_receivingBinary = false;
+    bool m_inMessage = false; // a piece of a message came, its last one not yet
+    // The last whole message of the current service pass, posted after the
+    // next piece or at the end of the pass.
+    std::unique_ptr<WsMessage> m_held;
+
+    std::thread m_thread;
+};
+
+} // namespace engine::extension

@@ -1,0 +1,76 @@
+// NotificationService: the desktop side of the helper's local notifications.
+// Each one goes to the freedesktop notification server
+// (org.freedesktop.Notifications on the session D-Bus) once its delay has
+// passed on the wall clock, while the client runs, with the game's name as the
+// summary, the alert text as the body and the sound named by
+// "notification.sound_name" (default "message-new-instant") where the server
+// offers sounds. A worker thread, started by the first notification, owns the
+// bus connection and the waiting; every call on the bus waits at most
+// "notification.call_timeout_seconds" (default 5).
+//
+// With no session bus (DBUS_SESSION_BUS_ADDRESS unset and no
+// $XDG_RUNTIME_DIR/bus), one that cannot be reached or no notification server
+// on it, one log line says so and nothing is sent: the helper's records stand
+// alone. The application badge has no desktop counterpart.
+//
+// clear() drops what has not been sent and closes what this run has shown
+// (CloseNotification): the badge going to 0 empties a device's notification
+// centre of the game's notifications, and a game clears them when the player
+// is back. What is shown when the client ends stays on the desktop.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class NotificationService {
+public:
+    static NotificationService& shared();
+
+    // Sends text seconds from now (0 or less: at once).
+    void schedule(const std::string& text, int seconds);
+    // Drops every notification not sent yet and closes the ones shown.
+    void clear();
+    // Ends the worker and joins it; what was not sent is dropped. The next
+    // schedule starts afresh.
+    void shutdown();
+
+    // For tests: whether a worker thread has been started and not joined.
+    bool running() const;
+
+    // Text fit for the bus, which carries only well-formed UTF-8 (libdbus
+    // aborts on anything else): each byte that starts no well-formed
+    // sequence becomes U+FFFD, and a NUL ends the text.
+    static std::string wellFormed(const std::string& text);
+
+private:
+    NotificationService() = default;
+
+    using Clock = std::chrono::system_clock;
+    struct Pending {
+        Clock::time_point due;
+        uint64_t order;
+        std::string text;
+    };
+
+    void run(std::string address);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+    std::vector<Pending> m_pending;
+    // Shown this run and not closed yet, and those to close.
+    std::vector<uint32_t> m_shown;
+    std::vector<uint32_t> m_toClose;
+    uint64_t m_nextOrder = 0;
+    // Counts clear()s, so a notification being sent during one is closed
+    // once its server has numbered it.
+    uint64_t m_clears = 0;
+    bool m_stopping = false;
+    // No bus or no server: nothing more is sent until shutdown.
+    bool m_unavailable = false;
+};

@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""The platform alert in the client: a game's util.messageBox over its scene.
+
+window: under Xvfb, the alert shows over the dimmed scene with its title,
+message and button (the last frame of a run that never answers it); in a
+second run, a click beside the panel reaches nothing, a click on the button
+closes the alert, and the next click reaches the scene (whose handler ends
+the game).
+headless: the log line alone, the scene undimmed in the screenshot.
+
+Usage: alert_run.py VELMO CASE
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from window_support import Xvfb, read_png, window_tools
+
+velmo, case = sys.argv[1], sys.argv[2]
+failures = []
+WIDTH, HEIGHT = 960, 640
+SCENE = (40, 120, 60)
+DIMMED = tuple(round(c * 153 / 255) for c in SCENE)
+PANEL = (242, 242, 242)
+
+MAIN_JS = """
+var director = cc.Director.getInstance();
+var size = director.getWinSize();
+var scene = cc.Scene.create();
+var layer = cc.LayerColor.create({r: %d, g: %d, b: %d, a: 255}, size.width, size.height);
+scene.addChild(layer);
+layer.setTouchEnabled(true);
+layer.onTouchesBegan = function (touches) {
+    var at = touches[0].getLocation();
+    log('scene: touch ' + Math.round(at.x) + ',' + Math.round(at.y));
+    director.end();
+    return true;
+};
+var frames = 0;
+layer.schedule(function () {
+    if (++frames == 5) {
+        log('scene: alert drawn');
+    }
+}, 0);
+director.replaceScene(scene);
+util.messageBox('The connection to the game server was lost. Check the network and try again.', 'Network');
+""" % SCENE
+
+
+def check(cond, message):
+    if not cond:
+        failures.append(message)
+
+
+def near(pixel, colour, tolerance=6):
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
+
+def boxes(rows, test):
+    """The bounding box (x0, y0, x1, y1) of the pixels test accepts, rows top
+    first, or None."""
+    xs, ys = [], []
+    for y, row in enumerate(rows):
+        for x, p in enumerate(row):
+            if test(p):
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+
+
+def run_collecting(args, env):
+    p = subprocess.Popen([velmo] + args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+    lines = []
+    reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
+    reader.start()
+    return p, lines, reader
+
+
+def wait_for(lines, text, seconds=60):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and not any(text in l for l in lines):
+        time.sleep(0.05)
+    return any(text in l for l in lines)
+
+
+def check_open_alert(shot):
+    """The alert over the dimmed scene; returns the button's centre (window
+    coordinates) and the panel's box."""
+    width, height, rows = read_png(shot)
+    check((width, height) == (WIDTH, HEIGHT), f"screenshot size {width}x{height}")
+    for x, y in [(5, 5), (WIDTH - 5, HEIGHT - 5)]:
+        check(near(rows[y][x], DIMMED), f"the scene at {x},{y} is {rows[y][x]}, not dimmed {DIMMED}")
+    panel = boxes(rows, lambda p: near(p, PANEL, 3))
+    check(panel is not None, "no panel in the frame")
+    if not panel:
+        return None, None
+    x0, y0, x1, y1 = panel
+    check(abs((x0 + x1) / 2 - WIDTH / 2) < 4 and abs((y0 + y1) / 2 - HEIGHT / 2) < 4, f"panel {panel} not centred")
+    inside = [row[x0:x1 + 1] for row in rows[y0:y1 + 1]]
+    dark = boxes(inside, lambda p: max(p) < 110)
+    blue = boxes(inside, lambda p: p[2] > 150 and p[0] < 120)
+    check(dark is not None, "no title or message in the panel")
+    check(blue is not None, "no button label in the panel")
+    if not (dark and blue):
+        return None, panel
+    # Title and message above, the label along the bottom.
+    check(dark[3] < blue[1], f"the texts {dark} do not stand above the button {blue}")
+    check(dark[3] - dark[1] > 60, f"the texts {dark} are no title over a wrapped message")
+    return (x0 + (blue[0] + blue[2]) // 2, y0 + (blue[1] + blue[3]) // 2), panel
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    bundle = os.path.join(tmp, "b")
+    os.mkdir(bundle)
+    with open(os.path.join(bundle, "main.js"), "w") as f:
+        f.write(MAIN_JS)
+    writable = os.path.join(tmp, "w")
+    if case == "headless":
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        shot = os.path.join(tmp, "headless.png")
+        r = subprocess.run([velmo, "--resources", bundle, "--writable", writable, "--headless", "--frames", "20",
+                            "--screenshot", shot], capture_output=True, text=True, timeout=100, env=env)
+        check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
+        check(r.stdout.count("Engine: message box: Network: The connection to the game server was lost.") == 1,
+              f"no log line of the alert: {r.stdout[-2000:]!r}")
+        if os.path.exists(shot):
+            width, height, rows = read_png(shot)
+            for x, y in [(5, 5), (WIDTH // 2, HEIGHT // 2)]:
+                check(near(rows[y][x], SCENE), f"the headless frame at {x},{y} is {rows[y][x]}, not the scene")
+        else:
+            check(False, "no screenshot")
+    elif case == "window":
+        if not window_tools():
+            print("SKIP: Xvfb or xdotool is not installed")
+            sys.exit(0)
+        with Xvfb() as xvfb:
+            title = f"velmo-alert-{os.getpid()}"
+            env = xvfb.env(VELMO_VIEW__TITLE=title)
+            # The alert left open: the last frame shows it.
+            shot = os.path.join(tmp, "open.png")
+            p, lines, reader = run_collecting(["--resources", bundle, "--writable", writable, "--frames", "40",
+                                               "--screenshot", shot], env)
+            p.wait(timeout=100)
+            reader.join(timeout=10)
+            check(p.returncode == 0, f"first run: exit {p.returncode}: {''.join(lines)[-2000:]}")
+            button, panel = check_open_alert(shot) if os.path.exists(shot) else (None, None)
+            check(os.path.exists(shot), "no screenshot of the open alert")
+
+            # Answered: beside the panel nothing happens, the button closes
+            # it, the next click is the scene's.
+            p, lines, reader = run_collecting(["--resources", bundle, "--writable", writable, "--frames", "100000"],
+                                              env)
+            window = xvfb.find_window(title, env)
+            check(window is not None, f"no window titled {title}")
+            drawn = wait_for(lines, "scene: alert drawn")
+            check(drawn, "the scene never ran its frames")
+            if window and button and drawn:
+                xvfb.click(window, 30, 40, env)
+                xvfb.click(window, button[0], button[1], env)
+                xvfb.click(window, 120, 90, env)
+            try:
+                p.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+                check(False, "the scene never got the click after the alert closed")
+            reader.join(timeout=10)
+            out = "".join(lines)
+            check(p.returncode == 0, f"second run: exit {p.returncode}: {out[-2000:]}")
+            touches = [tuple(int(v) for v in l.split()[-1].split(",")) for l in lines if l.startswith("scene: touch")]
+            # Within a pixel or two: the pointer lands on the window's pixel grid.
+            check(len(touches) == 1 and abs(touches[0][0] - 120) <= 2 and abs(touches[0][1] - (HEIGHT - 90)) <= 2,
+                  f"the scene's touches were {touches}, wanted only the click after the alert closed at "
+                  f"(120, {HEIGHT - 90})")
+    else:
+        failures.append("unknown case " + case)
+
+for f in failures:
+    print("FAIL", f)
+sys.exit(1 if failures else 0)

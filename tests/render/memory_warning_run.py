@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Memory warnings in the client, headless: SIGUSR1 runs the director's purge
+of its cached data (the bitmap-font configurations, the unused textures, the
+file utilities' cached paths), once per memory.warning_interval_seconds; the
+memory-pressure trigger is registered where the kernel offers one, and a log
+line says which file or why none.
+
+Usage: memory_warning_run.py VELMO
+"""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from window_support import write_png
+
+velmo = sys.argv[1]
+failures = []
+STEPS = ["CCLabelBMFont::purgeCachedData", "CCTextureCache::removeUnusedTextures", "CCFileUtils::purgeCachedEntries"]
+PURGE = "memory warning (SIGUSR1): the director purges its cached data"
+IGNORED = "memory warning (SIGUSR1) ignored"
+
+MAIN_JS = """
+cc.TextureCache.getInstance().addImage('probe.png');
+log('memory: ready');
+"""
+
+
+def check(cond, message):
+    if not cond:
+        failures.append(message)
+
+
+def env_without_display(**extra):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(extra)
+    return env
+
+
+def wait_for(lines, test, seconds=60):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if any(test(l) for l in list(lines)):
+            return True
+        time.sleep(0.02)
+    return False
+
+
+def kernel_trigger_file():
+    """The file a trigger of this process registers on, as the client looks
+    it up (the cgroup's memory.pressure, else the kernel's), or None."""
+    candidates = []
+    try:
+        group = next(l[3:].strip() for l in open("/proc/self/cgroup") if l.startswith("0::"))
+        for line in open("/proc/self/mountinfo"):
+            before, _, after = line.partition(" - ")
+            if after.split()[:1] == ["cgroup2"]:
+                root, mount = before.split()[3:5]
+                if root == "/" or group.startswith(root):
+                    relative = group if root == "/" else group[len(root):]
+                    candidates.append(mount + ("" if relative == "/" else relative) + "/memory.pressure")
+                break
+    except (OSError, StopIteration):
+        pass
+    candidates.append("/proc/pressure/memory")
+    for path in candidates:
+        try:
+            fd = os.open(path, os.O_RDWR | os.O_NONBLOCK)
+        except OSError:
+            continue
+        try:
+            os.write(fd, b"some 150000 2000000\0")
+            return path
+        except OSError:
+            pass
+        finally:
+            os.close(fd)
+    return None
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    bundle = os.path.join(tmp, "b")
+    os.mkdir(bundle)
+    with open(os.path.join(bundle, "main.js"), "w") as f:
+        f.write(MAIN_JS)
+    write_png(os.path.join(bundle, "probe.png"), 4, 4, (200, 10, 10))
+    writable = os.path.join(tmp, "w")
+
+    # Two signals, the second at once: inside a long interval it is dropped;
+    # with no interval it purges again.
+    for interval, purges in [("3600", 1), ("0", 2)]:
+        p = subprocess.Popen([velmo, "--resources", bundle, "--writable", writable, "--headless", "--frames",
+                              "100000000"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                             env=env_without_display(VELMO_MEMORY__WARNING_INTERVAL_SECONDS=interval))
+        lines = []
+        reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
+        reader.start()
+        ready = wait_for(lines, lambda l: "memory: ready" in l)
+        check(ready, f"interval {interval}: the game never booted")
+        if ready:
+            p.send_signal(signal.SIGUSR1)
+            check(wait_for(lines, lambda l: PURGE in l), f"interval {interval}: the first signal did not purge")
+            p.send_signal(signal.SIGUSR1)
+            served = (lambda l: IGNORED in l) if purges == 1 else (lambda l: sum(PURGE in x for x in lines) == 2)
+            check(wait_for(lines, served), f"interval {interval}: the second signal was not served")
+        p.send_signal(signal.SIGINT)
+        try:
+            p.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+        reader.join(timeout=10)
+        out = "".join(lines)
+        check(p.returncode == 0, f"interval {interval}: exit {p.returncode}: {out[-2000:]}")
+        check(out.count(PURGE) == purges, f"interval {interval}: {out.count(PURGE)} purges, not {purges}")
+        check(out.count(IGNORED) == 2 - purges, f"interval {interval}: {out.count(IGNORED)} ignored signals")
+        for step in STEPS:
+            check(out.count("purging cached data: " + step) == purges,
+                  f"interval {interval}: the step {step} ran {out.count('purging cached data: ' + step)} times")
+        removed = [l for l in lines if "removing unused texture" in l and l.rstrip().endswith("/probe.png")]
+        check(len(removed) == 1, f"interval {interval}: the unused texture was removed {len(removed)} times")
+
+        # The memory-pressure trigger: registered where this process can
+        # register one, on the same file.
+        watched = [l for l in lines if "memory pressure: " in l]
+        expected = kernel_trigger_file()
+        if expected:
+            check(any(f"memory pressure: watching {expected} (150 ms stalled within 2000 ms)" in l for l in watched),
+                  f"the trigger on {expected} was not registered: {watched}")
+        else:
+            check(len(watched) == 1 and "no trigger registered (" in watched[0],
+                  f"no kernel trigger here, but the client logged {watched}")
+
+    # A file that offers no trigger: the line says why.
+    r = subprocess.run([velmo, "--resources", bundle, "--writable", writable, "--headless", "--frames", "3"],
+                       capture_output=True, text=True, timeout=100,
+                       env=env_without_display(VELMO_MEMORY__PRESSURE__FILE=os.path.join(tmp, "missing")))
+    check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
+    check(f"memory pressure: no trigger registered ({os.path.join(tmp, 'missing')}: No such file or directory)"
+          in r.stdout, f"no reason logged: {r.stdout[-2000:]!r}")
+
+for f in failures:
+    print("FAIL", f)
+sys.exit(1 if failures else 0)
