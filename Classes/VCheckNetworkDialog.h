@@ -14,6 +14,9 @@ protected:
 };
 
 class VCheckNetworkDialog : public engine::CCNode {
+    // Made only with its content: the bare node init stays out of reach.
+    using engine::CCNode::init;
+
 public:
     static VCheckNetworkDialog* create(const char* title, const char* message, float fontSize);
     bool init(const char* title, const char* message, float fontSize);

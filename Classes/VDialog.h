@@ -30,6 +30,9 @@ void buildDialog(engine::CCNode* dialog, const char* message, float fontSize, co
 } // namespace update_ui
 
 class VDialog : public engine::CCNode {
+    // Made only with its content: the bare node init stays out of reach.
+    using engine::CCNode::init;
+
 public:
     static VDialog* create(const char* title, const char* message, float fontSize);
     bool init(const char* title, const char* message, float fontSize);

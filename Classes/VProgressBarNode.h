@@ -17,6 +17,9 @@ class CCScale9Sprite;
 } // namespace engine
 
 class VProgressBarNode : public engine::CCNode {
+    // Made only with its content: the bare node init stays out of reach.
+    using engine::CCNode::init;
+
 public:
     static VProgressBarNode* create(int width, float fraction);
     bool init(int width, float fraction);

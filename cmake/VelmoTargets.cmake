@@ -37,6 +37,10 @@ if(VELMO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr
                       -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
+  # clang's UBSan (not gcc's) flags rapidjson's first push on a stack it has
+  # not allocated yet (an offset added to null); the list exempts that one
+  # check in that one header, so every JSON reader runs under the sanitizer.
+  add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,Clang>:-fsanitize-ignorelist=${CMAKE_SOURCE_DIR}/tools/ubsan_ignore.txt>)
   # A test binary starts once per test case; position-dependent, it skips the
   # loader's hundreds of thousands of relative relocations (and the page faults
   # they cost) at every start.

@@ -11,6 +11,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// The leak checker's list of leaks inside uninstrumented system libraries
+// (the GL driver, fontconfig, SDL) applies to every target as it is run,
+// without a variable to set; LSAN_OPTIONS still overrides it.
+extern "C" const char* __lsan_default_options() {
+    return "suppressions=" VELMO_SOURCE_ROOT "/tools/lsan.supp:print_suppressions=0";
+}
+
 namespace engine::fuzz {
 
 void initialiseLimits(bool again) {

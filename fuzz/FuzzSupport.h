@@ -2,7 +2,8 @@
 // cannot make a target allocate for long (images keep the product's own
 // dimension limit, which is what must hold), a memory file for readers
 // that take a path, the loopback listener of the network targets, the
-// off-screen view of the text-input targets and their checks.
+// off-screen view of the text-input targets and their checks. The support
+// also gives the leak checker tools/lsan.supp, so a target runs as it is.
 #pragma once
 
 #include <cstddef>

@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)command_json::memberText(command.get(), name);
             (void)command_json::memberString(command.get(), name);
         }
-        auto func = command->FindMember("func");
-        if (func != command->MemberEnd() && func->value.IsString()) {
+        const rapidjson::Value& root = *command; // const: C++20 finds the mutable iterators' == ambiguous
+        auto func = root.FindMember("func");
+        if (func != root.MemberEnd() && func->value.IsString()) {
             (void)ViOSHelper::operationNamed(std::string_view(func->value.GetString(), func->value.GetStringLength()));
         }
         (void)command_json::write(*command);

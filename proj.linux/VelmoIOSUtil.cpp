@@ -38,8 +38,11 @@ int VelmoIOSUtil::command(const std::string& json) {
     if (!command) {
         return 0;
     }
-    auto func = command->FindMember("func");
-    if (func == command->MemberEnd() || !func->value.IsString()) {
+    // Read through a const view: rapidjson's mutable member iterators compare
+    // ambiguously in C++20.
+    const rapidjson::Value& root = *command;
+    auto func = root.FindMember("func");
+    if (func == root.MemberEnd() || !func->value.IsString()) {
         return 0;
     }
     const ViOSHelper::Operation operation =

@@ -96,9 +96,8 @@ bool isWebAddress(const std::string& url) {
 }
 
 void setMember(rapidjson::Value& object, const char* name, rapidjson::Value value, Allocator& allocator) {
-    auto it = object.FindMember(name);
-    if (it != object.MemberEnd()) {
-        it->value = std::move(value);
+    if (object.HasMember(name)) {
+        object[name] = std::move(value);
     } else {
         object.AddMember(rapidjson::Value(name, allocator), std::move(value), allocator);
     }
@@ -219,10 +218,13 @@ ViOSHelper::LoginAnswer ViOSHelper::readLoginAnswer(const char* body, size_t siz
         return answer;
     }
     answer.isObject = true;
-    auto status = document->FindMember("statusValue");
+    // Read through a const view: rapidjson's mutable member iterators compare
+    // ambiguously in C++20.
+    const rapidjson::Value& root = *document;
+    auto status = root.FindMember("statusValue");
     // Missing, or a number or text whose value reads as 0; an array or an
     // object is no status of 0.
-    if (status == document->MemberEnd() || status->value.IsNull()) {
+    if (status == root.MemberEnd() || status->value.IsNull()) {
         answer.sessionValid = true;
     } else if (status->value.IsNumber() || status->value.IsString() || status->value.IsBool()) {
         answer.sessionValid = memberInt(document.get(), "statusValue") == 0;

@@ -11,6 +11,10 @@
 namespace engine {
 
 class CCWaves3D : public CCGrid3DAction {
+    // The grid action's own init stays out of reach: an effect starts only
+    // with its parameters.
+    using CCGrid3DAction::initWithDuration;
+
 public:
     static CCWaves3D* create(float duration, const CCSize& gridSize, unsigned int waves, float amplitude);
     bool initWithDuration(float duration, const CCSize& gridSize, unsigned int waves, float amplitude);
@@ -30,6 +34,8 @@ protected:
 };
 
 class CCFlipX3D : public CCGrid3DAction {
+    using CCGrid3DAction::initWithDuration;
+
 public:
     static CCFlipX3D* create(float duration);
     // A grid of 1 x 1.
@@ -50,6 +56,8 @@ public:
 };
 
 class CCLens3D : public CCGrid3DAction {
+    using CCGrid3DAction::initWithDuration;
+
 public:
     static CCLens3D* create(float duration, const CCSize& gridSize, const CCPoint& position, float radius);
     bool initWithDuration(float duration, const CCSize& gridSize, const CCPoint& position, float radius);
@@ -76,6 +84,8 @@ protected:
 };
 
 class CCRipple3D : public CCGrid3DAction {
+    using CCGrid3DAction::initWithDuration;
+
 public:
     static CCRipple3D* create(float duration, const CCSize& gridSize, const CCPoint& position, float radius,
                               unsigned int waves, float amplitude);
@@ -101,6 +111,8 @@ protected:
 };
 
 class CCShaky3D : public CCGrid3DAction {
+    using CCGrid3DAction::initWithDuration;
+
 public:
     static CCShaky3D* create(float duration, const CCSize& gridSize, int range, bool shakeZ);
     bool initWithDuration(float duration, const CCSize& gridSize, int range, bool shakeZ);
@@ -115,6 +127,8 @@ protected:
 };
 
 class CCLiquid : public CCGrid3DAction {
+    using CCGrid3DAction::initWithDuration;
+
 public:
     static CCLiquid* create(float duration, const CCSize& gridSize, unsigned int waves, float amplitude);
     bool initWithDuration(float duration, const CCSize& gridSize, unsigned int waves, float amplitude);
@@ -135,6 +149,8 @@ protected:
 };
 
 class CCWaves : public CCGrid3DAction {
+    using CCGrid3DAction::initWithDuration;
+
 public:
     static CCWaves* create(float duration, const CCSize& gridSize, unsigned int waves, float amplitude, bool horizontal,
                            bool vertical);
@@ -160,6 +176,8 @@ protected:
 };
 
 class CCTwirl : public CCGrid3DAction {
+    using CCGrid3DAction::initWithDuration;
+
 public:
     static CCTwirl* create(float duration, const CCSize& gridSize, CCPoint position, unsigned int twirls,
                            float amplitude);

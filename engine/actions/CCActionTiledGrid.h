@@ -24,6 +24,10 @@ struct Tile {
 };
 
 class CCShakyTiles3D : public CCTiledGrid3DAction {
+    // The grid action's own init stays out of reach: an effect starts only
+    // with its parameters.
+    using CCTiledGrid3DAction::initWithDuration;
+
 public:
     static CCShakyTiles3D* create(float duration, const CCSize& gridSize, int range, bool shakeZ);
     virtual bool initWithDuration(float duration, const CCSize& gridSize, int range, bool shakeZ);
@@ -38,6 +42,8 @@ protected:
 };
 
 class CCShatteredTiles3D : public CCTiledGrid3DAction {
+    using CCTiledGrid3DAction::initWithDuration;
+
 public:
     static CCShatteredTiles3D* create(float duration, const CCSize& gridSize, int range, bool shatterZ);
     virtual bool initWithDuration(float duration, const CCSize& gridSize, int range, bool shatterZ);
@@ -54,6 +60,8 @@ protected:
 };
 
 class CCShuffleTiles : public CCTiledGrid3DAction {
+    using CCTiledGrid3DAction::initWithDuration;
+
 public:
     ~CCShuffleTiles() override;
 
@@ -124,6 +132,8 @@ public:
 };
 
 class CCTurnOffTiles : public CCTiledGrid3DAction {
+    using CCTiledGrid3DAction::initWithDuration;
+
 public:
     ~CCTurnOffTiles() override;
 
@@ -149,6 +159,8 @@ protected:
 };
 
 class CCWavesTiles3D : public CCTiledGrid3DAction {
+    using CCTiledGrid3DAction::initWithDuration;
+
 public:
     static CCWavesTiles3D* create(float duration, const CCSize& gridSize, unsigned int waves, float amplitude);
     virtual bool initWithDuration(float duration, const CCSize& gridSize, unsigned int waves, float amplitude);
@@ -169,6 +181,8 @@ protected:
 };
 
 class CCJumpTiles3D : public CCTiledGrid3DAction {
+    using CCTiledGrid3DAction::initWithDuration;
+
 public:
     static CCJumpTiles3D* create(float duration, const CCSize& gridSize, unsigned int jumps, float amplitude);
     bool initWithDuration(float duration, const CCSize& gridSize, unsigned int jumps, float amplitude);
@@ -189,6 +203,8 @@ protected:
 };
 
 class CCSplitRows : public CCTiledGrid3DAction {
+    using CCTiledGrid3DAction::initWithDuration;
+
 public:
     static CCSplitRows* create(float duration, unsigned int rows);
     // A grid of one column and rows rows.
@@ -206,6 +222,8 @@ protected:
 };
 
 class CCSplitCols : public CCTiledGrid3DAction {
+    using CCTiledGrid3DAction::initWithDuration;
+
 public:
     static CCSplitCols* create(float duration, unsigned int cols);
     // A grid of cols columns and one row.

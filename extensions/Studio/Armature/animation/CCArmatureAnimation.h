@@ -32,6 +32,9 @@ using SEL_FrameEventCallFunc = void (CCObject::*)(CCBone*, const char*, int, int
 #define frameEvent_selector(_SELECTOR) (::engine::extension::SEL_FrameEventCallFunc)(&_SELECTOR)
 
 class CCArmatureAnimation : public CCProcessBase {
+    // A movement is played by name or index, never by the bare process play.
+    using CCProcessBase::play;
+
 public:
     static CCArmatureAnimation* create(CCArmature* armature);
 

@@ -24,9 +24,9 @@ CCTween* CCTween::create(CCBone* bone) {
 }
 
 CCTween::CCTween()
-    : m_pMovementBoneData(nullptr), m_pTweenData(nullptr), m_pFrom(nullptr), m_pTo(nullptr), m_pBetween(nullptr),
-      m_pBone(nullptr), m_eFrameTweenEasing(kCCTweenLinear), m_iBetweenDuration(0), m_iTotalDuration(0),
-      m_iFromIndex(0), m_iToIndex(0), m_pAnimation(nullptr), m_bPassLastFrame(false) {}
+    : m_pMovementBoneData(nullptr), m_pTweenData(nullptr), m_pFrom(nullptr), m_pBetween(nullptr), m_pBone(nullptr),
+      m_eFrameTweenEasing(kCCTweenLinear), m_iBetweenDuration(0), m_iTotalDuration(0), m_iFromIndex(0), m_iToIndex(0),
+      m_pAnimation(nullptr), m_bPassLastFrame(false) {}
 
 CCTween::~CCTween() {
     setAnimation(nullptr);

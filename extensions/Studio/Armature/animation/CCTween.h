@@ -50,7 +50,6 @@ private:
     CCMovementBoneData* m_pMovementBoneData;
     CCFrameData* m_pTweenData;
     CCFrameData* m_pFrom;
-    CCFrameData* m_pTo;
     CCFrameData* m_pBetween;
     CCBone* m_pBone;
     int m_eFrameTweenEasing;
