@@ -91,7 +91,10 @@ template <CCBRotationAxis Axis> void CCBRotateToT<Axis>::startWithTarget(CCNode*
     } else if constexpr (Axis == CCBRotationAxis::Y) {
         m_startAngle = target->getRotationY();
     } else {
-        m_startAngle = target->getRotation();
+        // The X angle is what getRotation() gives when both axes agree; a
+        // document that also animates one axis alone leaves them apart,
+        // where getRotation() would stop the process.
+        m_startAngle = target->getRotationX();
     }
     m_diffAngle = m_dstAngle - m_startAngle;
 }

@@ -57,6 +57,20 @@ std::vector<std::pair<std::string, ccb::Document>> seedDocuments() {
     animated.root.extraProps = {{9, "visible", ccb::check(true)}};
     out.emplace_back("animated.ccbi", animated);
 
+    // One axis turned alone from the start, the plain rotation from 0.5 s:
+    // the axes differ when the plain rotation starts.
+    ccb::Document axes;
+    axes.sequences = {{1, "A", 0, -1}};
+    axes.autoPlay = 0;
+    axes.root.cls = "CCLayer";
+    ccb::Node turned;
+    turned.props = {{5, "rotationX", ccb::degrees(30)}};
+    turned.animated = {{0,
+                        {{"rotationX", 5, {{0, 1, ccb::floatOnly(30)}, {1, 1, ccb::floatOnly(45)}}},
+                         {"rotation", 5, {{0.5f, 1, ccb::floatOnly(0)}, {1, 1, ccb::floatOnly(90)}}}}}};
+    axes.root.children = {turned};
+    out.emplace_back("rotation_axes.ccbi", axes);
+
     ccb::Document script = animated;
     script.jsControlled = true;
     script.root.jsController = "Controller";

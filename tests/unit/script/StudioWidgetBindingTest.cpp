@@ -35,7 +35,7 @@ protected:
     }
     void check(const char* expression) { EXPECT_TRUE(evalBool(expression)) << expression; }
     // The lines of a log that are not the image loader's (the names loaded
-    // here name no file).
+    // here name no file: the failure line and its reason).
     static int bindingLines(const std::string& log) {
         int count = 0;
         size_t start = 0;
@@ -43,7 +43,7 @@ protected:
             size_t end = log.find('\n', start);
             std::string line = log.substr(start, end == std::string::npos ? std::string::npos : end - start);
             if (line.find("Get data from file(") == std::string::npos &&
-                line.find("CCIMAGE FAILED") == std::string::npos) {
+                line.find("CCIMAGE FAILED") == std::string::npos && line.find(": image ") == std::string::npos) {
                 ++count;
             }
             start = end == std::string::npos ? log.size() : end + 1;
