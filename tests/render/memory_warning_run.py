@@ -90,11 +90,14 @@ with tempfile.TemporaryDirectory() as tmp:
     writable = os.path.join(tmp, "w")
 
     # Two signals, the second at once: inside a long interval it is dropped;
-    # with no interval it purges again.
+    # with no interval it purges again. The kernel's trigger is off here: on
+    # a busy machine real memory pressure would purge too.
+    missing = os.path.join(tmp, "missing")
     for interval, purges in [("3600", 1), ("0", 2)]:
         p = subprocess.Popen([velmo, "--resources", bundle, "--writable", writable, "--headless", "--frames",
                               "100000000"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                             env=env_without_display(VELMO_MEMORY__WARNING_INTERVAL_SECONDS=interval))
+                             env=env_without_display(VELMO_MEMORY__WARNING_INTERVAL_SECONDS=interval,
+                                                     VELMO_MEMORY__PRESSURE__FILE=missing))
         lines = []
         reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
         reader.start()
@@ -123,23 +126,27 @@ with tempfile.TemporaryDirectory() as tmp:
         removed = [l for l in lines if "removing unused texture" in l and l.rstrip().endswith("/probe.png")]
         check(len(removed) == 1, f"interval {interval}: the unused texture was removed {len(removed)} times")
 
-        # The memory-pressure trigger: registered where this process can
-        # register one, on the same file.
-        watched = [l for l in lines if "memory pressure: " in l]
-        expected = kernel_trigger_file()
-        if expected:
-            check(any(f"memory pressure: watching {expected} (150 ms stalled within 2000 ms)" in l for l in watched),
-                  f"the trigger on {expected} was not registered: {watched}")
-        else:
-            check(len(watched) == 1 and "no trigger registered (" in watched[0],
-                  f"no kernel trigger here, but the client logged {watched}")
+
+    # The memory-pressure trigger: registered where this process can
+    # register one, on the same file.
+    r = subprocess.run([velmo, "--resources", bundle, "--writable", writable, "--headless", "--frames", "3"],
+                       capture_output=True, text=True, timeout=100, env=env_without_display())
+    check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
+    watched = [l for l in r.stdout.splitlines() if "memory pressure: " in l]
+    expected = kernel_trigger_file()
+    if expected:
+        check(any(f"memory pressure: watching {expected} (150 ms stalled within 2000 ms)" in l for l in watched),
+              f"the trigger on {expected} was not registered: {watched}")
+    else:
+        check(len(watched) == 1 and "no trigger registered (" in watched[0],
+              f"no kernel trigger here, but the client logged {watched}")
 
     # A file that offers no trigger: the line says why.
     r = subprocess.run([velmo, "--resources", bundle, "--writable", writable, "--headless", "--frames", "3"],
                        capture_output=True, text=True, timeout=100,
-                       env=env_without_display(VELMO_MEMORY__PRESSURE__FILE=os.path.join(tmp, "missing")))
+                       env=env_without_display(VELMO_MEMORY__PRESSURE__FILE=missing))
     check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
-    check(f"memory pressure: no trigger registered ({os.path.join(tmp, 'missing')}: No such file or directory)"
+    check(f"memory pressure: no trigger registered ({missing}: No such file or directory)"
           in r.stdout, f"no reason logged: {r.stdout[-2000:]!r}")
 
 for f in failures:
