@@ -74,6 +74,38 @@ function(velmo_library name)
   endforeach()
 endfunction()
 
+# Modules: heavy optional libraries loaded (dlopen) at first use, built into
+# one directory of the build tree that the loader (engine ModuleLoader) knows.
+set(VELMO_MODULE_DIR ${CMAKE_BINARY_DIR}/modules CACHE INTERNAL "")
+target_compile_definitions(velmo_flags INTERFACE VELMO_MODULE_DIR="${VELMO_MODULE_DIR}")
+# Everything that may load a module at run time (the client, the test
+# binaries) depends on this target, so the modules are built with it.
+add_custom_target(velmo_modules)
+
+# velmo_module(NAME DIRS dir... [LIBS lib...])
+# A loadable module of every .cpp/.c below the listed directories. It links
+# no library of the project (their state would be duplicated in it): it talks
+# to the client through the C tables of its API header alone.
+function(velmo_module name)
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND sources ${found})
+  endforeach()
+  add_library(${name} MODULE ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} velmo_flags)
+  set_target_properties(${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${VELMO_MODULE_DIR}
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
+  # clang keeps its sanitizer runtimes in the executable, so only gcc can
+  # check a module for undefined symbols at link time.
+  target_link_options(${name} PRIVATE $<$<NOT:$<CXX_COMPILER_ID:Clang>>:-Wl,--no-undefined>)
+  add_dependencies(velmo_modules ${name})
+  set_property(GLOBAL APPEND PROPERTY VELMO_MODULES ${name})
+endfunction()
+
 # velmo_unity(target)
 # Compiles the target's sources in groups of eight, one translation unit each:
 # test files of one directory parse the same test framework and engine headers,
@@ -97,6 +129,7 @@ function(velmo_unit_tests dir)
   endif()
   string(REPLACE "/" "_" target "unit_${dir}")
   add_executable(${target} ${sources})
+  add_dependencies(${target} velmo_modules)
   velmo_unity(${target})
   get_property(libs GLOBAL PROPERTY VELMO_LIBRARIES)
   target_link_libraries(${target} PRIVATE velmo_testsupport ${libs} velmo_flags

@@ -19,10 +19,16 @@ packages=(
   libsdl2-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   # audio
   libopenal-dev libsndfile1-dev
+  # the media decoder module (AAC sound, movies), loaded at first use
+  libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev
+  # the web view module, loaded at first use
+  libwebkit2gtk-4.1-dev
   # desktop notifications over the session bus
   libdbus-1-dev
   # tests
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # the media tests make their AAC and movie fixtures with Debian's ffmpeg
+  ffmpeg
   zip unzip xvfb xauth xdotool openssl locales imagemagick
   # the WebSocket tests' peer runs under Debian's python3 with this module
   python3-websockets
