@@ -34,6 +34,7 @@
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
+#include "touch_dispatcher/ModalOverlay.h"
 
 #include <climits>
 #include <cstdio>
@@ -136,6 +137,8 @@ CCDirector* CCDirector::sharedDirector() {
         s_SharedDirector = new CCDisplayLinkDirector();
         s_SharedDirector->init();
         Stage::setCurrent(&s_stage);
+        // Registered before any alert can show.
+        AlertOverlay::shared();
     }
     return s_SharedDirector;
 }
@@ -320,8 +323,9 @@ void CCDirector::drawScene() {
     if (m_pNotificationNode) {
         m_pNotificationNode->visit();
     }
-    // The platform alert is above everything the game draws.
-    AlertOverlay::shared().visit();
+    // The overlays are above everything the game draws: a movie, then the
+    // platform alert.
+    ModalOverlay::visitAll();
     if (m_bDisplayStats) {
         showStats();
     }
@@ -628,7 +632,7 @@ void CCDirector::purgeDirector() {
     CC_SAFE_RELEASE_NULL(m_pFPSLabel);
     CC_SAFE_RELEASE_NULL(m_pSPFLabel);
     CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
-    AlertOverlay::shared().clear();
+    ModalOverlay::clearAll();
 
     for (const PurgeStep& step : kDirectorPurgeSteps) {
         notePurgeStep(step.name);

@@ -3,12 +3,14 @@
 
 #include "CommandJson.h"
 #include "FakeChannel.h"
+#include "MoviePlayer.h"
 #include "NotificationService.h"
 #include "QDRootViewController.h"
 #include "ServiceQueue.h"
 #include "VNativeUtils.h"
 #include "network/HttpClient.h"
 #include "platform/CCCommon.h"
+#include "platform/linux/FileUtilsLinux.h"
 #include "support/Numbers.h"
 #include "support/Settings.h"
 
@@ -294,7 +296,11 @@ int ViOSHelper::clearNotification(const rapidjson::Value*) {
     return 0;
 }
 
-void ViOSHelper::shutdown() { NotificationService::shared().shutdown(); }
+void ViOSHelper::shutdown() {
+    // Normally gone with the director's end already (it clears the overlays).
+    MoviePlayer::shared().stop();
+    NotificationService::shared().shutdown();
+}
 
 int ViOSHelper::wxSendLink(const rapidjson::Value* command) {
     setPending(command);
@@ -343,17 +349,45 @@ int ViOSHelper::moviePlayBackDidFinish(const rapidjson::Value*) {
     engine::CCPlatformLog("moviePlayBackDidFinish: called");
     if (m_moviePlaying) {
         m_moviePlaying = false;
+        MoviePlayer::shared().stop();
         platform_services::record("movie", "end");
     }
     return 0;
 }
 
+namespace {
+
+// The bundle's file of that name (its extension included), or "" for a name
+// that would leave the bundle.
+std::string bundleMovie(const std::string& file) {
+    if (file.empty() || file.front() == '/' || file == ".." || file.rfind("../", 0) == 0 ||
+        file.find("/../") != std::string::npos || (file.size() >= 3 && file.compare(file.size() - 3, 3, "/..") == 0)) {
+        return "";
+    }
+    std::string root = engine::FileUtilsLinux::getResourceDirectory();
+    if (!root.empty() && root.back() != '/') {
+        root += '/';
+    }
+    return root + file;
+}
+
+} // namespace
+
 void ViOSHelper::playMovie(const std::string& file) {
+    if (m_moviePlaying) {
+        // The player that plays is replaced, and ends as any ended movie does.
+        moviePlayBackDidFinish(nullptr);
+    }
     platform_services::record("movie", "play", {{"file", file}});
-    // No player on this platform: the movie ends as soon as it starts, and
-    // nothing is reported to the scripts either way.
     m_moviePlaying = true;
-    moviePlayBackDidFinish(nullptr);
+    const std::string path = bundleMovie(file);
+    std::string why = "is no file of the bundle";
+    // Nothing is reported to the scripts, however it ends.
+    if (path.empty() || !MoviePlayer::shared().play(
+                            path, [this] { moviePlayBackDidFinish(nullptr); }, &why)) {
+        engine::CCPlatformLog("movie: %s: %s", file.c_str(), why.c_str());
+        moviePlayBackDidFinish(nullptr);
+    }
 }
 
 void ViOSHelper::showWebView(const std::string& url) {

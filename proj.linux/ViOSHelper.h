@@ -4,7 +4,8 @@
 // account server, local notifications (recorded on the frame clock, shown by
 // the desktop's notification server on the wall clock), link sharing
 // (recorded), a web page (the configured opener, http and https only), a
-// movie (ends at once) and the device's advertising data.
+// movie of the bundle (MoviePlayer, over the scene) and the device's
+// advertising data.
 //
 // Most operations are commands: a JSON object whose "func" names one of the
 // fourteen operations of the table below (VelmoIOSUtil::command queues
@@ -56,13 +57,16 @@ public:
     int playVideo(const rapidjson::Value*) { return 0; }
 
     // --- called by other code ---
-    // Ends the work that runs beside the main thread (the desktop
-    // notifications' worker, joined); the client's end calls it before
-    // static destruction. Later calls start that work afresh.
+    // Ends the work that runs beside the main thread (a movie's decoding,
+    // the desktop notifications' worker, joined); the client's end calls it
+    // before static destruction. Later calls start that work afresh.
     void shutdown();
     // Opens an http or https page with the opener of "webview.opener" (the
     // URL its one argument, no shell); anything else opens nothing.
     void showWebView(const std::string& url);
+    // Plays the bundle's file of that name over the scene; a tap on it, or
+    // its end, ends it through moviePlayBackDidFinish. One that cannot play
+    // ends at once, with a log line naming why.
     void playMovie(const std::string& file);
     std::string getSession() const { return m_session; }
     // The sharing service's result (the messaging app's answer).

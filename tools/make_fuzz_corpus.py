@@ -484,3 +484,29 @@ unknown = bytearray(silence)
 unknown[21] &= 0xF0
 unknown[22:26] = b"\0\0\0\0"
 out("sound_effect", "unknown_length.flac", b"flac\n" + bytes(unknown))
+
+
+# Movies, made by Debian's ffmpeg with its bit-exact flags (a rerun writes
+# the same bytes): a few frames of a test pattern with a sine, in the
+# containers and codecs a game ships; one over the target's 256-pixel limit
+# and one cut short.
+def movie(container, video, audio, size="32x18", seconds=0.5):
+    args = ["ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+            f"testsrc2=s={size}:r=8:d={seconds}"]
+    if audio:
+        args += ["-f", "lavfi", "-i", f"sine=frequency=440:sample_rate=16000:duration={seconds}"]
+    args += ["-c:v", video, "-pix_fmt", "yuv420p" if video != "mjpeg" else "yuvj420p"]
+    if audio:
+        args += ["-c:a", audio, "-b:a", "24k"]
+    args += ["-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact", "-map_metadata", "-1",
+             "-f", container, "-"]
+    if container == "mp4":
+        args[-3:-1] = ["-movflags", "frag_keyframe+empty_moov", "-f", container]
+    return subprocess.run(args, check=True, stdout=subprocess.PIPE).stdout
+
+
+out("movie", "mpeg4_aac.mp4", movie("mp4", "mpeg4", "aac"))
+out("movie", "mjpeg_silent.avi", movie("avi", "mjpeg", None))
+out("movie", "mpeg4_pcm.mkv", movie("matroska", "mpeg4", "pcm_s16le"))
+out("movie", "over_limit.mkv", movie("matroska", "mpeg4", None, size="320x16", seconds=0.25))
+out("movie", "cut_short.mkv", movie("matroska", "mpeg4", "aac")[:1500])

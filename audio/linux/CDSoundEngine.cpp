@@ -5,6 +5,7 @@
 
 #include "linux/CDNotifications.h"
 #include "linux/CDOpenALSupport.h"
+#include "linux/CDPcmStream.h"
 #include "linux/CDSoundSource.h"
 
 #include <algorithm>
@@ -63,6 +64,12 @@ CDSoundEngine::~CDSoundEngine() {
         source->m_engine = nullptr;
     }
     m_liveSoundSources.clear();
+    // Their contexts go before the device closes.
+    std::vector<CDPcmStream*> streams = std::move(m_pcmStreams);
+    m_pcmStreams.clear();
+    for (CDPcmStream* stream : streams) {
+        stream->detach();
+    }
     if (m_context) {
         // The context may have been taken away by an interruption.
         alcMakeContextCurrent(m_context);
@@ -687,5 +694,13 @@ void CDSoundEngine::setEnabled(bool enabledValue) {
         stopAllSounds();
     }
 }
+
+} // namespace audio
+
+namespace audio {
+
+void CDSoundEngine::addPcmStream(CDPcmStream* stream) { m_pcmStreams.push_back(stream); }
+
+void CDSoundEngine::removePcmStream(CDPcmStream* stream) { std::erase(m_pcmStreams, stream); }
 
 } // namespace audio

@@ -22,6 +22,7 @@
 
 namespace audio {
 
+class CDPcmStream;
 class CDSoundSource;
 
 struct _bufferInfo {
@@ -133,6 +134,11 @@ public:
     // The OpenAL name of a source of the table, or 0 outside it.
     ALuint sourceName(int sourceIndex) const;
 
+    // Streams that play on a context of their own on this engine's device
+    // (CDPcmStream); they let go of it before the device closes.
+    void addPcmStream(CDPcmStream* stream);
+    void removePcmStream(CDPcmStream* stream);
+
     bool _soundSourceAttachToBuffer(CDSoundSource* soundSource, int soundId);
     void _soundSourcePreRelease(CDSoundSource* soundSource);
     void _dumpSourceGroupsInfo() {}
@@ -170,6 +176,7 @@ private:
     // Sound sources still alive; they are detached when the engine goes so
     // that a late release does not reach a destroyed engine.
     std::vector<CDSoundSource*> m_liveSoundSources;
+    std::vector<CDPcmStream*> m_pcmStreams;
     std::mutex m_loaderMutex;
     std::vector<std::thread> m_loaders;
     friend class CDSoundSource;

@@ -70,7 +70,7 @@ CCLabelTTF* label(CCNode* parent, const std::string& text, float fontSize, const
 AlertOverlay& AlertOverlay::shared() {
     static AlertOverlay* overlay = [] {
         auto* made = new AlertOverlay();
-        ModalOverlay::setCurrent(made);
+        ModalOverlay::setAt(kAlertLayer, made);
         return made;
     }();
     (void)s_presenter;

@@ -3,7 +3,7 @@
 // the message wrapped to the panel's width by the text renderer (CJK text
 // included), and one button along the bottom that closes it on a click or
 // tap released on it, or on Return. While it is open no touch reaches the
-// scene (the GL view routes them here, see ModalOverlay).
+// scene or a movie beneath (the GL view routes them here, see ModalOverlay).
 //
 // Alerts queue first in, first out: each shows once the one before it has
 // been closed, as they were asked for. CCMessageBox posts from any thread;
@@ -48,7 +48,7 @@ public:
         CCRect button;
     };
 
-    // The one overlay, registered as the modal overlay (never destroyed:
+    // The one alert overlay, registered at the alert layer (never destroyed:
     // alerts may be posted while the process ends).
     static AlertOverlay& shared();
 
@@ -58,12 +58,13 @@ public:
     // client's headless runs never set it).
     static void setShownHeadless(bool shown);
 
-    // Main thread, after the scene each frame (the director's drawScene):
-    // shows the next queued alert when none is open, then draws the open one.
-    void visit();
+    // Main thread, after the scene each frame (the director draws the
+    // overlays): shows the next queued alert when none is open, then draws
+    // the open one.
+    void visit() override;
     // Drops the open alert, everything queued and the nodes (the director's
     // purge: their textures go before the GL context does).
-    void clear();
+    void clear() override;
 
     // The open alert, or null; its layout (zero while none is open).
     const Alert* shown() const { return m_shown ? &*m_shown : nullptr; }

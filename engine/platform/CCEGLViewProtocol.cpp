@@ -161,27 +161,49 @@ void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate) { m_pDeleg
 namespace {
 
 // Where a slot's touch goes for its whole life: the scene (the delegate), the
-// modal overlay it began on, or nowhere (a scene touch cut off by an overlay
-// that opened while it was down).
-enum class TouchRoute : unsigned char { Scene, Overlay, Nowhere };
-TouchRoute s_routes[kMaxTouches] = {};
+// modal overlay it began on (Overlay + its layer), or nowhere (a scene touch
+// cut off by an overlay that opened while it was down).
+enum TouchRoute : unsigned char { kRouteScene = 0, kRouteNowhere = 1, kRouteOverlay = 2 };
+unsigned char s_routes[kMaxTouches] = {};
+
+// The route of a touch that begins now.
+unsigned char routeForNewTouch() {
+    ModalOverlay* top = ModalOverlay::topOpen();
+    if (!top) {
+        return kRouteScene;
+    }
+    for (int layer = 0; layer < ModalOverlay::kLayerCount; ++layer) {
+        if (ModalOverlay::at(static_cast<ModalOverlay::Layer>(layer)) == top) {
+            return static_cast<unsigned char>(kRouteOverlay + layer);
+        }
+    }
+    return kRouteNowhere;
+}
 
 // One event's touches by receiver.
 struct RoutedTouches {
     CCSet scene;
-    CCSet overlay;
+    CCSet overlay[ModalOverlay::kLayerCount];
     CCSet cancelled; // scene touches an open overlay cuts off: the scene sees them cancelled once
-    bool empty() const { return scene.count() == 0 && overlay.count() == 0 && cancelled.count() == 0; }
+    bool anyOverlay() const {
+        for (const CCSet& set : overlay) {
+            if (set.count() > 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool empty() const { return scene.count() == 0 && !anyOverlay() && cancelled.count() == 0; }
 
     void add(CCTouch* touch, int slot) {
-        TouchRoute& route = s_routes[slot];
-        if (route == TouchRoute::Scene && ModalOverlay::anyOpen()) {
+        unsigned char& route = s_routes[slot];
+        if (route == kRouteScene && ModalOverlay::anyOpen()) {
             cancelled.addObject(touch);
-            route = TouchRoute::Nowhere;
-        } else if (route == TouchRoute::Scene) {
+            route = kRouteNowhere;
+        } else if (route == kRouteScene) {
             scene.addObject(touch);
-        } else if (route == TouchRoute::Overlay) {
-            overlay.addObject(touch);
+        } else if (route >= kRouteOverlay) {
+            overlay[route - kRouteOverlay].addObject(touch);
         }
     }
 
@@ -191,11 +213,14 @@ struct RoutedTouches {
         if (delegate && cancelled.count() > 0) {
             delegate->touchesCancelled(&cancelled, nullptr);
         }
-        ModalOverlay* modal = ModalOverlay::current();
-        if (modal && overlay.count() > 0) {
-            (modal->*phase)(&overlay, nullptr);
+        const bool toOverlays = anyOverlay();
+        for (int layer = 0; layer < ModalOverlay::kLayerCount; ++layer) {
+            ModalOverlay* modal = ModalOverlay::at(static_cast<ModalOverlay::Layer>(layer));
+            if (modal && overlay[layer].count() > 0) {
+                (modal->*phase)(&overlay[layer], nullptr);
+            }
         }
-        if (delegate && (scene.count() > 0 || (overlay.count() == 0 && cancelled.count() == 0))) {
+        if (delegate && (scene.count() > 0 || (!toOverlays && cancelled.count() == 0))) {
             (delegate->*phase)(&scene, nullptr);
         }
     }
@@ -205,7 +230,7 @@ struct RoutedTouches {
 
 void CCEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float ys[]) {
     RoutedTouches sets;
-    const bool overlayOpen = ModalOverlay::anyOpen();
+    const unsigned char newRoute = routeForNewTouch();
     for (int i = 0; i < num; ++i) {
         if (touchesIntegerDict().objectForKey(ids[i])) {
             continue; // already down
@@ -221,7 +246,7 @@ void CCEGLViewProtocol::handleTouchesBegin(int num, int ids[], float xs[], float
         auto* interObj = new CCInteger(unusedIndex);
         touchesIntegerDict().setObject(interObj, ids[i]);
         interObj->release();
-        s_routes[unusedIndex] = overlayOpen ? TouchRoute::Overlay : TouchRoute::Scene;
+        s_routes[unusedIndex] = newRoute;
         sets.add(touch, unusedIndex);
     }
     if (sets.empty()) {
@@ -279,7 +304,7 @@ void CCEGLViewProtocol::endOrCancelTouches(bool cancel, int num, int ids[], floa
         // The sets keep the touch alive for the receivers.
         touch->release();
         s_pTouches[slot] = nullptr;
-        s_routes[slot] = TouchRoute::Scene;
+        s_routes[slot] = kRouteScene;
         removeUsedIndexBit(slot);
         touchesIntegerDict().removeObjectForKey(ids[i]);
     }

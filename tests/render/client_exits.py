@@ -11,7 +11,9 @@ read; armature files loading in the background; a shell HTTP request, an
 XMLHttpRequest and a quick request stalled half-way by the HTTP peer; the
 shell's game socket connected to the game-server peer; an open database;
 music and an effect playing (OpenAL Soft's null device); a text field
-holding the keyboard; a running particle system; a transition half-way.
+holding the keyboard; a running particle system; a transition half-way; a
+movie a minute long playing over it all (made by Debian's ffmpeg), which
+must still play at the end (no "moviePlayBackDidFinish" line).
 
 Once all of its subsystems are live the script logs "exits: live" and then
 "exits: frame" every frame; the row then ends the client its way: the frame
@@ -45,7 +47,7 @@ peers = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 failures = []
 
 SUBSYSTEMS = ["physics", "websocket", "storage", "armature", "http", "xhr", "socket", "database", "audio",
-              "textfield", "particles", "transition"]
+              "textfield", "particles", "transition", "movie"]
 WAYS = ["frames", "sigint", "sigterm", "window", "restart"]
 # How long an end may take from its cause: the last frame, the signal, the close.
 END_SECONDS = 5
@@ -215,6 +217,13 @@ socket.connect('127.0.0.1', GAME_PORT);
   steps.push(function () { if (fire.getParticleCount() > 0) live.particles = true; });
 })();
 """,
+    "movie": r"""
+(function () {
+  // A minute long: it still plays when the client ends.
+  util.playMovie('long.mp4');
+  live.movie = true;
+})();
+""",
     "transition": r"""
 (function () {
   var frames = 0;
@@ -298,6 +307,13 @@ def write_bundle(bundle, writable, parts, restart, ports):
         f.write(script)
     if "audio" in parts:
         write_tone(os.path.join(bundle, "tone.wav"))
+    if "movie" in parts:
+        r = subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                            "testsrc2=s=64x36:r=4:d=60", "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=16000:duration=60", "-c:v", "mpeg4", "-c:a", "aac",
+                            "-b:a", "24k", os.path.join(bundle, "long.mp4")], capture_output=True, text=True,
+                           timeout=100)
+        check(r.returncode == 0, "ffmpeg: %s" % r.stderr)
     if "armature" in parts:
         first = os.path.join(bundle, "big0.ExportJson")
         write_armature(first, 3000)
@@ -535,6 +551,8 @@ def run_row(row):
                 check(took <= END_SECONDS, f"{row}: ended {took:.1f} s after the way out")
         if "armature" in parts:
             check(not run.seen("exits: armature: all loaded"), f"{row}: the armature loads ended before the client")
+        if "movie" in parts:
+            check(not run.seen("moviePlayBackDidFinish"), f"{row}: the movie did not play to the client's end")
         reports = [r for r in SANITIZER_REPORTS if r in out]
         check(not reports, f"{row}: sanitizer report ({', '.join(reports)})")
         if os.environ.get("VELMO_EXITS_VERBOSE") or failures:

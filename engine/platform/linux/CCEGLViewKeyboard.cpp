@@ -165,12 +165,12 @@ void CCEGLView::handleTouchesAfterKeyboardShow() {
 }
 
 void CCEGLView::handleKeyboardEvent(const SDL_Event& event) {
-    if (ModalOverlay::anyOpen()) {
-        // The alert is modal: Return answers it (a held key once), and
-        // nothing typed reaches a field beneath it.
+    if (ModalOverlay* modal = ModalOverlay::topOpen()) {
+        // An overlay is modal: Return goes to it (a held key once; the alert
+        // takes it as its answer), and nothing typed reaches a field beneath.
         if (event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
             (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)) {
-            ModalOverlay::current()->confirmKey();
+            modal->confirmKey();
         }
         return;
     }

@@ -5,6 +5,7 @@
 #include "PlatformServicesSupport.h"
 
 #include "FakeChannel.h"
+#include "MoviePlayer.h"
 #include "ServiceQueue.h"
 #include "ViOSHelper.h"
 
@@ -378,7 +379,7 @@ TEST_F(WebViewTest, HideWebViewClosesOnlyAShownPage) {
     ASSERT_TRUE(openersDone());
 }
 
-TEST_F(ViOSHelperTest, AMovieEndsAtOnceWithNothingForTheScripts) {
+TEST_F(ViOSHelperTest, AMovieThatCannotPlayEndsAtOnceSayingWhyWithNothingForTheScripts) {
     testing::internal::CaptureStderr();
     VNativeUtils::playMovie("intro.mp4");
     command("{\"func\":\"moviePlayBackDidFinish\"}");
@@ -387,7 +388,12 @@ TEST_F(ViOSHelperTest, AMovieEndsAtOnceWithNothingForTheScripts) {
                              "{\"service\":\"movie\",\"call\":\"end\"}\n"),
               std::string::npos);
     EXPECT_EQ(records().find("\"end\"", records().find("\"end\"") + 1), std::string::npos);
-    EXPECT_NE(err.find("moviePlayBackDidFinish: called\nmoviePlayBackDidFinish: called\n"), std::string::npos) << err;
+    // The reason, the end, and the command's own line (no movie plays then).
+    const size_t reason = err.find("movie: intro.mp4: ");
+    ASSERT_NE(reason, std::string::npos) << err;
+    EXPECT_NE(err.find("\nmoviePlayBackDidFinish: called\nmoviePlayBackDidFinish: called\n", reason), std::string::npos)
+        << err;
+    EXPECT_FALSE(MoviePlayer::shared().playing());
     EXPECT_TRUE(replies().empty());
 }
 

@@ -1,7 +1,8 @@
 // The platform alert over a running scene: what an open alert shows, the
 // ways it closes (click, tap, Return) while nothing under it reaches the
 // scene, queued alerts in order, null texts, a message too long for the
-// screen, and headless views that keep the log line alone.
+// screen, headless views that keep the log line alone, and an alert over the
+// overlay beneath it (a movie's).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "AlertTestSupport.h"
 #include "platform/CCCommon.h"
+#include "touch_dispatcher/ModalOverlay.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -100,6 +102,52 @@ TEST_F(AlertOverlayRenderTest, AClickTapOrReturnClosesItAndOnlyThenTouchesReachT
         EXPECT_EQ(sceneTouches->events, (std::vector<std::string>{"began 100,200", "ended 100,200"}));
         sceneTouches->events.clear();
     }
+}
+
+// An open overlay of the lower layer, recording what reaches it.
+class LowerOverlayLog final : public ModalOverlay {
+public:
+    bool open = true;
+    std::vector<std::string> events;
+    bool isOpen() const override { return open; }
+    void confirmKey() override { events.push_back("Return"); }
+    void visit() override {}
+    void clear() override { open = false; }
+    void touchesBegan(CCSet*, CCEvent*) override { events.push_back("began"); }
+    void touchesMoved(CCSet*, CCEvent*) override { events.push_back("moved"); }
+    void touchesEnded(CCSet*, CCEvent*) override { events.push_back("ended"); }
+    void touchesCancelled(CCSet*, CCEvent*) override { events.push_back("cancelled"); }
+};
+
+TEST_F(AlertOverlayRenderTest, AnAlertOverAnOpenOverlayTakesTheInputAndOnlyThenTheOverlayBeneathDoes) {
+    LowerOverlayLog lower;
+    ModalOverlay* before = ModalOverlay::at(ModalOverlay::kMovieLayer);
+    ModalOverlay::setAt(ModalOverlay::kMovieLayer, &lower);
+    captureStdout([] { CCMessageBox("Saved.", "Game"); });
+    frameAndRead();
+    ASSERT_TRUE(overlay().isOpen());
+    EXPECT_EQ(ModalOverlay::topOpen(), &overlay());
+    // A touch the overlay beneath has down stays its own.
+    ModalOverlay::setAt(ModalOverlay::kAlertLayer, nullptr);
+    mouse(true, 20, 20);
+    ModalOverlay::setAt(ModalOverlay::kAlertLayer, &overlay());
+    mouse(false, 20, 20);
+    EXPECT_EQ(lower.events, (std::vector<std::string>{"began", "ended"}));
+    lower.events.clear();
+    click(10, 10);
+    EXPECT_TRUE(lower.events.empty()) << lower.events[0];
+    pressReturn();
+    EXPECT_FALSE(overlay().isOpen()) << "Return is the alert's answer";
+    EXPECT_TRUE(lower.events.empty()) << lower.events[0];
+
+    click(100, 200);
+    pressReturn();
+    EXPECT_EQ(lower.events, (std::vector<std::string>{"began", "ended", "Return"}));
+    EXPECT_TRUE(sceneTouches->events.empty()) << sceneTouches->events[0];
+    lower.open = false;
+    click(100, 200);
+    EXPECT_EQ(sceneTouches->events, (std::vector<std::string>{"began 100,200", "ended 100,200"}));
+    ModalOverlay::setAt(ModalOverlay::kMovieLayer, before);
 }
 
 TEST_F(AlertOverlayRenderTest, ASceneTouchDownWhenAnAlertOpensEndsCancelled) {

@@ -1,0 +1,74 @@
+// The media decoder module's movie interface: a movie file opened with the
+// caller's limits, then read piece by piece, each piece one decoded picture
+// (RGBA, at the movie's frame size) or one run of sound (signed 16-bit
+// interleaved samples). The module links no library of the client: the
+// limits come in as arguments and every failure goes out as a message the
+// caller logs.
+//
+// One movie is used by one thread at a time; different movies are
+// independent.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+extern "C" {
+
+// The entry point, "velmo_media_video_api_v1", returns the table below.
+#define VELMO_MEDIA_VIDEO_ENTRY "velmo_media_video_api_v1"
+
+typedef struct VelmoVideo VelmoVideo;
+
+typedef struct VelmoVideoLimits {
+    // Bytes the container probe may read to find the streams.
+    int64_t probe_bytes;
+    // The largest frame accepted, in pixels.
+    int max_width;
+    int max_height;
+    // The longest movie accepted: a longer declared duration is refused, and
+    // reading stops with an error once a piece starts past it.
+    double max_duration_seconds;
+} VelmoVideoLimits;
+
+typedef struct VelmoVideoInfo {
+    int width;
+    int height;
+    // Seconds; negative when the container does not say.
+    double duration_seconds;
+    // 0 when the movie has no sound the module decodes; then the two below
+    // are 0 too.
+    int has_audio;
+    // Of the samples the pieces carry (1 or 2 channels).
+    int sample_rate;
+    int channels;
+} VelmoVideoInfo;
+
+enum { VELMO_VIDEO_PICTURE = 1, VELMO_VIDEO_SOUND = 2 };
+
+typedef struct VelmoVideoPiece {
+    int kind;
+    // Seconds from the movie's start; a picture shows for duration seconds.
+    double time_seconds;
+    double duration_seconds;
+    // A picture: width x height RGBA pixels, rows of stride bytes, top first.
+    const uint8_t* pixels;
+    int stride;
+    // A sound: frames x channels samples.
+    const int16_t* samples;
+    int frames;
+} VelmoVideoPiece;
+
+typedef struct VelmoVideoApi {
+    // Null with the reason in error (always terminated) when the file
+    // cannot be read, is no movie, has no picture stream or breaks a limit.
+    VelmoVideo* (*open)(const char* path, const VelmoVideoLimits* limits, char* error, size_t error_size);
+    void (*info)(const VelmoVideo* movie, VelmoVideoInfo* out);
+    // 1: a piece, valid until the next call; 0: the movie has ended; -1: it
+    // cannot go on (the reason in error). Damaged packets are skipped.
+    int (*next)(VelmoVideo* movie, VelmoVideoPiece* out, char* error, size_t error_size);
+    void (*close)(VelmoVideo* movie);
+} VelmoVideoApi;
+
+typedef const VelmoVideoApi* (*VelmoVideoApiFn)(void);
+
+} // extern "C"

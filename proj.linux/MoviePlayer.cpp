@@ -1,0 +1,426 @@
+// The movie player: the decoding thread, the hand-over of pictures and the
+// overlay that shows them.
+#include "MoviePlayer.h"
+
+#include "CCConfiguration.h"
+#include "CCDirector.h"
+#include "VideoApi.h"
+#include "cocoa/CCSet.h"
+#include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "linux/CDPcmStream.h"
+#include "platform/CCCommon.h"
+#include "platform/CCGL.h"
+#include "platform/linux/CCApplication.h"
+#include "platform/linux/CCEGLView.h"
+#include "platform/linux/ModuleLoader.h"
+#include "shaders/ccGLStateCache.h"
+#include "sprite_nodes/CCSprite.h"
+#include "support/Settings.h"
+#include "textures/CCTexture2D.h"
+#include "touch_dispatcher/CCTouch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+const engine::IntSetting kProbeBytes("movie.probe_bytes", 1 << 20, 32, 64 << 20);
+const engine::IntSetting kMaxFrameWidth("movie.max_frame_width", 2048, 16, 16384);
+const engine::IntSetting kMaxFrameHeight("movie.max_frame_height", 2048, 16, 16384);
+const engine::RealSetting kMaxDuration("movie.max_duration_seconds", 600.0, 1.0, 86400.0);
+const engine::IntSetting kQueuedFrames("movie.queued_frames", 4, 1, 64);
+
+// Sound decoded ahead of what the source has queued.
+constexpr double kSoundStoreSeconds = 1.0;
+// How often a waiting main thread looks whether the client is to end.
+constexpr auto kWaitSlice = std::chrono::milliseconds(20);
+// Frame-clock steps are floats: a picture due within this is due now.
+constexpr double kClockSlack = 1e-6;
+
+const VelmoVideoApi* videoApi() {
+    static const VelmoVideoApi* api = [] {
+        auto entry = reinterpret_cast<VelmoVideoApiFn>(engine::moduleSymbol("velmo_media", VELMO_MEDIA_VIDEO_ENTRY));
+        return entry ? entry() : nullptr;
+    }();
+    return api;
+}
+
+engine::CCEGLView* glView() {
+    return dynamic_cast<engine::CCEGLView*>(engine::CCDirector::sharedDirector()->getOpenGLView());
+}
+
+engine::CCRect visibleArea() {
+    engine::CCDirector* director = engine::CCDirector::sharedDirector();
+    const engine::CCPoint origin = director->getVisibleOrigin();
+    const engine::CCSize size = director->getVisibleSize();
+    return engine::CCRect(origin.x, origin.y, size.width, size.height);
+}
+
+} // namespace
+
+// One movie's state, shared by the main thread and the decoding thread.
+struct MoviePlayer::Playback {
+    const VelmoVideoApi* api = nullptr;
+    VelmoVideo* movie = nullptr;
+    VelmoVideoInfo info{};
+    std::unique_ptr<audio::CDPcmStream> sound;
+    engine::MainThreadQueue<Picture> pictures;
+    size_t maxQueued = 1;
+
+    std::mutex mutex;
+    std::condition_variable room;    // the decoder's: a picture taken, or stopping
+    std::condition_variable arrived; // the main thread's: a picture, the end, or sound waiting
+    bool stopping = false;
+    bool ended = false;
+    bool soundWaiting = false;
+    double endTime = 0;
+    std::string error;
+    std::thread thread;
+
+    ~Playback() {
+        if (movie) {
+            api->close(movie);
+        }
+    }
+
+    // The decoding thread.
+    void run() {
+        char why[256] = {};
+        const size_t rowBytes = static_cast<size_t>(info.width) * 4;
+        while (true) {
+            VelmoVideoPiece piece{};
+            const int got = api->next(movie, &piece, why, sizeof why);
+            if (got <= 0) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (got < 0) {
+                    error = why;
+                }
+                break;
+            }
+            if (piece.kind == VELMO_VIDEO_PICTURE) {
+                Picture picture{piece.time_seconds, piece.duration_seconds, {}};
+                picture.pixels.resize(rowBytes * info.height);
+                for (int y = 0; y < info.height; ++y) {
+                    std::memcpy(picture.pixels.data() + y * rowBytes,
+                                piece.pixels + static_cast<size_t>(y) * piece.stride, rowBytes);
+                }
+                std::unique_lock<std::mutex> lock(mutex);
+                room.wait(lock, [this] { return stopping || pictures.size() < maxQueued; });
+                if (stopping) {
+                    break;
+                }
+                endTime = std::max(endTime, piece.time_seconds + piece.duration_seconds);
+                pictures.post(std::move(picture));
+                arrived.notify_all();
+            } else if (piece.kind == VELMO_VIDEO_SOUND) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    endTime = std::max(endTime, piece.time_seconds + piece.duration_seconds);
+                }
+                if (!writeSound(piece)) {
+                    break;
+                }
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping) {
+                break;
+            }
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+        arrived.notify_all();
+    }
+
+    // False when the movie is stopping.
+    bool writeSound(const VelmoVideoPiece& piece) {
+        if (!sound) {
+            return true;
+        }
+        size_t done = 0;
+        const size_t frames = static_cast<size_t>(piece.frames);
+        while (done < frames) {
+            done += sound->write(piece.samples + done * info.channels, frames - done);
+            if (done < frames) {
+                // The store is full: the source plays on the device's clock.
+                std::unique_lock<std::mutex> lock(mutex);
+                soundWaiting = true;
+                arrived.notify_all();
+                room.wait_for(lock, std::chrono::milliseconds(10), [this] { return stopping; });
+                soundWaiting = false;
+                if (stopping) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+};
+
+MoviePlayer& MoviePlayer::shared() {
+    static MoviePlayer* player = [] {
+        auto* made = new MoviePlayer();
+        ModalOverlay::setAt(kMovieLayer, made);
+        return made;
+    }();
+    return *player;
+}
+
+bool MoviePlayer::play(const std::string& path, std::function<void()> ended, std::string* why) {
+    stop();
+    if (!glView()) {
+        *why = "there is no GL view to show it in";
+        return false;
+    }
+    const VelmoVideoApi* api = videoApi();
+    if (!api) {
+        *why = "the media decoder module is missing";
+        return false;
+    }
+    VelmoVideoLimits limits{};
+    limits.probe_bytes = kProbeBytes.value();
+    limits.max_width = static_cast<int>(kMaxFrameWidth.value());
+    limits.max_height = static_cast<int>(kMaxFrameHeight.value());
+    limits.max_duration_seconds = kMaxDuration.value();
+    char error[256] = {};
+    VelmoVideo* movie = api->open(path.c_str(), &limits, error, sizeof error);
+    if (!movie) {
+        *why = error;
+        return false;
+    }
+    auto playback = std::make_unique<Playback>();
+    playback->api = api;
+    playback->movie = movie;
+    api->info(movie, &playback->info);
+    const int maxTexture = engine::CCConfiguration::sharedConfiguration()->getMaxTextureSize();
+    if (maxTexture > 0 && (playback->info.width > maxTexture || playback->info.height > maxTexture)) {
+        *why = "frame size " + std::to_string(playback->info.width) + "x" + std::to_string(playback->info.height) +
+               " is over the GL's texture limit of " + std::to_string(maxTexture);
+        return false;
+    }
+    playback->maxQueued = static_cast<size_t>(kQueuedFrames.value());
+    if (playback->info.has_audio) {
+        std::string soundWhy;
+        playback->sound = audio::CDPcmStream::open(playback->info.channels, playback->info.sample_rate,
+                                                   kSoundStoreSeconds, &soundWhy);
+        if (!playback->sound) {
+            engine::CCPlatformLog("movie: plays without sound: %s", soundWhy.c_str());
+        }
+    }
+    Playback* running = playback.get();
+    playback->thread = std::thread([running] { running->run(); });
+    m_playback = std::move(playback);
+    m_ended = std::move(ended);
+    buildNodes();
+    return true;
+}
+
+void MoviePlayer::stop() {
+    if (!m_playback) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_playback->mutex);
+        m_playback->stopping = true;
+    }
+    m_playback->room.notify_all();
+    if (m_playback->thread.joinable()) {
+        m_playback->thread.join();
+    }
+    // The sound's thread and context go before the movie's decoder.
+    m_playback->sound.reset();
+    m_playback.reset();
+    m_ended = nullptr;
+    m_next.reset();
+    m_clock = 0;
+    m_shownTime = -1;
+    m_started = false;
+    m_touches.clear();
+    releaseNodes();
+}
+
+void MoviePlayer::finish() {
+    std::function<void()> ended = std::move(m_ended);
+    stop();
+    if (ended) {
+        ended();
+    }
+}
+
+bool MoviePlayer::nextPicture(bool wait) {
+    Playback& playback = *m_playback;
+    std::optional<Picture> taken = playback.pictures.take();
+    while (!taken && wait) {
+        std::unique_lock<std::mutex> lock(playback.mutex);
+        const bool ready =
+            playback.arrived.wait_for(lock, kWaitSlice, [&] { return !playback.pictures.empty() || playback.ended; });
+        lock.unlock();
+        taken = playback.pictures.take();
+        if (ready || engine::CCApplication::quitRequested()) {
+            break;
+        }
+    }
+    if (!taken) {
+        return false;
+    }
+    { std::lock_guard<std::mutex> lock(playback.mutex); }
+    playback.room.notify_all();
+    m_next = std::move(taken);
+    return true;
+}
+
+void MoviePlayer::visit() {
+    if (!m_playback) {
+        return;
+    }
+    Playback& playback = *m_playback;
+    engine::CCEGLView* view = glView();
+    const bool headless = view && view->isHeadless();
+    engine::CCDirector* director = engine::CCDirector::sharedDirector();
+    if (!m_started) {
+        // Prepared once the first picture is there (or the decoder waits on
+        // the sound, or has ended): a headless view waits for that.
+        auto prepared = [&] { return !playback.pictures.empty() || playback.ended || playback.soundWaiting; };
+        std::unique_lock<std::mutex> lock(playback.mutex);
+        while (headless && !prepared() && !engine::CCApplication::quitRequested()) {
+            playback.arrived.wait_for(lock, kWaitSlice, prepared);
+        }
+        m_started = prepared();
+        lock.unlock();
+        if (m_started && playback.sound) {
+            playback.sound->setPlaying(true);
+        }
+    } else if (!director->isPaused()) {
+        m_clock += director->getDeltaTime();
+    }
+    if (m_started) {
+        while ((m_next || nextPicture(headless)) && m_next->time <= m_clock + kClockSlack) {
+            show(std::move(*m_next));
+            m_next.reset();
+        }
+        bool ended = false;
+        double endTime = 0;
+        std::string error;
+        {
+            std::lock_guard<std::mutex> lock(playback.mutex);
+            ended = playback.ended;
+            endTime = playback.endTime;
+            error = playback.error;
+        }
+        if (ended && !m_next && playback.pictures.empty() && m_clock + kClockSlack >= endTime) {
+            if (!error.empty()) {
+                engine::CCPlatformLog("movie: ends early: %s", error.c_str());
+            }
+            finish();
+            return;
+        }
+    }
+    if (playback.sound) {
+        playback.sound->setPlaying(m_started && !director->isPaused());
+    }
+    layout();
+    if (m_pRoot) {
+        m_pRoot->visit();
+    }
+}
+
+void MoviePlayer::show(Picture&& picture) {
+    m_shownTime = picture.time;
+    if (!m_pTexture) {
+        return;
+    }
+    engine::ccGLBindTexture2D(m_pTexture->getName());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_playback->info.width, m_playback->info.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    picture.pixels.data());
+    m_pSprite->setVisible(true);
+}
+
+void MoviePlayer::buildNodes() {
+    releaseNodes();
+    const int width = m_playback->info.width;
+    const int height = m_playback->info.height;
+    m_pRoot = engine::CCNode::create();
+    m_pRoot->retain();
+    // The player's view is black until its first picture.
+    m_pBackdrop = engine::CCLayerColor::create(engine::ccColor4B{0, 0, 0, 255});
+    m_pRoot->addChild(m_pBackdrop);
+    auto* texture = new engine::CCTexture2D();
+    const std::vector<uint8_t> black(static_cast<size_t>(width) * height * 4, 0);
+    if (texture->initWithData(black.data(), engine::kCCTexture2DPixelFormat_RGBA8888, width, height,
+                              engine::CCSize(width, height))) {
+        m_pTexture = texture;
+        m_pSprite = engine::CCSprite::createWithTexture(texture);
+        m_pSprite->setBlendFunc(engine::ccBlendFunc{GL_ONE, GL_ZERO});
+        m_pSprite->setVisible(false);
+        m_pRoot->addChild(m_pSprite);
+    } else {
+        texture->release();
+    }
+}
+
+void MoviePlayer::layout() {
+    if (!m_pRoot) {
+        return;
+    }
+    const engine::CCRect area = visibleArea();
+    m_pBackdrop->setPosition(area.origin);
+    m_pBackdrop->setContentSize(area.size);
+    if (m_pSprite) {
+        m_pSprite->setPosition(
+            engine::CCPoint(area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2));
+        m_pSprite->setScale(fillScale());
+    }
+}
+
+float MoviePlayer::fillScale() const {
+    if (!m_pSprite) {
+        return 0;
+    }
+    const engine::CCSize area = visibleArea().size;
+    const engine::CCSize frame = m_pSprite->getContentSize();
+    if (!(frame.width > 0 && frame.height > 0)) {
+        return 0;
+    }
+    // Covers the area; what stands over is outside the view and not drawn.
+    return std::max(area.width / frame.width, area.height / frame.height);
+}
+
+void MoviePlayer::releaseNodes() {
+    m_pSprite = nullptr;
+    m_pBackdrop = nullptr;
+    if (m_pRoot) {
+        m_pRoot->release();
+        m_pRoot = nullptr;
+    }
+    if (m_pTexture) {
+        m_pTexture->release();
+        m_pTexture = nullptr;
+    }
+}
+
+void MoviePlayer::touchesBegan(engine::CCSet* touches, engine::CCEvent*) {
+    if (!playing()) {
+        return;
+    }
+    for (engine::CCObject* object : *touches) {
+        m_touches.insert(static_cast<engine::CCTouch*>(object)->getID());
+    }
+}
+
+void MoviePlayer::touchesEnded(engine::CCSet* touches, engine::CCEvent*) {
+    for (engine::CCObject* object : *touches) {
+        auto* touch = static_cast<engine::CCTouch*>(object);
+        // Released inside the player's view: the movie ends.
+        if (m_touches.erase(touch->getID()) > 0 && playing() && visibleArea().containsPoint(touch->getLocation())) {
+            finish();
+            return;
+        }
+    }
+}
+
+void MoviePlayer::touchesCancelled(engine::CCSet* touches, engine::CCEvent*) {
+    for (engine::CCObject* object : *touches) {
+        m_touches.erase(static_cast<engine::CCTouch*>(object)->getID());
+    }
+}

@@ -1,0 +1,104 @@
+// MoviePlayer: the helper's movie player, a modal overlay at the movie
+// layer (below the platform alert) that fills the GL view's visible area
+// with the movie, aspect-fill (the frame scaled to cover it, the overflow
+// cut, the aspect kept), with no playback controls. A click or tap released
+// on it ends the movie; while it plays no touch reaches the scene.
+//
+// A thread of the movie's own reads it through the media decoder module
+// (media/VideoApi.h): decoded pictures go to the main thread through a
+// main-thread queue of at most movie.queued_frames of them, the sound to a
+// PCM stream of the audio engine (CDPcmStream). Pictures are timed to the
+// frame clock, the director's delta times from the first frame on: headless
+// runs step that clock in fixed steps and wait for each picture, so their
+// frames repeat; the sound starts with the first picture and plays on the
+// audio device's clock beside it. The movie ends once the clock has passed
+// its last picture and sound.
+//
+// Limits on the file (settings): movie.probe_bytes, movie.max_frame_width,
+// movie.max_frame_height, movie.max_duration_seconds. Main thread only.
+#pragma once
+
+#include "platform/MainThreadQueue.h"
+#include "touch_dispatcher/ModalOverlay.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engine {
+class CCLayerColor;
+class CCNode;
+class CCSprite;
+class CCTexture2D;
+} // namespace engine
+
+class MoviePlayer final : public engine::ModalOverlay {
+public:
+    // The one player, registered at the movie layer (never destroyed: touches
+    // may still be routed to it).
+    static MoviePlayer& shared();
+
+    // Plays the file (a full path), ending one that plays without a word;
+    // ended() runs once when the movie ends by itself or by a tap, never
+    // from stop(). False with the reason when it cannot play: then nothing
+    // plays and ended() never runs.
+    bool play(const std::string& path, std::function<void()> ended, std::string* why);
+    // Ends the movie at once: the decoding thread joined, the sound and the
+    // nodes gone. Nothing runs.
+    void stop();
+    bool playing() const { return m_playback != nullptr; }
+
+    // --- for tests ---
+    // Seconds of the movie's clock; the picture shown (its time, -1 none).
+    double clock() const { return m_clock; }
+    double shownTime() const { return m_shownTime; }
+    // The sprite's scale and the visible area it covers.
+    float fillScale() const;
+
+    // ModalOverlay
+    bool isOpen() const override { return playing(); }
+    void confirmKey() override {}
+    void visit() override;
+    void clear() override { stop(); }
+    void touchesBegan(engine::CCSet* touches, engine::CCEvent* event) override;
+    void touchesMoved(engine::CCSet*, engine::CCEvent*) override {}
+    void touchesEnded(engine::CCSet* touches, engine::CCEvent* event) override;
+    void touchesCancelled(engine::CCSet* touches, engine::CCEvent* event) override;
+
+private:
+    struct Playback;
+    struct Picture {
+        double time = 0;
+        double duration = 0;
+        std::vector<uint8_t> pixels;
+    };
+
+    MoviePlayer() = default;
+    // The end by itself or by a tap: stops, then tells.
+    void finish();
+    // Takes the next picture into m_next, waiting for it in a headless view.
+    bool nextPicture(bool wait);
+    void show(Picture&& picture);
+    void buildNodes();
+    void layout();
+    void releaseNodes();
+
+    std::unique_ptr<Playback> m_playback;
+    std::function<void()> m_ended;
+    std::optional<Picture> m_next;
+    double m_clock = 0;
+    double m_shownTime = -1;
+    bool m_started = false;
+    std::set<int> m_touches;           // down on the movie
+    engine::CCNode* m_pRoot = nullptr; // retained while a movie plays
+    engine::CCLayerColor* m_pBackdrop = nullptr;
+    engine::CCSprite* m_pSprite = nullptr;
+    engine::CCTexture2D* m_pTexture = nullptr;
+};

@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""The movie player in the client: a game's util.playMovie over its scene.
+
+The movies are made here with Debian's ffmpeg: 160x90 at 4 frames a second,
+grey with a band of its own colour along each edge (blue left, yellow right,
+cyan top, magenta bottom) and a block in the middle whose colour counts the
+frames (red 10 + 20 n, green 245 - 20 n), with a 440 Hz sine as the sound.
+The game starts the movie when the director has drawn START frames, so a
+headless run's frame F shows the movie at (F - START - 1) / 60 s.
+
+frames: headless screenshots show the expected frame at three times, filled
+  aspect-fill into a wide and a square window (the bands that must show at
+  the edges, the ones that must be cut), and a second run of the same frame
+  count writes the same picture.
+end: the movie ends by itself: "moviePlayBackDidFinish: called" once, the
+  scene shows again, and the sound reached the device (OpenAL Soft's wave
+  backend writes what it mixed: a 440 Hz tone).
+refused: a missing file, a corrupt one, one of sound alone, a name leaving
+  the bundle and movies over the frame-size and duration limits each end at
+  once: the reason line, then the finish line, once, and the scene unhidden.
+window-click: under Xvfb a click on a long movie ends it (the finish line)
+  and does not reach the scene; the next click does.
+
+Usage: movie_run.py VELMO CASE
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from window_support import Xvfb, read_png, window_tools
+
+velmo, case = sys.argv[1], sys.argv[2]
+failures = []
+START = 10
+SCENE = (40, 120, 60)
+FINISHED = "moviePlayBackDidFinish: called"
+
+MAIN_JS = """
+var director = cc.Director.getInstance();
+var size = director.getWinSize();
+var scene = cc.Scene.create();
+var layer = cc.LayerColor.create({r: %d, g: %d, b: %d, a: 255}, size.width, size.height);
+scene.addChild(layer);
+layer.setTouchEnabled(true);
+layer.onTouchesBegan = function (touches) {
+    var at = touches[0].getLocation();
+    log('scene: touch ' + Math.round(at.x) + ',' + Math.round(at.y));
+    director.end();
+    return true;
+};
+var played = false;
+layer.schedule(function () {
+    if (!played && director.getTotalFrames() >= START) {
+        played = true;
+        log('scene: play at ' + director.getTotalFrames());
+        MOVIES.forEach(function (name) { util.playMovie(name); });
+        log('scene: playing');
+    }
+}, 0);
+director.replaceScene(scene);
+""" % SCENE
+
+
+def check(cond, message):
+    if not cond:
+        failures.append(message)
+
+
+def near(pixel, colour, tolerance=10):
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
+
+def counter(n):
+    return (10 + 20 * n, 245 - 20 * n, 60)
+
+
+def make_movie(path, seconds, video=True, audio=True):
+    def band(left, right, top, bottom, middle, rest):
+        return (f"if(lt(X,16),{left},if(gte(X,144),{right},if(lt(Y,9),{top},if(gte(Y,81),{bottom},"
+                f"if(between(X,60,99)*between(Y,30,59),{middle},{rest})))))")
+    inputs, maps = [], []
+    if video:
+        geq = "r='%s':g='%s':b='%s'" % (band(0, 255, 0, 255, "10+N*20", 100), band(0, 255, 255, 0, "245-N*20", 100),
+                                        band(255, 0, 255, 255, 60, 100))
+        inputs += ["-f", "lavfi", "-i", f"color=c=black:s=160x90:r=4:d={seconds},format=rgb24,geq={geq}"]
+        maps += ["-c:v", "mpeg4", "-q:v", "2", "-pix_fmt", "yuv420p"]
+    if audio:
+        inputs += ["-f", "lavfi", "-i", f"sine=frequency=440:sample_rate=44100:duration={seconds}"]
+        maps += ["-c:a", "aac", "-b:a", "64k"]
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", *inputs, *maps, "-fflags", "+bitexact",
+                    "-map_metadata", "-1", path], check=True, timeout=100)
+
+
+def bundle_with(tmp, movies, files=()):
+    bundle = os.path.join(tmp, "b")
+    os.makedirs(bundle, exist_ok=True)
+    with open(os.path.join(bundle, "main.js"), "w") as f:
+        f.write("var START = %d, MOVIES = %s;\n" % (START, repr(list(movies)).replace("'", '"')) + MAIN_JS)
+    for name, make in files:
+        make(os.path.join(bundle, name))
+    return bundle
+
+
+def headless_env(**extra):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.setdefault("ALSOFT_DRIVERS", "null")
+    env.update(extra)
+    return env
+
+
+def run_headless(bundle, tmp, frames, size, shot, env):
+    r = subprocess.run([velmo, "--resources", bundle, "--writable", os.path.join(tmp, "w"), "--headless",
+                        "--frames", str(frames), "--size", size, "--screenshot", shot], stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, text=True, timeout=110, env=env)
+    check(r.returncode == 0, f"exit {r.returncode}: {r.stdout[-2000:]}")
+    check(f"scene: play at {START}" in r.stdout, f"the movie did not start at frame {START}: {r.stdout[-1500:]}")
+    return r.stdout
+
+
+def frame_at(seconds):
+    """The headless frame count whose last frame shows the movie at seconds."""
+    return START + 1 + round(seconds * 60)
+
+
+def wave_tone(path):
+    """(frequency, peak) of the first channel of OpenAL Soft's wave output,
+    over the part of it that is not silent."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, fmt, body = 12, None, b""
+    while pos + 8 <= len(data):
+        kind, length = struct.unpack("<4sI", data[pos:pos + 8])
+        if kind == b"fmt ":
+            fmt = struct.unpack("<HHIIHH", data[pos + 8:pos + 24])
+        elif kind == b"data":
+            body = data[pos + 8:pos + 8 + length]
+        pos += 8 + length + (length & 1)
+    if not fmt:
+        return 0, 0
+    channels, rate, bits = fmt[1], fmt[2], fmt[5]
+    code = {32: "f", 16: "h"}[bits]
+    count = len(body) // (bits // 8)
+    samples = struct.unpack("<%d%s" % (count, code), body[:count * (bits // 8)])[::channels]
+    scale = 1.0 if code == "f" else 32768.0
+    loud = [i for i, s in enumerate(samples) if abs(s / scale) > 0.03]
+    if len(loud) < rate // 2:
+        return 0, max((abs(s) / scale for s in samples), default=0)
+    part = samples[loud[0]:loud[-1]]
+    crossings = sum(1 for a, b in zip(part, part[1:]) if (a < 0) != (b < 0))
+    return crossings / 2 / (len(part) / rate), max(abs(s) / scale for s in part)
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    if not shutil.which("ffmpeg"):
+        failures.append("ffmpeg is not installed (tools/install-deps.sh installs it)")
+    elif case == "frames":
+        bundle = bundle_with(tmp, ["m.mp4"], [("m.mp4", lambda p: make_movie(p, 3))])
+        # (movie seconds, window, points that must show a colour, points that must not)
+        rows = [
+            (0.125, "480x160", [((10, 80), (0, 0, 255)), ((470, 80), (255, 255, 0))],
+             [((240, 3), (0, 255, 255)), ((240, 157), (255, 0, 255))]),
+            (1.375, "480x160", [((10, 80), (0, 0, 255)), ((470, 80), (255, 255, 0))],
+             [((240, 3), (0, 255, 255)), ((240, 157), (255, 0, 255))]),
+            (2.625, "320x320", [((160, 5), (0, 255, 255)), ((160, 315), (255, 0, 255))],
+             [((3, 160), (0, 0, 255)), ((316, 160), (255, 255, 0))]),
+        ]
+        for seconds, size, shown, cut in rows:
+            frame = int(seconds * 4)
+            shot = os.path.join(tmp, f"at{seconds}.png")
+            run_headless(bundle, tmp, frame_at(seconds), size, shot, headless_env())
+            if not os.path.exists(shot):
+                check(False, f"{seconds} s: no screenshot")
+                continue
+            width, height, rows_ = read_png(shot)
+            w, h = (int(v) for v in size.split("x"))
+            check((width, height) == (w, h), f"{seconds} s: screenshot {width}x{height}, not {size}")
+            middle = rows_[height // 2][width // 2]
+            check(near(middle, counter(frame)), f"{seconds} s in {size}: the middle is {middle}, not frame {frame}'s "
+                  f"{counter(frame)}")
+            for (x, y), colour in shown:
+                check(near(rows_[y][x], colour), f"{seconds} s in {size}: {x},{y} is {rows_[y][x]}, not the band "
+                      f"{colour} that aspect-fill keeps")
+            for (x, y), colour in cut:
+                check(not near(rows_[y][x], colour, 60),
+                      f"{seconds} s in {size}: {x},{y} is {rows_[y][x]}, the band {colour} aspect-fill cuts")
+        # The fixed clock: the same frame count gives the same picture.
+        again = os.path.join(tmp, "again.png")
+        run_headless(bundle, tmp, frame_at(1.375), "480x160", again, headless_env())
+        with open(again, "rb") as a, open(os.path.join(tmp, "at1.375.png"), "rb") as b:
+            check(a.read() == b.read(), "a second run of the same frames wrote another picture")
+    elif case == "end":
+        bundle = bundle_with(tmp, ["m.mp4"], [("m.mp4", lambda p: make_movie(p, 3))])
+        wav = os.path.join(tmp, "out.wav")
+        conf = os.path.join(tmp, "alsoft.conf")
+        with open(conf, "w") as f:
+            f.write(f"[general]\ndrivers = wave\n[wave]\nfile = {wav}\n")
+        shot = os.path.join(tmp, "end.png")
+        out = run_headless(bundle, tmp, frame_at(3.5), "480x320", shot,
+                           headless_env(ALSOFT_DRIVERS="wave", ALSOFT_CONF=conf))
+        check(out.count(FINISHED) == 1, f"the finish line {out.count(FINISHED)} times: {out[-2000:]}")
+        if os.path.exists(shot):
+            width, height, rows_ = read_png(shot)
+            check(near(rows_[height // 2][width // 2], SCENE, 3),
+                  f"after the end the middle is {rows_[height // 2][width // 2]}, not the scene {SCENE}")
+        else:
+            check(False, "no screenshot")
+        frequency, peak = wave_tone(wav) if os.path.exists(wav) else (0, 0)
+        # ffmpeg's sine source plays at an eighth of full scale.
+        check(abs(frequency - 440) < 15 and peak > 0.08,
+              f"the device played {frequency:.0f} Hz at peak {peak:.2f}, not the movie's 440 Hz tone")
+    elif case == "refused":
+        corrupt = bytes(b"\0\0\0\x18ftypmp42" + bytes((i * 37 + 11) % 256 for i in range(4000)))
+        # (name played, files of the bundle, settings, the reason line after "movie: <name>: ")
+        rows = [
+            ("missing.mp4", [], {}, "cannot be read: No such file or directory"),
+            ("corrupt.mp4", [("corrupt.mp4", lambda p: open(p, "wb").write(corrupt))], {}, "cannot be read: "),
+            ("sound.m4a", [("sound.m4a", lambda p: make_movie(p, 1, video=False))], {}, "has no picture stream"),
+            ("../b/main.js", [], {}, "is no file of the bundle"),
+            ("m.mp4", [("m.mp4", lambda p: make_movie(p, 3))], {"VELMO_MOVIE__MAX_FRAME_WIDTH": "100"},
+             "frame size 160x90 is over the limit of 100x2048"),
+            ("m.mp4", [("m.mp4", lambda p: make_movie(p, 3))], {"VELMO_MOVIE__MAX_DURATION_SECONDS": "2"},
+             "lasts 3.0 s, over the limit of 2.0 s"),
+        ]
+        for i, (name, files, settings, reason) in enumerate(rows):
+            row_tmp = os.path.join(tmp, str(i))
+            os.makedirs(row_tmp)
+            bundle = bundle_with(row_tmp, [name], files)
+            shot = os.path.join(row_tmp, "shot.png")
+            out = run_headless(bundle, row_tmp, START + 5, "480x320", shot, headless_env(**settings))
+            lines = out.splitlines()
+            line = f"movie: {name}: {reason}"
+            at = [n for n, l in enumerate(lines) if l.startswith(line)]
+            check(len(at) == 1, f"{name} {settings}: no line {line!r}: {out[-1500:]}")
+            check(out.count(FINISHED) == 1, f"{name}: the finish line {out.count(FINISHED)} times")
+            if at:
+                check(at[0] + 1 < len(lines) and lines[at[0] + 1] == FINISHED,
+                      f"{name}: the finish line does not follow the reason: {lines[at[0]:at[0] + 3]}")
+            if os.path.exists(shot):
+                _, _, rows_ = read_png(shot)
+                check(near(rows_[160][240], SCENE, 3), f"{name}: the frame shows {rows_[160][240]}, not the scene")
+            else:
+                check(False, f"{name}: no screenshot")
+    elif case == "window-click":
+        if not window_tools():
+            print("SKIP: Xvfb or xdotool is not installed")
+            sys.exit(0)
+        bundle = bundle_with(tmp, ["long.mp4"], [("long.mp4", lambda p: make_movie(p, 60))])
+        with Xvfb() as xvfb:
+            title = f"velmo-movie-{os.getpid()}"
+            env = xvfb.env(VELMO_VIEW__TITLE=title, ALSOFT_DRIVERS="null")
+            p = subprocess.Popen([velmo, "--resources", bundle, "--writable", os.path.join(tmp, "w"), "--size",
+                                  "480x320", "--frames", "100000000"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True, env=env)
+            lines = []
+            reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
+            reader.start()
+
+            def wait_for(text, seconds=60):
+                deadline = time.monotonic() + seconds
+                while time.monotonic() < deadline and not any(text in l for l in lines):
+                    time.sleep(0.05)
+                return any(text in l for l in lines)
+
+            window = xvfb.find_window(title, env)
+            check(window is not None, f"no window titled {title}")
+            playing = wait_for("scene: playing")
+            check(playing, "the movie never started")
+            if window and playing:
+                # The movie lasts a minute: only the click can end it now,
+                # and the click is the movie's, not the scene's.
+                xvfb.click(window, 100, 100, env)
+                check(wait_for(FINISHED), "the click did not end the movie")
+                xvfb.click(window, 120, 90, env)
+            try:
+                p.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+                check(False, "the scene never got the click after the movie")
+            reader.join(timeout=10)
+            out = "".join(lines)
+            check(p.returncode == 0, f"exit {p.returncode}: {out[-2000:]}")
+            check(out.count(FINISHED) == 1, f"the finish line {out.count(FINISHED)} times")
+            touches = [tuple(int(v) for v in l.split()[-1].split(",")) for l in lines if l.startswith("scene: touch")]
+            check(len(touches) == 1 and abs(touches[0][0] - 120) <= 2 and abs(touches[0][1] - (320 - 90)) <= 2,
+                  f"the scene's touches were {touches}, wanted only the click after the movie at (120, 230)")
+    else:
+        failures.append("unknown case " + case)
+
+for f in failures:
+    print("FAIL", f)
+sys.exit(1 if failures else 0)
