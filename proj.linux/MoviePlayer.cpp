@@ -35,6 +35,8 @@ const engine::IntSetting kQueuedFrames("movie.queued_frames", 4, 1, 64);
 constexpr double kSoundStoreSeconds = 1.0;
 // How often a waiting main thread looks whether the client is to end.
 constexpr auto kWaitSlice = std::chrono::milliseconds(20);
+// A headless view waits for a picture at most this long without one.
+constexpr auto kStallLimit = std::chrono::seconds(5);
 // Frame-clock steps are floats: a picture due within this is due now.
 constexpr double kClockSlack = 1e-6;
 
@@ -235,6 +237,7 @@ void MoviePlayer::stop() {
     m_clock = 0;
     m_shownTime = -1;
     m_started = false;
+    m_stalled = false;
     m_touches.clear();
     releaseNodes();
 }
@@ -247,16 +250,31 @@ void MoviePlayer::finish() {
     }
 }
 
+bool MoviePlayer::waitedOut(std::chrono::steady_clock::time_point since) {
+    if (engine::CCApplication::quitRequested()) {
+        return true;
+    }
+    if (std::chrono::steady_clock::now() - since < kStallLimit) {
+        return false;
+    }
+    // The decoder waits on sound nobody plays (a device that renders only
+    // when asked): pictures show as they come from now on.
+    engine::CCPlatformLog("movie: the decoder has stalled; pictures no longer wait for the frame clock");
+    m_stalled = true;
+    return true;
+}
+
 bool MoviePlayer::nextPicture(bool wait) {
     Playback& playback = *m_playback;
     std::optional<Picture> taken = playback.pictures.take();
+    const auto since = std::chrono::steady_clock::now();
     while (!taken && wait) {
         std::unique_lock<std::mutex> lock(playback.mutex);
         const bool ready =
             playback.arrived.wait_for(lock, kWaitSlice, [&] { return !playback.pictures.empty() || playback.ended; });
         lock.unlock();
         taken = playback.pictures.take();
-        if (ready || engine::CCApplication::quitRequested()) {
+        if (ready || waitedOut(since)) {
             break;
         }
     }
@@ -275,26 +293,29 @@ void MoviePlayer::visit() {
     }
     Playback& playback = *m_playback;
     engine::CCEGLView* view = glView();
-    const bool headless = view && view->isHeadless();
     engine::CCDirector* director = engine::CCDirector::sharedDirector();
+    const bool paused = director->isPaused();
+    // A paused director stops the clock: no picture becomes due, so none is
+    // waited for.
+    const bool wait = view && view->isHeadless() && !paused && !m_stalled;
     if (!m_started) {
         // Prepared once the first picture is there (or the decoder waits on
         // the sound, or has ended): a headless view waits for that.
         auto prepared = [&] { return !playback.pictures.empty() || playback.ended || playback.soundWaiting; };
+        const auto since = std::chrono::steady_clock::now();
         std::unique_lock<std::mutex> lock(playback.mutex);
-        while (headless && !prepared() && !engine::CCApplication::quitRequested()) {
+        while (wait && !prepared() && !waitedOut(since)) {
             playback.arrived.wait_for(lock, kWaitSlice, prepared);
         }
         m_started = prepared();
-        lock.unlock();
-        if (m_started && playback.sound) {
-            playback.sound->setPlaying(true);
-        }
-    } else if (!director->isPaused()) {
+    } else if (!paused) {
         m_clock += director->getDeltaTime();
     }
-    if (m_started) {
-        while ((m_next || nextPicture(headless)) && m_next->time <= m_clock + kClockSlack) {
+    if (playback.sound) {
+        playback.sound->setPlaying(m_started && !paused);
+    }
+    if (m_started && !paused) {
+        while ((m_next || nextPicture(wait && !m_stalled)) && m_next->time <= m_clock + kClockSlack) {
             show(std::move(*m_next));
             m_next.reset();
         }
@@ -314,9 +335,6 @@ void MoviePlayer::visit() {
             finish();
             return;
         }
-    }
-    if (playback.sound) {
-        playback.sound->setPlaying(m_started && !director->isPaused());
     }
     layout();
     if (m_pRoot) {

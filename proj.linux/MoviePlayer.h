@@ -10,8 +10,9 @@
 // PCM stream of the audio engine (CDPcmStream). Pictures are timed to the
 // frame clock, the director's delta times from the first frame on: headless
 // runs step that clock in fixed steps and wait for each picture, so their
-// frames repeat; the sound starts with the first picture and plays on the
-// audio device's clock beside it. The movie ends once the clock has passed
+// frames repeat (unless none comes for seconds: a stalled decoder is logged
+// and no longer waited for); the sound starts with the first picture and
+// plays on the audio device's clock beside it; a paused director stops both. The movie ends once the clock has passed
 // its last picture and sound.
 //
 // Limits on the file (settings): movie.probe_bytes, movie.max_frame_width,
@@ -21,6 +22,7 @@
 #include "platform/MainThreadQueue.h"
 #include "touch_dispatcher/ModalOverlay.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -85,6 +87,9 @@ private:
     void finish();
     // Takes the next picture into m_next, waiting for it in a headless view.
     bool nextPicture(bool wait);
+    // Whether a wait begun at since is to end: the client ends, or no
+    // picture came for too long (then pictures stop waiting).
+    bool waitedOut(std::chrono::steady_clock::time_point since);
     void show(Picture&& picture);
     void buildNodes();
     void layout();
@@ -96,6 +101,7 @@ private:
     double m_clock = 0;
     double m_shownTime = -1;
     bool m_started = false;
+    bool m_stalled = false;
     std::set<int> m_touches;           // down on the movie
     engine::CCNode* m_pRoot = nullptr; // retained while a movie plays
     engine::CCLayerColor* m_pBackdrop = nullptr;

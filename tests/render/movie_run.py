@@ -10,8 +10,8 @@ headless run's frame F shows the movie at (F - START - 1) / 60 s.
 
 frames: headless screenshots show the expected frame at three times, filled
   aspect-fill into a wide and a square window (the bands that must show at
-  the edges, the ones that must be cut), and a second run of the same frame
-  count writes the same picture.
+  the edges, the ones that must be cut), a second run of the same frame
+  count writes the same picture, and a paused director holds its picture.
 end: the movie ends by itself: "moviePlayBackDidFinish: called" once, the
   scene shows again, and the sound reached the device (OpenAL Soft's wave
   backend writes what it mixed: a 440 Hz tone).
@@ -55,6 +55,10 @@ layer.onTouchesBegan = function (touches) {
 };
 var played = false;
 layer.schedule(function () {
+    if (played && PAUSE_AFTER && director.getTotalFrames() == START + PAUSE_AFTER) {
+        log('scene: pause');
+        director.pause();
+    }
     if (!played && director.getTotalFrames() >= START) {
         played = true;
         log('scene: play at ' + director.getTotalFrames());
@@ -96,11 +100,12 @@ def make_movie(path, seconds, video=True, audio=True):
                     "-map_metadata", "-1", path], check=True, timeout=100)
 
 
-def bundle_with(tmp, movies, files=()):
-    bundle = os.path.join(tmp, "b")
+def bundle_with(tmp, movies, files=(), pause_after=0, name="b"):
+    bundle = os.path.join(tmp, name)
     os.makedirs(bundle, exist_ok=True)
     with open(os.path.join(bundle, "main.js"), "w") as f:
-        f.write("var START = %d, MOVIES = %s;\n" % (START, repr(list(movies)).replace("'", '"')) + MAIN_JS)
+        f.write("var START = %d, PAUSE_AFTER = %d, MOVIES = %s;\n" % (START, pause_after,
+                                                                     repr(list(movies)).replace("'", '"')) + MAIN_JS)
     for name, make in files:
         make(os.path.join(bundle, name))
     return bundle
@@ -193,6 +198,20 @@ with tempfile.TemporaryDirectory() as tmp:
         run_headless(bundle, tmp, frame_at(1.375), "480x160", again, headless_env())
         with open(again, "rb") as a, open(os.path.join(tmp, "at1.375.png"), "rb") as b:
             check(a.read() == b.read(), "a second run of the same frames wrote another picture")
+        # A paused director holds the picture and the run goes on: the game
+        # pauses 20 frames in (0.317 s, the movie's frame 1), and a minute
+        # later the same frame shows.
+        paused = bundle_with(tmp, ["m.mp4"], [("m.mp4", lambda p: make_movie(p, 3))], pause_after=20,
+                             name="paused")
+        shot = os.path.join(tmp, "paused.png")
+        out = run_headless(paused, tmp, START + 20 + 240, "480x160", shot, headless_env())
+        check("scene: pause" in out, "the game never paused")
+        if os.path.exists(shot):
+            width, height, rows_ = read_png(shot)
+            middle = rows_[height // 2][width // 2]
+            check(near(middle, counter(1)), f"paused: the middle is {middle}, not frame 1's {counter(1)}")
+        else:
+            check(False, "paused: no screenshot")
     elif case == "end":
         bundle = bundle_with(tmp, ["m.mp4"], [("m.mp4", lambda p: make_movie(p, 3))])
         wav = os.path.join(tmp, "out.wav")
