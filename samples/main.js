@@ -38,7 +38,8 @@ var sample = (function () {
         var size = director.getWinSize();
         var scene = cc.Scene.create();
 
-        var layer = cc.LayerColor.create(state.tinted ? TINTED : BACKGROUND, size.width, size.height);
+        var shade = state.tinted ? TINTED : BACKGROUND;
+        var layer = cc.LayerColor.create({r: shade.r, g: shade.g, b: shade.b, a: 255}, size.width, size.height);
         scene.addChild(layer);
         state.layer = layer;
 
@@ -220,6 +221,7 @@ var sample = (function () {
         var speed = ui.getWidgetByName('speed');
         speed.addEventListenerSlider(function () {
             robot.getAnimation().setSpeedScale(speed.getPercent() / 50);
+            log('sample: wave speed ' + speed.getPercent() / 50);
         }, null);
         var field = ui.getWidgetByName('name');
         var greeting = cc.LabelTTF.create('', FONT, 20);
@@ -229,10 +231,12 @@ var sample = (function () {
             if (type === TEXT_INSERTED || type === TEXT_DELETED) {
                 var name = field.getStringValue();
                 greeting.setString(name ? 'Hello, ' + name + '!' : '');
+                log('sample: greeting "' + greeting.getString() + '"');
             }
         }, null);
 
-        state.second = {robot: robot, fountain: fountain, map: map, space: space, body: body, panel: panel};
+        state.second = {scene: scene, robot: robot, fountain: fountain, map: map, space: space, body: body,
+                        panel: panel};
         state.scene = 'second';
         return scene;
     }
