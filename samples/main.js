@@ -31,7 +31,7 @@ var sample = (function () {
     var TOUCH_ENDED = 2;
     var TEXT_INSERTED = 2, TEXT_DELETED = 3;
 
-    var state = {taps: 0, tinted: false, spins: 0, jumps: 0, scene: 'first'};
+    var state = {taps: 0, tinted: false, spins: 0, jumps: 0};
 
     function mainScene() {
         var director = cc.Director.getInstance();
@@ -124,7 +124,6 @@ var sample = (function () {
             plus.runAction(move);
             return true;
         };
-        state.scene = 'first';
         return scene;
     }
 
@@ -161,9 +160,8 @@ var sample = (function () {
         caption(layer, 'particles', 470, 24);
 
         // The robot, waving.
-        var armatures = ccs.ArmatureDataManager.getInstance();
         if (!state.robotLoaded) {
-            armatures.addArmatureFileInfo('res/second/robot.ExportJson');
+            ccs.ArmatureDataManager.getInstance().addArmatureFileInfo('res/second/robot.ExportJson');
             state.robotLoaded = true;
         }
         var robot = ccs.Armature.create('robot');
@@ -237,7 +235,6 @@ var sample = (function () {
 
         state.second = {scene: scene, robot: robot, fountain: fountain, map: map, space: space, body: body,
                         panel: panel};
-        state.scene = 'second';
         return scene;
     }
 
