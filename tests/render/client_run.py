@@ -6,14 +6,23 @@ while a script never returns, SIGINT while the update check waits on a
 stalled server, and a game using audio where there is no audio device.
 
 The headless cases check regions of the sample's 120th frame and the window
-case clicks "Tint" with xdotool under Xvfb: moving a piece of the sample
-scene means updating the positions at the top of this file. The surface case
+case clicks "Tint", then "More", and in the second scene sets the slider,
+types into the text field and clicks "Back", with xdotool under Xvfb: moving a piece of the sample scene means updating the positions
+at the top of this file. The sample-clean case runs the sample and finds no
+failure line in what it prints, and the update scene's pictures in the one
+frame it shows while it checks; sample-second clicks "More" from a script
+appended to a copy of the sample (the menu item's activation, as a tap
+does) and compares a fixed frame of the second scene with its golden
+picture (VELMO_UPDATE_GOLDEN=1 rewrites it); sample-assets remakes the
+sample's assets and finds them equal to the committed ones. The surface case
 compares the client's script surface with the script test runner's (RUNNER).
 
 Usage: client_run.py VELMO SAMPLES CASE [RUNNER]
 """
+import filecmp
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -21,7 +30,7 @@ import sys
 import tempfile
 import threading
 import time
-from window_support import Xvfb, read_png, window_tools
+from window_support import Xvfb, read_png, window_tools, write_rgb_png
 
 velmo, samples, case = sys.argv[1], sys.argv[2], sys.argv[3]
 runner = sys.argv[4] if len(sys.argv) > 4 else None
@@ -66,6 +75,12 @@ def bright_columns(rows, top, bottom):
 BACKGROUND = (30, 40, 70)
 TINTED = (110, 30, 60)
 WIDTH, HEIGHT = 960, 640
+# The second scene's studio widgets in window coordinates (top-left origin):
+# the panel at 40, 330, in it the button at 80, 128, the slider's 160-point
+# bar about 225, 134 and the text field at 160, 48.
+BACK_BUTTON = (40 + 80, HEIGHT - (330 + 128))
+SLIDER_THREE_QUARTERS = (40 + 225 + 40, HEIGHT - (330 + 134))
+TEXT_FIELD = (40 + 160, HEIGHT - (330 + 48))
 
 
 def check_sample_frame(shot, background):
@@ -90,8 +105,105 @@ def check_sample_frame(shot, background):
     score = bright_columns(rows, 130 - 18, 130 + 18)
     check(len(score) >= 1 and abs((score[0][0] + score[-1][1]) / 2 - WIDTH / 2) < 8, f"score line runs {score}")
     items = bright_columns(rows, HEIGHT - 110 - 24, HEIGHT - 110 + 24)
-    check(len(items) == 3, f"menu runs {items}: three items")
+    check(len(items) == 4, f"menu runs {items}: four items")
     return items
+
+
+# What counts as a failure line in what a run prints: the lines of a file
+# that is not there or an image that is not read ("Get data from file(...)
+# failed!", ">>>>>>>>>>>>>>> CCIMAGE FAILED: ...", "... the file cannot be
+# read"), a frame not in the cache ("no frame ..."), and any other line
+# saying something failed, cannot be done, is missing or is an error.
+FAILURE_LINE = re.compile(r"fail|cannot|can't|couldn't|no frame|not found|missing|error|refused|unsupported",
+                          re.IGNORECASE)
+# What the update scene printed when the bundle lacked its pictures: each
+# must count as a failure line, or the check proves nothing.
+KNOWN_FAILURES = [
+    "Engine: Get data from file(res/loader_for_ios_qd.jpg) failed!",
+    "Engine: >>>>>>>>>>>>>>> CCIMAGE FAILED: update_ui/ui_loading_frame.png",
+    "Engine: engine: image update_ui/ui_loading_frame_light.png: the file cannot be read",
+    "Engine: engine: CCSpriteFrameCache: couldn't read the sprite sheet res/swf_effect/loading_tv.plist",
+    "Engine: progress bar: no frame loading_tv/0000; the running figure is left out",
+]
+
+
+def failure_lines(output):
+    return [l for l in output.splitlines() if FAILURE_LINE.search(l)]
+
+
+# The second scene's render test: the frame of the screenshot (the box has
+# landed and lies still, the transition is long over), and how far each
+# channel of a pixel may stray from the golden picture (the frame repeats
+# exactly on the fixed clock; the margin is for a different GL driver's
+# rounding of the blended particles and the text's edges).
+SECOND_FRAME = 240
+SECOND_TOLERANCE = 8
+SECOND_GOLDEN = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "fixtures", "samples",
+                             "second_scene.png")
+# Appended to a copy of the sample's main.js: on its 10th frame it activates
+# "More" as a tap on it would, then reports when the second scene is shown
+# and when the box has landed (still, within a point of the floor's top at
+# 80 + 3, plus its half side of 24).
+SECOND_DRIVER = r"""
+(function () {
+    var frames = 0, shown = false, landed = false;
+    var ticker = cc.Node.create();
+    ticker.retain();
+    var director = cc.Director.getInstance();
+    director.getScheduler().scheduleCallbackForTarget(ticker, function () {
+        if (++frames === 10) sample.items.more.activate();
+        var second = sample.second;
+        if (!second) return;
+        if (!shown && director.getRunningScene() === second.scene) {
+            shown = true;
+            log('test: shown at ' + frames);
+        }
+        var v = second.body.getVel(), p = second.body.getPos();
+        if (!landed && Math.abs(v.x) + Math.abs(v.y) < 1 && Math.abs(p.y - 107) < 1) {
+            landed = true;
+            log('test: landed at ' + frames);
+        }
+    }, 0);
+})();
+"""
+
+
+def compare_with_golden(shot, golden, tolerance, name):
+    """Every pixel of the screenshot within tolerance of the golden's, per
+    channel; on a difference the actual, expected and diff pictures go to
+    build/render-failures/ (as the C++ render tests write theirs)."""
+    if os.environ.get("VELMO_UPDATE_GOLDEN") == "1":
+        os.makedirs(os.path.dirname(golden), exist_ok=True)
+        shutil.copyfile(shot, golden)
+        return
+    if not os.path.exists(golden):
+        check(False, f"no golden picture {golden} (VELMO_UPDATE_GOLDEN=1 writes it)")
+        return
+    width, height, actual = read_png(shot)
+    golden_width, golden_height, expected = read_png(golden)
+    if (width, height) != (golden_width, golden_height):
+        check(False, f"{name}: {width}x{height}, the golden is {golden_width}x{golden_height}")
+        return
+    differing, first = 0, None
+    diff = []
+    for y in range(height):
+        row = []
+        for x in range(width):
+            near_ = all(abs(a - b) <= tolerance for a, b in zip(actual[y][x], expected[y][x]))
+            row.append((0, 0, 0) if near_ else (255, 255, 255))
+            if not near_:
+                differing += 1
+                first = first or (x, y)
+        diff.append(row)
+    if differing:
+        out = os.path.join(os.getcwd(), "build", "render-failures")
+        os.makedirs(out, exist_ok=True)
+        shutil.copyfile(shot, os.path.join(out, name + "-actual.png"))
+        shutil.copyfile(golden, os.path.join(out, name + "-expected.png"))
+        write_rgb_png(os.path.join(out, name + "-diff.png"), width, height, diff)
+        x, y = first
+        check(False, f"{name}: {differing} pixels differ by more than {tolerance}; first at {x},{y} (top-left "
+                     f"origin): {actual[y][x]} instead of {expected[y][x]}; pictures in {out}")
 
 
 def read_records(writable):
@@ -433,6 +545,67 @@ with tempfile.TemporaryDirectory() as tmp:
             check_sample_frame(shot, BACKGROUND)
         else:
             check(False, "no screenshot")
+    elif case == "sample-clean":
+        # The sample as a newcomer runs it prints no failure line, and the
+        # check would see the ones its update scene printed without its
+        # pictures.
+        for line in KNOWN_FAILURES:
+            check(FAILURE_LINE.search(line), f"{line!r} does not count as a failure line")
+        r = run(["--resources", samples, "--writable", writable, "--headless"])
+        output = r.stdout + r.stderr
+        check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
+        check("sample: booted;" in output, f"the sample game did not boot whole: {output[-1500:]}")
+        check(not failure_lines(output), f"failure lines: {failure_lines(output)}")
+        # The update scene's one frame of checking (the third; the sample
+        # replaces it on the next) shows its pictures: the background's
+        # moon, the top edge of the progress bar's frame and the running
+        # figure's screen, where the layer's scale of 960 / 640 puts them.
+        shot = os.path.join(tmp, "update.png")
+        r = run(["--resources", samples, "--writable", writable, "--headless", "--frames", "3", "--screenshot", shot])
+        check(r.returncode == 0 and os.path.exists(shot), f"update-scene frame: exit {r.returncode}")
+        if os.path.exists(shot):
+            _, _, rows = read_png(shot)
+            for what, (x, y), colour in [("the moon", (780, 119), (246, 238, 214)),
+                                         ("the bar's frame", (300, 468), (235, 235, 245)),
+                                         ("the figure's screen", (185, 455), (70, 180, 210))]:
+                check(near(rows[y][x], colour, 24), f"{what} at {x},{y} (top-left origin) is {rows[y][x]}, "
+                                                    f"not {colour}")
+    elif case == "sample-second":
+        bundle = os.path.join(tmp, "b")
+        shutil.copytree(samples, bundle)
+        with open(os.path.join(bundle, "main.js"), "a") as f:
+            f.write(SECOND_DRIVER)
+        shot = os.path.join(tmp, "second.png")
+        # The kernel's memory-pressure trigger is off: a purge on a busy
+        # machine would print lines of its own at any frame.
+        r = run(["--resources", bundle, "--writable", writable, "--headless", "--frames", str(SECOND_FRAME),
+                 "--screenshot", shot], env_extra={"VELMO_MEMORY__PRESSURE__FILE": os.path.join(tmp, "none")})
+        output = r.stdout + r.stderr
+        check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
+        check("sample: to the second scene" in output, f"More did not lead on: {output[-1500:]}")
+        check(not failure_lines(output), f"failure lines: {failure_lines(output)}")
+        for event in ("shown", "landed"):
+            at = [int(l.split()[-1]) for l in output.splitlines() if l.startswith(f"test: {event} at ")]
+            check(len(at) == 1 and at[0] < SECOND_FRAME - 30,
+                  f"{event} at {at}, wanted once and well before frame {SECOND_FRAME}")
+        if os.path.exists(shot):
+            compare_with_golden(shot, SECOND_GOLDEN, SECOND_TOLERANCE, "sample-second")
+        else:
+            check(False, "no screenshot")
+    elif case == "sample-assets":
+        # The committed assets are the tool's: remade into an empty bundle,
+        # every file it writes equals the committed one.
+        root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+        made = os.path.join(tmp, "made")
+        r = subprocess.run([sys.executable, os.path.join(root, "tools", "make_sample_assets.py"), made],
+                           capture_output=True, text=True, timeout=100)
+        check(r.returncode == 0, f"the tool failed: {r.stderr[-2000:]}")
+        written = sorted(os.path.relpath(os.path.join(d, f), made) for d, _, files in os.walk(made) for f in files)
+        check(len(written) > 20, f"the tool wrote only {written}")
+        for name in written:
+            committed = os.path.join(samples, name)
+            check(os.path.exists(committed) and filecmp.cmp(os.path.join(made, name), committed, shallow=False),
+                  f"samples/{name} is not what tools/make_sample_assets.py writes (rerun it)")
     elif case == "window-click":
         if not window_tools():
             print("SKIP: Xvfb or xdotool is not installed")
@@ -441,7 +614,7 @@ with tempfile.TemporaryDirectory() as tmp:
         r = run(["--resources", samples, "--writable", writable, "--headless", "--frames", "30",
                  "--screenshot", os.path.join(tmp, "first.png")])
         items = check_sample_frame(os.path.join(tmp, "first.png"), BACKGROUND) if r.returncode == 0 else None
-        check(bool(items) and len(items) == 3, "no menu items found in the headless frame")
+        check(bool(items) and len(items) == 4, "no menu items found in the headless frame")
         with Xvfb() as xvfb:
             title = f"velmo-click-{os.getpid()}"
             env = xvfb.env(VELMO_VIEW__TITLE=title)
@@ -454,19 +627,46 @@ with tempfile.TemporaryDirectory() as tmp:
             reader.start()
             window = xvfb.find_window(title, env)
             check(window is not None, f"no window titled {title}")
-            # Click "Tint" once the scripts have built the scene.
-            deadline = time.monotonic() + 60
-            while time.monotonic() < deadline and not any("sample: booted;" in l for l in lines):
-                time.sleep(0.05)
-            if window and items and len(items) == 3:
+            def wait_line(text, seconds=60):
+                deadline = time.monotonic() + seconds
+                while time.monotonic() < deadline and not any(text in l for l in lines):
+                    time.sleep(0.05)
+                return any(text in l for l in lines)
+
+            # Click "Tint" once the scripts have built the scene; then "More",
+            # and in the second scene, once its transition is over, the studio
+            # screen's "Back", which brings a new first scene, still tinted.
+            wait_line("sample: booted;")
+            if window and items and len(items) == 4:
                 time.sleep(0.2)
-                x = (items[2][0] + items[2][1]) // 2
-                xvfb.click(window, x, HEIGHT - 110, env)
+                xvfb.click(window, (items[2][0] + items[2][1]) // 2, HEIGHT - 110, env)
+                time.sleep(0.5)
+                xvfb.click(window, (items[3][0] + items[3][1]) // 2, HEIGHT - 110, env)
+                if wait_line("sample: to the second scene"):
+                    # The slider at three quarters, a name typed into the
+                    # text field, then back.
+                    time.sleep(1.5)
+                    xvfb.click(window, *SLIDER_THREE_QUARTERS, env)
+                    xvfb.click(window, *TEXT_FIELD, env)
+                    time.sleep(0.3)
+                    subprocess.run(["xdotool", "type", "--window", window, "--delay", "50", "Ann"], env=env,
+                                   timeout=30)
+                    wait_line('sample: greeting "Hello, Ann!"', 10)
+                    # Return ends the typing and lets the keyboard go.
+                    subprocess.run(["xdotool", "key", "--window", window, "Return"], env=env, timeout=30)
+                    time.sleep(0.3)
+                    xvfb.click(window, *BACK_BUTTON, env)
+                    wait_line("sample: back to the first scene")
             p.wait(timeout=100)
             reader.join(timeout=10)
             out = err = "".join(lines)
             check(p.returncode == 0, f"windowed exit {p.returncode}: {err[-2000:]}")
             check("sample: tint on" in out + err, f"the click did not reach the Tint item: {err[-1500:]}")
+            check("sample: to the second scene" in out, f"the click did not reach the More item: {err[-1500:]}")
+            check("sample: wave speed 1.5" in out, f"the click did not set the slider to 75%: {err[-1500:]}")
+            check('sample: greeting "Hello, Ann!"' in out, f"the typing did not reach the text field: {err[-1500:]}")
+            check("sample: back to the first scene" in out, f"the click did not reach the Back button: {err[-1500:]}")
+            check(not failure_lines(out), f"failure lines: {failure_lines(out)}")
             if os.path.exists(shot):
                 check_sample_frame(shot, TINTED)
             else:

@@ -57,9 +57,14 @@ def read_png(path):
 
 def write_png(path, width, height, rgb):
     """Writes a solid RGB PNG."""
+    write_rgb_png(path, width, height, [[rgb] * width for _ in range(height)])
+
+
+def write_rgb_png(path, width, height, pixels):
+    """Writes an RGB PNG of rows of (r, g, b), rows top first."""
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-    rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+    rows = b"".join(b"\0" + bytes(c for p in row for c in p) for row in pixels)
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
                 chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
