@@ -8,7 +8,11 @@
 //   build/release/bench/bench_ParticleBench   (configure with -DVELMO_BENCH=ON)
 //
 // Items are particles: the emitter's figure over the plain loop's is the
-// ratio to watch (the emitter uploads its whole capacity every frame).
+// ratio to watch. BM_PartlyLiveUpdateAndDraw holds a tenth of its capacity
+// live: the emitter uploads the quads of the live particles only, so its
+// figure per particle stays near the full emitter's.
+//
+// The series beside the peer engine is bench/particles/run.py.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -59,8 +63,9 @@ Stage& stage() {
     return *s;
 }
 
-// Every particle live for the whole run, moving under gravity.
-CCParticleSystemQuad* fullEmitter() {
+// live particles (all of them by default), alive for the whole run, moving
+// under gravity.
+CCParticleSystemQuad* fullEmitter(unsigned int live = kParticles) {
     CCTexture2D* texture = stage().texture;
     ccSeedRandom(1);
     auto* e = new CCParticleSystemQuad();
@@ -78,7 +83,7 @@ CCParticleSystemQuad* fullEmitter() {
     e->setStartColor({1, 1, 1, 1});
     e->setEndColor({1, 1, 1, 1});
     e->setPosition(CCPoint(128, 128));
-    while (e->addParticle()) {
+    while (e->getParticleCount() < live && e->addParticle()) {
     }
     return e;
 }
@@ -118,6 +123,18 @@ void BM_EmitterUpdateAndDraw(benchmark::State& state) {
         draw(e);
     }
     state.SetItemsProcessed(state.iterations() * kParticles);
+    e->cleanup();
+    e->release();
+}
+
+void BM_PartlyLiveUpdateAndDraw(benchmark::State& state) {
+    constexpr unsigned int kLive = kParticles / 10;
+    CCParticleSystemQuad* e = fullEmitter(kLive);
+    for (auto _ : state) {
+        e->update(kStep);
+        draw(e);
+    }
+    state.SetItemsProcessed(state.iterations() * kLive);
     e->cleanup();
     e->release();
 }
@@ -223,6 +240,7 @@ void BM_PlainLoop(benchmark::State& state) {
 BENCHMARK(BM_EmitterUpdate);
 BENCHMARK(BM_EmitterDraw);
 BENCHMARK(BM_EmitterUpdateAndDraw);
+BENCHMARK(BM_PartlyLiveUpdateAndDraw);
 BENCHMARK(BM_BatchedUpdateAndDraw);
 BENCHMARK(BM_PlainLoop);
 

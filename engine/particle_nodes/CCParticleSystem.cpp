@@ -35,6 +35,19 @@ float randomMinus1To1() {
     return 2.0f * q - 1.0f;
 }
 
+// CCPoint::normalize on components: (x, y) over its length, (1, 0) when the
+// length is 0.
+inline void normalized(float x, float y, float& nx, float& ny) {
+    const float length = sqrtf(x * x + y * y);
+    if (length == 0.f) {
+        nx = 1.f;
+        ny = 0.f;
+        return;
+    }
+    nx = x / length;
+    ny = y / length;
+}
+
 } // namespace
 
 CCParticleSystem::CCParticleSystem() = default;
@@ -234,19 +247,24 @@ void CCParticleSystem::update(float dt) {
 
             if (p->timeToLive > 0) {
                 if (m_nEmitterMode == kCCParticleModeGravity) {
-                    CCPoint radial = CCPointZero;
+                    // The point operators live in another library and cost a
+                    // call each here, once per particle and frame: the same
+                    // operations in the same order, on the components.
+                    float nx = 0;
+                    float ny = 0;
                     if (p->pos.x != 0 || p->pos.y != 0) {
-                        radial = ccpNormalize(p->pos);
+                        normalized(p->pos.x, p->pos.y, nx, ny);
                     }
-                    CCPoint tangential = radial;
-                    radial = radial * p->radialAccel;
-                    float newY = tangential.x;
-                    tangential.x = -tangential.y;
-                    tangential.y = newY;
-                    tangential = tangential * p->tangentialAccel;
-                    CCPoint tmp = (radial + tangential + m_tGravity) * dt;
-                    p->dir = p->dir + tmp;
-                    p->pos = p->pos + p->dir * dt;
+                    const float rx = nx * p->radialAccel;
+                    const float ry = ny * p->radialAccel;
+                    const float tx = -ny * p->tangentialAccel;
+                    const float ty = nx * p->tangentialAccel;
+                    const float ax = (rx + tx + m_tGravity.x) * dt;
+                    const float ay = (ry + ty + m_tGravity.y) * dt;
+                    p->dir.x = p->dir.x + ax;
+                    p->dir.y = p->dir.y + ay;
+                    p->pos.x = p->pos.x + p->dir.x * dt;
+                    p->pos.y = p->pos.y + p->dir.y * dt;
                 } else {
                     p->angle += p->degreesPerSecond * dt;
                     p->radius += p->deltaRadius * dt;
@@ -261,12 +279,12 @@ void CCParticleSystem::update(float dt) {
                 p->size = std::max(0.0f, p->size + p->deltaSize * dt);
                 p->rotation += p->deltaRotation * dt;
 
-                CCPoint newPos;
+                CCPoint newPos = p->pos;
                 if (m_ePositionType == kCCPositionTypeFree || m_ePositionType == kCCPositionTypeRelative) {
-                    CCPoint diff = currentPosition - p->startPos;
-                    newPos = p->pos - diff;
-                } else {
-                    newPos = p->pos;
+                    const float diffX = currentPosition.x - p->startPos.x;
+                    const float diffY = currentPosition.y - p->startPos.y;
+                    newPos.x = p->pos.x - diffX;
+                    newPos.y = p->pos.y - diffY;
                 }
                 if (m_pBatchNode) {
                     newPos.x += m_obPosition.x;

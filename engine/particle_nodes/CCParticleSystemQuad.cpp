@@ -315,8 +315,14 @@ void CCParticleSystemQuad::postStep() {
     if (!m_pQuads || m_pBuffersVBO[0] == 0) {
         return;
     }
+    // Only the quads written in this update: the draw uses no other, so what
+    // the buffer holds past them is never seen.
+    const unsigned int live = std::min(m_uParticleIdx, m_uTotalParticles);
+    if (live == 0) {
+        return;
+    }
     glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_uTotalParticles * kQuadBytes), m_pQuads);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(live * kQuadBytes), m_pQuads);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     CHECK_GL_ERROR_DEBUG();
 }

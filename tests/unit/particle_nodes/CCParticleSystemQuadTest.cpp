@@ -1,10 +1,12 @@
 // The quad renderer: the corners of a particle's quad (upright, turned, of
 // size 0), its colour bytes, one particle's pixels, one draw per emitter,
 // the blend rules, growing and shrinking, 32-bit indices past 16,384 quads,
-// sprite frames, and the refusals (a second initialisation, counts above the
+// each draw showing the quads of the last update as the live count rises and
+// falls, sprite frames, and the refusals (a second initialisation, counts above the
 // cap).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -213,6 +215,53 @@ TEST_F(ParticleQuadRenderTest, PastSixteenThousandQuadsIndicesAreWide) {
     OffscreenTarget target(32, 32);
     renderNodeTree(e, target);
     EXPECT_TRUE(pixelNear(target.pixel(24, 24), {255, 255, 255, 255}, 1));
+}
+
+TEST_F(ParticleQuadRenderTest, EachDrawShowsTheLiveQuadsOfTheLastUpdate) {
+    // Each row is one update: the particles living then and where they sit;
+    // the draw after it lights those spots and no spot of an earlier row.
+    struct Frame {
+        const char* name;
+        std::vector<CCPoint> live;
+    };
+    const CCPoint spots[] = {{6, 6}, {16, 6}, {26, 6}, {6, 20}, {16, 20}, {26, 20}};
+    const Frame frames[] = {
+        {"one of four", {spots[0]}},
+        {"three: the first moved, two born", {spots[1], spots[2], spots[3]}},
+        {"all four, elsewhere", {spots[4], spots[5], spots[0], spots[1]}},
+        {"down to two", {spots[2], spots[3]}},
+        {"none", {}},
+        {"one again", {spots[5]}},
+    };
+    CCParticleSystemQuad* e = stillEmitter(4, solidTexture(2, 2, {255, 255, 255, 255}), 4);
+    e->setEmissionRate(0);
+    e->setSourcePosition(CCPoint(0, 0));
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        while (e->getParticleCount() < f.live.size()) {
+            ASSERT_TRUE(e->addParticle());
+        }
+        // Deaths: records past the live ones run out of time in this update.
+        for (unsigned int i = 0; i < e->getParticleCount(); ++i) {
+            sCCParticle& p = e->particles()[i];
+            p.dir = CCPoint(0, 0);
+            p.timeToLive = i < f.live.size() ? 1000 : 0;
+            if (i < f.live.size()) {
+                p.pos = f.live[i];
+            }
+        }
+        e->update(0);
+        ASSERT_EQ(e->getParticleCount(), f.live.size());
+        OffscreenTarget target(32, 32);
+        renderNodeTree(e, target);
+        for (const CCPoint& spot : spots) {
+            const bool lit = std::find_if(f.live.begin(), f.live.end(),
+                                          [&](const CCPoint& q) { return q.equals(spot); }) != f.live.end();
+            const Pixel want = lit ? Pixel{255, 255, 255, 255} : Pixel{0, 0, 0, 0};
+            EXPECT_TRUE(pixelNear(target.pixel(static_cast<int>(spot.x), static_cast<int>(spot.y)), want, 1))
+                << "spot (" << spot.x << ", " << spot.y << ") " << (lit ? "lit" : "dark");
+        }
+    }
 }
 
 TEST_F(ParticleQuadRenderTest, Refusals) {
