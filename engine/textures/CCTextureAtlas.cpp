@@ -179,11 +179,11 @@ void CCTextureAtlas::setupVBOandVAO() {
 }
 
 void CCTextureAtlas::mapBuffers() {
+    // The quads reach the vertex buffer with the next draw, which finds it
+    // holding none: sending them here as well would copy the whole store
+    // twice, once before the caller has even written it.
+    m_uUploadedQuads = 0;
     ccGLBindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity * kQuadBytes), m_pQuads, GL_DYNAMIC_DRAW);
-    m_uUploadedQuads = m_uCapacity;
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity * 2 * kIndexBytesPerQuad), m_pIndices,
                  GL_STATIC_DRAW);
@@ -355,9 +355,41 @@ void CCTextureAtlas::drawRange(unsigned int n, unsigned int start, bool reversed
         return;
     }
     ccGLBindTexture2D(m_pTexture ? m_pTexture->getName() : 0);
+    upload(static_cast<size_t>(start) + n);
+    bindForDrawing();
+    issueDraw(n, start, reversed);
+    unbindAfterDrawing();
+}
 
+void CCTextureAtlas::drawRuns(const unsigned int* runs, size_t count, bool frontToBack) {
+    // Runs outside the quads in use are dropped, as drawRange drops them.
+    size_t needed = 0;
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t end = static_cast<uint64_t>(runs[2 * i]) + runs[2 * i + 1];
+        if (runs[2 * i + 1] > 0 && end <= m_uCapacity) {
+            needed = std::max<size_t>(needed, static_cast<size_t>(end));
+        }
+    }
+    if (needed == 0) {
+        return;
+    }
+    ccGLBindTexture2D(m_pTexture ? m_pTexture->getName() : 0);
+    // One upload covers every run, so no run sends the buffer again.
+    upload(needed);
+    bindForDrawing();
+    for (size_t k = 0; k < count; ++k) {
+        size_t i = frontToBack ? count - 1 - k : k;
+        unsigned int start = runs[2 * i];
+        unsigned int n = runs[2 * i + 1];
+        if (n > 0 && static_cast<uint64_t>(start) + n <= m_uCapacity) {
+            issueDraw(n, start, frontToBack);
+        }
+    }
+    unbindAfterDrawing();
+}
+
+void CCTextureAtlas::upload(size_t needed) {
     // A draw past the quads uploaded last reads them too.
-    const size_t needed = static_cast<size_t>(start) + n;
     if (m_bDirty || needed > m_uUploadedQuads) {
         glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
         const size_t from = m_uChangedFrom;
@@ -376,25 +408,34 @@ void CCTextureAtlas::drawRange(unsigned int n, unsigned int start, bool reversed
         m_uChangedFrom = m_uChangedTo = 0;
         m_bDirty = false;
     }
+}
 
-    // Quads [start, start + n) backwards are entries [capacity - start - n,
-    // capacity - start) of the reversed list.
-    const size_t first = reversed ? 2 * static_cast<size_t>(m_uCapacity) - start - n : start;
-    const auto* offset = reinterpret_cast<const GLvoid*>(first * kIndexBytesPerQuad);
+void CCTextureAtlas::bindForDrawing() {
     if (m_uVAOname) {
         ccGLBindVAO(m_uVAOname);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, offset);
     } else {
         ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
         glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
         describeAttributes();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, offset);
+    }
+}
+
+void CCTextureAtlas::unbindAfterDrawing() {
+    if (!m_uVAOname) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
-    g_uNumberOfDraws++;
     CHECK_GL_ERROR_DEBUG();
+}
+
+void CCTextureAtlas::issueDraw(unsigned int n, unsigned int start, bool reversed) {
+    // Quads [start, start + n) backwards are entries [capacity - start - n,
+    // capacity - start) of the reversed list.
+    const size_t first = reversed ? 2 * static_cast<size_t>(m_uCapacity) - start - n : start;
+    const auto* offset = reinterpret_cast<const GLvoid*>(first * kIndexBytesPerQuad);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, offset);
+    g_uNumberOfDraws++;
 }
 
 } // namespace engine
