@@ -6,7 +6,8 @@
 // turned and scaled layer, of a moved tile sprite, of isometric tall tiles,
 // hexagonal maps, a camera, a perspective projection and a render texture
 // are those of the unculled draw, pixel for pixel, in the plain order and
-// front to back under the depth test, while far fewer quads are drawn.
+// front to back under the depth test, while far fewer quads are drawn;
+// under a grid, and after tile sprites are reordered, every quad is drawn.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "TileMapTestSupport.h"
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCArray.h"
+#include "effects/CCGrid.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/mat4.h"
 #include "kazmath/vec3.h"
@@ -416,6 +418,28 @@ TEST_F(TMXLayerCullRenderTest, RenderTexturesTranslucentLayersAndReorderedSprite
     same(map, layer, "tmx-cull-reordered");
     EXPECT_TRUE(filled());
     EXPECT_EQ(layer->getQuadsDrawn(), layer->getTextureAtlas()->getTotalQuads());
+}
+
+TEST_F(TMXLayerCullRenderTest, UnderAnActiveGridEverythingIsDrawn) {
+    const int width = 80, height = 60;
+    CCTMXLayer* layer = load(drawMap("orthogonal", width, height, 8, 8, 8, 8, drawGids(17, width * height, 8, false)));
+    ASSERT_NE(layer, nullptr);
+    map->setPosition(CCPoint(-300, -200));
+    CCNode* parent = CCNode::create();
+    parent->addChild(map);
+    // Over a texture of the view's size: what the grid grabs the map into.
+    std::vector<uint8_t> zeros(static_cast<size_t>(kViewWidth) * kViewHeight * 4, 0);
+    auto* texture = new CCTexture2D();
+    texture->initWithData(zeros.data(), kCCTexture2DPixelFormat_RGBA8888, kViewWidth, kViewHeight,
+                          CCSize(kViewWidth, kViewHeight));
+    texture->autorelease();
+    CCGrid3D* grid = CCGrid3D::create(CCSize(4, 4), texture, false);
+    ASSERT_NE(grid, nullptr);
+    grid->setActive(true);
+    parent->setGrid(grid);
+    EXPECT_EQ(same(parent, layer, "tmx-cull-grid"), layer->getTextureAtlas()->getTotalQuads());
+    parent->setGrid(nullptr);
+    EXPECT_LT(same(parent, layer, "tmx-cull-no-grid"), layer->getTextureAtlas()->getTotalQuads() / 4);
 }
 
 } // namespace
