@@ -451,16 +451,24 @@ void CCSpriteBatchNode::draw() {
     // view's edge are then not clipped.
     const bool widened = standard && CCViewportMargin::begin(getShaderProgram());
     if (opaque && CCDepthOrder::beginBatch()) {
-        m_pobTextureAtlas->drawQuadsFrontToBack();
+        drawAtlasQuads(true);
         CCDepthOrder::endBatch();
     } else {
-        m_pobTextureAtlas->drawQuads();
+        drawAtlasQuads(false);
     }
     if (widened) {
         CCViewportMargin::end();
     }
     if (opaque) {
         ccGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
+    }
+}
+
+void CCSpriteBatchNode::drawAtlasQuads(bool frontToBack) {
+    if (frontToBack) {
+        m_pobTextureAtlas->drawQuadsFrontToBack();
+    } else {
+        m_pobTextureAtlas->drawQuads();
     }
 }
 

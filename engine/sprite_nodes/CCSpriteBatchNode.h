@@ -96,6 +96,10 @@ protected:
     bool drawsOpaque();
     // Whether the node draws with the engine's texture-times-colour program.
     bool usesStandardProgram();
+    // The atlas's quads, in atlas order, or the last first when the caller
+    // has set up the depth test for front-to-back drawing. Subclasses may
+    // leave out quads that cannot show.
+    virtual void drawAtlasQuads(bool frontToBack);
 
     CCTextureAtlas* m_pobTextureAtlas = nullptr;
     ccBlendFunc m_blendFunc{};

@@ -62,18 +62,12 @@ bool CCTextureAtlas::initWithTexture(CCTexture2D* texture, unsigned int capacity
     CC_SAFE_RETAIN(m_pTexture);
 
     m_pQuads = static_cast<ccV3F_C4B_T2F_Quad*>(std::calloc(capacity, kQuadBytes));
-    m_pIndices = static_cast<GLuint*>(std::calloc(static_cast<size_t>(capacity) * kIndicesPerQuad, sizeof(GLuint)));
     m_iTranslucentQuads = 0;
-    if (capacity > 0 && (m_pQuads == nullptr || m_pIndices == nullptr)) {
-        std::free(m_pQuads);
-        std::free(m_pIndices);
-        m_pQuads = nullptr;
-        m_pIndices = nullptr;
+    if (capacity > 0 && m_pQuads == nullptr) {
         CC_SAFE_RELEASE_NULL(m_pTexture);
         m_uCapacity = 0;
         return false;
     }
-    setupIndices();
     setupVBOandVAO();
     m_bDirty = true;
     markAllChanged();
@@ -162,14 +156,13 @@ void CCTextureAtlas::setupVBOandVAO() {
     }
     glGenBuffers(2, m_pBuffersVBO);
     glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity * kQuadBytes), m_pQuads, GL_DYNAMIC_DRAW);
-    m_uUploadedQuads = m_uCapacity;
+    // Both stores are filled by the first draw (upload), which has the
+    // quads by then: an atlas grown and written at once sends each once.
+    m_uUploadedQuads = 0;
     if (m_uVAOname) {
         describeAttributes();
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity * 2 * kIndexBytesPerQuad), m_pIndices,
-                 GL_STATIC_DRAW);
     if (m_uVAOname) {
         ccGLBindVAO(0);
     }
@@ -179,16 +172,12 @@ void CCTextureAtlas::setupVBOandVAO() {
 }
 
 void CCTextureAtlas::mapBuffers() {
-    ccGLBindVAO(0);
-    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity * kQuadBytes), m_pQuads, GL_DYNAMIC_DRAW);
-    m_uUploadedQuads = m_uCapacity;
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity * 2 * kIndexBytesPerQuad), m_pIndices,
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    CHECK_GL_ERROR_DEBUG();
+    // The quads and the index list of the new capacity reach their buffers
+    // with the next draw: sent here they would go before the caller has
+    // even written the quads, and once more with that draw.
+    std::free(m_pIndices);
+    m_pIndices = nullptr;
+    m_uUploadedQuads = 0;
 }
 
 void CCTextureAtlas::updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
@@ -273,32 +262,31 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity) {
     m_uTotalQuads = std::min(m_uTotalQuads, newCapacity);
     m_uCapacity = newCapacity;
 
+    // With no quad in use there is nothing to keep: a fresh zeroed store
+    // instead of copying the old one and clearing the new part by hand.
+    const bool empty = m_uTotalQuads == 0;
     auto* quads =
-        static_cast<ccV3F_C4B_T2F_Quad*>(std::realloc(m_pQuads, std::max<size_t>(newCapacity, 1) * kQuadBytes));
+        static_cast<ccV3F_C4B_T2F_Quad*>(empty ? std::calloc(std::max<size_t>(newCapacity, 1), kQuadBytes)
+                                               : std::realloc(m_pQuads, std::max<size_t>(newCapacity, 1) * kQuadBytes));
     if (quads) {
+        if (empty) {
+            std::free(m_pQuads);
+        }
         m_pQuads = quads;
     }
-    auto* indices = static_cast<GLuint*>(std::realloc(
-        m_pIndices, std::max<size_t>(static_cast<size_t>(newCapacity) * kIndicesPerQuad, 1) * sizeof(GLuint)));
-    if (indices) {
-        m_pIndices = indices;
-    }
-    if (quads == nullptr || indices == nullptr) {
+    mapBuffers();
+    if (quads == nullptr) {
         CCLog("engine: CCTextureAtlas: not enough memory");
         std::free(m_pQuads);
-        std::free(m_pIndices);
         m_pQuads = nullptr;
-        m_pIndices = nullptr;
         m_uCapacity = 0;
         m_uTotalQuads = 0;
         m_iTranslucentQuads = 0;
         return false;
     }
-    if (newCapacity > oldCapacity) {
+    if (!empty && newCapacity > oldCapacity) {
         std::memset(&m_pQuads[oldCapacity], 0, (newCapacity - oldCapacity) * kQuadBytes);
     }
-    setupIndices();
-    mapBuffers();
     m_bDirty = true;
     markAllChanged();
     return true;
@@ -355,9 +343,65 @@ void CCTextureAtlas::drawRange(unsigned int n, unsigned int start, bool reversed
         return;
     }
     ccGLBindTexture2D(m_pTexture ? m_pTexture->getName() : 0);
+    upload(static_cast<size_t>(start) + n);
+    if (m_pIndices == nullptr) {
+        return;
+    }
+    bindForDrawing();
+    issueDraw(n, start, reversed);
+    unbindAfterDrawing();
+}
 
+void CCTextureAtlas::drawRuns(const unsigned int* runs, size_t count, bool frontToBack) {
+    // Runs outside the quads in use are dropped, as drawRange drops them.
+    size_t needed = 0;
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t end = static_cast<uint64_t>(runs[2 * i]) + runs[2 * i + 1];
+        if (runs[2 * i + 1] > 0 && end <= m_uCapacity) {
+            needed = std::max<size_t>(needed, static_cast<size_t>(end));
+        }
+    }
+    if (needed == 0) {
+        return;
+    }
+    ccGLBindTexture2D(m_pTexture ? m_pTexture->getName() : 0);
+    // One upload of every quad in use: the runs of later frames (a view
+    // moving through the atlas) then find the buffer whole, instead of
+    // sending a longer prefix each time they reach further.
+    upload(std::max<size_t>(needed, m_uTotalQuads));
+    if (m_pIndices == nullptr) {
+        return;
+    }
+    bindForDrawing();
+    for (size_t k = 0; k < count; ++k) {
+        size_t i = frontToBack ? count - 1 - k : k;
+        unsigned int start = runs[2 * i];
+        unsigned int n = runs[2 * i + 1];
+        if (n > 0 && static_cast<uint64_t>(start) + n <= m_uCapacity) {
+            issueDraw(n, start, frontToBack);
+        }
+    }
+    unbindAfterDrawing();
+}
+
+void CCTextureAtlas::upload(size_t needed) {
+    // The index list of the capacity, made and sent by the first draw after
+    // the capacity was set (no VAO bound: the element binding is its state).
+    if (m_pIndices == nullptr && m_uCapacity > 0) {
+        m_pIndices =
+            static_cast<GLuint*>(std::calloc(static_cast<size_t>(m_uCapacity) * kIndicesPerQuad, sizeof(GLuint)));
+        if (m_pIndices == nullptr) {
+            CCLog("engine: CCTextureAtlas: not enough memory");
+            return;
+        }
+        setupIndices();
+        ccGLBindVAO(0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity * 2 * kIndexBytesPerQuad), m_pIndices,
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
     // A draw past the quads uploaded last reads them too.
-    const size_t needed = static_cast<size_t>(start) + n;
     if (m_bDirty || needed > m_uUploadedQuads) {
         glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
         const size_t from = m_uChangedFrom;
@@ -376,25 +420,34 @@ void CCTextureAtlas::drawRange(unsigned int n, unsigned int start, bool reversed
         m_uChangedFrom = m_uChangedTo = 0;
         m_bDirty = false;
     }
+}
 
-    // Quads [start, start + n) backwards are entries [capacity - start - n,
-    // capacity - start) of the reversed list.
-    const size_t first = reversed ? 2 * static_cast<size_t>(m_uCapacity) - start - n : start;
-    const auto* offset = reinterpret_cast<const GLvoid*>(first * kIndexBytesPerQuad);
+void CCTextureAtlas::bindForDrawing() {
     if (m_uVAOname) {
         ccGLBindVAO(m_uVAOname);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, offset);
     } else {
         ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
         glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
         describeAttributes();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, offset);
+    }
+}
+
+void CCTextureAtlas::unbindAfterDrawing() {
+    if (!m_uVAOname) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
-    g_uNumberOfDraws++;
     CHECK_GL_ERROR_DEBUG();
+}
+
+void CCTextureAtlas::issueDraw(unsigned int n, unsigned int start, bool reversed) {
+    // Quads [start, start + n) backwards are entries [capacity - start - n,
+    // capacity - start) of the reversed list.
+    const size_t first = reversed ? 2 * static_cast<size_t>(m_uCapacity) - start - n : start;
+    const auto* offset = reinterpret_cast<const GLvoid*>(first * kIndexBytesPerQuad);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, offset);
+    g_uNumberOfDraws++;
 }
 
 } // namespace engine

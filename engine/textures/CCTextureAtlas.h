@@ -83,11 +83,20 @@ public:
     // All quads in use, the last first: for the depth-tested opaque path,
     // where the first fragment drawn at a pixel is the one that stays.
     void drawQuadsFrontToBack();
+    // Runs of quads, count pairs of (start, number) in increasing order, with
+    // one upload: in order, or each run backwards and the last run first.
+    void drawRuns(const unsigned int* runs, size_t count, bool frontToBack);
 
 private:
     static constexpr long kCountUnknown = -1;
 
     void drawRange(unsigned int n, unsigned int start, bool reversed);
+    // Sends what changed to the vertex buffer, which then holds at least
+    // needed quads.
+    void upload(size_t needed);
+    void bindForDrawing();
+    void unbindAfterDrawing();
+    void issueDraw(unsigned int n, unsigned int start, bool reversed);
     unsigned int countTranslucent(unsigned int from, unsigned int to) const;
     void setupIndices();
     void setupVBOandVAO();

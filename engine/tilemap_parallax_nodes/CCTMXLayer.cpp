@@ -1,15 +1,24 @@
-// The TMX layer node: quads from the GID array, tile edits and positions.
+// The TMX layer node: quads from the GID array, tile edits, positions and
+// the cull to the view.
 #include "tilemap_parallax_nodes/CCTMXLayer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <vector>
 
 #include "CCDirector.h"
 #include "ccMacros.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
+#include "effects/CCGrid.h"
+#include "kazmath/GL/matrix.h"
+#include "kazmath/mat4.h"
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
@@ -50,7 +59,48 @@ CCSprite* childSprite(CCNode* node, unsigned int i) {
     return static_cast<CCSprite*>(node->getChildren()->objectAtIndex(i));
 }
 
+bool g_cullingEnabled = true;
+
+// The first entry of the sorted atlas index array not below z.
+unsigned int firstEntryFrom(_ccCArray* array, intptr_t z) {
+    void** begin = array->items;
+    void** end = array->items + array->num;
+    void** found = std::lower_bound(
+        begin, end, z, [](void* entry, intptr_t value) { return reinterpret_cast<intptr_t>(entry) < value; });
+    return static_cast<unsigned int>(found - begin);
+}
+
+// The indices i in [low, high] whose tile may show: lo <= i * step <= hi,
+// widened by one against rounding. False when none.
+bool cellSpan(double lo, double hi, double step, long low, long high, long* first, long* last) {
+    if (!(step > 0) || low > high) {
+        return false;
+    }
+    double a = std::floor(lo / step) - 1;
+    double b = std::ceil(hi / step) + 1;
+    if (!(a <= static_cast<double>(high) && b >= static_cast<double>(low))) {
+        return false;
+    }
+    *first = std::max(low, static_cast<long>(std::max(a, static_cast<double>(low))));
+    *last = std::min(high, static_cast<long>(std::min(b, static_cast<double>(high))));
+    return *first <= *last;
+}
+
 } // namespace
+
+// The quad of one GID (flags included) as the reused sprite makes it, kept
+// apart from the tile's position: texture coordinates and colours as they
+// are, the corners in the sprite's frame, and how its position is formed.
+// Adding a tile's position gives the very floats the sprite path gives.
+struct CCTMXLayer::TileTemplate {
+    ccTex2F texCoords[4]; // bl, br, tl, tr
+    ccColor4B colors[4];
+    float cornerX[4], cornerY[4];
+    float anchorX = 0, anchorY = 0; // the transform's share of the anchor point
+    float shiftX = 0, shiftY = 0;   // the position's shift of a diagonal tile
+    bool anchored = false;
+    bool diagonal = false;
+};
 
 CCTMXLayer::CCTMXLayer() = default;
 
@@ -179,6 +229,26 @@ void CCTMXLayer::setupTiles() {
     m_pTileSet->m_tImageSize = getTexture()->getContentSizeInPixels();
     getTexture()->setAliasTexParameters();
 
+    // An atlas that holds nothing yet (every layer a map builds) is filled
+    // directly; tiles set before set-up go through the reused sprite, which
+    // appends after them.
+    if (m_pAtlasIndexArray->num == 0 && m_pobTextureAtlas->getTotalQuads() == 0) {
+        appendAllTiles();
+    } else {
+        eachTile([&](unsigned int x, unsigned int y, unsigned int, unsigned int gid) {
+            appendTileForGID(gid, CCPoint(static_cast<float>(x), static_cast<float>(y)));
+            m_uMinGID = gid < m_uMinGID ? gid : m_uMinGID;
+            m_uMaxGID = gid > m_uMaxGID ? gid : m_uMaxGID;
+        });
+    }
+    recordQuadGeometry();
+    if (m_uMaxGID < m_pTileSet->m_uFirstGid || m_uMinGID < m_pTileSet->m_uFirstGid) {
+        CCLog("TMX: Only 1 tileset per layer is supported");
+    }
+}
+
+template <typename Visit> void CCTMXLayer::eachTile(Visit&& visit) {
+    // Cell order, row by row from the top: the atlas order.
     for (unsigned int y = 0; static_cast<float>(y) < m_tLayerSize.height; ++y) {
         for (unsigned int x = 0; static_cast<float>(x) < m_tLayerSize.width; ++x) {
             unsigned int pos = static_cast<unsigned int>(static_cast<float>(x) + m_tLayerSize.width * y);
@@ -187,15 +257,111 @@ void CCTMXLayer::setupTiles() {
             }
             unsigned int gid = m_pTiles[pos];
             if (gid != 0) {
-                appendTileForGID(gid, CCPoint(static_cast<float>(x), static_cast<float>(y)));
-                m_uMinGID = gid < m_uMinGID ? gid : m_uMinGID;
-                m_uMaxGID = gid > m_uMaxGID ? gid : m_uMaxGID;
+                visit(x, y, pos, gid);
             }
         }
     }
-    if (m_uMaxGID < m_pTileSet->m_uFirstGid || m_uMinGID < m_pTileSet->m_uFirstGid) {
-        CCLog("TMX: Only 1 tileset per layer is supported");
+}
+
+void CCTMXLayer::appendAllTiles() {
+    // Counted first, so the atlas grows once, to its final size, instead of
+    // by a third at a time while it fills.
+    unsigned int count = 0;
+    unsigned int lowest = TMXTileGIDMask;
+    unsigned int highest = 0;
+    eachTile([&](unsigned int, unsigned int, unsigned int, unsigned int gid) {
+        ++count;
+        lowest = std::min(lowest, gid & TMXTileGIDMask);
+        highest = std::max(highest, gid & TMXTileGIDMask);
+    });
+    if (count == 0) {
+        return;
     }
+    unsigned int capacity = m_pobTextureAtlas->getCapacity();
+    if (count > capacity) {
+        CCLog("engine: CCSpriteBatchNode: resizing TextureAtlas capacity from [%lu] to [%lu].",
+              static_cast<unsigned long>(capacity), static_cast<unsigned long>(count));
+        if (!m_pobTextureAtlas->resizeCapacity(count)) {
+            CCLog("%s : %s", "increaseAtlasCapacity", "engine: WARNING: Not enough memory to resize the atlas");
+            CCAssert(false, "Not enough memory to resize the atlas");
+        }
+    }
+
+    // One template per GID and flags met, found through a table over the
+    // GIDs' span when that is small against the layer, else a map.
+    std::vector<TileTemplate> templates;
+    uint64_t span = (static_cast<uint64_t>(highest) - lowest + 1) * 8;
+    bool flat = span <= std::max<uint64_t>(4096, static_cast<uint64_t>(count) * 2);
+    std::vector<int32_t> slots(flat ? static_cast<size_t>(span) : 0, -1);
+    std::unordered_map<unsigned int, int32_t> slotMap;
+    auto templateFor = [&](unsigned int gid) -> const TileTemplate& {
+        int32_t* slot = nullptr;
+        if (flat) {
+            slot = &slots[static_cast<size_t>((gid & TMXTileGIDMask) - lowest) * 8 + (gid >> 29)];
+        } else {
+            slot = &slotMap.try_emplace(gid, -1).first->second;
+        }
+        if (*slot < 0) {
+            *slot = static_cast<int32_t>(templates.size());
+            templates.push_back(makeTemplate(gid));
+        }
+        return templates[static_cast<size_t>(*slot)];
+    };
+
+    ccV3F_C4B_T2F_Quad* quads = m_pobTextureAtlas->getQuads();
+    unsigned int index = 0;
+    eachTile([&](unsigned int x, unsigned int y, unsigned int pos, unsigned int gid) {
+        const TileTemplate& t = templateFor(gid);
+        CCPoint cell(static_cast<float>(x), static_cast<float>(y));
+        CCPoint at = positionAt(cell);
+        float vertexZ = static_cast<float>(vertexZForPos(cell));
+        float px = t.diagonal ? at.x + t.shiftX : at.x;
+        float py = t.diagonal ? at.y + t.shiftY : at.y;
+        float tx = t.anchored ? px + t.anchorX : px;
+        float ty = t.anchored ? py + t.anchorY : py;
+        ccV3F_C4B_T2F* corners[4] = {&quads[index].bl, &quads[index].br, &quads[index].tl, &quads[index].tr};
+        for (int i = 0; i < 4; ++i) {
+            corners[i]->vertices = {t.cornerX[i] + tx, t.cornerY[i] + ty, vertexZ};
+            corners[i]->colors = t.colors[i];
+            corners[i]->texCoords = t.texCoords[i];
+        }
+        ccCArrayInsertValueAtIndex(m_pAtlasIndexArray, asEntry(pos), m_pAtlasIndexArray->num);
+        ++index;
+        m_uMinGID = gid < m_uMinGID ? gid : m_uMinGID;
+        m_uMaxGID = gid > m_uMaxGID ? gid : m_uMaxGID;
+    });
+    m_pobTextureAtlas->increaseTotalQuadsWith(count);
+}
+
+CCTMXLayer::TileTemplate CCTMXLayer::makeTemplate(unsigned int gid) {
+    CCSprite* tile = reusedTileWithRect(scaledRectForGID(gid));
+    setupTileSprite(tile, CCPointZero, gid);
+    TileTemplate t;
+    t.diagonal = (gid & TMXTileFlipDiagonal) != 0;
+    t.shiftX = tile->getContentSize().height / 2;
+    t.shiftY = tile->getContentSize().width / 2;
+    t.anchored = !tile->getAnchorPointInPoints().equals(CCPointZero);
+    // At the origin the transform's translation is the anchor point's share
+    // alone, which the sprite adds to its position.
+    tile->setPosition(CCPointZero);
+    CCAffineTransform m = tile->nodeToParentTransform();
+    t.anchorX = m.tx;
+    t.anchorY = m.ty;
+    float x1 = tile->getOffsetPosition().x;
+    float y1 = tile->getOffsetPosition().y;
+    float x2 = x1 + tile->getTextureRect().size.width;
+    float y2 = y1 + tile->getTextureRect().size.height;
+    const float xs[4] = {x1, x2, x1, x2};
+    const float ys[4] = {y1, y1, y2, y2};
+    ccV3F_C4B_T2F_Quad quad = tile->getQuad();
+    const ccV3F_C4B_T2F* corners[4] = {&quad.bl, &quad.br, &quad.tl, &quad.tr};
+    for (int i = 0; i < 4; ++i) {
+        t.cornerX[i] = m.a * xs[i] + m.c * ys[i];
+        t.cornerY[i] = m.b * xs[i] + m.d * ys[i];
+        t.texCoords[i] = corners[i]->texCoords;
+        t.colors[i] = corners[i]->colors;
+    }
+    return t;
 }
 
 void CCTMXLayer::parseInternalProperties() {
@@ -256,6 +422,7 @@ CCSprite* CCTMXLayer::reusedTileWithRect(const CCRect& rect) {
 }
 
 void CCTMXLayer::setupTileSprite(CCSprite* sprite, const CCPoint& pos, unsigned int gid) {
+    noteQuadGeometry();
     sprite->setPosition(positionAt(pos));
     sprite->setVertexZ(static_cast<float>(vertexZForPos(pos)));
     sprite->setAnchorPoint(CCPointZero);
@@ -550,6 +717,257 @@ int CCTMXLayer::vertexZForPos(const CCPoint& pos) {
         // Reported once when the property was read.
         return 0;
     }
+}
+
+// --- Drawing what meets the view ------------------------------------------------------
+
+void CCTMXLayer::setCullingEnabled(bool enabled) { g_cullingEnabled = enabled; }
+
+bool CCTMXLayer::isCullingEnabled() { return g_cullingEnabled; }
+
+void CCTMXLayer::recordQuadGeometry() {
+    QuadGeometry& g = m_tQuadGeometry;
+    g.layerSize = m_tLayerSize;
+    g.mapTileSize = m_tMapTileSize;
+    g.tileSize = m_pTileSet->m_tTileSize;
+    g.orientation = m_uLayerOrientation;
+    g.scale = contentScale();
+    if (m_bUseAutomaticVertexZ) {
+        // Wider than any tile's: -(W + H) to 0 holds both orientations' values.
+        g.zLow = -(static_cast<double>(m_tLayerSize.width) + m_tLayerSize.height);
+        g.zHigh = 0;
+    } else {
+        g.zLow = g.zHigh = m_nVertexZvalue;
+    }
+    g.valid = true;
+}
+
+void CCTMXLayer::noteQuadGeometry() {
+    // A quad written with other sizes, orientation or scale than the rest no
+    // longer sits where the cull would look for it.
+    const QuadGeometry& g = m_tQuadGeometry;
+    if (g.valid && (!g.layerSize.equals(m_tLayerSize) || !g.mapTileSize.equals(m_tMapTileSize) ||
+                    g.orientation != m_uLayerOrientation || g.scale != contentScale() || !m_pTileSet ||
+                    !g.tileSize.equals(m_pTileSet->m_tTileSize))) {
+        m_bQuadsInCellOrder = false;
+    }
+}
+
+void CCTMXLayer::sortAllChildren() {
+    // Reordering tile sprites (or giving them children) moves quads to other
+    // atlas indices than their cells': from then on every quad is drawn.
+    if (m_bReorderChildDirty) {
+        m_bQuadsInCellOrder = false;
+    }
+    CCSpriteBatchNode::sortAllChildren();
+}
+
+void CCTMXLayer::drawAtlasQuads(bool frontToBack) {
+    if (!cullRuns()) {
+        m_uQuadsDrawn = m_pobTextureAtlas->getTotalQuads();
+        CCSpriteBatchNode::drawAtlasQuads(frontToBack);
+        return;
+    }
+    m_pobTextureAtlas->drawRuns(m_vRuns.data(), m_vRuns.size() / 2, frontToBack);
+}
+
+bool CCTMXLayer::visibleRect(double zLow, double zHigh, double* rect) {
+    // The layer-space points that land on the corners of clip space, on the
+    // planes of the lowest and the highest vertex Z: the view's footprint on
+    // the tiles is inside their bounding box. Through the whole transform,
+    // so parents, the camera and a render texture's projection all count.
+    kmMat4 projection, modelview, mvp;
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
+    kmMat4Multiply(&mvp, &projection, &modelview);
+    const float* m = mvp.mat;
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -minX, maxY = -minX;
+    for (double z : {zLow, zHigh}) {
+        for (int corner = 0; corner < 4; ++corner) {
+            double X = (corner & 1) ? 1 : -1;
+            double Y = (corner & 2) ? 1 : -1;
+            double a11 = m[0] - X * m[3], a12 = m[4] - X * m[7];
+            double a21 = m[1] - Y * m[3], a22 = m[5] - Y * m[7];
+            double b1 = X * (m[11] * z + m[15]) - (m[8] * z + m[12]);
+            double b2 = Y * (m[11] * z + m[15]) - (m[9] * z + m[13]);
+            double det = a11 * a22 - a12 * a21;
+            double size = std::fabs(a11 * a22) + std::fabs(a12 * a21);
+            // Seen edge-on (or squashed flat): nothing sensible to cull by.
+            if (!(std::fabs(det) > size * 1e-9)) {
+                return false;
+            }
+            double x = (b1 * a22 - a12 * b2) / det;
+            double y = (a11 * b2 - b1 * a21) / det;
+            // Behind the eye the view's corners do not bound what it sees.
+            double w = m[3] * x + m[7] * y + m[11] * z + m[15];
+            if (!(w > 0) || !std::isfinite(x) || !std::isfinite(y)) {
+                return false;
+            }
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    }
+    rect[0] = minX;
+    rect[1] = minY;
+    rect[2] = maxX;
+    rect[3] = maxY;
+    return true;
+}
+
+bool CCTMXLayer::cullRuns() {
+    m_vRuns.clear();
+    const QuadGeometry& g = m_tQuadGeometry;
+    if (!g_cullingEnabled || !m_bQuadsInCellOrder || !g.valid || m_pAtlasIndexArray == nullptr) {
+        return false;
+    }
+    // Quad i draws the cell of entry i, and every tile sprite is a child
+    // owning one quad: otherwise the atlas holds quads the cells do not name.
+    unsigned int total = m_pobTextureAtlas->getTotalQuads();
+    if (total != m_pAtlasIndexArray->num || m_pobDescendants->count() != childCount(this)) {
+        return false;
+    }
+    // The engine's programs place vertices by the MVP matrix alone; a game's
+    // own vertex stage may move them anywhere.
+    if (!usesStandardProgram() && getShaderProgram() != CCShaderCache::sharedShaderCache()->programForKey(
+                                                            kCCShader_PositionTextureColorAlphaTest)) {
+        return false;
+    }
+    // A grid draws what it grabbed elsewhere: everything, as always.
+    if (drawingGrid()) {
+        return false;
+    }
+    for (CCNode* node = getParent(); node; node = node->getParent()) {
+        if (node->getGrid() && node->getGrid()->isActive()) {
+            return false;
+        }
+    }
+    double view[4];
+    if (!visibleRect(g.zLow, g.zHigh, view)) {
+        return false;
+    }
+
+    // A tile's image lies right of and above its position, at most its
+    // tileset tile's larger side away (a diagonal flip swaps the sides).
+    const double scale = g.scale;
+    const double extent = std::max(g.tileSize.width, g.tileSize.height) / scale + 1;
+    const double lowX = view[0] - extent, highX = view[2] + 1;
+    const double lowY = view[1] - extent, highY = view[3] + 1;
+    const double tw = g.mapTileSize.width / scale;
+    const double th = g.mapTileSize.height / scale;
+    const long W = static_cast<long>(g.layerSize.width);
+    const long H = static_cast<long>(g.layerSize.height);
+    if (W <= 0 || H <= 0 || static_cast<float>(W) != g.layerSize.width || static_cast<float>(H) != g.layerSize.height) {
+        return false;
+    }
+
+    // Runs of atlas indices, row by row (the atlas order), then the quads
+    // tile sprites own, wherever the game took them.
+    std::vector<unsigned int>& runs = m_vRuns;
+    auto addRow = [&](long y, long x0, long x1) {
+        unsigned int from = firstEntryFrom(m_pAtlasIndexArray, x0 + y * W);
+        unsigned int to = firstEntryFrom(m_pAtlasIndexArray, x1 + y * W + 1);
+        if (to > from) {
+            runs.push_back(from);
+            runs.push_back(to - from);
+        }
+    };
+    long x0, x1, r0, r1;
+    switch (g.orientation) {
+    case TMXOrientationOrthogonal:
+        // Position (x * tw, (H - 1 - y) * th).
+        if (!cellSpan(lowX, highX, tw, 0, W - 1, &x0, &x1) || !cellSpan(lowY, highY, th, 0, H - 1, &r0, &r1)) {
+            break;
+        }
+        for (long y = H - 1 - r1; y <= H - 1 - r0; ++y) {
+            addRow(y, x0, x1);
+        }
+        break;
+    case TMXOrientationHexagonal:
+        // Position (x * tw * 3/4, (H - 1 - y) * th, less th/2 on odd columns).
+        if (!cellSpan(lowX, highX, tw * 3 / 4, 0, W - 1, &x0, &x1) ||
+            !cellSpan(lowY, highY + th / 2, th, 0, H - 1, &r0, &r1)) {
+            break;
+        }
+        for (long y = H - 1 - r1; y <= H - 1 - r0; ++y) {
+            addRow(y, x0, x1);
+        }
+        break;
+    case TMXOrientationIsometric: {
+        // Position (tw/2 * (W - 1 + u), th/2 * (2H - 2 - v)) with u = x - y
+        // and v = x + y: the view bounds u and v, and they each row's x.
+        long s0, s1, t0, t1;
+        if (!cellSpan(lowX, highX, tw / 2, W - H, 2 * W - 2, &s0, &s1) ||
+            !cellSpan(lowY, highY, th / 2, H - W, 2 * H - 2, &t0, &t1)) {
+            break;
+        }
+        long u0 = s0 - (W - 1), u1 = s1 - (W - 1);
+        long v0 = 2 * H - 2 - t1, v1 = 2 * H - 2 - t0;
+        long yFirst = std::max(0L, (v0 - u1) / 2 - 1);
+        long yLast = std::min(H - 1, (v1 - u0) / 2 + 1);
+        for (long y = yFirst; y <= yLast; ++y) {
+            long a = std::max({0L, u0 + y, v0 - y});
+            long b = std::min({W - 1, u1 + y, v1 - y});
+            if (a <= b) {
+                addRow(y, a, b);
+            }
+        }
+        break;
+    }
+    default:
+        // Every tile at the origin: nothing to cull by.
+        return false;
+    }
+
+    // The sprites' quads, in atlas order, merged with the rows'.
+    m_vSpriteQuads.clear();
+    for (unsigned int i = 0; i < m_pobDescendants->count(); ++i) {
+        unsigned int index = static_cast<CCSprite*>(m_pobDescendants->objectAtIndex(i))->getAtlasIndex();
+        if (index < total) {
+            m_vSpriteQuads.push_back(index);
+        }
+    }
+    if (!std::is_sorted(m_vSpriteQuads.begin(), m_vSpriteQuads.end())) {
+        std::sort(m_vSpriteQuads.begin(), m_vSpriteQuads.end());
+    }
+    if (!m_vSpriteQuads.empty()) {
+        std::vector<unsigned int> merged;
+        merged.reserve(runs.size() + m_vSpriteQuads.size() * 2);
+        size_t r = 0, q = 0;
+        while (r < runs.size() || q < m_vSpriteQuads.size()) {
+            if (q == m_vSpriteQuads.size() || (r < runs.size() && runs[r] <= m_vSpriteQuads[q])) {
+                merged.push_back(runs[r]);
+                merged.push_back(runs[r + 1]);
+                r += 2;
+            } else {
+                merged.push_back(m_vSpriteQuads[q]);
+                merged.push_back(1);
+                ++q;
+            }
+        }
+        runs.swap(merged);
+    }
+    // Joined where they touch or overlap, and across short gaps: drawing a
+    // few quads off the view costs less than another call.
+    size_t out = 0;
+    for (size_t i = 0; i < runs.size(); i += 2) {
+        unsigned int start = runs[i], end = runs[i] + runs[i + 1];
+        if (out > 0 && start <= runs[out - 2] + runs[out - 1] + 16) {
+            unsigned int& count = runs[out - 1];
+            count = std::max(count, end - runs[out - 2]);
+        } else {
+            runs[out++] = start;
+            runs[out++] = end - start;
+        }
+    }
+    runs.resize(out);
+    m_uQuadsDrawn = 0;
+    for (size_t i = 1; i < runs.size(); i += 2) {
+        m_uQuadsDrawn += runs[i];
+    }
+    return true;
 }
 
 } // namespace engine

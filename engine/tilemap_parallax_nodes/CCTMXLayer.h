@@ -1,9 +1,18 @@
 // CCTMXLayer: the node that draws one tile layer of a TMX map. It is a sprite
 // batch node on the image of the layer's one tileset: every non-empty cell is
-// one quad of the batch's atlas, computed through one reused sprite, so a
-// layer costs no node per tile and one draw call. A tile becomes a real
-// sprite child (tag: its cell index) only when asked for with tileAt; that
-// sprite then owns the cell's quad. The layer keeps the GID array with its
+// one quad of the batch's atlas, so a layer costs no node per tile. Set-up
+// grows the atlas once and writes each quad from its GID's template (the
+// quad the one reused sprite makes for that GID and flags) moved to its
+// cell: the same floats the sprite gives, without a sprite per tile. Later
+// edits go through the reused sprite. A tile becomes a real sprite child
+// (tag: its cell index) only when asked for with tileAt; that sprite then
+// owns the cell's quad.
+//
+// Drawing sends, in atlas order, only the runs of quads whose cells may meet
+// the view (found through the layer's whole transform and the tiles' largest
+// extent) and every quad a tile sprite owns; where that cannot be told (a
+// grid, a game's own program, tile sprites reordered, the map released) it
+// draws every quad, as a batch node does. The layer keeps the GID array with its
 // flip flags, lets the game read, change and remove tiles, and places tiles
 // for orthogonal, isometric and hexagonal maps, with a fixed or automatic
 // vertex Z.
@@ -16,6 +25,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "tilemap_parallax_nodes/CCTMXTileFlags.h"
@@ -85,6 +95,14 @@ public:
     // Entry i: the cell index of the tile drawn by quad i (null once released).
     _ccCArray* getAtlasIndexArray() { return m_pAtlasIndexArray; }
 
+    // Off, every layer draws all its quads every frame, as if nothing were
+    // culled (the pixels are the same; tests compare the two).
+    static void setCullingEnabled(bool enabled);
+    static bool isCullingEnabled();
+    // Quads the layer's last draw sent.
+    unsigned int getQuadsDrawn() const { return m_uQuadsDrawn; }
+    void sortAllChildren() override;
+
 protected:
     CCPoint calculateLayerOffset(const CCPoint& offset);
     void parseInternalProperties();
@@ -99,6 +117,9 @@ protected:
     CCPoint positionForOrthoAt(const CCPoint& pos);
     CCPoint positionForIsoAt(const CCPoint& pos);
     CCPoint positionForHexAt(const CCPoint& pos);
+    // Only the runs of quads whose tiles may meet the view, and those of the
+    // tile sprites; everything where that cannot be told.
+    void drawAtlasQuads(bool frontToBack) override;
 
     CCSize m_tLayerSize;
     CCSize m_tMapTileSize;
@@ -117,6 +138,31 @@ protected:
     float m_fContentScaleFactor = 1.0f;
 
 private:
+    struct TileTemplate;
+    // What the quads were made with: the cull finds a cell's tile by it.
+    struct QuadGeometry {
+        CCSize layerSize, mapTileSize, tileSize;
+        unsigned int orientation = 0;
+        float scale = 1;
+        double zLow = 0, zHigh = 0;
+        bool valid = false;
+    };
+
+    template <typename Visit> void eachTile(Visit&& visit);
+    // Set-up into an empty atlas: grown once, each quad written from its
+    // GID's template and its cell.
+    void appendAllTiles();
+    TileTemplate makeTemplate(unsigned int gid);
+    void recordQuadGeometry();
+    // Called before the reused sprite makes a quad: one made with other
+    // geometry than the rest ends the cull.
+    void noteQuadGeometry();
+    // The bounding box, in layer space, of what clip space shows of the
+    // planes of the two vertex Z values; false where it cannot be told.
+    bool visibleRect(double zLow, double zHigh, double* rect);
+    // Fills m_vRuns; false when everything must be drawn.
+    bool cullRuns();
+
     // The cell index of a tile coordinate, after the precondition checks.
     unsigned int checkedCell(const CCPoint& pos);
     // Whether quads can be made: a tileset whose image loaded.
@@ -127,6 +173,12 @@ private:
     // indices at or beyond it are never read, whatever the layer size says.
     unsigned int m_uTileCount = 0;
     bool m_bTilesSetUp = false;
+    QuadGeometry m_tQuadGeometry;
+    // Quad i is the tile of atlas index entry i, or a tile sprite's.
+    bool m_bQuadsInCellOrder = true;
+    std::vector<unsigned int> m_vRuns;
+    std::vector<unsigned int> m_vSpriteQuads;
+    unsigned int m_uQuadsDrawn = 0;
 };
 
 } // namespace engine
