@@ -3,7 +3,7 @@
 // screens (FakeChannel on Linux), the login-session check against the game's
 // account server, local notifications (recorded on the frame clock, shown by
 // the desktop's notification server on the wall clock), link sharing
-// (recorded), a web page (the configured opener, http and https only), a
+// (recorded), a web page over the game (WebPage, http and https only), a
 // movie (ends at once) and the device's advertising data.
 //
 // Most operations are commands: a JSON object whose "func" names one of the
@@ -18,7 +18,6 @@
 
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 class ViOSHelper {
@@ -57,11 +56,13 @@ public:
 
     // --- called by other code ---
     // Ends the work that runs beside the main thread (the desktop
-    // notifications' worker, joined); the client's end calls it before
-    // static destruction. Later calls start that work afresh.
+    // notifications' worker and the web page's GTK thread, joined; a shown
+    // page closes unrecorded); the client's end calls it before static
+    // destruction. Later notifications start their worker afresh; pages are
+    // then only recorded.
     void shutdown();
-    // Opens an http or https page with the opener of "webview.opener" (the
-    // URL its one argument, no shell); anything else opens nothing.
+    // Shows an http or https page over the game (WebPage) and records it;
+    // anything else shows nothing (one log line, the record "refuse").
     void showWebView(const std::string& url);
     void playMovie(const std::string& file);
     std::string getSession() const { return m_session; }
@@ -88,10 +89,6 @@ public:
     // --- for tests ---
     bool hasPendingCommand() const { return m_hasPending; }
     bool webPageShown() const { return m_pageShown; }
-    // Opener processes started and not reaped yet.
-    size_t openersRunning() const { return m_openers.size(); }
-    // Reaps the openers that have ended.
-    void reapOpeners();
 
 private:
     ViOSHelper() = default;
@@ -100,13 +97,10 @@ private:
     // The pending command (or command, or {}) with "data" (and "code") set,
     // to the scripts.
     void reply(const rapidjson::Value* base, rapidjson::Value data, const int* code = nullptr);
-    void scheduleReap();
 
     std::string m_session;
     rapidjson::Document m_pending;
     bool m_hasPending = false;
     bool m_pageShown = false;
     bool m_moviePlaying = false;
-    bool m_reapScheduled = false;
-    std::vector<pid_t> m_openers;
 };
