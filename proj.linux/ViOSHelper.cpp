@@ -8,25 +8,20 @@
 #include "QDRootViewController.h"
 #include "ServiceQueue.h"
 #include "VNativeUtils.h"
+#include "WebPage.h"
 #include "network/HttpClient.h"
 #include "platform/CCCommon.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "support/Numbers.h"
 #include "support/Settings.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
-
-extern char** environ;
 
 using command_json::memberDouble;
 using command_json::memberInt;
@@ -300,6 +295,8 @@ void ViOSHelper::shutdown() {
     // Normally gone with the director's end already (it clears the overlays).
     MoviePlayer::shared().stop();
     NotificationService::shared().shutdown();
+    WebPage::shared().shutdown();
+    m_pageShown = false;
 }
 
 int ViOSHelper::wxSendLink(const rapidjson::Value* command) {
@@ -341,6 +338,7 @@ int ViOSHelper::hideWebView(const rapidjson::Value*) {
     if (m_pageShown) {
         m_pageShown = false;
         platform_services::record("webview", "hide");
+        WebPage::shared().hide();
     }
     return 0;
 }
@@ -391,48 +389,15 @@ void ViOSHelper::playMovie(const std::string& file) {
 }
 
 void ViOSHelper::showWebView(const std::string& url) {
-    reapOpeners();
     if (!isWebAddress(url)) {
         engine::CCPlatformLog("web view: only http and https pages open");
         platform_services::record("webview", "refuse");
         return;
     }
-    const std::string opener = Settings::shared().getString("webview.opener", "xdg-open");
-    // An argument vector and no shell: the URL is one argument, whatever it holds.
-    std::string program = opener;
-    std::string argument = url;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-    if (failed != 0) {
-        engine::CCPlatformLog("web view: the opener %s could not start: %s", opener.c_str(), std::strerror(failed));
+    // A newer page replaces the one shown. Headless, the record is the page.
+    if (WebPage::shared().show(url) == WebPage::Outcome::Failed) {
         return;
     }
-    m_openers.push_back(pid);
     m_pageShown = true;
     platform_services::record("webview", "show", {{"url", url}});
-    scheduleReap();
-}
-
-void ViOSHelper::reapOpeners() {
-    std::erase_if(m_openers, [](pid_t pid) {
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        return done == pid || (done < 0 && errno == ECHILD);
-    });
-}
-
-void ViOSHelper::scheduleReap() {
-    if (m_reapScheduled) {
-        return;
-    }
-    m_reapScheduled = true;
-    // Every tenth of a second of the frame clock while an opener runs.
-    ServiceQueue::shared()->after(0.1, "webview", [this] {
-        m_reapScheduled = false;
-        reapOpeners();
-        if (!m_openers.empty()) {
-            scheduleReap();
-        }
-    });
 }

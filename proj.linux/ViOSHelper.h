@@ -3,7 +3,7 @@
 // screens (FakeChannel on Linux), the login-session check against the game's
 // account server, local notifications (recorded on the frame clock, shown by
 // the desktop's notification server on the wall clock), link sharing
-// (recorded), a web page (the configured opener, http and https only), a
+// (recorded), a web page over the game (WebPage, http and https only), a
 // movie of the bundle (MoviePlayer, over the scene) and the device's
 // advertising data.
 //
@@ -19,7 +19,6 @@
 
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 class ViOSHelper {
@@ -57,12 +56,14 @@ public:
     int playVideo(const rapidjson::Value*) { return 0; }
 
     // --- called by other code ---
-    // Ends the work that runs beside the main thread (a movie's decoding,
-    // the desktop notifications' worker, joined); the client's end calls it
-    // before static destruction. Later calls start that work afresh.
+    // Ends the work that runs beside the main thread (a movie's decoding, the
+    // desktop notifications' worker and the web page's GTK thread, joined; a
+    // shown page closes unrecorded); the client's end calls it before static
+    // destruction. Later movies and notifications start their work afresh;
+    // pages are then only recorded.
     void shutdown();
-    // Opens an http or https page with the opener of "webview.opener" (the
-    // URL its one argument, no shell); anything else opens nothing.
+    // Shows an http or https page over the game (WebPage) and records it;
+    // anything else shows nothing (one log line, the record "refuse").
     void showWebView(const std::string& url);
     // Plays the bundle's file of that name over the scene; a tap on it, or
     // its end, ends it through moviePlayBackDidFinish. One that cannot play
@@ -92,10 +93,6 @@ public:
     // --- for tests ---
     bool hasPendingCommand() const { return m_hasPending; }
     bool webPageShown() const { return m_pageShown; }
-    // Opener processes started and not reaped yet.
-    size_t openersRunning() const { return m_openers.size(); }
-    // Reaps the openers that have ended.
-    void reapOpeners();
 
 private:
     ViOSHelper() = default;
@@ -104,13 +101,10 @@ private:
     // The pending command (or command, or {}) with "data" (and "code") set,
     // to the scripts.
     void reply(const rapidjson::Value* base, rapidjson::Value data, const int* code = nullptr);
-    void scheduleReap();
 
     std::string m_session;
     rapidjson::Document m_pending;
     bool m_hasPending = false;
     bool m_pageShown = false;
     bool m_moviePlaying = false;
-    bool m_reapScheduled = false;
-    std::vector<pid_t> m_openers;
 };

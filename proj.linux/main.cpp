@@ -17,6 +17,9 @@
 // SIGUSR1 is the device's memory warning: the director purges its cached
 // data between two frames.
 //
+// The helper's end (ViOSHelper::shutdown) closes a web page still shown and
+// joins the web view's GTK thread, after the audio and before main returns.
+//
 // Exit codes: 0 for any clean end (the frame limit, a closed window, SIGINT
 // or SIGTERM), 2 for a command-line, settings or bundle error, 1 when no
 // window and no off-screen surface can be made or the screenshot was not
@@ -25,6 +28,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <semaphore.h>
 #include <string>
@@ -154,6 +158,10 @@ int bootFile(const std::string& path) {
 
 int main(int argc, char** argv) {
     using engine::Settings;
+    // SIGUSR1 is the memory warning: the web view's script engine would take
+    // it for its collector unless given another signal, and the environment
+    // may be changed only while the process has one thread.
+    setenv("JSC_SIGNAL_FOR_GC", std::to_string(SIGPWR).c_str(), 0);
     // Declared first, so it ends last: the WebSockets the host closed as it
     // went send their Close frames on their own threads, joined here.
     struct ClosingSocketsJoined {

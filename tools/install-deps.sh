@@ -29,7 +29,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the media tests make their AAC and movie fixtures with Debian's ffmpeg
   ffmpeg
-  zip unzip xvfb xauth xdotool openssl locales imagemagick
+  zip unzip xvfb xauth xdotool x11-utils openssl locales imagemagick
   # the WebSocket tests' peer runs under Debian's python3 with this module
   python3-websockets
   # the notification tests: a session bus of their own (dbus-run-session) and

@@ -243,7 +243,13 @@ void CCEGLView::handleLifeCycle(int windowEvent) {
         return;
     }
     switch (windowEvent) {
-    case SDL_WINDOWEVENT_FOCUS_LOST: stage->pause(); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        // The focus went to the page over the game: the game runs on under
+        // it, as on the device.
+        if (!hasPlatformOverlay()) {
+            stage->pause();
+        }
+        break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: stage->resume(); break;
     case SDL_WINDOWEVENT_MINIMIZED:
         if (CCApplication::hasSharedApplication()) {
@@ -275,10 +281,18 @@ void CCEGLView::handleEvent(const SDL_Event& event) {
                 Stage::current()->drawScene();
             }
         }
+        if ((event.window.event == SDL_WINDOWEVENT_MOVED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
+            m_platformOverlay.moved) {
+            m_platformOverlay.moved();
+        }
         handleLifeCycle(event.window.event);
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID && !m_bMouseDown) {
+            if (hasPlatformOverlay()) {
+                pressOverlay();
+                break;
+            }
             if (m_bKeyboardShown && !ModalOverlay::anyOpen()) {
                 // The press never becomes an engine touch, nor do its moves and release.
                 handleTouchesAfterKeyboardShow();
@@ -362,6 +376,10 @@ void CCEGLView::fingerEvent(TouchPhase phase, int64_t device, int64_t finger, fl
     const float y = ny * frame.height;
     int platformId = 0;
     if (phase == kTouchBegan) {
+        if (hasPlatformOverlay()) {
+            pressOverlay();
+            return; // never tracked, as for the keyboard below
+        }
         if (m_bKeyboardShown && !ModalOverlay::anyOpen()) {
             handleTouchesAfterKeyboardShow();
             return; // never tracked: its moves and lift reach nothing either
@@ -392,6 +410,12 @@ void CCEGLView::fingerEvent(TouchPhase phase, int64_t device, int64_t finger, fl
         }
     }
     forwardTouch(phase, platformId, x, y);
+}
+
+void CCEGLView::pressOverlay() {
+    // A copy: the overlay usually clears itself as it closes.
+    std::function<void()> pressed = m_platformOverlay.pressed;
+    pressed();
 }
 
 void CCEGLView::cancelTouchesInFlight() {

@@ -6,6 +6,9 @@
 // turns SDL mouse and finger events into the protocol's touch calls. Its
 // keyboard half (CCEGLViewKeyboard.cpp) starts and stops SDL text input,
 // passes typed text to one receiver and sends the keyboard's four notices.
+// A window of the platform's own laid over it (the helper's web page) takes
+// the presses that begin on it (see PlatformOverlay); CCEGLViewScreen.cpp
+// tells where the window lies on the screen.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +48,17 @@ public:
     virtual void deleteBackward() = 0;
 };
 
+// A window of the platform laid over the view's window (the helper's web
+// page). While one is set: a press (mouse button or finger) that begins on
+// the view's window goes to pressed and never reaches the scene, nor do its
+// moves and release; moved is called when the view's window moves or
+// changes size; and the focus going from the view's window (to the overlay's,
+// as a window manager gives it) does not pause the director.
+struct PlatformOverlay {
+    std::function<void()> pressed;
+    std::function<void()> moved;
+};
+
 class CCEGLView : public CCEGLViewProtocol {
 public:
     // The singleton, created on first use with the start-up options. When the
@@ -81,6 +95,13 @@ public:
     bool isHeadless() const { return m_bHeadless; }
     bool hasStencil() const { return m_nStencilBits > 0; }
     SDL_Window* getWindow() const { return m_pWindow; }
+    // The window's client area on the screen, in screen pixels, and its X11
+    // window id (0 when SDL's window is no X11 window); false headless.
+    bool screenFrame(int& x, int& y, int& width, int& height, unsigned long& x11Window) const;
+
+    // Sets the overlay, or clears it when pressed is empty.
+    void setPlatformOverlay(PlatformOverlay overlay) { m_platformOverlay = std::move(overlay); }
+    bool hasPlatformOverlay() const { return static_cast<bool>(m_platformOverlay.pressed); }
 
     // Reads the current colour buffer (bottom row first, RGBA).
     bool readFramebuffer(std::vector<uint8_t>& rgba, int& width, int& height) const;
@@ -162,6 +183,8 @@ private:
     // passes on while it is shown, and an id left down would refuse every
     // later touch of the same finger or the mouse.
     void cancelTouchesInFlight();
+    // A press began on the window while an overlay is set: it goes there.
+    void pressOverlay();
 
     SDL_Window* m_pWindow;
     void* m_pContext;
@@ -199,6 +222,7 @@ private:
     bool m_bHasShowNotice;
     KeyboardFrames m_showNotice;
     std::function<void()> m_keyboardTouchHook;
+    PlatformOverlay m_platformOverlay;
     // The keyboard move in view points, and the last viewport asked for, to
     // set again when the move changes.
     float m_fKeyboardMove;

@@ -1,16 +1,13 @@
 // The platform helper's operations through the command dispatch: the
 // channel's login with its two replies and the account server's answer, the
 // login session's rules, payments and their alerts, the finishing commands,
-// device data, notifications on the frame clock, and the web page opener.
+// device data, notifications on the frame clock, and the headless web page.
 #include "PlatformServicesSupport.h"
 
 #include "FakeChannel.h"
 #include "MoviePlayer.h"
 #include "ServiceQueue.h"
 #include "ViOSHelper.h"
-
-#include <dirent.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -271,102 +268,49 @@ TEST_F(ViOSHelperTest, NotificationsFireAfterTheirDelayAndClearCancelsThem) {
     EXPECT_TRUE(replies().empty());
 }
 
-// Children of this process that have not been reaped, alive or not.
-int childrenOfThisProcess() {
-    int count = 0;
-    const std::string self = std::to_string(getpid());
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        const std::string stat = shelltest::readFile(entry.path().string() + "/stat");
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos) {
-            continue;
-        }
-        std::istringstream fields(stat.substr(close + 2));
-        std::string state, parent;
-        fields >> state >> parent;
-        count += parent == self ? 1 : 0;
-    }
-    return count;
-}
-
-class WebViewTest : public ViOSHelperTest {
-protected:
-    void SetUp() override {
-        ViOSHelperTest::SetUp();
-        opener = writable.path() + "opener.sh";
-        log = writable.path() + "opened.txt";
-        shelltest::writeFile(opener, "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + log + "'\n");
-        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-        engine::Settings::shared().set("webview.opener", opener);
-    }
-    bool openersDone() {
-        return framesUntil([] { return ViOSHelper::shared()->openersRunning() == 0; });
-    }
-    std::string opener;
-    std::string log;
-};
-
-TEST_F(WebViewTest, OnlyHttpAndHttpsPagesOpenAsTheOpenersOneArgument) {
-    const std::string marker = writable.path() + "touched";
-    const std::vector<std::string> opened = {
+// Pages without a window (the tests' director has no view): only http and
+// https pages are recorded, each with the headless line; nothing loads the
+// web view module.
+TEST_F(ViOSHelperTest, OnlyHttpAndHttpsPagesAreRecordedAndHeadlessLoadsNoWebView) {
+    const std::vector<std::string> shown = {
         "http://a.example/x?y=1&z=2",
-        "https://b.example/$(touch " + marker + ")",
-        "http://c.example/;touch " + marker,
-        "HTTPS://d.example/`touch " + marker + "` x",
+        "HTTPS://d.example/`touch x` x",
     };
     const std::vector<std::string> refused = {
-        "file:///etc/passwd", "javascript:alert(1)", "$(touch " + marker + ")",
-        ";touch " + marker,   "ftp://e.example/",    "",
-        " http://f.example/", "httpx://g.example/",
+        "file:///etc/passwd", "javascript:alert(1)", "$(touch x)",  "ftp://e.example/", "",
+        " http://f.example/", "httpx://g.example/",  "about:blank",
     };
     for (const std::string& url : refused) {
+        testing::internal::CaptureStderr();
         VNativeUtils::showWebView(url);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "web view: only http and https pages open\n") << url;
         EXPECT_FALSE(ViOSHelper::shared()->webPageShown()) << url;
     }
-    for (const std::string& url : opened) {
+    for (const std::string& url : shown) {
+        testing::internal::CaptureStderr();
         VNativeUtils::showWebView(url);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "web view: no window to show the page over (headless): it is only recorded\n")
+            << url;
+        EXPECT_TRUE(ViOSHelper::shared()->webPageShown()) << url;
     }
-    ASSERT_TRUE(openersDone());
-    // The openers run side by side: their lines come in any order.
-    std::vector<std::string> expected;
-    for (const std::string& url : opened) {
-        expected.push_back("1|" + url);
+    std::string expected;
+    for (size_t i = 0; i < refused.size(); ++i) {
+        expected += "{\"service\":\"webview\",\"call\":\"refuse\"}\n";
     }
-    std::vector<std::string> lines;
-    std::istringstream in(shelltest::readFile(log));
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    std::sort(expected.begin(), expected.end());
-    std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines, expected);
-    EXPECT_FALSE(std::filesystem::exists(marker));
-    EXPECT_TRUE(ViOSHelper::shared()->webPageShown());
+    expected += "{\"service\":\"webview\",\"call\":\"show\",\"url\":\"http://a.example/x?y=1&z=2\"}\n"
+                "{\"service\":\"webview\",\"call\":\"show\",\"url\":\"HTTPS://d.example/`touch x` x\"}\n";
+    EXPECT_NE(records().find(expected), std::string::npos) << records();
+    EXPECT_EQ(shelltest::readFile("/proc/self/maps").find("libwebkit2gtk"), std::string::npos);
+    EXPECT_EQ(shelltest::readFile("/proc/self/maps").find("libvelmo_webview"), std::string::npos);
 }
 
-TEST_F(WebViewTest, TenPagesLeaveNoChildUnreaped) {
-    const int before = childrenOfThisProcess();
-    for (int i = 0; i < 10; ++i) {
-        VNativeUtils::showWebView("http://page.example/" + std::to_string(i));
-    }
-    ASSERT_TRUE(openersDone());
-    EXPECT_EQ(childrenOfThisProcess(), before);
-    std::istringstream lines(shelltest::readFile(log));
-    int count = 0;
-    for (std::string line; std::getline(lines, line);) {
-        ++count;
-    }
-    EXPECT_EQ(count, 10);
-}
-
-TEST_F(WebViewTest, HideWebViewClosesOnlyAShownPage) {
+TEST_F(ViOSHelperTest, HideWebViewClosesOnlyAShownPage) {
     command("{\"func\":\"hideWebView\"}");
     EXPECT_EQ(records().find("\"webview\""), std::string::npos);
+    testing::internal::CaptureStderr();
     VNativeUtils::showWebView("http://a.example/");
+    testing::internal::GetCapturedStderr();
     EXPECT_TRUE(ViOSHelper::shared()->webPageShown());
     command("{\"func\":\"hideWebView\"}");
     command("{\"func\":\"hideWebView\"}");
@@ -376,7 +320,6 @@ TEST_F(WebViewTest, HideWebViewClosesOnlyAShownPage) {
     const size_t first = all.find(hide);
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(all.find(hide, first + hide.size()), std::string::npos);
-    ASSERT_TRUE(openersDone());
 }
 
 TEST_F(ViOSHelperTest, AMovieThatCannotPlayEndsAtOnceSayingWhyWithNothingForTheScripts) {

@@ -1,6 +1,6 @@
 // Platform touches into engine touches: the five-slot table, the log lines
 // of the refused cases, positions in design points, and SDL mouse and finger
-// events through the Linux view.
+// events through the Linux view, also while a platform window lies over it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -261,6 +261,53 @@ TEST_F(SDLEventRenderTest, FingersAreMappedAndExtrasDropped) {
             view->handleEvent(finger(SDL_FINGERUP, f << 40, 0, 0));
         }
     });
+}
+
+// While a window of the platform lies over the view (the web page), a press
+// on the view goes to it alone: the press that closes it, and its moves and
+// release, reach no scene; once it is gone, presses are touches again.
+TEST_F(SDLEventRenderTest, PressesWhileAPlatformOverlayIsSetGoToItAlone) {
+    int presses = 0;
+    int moves = 0;
+    auto overlay = [&](bool closesItself) {
+        view->setPlatformOverlay({[&, closesItself] {
+                                      ++presses;
+                                      if (closesItself) {
+                                          view->setPlatformOverlay({});
+                                      }
+                                  },
+                                  [&] { ++moves; }});
+    };
+    SDL_Event moved{};
+    moved.type = SDL_WINDOWEVENT;
+    moved.window.event = SDL_WINDOWEVENT_MOVED;
+    std::string out = captureStdout([&] {
+        overlay(true);
+        view->handleEvent(moved);
+        view->handleEvent(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 20));
+        view->handleEvent(mouseMotion(15, 25));
+        view->handleEvent(mouseButton(SDL_MOUSEBUTTONUP, 15, 25));
+        overlay(false);
+        view->handleEvent(finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f));
+        view->handleEvent(finger(SDL_FINGERMOTION, 1, 0.6f, 0.6f));
+        view->handleEvent(finger(SDL_FINGERUP, 1, 0.6f, 0.6f));
+        view->handleEvent(mouseButton(SDL_MOUSEBUTTONDOWN, 30, 40));
+        view->handleEvent(mouseButton(SDL_MOUSEBUTTONUP, 30, 40));
+    });
+    EXPECT_EQ(presses, 3);
+    EXPECT_EQ(moves, 1);
+    EXPECT_TRUE(delegate.calls.empty()) << out;
+    view->setPlatformOverlay({});
+    EXPECT_FALSE(view->hasPlatformOverlay());
+    out = captureStdout([&] {
+        view->handleEvent(moved);
+        view->handleEvent(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 20));
+        view->handleEvent(mouseButton(SDL_MOUSEBUTTONUP, 10, 20));
+    });
+    EXPECT_EQ(moves, 1);
+    ASSERT_EQ(delegate.calls.size(), 2u) << out;
+    EXPECT_EQ(delegate.calls[0][0].phase, "began");
+    EXPECT_EQ(delegate.calls[1][0].phase, "ended");
 }
 
 } // namespace

@@ -1,0 +1,334 @@
+// The web view module: pages in a WebKitGTK view inside a borderless GTK
+// window that the caller keeps over its game window.
+//
+// The game's main loop is SDL's, so GTK runs on one thread of its own, started
+// at the first show and joined by shutdown; every GTK and WebKit call happens
+// there. The caller's calls post commands to that thread's main context
+// (g_idle_add, which always queues: the context may be free between two
+// iterations, and g_main_context_invoke would then run GTK on the caller's
+// thread). WebKit takes the GTK thread for its main thread, so it can run on
+// one thread per process: after shutdown it cannot start again.
+//
+// WebKit's choices here:
+// - Its web content runs in child processes (a web process per view and a
+//   network process). The context is ephemeral (no cookie or cache file is
+//   written), and its bubblewrap sandbox is on unless the caller turns it
+//   off: it confines the pages the game opens from the internet, and it
+//   runs as root too where user namespaces are allowed. Shutdown ends the web
+//   process at once and lets the network process go with the context.
+// - Hardware acceleration is never used: the view draws in software, which is
+//   what Xvfb and machines without a GPU can show.
+// - GDK is held to its X11 backend: the frame and the window kept under the
+//   page are X11 coordinates and an X11 window. GTK leaves the locale alone.
+#include "WebViewApi.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// What the caller's threads and the GTK thread share.
+struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    enum class State { Idle, Starting, Running, Failed, Ended } state = State::Idle;
+    std::string failure;
+    std::thread thread;
+};
+
+// Never destroyed: the process may end while the GTK thread still exists
+// (a client that never shut the module down).
+Shared& shared() {
+    static auto* state = new Shared;
+    return *state;
+}
+
+std::atomic<VelmoWebViewLogFn> s_log{nullptr};
+
+void say(const std::string& message) {
+    if (VelmoWebViewLogFn log = s_log.load()) {
+        log(message.c_str());
+    }
+}
+
+void copyOut(const std::string& text, char* out, size_t size) {
+    if (!out || size == 0) {
+        return;
+    }
+    const size_t n = std::min(text.size(), size - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+// --- the GTK thread's own state ---------------------------------------------
+
+struct Page {
+    WebKitWebContext* context = nullptr;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    // The caller's window as GDK knows a window of another client, and its id.
+    GdkWindow* parent = nullptr;
+    unsigned long parentId = 0;
+    // Set while the module itself ends the web process.
+    bool terminating = false;
+};
+
+Page g_page;
+
+struct Command {
+    enum class Kind { Show, Place, Hide, Quit } kind;
+    std::string url;
+    std::string title;
+    unsigned long parent = 0;
+    VelmoWebViewRect frame{};
+};
+
+void onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer) {
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+        return; // a newer page replaced it
+    }
+    // The address may carry a session: the reason alone is logged.
+    say(std::string("web view: the page did not load: ") + (error ? error->message : "unknown error"));
+}
+
+void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
+    if (g_page.terminating) {
+        return;
+    }
+    say(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "web view: the page's web process ran out of memory"
+                                                           : "web view: the page's web process ended unexpectedly");
+}
+
+void keepOver(unsigned long parentId) {
+    if (parentId == g_page.parentId) {
+        return;
+    }
+    g_clear_object(&g_page.parent);
+    g_page.parentId = parentId;
+    if (parentId != 0) {
+        g_page.parent = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), parentId);
+    }
+}
+
+void createWindow() {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
+    gtk_window_set_skip_pager_hint(GTK_WINDOW(window), TRUE);
+    gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_UTILITY);
+    // The game closes the page (a tap beside it or hideWebView), as on the
+    // device: a window manager's close is refused.
+    g_signal_connect(window, "delete-event", G_CALLBACK(gtk_true), nullptr);
+    WebKitSettings* settings =
+        webkit_settings_new_with_settings("hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+                                          // The device's view plays media inline, as a desktop view does; it
+                                          // starts media the page starts.
+                                          "media-playback-requires-user-gesture", FALSE, nullptr);
+    GtkWidget* view =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", g_page.context, "settings", settings, nullptr));
+    g_object_unref(settings);
+    g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), nullptr);
+    gtk_container_add(GTK_CONTAINER(window), view);
+    g_page.window = window;
+    g_page.view = WEBKIT_WEB_VIEW(view);
+}
+
+void placeWindow(const VelmoWebViewRect& frame) {
+    GtkWindow* window = GTK_WINDOW(g_page.window);
+    const int width = std::max(1, frame.width);
+    const int height = std::max(1, frame.height);
+    gtk_window_set_default_size(window, width, height);
+    gtk_window_resize(window, width, height);
+    gtk_window_move(window, frame.x, frame.y);
+}
+
+void showPage(const Command& command) {
+    if (!g_page.window) {
+        createWindow();
+    }
+    gtk_window_set_title(GTK_WINDOW(g_page.window), command.title.c_str());
+    placeWindow(command.frame);
+    gtk_widget_realize(g_page.window);
+    keepOver(command.parent);
+    // Transient for the game window: a window manager keeps it above that one.
+    if (g_page.parent) {
+        gdk_window_set_transient_for(gtk_widget_get_window(g_page.window), g_page.parent);
+    }
+    gtk_widget_show_all(g_page.window);
+    webkit_web_view_load_uri(g_page.view, command.url.c_str());
+}
+
+void hidePage() {
+    if (!g_page.window) {
+        return;
+    }
+    gtk_widget_destroy(g_page.window);
+    g_page.window = nullptr;
+    g_page.view = nullptr;
+}
+
+void quit() {
+    if (g_page.view) {
+        // Now, rather than when WebKit notices the view went.
+        g_page.terminating = true;
+        webkit_web_view_terminate_web_process(g_page.view);
+    }
+    hidePage();
+    g_clear_object(&g_page.parent);
+    g_page.parentId = 0;
+    g_clear_object(&g_page.context);
+    gtk_main_quit();
+}
+
+gboolean runCommand(gpointer data) {
+    const Command& command = *static_cast<Command*>(data);
+    switch (command.kind) {
+    case Command::Kind::Show: showPage(command); break;
+    case Command::Kind::Place:
+        if (g_page.window) {
+            placeWindow(command.frame);
+        }
+        break;
+    case Command::Kind::Hide: hidePage(); break;
+    case Command::Kind::Quit: quit(); break;
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void deleteCommand(gpointer data) { delete static_cast<Command*>(data); }
+
+void gtkThread(bool sandbox) {
+    Shared& s = shared();
+    gdk_set_allowed_backends("x11");
+    // The locale is the process's, and the client's numbers are read and
+    // written in the C locale: GTK must not set it from the environment
+    // (from this thread, while the game runs).
+    gtk_disable_setlocale();
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* display = std::getenv("DISPLAY");
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.failure = std::string("GTK cannot open the X11 display \"") + (display ? display : "") + "\"";
+        s.state = Shared::State::Failed;
+        s.changed.notify_all();
+        return;
+    }
+    g_page.context = webkit_web_context_new_ephemeral();
+    webkit_web_context_set_sandbox_enabled(g_page.context, sandbox ? TRUE : FALSE);
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.state = Shared::State::Running;
+        s.changed.notify_all();
+    }
+    gtk_main();
+    // What the teardown queued (the windows' last events, the processes'
+    // ends) runs before the thread goes.
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+// Queues a command for the GTK thread; the caller holds the mutex and the
+// thread runs.
+void post(Command* command) { g_idle_add_full(G_PRIORITY_DEFAULT, runCommand, command, deleteCommand); }
+
+// Starts the GTK thread (the caller holds lock) and waits for GTK to be up.
+void start(std::unique_lock<std::mutex>& lock, bool sandbox) {
+    Shared& s = shared();
+    s.state = Shared::State::Starting;
+    // The client's signals (the end, the memory warning) stay with its own
+    // threads; the threads GTK and WebKit start inherit the mask. WebKit's
+    // collector signal and the fault signals stay open.
+    sigset_t blocked;
+    sigset_t previous;
+    sigemptyset(&blocked);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
+        sigaddset(&blocked, signal);
+    }
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    s.thread = std::thread(gtkThread, sandbox);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    s.changed.wait(lock, [&] { return s.state != Shared::State::Starting; });
+    if (s.state == Shared::State::Failed) {
+        // The thread has ended.
+        lock.unlock();
+        s.thread.join();
+        lock.lock();
+    }
+}
+
+int show(const char* url, const char* title, unsigned long parent, VelmoWebViewRect frame, int sandbox, char* error,
+         size_t errorSize) {
+    Shared& s = shared();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (s.state == Shared::State::Idle) {
+        start(lock, sandbox != 0);
+    }
+    switch (s.state) {
+    case Shared::State::Running: break;
+    case Shared::State::Failed: copyOut(s.failure, error, errorSize); return 0;
+    default: copyOut("the web view has been shut down", error, errorSize); return 0;
+    }
+    auto* command = new Command{Command::Kind::Show, url ? url : "", title ? title : "", parent, frame};
+    post(command);
+    return 1;
+}
+
+void postIfRunning(Command::Kind kind, VelmoWebViewRect frame = {}) {
+    Shared& s = shared();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.state == Shared::State::Running) {
+        auto* command = new Command{kind, "", "", 0, frame};
+        post(command);
+    }
+}
+
+void place(VelmoWebViewRect frame) { postIfRunning(Command::Kind::Place, frame); }
+
+void hide() { postIfRunning(Command::Kind::Hide); }
+
+void shutdown() {
+    Shared& s = shared();
+    std::thread thread;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.state == Shared::State::Running) {
+            post(new Command{Command::Kind::Quit, "", "", 0, {}});
+            thread = std::move(s.thread);
+        }
+        if (s.state != Shared::State::Idle) {
+            s.state = Shared::State::Ended;
+        }
+    }
+    if (thread.joinable()) {
+        thread.join();
+    }
+}
+
+const VelmoWebViewApi kApi = {VELMO_WEBVIEW_API_VERSION, show, place, hide, shutdown};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const VelmoWebViewApi* velmo_webview_api(int version,
+                                                                                           VelmoWebViewLogFn log) {
+    if (version != VELMO_WEBVIEW_API_VERSION) {
+        return nullptr;
+    }
+    VelmoWebViewLogFn none = nullptr;
+    s_log.compare_exchange_strong(none, log);
+    return &kApi;
+}
