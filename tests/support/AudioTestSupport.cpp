@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <locale>
+#include <sstream>
 
 namespace audio::test {
 namespace {
@@ -71,6 +73,19 @@ Rendered render(size_t frames) {
     return out;
 }
 
+double toneSample(const ToneSpec& spec, double n) {
+    return spec.amplitude * std::sin(2 * M_PI * spec.frequency * n / spec.sampleRate);
+}
+
+bool writeAacTone(const std::string& path, const ToneSpec& spec, bool gaplessTag) {
+    std::ostringstream command;
+    command.imbue(std::locale::classic());
+    command << "python3 '" << VELMO_SOURCE_ROOT << "/tools/make_aac_fixture.py' '" << path << "' --seconds "
+            << spec.seconds << " --frequency " << spec.frequency << " --channels " << spec.channels << " --rate "
+            << spec.sampleRate << " --amplitude " << spec.amplitude << (gaplessTag ? " --gapless-tag" : "");
+    return std::system(command.str().c_str()) == 0;
+}
+
 void writeTone(const std::string& path, const ToneSpec& spec) {
     SF_INFO info{};
     info.samplerate = spec.sampleRate;
@@ -81,7 +96,7 @@ void writeTone(const std::string& path, const ToneSpec& spec) {
     auto frames = static_cast<sf_count_t>(spec.seconds * spec.sampleRate);
     std::vector<double> data(static_cast<size_t>(frames * spec.channels));
     for (sf_count_t i = 0; i < frames; ++i) {
-        double v = spec.amplitude * std::sin(2 * M_PI * spec.frequency * i / spec.sampleRate);
+        double v = toneSample(spec, static_cast<double>(i));
         for (int c = 0; c < spec.channels; ++c) {
             data[static_cast<size_t>(i * spec.channels + c)] = v;
         }
