@@ -4,7 +4,10 @@ for the audio tests and the sound-effect fuzz seeds.
 
 Usage: make_aac_fixture.py OUT.m4a|OUT.caf [--seconds S] [--frequency F]
                            [--channels C] [--rate R] [--amplitude A]
-                           [--gapless-tag]
+                           [--gapless-tag] [OUT2 [options]]...
+
+Each output takes the options that follow it; all are encoded by one ffmpeg
+run, since starting ffmpeg costs more than encoding a short tone.
 
 The tone is sin(2 pi F n / R) * A in 16-bit PCM, every channel the same,
 encoded by Debian's ffmpeg (its AAC encoder, 128 kbit/s per channel). The
@@ -112,35 +115,68 @@ def without_edit_list(mp4):
     return mp4[:at] + b"free" + mp4[at + 4 :]
 
 
-def aac_file(container, seconds=0.5, frequency=1000.0, channels=1, rate=44100, amplitude=0.5, gapless_tag=False):
-    """The bytes of the tone in the container ("m4a" or "caf")."""
-    if rate not in RATES:
-        raise ValueError("no AAC sample rate %d" % rate)
+class Tone:
+    def __init__(self, container, seconds=0.5, frequency=1000.0, channels=1, rate=44100, amplitude=0.5,
+                 gapless_tag=False):
+        if container not in ("m4a", "caf"):
+            raise ValueError("container is m4a or caf, not %r" % container)
+        if rate not in RATES:
+            raise ValueError("no AAC sample rate %d" % rate)
+        self.container = container
+        self.seconds = seconds
+        self.frequency = frequency
+        self.channels = channels
+        self.rate = rate
+        self.amplitude = amplitude
+        self.gapless_tag = gapless_tag
+
+
+def aac_files(tones):
+    """The bytes of each Tone in its container, from one ffmpeg run."""
     with tempfile.TemporaryDirectory() as d:
-        wav = os.path.join(d, "tone.wav")
-        frames = write_wav(wav, seconds, frequency, channels, rate, amplitude)
-        codec = ["-c:a", "aac", "-b:a", "%dk" % (128 * channels), "-map_metadata", "-1", "-fflags", "+bitexact"]
-        if container == "m4a":
-            out = os.path.join(d, "tone.m4a")
-            flags = ["-movflags", "+faststart"]
-            if gapless_tag:
+        args, outputs = [], []  # outputs: the frames of each tone
+        for i, t in enumerate(tones):
+            wav = os.path.join(d, "tone%d.wav" % i)
+            frames = write_wav(wav, t.seconds, t.frequency, t.channels, t.rate, t.amplitude)
+            args += ["-i", wav]
+            outputs.append(frames)
+        for i, t in enumerate(tones):
+            # No time stamps or version tags: a rerun writes the same bytes.
+            args += ["-map", "%d:a" % i, "-map_metadata", "-1", "-fflags", "+bitexact", "-c:a", "aac", "-b:a",
+                     "%dk" % (128 * t.channels), "-flags:a", "+bitexact"]
+            if t.container == "caf":
+                args += ["-f", "adts", os.path.join(d, "out%d.aac" % i)]
+                continue
+            flags = "+faststart"
+            if t.gapless_tag:
+                frames = outputs[i]
                 packets = -(-(frames + ENCODER_PRIMING) // FRAMES_PER_PACKET)
                 padding = packets * FRAMES_PER_PACKET - ENCODER_PRIMING - frames
                 tag = " 00000000 %08X %08X %016X" % (ENCODER_PRIMING, padding, frames)
-                flags = ["-movflags", "+faststart+use_metadata_tags", "-metadata", "iTunSMPB=" + tag]
-            ffmpeg(["-i", wav, *codec, *flags, "-flags:a", "+bitexact", out])
-            with open(out, "rb") as f:
+                flags += "+use_metadata_tags"
+                args += ["-metadata", "iTunSMPB=" + tag]
+            args += ["-movflags", flags, os.path.join(d, "out%d.m4a" % i)]
+        ffmpeg(args)
+        results = []
+        for i, t in enumerate(tones):
+            with open(os.path.join(d, "out%d.%s" % (i, "aac" if t.container == "caf" else "m4a")), "rb") as f:
                 data = f.read()
-            return without_edit_list(data) if gapless_tag else data
-        if container == "caf":
-            out = os.path.join(d, "tone.aac")
-            ffmpeg(["-i", wav, *codec, "-flags:a", "+bitexact", "-f", "adts", out])
-            with open(out, "rb") as f:
-                return caf_from_adts(f.read(), frames, rate)
-    raise ValueError("container is m4a or caf, not %r" % container)
+            if t.container == "caf":
+                data = caf_from_adts(data, outputs[i], t.rate)
+            elif t.gapless_tag:
+                data = without_edit_list(data)
+            results.append(data)
+        return results
+
+
+def aac_file(container, seconds=0.5, frequency=1000.0, channels=1, rate=44100, amplitude=0.5, gapless_tag=False):
+    """The bytes of the tone in the container ("m4a" or "caf")."""
+    return aac_files([Tone(container, seconds, frequency, channels, rate, amplitude, gapless_tag)])[0]
 
 
 def main():
+    import sys
+
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("out")
     p.add_argument("--seconds", type=float, default=0.5)
@@ -149,11 +185,26 @@ def main():
     p.add_argument("--rate", type=int, default=44100)
     p.add_argument("--amplitude", type=float, default=0.5)
     p.add_argument("--gapless-tag", action="store_true", help="M4A: the trim in a gapless tag, no edit list")
-    a = p.parse_args()
-    container = os.path.splitext(a.out)[1].lstrip(".").lower()
-    data = aac_file(container, a.seconds, a.frequency, a.channels, a.rate, a.amplitude, a.gapless_tag)
-    with open(a.out, "wb") as f:
-        f.write(data)
+    # One group of arguments per output: a word not led by "--" that follows
+    # no option expecting a value starts the next.
+    groups, current = [], []
+    valued = {"--seconds", "--frequency", "--channels", "--rate", "--amplitude"}
+    for i, word in enumerate(sys.argv[1:]):
+        previous = sys.argv[i] if i > 0 else ""
+        if not word.startswith("--") and previous not in valued and current:
+            groups.append(current)
+            current = []
+        current.append(word)
+    if current:
+        groups.append(current)
+    if not groups:
+        p.error("no output named")
+    parsed = [p.parse_args(g) for g in groups]
+    tones = [Tone(os.path.splitext(a.out)[1].lstrip(".").lower(), a.seconds, a.frequency, a.channels, a.rate,
+                  a.amplitude, a.gapless_tag) for a in parsed]
+    for a, data in zip(parsed, aac_files(tones)):
+        with open(a.out, "wb") as f:
+            f.write(data)
 
 
 if __name__ == "__main__":

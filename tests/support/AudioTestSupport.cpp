@@ -77,13 +77,20 @@ double toneSample(const ToneSpec& spec, double n) {
     return spec.amplitude * std::sin(2 * M_PI * spec.frequency * n / spec.sampleRate);
 }
 
-bool writeAacTone(const std::string& path, const ToneSpec& spec, bool gaplessTag) {
+bool writeAacTones(const std::vector<AacTone>& tones) {
     std::ostringstream command;
     command.imbue(std::locale::classic());
-    command << "python3 '" << VELMO_SOURCE_ROOT << "/tools/make_aac_fixture.py' '" << path << "' --seconds "
-            << spec.seconds << " --frequency " << spec.frequency << " --channels " << spec.channels << " --rate "
-            << spec.sampleRate << " --amplitude " << spec.amplitude << (gaplessTag ? " --gapless-tag" : "");
-    return std::system(command.str().c_str()) == 0;
+    command << "python3 '" << VELMO_SOURCE_ROOT << "/tools/make_aac_fixture.py'";
+    for (const AacTone& t : tones) {
+        command << " '" << t.path << "' --seconds " << t.spec.seconds << " --frequency " << t.spec.frequency
+                << " --channels " << t.spec.channels << " --rate " << t.spec.sampleRate << " --amplitude "
+                << t.spec.amplitude << (t.gaplessTag ? " --gapless-tag" : "");
+    }
+    return !tones.empty() && std::system(command.str().c_str()) == 0;
+}
+
+bool writeAacTone(const std::string& path, const ToneSpec& spec, bool gaplessTag) {
+    return writeAacTones({{path, spec, gaplessTag}});
 }
 
 void writeTone(const std::string& path, const ToneSpec& spec) {

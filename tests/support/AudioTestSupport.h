@@ -76,6 +76,14 @@ void writeTone(const std::string& path, const ToneSpec& spec);
 // ".caf"; spec.format is ignored), encoded by Debian's ffmpeg through
 // tools/make_aac_fixture.py; false when that fails. An M4A records the
 // encoder's priming in its edit list, or with gaplessTag in a gapless tag.
+struct AacTone {
+    std::string path;
+    ToneSpec spec;
+    bool gaplessTag = false;
+};
+// All of them from one run of ffmpeg, whose start costs seconds on a busy
+// machine.
+bool writeAacTones(const std::vector<AacTone>& tones);
 bool writeAacTone(const std::string& path, const ToneSpec& spec, bool gaplessTag = false);
 // The sine writeTone and writeAacTone write, at frame n.
 double toneSample(const ToneSpec& spec, double n);

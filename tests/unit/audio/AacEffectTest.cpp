@@ -102,10 +102,14 @@ TEST_F(AacEffectTest, DecodesToTheSourceToneWithPrimingAndPaddingTrimmed) {
         // The trim in a gapless tag instead of an edit list.
         {"tagged.m4a", {.seconds = 0.5}, true},
     };
+    std::vector<AacTone> tones;
+    for (const Case& c : cases) {
+        tones.push_back({path(c.name), c.spec, c.gaplessTag});
+    }
+    ASSERT_TRUE(writeAacTones(tones)) << "tools/make_aac_fixture.py (Debian's ffmpeg)";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = path(c.name);
-        ASSERT_TRUE(writeAacTone(file, c.spec, c.gaplessTag));
         std::string log;
         Decoded d;
         log = engine::test::captureStdout([&] { d = decodeEffect(file); });
@@ -126,9 +130,11 @@ TEST_F(AacEffectTest, DecodesToTheSourceToneWithPrimingAndPaddingTrimmed) {
 // frames before the target. Off by one frame, a 3 kHz tone differs by
 // thousands; the tolerance is for the encoder's noise substitution.
 TEST_F(AacEffectTest, ASeekGoesOnAsTheFirstPassDid) {
+    const ToneSpec spec{.seconds = 0.3, .frequency = 3000};
+    ASSERT_TRUE(writeAacTones({{path("seek.m4a"), spec}, {path("seek.caf"), spec}}));
     for (const char* name : {"seek.m4a", "seek.caf"}) {
         SCOPED_TRACE(name);
-        const std::string file = aac(name, {.seconds = 0.3, .frequency = 3000});
+        const std::string file = path(name);
         std::string why;
         std::unique_ptr<MediaSoundFile> sound = MediaSoundFile::open(file, &why);
         ASSERT_NE(sound, nullptr) << why;
@@ -162,8 +168,9 @@ TEST_F(AacEffectTest, ASeekGoesOnAsTheFirstPassDid) {
 // Files made from a good one: cut short inside the samples, or with a run of
 // bytes inside the samples overwritten; each is refused with one line.
 TEST_F(AacEffectTest, CutAndDamagedFilesAreRefusedWithOneLine) {
-    const std::string m4a = readAll(aac("good.m4a", {.seconds = 0.5}));
-    const std::string caf = readAll(aac("good.caf", {.seconds = 0.5}));
+    ASSERT_TRUE(writeAacTones({{path("good.m4a"), {.seconds = 0.5}}, {path("good.caf"), {.seconds = 0.5}}}));
+    const std::string m4a = readAll(path("good.m4a"));
+    const std::string caf = readAll(path("good.caf"));
     ASSERT_GT(m4a.size(), 4000u);
     ASSERT_GT(caf.size(), 4000u);
     auto damaged = [](std::string bytes) {
@@ -255,8 +262,9 @@ TEST_F(AacEffectTest, TheEffectLimitHoldsWhileDecoding) {
 // With no media module an AAC effect is refused with one line naming it
 // (the loader says once that the module is missing), and nothing crashes.
 TEST_F(AacEffectTest, WithoutTheModuleAnAacEffectIsRefusedWithOneLine) {
-    const std::string first = aac("first.m4a", {.seconds = 0.1});
-    const std::string second = aac("second.caf", {.seconds = 0.1});
+    const std::string first = path("first.m4a");
+    const std::string second = path("second.caf");
+    ASSERT_TRUE(writeAacTones({{first, {.seconds = 0.1}}, {second, {.seconds = 0.1}}}));
     MediaSoundFile::setModuleNameForTesting("velmo_media_not_built");
     Decoded d;
     std::string log = engine::test::captureStdout([&] { d = decodeEffect(first); });

@@ -160,10 +160,10 @@ TEST_F(MusicTest, LoopedTrackGoesOnWithoutEnding) {
 constexpr double kMinSeamSnrDb = 30.0;
 
 TEST_F(MusicTest, AacTracksLoopWithoutAGapAtTheSeam) {
+    const ToneSpec spec{.seconds = 0.3, .frequency = 3000};
+    ASSERT_TRUE(writeAacTones({{path("loop.m4a"), spec}, {path("loop.caf"), spec}}));
     for (const char* name : {"loop.m4a", "loop.caf"}) {
         SCOPED_TRACE(name);
-        const ToneSpec spec{.seconds = 0.3, .frequency = 3000};
-        ASSERT_TRUE(writeAacTone(path(name), spec));
         manager->playBackgroundMusic(path(name), true);
         ASSERT_NE(player(), nullptr);
         EXPECT_DOUBLE_EQ(player()->duration(), 0.3);
