@@ -94,6 +94,20 @@ Container sniff(const uint8_t* head, int64_t got) {
     return Container::None;
 }
 
+// Positions come from the file's time stamps and counts: sums saturate
+// rather than overflow.
+int64_t addClamped(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? INT64_MAX : INT64_MIN;
+    }
+    return sum;
+}
+
+// More frames than this (about 290 days at 44.1 kHz) is no count a sound
+// file means.
+constexpr int64_t kMaxFrameCount = int64_t{1} << 40;
+
 uint64_t bigEndian(const uint8_t* p, int bytes) {
     uint64_t v = 0;
     for (int i = 0; i < bytes; ++i) {
@@ -144,8 +158,8 @@ bool readCafPacketTable(const VelmoAudioSource& source, Gapless* out, std::strin
             const auto valid = static_cast<int64_t>(bigEndian(table + 8, 8));
             const auto priming = static_cast<int32_t>(bigEndian(table + 16, 4));
             const auto remainder = static_cast<int32_t>(bigEndian(table + 20, 4));
-            if (valid < 0 || priming < 0 || remainder < 0) {
-                *error = "the CAF packet table counts negative frames";
+            if (valid < 0 || valid > kMaxFrameCount || priming < 0 || remainder < 0) {
+                *error = "the CAF packet table counts frames no file holds";
                 return false;
             }
             out->found = true;
@@ -173,7 +187,7 @@ Gapless readGaplessTag(AVFormatContext* format, AVStream* stream) {
     unsigned zero = 0, priming = 0, padding = 0;
     unsigned long long valid = 0;
     if (tag && std::sscanf(tag->value, " %x %x %x %llx", &zero, &priming, &padding, &valid) == 4 && valid > 0 &&
-        valid < (1ull << 40)) {
+        valid < static_cast<unsigned long long>(kMaxFrameCount)) {
         g.found = true;
         g.priming = priming;
         g.valid = static_cast<int64_t>(valid);
@@ -354,11 +368,11 @@ bool VelmoAudioDecoder::open(const VelmoAudioSource& src, const VelmoAudioLimits
         gapless = readGaplessTag(format, stream);
     }
     if (gapless.found) {
-        validStart = first + gapless.priming;
-        validEnd = validStart + gapless.valid;
+        validStart = addClamped(first, gapless.priming);
+        validEnd = addClamped(validStart, gapless.valid);
     } else {
         validStart = start;
-        validEnd = length > 0 ? start + length : INT64_MAX;
+        validEnd = length > 0 ? addClamped(start, length) : INT64_MAX;
     }
     deliverFrom = validStart;
     nextPosition = first;
@@ -425,8 +439,7 @@ bool VelmoAudioDecoder::decodeMore() {
         if (r == AVERROR_EOF) {
             ended = true;
             if (validEnd != INT64_MAX && nextPosition < validEnd) {
-                return fail("the file ends " + std::to_string(validEnd - nextPosition) +
-                            " frames before its last sample (cut short)");
+                return fail("the file ends before its last sample (cut short)");
             }
             return true;
         }
@@ -467,9 +480,9 @@ bool VelmoAudioDecoder::takeFrame() {
         av_frame_unref(frame);
         return fail("the sound changes its rate or channels");
     }
-    nextPosition = at + n;
+    nextPosition = addClamped(at, n);
     const int64_t from = std::max<int64_t>(at, deliverFrom);
-    const int64_t to = std::min<int64_t>(at + n, validEnd);
+    const int64_t to = std::min<int64_t>(nextPosition, validEnd);
     if (to <= from) {
         av_frame_unref(frame);
         return true;
@@ -536,7 +549,12 @@ VelmoAudioDecoder* apiOpen(const VelmoAudioSource* source, const VelmoAudioLimit
     }
     info->channels = decoder->channels;
     info->sample_rate = decoder->rate;
-    info->frames = decoder->validEnd == INT64_MAX ? -1 : decoder->validEnd - decoder->validStart;
+    int64_t frames = -1;
+    if (decoder->validEnd == INT64_MAX || __builtin_sub_overflow(decoder->validEnd, decoder->validStart, &frames) ||
+        frames > kMaxFrameCount) {
+        frames = -1;
+    }
+    info->frames = frames;
     report("");
     return decoder;
 }
@@ -572,12 +590,9 @@ int apiSeek(VelmoAudioDecoder* d, int64_t frame) {
     if (!d) {
         return -1;
     }
-    frame = std::max<int64_t>(frame, 0);
-    if (d->validEnd != INT64_MAX) {
-        frame = std::min(frame, d->validEnd - d->validStart);
-    }
-    const int64_t target = d->validStart + frame;
-    const int64_t ts = d->fromFrames(target - kSeekPrerollFrames);
+    frame = std::clamp<int64_t>(frame, 0, kMaxFrameCount);
+    const int64_t target = std::min(addClamped(d->validStart, frame), d->validEnd);
+    const int64_t ts = d->fromFrames(addClamped(target, -kSeekPrerollFrames));
     t_lastLibraryMessage.clear();
     const int r = avformat_seek_file(d->format, d->stream->index, INT64_MIN, ts, ts, 0);
     if (r < 0 || !d->openCodec()) {
