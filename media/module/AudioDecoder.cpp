@@ -39,8 +39,6 @@ constexpr int kIoBufferBytes = 32 * 1024;
 // AAC decodes each frame over the one before it: a seek starts this many
 // frames early and drops them.
 constexpr int64_t kSeekPrerollFrames = 2048;
-// The chunks walked in a CAF header before its packet table must be found.
-constexpr int kMaxCafChunks = 256;
 
 // libavformat and libavcodec report through av_log; the module writes no log
 // of its own, so their last error on this thread goes into the message.
@@ -138,38 +136,46 @@ bool readExactly(const VelmoAudioSource& source, int64_t offset, uint8_t* buf, i
 }
 
 // The packet table's valid and priming frames of a CAF file. A table that is
-// missing leaves the whole stream valid; one whose counts make no sense fails.
-bool readCafPacketTable(const VelmoAudioSource& source, Gapless* out, std::string* error) {
+// missing leaves the whole stream valid. A chunk that claims more bytes than
+// the file holds fails here: libavformat would allocate what it claims.
+bool readCafHeader(const VelmoAudioSource& source, Gapless* out, std::string* error) {
     int64_t at = 8;
-    for (int i = 0; i < kMaxCafChunks && at + 12 <= source.size; ++i) {
+    while (at < source.size) {
         uint8_t header[12];
-        if (!readExactly(source, at, header, sizeof header)) {
-            *error = "the CAF header cannot be read";
+        if (at + 12 > source.size || !readExactly(source, at, header, sizeof header)) {
+            *error = "the CAF file is cut short inside a chunk header";
             return false;
         }
         const auto size = static_cast<int64_t>(bigEndian(header + 4, 8));
         const int64_t body = at + 12;
+        const bool data = std::memcmp(header, "data", 4) == 0;
+        if (data && size == -1) {
+            return true; // the samples run to the end of the file
+        }
+        if (size < 0 || size > source.size - body) {
+            *error = std::string("the CAF chunk \"") + std::string(reinterpret_cast<const char*>(header), 4) +
+                     "\" claims more bytes than the file holds";
+            return false;
+        }
         if (std::memcmp(header, "pakt", 4) == 0) {
             uint8_t table[24];
             if (size < 24 || !readExactly(source, body, table, sizeof table)) {
                 *error = "the CAF packet table is cut short";
                 return false;
             }
+            const auto packets = static_cast<int64_t>(bigEndian(table, 8));
             const auto valid = static_cast<int64_t>(bigEndian(table + 8, 8));
             const auto priming = static_cast<int32_t>(bigEndian(table + 16, 4));
             const auto remainder = static_cast<int32_t>(bigEndian(table + 20, 4));
-            if (valid < 0 || valid > kMaxFrameCount || priming < 0 || remainder < 0) {
-                *error = "the CAF packet table counts frames no file holds";
+            // Each packet's size takes at least one byte of the table.
+            if (packets < 0 || packets > size - 24 || valid < 0 || valid > kMaxFrameCount || priming < 0 ||
+                remainder < 0) {
+                *error = "the CAF packet table counts packets or frames no file holds";
                 return false;
             }
             out->found = true;
             out->priming = priming;
             out->valid = valid;
-            return true;
-        }
-        // The data chunk may run to the end of the file (size -1).
-        if (size < 0 || size > source.size - body) {
-            return true;
         }
         at = body + size;
     }
@@ -283,7 +289,7 @@ struct VelmoAudioDecoder {
 bool VelmoAudioDecoder::open(const VelmoAudioSource& src, const VelmoAudioLimits& limits, Container container) {
     source = src;
     Gapless caf;
-    if (container == Container::Caf && !readCafPacketTable(source, &caf, &error)) {
+    if (container == Container::Caf && !readCafHeader(source, &caf, &error)) {
         return false;
     }
     if (source.seek(source.opaque, 0) != 0) {

@@ -165,8 +165,9 @@ TEST_F(AacEffectTest, ASeekGoesOnAsTheFirstPassDid) {
     }
 }
 
-// Files made from a good one: cut short inside the samples, or with a run of
-// bytes inside the samples overwritten; each is refused with one line.
+// Files made from a good one: cut short inside the samples or the header,
+// with a run of bytes inside the samples overwritten, or with a chunk size
+// that lies; each is refused with one line.
 TEST_F(AacEffectTest, CutAndDamagedFilesAreRefusedWithOneLine) {
     ASSERT_TRUE(writeAacTones({{path("good.m4a"), {.seconds = 0.5}}, {path("good.caf"), {.seconds = 0.5}}}));
     const std::string m4a = readAll(path("good.m4a"));
@@ -180,11 +181,17 @@ TEST_F(AacEffectTest, CutAndDamagedFilesAreRefusedWithOneLine) {
         }
         return bytes;
     };
+    // A chunk that claims a terabyte: libavformat would allocate it.
+    std::string lying = caf;
+    const size_t kuki = lying.find("kuki");
+    ASSERT_NE(kuki, std::string::npos);
+    lying.replace(kuki + 4, 8, std::string("\0\0\1\0\0\0\0\0", 8));
     struct Case {
         const char* name;
         std::string bytes;
     };
     const Case cases[] = {
+        {"lying-chunk.caf", lying},
         {"cut.m4a", m4a.substr(0, m4a.size() * 6 / 10)},
         {"cut.caf", caf.substr(0, caf.size() * 6 / 10)},
         {"header-only.m4a", m4a.substr(0, 200)},
