@@ -5,7 +5,8 @@
 //
 // The file is opened here and read by the module through callbacks; the
 // demuxer's probe is bounded by the settings "audio.decoder.probe_bytes" and
-// "audio.decoder.analyze_ms". Nothing is logged here: a failure's reason is
+// "audio.decoder.analyze_ms", and any one allocation by
+// "audio.decoder.max_alloc_bytes". Nothing is logged here: a failure's reason is
 // handed to the caller, who logs it once.
 #pragma once
 

@@ -20,6 +20,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -28,9 +29,11 @@ extern "C" {
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,8 +44,29 @@ constexpr int kIoBufferBytes = 32 * 1024;
 constexpr int64_t kSeekPrerollFrames = 2048;
 
 // libavformat and libavcodec report through av_log; the module writes no log
-// of its own, so their last error on this thread goes into the message.
-thread_local std::string t_lastLibraryMessage;
+// of its own, so their last error on a thread goes into that thread's next
+// message. Kept in a map rather than in thread-local storage, which the leak
+// checker's tracer cannot always walk in a loaded module.
+std::mutex& messagesMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::thread::id, std::string>& messages() {
+    static auto* byThread = new std::map<std::thread::id, std::string>;
+    return *byThread;
+}
+
+void clearLibraryMessage() {
+    std::lock_guard<std::mutex> lock(messagesMutex());
+    messages().erase(std::this_thread::get_id());
+}
+
+std::string libraryMessage() {
+    std::lock_guard<std::mutex> lock(messagesMutex());
+    auto it = messages().find(std::this_thread::get_id());
+    return it == messages().end() ? std::string() : it->second;
+}
 
 void captureLog(void* avcl, int level, const char* format, va_list args) {
     if (level > AV_LOG_ERROR) {
@@ -55,7 +79,8 @@ void captureLog(void* avcl, int level, const char* format, va_list args) {
         text.pop_back();
     }
     if (!text.empty()) {
-        t_lastLibraryMessage = text;
+        std::lock_guard<std::mutex> lock(messagesMutex());
+        messages()[std::this_thread::get_id()] = text;
     }
 }
 
@@ -68,8 +93,9 @@ std::string describe(const char* what, int code) {
     char reason[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, reason, sizeof reason);
     std::string text = std::string(what) + " (" + reason;
-    if (!t_lastLibraryMessage.empty()) {
-        text += ": " + t_lastLibraryMessage;
+    const std::string library = libraryMessage();
+    if (!library.empty()) {
+        text += ": " + library;
     }
     return text + ")";
 }
@@ -318,7 +344,7 @@ bool VelmoAudioDecoder::open(const VelmoAudioSource& src, const VelmoAudioLimits
     av_dict_set(&options, "format_whitelist", "mov,caf", 0);
     av_dict_set(&options, "codec_whitelist", "aac", 0);
     const AVInputFormat* demuxer = av_find_input_format(container == Container::Caf ? "caf" : "mov");
-    t_lastLibraryMessage.clear();
+    clearLibraryMessage();
     int r = avformat_open_input(&format, "", demuxer, &options);
     av_dict_free(&options);
     if (r < 0) {
@@ -412,7 +438,7 @@ bool VelmoAudioDecoder::openCodec() {
 
 bool VelmoAudioDecoder::readNextPacket() {
     while (true) {
-        t_lastLibraryMessage.clear();
+        clearLibraryMessage();
         const int r = av_read_frame(format, packet);
         if (r == AVERROR_EOF) {
             packetHeld = false;
@@ -464,7 +490,7 @@ bool VelmoAudioDecoder::decodeMore() {
             av_packet_unref(packet);
             packetHeld = false;
         }
-        t_lastLibraryMessage.clear();
+        clearLibraryMessage();
         if (packetHeld) {
             r = avcodec_send_packet(codec, packet);
             av_packet_unref(packet);
@@ -523,6 +549,9 @@ namespace {
 VelmoAudioDecoder* apiOpen(const VelmoAudioSource* source, const VelmoAudioLimits* limits, VelmoAudioInfo* info,
                            char* error, size_t errorSize) {
     installLogCapture();
+    if (limits && limits->max_alloc_bytes > 0) {
+        av_max_alloc(static_cast<size_t>(limits->max_alloc_bytes));
+    }
     auto report = [&](const std::string& why) {
         if (error && errorSize > 0) {
             std::snprintf(error, errorSize, "%s", why.c_str());
@@ -599,7 +628,7 @@ int apiSeek(VelmoAudioDecoder* d, int64_t frame) {
     frame = std::clamp<int64_t>(frame, 0, kMaxFrameCount);
     const int64_t target = std::min(addClamped(d->validStart, frame), d->validEnd);
     const int64_t ts = d->fromFrames(addClamped(target, -kSeekPrerollFrames));
-    t_lastLibraryMessage.clear();
+    clearLibraryMessage();
     const int r = avformat_seek_file(d->format, d->stream->index, INT64_MIN, ts, ts, 0);
     if (r < 0 || !d->openCodec()) {
         if (r < 0) {
