@@ -13,9 +13,12 @@
 
 // The leak checker's list of leaks inside uninstrumented system libraries
 // (the GL driver, fontconfig, SDL) applies to every target as it is run,
-// without a variable to set; LSAN_OPTIONS still overrides it.
+// without a variable to set; LSAN_OPTIONS still overrides it. As in
+// tools/test.sh, the dynamic TLS blocks of loaded libraries (the GL driver's,
+// FFmpeg's in the media module) are not intercepted: the tracer misreads
+// them and crashes at exit.
 extern "C" const char* __lsan_default_options() {
-    return "suppressions=" VELMO_SOURCE_ROOT "/tools/lsan.supp:print_suppressions=0";
+    return "suppressions=" VELMO_SOURCE_ROOT "/tools/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0";
 }
 
 namespace engine::fuzz {

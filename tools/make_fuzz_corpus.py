@@ -8,6 +8,7 @@ import os
 import plistlib
 import struct
 import subprocess
+import sys
 import zlib
 
 root = os.path.join("fuzz", "corpus")
@@ -474,6 +475,23 @@ out("sound_effect", "tone.caf", b"caf\n" + sound(SF_CAF, 0.05, channels=2, bits=
 out("sound_effect", "tone.ogg", b"ogg\n" + sound(SF_OGG, 0.1, bits=VORBIS))
 out("sound_effect", "tone.flac", b"flac\n" + sound(SF_FLAC, 0.05, bits=PCM_16))
 out("sound_effect", "tone.mp3", b"mp3\n" + sound(SF_MPEG, 0.1, bits=MP3))
+# AAC, which libsndfile refuses and the media decoder module reads: in an M4A
+# file and in a CAF file (tools/make_aac_fixture.py, Debian's ffmpeg), and an
+# M4A cut inside its samples.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_aac_fixture import aac_file  # noqa: E402
+
+aac_m4a = aac_file("m4a", 0.05, 440.0, 1, 22050)
+aac_caf = aac_file("caf", 0.05, 440.0, 2, 22050)
+out("sound_effect", "aac.m4a", b"m4a\n" + aac_m4a)
+out("sound_effect", "aac.caf", b"caf\n" + aac_caf)
+out("sound_effect", "aac_cut.m4a", b"m4a\n" + aac_m4a[: len(aac_m4a) * 3 // 4])
+# A decoder-configuration chunk that claims a terabyte (the fuzzer's find:
+# libavformat allocated what a chunk claimed).
+lying = bytearray(aac_caf)
+at = lying.find(b"kuki")
+lying[at + 4 : at + 12] = struct.pack(">q", 1 << 40)
+out("sound_effect", "aac_lying_chunk.caf", b"caf\n" + bytes(lying))
 # Past the target's effect limit (2 MiB): 30 s of stereo silence packs into a
 # few kilobytes and is refused from its header; the same with the length
 # zeroed in the header ("unknown", as FLAC allows) must be bounded while

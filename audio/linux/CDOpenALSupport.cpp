@@ -4,10 +4,13 @@
 // effect is decoded whole on the thread that loads it (the frame loop for a
 // play before its preload), so its PCM is held to the "audio.effect_max_bytes"
 // setting: refused from the header's frame count before decoding, and while
-// decoding for a file whose header gives none or too few.
+// decoding for a file whose header gives none or too few. What libsndfile
+// refuses and starts as an MP4 or CAF file does (AAC) goes to the media
+// decoder module, under the same limit, counted as the frames are decoded.
 #include "linux/CDOpenALSupport.h"
 
 #include "linux/CDConfig.h"
+#include "linux/MediaSoundFile.h"
 #include "platform/CCCommon.h"
 #include "support/Settings.h"
 
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 #include <vector>
 
@@ -90,6 +94,66 @@ std::string extensionOf(const char* path) {
     return dot + 1;
 }
 
+// An AAC effect, decoded by the media module in steps so that a file whose
+// header claims too few frames is stopped at the limit all the same.
+void* loadThroughMediaModule(const char* path, ALsizei* outSize, ALenum* outFormat, ALsizei* outFrequency) {
+    std::string why;
+    std::unique_ptr<MediaSoundFile> file = MediaSoundFile::open(path, &why);
+    if (!file) {
+        engine::CCLog("audio: %s cannot be decoded (%s); the effect is not loaded", path, why.c_str());
+        return nullptr;
+    }
+    const int channels = file->channels();
+    const int64_t frameBytes = 2 * channels;
+    const int64_t limit = effectMaxBytes();
+    const int64_t maxFrames = limit / frameBytes;
+    if (file->frames() > maxFrames) {
+        logTooLong(path, limit);
+        return nullptr;
+    }
+    constexpr int64_t kStep = 16384;
+    int64_t capacity = std::max<int64_t>(file->frames(), kStep);
+    auto* data = static_cast<short*>(std::malloc(static_cast<size_t>(capacity * frameBytes)));
+    int64_t got = 0;
+    while (data) {
+        if (got + kStep > capacity) {
+            capacity = std::max(capacity * 2, got + kStep);
+            auto* grown = static_cast<short*>(std::realloc(data, static_cast<size_t>(capacity * frameBytes)));
+            if (!grown) {
+                break;
+            }
+            data = grown;
+        }
+        // One frame past the limit is asked for, so reaching it is seen.
+        const int64_t n = file->read(data + got * channels, std::min(kStep, maxFrames + 1 - got));
+        if (n < 0) {
+            engine::CCLog("audio: %s cannot be decoded (%s); the effect is not loaded", path, file->error().c_str());
+            std::free(data);
+            return nullptr;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += n;
+        if (got > maxFrames) {
+            logTooLong(path, limit);
+            std::free(data);
+            return nullptr;
+        }
+    }
+    if (!data || got == 0) {
+        if (data) {
+            engine::CCLog("audio: %s holds no sound; the effect is not loaded", path);
+        }
+        std::free(data);
+        return nullptr;
+    }
+    *outSize = static_cast<ALsizei>(got * frameBytes);
+    *outFormat = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    *outFrequency = static_cast<ALsizei>(file->sampleRate());
+    return data;
+}
+
 } // namespace
 
 void* CDGetOpenALAudioData(const char* path, ALsizei* outSize, ALenum* outFormat, ALsizei* outFrequency) {
@@ -158,7 +222,8 @@ void* CDloadCafAudioData(const char* path, ALsizei* outSize, ALenum* outFormat, 
     }
     SoundFile sf(path);
     if (!sf.file) {
-        return nullptr;
+        return MediaSoundFile::looksDecodable(path) ? loadThroughMediaModule(path, outSize, outFormat, outFrequency)
+                                                    : nullptr;
     }
     const SF_INFO& info = sf.info;
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) {

@@ -22,8 +22,9 @@ void* CDGetOpenALAudioData(const char* path, ALsizei* outSize, ALenum* outFormat
 // (little-endian) byte order. The bytes are handed over as stored.
 void* CDloadWaveAudioData(const char* path, ALsizei* outSize, ALenum* outFormat, ALsizei* outFrequency);
 
-// Anything the decoder reads (WAV, CAF, OGG, FLAC, MP3, ...) with at most 2
-// channels, converted to signed 16-bit PCM.
+// Anything the decoder reads (WAV, CAF, OGG, FLAC, MP3, ...), or the media
+// decoder module (AAC in M4A or CAF), with at most 2 channels, converted to
+// signed 16-bit PCM. A file the module refuses gets one log line.
 void* CDloadCafAudioData(const char* path, ALsizei* outSize, ALenum* outFormat, ALsizei* outFrequency);
 
 class CDUtilities {

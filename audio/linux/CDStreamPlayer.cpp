@@ -2,6 +2,8 @@
 
 #include "linux/CDAudioSession.h"
 #include "linux/CDNotifications.h"
+#include "linux/MediaSoundFile.h"
+#include "platform/CCCommon.h"
 
 #include <AL/alext.h>
 #include <sndfile.h>
@@ -24,6 +26,8 @@ PFNALCSETTHREADCONTEXTPROC setThreadContext() {
 }
 
 } // namespace
+
+CDStreamPlayer::CDStreamPlayer() = default;
 
 std::shared_ptr<CDStreamPlayer> CDStreamPlayer::create(const std::string& path, ALCdevice* device,
                                                        const std::vector<ALCint>& attributes, std::string* error) {
@@ -52,13 +56,31 @@ bool CDStreamPlayer::start(const std::string& path, ALCdevice* device, const std
     }
     SF_INFO info{};
     m_file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!m_file) {
+    if (!m_file && MediaSoundFile::looksDecodable(path)) {
+        std::string why;
+        m_media = MediaSoundFile::open(path, &why);
+        if (!m_media || m_media->frames() <= 0) {
+            if (m_media) {
+                why = "its length is unknown";
+            }
+            engine::CCLog("audio: %s cannot be decoded (%s); the music is not played", path.c_str(), why.c_str());
+            m_media.reset();
+            *error = why;
+            return false;
+        }
+        info.channels = m_media->channels();
+        info.samplerate = m_media->sampleRate();
+        info.frames = m_media->frames();
+        info.seekable = 1;
+    } else if (!m_file) {
         *error = "cannot open the file";
         return false;
     }
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 || info.frames <= 0 || !info.seekable) {
         *error = "unsupported sound format";
-        sf_close(m_file);
+        if (m_file) {
+            sf_close(m_file);
+        }
         m_file = nullptr;
         return false;
     }
@@ -77,8 +99,11 @@ bool CDStreamPlayer::start(const std::string& path, ALCdevice* device, const std
     if (!m_startOk) {
         lock.unlock();
         m_thread.join();
-        sf_close(m_file);
+        if (m_file) {
+            sf_close(m_file);
+        }
         m_file = nullptr;
+        m_media.reset();
         *error = "cannot create an OpenAL context";
         return false;
     }
@@ -210,10 +235,10 @@ void CDStreamPlayer::service() {
 void CDStreamPlayer::fill() {
     ALenum format = m_channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
     while (!m_freeBuffers.empty() && !m_eof) {
-        sf_count_t got = sf_readf_short(m_file, m_scratch.data(), kChunkFrames);
+        const int64_t got = readFrames();
         if (got <= 0) {
             bool again = m_numberOfLoops < 0 || m_loopsDone < m_numberOfLoops;
-            if (again && m_decodeFrame > 0) {
+            if (again && m_decodeFrame > 0 && !m_damaged) {
                 ++m_loopsDone;
                 seekFrames(0);
                 continue;
@@ -229,6 +254,24 @@ void CDStreamPlayer::fill() {
         m_queue.push_back({buffer, m_decodeFrame});
         m_decodeFrame += got;
     }
+}
+
+int64_t CDStreamPlayer::readFrames() {
+    if (!m_media) {
+        return sf_readf_short(m_file, m_scratch.data(), kChunkFrames);
+    }
+    if (m_damaged) {
+        return 0;
+    }
+    const int64_t got = m_media->read(m_scratch.data(), kChunkFrames);
+    if (got < 0) {
+        // Played up to the damage once, then the track ends.
+        engine::CCLog("audio: %s cannot be decoded further (%s); the music ends", m_path.c_str(),
+                      m_media->error().c_str());
+        m_damaged = true;
+        return 0;
+    }
+    return got;
 }
 
 void CDStreamPlayer::reclaimProcessed() {
@@ -254,7 +297,15 @@ void CDStreamPlayer::flushQueue() {
 
 void CDStreamPlayer::seekFrames(int64_t frame) {
     frame = std::clamp<int64_t>(frame, 0, m_frames);
-    sf_seek(m_file, frame, SEEK_SET);
+    if (m_media) {
+        if (!m_damaged && !m_media->seek(frame)) {
+            engine::CCLog("audio: %s cannot be decoded further (%s); the music ends", m_path.c_str(),
+                          m_media->error().c_str());
+            m_damaged = true;
+        }
+    } else {
+        sf_seek(m_file, frame, SEEK_SET);
+    }
     m_decodeFrame = frame;
     m_eof = false;
 }

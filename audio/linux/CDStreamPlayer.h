@@ -7,6 +7,10 @@
 // thread, which also keeps the queue filled. The thread never calls engine or
 // script code: the end of playing is posted to the audio engine's main-thread
 // queue and the delegate hears of it when the main thread pumps that queue.
+//
+// Files libsndfile reads stream through it; AAC files (M4A, AAC in CAF)
+// through the media decoder module, whose trimmed priming and padding make
+// a looped track go on without a gap.
 #pragma once
 
 #include <AL/al.h>
@@ -27,6 +31,7 @@ typedef struct sf_private_tag SNDFILE;
 namespace audio {
 
 class CDStreamPlayer;
+class MediaSoundFile;
 
 class CDStreamPlayerDelegate {
 public:
@@ -76,7 +81,7 @@ public:
     void sync();
 
 private:
-    CDStreamPlayer() = default;
+    CDStreamPlayer();
     bool start(const std::string& path, ALCdevice* device, const std::vector<ALCint>& attributes, std::string* error);
     void threadMain();
     // Runs fn on the player's thread and waits for it.
@@ -89,6 +94,8 @@ private:
     void seekFrames(int64_t frame);
     int64_t playedFrame();
     void finish();
+    // The next frames from the file into m_scratch: the count, 0 at the end.
+    int64_t readFrames();
 
     struct Queued {
         ALuint buffer;
@@ -97,6 +104,8 @@ private:
 
     std::string m_path;
     SNDFILE* m_file = nullptr;
+    std::unique_ptr<MediaSoundFile> m_media;
+    bool m_damaged = false; // the media file failed to decode: no more reads
     int m_channels = 0;
     int m_sampleRate = 0;
     int64_t m_frames = 0;

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <locale>
+#include <sstream>
 
 namespace audio::test {
 namespace {
@@ -71,6 +73,26 @@ Rendered render(size_t frames) {
     return out;
 }
 
+double toneSample(const ToneSpec& spec, double n) {
+    return spec.amplitude * std::sin(2 * M_PI * spec.frequency * n / spec.sampleRate);
+}
+
+bool writeAacTones(const std::vector<AacTone>& tones) {
+    std::ostringstream command;
+    command.imbue(std::locale::classic());
+    command << "python3 '" << VELMO_SOURCE_ROOT << "/tools/make_aac_fixture.py'";
+    for (const AacTone& t : tones) {
+        command << " '" << t.path << "' --seconds " << t.spec.seconds << " --frequency " << t.spec.frequency
+                << " --channels " << t.spec.channels << " --rate " << t.spec.sampleRate << " --amplitude "
+                << t.spec.amplitude << (t.gaplessTag ? " --gapless-tag" : "");
+    }
+    return !tones.empty() && std::system(command.str().c_str()) == 0;
+}
+
+bool writeAacTone(const std::string& path, const ToneSpec& spec, bool gaplessTag) {
+    return writeAacTones({{path, spec, gaplessTag}});
+}
+
 void writeTone(const std::string& path, const ToneSpec& spec) {
     SF_INFO info{};
     info.samplerate = spec.sampleRate;
@@ -81,7 +103,7 @@ void writeTone(const std::string& path, const ToneSpec& spec) {
     auto frames = static_cast<sf_count_t>(spec.seconds * spec.sampleRate);
     std::vector<double> data(static_cast<size_t>(frames * spec.channels));
     for (sf_count_t i = 0; i < frames; ++i) {
-        double v = spec.amplitude * std::sin(2 * M_PI * spec.frequency * i / spec.sampleRate);
+        double v = toneSample(spec, static_cast<double>(i));
         for (int c = 0; c < spec.channels; ++c) {
             data[static_cast<size_t>(i * spec.channels + c)] = v;
         }

@@ -72,6 +72,21 @@ struct ToneSpec {
 };
 // Writes a sine tone; every channel carries the same signal.
 void writeTone(const std::string& path, const ToneSpec& spec);
+// Writes the tone as AAC in the container of the path's extension (".m4a" or
+// ".caf"; spec.format is ignored), encoded by Debian's ffmpeg through
+// tools/make_aac_fixture.py; false when that fails. An M4A records the
+// encoder's priming in its edit list, or with gaplessTag in a gapless tag.
+struct AacTone {
+    std::string path;
+    ToneSpec spec;
+    bool gaplessTag = false;
+};
+// All of them from one run of ffmpeg, whose start costs seconds on a busy
+// machine.
+bool writeAacTones(const std::vector<AacTone>& tones);
+bool writeAacTone(const std::string& path, const ToneSpec& spec, bool gaplessTag = false);
+// The sine writeTone and writeAacTone write, at frame n.
+double toneSample(const ToneSpec& spec, double n);
 
 // The audio side of a test: the loopback device, a fresh simulated session
 // and a directory for sound files; begin() before the test, finish() after

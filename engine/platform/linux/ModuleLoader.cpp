@@ -36,6 +36,12 @@ std::map<std::string, Loaded>& modules() {
 
 const char* moduleDirectory() { return VELMO_MODULE_DIR; }
 
+bool moduleLoaded(const char* name) {
+    std::lock_guard<std::mutex> lock(modulesMutex());
+    auto it = modules().find(name);
+    return it != modules().end() && it->second.handle != nullptr;
+}
+
 void* moduleSymbol(const char* name, const char* symbol) {
     std::lock_guard<std::mutex> lock(modulesMutex());
     auto [it, inserted] = modules().try_emplace(name);

@@ -16,6 +16,9 @@ namespace engine {
 // module at the first call. Thread-safe; a failed load is not retried.
 void* moduleSymbol(const char* name, const char* symbol);
 
+// Whether module `name` has been loaded (a test proves a file did not need it).
+bool moduleLoaded(const char* name);
+
 // The directory the modules are looked up in.
 const char* moduleDirectory();
 

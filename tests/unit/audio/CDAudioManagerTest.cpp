@@ -9,7 +9,11 @@
 
 #include "support/Settings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <unistd.h>
@@ -142,6 +146,93 @@ TEST_F(MusicTest, LoopedTrackGoesOnWithoutEnding) {
     EXPECT_EQ(listener->calls, 0);
     EXPECT_TRUE(manager->isBackgroundMusicPlaying());
     EXPECT_LT(position(), 0.3);
+    listener->release();
+}
+
+// AAC music loops without a gap: 0.3 s of a 3 kHz tone is a whole number of
+// periods, so looped with its priming and padding trimmed it is one
+// continuous sine. Every loop repeats the first exactly, and across each
+// seam (256 frames either side) the output matches one sine fitted to all
+// of it within kMinSeamSnrDb: a gap or priming at the seam leaves about 0 dB
+// there, a seam one frame off about 10 dB; the encoder's own noise there is
+// about 44 dB down. (The encoder's onset, a few hundred frames into each
+// loop, is noisier at this frequency: the seams are what is measured.)
+constexpr double kMinSeamSnrDb = 30.0;
+
+TEST_F(MusicTest, AacTracksLoopWithoutAGapAtTheSeam) {
+    const ToneSpec spec{.seconds = 0.3, .frequency = 3000};
+    ASSERT_TRUE(writeAacTones({{path("loop.m4a"), spec}, {path("loop.caf"), spec}}));
+    for (const char* name : {"loop.m4a", "loop.caf"}) {
+        SCOPED_TRACE(name);
+        manager->playBackgroundMusic(path(name), true);
+        ASSERT_NE(player(), nullptr);
+        EXPECT_DOUBLE_EQ(player()->duration(), 0.3);
+        constexpr size_t kLoop = 13230;
+        const Rendered out = play(3 * kLoop + 1024);
+        manager->stopBackgroundMusic();
+        auto left = [&](size_t i) { return static_cast<double>(out.samples[2 * i]); };
+        size_t start = 0;
+        while (start < 64 && std::fabs(left(start)) < 1e-3) {
+            ++start;
+        }
+        ASSERT_LT(start, 64u) << "the tone starts at once";
+        double worstRepeat = 0;
+        for (size_t i = 256; i < kLoop; ++i) {
+            worstRepeat = std::max(worstRepeat, std::fabs(left(start + i) - left(start + kLoop + i)));
+            worstRepeat = std::max(worstRepeat, std::fabs(left(start + kLoop + i) - left(start + 2 * kLoop + i)));
+        }
+        EXPECT_LT(worstRepeat, 1e-4) << "each loop repeats the first";
+        // Least squares of a sin + b cos at the tone's frequency.
+        auto phase = [&](size_t i) { return 2 * M_PI * spec.frequency * static_cast<double>(i) / kRate; };
+        double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+        for (size_t i = start + 256; i < out.frames(); ++i) {
+            ss += std::sin(phase(i)) * std::sin(phase(i));
+            cc += std::cos(phase(i)) * std::cos(phase(i));
+            sc += std::sin(phase(i)) * std::cos(phase(i));
+            ys += left(i) * std::sin(phase(i));
+            yc += left(i) * std::cos(phase(i));
+        }
+        const double det = ss * cc - sc * sc;
+        const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+        ASSERT_GT(std::hypot(a, b), 0.1) << "the tone is heard";
+        for (size_t seam = start + kLoop; seam + 256 <= out.frames(); seam += kLoop) {
+            double signal = 0, noise = 0;
+            for (size_t i = seam - 256; i < seam + 256; ++i) {
+                const double fit = a * std::sin(phase(i)) + b * std::cos(phase(i));
+                signal += fit * fit;
+                noise += (left(i) - fit) * (left(i) - fit);
+            }
+            EXPECT_GE(10 * std::log10(signal / std::max(noise, 1e-30)), kMinSeamSnrDb) << "seam at frame " << seam;
+        }
+    }
+}
+
+// A cut AAC track plays what it holds, then ends with one log line.
+TEST_F(MusicTest, ACutAacTrackEndsWithOneLine) {
+    const std::string whole = path("whole.m4a");
+    ASSERT_TRUE(writeAacTone(whole, {.seconds = 0.5, .frequency = 440}));
+    const std::string cut = path("cut.m4a");
+    {
+        std::ifstream in(whole, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    auto* listener = new FinishListener();
+    manager->setBackgroundMusicCompletionListener(listener, callfunc_selector(FinishListener::finished));
+    Rendered out;
+    const std::string log = engine::test::captureStdout([&] {
+        manager->playBackgroundMusic(cut, true);
+        ASSERT_NE(player(), nullptr);
+        out = play(kRate);
+    });
+    EXPECT_GT(out.energy(0, kRate / 10), 1.0) << "the start plays";
+    EXPECT_LT(out.endOfSound(), static_cast<size_t>(0.5 * kRate)) << "and the track ends, looped or not";
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("audio: " + cut + " cannot be decoded further ("), std::string::npos) << log;
+    CDAudioManager::pump();
+    EXPECT_EQ(listener->calls, 1);
+    EXPECT_FALSE(manager->isBackgroundMusicPlaying());
+    manager->setBackgroundMusicCompletionListener(nullptr, nullptr);
     listener->release();
 }
 

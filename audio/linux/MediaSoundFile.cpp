@@ -1,0 +1,123 @@
+#include "linux/MediaSoundFile.h"
+
+#include "platform/linux/ModuleLoader.h"
+#include "support/Settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace audio {
+namespace {
+
+// An AAC file's header and index come well within 1 MiB; five seconds of
+// sound are more than the stream's format needs.
+const engine::IntSetting kProbeBytes("audio.decoder.probe_bytes", 1024 * 1024, 32, 64ll * 1024 * 1024);
+const engine::IntSetting kAnalyzeMs("audio.decoder.analyze_ms", 5000, 0, 60000);
+// A header may claim sample tables of any length; those of an hour of AAC
+// take a few MiB.
+const engine::IntSetting kMaxAllocBytes("audio.decoder.max_alloc_bytes", 16ll * 1024 * 1024, 1024 * 1024,
+                                        1024ll * 1024 * 1024);
+
+std::atomic<const char*> g_moduleName{"velmo_media"};
+
+const VelmoAudioApi* moduleApi(std::string* error) {
+    const char* name = g_moduleName.load();
+    auto entry = reinterpret_cast<VelmoMediaAudioApiFn>(engine::moduleSymbol(name, VELMO_MEDIA_AUDIO_API_ENTRY));
+    const VelmoAudioApi* api = entry ? entry() : nullptr;
+    if (!api) {
+        *error = std::string("no media decoder module (") + name + ")";
+        return nullptr;
+    }
+    if (api->version != VELMO_MEDIA_AUDIO_API_VERSION) {
+        *error = "the media decoder module is of another version";
+        return nullptr;
+    }
+    return api;
+}
+
+int64_t readFd(void* opaque, uint8_t* buf, int64_t size) {
+    const int fd = *static_cast<int*>(opaque);
+    while (true) {
+        const ssize_t got = ::read(fd, buf, static_cast<size_t>(size));
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+int64_t seekFd(void* opaque, int64_t offset) {
+    const int fd = *static_cast<int*>(opaque);
+    return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET);
+}
+
+} // namespace
+
+bool MediaSoundFile::looksDecodable(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    unsigned char head[8] = {};
+    const ssize_t got = ::read(fd, head, sizeof head);
+    ::close(fd);
+    if (got >= 4 && std::memcmp(head, "caff", 4) == 0) {
+        return true;
+    }
+    // MP4 files start with a box: its size, then its type.
+    static const char* const kFirstBoxes[] = {"ftyp", "moov", "mdat", "free", "skip", "wide"};
+    for (const char* box : kFirstBoxes) {
+        if (got == 8 && std::memcmp(head + 4, box, 4) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::unique_ptr<MediaSoundFile> MediaSoundFile::open(const std::string& path, std::string* error) {
+    std::unique_ptr<MediaSoundFile> file(new MediaSoundFile());
+    file->m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (file->m_fd < 0 || fstat(file->m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = "cannot open the file";
+        return nullptr;
+    }
+    file->m_api = moduleApi(error);
+    if (!file->m_api) {
+        return nullptr;
+    }
+    file->m_source = {&file->m_fd, readFd, seekFd, static_cast<int64_t>(st.st_size)};
+    const VelmoAudioLimits limits{kProbeBytes.value(), kAnalyzeMs.value() * 1000, kMaxAllocBytes.value()};
+    char reason[512] = {};
+    file->m_decoder = file->m_api->open(&file->m_source, &limits, &file->m_info, reason, sizeof reason);
+    if (!file->m_decoder) {
+        *error = reason;
+        return nullptr;
+    }
+    return file;
+}
+
+MediaSoundFile::~MediaSoundFile() {
+    if (m_decoder) {
+        m_api->close(m_decoder);
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+int64_t MediaSoundFile::read(short* out, int64_t maxFrames) {
+    return m_api->read(m_decoder, reinterpret_cast<int16_t*>(out), maxFrames);
+}
+
+bool MediaSoundFile::seek(int64_t frame) { return m_api->seek(m_decoder, frame) == 0; }
+
+std::string MediaSoundFile::error() const { return m_api->last_error(m_decoder); }
+
+void MediaSoundFile::setModuleNameForTesting(const char* name) { g_moduleName = name ? name : "velmo_media"; }
+
+} // namespace audio
