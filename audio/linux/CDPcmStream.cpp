@@ -2,6 +2,7 @@
 
 #include "linux/CDAudioManager.h"
 #include "linux/CDSoundEngine.h"
+#include "linux/CDThreadVoice.h"
 
 #include <AL/alext.h>
 
@@ -16,11 +17,6 @@ namespace {
 constexpr int kBufferCount = 8;
 constexpr size_t kChunkFrames = 2048;
 constexpr auto kServiceInterval = std::chrono::milliseconds(10);
-
-PFNALCSETTHREADCONTEXTPROC setThreadContext() {
-    static auto fn = reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
-    return fn;
-}
 
 } // namespace
 
@@ -51,7 +47,7 @@ bool CDPcmStream::start(CDSoundEngine* engine, std::string* error) {
         *error = "no audio device";
         return false;
     }
-    if (!setThreadContext()) {
+    if (!alcThreadContext()) {
         *error = "OpenAL lacks thread-local contexts";
         return false;
     }
@@ -99,26 +95,8 @@ void CDPcmStream::stopThread() {
 }
 
 void CDPcmStream::threadMain() {
-    ALCcontext* context = alcCreateContext(m_device, m_attributes.data());
-    bool ok = context && setThreadContext()(context);
-    if (ok) {
-        alGetError();
-        alGenSources(1, &m_source);
-        ok = alGetError() == AL_NO_ERROR;
-        if (ok) {
-            m_freeBuffers.resize(kBufferCount);
-            alGenBuffers(kBufferCount, m_freeBuffers.data());
-            ok = alGetError() == AL_NO_ERROR;
-            if (!ok) {
-                m_freeBuffers.clear();
-                alDeleteSources(1, &m_source);
-            }
-        }
-        if (ok) {
-            alSourcei(m_source, AL_SOURCE_RELATIVE, AL_TRUE);
-            alSourcei(m_source, AL_LOOPING, AL_FALSE);
-        }
-    }
+    ALCcontext* context = nullptr;
+    const bool ok = openThreadVoice(m_device, m_attributes.data(), kBufferCount, &context, &m_source, &m_freeBuffers);
     m_context = context;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -127,11 +105,6 @@ void CDPcmStream::threadMain() {
     }
     m_started.notify_all();
     if (!ok) {
-        setThreadContext()(nullptr);
-        if (context) {
-            alcDestroyContext(context);
-        }
-        m_context = nullptr;
         return;
     }
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -141,17 +114,11 @@ void CDPcmStream::threadMain() {
         m_passed.notify_all();
         m_wake.wait_for(lock, kServiceInterval);
     }
-    alSourceStop(m_source);
-    alSourcei(m_source, AL_BUFFER, 0);
-    alDeleteSources(1, &m_source);
     for (const auto& queued : m_queued) {
         m_freeBuffers.push_back(queued.first);
     }
     m_queued.clear();
-    alDeleteBuffers(static_cast<ALsizei>(m_freeBuffers.size()), m_freeBuffers.data());
-    m_freeBuffers.clear();
-    setThreadContext()(nullptr);
-    alcDestroyContext(m_context);
+    closeThreadVoice(m_context, m_source, &m_freeBuffers);
     m_context = nullptr;
 }
 

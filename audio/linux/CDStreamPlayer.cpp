@@ -2,6 +2,7 @@
 
 #include "linux/CDAudioSession.h"
 #include "linux/CDNotifications.h"
+#include "linux/CDThreadVoice.h"
 #include "linux/MediaSoundFile.h"
 #include "platform/CCCommon.h"
 
@@ -19,11 +20,6 @@ namespace {
 constexpr int kBufferCount = 4;
 constexpr int kChunkFrames = 4096;
 constexpr auto kServiceInterval = std::chrono::milliseconds(10);
-
-PFNALCSETTHREADCONTEXTPROC setThreadContext() {
-    static auto fn = reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
-    return fn;
-}
 
 } // namespace
 
@@ -50,7 +46,7 @@ bool CDStreamPlayer::start(const std::string& path, ALCdevice* device, const std
         *error = "no audio device";
         return false;
     }
-    if (!setThreadContext()) {
+    if (!alcThreadContext()) {
         *error = "OpenAL lacks thread-local contexts";
         return false;
     }
@@ -126,27 +122,8 @@ CDStreamPlayer::~CDStreamPlayer() {
 }
 
 void CDStreamPlayer::threadMain() {
-    ALCcontext* context = alcCreateContext(m_device, m_attributes.data());
-    bool ok = context && setThreadContext()(context);
-    if (ok) {
-        alGetError();
-        alGenSources(1, &m_source);
-        ok = alGetError() == AL_NO_ERROR;
-        if (ok) {
-            m_freeBuffers.resize(kBufferCount);
-            alGenBuffers(kBufferCount, m_freeBuffers.data());
-            ok = alGetError() == AL_NO_ERROR;
-            if (!ok) {
-                m_freeBuffers.clear();
-                alDeleteSources(1, &m_source);
-            }
-        }
-        if (ok) {
-            // Music plays unpositioned, at the listener.
-            alSourcei(m_source, AL_SOURCE_RELATIVE, AL_TRUE);
-            alSourcei(m_source, AL_LOOPING, AL_FALSE);
-        }
-    }
+    ALCcontext* context = nullptr;
+    const bool ok = openThreadVoice(m_device, m_attributes.data(), kBufferCount, &context, &m_source, &m_freeBuffers);
     m_context = context;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -155,11 +132,6 @@ void CDStreamPlayer::threadMain() {
     }
     m_done.notify_all();
     if (!ok) {
-        setThreadContext()(nullptr);
-        if (context) {
-            alcDestroyContext(context);
-        }
-        m_context = nullptr;
         return;
     }
 
@@ -188,11 +160,7 @@ void CDStreamPlayer::threadMain() {
         m_done.notify_all();
     }
     flushQueue();
-    alDeleteSources(1, &m_source);
-    alDeleteBuffers(static_cast<ALsizei>(m_freeBuffers.size()), m_freeBuffers.data());
-    m_freeBuffers.clear();
-    setThreadContext()(nullptr);
-    alcDestroyContext(m_context);
+    closeThreadVoice(m_context, m_source, &m_freeBuffers);
     m_context = nullptr;
     ++m_passes;
     m_done.notify_all();
