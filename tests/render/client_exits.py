@@ -56,6 +56,11 @@ PASSPHRASE = "exits-test-passphrase-0123456789"
 # Armature files queued at once (one file, linked under as many names): far
 # more than load in the frames a row runs after its state is live.
 ARMATURE_FILES = 40
+# The frame limit of the frames rows, and the frame their armature loads are
+# queued at: near the end, since a movie paces headless frames to real time
+# and the loads must still run when the limit is reached.
+FRAME_LIMIT = 400
+ARMATURES_NEAR_LIMIT = FRAME_LIMIT - 20
 
 
 def check(cond, message):
@@ -140,13 +145,19 @@ PARTS = {
   var manager = ccs.ArmatureDataManager.getInstance();
   var done = 0;
   var reported = false;
+  var isLive = false;
+  var queued = false;
+  var frame = 0;
   live.armature = true;
-  whenLive.push(function () {
-    for (var i = 0; i < ARMATURE_FILES; i++) {
-      manager.addArmatureFileInfoAsync('big' + i + '.ExportJson', function (percent) { done = percent; }, this);
-    }
-  });
+  whenLive.push(function () { isLive = true; });
   steps.push(function () {
+    frame++;
+    if (isLive && !queued && frame >= ARMATURES_AT) {
+      queued = true;
+      for (var i = 0; i < ARMATURE_FILES; i++) {
+        manager.addArmatureFileInfoAsync('big' + i + '.ExportJson', function (percent) { done = percent; }, this);
+      }
+    }
     if (done >= 1 && !reported) {
       reported = true;
       say('armature: all loaded');
@@ -293,13 +304,14 @@ def write_armature(path, bones):
         json.dump(doc, f)
 
 
-def write_bundle(bundle, writable, parts, restart, ports):
+def write_bundle(bundle, writable, parts, restart, ports, armatures_at):
     os.makedirs(bundle)
     os.makedirs(writable)
     script = PRELUDE
-    script += "var WS_BASE = %s, SILENT_PORT = %d, HTTP_BASE = %s, GAME_PORT = %d, ARMATURE_FILES = %d;\n" % (
-        json.dumps(ports.get("ws", "")), ports.get("silent", 0), json.dumps(ports.get("http", "")),
-        ports.get("game", 0), ARMATURE_FILES)
+    script += ("var WS_BASE = %s, SILENT_PORT = %d, HTTP_BASE = %s, GAME_PORT = %d, ARMATURE_FILES = %d, "
+               "ARMATURES_AT = %d;\n") % (json.dumps(ports.get("ws", "")), ports.get("silent", 0),
+                                          json.dumps(ports.get("http", "")), ports.get("game", 0), ARMATURE_FILES,
+                                          armatures_at)
     for name in parts:
         script += PARTS[name]
     script += DRIVER.replace("WANTED", json.dumps(parts)).replace("RESTART", "true" if restart else "false")
@@ -473,7 +485,8 @@ def run_row(row):
         ports = start_peers(parts, stack)
         bundle = os.path.join(tmp, "bundle")
         writable = os.path.join(tmp, "writable")
-        write_bundle(bundle, writable, parts, way == "restart", ports)
+        write_bundle(bundle, writable, parts, way == "restart", ports,
+                     ARMATURES_NEAR_LIMIT if way == "frames" else 0)
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env.update({"ALSOFT_DRIVERS": "null", "VELMO_DATABASE__PASSPHRASE": PASSPHRASE})
         args = [velmo, "--resources", bundle, "--writable", writable]
@@ -487,7 +500,7 @@ def run_row(row):
         elif way == "frames":
             # Enough for every subsystem to come up (the script holds each
             # frame up to 40 ms until then), then a few frames more.
-            args += ["--headless", "--frames", "400"]
+            args += ["--headless", "--frames", str(FRAME_LIMIT)]
         else:
             args += ["--headless", "--frames", "100000000"]
         run = Run(args, env)
