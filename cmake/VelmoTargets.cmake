@@ -52,17 +52,23 @@ if(VELMO_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# velmo_library(NAME DIRS dir... [EXCLUDE regex] [LIBS lib...])
-# One static library made of every .cpp/.c below the listed directories, so that
-# adding a file needs no edit here.
-function(velmo_library name)
-  cmake_parse_arguments(ARG "" "EXCLUDE" "DIRS;LIBS;PUBLIC_INCLUDES" ${ARGN})
+# velmo_sources(OUT dir...): every .cpp/.c below the listed directories, so
+# that adding a file needs no edit of the build.
+function(velmo_sources out)
   set(sources)
-  foreach(dir IN LISTS ARG_DIRS)
+  foreach(dir IN LISTS ARGN)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
       ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
     list(APPEND sources ${found})
   endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# velmo_library(NAME DIRS dir... [EXCLUDE regex] [LIBS lib...])
+# One static library made of every .cpp/.c below the listed directories.
+function(velmo_library name)
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DIRS;LIBS;PUBLIC_INCLUDES" ${ARGN})
+  velmo_sources(sources ${ARG_DIRS})
   if(ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
   endif()
@@ -88,12 +94,7 @@ add_custom_target(velmo_modules)
 # to the client through the C tables of its API header alone.
 function(velmo_module name)
   cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
-  set(sources)
-  foreach(dir IN LISTS ARG_DIRS)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS
-      ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
-    list(APPEND sources ${found})
-  endforeach()
+  velmo_sources(sources ${ARG_DIRS})
   add_library(${name} MODULE ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} velmo_flags)
   set_target_properties(${name} PROPERTIES

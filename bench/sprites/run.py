@@ -111,14 +111,15 @@ def ensure_love():
     return shutil.which("love") is not None
 
 
-def figure(command, cwd, env=None, timeout=600):
-    """Runs a command and returns the ms/frame figure it printed, or None."""
+def figure(command, cwd, env=None, timeout=600, pattern=FIGURE):
+    """Runs a command and returns the figure it printed (ms/frame unless
+    another pattern is given), or None."""
     try:
         result = subprocess.run(command, cwd=cwd, env=env, capture_output=True, text=True, timeout=timeout)
     except subprocess.TimeoutExpired:
         print(f"  timed out: {' '.join(command)}", file=sys.stderr)
         return None
-    match = FIGURE.search(result.stdout + "\n" + result.stderr)
+    match = pattern.search(result.stdout + "\n" + result.stderr)
     if not match:
         tail = (result.stdout + result.stderr).strip().splitlines()[-5:]
         print(f"  no figure from {' '.join(command)} (exit {result.returncode}):", file=sys.stderr)

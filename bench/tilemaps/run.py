@@ -32,6 +32,7 @@ comparison `tmxrasterizer` (Debian's tiled); both are installed with apt-get
 when missing.
 """
 import argparse
+import importlib.util
 import base64
 import os
 import random
@@ -47,6 +48,10 @@ import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The sprite runner's helpers (running a command for its figure).
+_spec = importlib.util.spec_from_file_location("sprite_run", os.path.join(ROOT, "bench", "sprites", "run.py"))
+sprites = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(sprites)
 WIDTH, HEIGHT = 800, 600
 TILE = 32
 COLUMNS = 8  # tiles per row and per column of the tileset image
@@ -135,19 +140,7 @@ def build_plain(work):
 
 def figure(command, cwd, env=None, timeout=900):
     """Runs a command and returns the us/load figure it printed, or None."""
-    try:
-        result = subprocess.run(command, cwd=cwd, env=env, capture_output=True, text=True, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        print(f"  timed out: {' '.join(command)}", file=sys.stderr)
-        return None
-    match = FIGURE.search(result.stdout + "\n" + result.stderr)
-    if not match:
-        tail = (result.stdout + result.stderr).strip().splitlines()[-5:]
-        print(f"  no figure from {' '.join(command)} (exit {result.returncode}):", file=sys.stderr)
-        for line in tail:
-            print("    " + line, file=sys.stderr)
-        return None
-    return float(match.group(1))
+    return sprites.figure(command, cwd, env=env, timeout=timeout, pattern=FIGURE)
 
 
 def wall(command, cwd, env=None, timeout=900):

@@ -17,7 +17,7 @@ import tempfile
 import threading
 import time
 
-from window_support import Xvfb, read_png, window_tools
+from window_support import Xvfb, read_png, until, window_tools
 
 velmo, case = sys.argv[1], sys.argv[2]
 failures = []
@@ -80,10 +80,7 @@ def run_collecting(args, env):
 
 
 def wait_for(lines, text, seconds=60):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline and not any(text in l for l in lines):
-        time.sleep(0.05)
-    return any(text in l for l in lines)
+    return until(lambda: any(text in l for l in lines), seconds)
 
 
 def check_open_alert(shot):

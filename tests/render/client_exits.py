@@ -41,6 +41,8 @@ import threading
 import time
 import wave
 
+from window_support import until
+
 velmo, row = sys.argv[1], sys.argv[2]
 ws_python = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] else "/usr/bin/python3"
 peers = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "peers")
@@ -461,11 +463,7 @@ class Run:
         return times[-1] if times else None
 
     def wait_for(self, text, seconds):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline and self.process.poll() is None:
-            if self.seen(text):
-                return True
-            time.sleep(0.02)
+        until(lambda: self.seen(text) or self.process.poll() is not None, seconds, interval=0.02)
         return self.seen(text)
 
     def output(self):

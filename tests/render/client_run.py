@@ -30,7 +30,7 @@ import sys
 import tempfile
 import threading
 import time
-from window_support import Xvfb, read_png, window_tools, write_rgb_png
+from window_support import Xvfb, read_png, until, window_tools, write_rgb_png
 
 velmo, samples, case = sys.argv[1], sys.argv[2], sys.argv[3]
 runner = sys.argv[4] if len(sys.argv) > 4 else None
@@ -229,12 +229,7 @@ def dbus_python():
 
 
 def wait_for(condition, seconds=60):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.05)
-    return condition()
+    return until(condition, seconds)
 
 
 # The notification case's game: two notifications due in a second (one with

@@ -15,7 +15,7 @@ import tempfile
 import threading
 import time
 
-from window_support import write_png
+from window_support import until, write_png
 
 velmo = sys.argv[1]
 failures = []
@@ -41,12 +41,7 @@ def env_without_display(**extra):
 
 
 def wait_for(lines, test, seconds=60):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if any(test(l) for l in list(lines)):
-            return True
-        time.sleep(0.02)
-    return False
+    return until(lambda: any(test(l) for l in list(lines)), seconds, interval=0.02)
 
 
 def kernel_trigger_file():

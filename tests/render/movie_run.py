@@ -32,7 +32,7 @@ import tempfile
 import threading
 import time
 
-from window_support import Xvfb, read_png, window_tools
+from window_support import Xvfb, read_png, until, window_tools
 
 velmo, case = sys.argv[1], sys.argv[2]
 failures = []
@@ -280,10 +280,7 @@ with tempfile.TemporaryDirectory() as tmp:
             reader.start()
 
             def wait_for(text, seconds=60):
-                deadline = time.monotonic() + seconds
-                while time.monotonic() < deadline and not any(text in l for l in lines):
-                    time.sleep(0.05)
-                return any(text in l for l in lines)
+                return until(lambda: any(text in l for l in lines), seconds)
 
             window = xvfb.find_window(title, env)
             check(window is not None, f"no window titled {title}")

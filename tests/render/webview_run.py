@@ -33,7 +33,7 @@ import tempfile
 import threading
 import time
 
-from window_support import Xvfb, window_tools
+from window_support import Xvfb, until, window_tools
 
 velmo, case = sys.argv[1], sys.argv[2]
 failures = []
@@ -155,15 +155,6 @@ class Client:
 
     def output(self):
         return "".join(self.lines)
-
-
-def until(condition, seconds=60):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.05)
-    return condition()
 
 
 def geometry(window, env):

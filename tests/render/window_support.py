@@ -70,6 +70,16 @@ def write_rgb_png(path, width, height, pixels):
                 chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
+def until(condition, seconds=60, interval=0.05):
+    """Polls condition until it holds or the seconds pass; its last answer."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(interval)
+    return condition()
+
+
 def window_tools():
     return bool(shutil.which("Xvfb") and shutil.which("xdotool"))
 
