@@ -151,7 +151,7 @@ void CCQuickHTTPRequest::update(float dt) {
     scheduler()->unscheduleAllForTarget(this);
     scheduler()->scheduleSelector(schedule_selector(CCQuickHTTPRequest::checkCURLState), this, 0, false);
     if (!m_delegate) {
-        return;
+        return; // a cancelled request, or one made without a delegate, ends unreported
     }
     if (state == kCCHTTPRequestStateCompleted) {
         m_delegate->requestFinished(this);

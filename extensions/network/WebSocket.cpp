@@ -141,7 +141,7 @@ WebSocket::State WebSocket::getReadyState() const { return m_connection ? m_conn
 
 void WebSocket::send(const std::string& message) {
     if (getReadyState() != kStateOpen) {
-        return;
+        return; // ignored: only an open socket sends, in any other state the data is dropped
     }
     auto msg = std::make_unique<WsMessage>();
     msg->what = WsMessage::kSendText;
@@ -152,7 +152,7 @@ void WebSocket::send(const std::string& message) {
 
 void WebSocket::send(const unsigned char* binaryMsg, unsigned int len) {
     if (getReadyState() != kStateOpen) {
-        return;
+        return; // ignored: only an open socket sends, in any other state the data is dropped
     }
     auto msg = std::make_unique<WsMessage>();
     msg->what = WsMessage::kSendBinary;
