@@ -36,7 +36,7 @@ bool fine(int codes) { return codes == SQLITE_OK || codes == SQLITE_DONE; }
 
 void localStorageInit(const char* fullpath) {
     if (s_store) {
-        return;
+        return; // ignored: the store opened first stays in use
     }
     s_store = new Store();
     Store& s = *s_store;
@@ -59,7 +59,7 @@ void localStorageInit(const char* fullpath) {
 
 void localStorageFree() {
     if (!s_store) {
-        return;
+        return; // nothing open: nothing to close
     }
     Store& s = *s_store;
     sqlite3_finalize(s.read);
