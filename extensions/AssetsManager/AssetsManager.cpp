@@ -9,11 +9,13 @@
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCApplication.h"
 #include "platform/user_default/CCUserDefault.h"
+#include "support/Checks.h"
 #include "support/Settings.h"
 
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace engine::extension {
@@ -251,8 +253,9 @@ size_t AssetsManager::getVersionCode(void* data, size_t size, size_t count, void
     // callback takes less than it was given.
     const int64_t limit = kVersionMaxBytes.value();
     if (answer->size() + bytes > static_cast<uint64_t>(limit)) {
-        CCLog("update: the version answer is longer than %lld bytes (the %s setting)", static_cast<long long>(limit),
-              kVersionMaxBytes.key());
+        CCCheck(false, ("update: the version answer is longer than " + std::to_string(limit) + " bytes (the " +
+                        kVersionMaxBytes.key() + " setting)")
+                           .c_str());
         return 0;
     }
     answer->append(static_cast<const char*>(data), bytes);

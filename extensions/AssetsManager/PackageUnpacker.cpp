@@ -3,6 +3,7 @@
 #include "AssetsManager/PackageUnpacker.h"
 
 #include "platform/CCCommon.h"
+#include "support/Checks.h"
 
 #include <unzip.h>
 
@@ -27,6 +28,11 @@ namespace {
 constexpr size_t kCopyBuffer = 8192;
 // The made-by host of entries whose external attributes hold a Unix mode.
 constexpr unsigned kHostUnix = 3;
+
+// The line that names a refused entry of the package and why it was refused.
+std::string skippedEntry(const std::string& entry, const char* why) {
+    return "update package: skipped the entry \"" + entry + "\" (" + why + ")";
+}
 
 class Fd {
 public:
@@ -244,12 +250,12 @@ bool stageArchive(const std::string& archivePath, int root, UnpackResult* result
         // A longer name would have been cut to the buffer: refuse it.
         const std::string entry(name, std::min<size_t>(info.size_filename, kMaxPackageEntryName));
         if (info.size_filename > kMaxPackageEntryName || !isSafePackageEntryName(entry)) {
-            CCLog("update package: skipped the entry \"%s\" (unsafe name)", entry.substr(0, 64).c_str());
+            CCCheck(false, skippedEntry(entry.substr(0, 64), "unsafe name").c_str());
             ++result->skipped;
             continue;
         }
         if (isSymlinkOrSpecial(info)) {
-            CCLog("update package: skipped the entry \"%s\" (not a file or directory)", entry.c_str());
+            CCCheck(false, skippedEntry(entry, "not a file or directory").c_str());
             ++result->skipped;
             continue;
         }
@@ -269,7 +275,7 @@ bool stageArchive(const std::string& archivePath, int root, UnpackResult* result
             continue;
         }
         if (leaf == ".") {
-            CCLog("update package: skipped the entry \"%s\" (unsafe name)", entry.c_str());
+            CCCheck(false, skippedEntry(entry, "unsafe name").c_str());
             ++result->skipped;
             continue;
         }
