@@ -113,7 +113,7 @@ CCPhysicsDebugNode* CCPhysicsDebugNode::create(cpSpace* space) {
 void CCPhysicsDebugNode::draw() {
     cpSpace* space = getSpace();
     if (!space) {
-        return;
+        return; // a debug node without a space has nothing to draw
     }
     Drawing d{this, space};
     cp61::spaceEachShape(space, drawShape, &d);
