@@ -143,7 +143,7 @@ void CCControlColourPicker::updateHueAndControlPicker() {
 void CCControlColourPicker::hueSliderValueChanged(CCObject* sender, CCControlEvent) {
     auto* picker = dynamic_cast<CCControlHuePicker*>(sender);
     if (picker == nullptr) {
-        return;
+        return; // ignored: only the picker's own hue picker sends this
     }
     m_hsv.h = picker->getHue();
     CCLayerRGBA::setColor(bytesOf(CCControlUtils::RGBfromHSV(m_hsv)));
@@ -154,7 +154,7 @@ void CCControlColourPicker::hueSliderValueChanged(CCObject* sender, CCControlEve
 void CCControlColourPicker::colourSliderValueChanged(CCObject* sender, CCControlEvent) {
     auto* picker = dynamic_cast<CCControlSaturationBrightnessPicker*>(sender);
     if (picker == nullptr) {
-        return;
+        return; // ignored: only the picker's own colour box sends this
     }
     m_hsv.s = picker->getSaturation();
     m_hsv.v = picker->getBrightness();

@@ -59,7 +59,7 @@ void CCControlHuePicker::setHuePercentage(float hueValueInPercent) {
     m_huePercentage = hueValueInPercent;
     m_hue = m_huePercentage * 360.0f;
     if (m_background == nullptr || m_slider == nullptr) {
-        return;
+        return; // an uninitialised picker has no slider to move
     }
     CCRect backgroundBox = m_background->boundingBox();
     CCPoint centre(m_startPos.x + backgroundBox.size.width * 0.5f, m_startPos.y + backgroundBox.size.height * 0.5f);
@@ -89,7 +89,7 @@ void CCControlHuePicker::updateSliderPosition(CCPoint location) {
 
 bool CCControlHuePicker::checkSliderPosition(CCPoint location) {
     if (m_background == nullptr || m_slider == nullptr) {
-        return false;
+        return false; // an uninitialised picker has no slider to move
     }
     double distance = std::sqrt(std::pow(location.x + 10, 2) + std::pow(location.y, 2));
     if (80 > distance && distance > 59) {

@@ -26,7 +26,7 @@ CCControlPotentiometer* CCControlPotentiometer::create(const char* backgroundFil
     CCSprite* progress = CCSprite::create(progressFile);
     CCSprite* thumb = CCSprite::create(thumbFile);
     if (track == nullptr || progress == nullptr || thumb == nullptr) {
-        return nullptr;
+        return nullptr; // an image did not load: no potentiometer to lay out
     }
     CCProgressTimer* timer = CCProgressTimer::create(progress);
     return createInitialised<CCControlPotentiometer>([&](CCControlPotentiometer* p) {
@@ -41,7 +41,7 @@ bool CCControlPotentiometer::initWithTrackSprite_ProgressTimer_ThumbSprite(CCSpr
         return false;
     }
     if (trackSprite == nullptr || progressTimer == nullptr || thumbSprite == nullptr) {
-        return false;
+        return false; // a potentiometer needs all three parts
     }
     setTouchEnabled(true);
     setProgressTimer(progressTimer);
@@ -100,7 +100,7 @@ void CCControlPotentiometer::setMaximumValue(float maximumValue) {
 
 bool CCControlPotentiometer::isTouchInside(CCTouch* touch) {
     if (m_progressTimer == nullptr) {
-        return false;
+        return false; // an uninitialised potentiometer has no area to touch
     }
     CCPoint location = convertToNodeSpace(touch->getLocation());
     float distance = distanceBetweenPointAndPoint(m_progressTimer->getPosition(), location);
@@ -157,7 +157,7 @@ void CCControlPotentiometer::potentiometerBegan(CCPoint) {
 
 void CCControlPotentiometer::potentiometerMoved(CCPoint location) {
     if (m_progressTimer == nullptr) {
-        return;
+        return; // an uninitialised potentiometer has nothing to turn
     }
     float angle = angleInDegreesBetweenLineFromPoint_toPoint_toLineFromPoint_toPoint(
         m_progressTimer->getPosition(), location, m_progressTimer->getPosition(), m_previousLocation);

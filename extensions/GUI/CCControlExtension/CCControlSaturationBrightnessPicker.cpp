@@ -54,7 +54,7 @@ void CCControlSaturationBrightnessPicker::setEnabled(bool enabled) {
 
 void CCControlSaturationBrightnessPicker::updateWithHSV(HSV hsv) {
     if (m_background == nullptr) {
-        return;
+        return; // an uninitialised picker has no slider to move
     }
     HSV pure{hsv.h, 1.0, 1.0};
     RGBA rgb = CCControlUtils::RGBfromHSV(pure);
@@ -70,7 +70,7 @@ void CCControlSaturationBrightnessPicker::updateDraggerWithHSV(HSV hsv) {
 
 void CCControlSaturationBrightnessPicker::updateSliderPosition(CCPoint sliderPosition) {
     if (m_background == nullptr || m_slider == nullptr || boxSize <= 0) {
-        return;
+        return; // an uninitialised picker has no slider to move
     }
     CCPoint centre(m_startPos.x + m_background->boundingBox().size.width * 0.5f,
                    m_startPos.y + m_background->boundingBox().size.height * 0.5f);
@@ -94,7 +94,7 @@ void CCControlSaturationBrightnessPicker::updateSliderPosition(CCPoint sliderPos
 
 bool CCControlSaturationBrightnessPicker::checkSliderPosition(CCPoint location) {
     if (m_background == nullptr) {
-        return false;
+        return false; // an uninitialised picker has no area to touch
     }
     CCPoint centre(m_startPos.x + m_background->boundingBox().size.width * 0.5f,
                    m_startPos.y + m_background->boundingBox().size.height * 0.5f);

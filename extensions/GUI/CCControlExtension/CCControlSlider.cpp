@@ -41,7 +41,7 @@ bool CCControlSlider::initWithSprites(CCSprite* backgroundSprite, CCSprite* prog
         return false;
     }
     if (backgroundSprite == nullptr || progressSprite == nullptr || thumbSprite == nullptr) {
-        return false;
+        return false; // a slider needs all three sprites
     }
     ignoreAnchorPointForPosition(false);
     setTouchEnabled(true);
@@ -175,7 +175,7 @@ void CCControlSlider::ccTouchCancelled(CCTouch*, CCEvent*) {
 
 void CCControlSlider::needsLayout() {
     if (m_thumbSprite == nullptr || m_backgroundSprite == nullptr || m_progressSprite == nullptr) {
-        return;
+        return; // an uninitialised slider has nothing to lay out
     }
     float range = m_maximumValue - m_minimumValue;
     float percent = range != 0 ? (m_value - m_minimumValue) / range : 0;

@@ -43,7 +43,7 @@ bool CCControlStepper::initWithMinusSpriteAndPlusSprite(CCSprite* minusSprite, C
         return false;
     }
     if (minusSprite == nullptr || plusSprite == nullptr) {
-        return false;
+        return false; // a stepper needs both sprites
     }
     setTouchEnabled(true);
     m_autorepeat = true;
@@ -152,7 +152,7 @@ void CCControlStepper::update(float) {
 
 void CCControlStepper::updateLayoutUsingTouchLocation(CCPoint location) {
     if (m_minusSprite == nullptr || m_plusSprite == nullptr) {
-        return;
+        return; // an uninitialised stepper has nothing to lay out
     }
     float minusWidth = m_minusSprite->getContentSize().width;
     if (location.x < minusWidth && m_value > m_minimumValue) {

@@ -90,7 +90,7 @@ float CCControlSwitchSprite::offSideWidth() { return m_offSprite->getContentSize
 
 void CCControlSwitchSprite::needsLayout() {
     if (m_onSprite == nullptr || m_offSprite == nullptr || m_thumbSprite == nullptr || m_maskTexture == nullptr) {
-        return;
+        return; // an uninitialised switch has nothing to lay out
     }
     CCSize on = m_onSprite->getContentSize();
     CCSize off = m_offSprite->getContentSize();
@@ -127,7 +127,7 @@ void CCControlSwitchSprite::needsLayout() {
 void CCControlSwitchSprite::draw() {
     CCGLProgram* program = getShaderProgram();
     if (program == nullptr || m_maskTexture == nullptr) {
-        return;
+        return; // nothing to draw without the mask shader and texture
     }
     ccGLEnable(m_eGLServerState);
     program->use();

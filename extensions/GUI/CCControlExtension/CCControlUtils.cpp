@@ -80,7 +80,7 @@ CCSprite* CCControlUtils::addSpriteToTargetWithPosAndAnchor(const char* spriteNa
                                                             CCPoint anchor) {
     CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(spriteName);
     if (frame == nullptr) {
-        return nullptr;
+        return nullptr; // no frame of that name: no sprite
     }
     CCSprite* sprite = CCSprite::createWithSpriteFrame(frame);
     if (sprite == nullptr) {

@@ -143,11 +143,11 @@ bool CCScale9Sprite::initWithSpriteFrame(CCSpriteFrame* spriteFrame) {
 
 bool CCScale9Sprite::initWithSpriteFrameName(const char* spriteFrameName, CCRect capInsets) {
     if (spriteFrameName == nullptr) {
-        return false;
+        return false; // a null name names no frame
     }
     CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(spriteFrameName);
     if (frame == nullptr) {
-        return false;
+        return false; // no frame of that name: init fails
     }
     return initWithSpriteFrame(frame, capInsets);
 }
@@ -259,7 +259,7 @@ void CCScale9Sprite::setSpriteFrame(CCSpriteFrame* spriteFrame) {
 
 void CCScale9Sprite::setCapInsets(CCRect capInsets) {
     if (m_batchNode == nullptr) {
-        return;
+        return; // an uninitialised sprite has no parts to cut
     }
     CCSize contentSize = getContentSize();
     updateWithBatchNode(m_batchNode, m_spriteRect, m_spriteFrameRotated, capInsets);
@@ -367,7 +367,7 @@ CCScale9Sprite* CCScale9Sprite::resizableSpriteWithCapInsets(CCRect capInsets) {
 
 void CCScale9Sprite::setOpacity(unsigned char opacity) {
     if (m_batchNode == nullptr) {
-        return;
+        return; // an uninitialised sprite has no parts to tint
     }
     m_opacity = opacity;
     forEachRGBAChild(
@@ -382,7 +382,7 @@ void CCScale9Sprite::updateDisplayedOpacity(unsigned char parentOpacity) {
 
 void CCScale9Sprite::setColor(const ccColor3B& color) {
     if (m_batchNode == nullptr) {
-        return;
+        return; // an uninitialised sprite has no parts to tint
     }
     m_color = color;
     forEachRGBAChild(
@@ -397,7 +397,7 @@ void CCScale9Sprite::updateDisplayedColor(const ccColor3B& parentColor) {
 
 void CCScale9Sprite::setOpacityModifyRGB(bool value) {
     if (m_batchNode == nullptr) {
-        return;
+        return; // an uninitialised sprite has no parts to tint
     }
     m_opacityModifyRGB = value;
     forEachRGBAChild(

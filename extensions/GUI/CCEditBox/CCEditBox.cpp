@@ -91,7 +91,7 @@ const char* CCEditBox::getText() {
 
 void CCEditBox::setPlaceHolder(const char* text) {
     if (text == nullptr) {
-        return;
+        return; // ignored: a null text keeps the placeholder
     }
     m_strPlaceHolder = text;
     if (m_pEditBoxImpl != nullptr) {
@@ -111,7 +111,7 @@ void CCEditBox::setFont(const char* fontName, int fontSize) {
 
 void CCEditBox::setFontName(const char* fontName) {
     if (fontName == nullptr) {
-        return;
+        return; // ignored: a null name keeps the font
     }
     m_strFontName = fontName;
     if (m_pEditBoxImpl != nullptr && m_nFontSize != -1) {
@@ -145,7 +145,7 @@ void CCEditBox::setPlaceholderFont(const char* fontName, int fontSize) {
 
 void CCEditBox::setPlaceholderFontName(const char* fontName) {
     if (fontName == nullptr) {
-        return;
+        return; // ignored: a null name keeps the font
     }
     m_strPlaceholderFontName = fontName;
     if (m_pEditBoxImpl != nullptr && m_nPlaceholderFontSize != -1) {

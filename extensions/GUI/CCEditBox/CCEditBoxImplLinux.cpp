@@ -294,7 +294,7 @@ void CCEditBoxImplLinux::textChanged() {
 
 void CCEditBoxImplLinux::insertText(const char* text, int len) {
     if (!m_bEditState || text == nullptr || len <= 0) {
-        return;
+        return; // ignored: text arrives only while editing, and an empty one adds nothing
     }
     const std::string inserted(text, static_cast<size_t>(len));
     if (inserted == "\n") {

@@ -84,7 +84,7 @@ void CCScrollView::setViewSize(CCSize size) {
 
 void CCScrollView::setContainer(CCNode* container) {
     if (container == nullptr) {
-        return;
+        return; // ignored: a null container leaves the current one in place
     }
     container->retain(); // it may be a child that the clean-up below removes
     removeAllChildrenWithCleanup(true);
@@ -98,7 +98,7 @@ void CCScrollView::setContainer(CCNode* container) {
 
 bool CCScrollView::isNodeVisible(CCNode* node) {
     if (node == nullptr || m_pContainer == nullptr) {
-        return false;
+        return false; // a null node, or a view without a container, shows nothing
     }
     const CCPoint offset = getContentOffset();
     const float scale = getZoomScale();
@@ -108,7 +108,7 @@ bool CCScrollView::isNodeVisible(CCNode* node) {
 
 void CCScrollView::pause(CCObject*) {
     if (m_pContainer == nullptr) {
-        return;
+        return; // an uninitialised view has nothing to pause
     }
     m_pContainer->pauseSchedulerAndActions();
     if (CCArray* children = m_pContainer->getChildren()) {
@@ -120,7 +120,7 @@ void CCScrollView::pause(CCObject*) {
 
 void CCScrollView::resume(CCObject*) {
     if (m_pContainer == nullptr) {
-        return;
+        return; // an uninitialised view has nothing to resume
     }
     if (CCArray* children = m_pContainer->getChildren()) {
         for (unsigned int i = 0; i < children->count(); ++i) {
@@ -151,7 +151,7 @@ CCPoint CCScrollView::getContentOffset() { return m_pContainer ? m_pContainer->g
 
 void CCScrollView::setContentOffset(CCPoint offset, bool animated) {
     if (m_pContainer == nullptr) {
-        return;
+        return; // an uninitialised view has no content to move
     }
     if (animated) {
         setContentOffsetInDuration(offset, kBounceDuration);
@@ -171,7 +171,7 @@ void CCScrollView::setContentOffset(CCPoint offset, bool animated) {
 
 void CCScrollView::setContentOffsetInDuration(CCPoint offset, float duration) {
     if (m_pContainer == nullptr) {
-        return;
+        return; // an uninitialised view has no content to move
     }
     CCFiniteTimeAction* scroll = CCMoveTo::create(duration, offset);
     CCFiniteTimeAction* expire = CCCallFuncN::create(this, callfuncN_selector(CCScrollView::stoppedAnimatedScroll));
@@ -209,7 +209,7 @@ CCPoint CCScrollView::maxContainerOffset() { return CCPoint(0, 0); }
 
 void CCScrollView::updateInset() {
     if (m_pContainer == nullptr) {
-        return;
+        return; // an uninitialised view has no content to bound
     }
     const CCPoint inset(kInsetRatio * m_tViewSize.width, kInsetRatio * m_tViewSize.height);
     m_fMaxInset = maxContainerOffset() + inset;
@@ -324,7 +324,7 @@ void CCScrollView::updateTweenAction(float value, const char* key) {
 
 void CCScrollView::addChild(CCNode* child, int zOrder, int tag) {
     if (child == nullptr) {
-        return;
+        return; // ignored: a null child is not added
     }
     child->ignoreAnchorPointForPosition(false);
     child->setAnchorPoint(CCPoint(0, 0));

@@ -23,14 +23,14 @@ unsigned int CCArrayForObjectSorting::indexOfSortedObject(CCSortableObject* obje
 void CCArrayForObjectSorting::insertSortedObject(CCSortableObject* object) {
     auto* asObject = dynamic_cast<CCObject*>(object);
     if (asObject == nullptr) {
-        return;
+        return; // ignored: only objects are kept in the array
     }
     insertObject(asObject, indexOfSortedObject(object));
 }
 
 void CCArrayForObjectSorting::removeSortedObject(CCSortableObject* object) {
     if (count() == 0 || object == nullptr) {
-        return;
+        return; // ignored: nothing to remove
     }
     const unsigned int index = indexOfSortedObject(object);
     if (index < count()) {

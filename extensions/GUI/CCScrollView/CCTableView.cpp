@@ -196,11 +196,11 @@ void CCTableView::addCellIfNecessary(CCTableViewCell* cell) {
 
 void CCTableView::updateCellAtIndex(unsigned int idx) {
     if (idx == kInvalidIndex) {
-        return;
+        return; // ignored: the invalid index names no cell
     }
     const unsigned int n = numberOfCells();
     if (n == 0 || idx > n - 1) {
-        return;
+        return; // ignored: an index past the last cell names no cell
     }
     if (CCTableViewCell* shown = cellAtIndex(idx)) {
         _moveCellOutOfSight(shown);
@@ -294,11 +294,11 @@ void CCTableView::reloadData() {
 
 void CCTableView::insertCellAtIndex(unsigned int idx) {
     if (idx == kInvalidIndex) {
-        return;
+        return; // ignored: the invalid index names no cell
     }
     const unsigned int n = numberOfCells();
     if (n == 0 || idx > n - 1) {
-        return;
+        return; // ignored: an index past the last cell names no cell
     }
     if (auto* shifted = dynamic_cast<CCTableViewCell*>(m_pCellsUsed->objectWithObjectID(idx))) {
         const unsigned int from = m_pCellsUsed->indexOfSortedObject(shifted);
@@ -322,7 +322,7 @@ void CCTableView::insertCellAtIndex(unsigned int idx) {
 
 void CCTableView::removeCellAtIndex(unsigned int idx) {
     if (idx == kInvalidIndex || m_pIndices.count(idx) == 0) {
-        return;
+        return; // ignored: only a shown cell can be removed
     }
     CCTableViewCell* cell = cellAtIndex(idx);
     if (cell == nullptr) {
