@@ -101,7 +101,7 @@ template <CCBRotationAxis Axis> void CCBRotateToT<Axis>::startWithTarget(CCNode*
 
 template <CCBRotationAxis Axis> void CCBRotateToT<Axis>::update(float time) {
     if (m_pTarget == nullptr) {
-        return;
+        return; // not started on a node: nothing to turn
     }
     const float angle = m_startAngle + m_diffAngle * time;
     if constexpr (Axis == CCBRotationAxis::X) {

@@ -387,7 +387,7 @@ void CCBAnimationManager::moveAnimationsFromNode(CCNode* from, CCNode* to) {
 
 int CCBAnimationManager::getSequenceId(const char* name) {
     if (m_sequences == nullptr || name == nullptr) {
-        return -1;
+        return -1; // no sequences, or no name: no sequence id
     }
     for (unsigned int i = 0; i < m_sequences->count(); ++i) {
         auto* seq = static_cast<CCBSequence*>(m_sequences->objectAtIndex(i));
@@ -400,7 +400,7 @@ int CCBAnimationManager::getSequenceId(const char* name) {
 
 CCBSequence* CCBAnimationManager::sequenceFromId(int id) {
     if (m_sequences == nullptr) {
-        return nullptr;
+        return nullptr; // no sequences: no sequence of that id
     }
     for (unsigned int i = 0; i < m_sequences->count(); ++i) {
         auto* seq = dynamic_cast<CCBSequence*>(m_sequences->objectAtIndex(i));
@@ -518,7 +518,7 @@ void CCBAnimationManager::setFirstFrame(CCNode* node, CCBSequenceProperty* prop,
 void CCBAnimationManager::runAction(CCNode* node, CCBSequenceProperty* prop, float tween) {
     CCArray* keyframes = prop->getKeyframes();
     if (keyframes->count() < 2) {
-        return;
+        return; // a lone keyframe is a base value, not an animation
     }
     CCArray* actions = CCArray::create();
     auto* k0 = static_cast<CCBKeyframe*>(keyframes->objectAtIndex(0));
@@ -697,7 +697,7 @@ CCObject* CCBAnimationManager::actionForCallbackChannel(CCBSequenceProperty* cha
         }
         CCObject* target = targetType == 1 ? static_cast<CCObject*>(m_rootNode) : targetType == 2 ? m_owner : nullptr;
         if (target == nullptr || callbackName.empty()) {
-            return;
+            return; // ignored: a callback keyframe without a target or a name calls nothing
         }
         if (auto* resolver = dynamic_cast<CCBSelectorResolver*>(target)) {
             if (SEL_CallFuncN selector = resolver->onResolveCCBCCCallFuncSelector(target, callbackName.c_str())) {
@@ -717,7 +717,7 @@ CCObject* CCBAnimationManager::actionForSoundChannel(CCBSequenceProperty* channe
 
 void CCBAnimationManager::sequenceCompleted() {
     if (m_runningSequence == nullptr) {
-        return;
+        return; // ignored: no sequence runs, none completes
     }
     const std::string name = m_runningSequence->getName();
     const int next = m_runningSequence->getChainedSequenceId();

@@ -736,7 +736,7 @@ unsigned char* CCBReader::readWholeFile(const std::string& path, unsigned long* 
 
 CCNode* CCBReader::readNodeGraphFromFile(const char* fileName, CCObject* owner, const CCSize& parentSize) {
     if (fileName == nullptr || fileName[0] == '\0') {
-        return nullptr;
+        return nullptr; // ignored: an empty name names no document
     }
     std::string name = fileName;
     if (!endsWith(fileName, ".ccbi")) {
@@ -746,7 +746,7 @@ CCNode* CCBReader::readNodeGraphFromFile(const char* fileName, CCObject* owner, 
     unsigned long size = 0;
     unsigned char* bytes = readWholeFile(name, &size);
     if (bytes == nullptr) {
-        return nullptr;
+        return nullptr; // the file cannot be read: no node
     }
     auto* data = new CCData(bytes, size);
     delete[] bytes;
@@ -787,7 +787,7 @@ CCNode* CCBReader::readEmbeddedDocument(const std::string& file, CCNode* parent)
     unsigned long size = 0;
     unsigned char* bytes = readWholeFile(name, &size);
     if (bytes == nullptr) {
-        return nullptr;
+        return nullptr; // the file cannot be read: the placeholder stays empty
     }
     auto* nested = new CCBReader(this);
     nested->autorelease();

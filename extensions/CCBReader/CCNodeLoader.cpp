@@ -448,7 +448,7 @@ CCSpriteFrame* CCNodeLoader::parsePropTypeSpriteFrame(CCNode* node, CCNode*, CCB
     const std::string sheet = reader->readCachedString();
     const std::string file = reader->readCachedString();
     if (reader->hasFailed() || file.empty()) {
-        return nullptr;
+        return nullptr; // no file named: no frame
     }
     CCSpriteFrame* frame = nullptr;
     if (sheet.empty()) {
@@ -475,7 +475,7 @@ CCAnimation* CCNodeLoader::parsePropTypeAnimation(CCNode*, CCNode*, CCBReader* r
         CCBReader::lastPathComponent((reader->getCCBRootPath() + reader->readCachedString()).c_str());
     const std::string name = CCBReader::lastPathComponent(reader->readCachedString().c_str());
     if (reader->hasFailed() || name.empty()) {
-        return nullptr;
+        return nullptr; // no animation named: none
     }
     CCAnimationCache* cache = CCAnimationCache::sharedAnimationCache();
     cache->addAnimationsWithFile(file.c_str());
@@ -485,7 +485,7 @@ CCAnimation* CCNodeLoader::parsePropTypeAnimation(CCNode*, CCNode*, CCBReader* r
 CCTexture2D* CCNodeLoader::parsePropTypeTexture(CCNode*, CCNode*, CCBReader* reader) {
     const std::string path = reader->getCCBRootPath() + reader->readCachedString();
     if (reader->hasFailed() || path.empty()) {
-        return nullptr;
+        return nullptr; // no file named: no texture
     }
     return CCTextureCache::sharedTextureCache()->addImage(path.c_str());
 }
@@ -579,7 +579,7 @@ BlockData* CCNodeLoader::parsePropTypeBlock(CCNode* node, CCNode*, CCBReader* re
     const std::string name = reader->readCachedString();
     const int targetType = reader->readInt(false);
     if (reader->hasFailed() || targetType == kCCBTargetTypeNone) {
-        return nullptr;
+        return nullptr; // a failed read, or target type none: no callback
     }
     if (reader->isJSControlled()) {
         collectCallback(node, reader, targetType, name, 1);
@@ -587,7 +587,7 @@ BlockData* CCNodeLoader::parsePropTypeBlock(CCNode* node, CCNode*, CCBReader* re
     }
     CCObject* target = callbackTarget(reader, targetType);
     if (target == nullptr || name.empty()) {
-        return nullptr;
+        return nullptr; // ignored: no target or no name, no callback
     }
     SEL_MenuHandler handler = nullptr;
     if (auto* resolver = dynamic_cast<CCBSelectorResolver*>(target)) {
@@ -597,7 +597,7 @@ BlockData* CCNodeLoader::parsePropTypeBlock(CCNode* node, CCNode*, CCBReader* re
         handler = reader->getCCBSelectorResolver()->onResolveCCBCCMenuItemSelector(target, name.c_str());
     }
     if (handler == nullptr) {
-        return nullptr;
+        return nullptr; // ignored: an unresolved selector installs nothing
     }
     return new BlockData{handler, target};
 }
@@ -607,7 +607,7 @@ BlockCCControlData* CCNodeLoader::parsePropTypeBlockCCControl(CCNode* node, CCNo
     const int targetType = reader->readInt(false);
     const int events = reader->readInt(false);
     if (reader->hasFailed() || targetType == kCCBTargetTypeNone) {
-        return nullptr;
+        return nullptr; // a failed read, or target type none: no callback
     }
     if (reader->isJSControlled()) {
         collectCallback(node, reader, targetType, name, static_cast<unsigned int>(events));
@@ -615,7 +615,7 @@ BlockCCControlData* CCNodeLoader::parsePropTypeBlockCCControl(CCNode* node, CCNo
     }
     CCObject* target = callbackTarget(reader, targetType);
     if (target == nullptr || name.empty()) {
-        return nullptr;
+        return nullptr; // ignored: no target or no name, no callback
     }
     SEL_CCControlHandler handler = nullptr;
     if (auto* resolver = dynamic_cast<CCBSelectorResolver*>(target)) {
@@ -625,7 +625,7 @@ BlockCCControlData* CCNodeLoader::parsePropTypeBlockCCControl(CCNode* node, CCNo
         handler = reader->getCCBSelectorResolver()->onResolveCCBCCControlSelector(target, name.c_str());
     }
     if (handler == nullptr) {
-        return nullptr;
+        return nullptr; // ignored: an unresolved selector installs nothing
     }
     return new BlockCCControlData{handler, target, events};
 }
