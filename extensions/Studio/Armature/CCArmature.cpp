@@ -13,6 +13,7 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/Checks.h"
 #include "support/Create.h"
 #include "textures/CCTexture2D.h"
 
@@ -194,22 +195,23 @@ CCBone* CCArmature::createBone(const char* boneName) {
         return existing;
     }
     if (!m_pArmatureData) {
-        return nullptr;
+        return nullptr; // no armature data: no bones to make
     }
     CCBoneData* boneData = m_pArmatureData->getBoneData(boneName);
     if (!boneData) {
-        return nullptr;
+        return nullptr; // the data has no bone of that name
     }
     std::string parentName = boneData->parentName;
     if (std::find(m_bonesInProgress.begin(), m_bonesInProgress.end(), boneName) != m_bonesInProgress.end()) {
-        return nullptr;
+        return nullptr; // being made further up a cyclic chain of parents: the check below ends it
     }
     m_bonesInProgress.emplace_back(boneName);
     CCBone* bone = nullptr;
     if (!parentName.empty() &&
         std::find(m_bonesInProgress.begin(), m_bonesInProgress.end(), parentName) != m_bonesInProgress.end()) {
-        CCLog("armature: %s: bone %s has a cyclic parent %s and becomes a top bone", m_strName.c_str(), boneName,
-              parentName.c_str());
+        CCCheck(false, ("armature: " + m_strName + ": bone " + boneName + " has a cyclic parent " + parentName +
+                        " and becomes a top bone")
+                           .c_str());
         parentName.clear();
     }
     if (!parentName.empty()) {
@@ -225,7 +227,7 @@ CCBone* CCArmature::createBone(const char* boneName) {
 
 void CCArmature::addBone(CCBone* bone, const char* parentName) {
     if (!bone || !m_pBoneDic) {
-        return;
+        return; // ignored: a null bone, or an armature without bones, adds nothing
     }
     if (m_pBoneDic->objectForKey(bone->getName()) == bone) {
         return;
@@ -245,14 +247,14 @@ void CCArmature::addBone(CCBone* bone, const char* parentName) {
 
 CCBone* CCArmature::getBone(const char* name) {
     if (!m_pBoneDic || !name || !*name) {
-        return nullptr;
+        return nullptr; // no bone has a null or empty name
     }
     return dynamic_cast<CCBone*>(m_pBoneDic->objectForKey(std::string(name)));
 }
 
 void CCArmature::removeBone(CCBone* bone, bool recursion) {
     if (!bone || !m_pBoneDic) {
-        return;
+        return; // ignored: a null bone, or an armature without bones, removes nothing
     }
     bone->retain();
     bone->setArmature(nullptr);
@@ -267,7 +269,7 @@ void CCArmature::removeBone(CCBone* bone, bool recursion) {
 
 void CCArmature::changeBoneParent(CCBone* bone, const char* parentName) {
     if (!bone || !m_pTopBoneList) {
-        return;
+        return; // ignored: a null bone, or an armature without bones, has no parent to change
     }
     if (CCBone* parent = bone->getParentBone()) {
         if (parent->getChildren()) {
@@ -276,7 +278,7 @@ void CCArmature::changeBoneParent(CCBone* bone, const char* parentName) {
         bone->setParentBone(nullptr);
     }
     if (!parentName) {
-        return;
+        return; // no parent named: the bone becomes a top bone
     }
     CCBone* parent = getBone(parentName);
     // A bone may not become its own ancestor.
@@ -459,7 +461,7 @@ CCTextureAtlas* CCArmature::getTexureAtlasWithTexture(CCTexture2D* texture) {
         return m_pBatchNode->getTexureAtlasWithTexture(texture);
     }
     if (!texture) {
-        return nullptr;
+        return nullptr; // no texture: no atlas
     }
     if (!m_pTextureAtlasDic) {
         m_pTextureAtlasDic = new CCDictionary();

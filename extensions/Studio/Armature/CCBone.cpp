@@ -92,7 +92,7 @@ bool CCBone::init(const char* name) {
 
 void CCBone::setBoneData(CCBoneData* boneData) {
     if (!boneData) {
-        return;
+        return; // ignored: a null bone data keeps the current one
     }
     if (boneData != m_pBoneData) {
         boneData->retain();
@@ -119,7 +119,7 @@ void CCBone::setArmature(CCArmature* armature) {
 
 void CCBone::setDisplayManager(CCDisplayManager* manager) {
     if (!manager || manager == m_pDisplayManager) {
-        return;
+        return; // ignored: a bone always keeps a display manager
     }
     manager->retain();
     m_pDisplayManager->release();
@@ -246,7 +246,7 @@ void CCBone::setBlendFunc(const ccBlendFunc& blendFunc) {
 
 void CCBone::addChildBone(CCBone* child) {
     if (!child || child == this) {
-        return;
+        return; // ignored: a bone cannot be its own or a null child
     }
     if (!m_pChildren) {
         m_pChildren = CCArray::createWithCapacity(4);
@@ -260,7 +260,7 @@ void CCBone::addChildBone(CCBone* child) {
 
 void CCBone::removeChildBone(CCBone* bone, bool recursion) {
     if (!m_pChildren || !bone || m_pChildren->indexOfObject(bone) == CC_INVALID_INDEX) {
-        return;
+        return; // ignored: only a child bone can be removed
     }
     if (recursion && bone->m_pChildren) {
         while (bone->m_pChildren->count() > 0) {

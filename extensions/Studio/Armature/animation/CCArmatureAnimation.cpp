@@ -85,7 +85,7 @@ void CCArmatureAnimation::setSpeedScale(float speedScale) {
     m_fSpeedScale = speedScale;
     m_fProcessScale = m_pMovementData ? m_fSpeedScale * m_pMovementData->scale : m_fSpeedScale;
     if (!m_pArmature) {
-        return;
+        return; // an animation without an armature has no tweens to scale
     }
     CCDictElement* element = nullptr;
     CCDICT_FOREACH(m_pArmature->getBoneDic(), element) {
@@ -174,7 +174,7 @@ void CCArmatureAnimation::play(const char* animationName, int durationTo, int du
 
     m_pTweenList->removeAllObjects();
     if (!m_pArmature) {
-        return;
+        return; // an animation without an armature has no bones to play
     }
     CCDictElement* element = nullptr;
     CCDICT_FOREACH(m_pArmature->getBoneDic(), element) {
@@ -292,7 +292,7 @@ void CCArmatureAnimation::updateMovementList() {
 
 void CCArmatureAnimation::gotoAndPlay(int frameIndex) {
     if (!m_pMovementData || frameIndex < 0 || frameIndex >= m_pMovementData->duration) {
-        return;
+        return; // ignored: a frame outside the movement, or no movement, has nothing to go to
     }
     const bool ignoreFrameEvent = m_bIgnoreFrameEvent;
     m_bIgnoreFrameEvent = true;

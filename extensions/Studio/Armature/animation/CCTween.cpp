@@ -69,7 +69,7 @@ bool CCTween::init(CCBone* bone) {
 
 void CCTween::play(CCMovementBoneData* movementBoneData, int durationTo, int durationTween, int loop, int tweenEasing) {
     if (!movementBoneData || movementBoneData->frames.count() == 0 || !m_pBone || !m_pTweenData) {
-        return;
+        return; // no frames, or a tween without its bone: nothing to play
     }
     CCProcessBase::play(durationTo, durationTween, loop, tweenEasing);
     m_eLoopType = loop ? ANIMATION_LOOP_BLENDING : ANIMATION_ONCE_BLENDING;

@@ -14,7 +14,7 @@ CCAnimationData::~CCAnimationData() = default;
 
 void CCAnimationData::addMovement(CCMovementData* movData) {
     if (movData->name.empty()) {
-        return;
+        return; // ignored: a movement is found by its name, and one without a name never would be
     }
     movements.setObject(movData, movData->name);
     movementNames.push_back(movData->name);
@@ -22,7 +22,7 @@ void CCAnimationData::addMovement(CCMovementData* movData) {
 
 CCMovementData* CCAnimationData::getMovement(const char* movementName) {
     if (movementName == nullptr || movementName[0] == '\0') {
-        return nullptr;
+        return nullptr; // no movement has a null or empty name
     }
     return static_cast<CCMovementData*>(movements.objectForKey(movementName));
 }

@@ -23,7 +23,7 @@ void CCArmatureData::addBoneData(CCBoneData* boneData) {
 
 CCBoneData* CCArmatureData::getBoneData(const char* boneName) {
     if (boneName == nullptr || boneName[0] == '\0') {
-        return nullptr;
+        return nullptr; // no bone has a null or empty name
     }
     return static_cast<CCBoneData*>(bones.objectForKey(boneName));
 }

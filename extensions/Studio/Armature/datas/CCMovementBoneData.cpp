@@ -21,7 +21,7 @@ void CCMovementBoneData::addFrameData(CCFrameData* frameData) { frames.addObject
 
 CCFrameData* CCMovementBoneData::getFrameData(int index) {
     if (index < 0 || static_cast<unsigned>(index) >= frames.count()) {
-        return nullptr;
+        return nullptr; // no frame at an index outside the list
     }
     return static_cast<CCFrameData*>(frames.objectAtIndex(static_cast<unsigned>(index)));
 }

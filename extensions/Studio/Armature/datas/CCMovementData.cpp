@@ -20,7 +20,7 @@ void CCMovementData::addMovementBoneData(CCMovementBoneData* movBoneData) {
 
 CCMovementBoneData* CCMovementData::getMovementBoneData(const char* boneName) {
     if (boneName == nullptr || boneName[0] == '\0') {
-        return nullptr;
+        return nullptr; // no bone has a null or empty name
     }
     return static_cast<CCMovementBoneData*>(boneMovements.objectForKey(boneName));
 }

@@ -88,7 +88,7 @@ void CCBatchNode::removeChild(CCNode* child, bool cleanup) {
 
 CCTextureAtlas* CCBatchNode::getTexureAtlasWithTexture(CCTexture2D* texture) {
     if (!texture) {
-        return nullptr;
+        return nullptr; // no texture: no atlas
     }
     if (!m_pTextureAtlasDic) {
         m_pTextureAtlasDic = new CCDictionary();

@@ -10,6 +10,7 @@
 #include "Studio/Armature/utils/CCTransformHelp.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "platform/CCCommon.h"
+#include "support/Checks.h"
 
 #include <string>
 
@@ -28,7 +29,9 @@ std::string withoutExtension(const std::string& name) {
 CCArmature* nestedArmature(CCBone* bone, const std::string& name) {
     CCArmature* owner = bone ? bone->getArmature() : nullptr;
     if (owner && owner->nestingDepth() + 1 >= CCArmature::kMaxNestingDepth) {
-        CCLog("armature: %s nested %d deep is not shown", name.c_str(), CCArmature::kMaxNestingDepth);
+        CCCheck(false,
+                ("armature: " + name + " nested " + std::to_string(CCArmature::kMaxNestingDepth) + " deep is not shown")
+                    .c_str());
         return nullptr;
     }
     return CCArmature::create(name.c_str(), bone);
@@ -49,7 +52,7 @@ CCParticleSystemQuad* particleFor(CCBone* bone, const std::string& plist) {
 
 void CCDisplayFactory::addDisplay(CCBone* bone, CCDecorativeDisplay* decoDisplay, CCDisplayData* displayData) {
     if (!displayData) {
-        return;
+        return; // ignored: no display data, no display
     }
     switch (displayData->displayType) {
     case kCCDisplaySprite: {
@@ -68,7 +71,7 @@ void CCDisplayFactory::addDisplay(CCBone* bone, CCDecorativeDisplay* decoDisplay
 void CCDisplayFactory::createDisplay(CCBone* bone, CCDecorativeDisplay* decoDisplay) {
     CCDisplayData* data = decoDisplay->getDisplayData();
     if (!data) {
-        return;
+        return; // a decorative display without data shows nothing
     }
     switch (data->displayType) {
     case kCCDisplaySprite: createSpriteDisplay(bone, decoDisplay); break;
@@ -85,7 +88,7 @@ void CCDisplayFactory::createSpriteDisplay(CCBone* bone, CCDecorativeDisplay* de
         textureName.empty() ? CCSkin::create() : CCSkin::createWithSpriteFrameName((textureName + ".png").c_str());
     decoDisplay->setDisplay(skin);
     if (!skin) {
-        return;
+        return; // no frame of that name: the display stays empty
     }
     skin->setBone(bone);
     initSpriteDisplay(bone, decoDisplay, data->displayName.c_str(), skin);
@@ -108,7 +111,7 @@ void CCDisplayFactory::initSpriteDisplay(CCBone* bone, CCDecorativeDisplay* deco
     CCTextureData* textureData =
         CCArmatureDataManager::sharedArmatureDataManager()->getTextureData(textureName.c_str());
     if (!textureData) {
-        return;
+        return; // no texture data of that name: the skin keeps its frame's pivot and no contours
     }
     skin->setAnchorPoint(CCPoint(textureData->pivotX, textureData->pivotY));
     if (textureData->contours.count() > 0) {

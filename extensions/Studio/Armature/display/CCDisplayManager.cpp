@@ -47,7 +47,7 @@ void CCDisplayManager::initDisplayList(CCBoneData* boneData) {
     m_pDecoDisplayList = CCArray::create();
     m_pDecoDisplayList->retain();
     if (!boneData) {
-        return;
+        return; // ignored: no bone data, no displays
     }
     for (unsigned int i = 0; i < boneData->displays.count(); ++i) {
         auto* displayData = static_cast<CCDisplayData*>(boneData->displays.objectAtIndex(i));
@@ -60,7 +60,7 @@ void CCDisplayManager::initDisplayList(CCBoneData* boneData) {
 
 CCDecorativeDisplay* CCDisplayManager::getDecorativeDisplayByIndex(int index) {
     if (!m_pDecoDisplayList || index < 0 || static_cast<unsigned int>(index) >= m_pDecoDisplayList->count()) {
-        return nullptr;
+        return nullptr; // no display at an index outside the list
     }
     return static_cast<CCDecorativeDisplay*>(m_pDecoDisplayList->objectAtIndex(index));
 }
@@ -170,7 +170,7 @@ void CCDisplayManager::changeDisplayWithIndex(int index, bool force) {
 
 void CCDisplayManager::changeDisplayWithName(const char* name, bool force) {
     if (!m_pDecoDisplayList || !name) {
-        return;
+        return; // ignored: a null name, or no display list, names no display
     }
     for (unsigned int i = 0; i < m_pDecoDisplayList->count(); ++i) {
         auto* deco = static_cast<CCDecorativeDisplay*>(m_pDecoDisplayList->objectAtIndex(i));

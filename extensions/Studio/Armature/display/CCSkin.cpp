@@ -33,7 +33,7 @@ CCSkin::~CCSkin() = default;
 bool CCSkin::initWithSpriteFrameName(const char* frameName) {
     CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(frameName);
     if (!frame) {
-        return false;
+        return false; // no frame of that name: no skin
     }
     const bool ok = initWithSpriteFrame(frame);
     m_strDisplayName = frameName;

@@ -55,7 +55,7 @@ bool CCColliderDetector::init(CCBone* bone) {
 
 void CCColliderDetector::addContourData(CCContourData* contourData) {
     if (!contourData) {
-        return;
+        return; // ignored: a null contour adds no body
     }
     if (!m_pColliderBodyList) {
         init();
@@ -73,7 +73,7 @@ void CCColliderDetector::addContourData(CCContourData* contourData) {
 
 void CCColliderDetector::addContourDataList(CCArray* contourDataList) {
     if (!contourDataList) {
-        return;
+        return; // ignored: a null list adds no body
     }
     for (unsigned int i = 0; i < contourDataList->count(); ++i) {
         addContourData(dynamic_cast<CCContourData*>(contourDataList->objectAtIndex(i)));

@@ -3,6 +3,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/zip_support/ZipUtils.h"
+#include "support/Checks.h"
 #include "support/Settings.h"
 
 #include <climits>
@@ -28,8 +29,7 @@ std::optional<std::string> readWhole(const std::string& fullPath) {
 }
 
 std::string inflate(std::string packed) {
-    if (packed.size() > UINT_MAX) {
-        CCLog("armature: packed file too large");
+    if (!CCCheck(packed.size() <= UINT_MAX, "armature: packed file too large")) {
         return std::string();
     }
     unsigned char* out = nullptr;

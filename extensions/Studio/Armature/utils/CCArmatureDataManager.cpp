@@ -32,7 +32,7 @@ void store(CCDictionary* dictionary, const char* id, CCObject* record) {
 
 void erase(CCDictionary* dictionary, const char* id) {
     if (dictionary == nullptr || id == nullptr) {
-        return;
+        return; // ignored: nothing to remove
     }
     std::lock_guard<std::mutex> lock(registryMutex());
     dictionary->removeObjectForKey(id);
@@ -101,7 +101,7 @@ bool CCArmatureDataManager::init() {
 
 void CCArmatureDataManager::addArmatureData(const char* id, CCArmatureData* armatureData, const char* configFilePath) {
     if (m_armatureDatas == nullptr) {
-        return;
+        return; // an uninitialised manager keeps nothing
     }
     getRelativeData(configFilePath)->armatures.push_back(orEmpty(id));
     store(m_armatureDatas, orEmpty(id), armatureData);
@@ -116,7 +116,7 @@ void CCArmatureDataManager::removeArmatureData(const char* id) { erase(m_armatur
 void CCArmatureDataManager::addAnimationData(const char* id, CCAnimationData* animationData,
                                              const char* configFilePath) {
     if (m_animationDatas == nullptr) {
-        return;
+        return; // an uninitialised manager keeps nothing
     }
     getRelativeData(configFilePath)->animations.push_back(orEmpty(id));
     store(m_animationDatas, orEmpty(id), animationData);
@@ -130,7 +130,7 @@ void CCArmatureDataManager::removeAnimationData(const char* id) { erase(m_animat
 
 void CCArmatureDataManager::addTextureData(const char* id, CCTextureData* textureData, const char* configFilePath) {
     if (m_textureDatas == nullptr) {
-        return;
+        return; // an uninitialised manager keeps nothing
     }
     getRelativeData(configFilePath)->textures.push_back(orEmpty(id));
     store(m_textureDatas, orEmpty(id), textureData);
