@@ -112,7 +112,7 @@ void Button::loadTextures(const char* normal, const char* selected, const char* 
 
 void Button::loadTextureNormal(const char* normal, TextureResType texType) {
     if (!normal || !*normal) {
-        return;
+        return; // ignored: no name, no texture to load
     }
     m_strNormalFileName = normal;
     m_eNormalTexType = texType;
@@ -129,7 +129,7 @@ void Button::loadTextureNormal(const char* normal, TextureResType texType) {
 
 void Button::loadTexturePressed(const char* selected, TextureResType texType) {
     if (!selected || !*selected) {
-        return;
+        return; // ignored: no name, no texture to load
     }
     m_strClickedFileName = selected;
     m_ePressedTexType = texType;
@@ -146,7 +146,7 @@ void Button::loadTexturePressed(const char* selected, TextureResType texType) {
 
 void Button::loadTextureDisabled(const char* disabled, TextureResType texType) {
     if (!disabled || !*disabled) {
-        return;
+        return; // ignored: no name, no texture to load
     }
     m_strDisabledFileName = disabled;
     m_eDisabledTexType = texType;
@@ -385,7 +385,7 @@ Widget* Button::createCloneInstance() { return Button::create(); }
 void Button::copySpecialProperties(Widget* widget) {
     auto* model = dynamic_cast<Button*>(widget);
     if (!model) {
-        return;
+        return; // ignored: only a widget of the same kind hands on its properties
     }
     m_bPrevIgnoreSize = model->m_bPrevIgnoreSize;
     setScale9Enabled(model->m_bScale9Enabled);

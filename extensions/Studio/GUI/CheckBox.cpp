@@ -68,7 +68,7 @@ void CheckBox::loadTextures(const char* backGround, const char* backGroundSelect
 void CheckBox::loadInto(CCSprite* sprite, std::string& storedName, TextureResType& storedKind, const char* name,
                         TextureResType kind, bool background) {
     if (!name || !*name) {
-        return;
+        return; // ignored: no name, no texture to load
     }
     storedName = name;
     storedKind = kind;
@@ -255,7 +255,7 @@ Widget* CheckBox::createCloneInstance() { return CheckBox::create(); }
 void CheckBox::copySpecialProperties(Widget* widget) {
     auto* model = dynamic_cast<CheckBox*>(widget);
     if (!model) {
-        return;
+        return; // ignored: only a widget of the same kind hands on its properties
     }
     loadTextureBackGround(model->m_strBackGroundFileName.c_str(), model->m_eBackGroundTexType);
     loadTextureBackGroundSelected(model->m_strBackGroundSelectedFileName.c_str(), model->m_eBackGroundSelectedTexType);

@@ -34,7 +34,7 @@ void ImageView::initRenderer() {
 
 void ImageView::loadTexture(const char* fileName, TextureResType texType) {
     if (!fileName || !*fileName) {
-        return;
+        return; // ignored: no name, no texture to load
     }
     m_strTextureFile = fileName;
     m_eImageTexType = texType;
@@ -51,7 +51,7 @@ void ImageView::loadTexture(const char* fileName, TextureResType texType) {
 
 void ImageView::setTextureRect(const CCRect& rect) {
     if (m_bScale9Enabled) {
-        return;
+        return; // ignored: a nine-patch image keeps its whole texture
     }
     if (auto* sprite = dynamic_cast<CCSprite*>(m_pImageRenderer)) {
         sprite->setTextureRect(rect);
@@ -130,7 +130,7 @@ Widget* ImageView::createCloneInstance() { return ImageView::create(); }
 void ImageView::copySpecialProperties(Widget* widget) {
     auto* model = dynamic_cast<ImageView*>(widget);
     if (!model) {
-        return;
+        return; // ignored: only a widget of the same kind hands on its properties
     }
     m_bPrevIgnoreSize = model->m_bPrevIgnoreSize;
     setScale9Enabled(model->m_bScale9Enabled);

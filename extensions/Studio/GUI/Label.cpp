@@ -30,7 +30,7 @@ void Label::initRenderer() {
 
 void Label::setText(const std::string& text) {
     if (!m_pLabelRenderer) {
-        return;
+        return; // an uninitialised label has no renderer to change
     }
     m_pLabelRenderer->setString(text.c_str());
     labelScaleChangedWithSize();
@@ -43,7 +43,7 @@ int Label::getStringLength() { return static_cast<int>(std::strlen(getStringValu
 void Label::setFontSize(int size) {
     m_nFontSize = size;
     if (!m_pLabelRenderer) {
-        return;
+        return; // an uninitialised label has no renderer to change
     }
     m_pLabelRenderer->setFontSize(static_cast<float>(size));
     labelScaleChangedWithSize();
@@ -52,7 +52,7 @@ void Label::setFontSize(int size) {
 void Label::setFontName(const std::string& name) {
     m_sFontName = name;
     if (!m_pLabelRenderer) {
-        return;
+        return; // an uninitialised label has no renderer to change
     }
     m_pLabelRenderer->setFontName(name.c_str());
     labelScaleChangedWithSize();
@@ -60,7 +60,7 @@ void Label::setFontName(const std::string& name) {
 
 void Label::setTextAreaSize(const CCSize& size) {
     if (!m_pLabelRenderer) {
-        return;
+        return; // an uninitialised label has no renderer to change
     }
     m_pLabelRenderer->setDimensions(size);
     labelScaleChangedWithSize();
@@ -70,7 +70,7 @@ CCSize Label::getTextAreaSize() { return m_pLabelRenderer ? m_pLabelRenderer->ge
 
 void Label::setTextHorizontalAlignment(CCTextAlignment alignment) {
     if (!m_pLabelRenderer) {
-        return;
+        return; // an uninitialised label has no renderer to change
     }
     m_pLabelRenderer->setHorizontalAlignment(alignment);
     labelScaleChangedWithSize();
@@ -82,7 +82,7 @@ CCTextAlignment Label::getTextHorizontalAlignment() {
 
 void Label::setTextVerticalAlignment(CCVerticalTextAlignment alignment) {
     if (!m_pLabelRenderer) {
-        return;
+        return; // an uninitialised label has no renderer to change
     }
     m_pLabelRenderer->setVerticalAlignment(alignment);
     labelScaleChangedWithSize();
@@ -176,7 +176,7 @@ Widget* Label::createCloneInstance() { return Label::create(); }
 void Label::copySpecialProperties(Widget* widget) {
     auto* model = dynamic_cast<Label*>(widget);
     if (!model || !model->m_pLabelRenderer) {
-        return;
+        return; // ignored: only an initialised label of the same kind hands on its properties
     }
     setFontName(model->m_sFontName);
     setFontSize(static_cast<int>(model->m_pLabelRenderer->getFontSize()));

@@ -35,7 +35,7 @@ void LabelAtlas::setProperty(const std::string& stringValue, const std::string& 
 
 void LabelAtlas::applyProperty() {
     if (!m_pLabelAtlasRenderer) {
-        return;
+        return; // an uninitialised label has no renderer to change
     }
     if (m_nItemWidth <= 0 || m_nItemHeight <= 0) {
         // No cell of a map has a size of 0 or less (a negative size would
@@ -60,7 +60,7 @@ void LabelAtlas::applyProperty() {
 void LabelAtlas::setStringValue(const std::string& value) {
     m_strStringValue = value;
     if (!m_pLabelAtlasRenderer) {
-        return;
+        return; // an uninitialised label has no renderer to change
     }
     m_pLabelAtlasRenderer->setString(value.c_str());
     labelAtlasScaleChangedWithSize();
@@ -117,7 +117,7 @@ Widget* LabelAtlas::createCloneInstance() { return LabelAtlas::create(); }
 void LabelAtlas::copySpecialProperties(Widget* widget) {
     auto* model = dynamic_cast<LabelAtlas*>(widget);
     if (!model) {
-        return;
+        return; // ignored: only a widget of the same kind hands on its properties
     }
     m_strStringValue = model->m_strStringValue;
     m_strCharMapFileName = model->m_strCharMapFileName;

@@ -26,7 +26,7 @@ void LabelBMFont::initRenderer() {
 
 void LabelBMFont::setFntFile(const char* fileName) {
     if (!fileName || fileName[0] == '\0') {
-        return;
+        return; // ignored: no name, no font to load
     }
     m_strFntFileName = fileName;
     if (m_pLabelBMFontRenderer) {
@@ -42,11 +42,11 @@ void LabelBMFont::setFntFile(const char* fileName) {
 
 void LabelBMFont::setText(const char* text) {
     if (!text) {
-        return;
+        return; // ignored: a null text keeps the current one
     }
     m_strStringValue = text;
     if (!m_bFntFileHasInit || !m_pLabelBMFontRenderer) {
-        return;
+        return; // the text shows once a font file is set
     }
     m_pLabelBMFontRenderer->setString(m_strStringValue.c_str());
     labelBMFontScaleChangedWithSize();
@@ -99,7 +99,7 @@ Widget* LabelBMFont::createCloneInstance() { return LabelBMFont::create(); }
 void LabelBMFont::copySpecialProperties(Widget* widget) {
     auto* model = dynamic_cast<LabelBMFont*>(widget);
     if (!model) {
-        return;
+        return; // ignored: only a widget of the same kind hands on its properties
     }
     setFntFile(model->m_strFntFileName.c_str());
     setText(model->m_strStringValue.c_str());

@@ -447,7 +447,7 @@ void Layout::setClippingEnabled(bool enabled) {
     }
     m_bClippingEnabled = enabled;
     if (m_eClippingType != LAYOUT_CLIPPING_STENCIL) {
-        return;
+        return; // only stencil clipping keeps a stencil to make or drop
     }
     if (enabled) {
         glGetIntegerv(GL_STENCIL_BITS, &g_layoutStencilBits);
@@ -732,7 +732,7 @@ void Layout::addBackGroundImage() {
 
 void Layout::setBackGroundImage(const char* fileName, TextureResType texType) {
     if (!fileName || !*fileName) {
-        return;
+        return; // ignored: no name, no image to load
     }
     if (!m_pBackGroundImage) {
         addBackGroundImage();
@@ -791,7 +791,7 @@ void Layout::setBackGroundImageCapInsets(const CCRect& capInsets) {
 
 void Layout::removeBackGroundImage() {
     if (!m_pBackGroundImage) {
-        return;
+        return; // ignored: no image to remove
     }
     CCNode::removeChild(m_pBackGroundImage, true);
     m_pBackGroundImage = nullptr;
@@ -816,7 +816,7 @@ Widget* Layout::createCloneInstance() { return Layout::create(); }
 void Layout::copySpecialProperties(Widget* widget) {
     auto* model = dynamic_cast<Layout*>(widget);
     if (!model) {
-        return;
+        return; // ignored: only a widget of the same kind hands on its properties
     }
     setBackGroundImageScale9Enabled(model->m_bBackGroundScale9Enabled);
     setBackGroundImage(model->m_strBackGroundImageFileName.c_str(), model->m_eBGImageTexType);

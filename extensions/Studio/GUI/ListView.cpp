@@ -35,7 +35,7 @@ bool ListView::init() {
 
 void ListView::setItemModel(Widget* model) {
     if (!model) {
-        return;
+        return; // ignored: a null model keeps the current one
     }
     model->retain();
     if (m_pModel) {
@@ -46,7 +46,7 @@ void ListView::setItemModel(Widget* model) {
 
 void ListView::remedyLayoutParameter(Widget* item) {
     if (!item) {
-        return;
+        return; // ignored: no item, nothing to lay out
     }
     bool vertical = m_eDirection == SCROLLVIEW_DIR_VERTICAL;
     if (!vertical && m_eDirection != SCROLLVIEW_DIR_HORIZONTAL) {
@@ -99,7 +99,7 @@ void ListView::insertDefaultItem(int index) {
 
 void ListView::pushBackCustomItem(Widget* item) {
     if (!item) {
-        return;
+        return; // ignored: a null item is not added
     }
     m_pItems->addObject(item);
     remedyLayoutParameter(item);
@@ -109,7 +109,7 @@ void ListView::pushBackCustomItem(Widget* item) {
 
 void ListView::insertCustomItem(Widget* item, int index) {
     if (!item) {
-        return;
+        return; // ignored: a null item is not added
     }
     // An index outside the list appends (never a write past the array).
     if (index < 0 || static_cast<unsigned>(index) > m_pItems->count()) {
@@ -123,7 +123,7 @@ void ListView::insertCustomItem(Widget* item, int index) {
 
 void ListView::removeItem(int index) {
     if (index < 0 || static_cast<unsigned>(index) >= m_pItems->count()) {
-        return;
+        return; // ignored: an index outside the list names no item
     }
     auto* item = static_cast<Widget*>(m_pItems->objectAtIndex(static_cast<unsigned>(index)));
     item->retain();
@@ -146,7 +146,7 @@ void ListView::removeAllItems() {
 
 Widget* ListView::getItem(unsigned int index) {
     if (index >= m_pItems->count()) {
-        return nullptr;
+        return nullptr; // no item at an index outside the list
     }
     return static_cast<Widget*>(m_pItems->objectAtIndex(index));
 }
@@ -245,7 +245,7 @@ Widget* ListView::createCloneInstance() { return ListView::create(); }
 void ListView::copyClonedWidgetChildren(Widget* model) {
     auto* list = dynamic_cast<ListView*>(model);
     if (!list) {
-        return;
+        return; // ignored: only a list view hands on its items
     }
     CCObject* item = nullptr;
     CCARRAY_FOREACH(list->getItems(), item) {
@@ -258,7 +258,7 @@ void ListView::copyClonedWidgetChildren(Widget* model) {
 void ListView::copySpecialProperties(Widget* widget) {
     auto* model = dynamic_cast<ListView*>(widget);
     if (!model) {
-        return;
+        return; // ignored: only a widget of the same kind hands on its properties
     }
     ScrollView::copySpecialProperties(widget);
     if (model->m_pModel) {

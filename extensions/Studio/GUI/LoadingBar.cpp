@@ -69,7 +69,7 @@ void LoadingBar::setDirection(LoadingBarType direction) {
 
 void LoadingBar::loadTexture(const char* texture, TextureResType texType) {
     if (!texture || !*texture) {
-        return;
+        return; // ignored: no name, no texture to load
     }
     m_strTextureFile = texture;
     m_eRenderBarTexType = texType;
@@ -114,7 +114,7 @@ void LoadingBar::setCapInsets(const CCRect& capInsets) {
 
 void LoadingBar::setPercent(int percent) {
     if (percent < 0 || percent > 100) {
-        return;
+        return; // ignored: a percent outside 0 to 100 keeps the current one
     }
     // No image and no size yet: nothing to cut.
     if (m_fTotalLength <= 0) {
@@ -174,7 +174,7 @@ Widget* LoadingBar::createCloneInstance() { return LoadingBar::create(); }
 void LoadingBar::copySpecialProperties(Widget* widget) {
     auto* model = dynamic_cast<LoadingBar*>(widget);
     if (!model) {
-        return;
+        return; // ignored: only a widget of the same kind hands on its properties
     }
     m_bPrevIgnoreSize = model->m_bPrevIgnoreSize;
     setScale9Enabled(model->m_bScale9Enabled);

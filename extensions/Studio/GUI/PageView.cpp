@@ -46,7 +46,7 @@ float PageView::getPositionXByIndex(int index) const {
 
 void PageView::addWidgetToPage(Widget* widget, int pageIndex, bool forceCreate) {
     if (!widget || pageIndex < 0) {
-        return;
+        return; // ignored: a null widget, or a negative page index, adds nothing
     }
     if (static_cast<unsigned>(pageIndex) < m_pages->count()) {
         static_cast<Layout*>(m_pages->objectAtIndex(static_cast<unsigned>(pageIndex)))->addChild(widget);
@@ -60,7 +60,7 @@ void PageView::addWidgetToPage(Widget* widget, int pageIndex, bool forceCreate) 
 
 void PageView::addPage(Layout* page) {
     if (!page || page->getWidgetType() != WidgetTypeContainer || m_pages->containsObject(page)) {
-        return;
+        return; // ignored: only a container not yet among the pages becomes a page
     }
     if (!page->getSize().equals(m_size)) {
         page->setSize(m_size);
@@ -73,7 +73,7 @@ void PageView::addPage(Layout* page) {
 
 void PageView::insertPage(Layout* page, int index) {
     if (index < 0 || !page || page->getWidgetType() != WidgetTypeContainer || m_pages->containsObject(page)) {
-        return;
+        return; // ignored: only a container not yet among the pages becomes a page
     }
     if (static_cast<unsigned>(index) >= m_pages->count()) {
         addPage(page);
@@ -95,7 +95,7 @@ void PageView::insertPage(Layout* page, int index) {
 
 void PageView::removePage(Layout* page) {
     if (!page) {
-        return;
+        return; // ignored: a null page removes nothing
     }
     removeChild(page);
     updateChildrenPosition();
@@ -110,7 +110,7 @@ void PageView::removePageAtIndex(int index) {
 
 Layout* PageView::getPage(int index) {
     if (index < 0 || static_cast<unsigned>(index) >= m_pages->count()) {
-        return nullptr;
+        return nullptr; // no page at an index outside the list
     }
     return static_cast<Layout*>(m_pages->objectAtIndex(static_cast<unsigned>(index)));
 }
@@ -149,7 +149,7 @@ void PageView::removeChild(CCNode* child) { removeChild(child, true); }
 
 void PageView::removeChild(CCNode* child, bool cleanup) {
     if (!child) {
-        return;
+        return; // ignored: a null child removes nothing
     }
     child->retain();
     if (m_pages->containsObject(child)) {
@@ -176,7 +176,7 @@ void PageView::onSizeChanged() {
 
 void PageView::scrollToPage(int index) {
     if (index < 0 || static_cast<unsigned>(index) >= m_pages->count()) {
-        return;
+        return; // ignored: an index outside the pages names no page
     }
     m_nCurPageIdx = index;
     float x = static_cast<Layout*>(m_pages->objectAtIndex(static_cast<unsigned>(index)))->getPosition().x;
@@ -345,7 +345,7 @@ Widget* PageView::createCloneInstance() { return PageView::create(); }
 void PageView::copyClonedWidgetChildren(Widget* model) {
     auto* view = dynamic_cast<PageView*>(model);
     if (!view) {
-        return;
+        return; // ignored: only a page view hands on its pages
     }
     CCObject* page = nullptr;
     CCARRAY_FOREACH(view->getPages(), page) {

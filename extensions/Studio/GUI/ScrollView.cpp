@@ -86,7 +86,7 @@ void ScrollView::onSizeChanged() {
     m_fBounceLeftBoundary = W * 0.33333334f;
     m_fBounceRightBoundary = W * 0.6666666f;
     if (!m_pInnerContainer) {
-        return;
+        return; // an uninitialised view has no inner container
     }
     const CCSize& inner = m_pInnerContainer->getSize();
     float iw = std::max(inner.width, W);
@@ -97,7 +97,7 @@ void ScrollView::onSizeChanged() {
 
 void ScrollView::setInnerContainerSize(const CCSize& size) {
     if (!m_pInnerContainer) {
-        return;
+        return; // an uninitialised view has no inner container
     }
     const float W = m_size.width;
     const float H = m_size.height;
@@ -261,7 +261,7 @@ void ScrollView::moveChildren(float dx, float dy) {
 
 bool ScrollView::scrollChildren(float dx, float dy) {
     if (!m_pInnerContainer) {
-        return false;
+        return false; // an uninitialised view has no inner container
     }
     scrollEvent(SCROLLVIEW_EVENT_SCROLLING);
     const float Tb = m_bBounceEnabled ? m_fBounceTopBoundary : m_fTopBoundary;
@@ -469,7 +469,7 @@ void ScrollView::startAutoScrollChildrenWithOriginalSpeed(const CCPoint& dir, fl
 
 void ScrollView::startAutoScrollChildrenWithDestination(const CCPoint& des, float time, bool attenuated) {
     if (!m_pInnerContainer) {
-        return;
+        return; // an uninitialised view has no inner container
     }
     // No time to animate in: the content lands there at once.
     if (!(time > 0)) {
@@ -661,7 +661,7 @@ void ScrollView::scrollToPercentHorizontal(float percent, float time, bool atten
 
 void ScrollView::scrollToPercentBothDirection(const CCPoint& percent, float time, bool attenuated) {
     if (m_eDirection != SCROLLVIEW_DIR_BOTH) {
-        return;
+        return; // ignored: only a view scrolling both ways scrolls to a point
     }
     float m = m_size.height - getInnerContainerSize().height;
     float w = getInnerContainerSize().width - m_size.width;
@@ -671,7 +671,7 @@ void ScrollView::scrollToPercentBothDirection(const CCPoint& percent, float time
 
 void ScrollView::jumpToDestination(const CCPoint& des) {
     if (!m_pInnerContainer) {
-        return;
+        return; // an uninitialised view has no inner container
     }
     float x = des.x;
     float y = des.y;
@@ -888,7 +888,7 @@ void ScrollView::copyClonedWidgetChildren(Widget* model) { Layout::copyClonedWid
 void ScrollView::copySpecialProperties(Widget* widget) {
     auto* model = dynamic_cast<ScrollView*>(widget);
     if (!model) {
-        return;
+        return; // ignored: only a widget of the same kind hands on its properties
     }
     Layout::copySpecialProperties(widget);
     setInnerContainerSize(model->getInnerContainerSize());

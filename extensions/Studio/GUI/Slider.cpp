@@ -64,7 +64,7 @@ void Slider::initRenderer() {
 
 void Slider::loadBarTexture(const char* fileName, TextureResType texType) {
     if (!fileName || !*fileName) {
-        return;
+        return; // ignored: no name, no texture to load
     }
     m_strTextureFile = fileName;
     m_eBarTexType = texType;
@@ -76,7 +76,7 @@ void Slider::loadBarTexture(const char* fileName, TextureResType texType) {
 
 void Slider::loadProgressBarTexture(const char* fileName, TextureResType texType) {
     if (!fileName || !*fileName) {
-        return;
+        return; // ignored: no name, no texture to load
     }
     m_strProgressBarTextureFile = fileName;
     m_eProgressBarTexType = texType;
@@ -96,7 +96,7 @@ void Slider::loadSlidBallTextures(const char* normal, const char* pressed, const
 
 void Slider::loadSlidBallTextureNormal(const char* normal, TextureResType texType) {
     if (!normal || !*normal) {
-        return;
+        return; // ignored: no name, no texture to load
     }
     m_strSlidBallNormalTextureFile = normal;
     m_eBallNTexType = texType;
@@ -106,7 +106,7 @@ void Slider::loadSlidBallTextureNormal(const char* normal, TextureResType texTyp
 
 void Slider::loadSlidBallTexturePressed(const char* pressed, TextureResType texType) {
     if (!pressed || !*pressed) {
-        return;
+        return; // ignored: no name, no texture to load
     }
     m_strSlidBallPressedTextureFile = pressed;
     m_eBallPTexType = texType;
@@ -116,7 +116,7 @@ void Slider::loadSlidBallTexturePressed(const char* pressed, TextureResType texT
 
 void Slider::loadSlidBallTextureDisabled(const char* disabled, TextureResType texType) {
     if (!disabled || !*disabled) {
-        return;
+        return; // ignored: no name, no texture to load
     }
     m_strSlidBallDisabledTextureFile = disabled;
     m_eBallDTexType = texType;
@@ -329,7 +329,7 @@ Widget* Slider::createCloneInstance() { return Slider::create(); }
 void Slider::copySpecialProperties(Widget* widget) {
     auto* model = dynamic_cast<Slider*>(widget);
     if (!model) {
-        return;
+        return; // ignored: only a widget of the same kind hands on its properties
     }
     m_bPrevIgnoreSize = model->m_bPrevIgnoreSize;
     setScale9Enabled(model->m_bScale9Enabled);

@@ -49,7 +49,7 @@ void TextField::setTouchSize(const CCSize& size) {
 
 void TextField::setText(const std::string& text) {
     if (!m_pTextFieldRenderer) {
-        return;
+        return; // an uninitialised field has no renderer to change
     }
     std::string copy = text;
     if (m_pTextFieldRenderer->isMaxLengthEnabled()) {
@@ -79,7 +79,7 @@ const char* TextField::getStringValue() { return m_pTextFieldRenderer ? m_pTextF
 
 void TextField::setPlaceHolder(const std::string& value) {
     if (!m_pTextFieldRenderer) {
-        return;
+        return; // an uninitialised field has no renderer to change
     }
     m_pTextFieldRenderer->setPlaceHolder(value.c_str());
     textfieldRendererScaleChangedWithSize();
@@ -89,7 +89,7 @@ const char* TextField::getPlaceHolder() { return m_pTextFieldRenderer ? m_pTextF
 
 void TextField::setFontSize(int size) {
     if (!m_pTextFieldRenderer) {
-        return;
+        return; // an uninitialised field has no renderer to change
     }
     m_pTextFieldRenderer->setFontSize(static_cast<float>(size));
     textfieldRendererScaleChangedWithSize();
@@ -101,7 +101,7 @@ int TextField::getFontSize() {
 
 void TextField::setFontName(const std::string& name) {
     if (!m_pTextFieldRenderer) {
-        return;
+        return; // an uninitialised field has no renderer to change
     }
     m_pTextFieldRenderer->setFontName(name.c_str());
     textfieldRendererScaleChangedWithSize();
@@ -137,7 +137,7 @@ bool TextField::isMaxLengthEnabled() { return m_pTextFieldRenderer && m_pTextFie
 
 void TextField::setMaxLength(int length) {
     if (!m_pTextFieldRenderer) {
-        return;
+        return; // an uninitialised field has no renderer to change
     }
     m_pTextFieldRenderer->setMaxLength(length);
     setText(getStringValue());
@@ -156,7 +156,7 @@ bool TextField::isPasswordEnabled() { return m_pTextFieldRenderer && m_pTextFiel
 void TextField::setPasswordStyleText(const char* styleText) {
     m_strPasswordStyleText = styleText ? styleText : "";
     if (!m_pTextFieldRenderer) {
-        return;
+        return; // an uninitialised field has no renderer to change
     }
     m_pTextFieldRenderer->setPasswordStyleText(styleText);
     setText(getStringValue());
@@ -310,7 +310,7 @@ Widget* TextField::createCloneInstance() { return TextField::create(); }
 void TextField::copySpecialProperties(Widget* widget) {
     auto* model = dynamic_cast<TextField*>(widget);
     if (!model || !model->m_pTextFieldRenderer) {
-        return;
+        return; // ignored: only an initialised field of the same kind hands on its properties
     }
     setText(model->getStringValue());
     setPlaceHolder(model->getPlaceHolder());

@@ -88,7 +88,7 @@ bool TouchGroup::checkTouchEvent(Widget* root, CCTouch* touch, CCEvent* event) {
 
 bool TouchGroup::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     if (!m_pRootWidget) {
-        return false;
+        return false; // no root widget: the touch is not taken
     }
     checkTouchEvent(m_pRootWidget, touch, event);
     return m_pSelectedWidgets->count() > 0;

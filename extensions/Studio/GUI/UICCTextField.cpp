@@ -64,7 +64,7 @@ int UICCTextField::getCharCount(const char* text) {
 
 void UICCTextField::insertText(const char* text, int len) {
     if (!text || len < 0) {
-        return;
+        return; // ignored: no text, nothing to insert
     }
     std::string input(text, static_cast<size_t>(len));
     if (input != "\n" && m_bMaxLengthEnabled) {
@@ -129,11 +129,11 @@ bool UICCTextField::onTextFieldDeleteBackward(CCTextFieldTTF*, const char*, int)
 
 void UICCTextField::setPasswordStyleText(const char* styleText) {
     if (!styleText || std::strlen(styleText) > 1) {
-        return;
+        return; // ignored: the style is one character or none
     }
     auto value = static_cast<signed char>(styleText[0]);
     if (value < 33 || value == 127) {
-        return;
+        return; // ignored: the style character must be printable
     }
     // One character by now; assigning it as such also keeps GCC's optimiser
     // from a false overlap warning on the string copy.

@@ -33,7 +33,7 @@ Widget* UIHelper::seekWidgetByTag(Widget* root, int tag) {
 
 Widget* UIHelper::seekWidgetByName(Widget* root, const char* name) {
     if (!name) {
-        return nullptr;
+        return nullptr; // no widget has a null name
     }
     return seek(root, [name](Widget* w) { return std::strcmp(w->getName(), name) == 0; });
 }
@@ -44,7 +44,7 @@ Widget* UIHelper::seekActionWidgetByActionTag(Widget* root, int tag) {
 
 Widget* UIHelper::seekWidgetByRelativeName(Widget* root, const char* name) {
     if (!root || !name) {
-        return nullptr;
+        return nullptr; // no root or no name: no widget
     }
     CCObject* child = nullptr;
     CCARRAY_FOREACH(root->getChildren(), child) {

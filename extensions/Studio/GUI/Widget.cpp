@@ -128,7 +128,7 @@ unsigned int Widget::getChildrenCount() const { return m_widgetChildren ? m_widg
 
 Widget* Widget::getChildByName(const char* name) {
     if (!name) {
-        return nullptr;
+        return nullptr; // no child has a null name
     }
     CCObject* child = nullptr;
     CCARRAY_FOREACH(m_widgetChildren, child) {
@@ -148,7 +148,7 @@ void Widget::removeChild(CCNode* child) { removeChild(child, true); }
 
 void Widget::removeChild(CCNode* child, bool cleanup) {
     if (!child) {
-        return;
+        return; // ignored: a null child removes nothing
     }
     // Held until both lists have let it go.
     child->retain();
@@ -199,7 +199,7 @@ CCArray* Widget::getNodes() { return m_nodes; }
 
 void Widget::removeNode(CCNode* node) {
     if (!node) {
-        return;
+        return; // ignored: a null node removes nothing
     }
     node->retain();
     CCNode::removeChild(node, true);
@@ -546,7 +546,7 @@ LayoutParameter* Widget::getLayoutParameter(LayoutParameterType type) {
 Widget* Widget::clone() {
     Widget* copy = createCloneInstance();
     if (!copy) {
-        return nullptr;
+        return nullptr; // the new widget could not be made: no clone
     }
     copy->copyProperties(this);
     copy->copyClonedWidgetChildren(this);
