@@ -96,7 +96,7 @@ void SceneReader::purge() {
 bool SceneReader::readJson(const char* fileName, rapidjson::Document& document) {
     const std::string text = readComponentFile(fileName);
     if (text.empty()) {
-        return false;
+        return false; // a missing or empty file: no scene
     }
     DictionaryHelper::parse(document, text.data(), text.size());
     return !document.IsNull();
@@ -120,7 +120,7 @@ void SceneReader::keepRoot(CCNode* root) {
         old->removeComponent(kRootWatchName);
     }
     if (root == nullptr) {
-        return;
+        return; // no root: nothing to keep
     }
     auto* watch = new SceneRootWatch();
     watch->autorelease();
@@ -139,7 +139,7 @@ void SceneReader::forgetRoot(CCNode* root) {
 CCNode* SceneReader::createObject(const rapidjson::Value& json, CCNode* parent, int depth) {
     const char* className = DictionaryHelper::getStringValue_json(json, "classname");
     if (className == nullptr || std::string(className) != "CCNode" || depth > kMaxDepth) {
-        return nullptr;
+        return nullptr; // only a CCNode object, within the depth limit, makes a node
     }
     CCNode* node = CCNode::create();
     if (parent != nullptr) {
@@ -182,7 +182,7 @@ CCNode* SceneReader::createObject(const rapidjson::Value& json, CCNode* parent, 
 
 CCNode* SceneReader::getNodeByTag(int tag) {
     if (m_pNode == nullptr) {
-        return nullptr;
+        return nullptr; // no scene read: no node
     }
     if (m_pNode->getTag() == tag) {
         return m_pNode;

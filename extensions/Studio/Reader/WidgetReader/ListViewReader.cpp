@@ -24,7 +24,7 @@ void ListViewReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidj
     ScrollViewReader::setPropsFromJsonDictionary(widget, options);
     auto* listView = dynamic_cast<ui::ListView*>(widget);
     if (listView == nullptr) {
-        return;
+        return; // ignored: this reader sets only a list view's properties
     }
     const int direction = directionOf(options);
     if (direction >= 0) {

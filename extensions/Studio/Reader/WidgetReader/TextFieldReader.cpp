@@ -51,7 +51,7 @@ void TextFieldReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapid
     WidgetReader::setPropsFromJsonDictionary(widget, options);
     auto* field = dynamic_cast<ui::TextField*>(widget);
     if (field == nullptr) {
-        return;
+        return; // ignored: this reader sets only a text field's properties
     }
     setTextFieldProps(field, options);
     if (DH::checkObjectExist_json(options, "areaWidth") && DH::checkObjectExist_json(options, "areaHeight")) {
