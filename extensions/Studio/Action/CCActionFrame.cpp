@@ -26,7 +26,7 @@ void ActionFrame::setEasingParameter(std::vector<float> parameter) { m_Parameter
 
 CCActionInterval* ActionFrame::getEasingAction(CCActionInterval* action) {
     if (action == nullptr) {
-        return nullptr;
+        return nullptr; // no action: nothing to ease
     }
     switch (m_easingType) {
     case -1: {

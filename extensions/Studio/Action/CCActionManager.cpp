@@ -60,11 +60,11 @@ void ActionManager::initWithDictionary(const char* jsonName, const rapidjson::Va
 
 ActionObject* ActionManager::getActionByName(const char* jsonName, const char* actionName) {
     if (jsonName == nullptr || actionName == nullptr) {
-        return nullptr;
+        return nullptr; // no file or no action named: no action
     }
     auto* actions = dynamic_cast<CCArray*>(m_pActionDic->objectForKey(std::string(jsonName)));
     if (actions == nullptr) {
-        return nullptr;
+        return nullptr; // no actions were read from that file
     }
     for (unsigned int i = 0; i < actions->count(); ++i) {
         auto* action = static_cast<ActionObject*>(actions->objectAtIndex(i));

@@ -57,7 +57,7 @@ ActionNode::~ActionNode() {
 
 CCArray* ActionNode::getFrameList(int frameType) const {
     if (frameType < 0 || frameType >= m_FrameArrayNum) {
-        return nullptr;
+        return nullptr; // no frame list of an unknown frame type
     }
     return static_cast<CCArray*>(m_FrameArray->objectAtIndex(static_cast<unsigned int>(frameType)));
 }
@@ -123,7 +123,7 @@ void ActionNode::initWithDictionary(const rapidjson::Value& dic, CCObject* root)
 void ActionNode::initActionNodeFromRoot(CCObject* root) {
     auto* rootWidget = dynamic_cast<ui::Widget*>(root);
     if (rootWidget == nullptr) {
-        return;
+        return; // ignored: only a widget tree holds the action's widget
     }
     m_Object.set(ui::UIHelper::seekActionWidgetByActionTag(rootWidget, m_ActionTag));
 }
@@ -137,7 +137,7 @@ void ActionNode::setUnitTime(float fTime) {
 
 CCSpawn* ActionNode::refreshActionProperty() {
     if (getActionNode() == nullptr) {
-        return nullptr;
+        return nullptr; // no widget bound: nothing to animate
     }
     CCArray* sequences = CCArray::create();
     for (int n = 0; n < m_FrameArrayNum; ++n) {
@@ -170,7 +170,7 @@ CCSpawn* ActionNode::refreshActionProperty() {
 
 void ActionNode::playAction() {
     if (getActionNode() == nullptr || m_actionSpawn == nullptr) {
-        return;
+        return; // no widget bound, or nothing to play
     }
     CCArray* steps = CCArray::create();
     steps->addObject(m_actionSpawn);
@@ -196,7 +196,7 @@ void ActionNode::stopAction() {
 
 bool ActionNode::isActionDoneOnce() {
     if (m_action == nullptr || getActionNode() == nullptr) {
-        return true;
+        return true; // no action or no widget: nothing is left to run
     }
     return m_action->isDone();
 }
@@ -269,11 +269,11 @@ bool ActionNode::updateActionToTimeLine(float fTime) {
 void ActionNode::easingToFrame(float duration, float delayTime, ActionFrame* srcFrame, ActionFrame* destFrame) {
     CCNode* node = getActionNode();
     if (node == nullptr || destFrame == nullptr) {
-        return;
+        return; // no widget bound, or no frame to go to
     }
     CCActionInterval* action = destFrame->getAction(duration, srcFrame);
     if (action == nullptr) {
-        return;
+        return; // a frame kind without an action eases to nothing
     }
     action->startWithTarget(node);
     action->update(delayTime);

@@ -64,7 +64,7 @@ void ActionObject::initWithDictionary(const rapidjson::Value& dic, CCObject* roo
 
 void ActionObject::addActionNode(ActionNode* node) {
     if (node == nullptr) {
-        return;
+        return; // ignored: a null node is not added
     }
     m_ActionNodeList->addObject(node);
     node->setUnitTime(m_fUnitTime);
@@ -72,7 +72,7 @@ void ActionObject::addActionNode(ActionNode* node) {
 
 void ActionObject::removeActionNode(ActionNode* node) {
     if (node == nullptr) {
-        return;
+        return; // ignored: a null node removes nothing
     }
     m_ActionNodeList->removeObject(node);
 }
