@@ -71,7 +71,7 @@ void CCComAttribute::setCString(const char* key, const char* value) {
 
 CCObject* CCComAttribute::stored(const char* key) const {
     if (key == nullptr || m_pAttributes == nullptr) {
-        return nullptr;
+        return nullptr; // no key, or nothing stored: no value
     }
     return m_pAttributes->objectForKey(key);
 }
@@ -123,7 +123,7 @@ const char* CCComAttribute::getCString(const char* key, const char* def) const {
 bool CCComAttribute::parse(const std::string& jsonFile) {
     const std::string text = readComponentFile(jsonFile.c_str());
     if (text.empty()) {
-        return false;
+        return false; // a missing or empty file: nothing parsed
     }
     DictionaryHelper::parse(m_doc, text.data(), text.size());
     return !m_doc.IsNull();

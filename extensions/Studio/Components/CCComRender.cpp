@@ -77,7 +77,7 @@ CCObject* CCComRender::createInstance() { return create(); }
 bool CCComRender::readJson(const char* fileName, rapidjson::Document& document) {
     const std::string text = readComponentFile(fileName);
     if (text.empty()) {
-        return false;
+        return false; // a missing or empty file: no document
     }
     DictionaryHelper::parse(document, text.data(), text.size());
     return !document.IsNull();
@@ -99,7 +99,7 @@ CCArmature* armatureFromFile(CCComRender* render, const std::string& path, const
     const rapidjson::Value& first = DictionaryHelper::getSubDictionary_json(document, "armature_data", 0);
     const char* name = DictionaryHelper::getStringValue_json(first, "name");
     if (name == nullptr || name[0] == '\0') {
-        return nullptr;
+        return nullptr; // an export without an armature name makes no armature
     }
     CCArmatureDataManager::sharedArmatureDataManager()->addArmatureFileInfo(path.c_str());
     CCArmature* armature = CCArmature::create(name);
@@ -124,7 +124,7 @@ bool CCComRender::serialize(void* json) {
     const char* path = DictionaryHelper::getStringValue_json(*head.fileData, "path");
     const char* plistFile = DictionaryHelper::getStringValue_json(*head.fileData, "plistFile");
     if (path == nullptr && plistFile == nullptr) {
-        return false;
+        return false; // neither a file nor a sprite sheet named: no node
     }
     CCFileUtils* files = CCFileUtils::sharedFileUtils();
     const std::string filePath = path != nullptr ? files->fullPathForFilename(path) : std::string();
@@ -135,7 +135,7 @@ bool CCComRender::serialize(void* json) {
     if (resourceType == 1) {
         const size_t plistAt = plistPath.find(".plist");
         if (head.className != "CCSprite" || plistAt == std::string::npos) {
-            return false;
+            return false; // only a sprite reads from a sprite sheet
         }
         const std::string image = plistPath.substr(0, plistAt) + ".png";
         CCSpriteFrameCache* frames = CCSpriteFrameCache::sharedSpriteFrameCache();

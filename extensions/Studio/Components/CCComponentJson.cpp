@@ -11,19 +11,19 @@ namespace engine::extension {
 
 bool readComponentHead(CCComponent* component, const void* json, ComponentJson& out) {
     if (json == nullptr) {
-        return false;
+        return false; // no JSON: no component
     }
     const auto& value = *static_cast<const rapidjson::Value*>(json);
     const char* className = DictionaryHelper::getStringValue_json(value, "classname");
     if (className == nullptr) {
-        return false;
+        return false; // no class name: no component
     }
     out.className = className;
     const char* name = DictionaryHelper::getStringValue_json(value, "name");
     component->setName(name != nullptr ? name : className);
     const rapidjson::Value& fileData = DictionaryHelper::getSubDictionary_json(value, "fileData");
     if (!fileData.IsObject()) {
-        return false;
+        return false; // no file data: no component
     }
     out.fileData = &fileData;
     return true;
@@ -32,7 +32,7 @@ bool readComponentHead(CCComponent* component, const void* json, ComponentJson& 
 bool componentFilePath(const ComponentJson& head, std::string& fullPath) {
     const char* path = DictionaryHelper::getStringValue_json(*head.fileData, "path");
     if (path == nullptr) {
-        return false;
+        return false; // no path: no file
     }
     fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(path);
     return DictionaryHelper::getIntValue_json(*head.fileData, "resourceType", -1) == 0;

@@ -42,7 +42,7 @@ void CCInputDelegate::setTouchEnabled(bool enabled) {
     m_bTouchEnabled = enabled;
     CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
     if (dispatcher == nullptr) {
-        return;
+        return; // no director's touch dispatcher: nothing to register with
     }
     if (!enabled) {
         dispatcher->removeDelegate(this);
