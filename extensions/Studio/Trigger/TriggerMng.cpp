@@ -100,7 +100,7 @@ void TriggerMng::parse(const rapidjson::Value& root) {
 
 void TriggerMng::add(unsigned int event, TriggerObj* trigger) {
     if (trigger == nullptr) {
-        return;
+        return; // ignored: a null trigger is not added
     }
     if (m_pEventTriggers == nullptr) {
         m_pEventTriggers = new CCDictionary();
@@ -117,7 +117,7 @@ void TriggerMng::add(unsigned int event, TriggerObj* trigger) {
 
 void TriggerMng::removeAll() {
     if (m_pEventTriggers == nullptr) {
-        return;
+        return; // no triggers were added: nothing to remove
     }
     CCDictElement* element = nullptr;
     CCDICT_FOREACH(m_pEventTriggers, element) {
@@ -131,7 +131,7 @@ void TriggerMng::removeAll() {
 
 CCArray* TriggerMng::get(unsigned int event) const {
     if (m_pEventTriggers == nullptr) {
-        return nullptr;
+        return nullptr; // no triggers were added: none for the event
     }
     return static_cast<CCArray*>(m_pEventTriggers->objectForKey(static_cast<intptr_t>(event)));
 }

@@ -38,7 +38,7 @@ TriggerObj* TriggerObj::create() {
 
 bool TriggerObj::detect() {
     if (!m_bEnabled || m_pCons == nullptr || m_pCons->count() == 0) {
-        return true;
+        return true; // a disabled trigger, or one without conditions, passes
     }
     for (unsigned int i = 0; i < m_pCons->count(); ++i) {
         auto* condition = static_cast<BaseTriggerCondition*>(m_pCons->objectAtIndex(i));
@@ -51,7 +51,7 @@ bool TriggerObj::detect() {
 
 void TriggerObj::done() {
     if (!m_bEnabled || m_pActs == nullptr) {
-        return;
+        return; // a disabled trigger, or one without actions, does nothing
     }
     // Held through the run: an action may empty the lists.
     CCArray* actions = CCArray::create();
