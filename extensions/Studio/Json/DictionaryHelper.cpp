@@ -16,7 +16,7 @@ const rapidjson::Value& nullValue() {
 // The member, or null when root is no object, the key is null or absent.
 const rapidjson::Value* member(const rapidjson::Value& root, const char* key) {
     if (key == nullptr || !root.IsObject()) {
-        return nullptr;
+        return nullptr; // no key, or not an object: no member
     }
     // The first member whose name has the key's bytes, as FindMember does.
     rapidjson::Value::ConstMemberIterator it = root.FindMember(key);
@@ -26,7 +26,7 @@ const rapidjson::Value* member(const rapidjson::Value& root, const char* key) {
 // Element index of an array, or null.
 const rapidjson::Value* element(const rapidjson::Value* array, int index) {
     if (array == nullptr || !array->IsArray() || index < 0 || static_cast<unsigned>(index) >= array->Size()) {
-        return nullptr;
+        return nullptr; // not an array, or an index outside it: no element
     }
     return &(*array)[static_cast<rapidjson::SizeType>(index)];
 }
