@@ -278,7 +278,7 @@ void CCArmature::changeBoneParent(CCBone* bone, const char* parentName) {
         bone->setParentBone(nullptr);
     }
     if (!parentName) {
-        return; // no parent named: the bone becomes a top bone
+        return; // a null name only detaches the bone from its parent
     }
     CCBone* parent = getBone(parentName);
     // A bone may not become its own ancestor.
