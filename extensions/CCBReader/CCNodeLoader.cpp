@@ -448,7 +448,7 @@ CCSpriteFrame* CCNodeLoader::parsePropTypeSpriteFrame(CCNode* node, CCNode*, CCB
     const std::string sheet = reader->readCachedString();
     const std::string file = reader->readCachedString();
     if (reader->hasFailed() || file.empty()) {
-        return nullptr; // no file named: no frame
+        return nullptr; // a failed read, or no file named: no frame
     }
     CCSpriteFrame* frame = nullptr;
     if (sheet.empty()) {
@@ -475,7 +475,7 @@ CCAnimation* CCNodeLoader::parsePropTypeAnimation(CCNode*, CCNode*, CCBReader* r
         CCBReader::lastPathComponent((reader->getCCBRootPath() + reader->readCachedString()).c_str());
     const std::string name = CCBReader::lastPathComponent(reader->readCachedString().c_str());
     if (reader->hasFailed() || name.empty()) {
-        return nullptr; // no animation named: none
+        return nullptr; // a failed read, or no animation named: none
     }
     CCAnimationCache* cache = CCAnimationCache::sharedAnimationCache();
     cache->addAnimationsWithFile(file.c_str());
@@ -485,7 +485,7 @@ CCAnimation* CCNodeLoader::parsePropTypeAnimation(CCNode*, CCNode*, CCBReader* r
 CCTexture2D* CCNodeLoader::parsePropTypeTexture(CCNode*, CCNode*, CCBReader* reader) {
     const std::string path = reader->getCCBRootPath() + reader->readCachedString();
     if (reader->hasFailed() || path.empty()) {
-        return nullptr; // no file named: no texture
+        return nullptr; // a failed read, or no file named: no texture
     }
     return CCTextureCache::sharedTextureCache()->addImage(path.c_str());
 }
