@@ -25,7 +25,7 @@ void ButtonReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
     WidgetReader::setPropsFromJsonDictionary(widget, options);
     auto* button = dynamic_cast<ui::Button*>(widget);
     if (button == nullptr) {
-        return; // ignored: this reader sets only a button's properties
+        return; // ignored: another kind of widget takes only the common properties
     }
     const bool scale9 = DH::getBooleanValue_json(options, "scale9Enable", false);
     button->setScale9Enabled(scale9);

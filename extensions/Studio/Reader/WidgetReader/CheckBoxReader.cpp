@@ -24,7 +24,7 @@ void CheckBoxReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidj
     WidgetReader::setPropsFromJsonDictionary(widget, options);
     auto* box = dynamic_cast<ui::CheckBox*>(widget);
     if (box == nullptr) {
-        return; // ignored: this reader sets only a check box's properties
+        return; // ignored: another kind of widget takes only the common properties
     }
     loadResource(options, "backGroundBoxData", EmptyPath::Null, [box](const char* name, int kind) {
         box->loadTextureBackGround(name, static_cast<ui::TextureResType>(kind));

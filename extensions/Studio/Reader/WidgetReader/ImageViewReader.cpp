@@ -25,7 +25,7 @@ void ImageViewReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapid
     WidgetReader::setPropsFromJsonDictionary(widget, options);
     auto* imageView = dynamic_cast<ui::ImageView*>(widget);
     if (imageView == nullptr) {
-        return; // ignored: this reader sets only an image view's properties
+        return; // ignored: another kind of widget takes only the common properties
     }
     loadResource(options, "fileNameData", EmptyPath::Skip, [imageView](const char* name, int kind) {
         imageView->loadTexture(name, static_cast<ui::TextureResType>(kind));

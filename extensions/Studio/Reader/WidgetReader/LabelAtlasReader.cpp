@@ -24,7 +24,7 @@ void LabelAtlasReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapi
     WidgetReader::setPropsFromJsonDictionary(widget, options);
     auto* atlas = dynamic_cast<ui::LabelAtlas*>(widget);
     if (atlas == nullptr) {
-        return; // ignored: this reader sets only an atlas label's properties
+        return; // ignored: another kind of widget takes only the common properties
     }
     const bool complete =
         DH::checkObjectExist_json(options, "stringValue") && DH::checkObjectExist_json(options, "charMapFile") &&

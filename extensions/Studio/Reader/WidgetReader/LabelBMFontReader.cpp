@@ -24,7 +24,7 @@ void LabelBMFontReader::setPropsFromJsonDictionary(ui::Widget* widget, const rap
     WidgetReader::setPropsFromJsonDictionary(widget, options);
     auto* font = dynamic_cast<ui::LabelBMFont*>(widget);
     if (font == nullptr) {
-        return; // ignored: this reader sets only a bitmap-font label's properties
+        return; // ignored: another kind of widget takes only the common properties
     }
     loadResource(options, "fileNameData", EmptyPath::Required, [font](const char* name, int kind) {
         if (kind == ui::UI_TEX_TYPE_LOCAL) {

@@ -51,7 +51,7 @@ void LabelReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjson
     WidgetReader::setPropsFromJsonDictionary(widget, options);
     auto* label = dynamic_cast<ui::Label*>(widget);
     if (label == nullptr) {
-        return; // ignored: this reader sets only a label's properties
+        return; // ignored: another kind of widget takes only the common properties
     }
     setLabelProps(label, options);
     setColorPropsFromJsonDictionary(widget, options);

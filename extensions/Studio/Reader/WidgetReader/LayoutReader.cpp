@@ -55,7 +55,7 @@ void LayoutReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
     WidgetReader::setPropsFromJsonDictionary(widget, options);
     auto* panel = dynamic_cast<ui::Layout*>(widget);
     if (panel == nullptr) {
-        return; // ignored: this reader sets only a layout's properties
+        return; // ignored: another kind of widget takes only the common properties
     }
 
     if (DH::getBooleanValue_json(options, "adaptScreen", false)) {

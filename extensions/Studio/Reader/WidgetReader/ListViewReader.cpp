@@ -24,7 +24,7 @@ void ListViewReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidj
     ScrollViewReader::setPropsFromJsonDictionary(widget, options);
     auto* listView = dynamic_cast<ui::ListView*>(widget);
     if (listView == nullptr) {
-        return; // ignored: this reader sets only a list view's properties
+        return; // ignored: another kind of widget takes only the common properties
     }
     const int direction = directionOf(options);
     if (direction >= 0) {

@@ -25,7 +25,7 @@ void LoadingBarReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapi
     WidgetReader::setPropsFromJsonDictionary(widget, options);
     auto* bar = dynamic_cast<ui::LoadingBar*>(widget);
     if (bar == nullptr) {
-        return; // ignored: this reader sets only a loading bar's properties
+        return; // ignored: another kind of widget takes only the common properties
     }
     loadResource(options, "textureData", EmptyPath::Skip,
                  [bar](const char* name, int kind) { bar->loadTexture(name, static_cast<ui::TextureResType>(kind)); });

@@ -30,7 +30,7 @@ void ScrollViewReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapi
     LayoutReader::setPropsFromJsonDictionary(widget, options);
     auto* scrollView = dynamic_cast<ui::ScrollView*>(widget);
     if (scrollView == nullptr) {
-        return; // ignored: this reader sets only a scroll view's properties
+        return; // ignored: another kind of widget takes only the common properties
     }
     scrollView->setInnerContainerSize(CCSize(DH::getFloatValue_json(options, "innerWidth", 0.0f),
                                              DH::getFloatValue_json(options, "innerHeight", 0.0f)));

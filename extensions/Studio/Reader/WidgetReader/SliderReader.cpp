@@ -24,7 +24,7 @@ void SliderReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapidjso
     WidgetReader::setPropsFromJsonDictionary(widget, options);
     auto* slider = dynamic_cast<ui::Slider*>(widget);
     if (slider == nullptr) {
-        return; // ignored: this reader sets only a slider's properties
+        return; // ignored: another kind of widget takes only the common properties
     }
     const bool scale9 = DH::getBooleanValue_json(options, "scale9Enable", false);
     slider->setScale9Enabled(scale9);

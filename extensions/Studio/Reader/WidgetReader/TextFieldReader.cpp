@@ -51,7 +51,7 @@ void TextFieldReader::setPropsFromJsonDictionary(ui::Widget* widget, const rapid
     WidgetReader::setPropsFromJsonDictionary(widget, options);
     auto* field = dynamic_cast<ui::TextField*>(widget);
     if (field == nullptr) {
-        return; // ignored: this reader sets only a text field's properties
+        return; // ignored: another kind of widget takes only the common properties
     }
     setTextFieldProps(field, options);
     if (DH::checkObjectExist_json(options, "areaWidth") && DH::checkObjectExist_json(options, "areaHeight")) {
