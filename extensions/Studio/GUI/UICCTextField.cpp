@@ -129,7 +129,7 @@ bool UICCTextField::onTextFieldDeleteBackward(CCTextFieldTTF*, const char*, int)
 
 void UICCTextField::setPasswordStyleText(const char* styleText) {
     if (!styleText || std::strlen(styleText) > 1) {
-        return; // ignored: the style is one character or none
+        return; // ignored: the style is a single character
     }
     auto value = static_cast<signed char>(styleText[0]);
     if (value < 33 || value == 127) {
