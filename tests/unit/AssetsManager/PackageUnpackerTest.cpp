@@ -12,6 +12,7 @@
 #include <string>
 
 #include "AssetsManager/PackageUnpacker.h"
+#include "EngineTest.h"
 #include "UpdatePackages.h"
 
 using namespace engine::extension;
@@ -126,20 +127,28 @@ TEST_F(UnpackSandbox, UnsafeEntriesAreSkippedAndTheRestIsWritten) {
     const struct {
         const char* title;
         std::string entry;
+        const char* why; // the reason the one log line gives
     } cases[] = {
-        {"parent of the directory", R"({"name": "../evil", "data": "x"})"},
-        {"absolute path", R"({"name": ")" + root + R"(/outside/abs", "data": "x"})"},
-        {"a .. segment inside", R"({"name": "a/../../outside/evil", "data": "x"})"},
-        {"a name over 512 bytes", R"({"name": ")" + longName + R"(", "data": "x"})"},
-        {"a symbolic link", R"({"name": "s", "symlink": ")" + root + R"(/outside"})"},
+        {"parent of the directory", R"({"name": "../evil", "data": "x"})", "unsafe name"},
+        {"absolute path", R"({"name": ")" + root + R"(/outside/abs", "data": "x"})", "unsafe name"},
+        {"a .. segment inside", R"({"name": "a/../../outside/evil", "data": "x"})", "unsafe name"},
+        {"a name over 512 bytes", R"({"name": ")" + longName + R"(", "data": "x"})", "unsafe name"},
+        {"a symbolic link", R"({"name": "s", "symlink": ")" + root + R"(/outside"})", "not a file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         fs::remove_all(store);
         fs::create_directories(store);
-        const UnpackResult result = unpack("[" + c.entry + R"(, {"name": "ok.txt", "data": "fine"}])");
+        UnpackResult result;
+        const std::string out = engine::test::captureStdout(
+            [&] { result = unpack("[" + c.entry + R"(, {"name": "ok.txt", "data": "fine"}])"); });
         EXPECT_TRUE(result.ok) << result.error;
         EXPECT_EQ(result.skipped, 1);
+        // One line names the refused entry and why; the entry that was written logs nothing.
+        const size_t line = out.find("update package: skipped the entry");
+        ASSERT_NE(line, std::string::npos) << out;
+        EXPECT_EQ(out.find("update package:", line + 1), std::string::npos) << out;
+        EXPECT_NE(out.find(std::string("(") + c.why + ")", line), std::string::npos) << out;
         EXPECT_EQ(tree(), std::set<std::string>{"ok.txt"});
         expectContained();
     }
