@@ -39,7 +39,7 @@ bool CCControlSwitchSprite::initWithMaskSprite(CCSprite* maskSprite, CCSprite* o
                                                CCSprite* thumbSprite, CCLabelTTF* onLabel, CCLabelTTF* offLabel) {
     if (maskSprite == nullptr || onSprite == nullptr || offSprite == nullptr || thumbSprite == nullptr ||
         maskSprite->getTexture() == nullptr) {
-        return false;
+        return false; // a switch needs all four sprites and the mask texture
     }
     if (!CCSprite::initWithTexture(maskSprite->getTexture())) {
         return false;

@@ -321,7 +321,7 @@ void CCScale9Sprite::visit() {
 void CCScale9Sprite::updatePositions() {
     if (m_topLeft == nullptr || m_topRight == nullptr || m_bottomRight == nullptr || m_bottomLeft == nullptr ||
         m_centre == nullptr) {
-        return;
+        return; // an uninitialised sprite has no parts to place
     }
     CCSize size = getContentSize();
     float sizableWidth = size.width - m_topLeft->getContentSize().width - m_topRight->getContentSize().width;

@@ -304,7 +304,7 @@ void CCEditBoxImplLinux::insertText(const char* text, int len) {
     // Judged on the length the edit would leave, unsigned as a phone does.
     if (m_nMaxTextLength >= 0 &&
         utf16Length(m_strText) + utf16Length(inserted) > static_cast<unsigned long>(m_nMaxTextLength)) {
-        return;
+        return; // ignored: the text would pass the maximum length
     }
     m_strText += inserted;
     textChanged();
