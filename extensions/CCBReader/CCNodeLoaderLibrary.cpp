@@ -6,11 +6,33 @@
 namespace engine::extension {
 
 namespace {
-template <typename Loader> void registerNew(CCNodeLoaderLibrary* library, const char* name) {
-    auto* loader = new Loader();
-    loader->autorelease();
-    library->registerCCNodeLoader(name, loader);
-}
+
+struct DefaultLoader {
+    const char* className;
+    CCNodeLoader* (*make)();
+};
+
+template <typename Loader> CCNodeLoader* makeLoader() { return new Loader(); }
+
+// The default loaders, one row per node class, in the order they register
+// (the names differ, so the order decides nothing).
+constexpr DefaultLoader kDefaultLoaders[] = {
+    {"CCNode", &makeLoader<CCNodeLoader>},
+    {"CCLayer", &makeLoader<CCLayerLoader>},
+    {"CCLayerColor", &makeLoader<CCLayerColorLoader>},
+    {"CCLayerGradient", &makeLoader<CCLayerGradientLoader>},
+    {"CCSprite", &makeLoader<CCSpriteLoader>},
+    {"CCLabelBMFont", &makeLoader<CCLabelBMFontLoader>},
+    {"CCLabelTTF", &makeLoader<CCLabelTTFLoader>},
+    {"CCScale9Sprite", &makeLoader<CCScale9SpriteLoader>},
+    {"CCScrollView", &makeLoader<CCScrollViewLoader>},
+    {"CCBFile", &makeLoader<CCBFileLoader>},
+    {"CCMenu", &makeLoader<CCMenuLoader>},
+    {"CCMenuItemImage", &makeLoader<CCMenuItemImageLoader>},
+    {"CCControlButton", &makeLoader<CCControlButtonLoader>},
+    {"CCParticleSystemQuad", &makeLoader<CCParticleSystemQuadLoader>},
+};
+
 } // namespace
 
 CCNodeLoaderLibrary::~CCNodeLoaderLibrary() {
@@ -36,20 +58,11 @@ CCNodeLoaderLibrary* CCNodeLoaderLibrary::newDefaultCCNodeLoaderLibrary() {
 }
 
 void CCNodeLoaderLibrary::registerDefaultCCNodeLoaders() {
-    registerNew<CCNodeLoader>(this, "CCNode");
-    registerNew<CCLayerLoader>(this, "CCLayer");
-    registerNew<CCLayerColorLoader>(this, "CCLayerColor");
-    registerNew<CCLayerGradientLoader>(this, "CCLayerGradient");
-    registerNew<CCSpriteLoader>(this, "CCSprite");
-    registerNew<CCLabelBMFontLoader>(this, "CCLabelBMFont");
-    registerNew<CCLabelTTFLoader>(this, "CCLabelTTF");
-    registerNew<CCScale9SpriteLoader>(this, "CCScale9Sprite");
-    registerNew<CCScrollViewLoader>(this, "CCScrollView");
-    registerNew<CCBFileLoader>(this, "CCBFile");
-    registerNew<CCMenuLoader>(this, "CCMenu");
-    registerNew<CCMenuItemImageLoader>(this, "CCMenuItemImage");
-    registerNew<CCControlButtonLoader>(this, "CCControlButton");
-    registerNew<CCParticleSystemQuadLoader>(this, "CCParticleSystemQuad");
+    for (const DefaultLoader& row : kDefaultLoaders) {
+        CCNodeLoader* loader = row.make();
+        loader->autorelease();
+        registerCCNodeLoader(row.className, loader);
+    }
 }
 
 void CCNodeLoaderLibrary::registerCCNodeLoader(const char* className, CCNodeLoader* loader) {

@@ -1,6 +1,4 @@
-// The object factory's records of the components, reached from the factory
-// itself so that a static link keeps them (a scene file names its components
-// only through the factory, so nothing else may reach their object files).
+// The rows of the studio components.
 #include "Studio/Components/ComponentTypes.h"
 
 #include "Studio/Components/CCComAttribute.h"
@@ -10,10 +8,33 @@
 
 namespace engine::extension {
 
-int linkedComponentTypes() {
-    const ObjectFactory::TInfo* records[] = {&CCComAttribute::Type, &CCComAudio::Type, &CCComController::Type,
-                                             &CCComRender::Type};
-    return static_cast<int>(sizeof records / sizeof records[0]);
+namespace {
+
+template <typename C> constexpr ComponentClass componentClass(std::array<std::string_view, 5> aliases) {
+    return {&C::Type, aliases};
+}
+
+// "CCScene" stands for itself; nothing registers it, so it makes nothing.
+constexpr ComponentClass kComponentClasses[] = {
+    componentClass<CCComAttribute>({}),
+    componentClass<CCComAudio>({"CCBackgroundAudio"}),
+    componentClass<CCComController>({}),
+    componentClass<CCComRender>({"CCSprite", "CCTMXTiledMap", "CCParticleSystemQuad", "CCArmature", "GUIComponent"}),
+};
+
+} // namespace
+
+std::span<const ComponentClass> componentClasses() { return kComponentClasses; }
+
+std::string componentClassName(const std::string& name) {
+    for (const ComponentClass& row : kComponentClasses) {
+        for (std::string_view alias : row.aliases) {
+            if (!alias.empty() && alias == name) {
+                return row.name();
+            }
+        }
+    }
+    return name;
 }
 
 } // namespace engine::extension

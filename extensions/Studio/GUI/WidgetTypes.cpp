@@ -1,7 +1,7 @@
-// The object factory's records of the containers and widgets, reached from
-// the factory itself so that a static link keeps them (an object file whose
-// only live symbols are its records would otherwise be dropped, and its
-// names with it).
+// The rows of the studio widget classes. The factory reaches them, so a
+// static link keeps every class's object file and its record (an object
+// file whose only live symbols are its records would otherwise be dropped,
+// and its names with it).
 #include "Studio/GUI/WidgetTypes.h"
 
 #include "Studio/GUI/Button.h"
@@ -16,27 +16,64 @@
 #include "Studio/GUI/Slider.h"
 #include "Studio/GUI/TextField.h"
 
+#include <algorithm>
+
 namespace engine::ui {
 
-int linkedWidgetTypes() {
-    const ObjectFactory::TInfo* records[] = {
-        &Layout::Type,
-        &ScrollView::Type,
-        &ListView::Type,
-        &PageView::Type,
-        // The basic widgets.
-        &Button::Type,
-        &ImageView::Type,
-        &CheckBox::Type,
-        &LoadingBar::Type,
-        &Slider::Type,
-        // The label widgets and the text field.
-        &Label::Type,
-        &LabelAtlas::Type,
-        &LabelBMFont::Type,
-        &TextField::Type,
-    };
-    return static_cast<int>(sizeof records / sizeof records[0]);
+namespace {
+
+template <typename W> Widget* makeWidget() { return W::create(); }
+
+template <typename W>
+constexpr WidgetClass widgetClass(std::array<std::string_view, 1> aliases, std::array<std::string_view, 2> olderNames) {
+    return {&W::Type, &makeWidget<W>, aliases, olderNames};
+}
+
+bool named(std::span<const std::string_view> names, std::string_view name) {
+    return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return !n.empty() && n == name; });
+}
+
+// widgetClass<class>(aliases, names in 0.25 files). No two rows share a
+// name, so their order decides nothing.
+constexpr WidgetClass kWidgetClasses[] = {
+    // The containers.
+    widgetClass<Layout>({"Panel"}, {"Panel"}),
+    widgetClass<ScrollView>({}, {"ScrollView", "DragPanel"}),
+    widgetClass<ListView>({}, {}),
+    widgetClass<PageView>({}, {}),
+    // The basic widgets.
+    widgetClass<Button>({"TextButton"}, {"Button", "TextButton"}),
+    widgetClass<ImageView>({}, {"ImageView"}),
+    widgetClass<CheckBox>({}, {"CheckBox"}),
+    widgetClass<LoadingBar>({}, {"LoadingBar"}),
+    widgetClass<Slider>({}, {"Slider"}),
+    // The label widgets and the text field.
+    widgetClass<Label>({"TextArea"}, {"Label", "TextArea"}),
+    widgetClass<LabelAtlas>({}, {"LabelAtlas"}),
+    widgetClass<LabelBMFont>({}, {"LabelBMFont"}),
+    widgetClass<TextField>({}, {"TextField"}),
+};
+
+} // namespace
+
+std::span<const WidgetClass> widgetClasses() { return kWidgetClasses; }
+
+std::string widgetClassName(const std::string& name) {
+    for (const WidgetClass& row : kWidgetClasses) {
+        if (named(row.aliases, name)) {
+            return row.name();
+        }
+    }
+    return name;
+}
+
+const WidgetClass* olderWidgetClass(std::string_view name) {
+    for (const WidgetClass& row : kWidgetClasses) {
+        if (named(row.olderNames, name)) {
+            return &row;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace engine::ui

@@ -1,32 +1,12 @@
 #include "Studio/Reader/GUIReader.h"
 
 #include "CCBReader/CCData.h"
-#include "Studio/GUI/Button.h"
-#include "Studio/GUI/CheckBox.h"
-#include "Studio/GUI/ImageView.h"
-#include "Studio/GUI/Label.h"
-#include "Studio/GUI/LabelAtlas.h"
-#include "Studio/GUI/LabelBMFont.h"
-#include "Studio/GUI/ListView.h"
-#include "Studio/GUI/LoadingBar.h"
-#include "Studio/GUI/PageView.h"
-#include "Studio/GUI/Slider.h"
-#include "Studio/GUI/TextField.h"
 #include "Studio/GUI/Widget.h"
+#include "Studio/GUI/WidgetTypes.h"
 #include "Studio/Json/DictionaryHelper.h"
+#include "Studio/Reader/ReaderTypes.h"
 #include "Studio/Reader/WidgetPropertiesReader0250.h"
 #include "Studio/Reader/WidgetPropertiesReader0300.h"
-#include "Studio/Reader/WidgetReader/ButtonReader.h"
-#include "Studio/Reader/WidgetReader/CheckBoxReader.h"
-#include "Studio/Reader/WidgetReader/ImageViewReader.h"
-#include "Studio/Reader/WidgetReader/LabelAtlasReader.h"
-#include "Studio/Reader/WidgetReader/LabelBMFontReader.h"
-#include "Studio/Reader/WidgetReader/LabelReader.h"
-#include "Studio/Reader/WidgetReader/ListViewReader.h"
-#include "Studio/Reader/WidgetReader/LoadingBarReader.h"
-#include "Studio/Reader/WidgetReader/PageViewReader.h"
-#include "Studio/Reader/WidgetReader/SliderReader.h"
-#include "Studio/Reader/WidgetReader/TextFieldReader.h"
 #include "Studio/Trigger/ObjectFactory.h"
 #include "cocoa/CCString.h"
 #include "platform/CCFileUtils.h"
@@ -55,36 +35,11 @@ GUIReader::GUIReader() : m_pFileDesignSizes(CCDictionary::create()) {
     // names already; the first record of a name is kept, so this only fills
     // a registry a static link left short.
     ObjectFactory* factory = ObjectFactory::getInstance();
-    const ObjectFactory::TInfo records[] = {
-        {"ButtonReader", &ButtonReader::createInstance},
-        {"CheckBoxReader", &CheckBoxReader::createInstance},
-        {"ImageViewReader", &ImageViewReader::createInstance},
-        {"LabelAtlasReader", &LabelAtlasReader::createInstance},
-        {"LabelReader", &LabelReader::createInstance},
-        {"LabelBMFontReader", &LabelBMFontReader::createInstance},
-        {"LoadingBarReader", &LoadingBarReader::createInstance},
-        {"SliderReader", &SliderReader::createInstance},
-        {"TextFieldReader", &TextFieldReader::createInstance},
-        {"LayoutReader", &LayoutReader::createInstance},
-        {"PageViewReader", &PageViewReader::createInstance},
-        {"ScrollViewReader", &ScrollViewReader::createInstance},
-        {"ListViewReader", &ListViewReader::createInstance},
-        {"Button", &ui::Button::createInstance},
-        {"CheckBox", &ui::CheckBox::createInstance},
-        {"ImageView", &ui::ImageView::createInstance},
-        {"Label", &ui::Label::createInstance},
-        {"LabelAtlas", &ui::LabelAtlas::createInstance},
-        {"LabelBMFont", &ui::LabelBMFont::createInstance},
-        {"Layout", &ui::Layout::createInstance},
-        {"ListView", &ui::ListView::createInstance},
-        {"LoadingBar", &ui::LoadingBar::createInstance},
-        {"PageView", &ui::PageView::createInstance},
-        {"ScrollView", &ui::ScrollView::createInstance},
-        {"Slider", &ui::Slider::createInstance},
-        {"TextField", &ui::TextField::createInstance},
-    };
-    for (const ObjectFactory::TInfo& record : records) {
-        factory->registerType(record);
+    for (const ReaderClass& reader : readerClasses()) {
+        factory->registerType(*reader.record);
+    }
+    for (const ui::WidgetClass& widget : ui::widgetClasses()) {
+        factory->registerType(*widget.record);
     }
 }
 

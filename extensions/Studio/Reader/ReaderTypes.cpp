@@ -1,9 +1,19 @@
-// The object factory's records of the widget readers, reached from the
-// factory itself so that a static link keeps them (an object file whose
-// only live symbols are its records would otherwise be dropped, and its
-// names with it).
+// The rows of the widget readers. The factory reaches them, so a static
+// link keeps every reader's object file and its record (an object file
+// whose only live symbols are its records would otherwise be dropped, and
+// its names with it).
 #include "Studio/Reader/ReaderTypes.h"
 
+#include "Studio/GUI/Button.h"
+#include "Studio/GUI/CheckBox.h"
+#include "Studio/GUI/ImageView.h"
+#include "Studio/GUI/Label.h"
+#include "Studio/GUI/LabelAtlas.h"
+#include "Studio/GUI/LabelBMFont.h"
+#include "Studio/GUI/Layout.h"
+#include "Studio/GUI/LoadingBar.h"
+#include "Studio/GUI/Slider.h"
+#include "Studio/GUI/TextField.h"
 #include "Studio/Reader/WidgetReader/ButtonReader.h"
 #include "Studio/Reader/WidgetReader/CheckBoxReader.h"
 #include "Studio/Reader/WidgetReader/ImageViewReader.h"
@@ -18,13 +28,38 @@
 
 namespace engine::extension {
 
-int linkedReaderTypes() {
-    const ObjectFactory::TInfo* records[] = {&WidgetReader::Type,   &ButtonReader::Type,     &ImageViewReader::Type,
-                                             &LabelReader::Type,    &LabelAtlasReader::Type, &LabelBMFontReader::Type,
-                                             &LayoutReader::Type,   &ScrollViewReader::Type, &ListViewReader::Type,
-                                             &PageViewReader::Type, &CheckBoxReader::Type,   &LoadingBarReader::Type,
-                                             &SliderReader::Type,   &TextFieldReader::Type};
-    return static_cast<int>(sizeof records / sizeof records[0]);
-}
+namespace {
+
+template <typename W> bool isA(ui::Widget* widget) { return dynamic_cast<W*>(widget) != nullptr; }
+
+// A reader a custom widget of class W (or derived from it) is given.
+template <typename R, typename W> constexpr ReaderClass readerClass() { return {&R::Type, &isA<W>}; }
+// A reader a custom widget is never given.
+template <typename R> constexpr ReaderClass readerClass() { return {&R::Type, nullptr}; }
+
+// The first row whose class a custom widget is wins: a class stands before
+// any class it derives from.
+constexpr ReaderClass kReaderClasses[] = {
+    readerClass<ButtonReader, ui::Button>(),
+    readerClass<CheckBoxReader, ui::CheckBox>(),
+    readerClass<ImageViewReader, ui::ImageView>(),
+    readerClass<LabelAtlasReader, ui::LabelAtlas>(),
+    readerClass<LabelBMFontReader, ui::LabelBMFont>(),
+    readerClass<LabelReader, ui::Label>(),
+    readerClass<LoadingBarReader, ui::LoadingBar>(),
+    readerClass<SliderReader, ui::Slider>(),
+    readerClass<TextFieldReader, ui::TextField>(),
+    // A custom scroll, list or page view is read as a layout.
+    readerClass<LayoutReader, ui::Layout>(),
+    readerClass<ScrollViewReader>(),
+    readerClass<ListViewReader>(),
+    readerClass<PageViewReader>(),
+    // The common reader takes every widget: last.
+    readerClass<WidgetReader, ui::Widget>(),
+};
+
+} // namespace
+
+std::span<const ReaderClass> readerClasses() { return kReaderClasses; }
 
 } // namespace engine::extension

@@ -1,9 +1,34 @@
-// The number of the widget readers' object-factory records; calling it
-// keeps them in a static link.
+// The studio widget readers the object factory makes by name ("<widget
+// class>Reader"): one row per reader class, in the order a widget of a
+// class without a reader of its own (a widget class of the game's) is
+// matched against the classes they read. The factory keeps their records
+// in a static link, the UI reader registers them again, and the current
+// generation chooses a custom widget's reader from them. A new reader class
+// is one row here.
 #pragma once
+
+#include "Studio/Trigger/ObjectFactory.h"
+
+#include <span>
+#include <string>
+
+namespace engine::ui {
+class Widget;
+}
 
 namespace engine::extension {
 
-int linkedReaderTypes();
+struct ReaderClass {
+    // The reader's own record: its name and creator.
+    const ObjectFactory::TInfo* record;
+    // Whether a custom widget is of the class this reader reads; null for a
+    // reader a custom widget is never given.
+    bool (*readsCustom)(ui::Widget* widget);
+
+    const std::string& name() const { return record->_class; }
+};
+
+// The rows, in matching order.
+std::span<const ReaderClass> readerClasses();
 
 } // namespace engine::extension

@@ -3,11 +3,8 @@
 #include "Studio/Reader/SceneReader.h"
 
 #include "SimpleAudioEngine.h"
-#include "Studio/Components/CCComAttribute.h"
-#include "Studio/Components/CCComAudio.h"
-#include "Studio/Components/CCComController.h"
-#include "Studio/Components/CCComRender.h"
 #include "Studio/Components/CCComponentJson.h"
+#include "Studio/Components/ComponentTypes.h"
 #include "Studio/Json/DictionaryHelper.h"
 #include "Studio/Trigger/ObjectFactory.h"
 #include "Studio/Trigger/TriggerMng.h"
@@ -61,10 +58,9 @@ SceneReader::SceneReader() {
     // Again here, so the names exist however the records were linked (the
     // first registration of a name is kept).
     ObjectFactory* factory = ObjectFactory::getInstance();
-    factory->registerType(CCComAttribute::Type);
-    factory->registerType(CCComRender::Type);
-    factory->registerType(CCComAudio::Type);
-    factory->registerType(CCComController::Type);
+    for (const ComponentClass& component : componentClasses()) {
+        factory->registerType(*component.record);
+    }
 }
 
 SceneReader::~SceneReader() {

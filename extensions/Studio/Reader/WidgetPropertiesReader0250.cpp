@@ -11,6 +11,7 @@
 #include "Studio/GUI/ScrollView.h"
 #include "Studio/GUI/Slider.h"
 #include "Studio/GUI/TextField.h"
+#include "Studio/GUI/WidgetTypes.h"
 #include "Studio/Json/DictionaryHelper.h"
 #include "Studio/Reader/WidgetReader/LabelReader.h"
 #include "Studio/Reader/WidgetReader/LayoutReader.h"
@@ -20,8 +21,6 @@
 
 #include "support/Numbers.h"
 
-#include <cstring>
-
 namespace engine::extension {
 
 using DH = DictionaryHelper;
@@ -30,32 +29,35 @@ namespace {
 
 using Setter = void (WidgetPropertiesReader0250::*)(ui::Widget*, const rapidjson::Value&);
 
-struct OlderClass {
-    const char* name;
-    ui::Widget* (*make)();
+struct OlderSetter {
+    const ObjectFactory::TInfo* record;
     Setter setter;
 };
 
-template <typename W> ui::Widget* makeWidget() { return W::create(); }
-
-// The class names this generation knows, in the order they are compared.
-const OlderClass kOlderClasses[] = {
-    {"Button", &makeWidget<ui::Button>, &WidgetPropertiesReader0250::setPropsForButtonFromJsonDictionary},
-    {"CheckBox", &makeWidget<ui::CheckBox>, &WidgetPropertiesReader0250::setPropsForCheckBoxFromJsonDictionary},
-    {"Label", &makeWidget<ui::Label>, &WidgetPropertiesReader0250::setPropsForLabelFromJsonDictionary},
-    {"LabelAtlas", &makeWidget<ui::LabelAtlas>, &WidgetPropertiesReader0250::setPropsForLabelAtlasFromJsonDictionary},
-    {"LoadingBar", &makeWidget<ui::LoadingBar>, &WidgetPropertiesReader0250::setPropsForLoadingBarFromJsonDictionary},
-    {"ScrollView", &makeWidget<ui::ScrollView>, &WidgetPropertiesReader0250::setPropsForScrollViewFromJsonDictionary},
-    {"TextArea", &makeWidget<ui::Label>, &WidgetPropertiesReader0250::setPropsForLabelFromJsonDictionary},
-    {"TextButton", &makeWidget<ui::Button>, &WidgetPropertiesReader0250::setPropsForButtonFromJsonDictionary},
-    {"TextField", &makeWidget<ui::TextField>, &WidgetPropertiesReader0250::setPropsForTextFieldFromJsonDictionary},
-    {"ImageView", &makeWidget<ui::ImageView>, &WidgetPropertiesReader0250::setPropsForImageViewFromJsonDictionary},
-    {"Panel", &makeWidget<ui::Layout>, &WidgetPropertiesReader0250::setPropsForLayoutFromJsonDictionary},
-    {"Slider", &makeWidget<ui::Slider>, &WidgetPropertiesReader0250::setPropsForSliderFromJsonDictionary},
-    {"LabelBMFont", &makeWidget<ui::LabelBMFont>,
-     &WidgetPropertiesReader0250::setPropsForLabelBMFontFromJsonDictionary},
-    {"DragPanel", &makeWidget<ui::ScrollView>, &WidgetPropertiesReader0250::setPropsForScrollViewFromJsonDictionary},
+// How this generation reads each class it knew; the names its files give
+// them by are those of the widget rows (Studio/GUI/WidgetTypes.h).
+const OlderSetter kOlderSetters[] = {
+    {&ui::Button::Type, &WidgetPropertiesReader0250::setPropsForButtonFromJsonDictionary},
+    {&ui::CheckBox::Type, &WidgetPropertiesReader0250::setPropsForCheckBoxFromJsonDictionary},
+    {&ui::ImageView::Type, &WidgetPropertiesReader0250::setPropsForImageViewFromJsonDictionary},
+    {&ui::Label::Type, &WidgetPropertiesReader0250::setPropsForLabelFromJsonDictionary},
+    {&ui::LabelAtlas::Type, &WidgetPropertiesReader0250::setPropsForLabelAtlasFromJsonDictionary},
+    {&ui::LabelBMFont::Type, &WidgetPropertiesReader0250::setPropsForLabelBMFontFromJsonDictionary},
+    {&ui::Layout::Type, &WidgetPropertiesReader0250::setPropsForLayoutFromJsonDictionary},
+    {&ui::LoadingBar::Type, &WidgetPropertiesReader0250::setPropsForLoadingBarFromJsonDictionary},
+    {&ui::ScrollView::Type, &WidgetPropertiesReader0250::setPropsForScrollViewFromJsonDictionary},
+    {&ui::Slider::Type, &WidgetPropertiesReader0250::setPropsForSliderFromJsonDictionary},
+    {&ui::TextField::Type, &WidgetPropertiesReader0250::setPropsForTextFieldFromJsonDictionary},
 };
+
+Setter olderSetter(const ui::WidgetClass& widgetClass) {
+    for (const OlderSetter& known : kOlderSetters) {
+        if (known.record == widgetClass.record) {
+            return known.setter;
+        }
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -74,14 +76,13 @@ ui::Widget* WidgetPropertiesReader0250::widgetFromJsonDictionary(const rapidjson
         return nullptr;
     }
     const rapidjson::Value& options = DH::getSubDictionary_json(data, "options");
-    ui::Widget* widget = nullptr;
-    for (const OlderClass& known : kOlderClasses) {
-        if (std::strcmp(className, known.name) == 0) {
-            widget = known.make();
-            (this->*known.setter)(widget, options);
-            break;
-        }
+    const ui::WidgetClass* widgetClass = ui::olderWidgetClass(className);
+    const Setter setter = widgetClass != nullptr ? olderSetter(*widgetClass) : nullptr;
+    if (setter == nullptr) {
+        return nullptr;
     }
+    ui::Widget* widget = widgetClass->make();
+    (this->*setter)(widget, options);
     if (widget == nullptr) {
         return nullptr;
     }

@@ -1,9 +1,8 @@
 // WidgetPropertiesReader0250: the reader of UI files older than version 250
-// (and of files without a version). It knows the widget classes by a fixed
-// list of names, makes the widgets itself and applies each record's options
-// with a setter per class. Its images are plain names, file names relative
-// to the UI file's directory or, when the record's "useMergedTexture" is
-// true, sprite-frame names.
+// (and of files without a version). It knows the widget classes by the
+// older names of the widget rows (Studio/GUI/WidgetTypes.h), makes the
+// widgets itself and applies each record's options with a setter per class. Its images are plain names, file names
+// relative to the UI file's directory or, when the record's "useMergedTexture" is true, sprite-frame names.
 #pragma once
 
 #include "Studio/Reader/WidgetPropertiesReader.h"

@@ -1,18 +1,11 @@
 #include "Studio/Reader/WidgetPropertiesReader0300.h"
 
-#include "Studio/GUI/Button.h"
-#include "Studio/GUI/CheckBox.h"
-#include "Studio/GUI/ImageView.h"
-#include "Studio/GUI/Label.h"
-#include "Studio/GUI/LabelAtlas.h"
-#include "Studio/GUI/LabelBMFont.h"
 #include "Studio/GUI/ListView.h"
-#include "Studio/GUI/LoadingBar.h"
 #include "Studio/GUI/PageView.h"
-#include "Studio/GUI/Slider.h"
-#include "Studio/GUI/TextField.h"
+#include "Studio/GUI/WidgetTypes.h"
 #include "Studio/Json/DictionaryHelper.h"
 #include "Studio/Reader/GUIReader.h"
+#include "Studio/Reader/ReaderTypes.h"
 #include "Studio/Reader/WidgetReader/WidgetReaderProtocol.h"
 #include "Studio/Trigger/ObjectFactory.h"
 
@@ -26,37 +19,12 @@ ui::Widget* WidgetPropertiesReader0300::createWidget(const rapidjson::Value& dat
 }
 
 const char* WidgetPropertiesReader0300::readerNameForCustomWidget(ui::Widget* widget) {
-    // The first match wins: a scroll, list or page view is a layout first.
-    if (dynamic_cast<ui::Button*>(widget) != nullptr) {
-        return "ButtonReader";
+    for (const ReaderClass& reader : readerClasses()) {
+        if (reader.readsCustom != nullptr && reader.readsCustom(widget)) {
+            return reader.name().c_str();
+        }
     }
-    if (dynamic_cast<ui::CheckBox*>(widget) != nullptr) {
-        return "CheckBoxReader";
-    }
-    if (dynamic_cast<ui::ImageView*>(widget) != nullptr) {
-        return "ImageViewReader";
-    }
-    if (dynamic_cast<ui::LabelAtlas*>(widget) != nullptr) {
-        return "LabelAtlasReader";
-    }
-    if (dynamic_cast<ui::LabelBMFont*>(widget) != nullptr) {
-        return "LabelBMFontReader";
-    }
-    if (dynamic_cast<ui::Label*>(widget) != nullptr) {
-        return "LabelReader";
-    }
-    if (dynamic_cast<ui::LoadingBar*>(widget) != nullptr) {
-        return "LoadingBarReader";
-    }
-    if (dynamic_cast<ui::Slider*>(widget) != nullptr) {
-        return "SliderReader";
-    }
-    if (dynamic_cast<ui::TextField*>(widget) != nullptr) {
-        return "TextFieldReader";
-    }
-    if (dynamic_cast<ui::Layout*>(widget) != nullptr) {
-        return "LayoutReader";
-    }
+    // No widget at all.
     return "WidgetReader";
 }
 
@@ -77,15 +45,7 @@ ui::Widget* WidgetPropertiesReader0300::widgetFromJsonDictionary(const rapidjson
         return nullptr;
     }
 
-    std::string readerName = className;
-    if (readerName == "Panel") {
-        readerName = "Layout";
-    } else if (readerName == "TextArea") {
-        readerName = "Label";
-    } else if (readerName == "TextButton") {
-        readerName = "Button";
-    }
-    readerName += "Reader";
+    const std::string readerName = ui::widgetClassName(className) + "Reader";
     if (WidgetReaderProtocol* reader = factory->createWidgetReaderProtocol(readerName)) {
         setPropsForAllWidgetFromJsonDictionary(reader, widget, options);
     } else {

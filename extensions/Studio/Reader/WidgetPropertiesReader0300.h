@@ -22,7 +22,8 @@ public:
                                                       const rapidjson::Value& customOptions) override;
 
     // The reader name of a widget of a class without a reader of its own:
-    // that of the first known class it is, in a fixed order.
+    // that of the first known class it is, in the order of the reader rows
+    // (Studio/Reader/ReaderTypes.h).
     static const char* readerNameForCustomWidget(ui::Widget* widget);
 };
 

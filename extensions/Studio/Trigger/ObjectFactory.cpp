@@ -45,13 +45,10 @@ ObjectFactory* ObjectFactory::getInstance() {
 void ObjectFactory::registerType(const TInfo& t) { _typeMap.emplace(t._class, t); }
 
 CCObject* ObjectFactory::createObject(std::string name) {
-    // Keeps the widget, reader and component records in a static link.
-    static const int linked = ui::linkedWidgetTypes();
+    // Reaching the rows keeps the widget, reader and component records in a
+    // static link.
+    static const size_t linked = ui::widgetClasses().size() + readerClasses().size() + componentClasses().size();
     (void)linked;
-    static const int linkedReaders = linkedReaderTypes();
-    (void)linkedReaders;
-    static const int linkedComponents = linkedComponentTypes();
-    (void)linkedComponents;
     FactoryMap::const_iterator it = _typeMap.find(name);
     if (it == _typeMap.end() || it->second._fun == nullptr) {
         return nullptr;
@@ -60,27 +57,12 @@ CCObject* ObjectFactory::createObject(std::string name) {
 }
 
 ui::Widget* ObjectFactory::createGUI(std::string name) {
-    if (name == "Panel") {
-        name = "Layout";
-    } else if (name == "TextArea") {
-        name = "Label";
-    } else if (name == "TextButton") {
-        name = "Button";
-    }
-    return dynamic_cast<ui::Widget*>(createObject(name));
+    return dynamic_cast<ui::Widget*>(createObject(ui::widgetClassName(name)));
 }
 
 CCComponent* ObjectFactory::createComponent(std::string name) {
-    if (name == "CCSprite" || name == "CCTMXTiledMap" || name == "CCParticleSystemQuad" || name == "CCArmature" ||
-        name == "GUIComponent") {
-        name = "CCComRender";
-    } else if (name == "CCComAudio" || name == "CCBackgroundAudio") {
-        name = "CCComAudio";
-    }
-    // "CCComController", "CCComAttribute" and "CCScene" stand for themselves;
-    // nothing registers "CCScene", so it gives null.
     // A file may name any registered class: only a component is one.
-    return dynamic_cast<CCComponent*>(createObject(name));
+    return dynamic_cast<CCComponent*>(createObject(componentClassName(name)));
 }
 
 WidgetReaderProtocol* ObjectFactory::createWidgetReaderProtocol(std::string name) {

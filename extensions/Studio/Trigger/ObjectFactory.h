@@ -49,9 +49,9 @@ public:
     void registerType(const TInfo& t);
     // The creator's object for the name; null for a name without a creator.
     CCObject* createObject(std::string name);
-    // The widget for a UI file's class name (the older names "Panel",
-    // "TextArea" and "TextButton" stand for "Layout", "Label" and "Button");
-    // null when the name has no creator or makes no widget.
+    // The widget for a UI file's class name (an alias of the widget rows,
+    // Studio/GUI/WidgetTypes.h, stands for its class); null when the name
+    // has no creator or makes no widget.
     ui::Widget* createGUI(std::string name);
     // The object for a scene file's component name (its substitutions
     // applied); null when the name has no creator or makes no component.
