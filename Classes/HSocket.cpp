@@ -3,6 +3,7 @@
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "GzipFunctions.h"
+#include "platform/WorkerQueue.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/Settings.h"
 
@@ -17,8 +18,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,11 +61,9 @@ struct HSocket::Connection {
     std::mutex fdMutex;
     int fd = -1;
 
-    std::mutex sendMutex;
-    std::condition_variable sendSignal;
-    std::deque<std::string> sendQueue;
-    bool stop = false;
-    // Read by the connect loop without the send lock.
+    // Texts for the send thread; closed to stop it.
+    engine::WorkerQueue<std::string> sendQueue;
+    // Read by the connect loop, which waits on no queue.
     std::atomic<bool> stopRequested{false};
 
     std::thread sendThread;
@@ -75,12 +72,8 @@ struct HSocket::Connection {
     std::atomic<int> live{0};
 
     void requestStop() {
-        {
-            std::lock_guard<std::mutex> lock(sendMutex);
-            stop = true;
-        }
+        sendQueue.close();
         stopRequested = true;
-        sendSignal.notify_all();
     }
 
     void shutdownSocket() {
@@ -156,11 +149,7 @@ int HSocket::sendPacketAsync(const char* data, int length) {
     if (!m_current || !data) {
         return 0;
     }
-    {
-        std::lock_guard<std::mutex> lock(m_current->sendMutex);
-        m_current->sendQueue.emplace_back(data);
-    }
-    m_current->sendSignal.notify_one();
+    m_current->sendQueue.push(std::make_unique<std::string>(data));
     return 0;
 }
 
@@ -429,19 +418,13 @@ bool recvAll(int fd, unsigned char* data, size_t size) {
 } // namespace
 
 bool HSocket::doSendPacketAsync(Connection& c) {
-    std::string text;
-    {
-        std::unique_lock<std::mutex> lock(c.sendMutex);
-        c.sendSignal.wait(lock, [&] { return c.stop || !c.sendQueue.empty(); });
-        if (c.stop) {
-            lock.unlock();
-            c.shutdownSocket();
-            return false;
-        }
-        text = std::move(c.sendQueue.front());
-        c.sendQueue.pop_front();
+    std::unique_ptr<std::string> message = c.sendQueue.pop();
+    if (!message) {
+        c.shutdownSocket();
+        return false;
     }
-    // Written without the send lock, so a slow peer never blocks the main
+    const std::string& text = *message;
+    // Written outside the queue's lock, so a slow peer never blocks the main
     // thread's queueing; order holds because only this thread sends.
     size_t capacity = std::max<size_t>(128, 3 * text.size());
     std::vector<unsigned char> frame(4 + capacity);

@@ -38,4 +38,4 @@ thread_targets=(unit_network unit_Classes unit_audio unit_platform unit_Studio u
 cmake --preset tsan >/dev/null
 cmake --build build/tsan -j "$jobs" --target "${thread_targets[@]}"
 python3 tools/ctest_once.py build/tsan --output-on-failure -j "$jobs" \
-  -R '^((network|Classes|audio|AssetsManager)\.|platform\.MainThreadQueueTest\.|Studio\.DataReaderAsyncTest\.)' "$@"
+  -R '^((network|Classes|audio|AssetsManager)\.|platform\.MainThreadQueueTest\.|platform\.WorkerQueueTest\.|Studio\.DataReaderAsyncTest\.)' "$@"

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace engine::extension {
 
@@ -218,37 +219,24 @@ void CCHttpClient::stopWorker() {
     if (!m_worker.joinable()) {
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(m_requestMutex);
-        m_needQuit = true;
-    }
+    m_requestQueue.close();
     m_abortTransfer.store(true);
-    m_sleepCondition.notify_one();
     m_worker.join();
     m_abortTransfer.store(false);
 
     // Back on the main thread: drop the requests that never ran and the
     // responses that were never delivered.
-    std::deque<CCHttpResponse*> waiting;
-    {
-        std::lock_guard<std::mutex> lock(m_requestMutex);
-        waiting.swap(m_requestQueue);
-    }
+    std::vector<Response> waiting = m_requestQueue.clear();
     m_outstanding -= static_cast<int>(waiting.size());
-    for (CCHttpResponse* response : waiting) {
-        response->release();
-    }
-    m_responseQueue.drain([this](CCHttpResponse* response) {
-        --m_outstanding;
-        response->release();
-    });
+    waiting.clear();
+    m_responseQueue.drain([this](Response&&) { --m_outstanding; });
 }
 
 bool CCHttpClient::lazyInitThreadSemphore() {
     if (m_worker.joinable()) {
         return true;
     }
-    m_needQuit = false;
+    m_requestQueue.reopen();
     m_worker = std::thread(&CCHttpClient::networkThread, this);
     return true;
 }
@@ -258,38 +246,21 @@ void CCHttpClient::send(CCHttpRequest* request) {
         return;
     }
     ++m_outstanding;
-    auto* response = new CCHttpResponse(request);
-    {
-        std::lock_guard<std::mutex> lock(m_requestMutex);
-        m_requestQueue.push_back(response);
-    }
+    m_requestQueue.push(Response(new CCHttpResponse(request)));
     CCDirector::sharedDirector()->getScheduler()->resumeTarget(this);
-    m_sleepCondition.notify_one();
 }
 
 void CCHttpClient::networkThread() {
-    for (;;) {
-        CCHttpResponse* response = nullptr;
-        long connectTimeout;
-        long readTimeout;
-        {
-            std::unique_lock<std::mutex> lock(m_requestMutex);
-            m_sleepCondition.wait(lock, [this] { return m_needQuit || !m_requestQueue.empty(); });
-            if (m_needQuit) {
-                return;
-            }
-            response = m_requestQueue.front();
-            m_requestQueue.pop_front();
-            connectTimeout = m_timeoutForConnect;
-            readTimeout = m_timeoutForRead;
-        }
+    while (Response response = m_requestQueue.pop()) {
+        const long connectTimeout = m_timeoutForConnect.load();
+        const long readTimeout = m_timeoutForRead.load();
 
         char errorBuffer[CURL_ERROR_SIZE] = {0};
         long responseCode = -1;
         CCHttpRequest::HttpRequestType type = response->getHttpRequest()->getRequestType();
         if (type >= CCHttpRequest::kHttpGet && type <= CCHttpRequest::kHttpDelete) {
-            bool ok =
-                processRequest(response, errorBuffer, connectTimeout, readTimeout, &m_abortTransfer, &responseCode);
+            bool ok = processRequest(response.get(), errorBuffer, connectTimeout, readTimeout, &m_abortTransfer,
+                                     &responseCode);
             response->setResponseCode(static_cast<int>(responseCode));
             if (ok && responseCode == 200) {
                 response->setSucceed(true);
@@ -307,7 +278,7 @@ void CCHttpClient::networkThread() {
             response->setSucceed(true);
         }
 
-        m_responseQueue.post(response);
+        m_responseQueue.post(std::move(response));
     }
 }
 
@@ -318,15 +289,14 @@ void CCHttpClient::dispatchResponseCallbacks(float delta) {
     // At most one answer a frame: a burst of finished transfers is handed
     // over across as many frames.
     m_responseQueue.drain(
-        [this](CCHttpResponse* response) {
+        [this](Response&& response) {
             --m_outstanding;
             CCHttpRequest* request = response->getHttpRequest();
             CCObject* target = request->getTarget();
             SEL_HttpResponse selector = request->getSelector();
             if (target && selector) {
-                (target->*selector)(this, response);
+                (target->*selector)(this, response.get());
             }
-            response->release();
         },
         1);
     if (m_outstanding == 0) {

@@ -6,17 +6,16 @@
 // request) on the main thread and queues it; the worker only fills the
 // response's fields and posts it to the main-thread queue of finished
 // transfers, so no reference count is ever touched off the main thread.
-// Destroying the client joins the worker and releases what is left on the
-// main thread.
+// Destroying the client closes the request queue, joins the worker and
+// releases what is left on the main thread.
 #pragma once
 
 #include "network/HttpResponse.h"
 #include "platform/MainThreadQueue.h"
+#include "platform/WorkerQueue.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <thread>
 
 namespace engine::extension {
@@ -45,6 +44,12 @@ public:
     size_t responsesWaiting();
 
 private:
+    // A response held by the client: its one reference, let go with it.
+    struct ReleaseResponse {
+        void operator()(CCHttpResponse* response) const { response->release(); }
+    };
+    using Response = std::unique_ptr<CCHttpResponse, ReleaseResponse>;
+
     CCHttpClient();
     ~CCHttpClient() override;
 
@@ -52,20 +57,19 @@ private:
     void networkThread();
     void stopWorker();
 
-    int m_timeoutForConnect;
-    int m_timeoutForRead;
+    // Set on the main thread, read by the worker as each transfer starts.
+    std::atomic<int> m_timeoutForConnect;
+    std::atomic<int> m_timeoutForRead;
     int m_outstanding = 0;
 
     std::thread m_worker;
-    std::mutex m_requestMutex;
-    std::condition_variable m_sleepCondition;
-    std::deque<CCHttpResponse*> m_requestQueue; // responses waiting for their transfer
-    bool m_needQuit = false;
-    // Set with m_needQuit: the running transfer aborts at its next progress
+    // Responses waiting for their transfer; closed to end the worker.
+    WorkerQueue<CCHttpResponse, ReleaseResponse> m_requestQueue;
+    // Set with the close: the running transfer aborts at its next progress
     // call, so ending the client never waits on a stalled peer.
     std::atomic<bool> m_abortTransfer{false};
     // Transfers done, in the order they finished, not yet dispatched.
-    MainThreadQueue<CCHttpResponse*> m_responseQueue;
+    MainThreadQueue<Response> m_responseQueue;
 };
 
 } // namespace engine::extension

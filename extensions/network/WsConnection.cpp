@@ -114,10 +114,7 @@ bool WsConnection::start() {
 }
 
 void WsConnection::send(std::unique_ptr<WsMessage> msg) {
-    {
-        std::lock_guard<std::mutex> lock(m_sendMutex);
-        m_sends.push_back(std::move(msg));
-    }
+    m_sends.push(std::move(msg));
     wake();
 }
 
@@ -339,12 +336,7 @@ int WsConnection::onEvent(lws* wsi, int reason, void* in, size_t len) {
     case LWS_CALLBACK_EVENT_WAIT_CANCELLED: {
         // Woken by the main thread: a send is queued (or the socket closes,
         // which the loop sees).
-        bool sends = false;
-        {
-            std::lock_guard<std::mutex> lock(m_sendMutex);
-            sends = !m_sends.empty();
-        }
-        if (m_wsi && !m_wsiGone && readyState() == WebSocket::kStateOpen && sends) {
+        if (m_wsi && !m_wsiGone && readyState() == WebSocket::kStateOpen && !m_sends.empty()) {
             lws_callback_on_writable(m_wsi);
         }
         break;
@@ -421,16 +413,8 @@ int WsConnection::onWriteable(lws* wsi) {
     }
     // One write a callback: the library takes no second one until this one
     // is out; the rest wait for the next writeable call.
-    std::unique_ptr<WsMessage> msg;
-    bool more = false;
-    {
-        std::lock_guard<std::mutex> lock(m_sendMutex);
-        if (!m_sends.empty()) {
-            msg = std::move(m_sends.front());
-            m_sends.pop_front();
-        }
-        more = !m_sends.empty();
-    }
+    std::unique_ptr<WsMessage> msg = m_sends.tryPop();
+    const bool more = !m_sends.empty();
     if (!msg) {
         if (closing) {
             if (lws_partial_buffered(wsi)) {

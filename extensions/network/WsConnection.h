@@ -11,12 +11,12 @@
 #pragma once
 
 #include "network/WebSocket.h"
+#include "platform/WorkerQueue.h"
 
 #include <libwebsockets.h>
 
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -98,8 +98,8 @@ private:
     std::mutex m_helperMutex;
     WsThreadHelper* m_helper; // under m_helperMutex; null once detached
 
-    std::mutex m_sendMutex;
-    std::deque<std::unique_ptr<WsMessage>> m_sends;
+    // Messages for the peer; the service thread takes them as it can write.
+    WorkerQueue<WsMessage> m_sends;
 
     // Made and destroyed on the service thread; the main thread only wakes
     // it, under this lock.

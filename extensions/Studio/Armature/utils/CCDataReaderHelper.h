@@ -22,12 +22,12 @@
 
 #include "cocoa/CCObject.h"
 #include "platform/MainThreadQueue.h"
+#include "platform/WorkerQueue.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <queue>
 #include <string>
@@ -42,8 +42,18 @@ namespace engine::extension {
 
 class CCArmatureData;
 
-// One background request.
+// One background request; it lets its target go when it ends, on the main
+// thread (the loader hands every request it takes on to the main thread).
 struct _AsyncStruct {
+    _AsyncStruct() = default;
+    _AsyncStruct(const _AsyncStruct&) = delete;
+    _AsyncStruct& operator=(const _AsyncStruct&) = delete;
+    ~_AsyncStruct() {
+        if (target != nullptr) {
+            target->release();
+        }
+    }
+
     std::string fileName;
     // The file text, read on the loader thread.
     std::string fileContent;
@@ -86,7 +96,7 @@ struct _DataInfo {
     CCArmatureData* stagedArmature(const std::string& name) const;
 
     // The background request, or null for a load on the calling thread.
-    _AsyncStruct* request = nullptr;
+    std::unique_ptr<_AsyncStruct> request;
     // Sheet names the JSON reader found during a background load.
     std::queue<std::string> spriteSheetNames;
     float contentScale = 0.0f;
@@ -150,11 +160,10 @@ private:
     CCDataReaderHelper();
     ~CCDataReaderHelper() override;
 
-    void queueRequest(_AsyncStruct* request);
+    void queueRequest(std::unique_ptr<_AsyncStruct> request);
     void loadData();
     void scheduleCompletion();
     void unscheduleCompletion();
-    static void finishRequest(_AsyncStruct* request);
     static void runScriptCallback(const std::string& tag);
     static bool isLoaded(const std::string& path);
     // The path is listed from the start of its load.
@@ -171,16 +180,15 @@ private:
     // The scheduler the completion step is on, or null.
     CCScheduler* m_scheduledOn = nullptr;
 
-    std::mutex m_requestMutex;
-    std::condition_variable m_wake;
-    std::deque<_AsyncStruct*> m_requests;
-    bool m_quit = false;
-    bool m_paused = false;
+    // Requests waiting for the loader, served newest first; held while the
+    // loader is paused, closed to end it.
+    WorkerQueue<_AsyncStruct> m_requests{WorkerQueueOrder::NewestFirst};
+    std::mutex m_hookMutex;
     std::function<void(const std::string&)> m_hook;
     std::thread m_loader;
 
     // Decoded files, oldest first.
-    MainThreadQueue<_DataInfo*> m_results;
+    MainThreadQueue<std::unique_ptr<_DataInfo>> m_results;
 };
 
 } // namespace engine::extension

@@ -44,49 +44,22 @@ CCDataReaderHelper::CCDataReaderHelper() = default;
 CCDataReaderHelper::~CCDataReaderHelper() {
     // Requests still queued are dropped (nobody is left to complete them);
     // one being read is waited for.
-    std::deque<_AsyncStruct*> dropped;
-    {
-        std::lock_guard<std::mutex> lock(m_requestMutex);
-        dropped.swap(m_requests);
-        m_quit = true;
-    }
-    m_wake.notify_all();
+    m_requests.close();
     if (m_loader.joinable()) {
         m_loader.join();
         --s_loaderThreads;
     }
-    for (_AsyncStruct* request : dropped) {
-        finishRequest(request);
-    }
-    m_results.drain([](_DataInfo*&& dataInfo) {
-        finishRequest(dataInfo->request);
-        delete dataInfo;
-    });
+    m_requests.clear();
+    m_results.drain([](std::unique_ptr<_DataInfo>&&) {});
 }
 
 int CCDataReaderHelper::loaderThreadCount() { return s_loaderThreads.load(); }
 
-void CCDataReaderHelper::setLoaderPaused(bool paused) {
-    {
-        std::lock_guard<std::mutex> lock(m_requestMutex);
-        m_paused = paused;
-    }
-    m_wake.notify_all();
-}
+void CCDataReaderHelper::setLoaderPaused(bool paused) { m_requests.hold(paused); }
 
 void CCDataReaderHelper::setLoaderHook(std::function<void(const std::string&)> hook) {
-    std::lock_guard<std::mutex> lock(m_requestMutex);
+    std::lock_guard<std::mutex> lock(m_hookMutex);
     m_hook = std::move(hook);
-}
-
-void CCDataReaderHelper::finishRequest(_AsyncStruct* request) {
-    if (request == nullptr) {
-        return;
-    }
-    if (request->target != nullptr) {
-        request->target->release();
-    }
-    delete request;
 }
 
 void CCDataReaderHelper::runScriptCallback(const std::string& tag) {
@@ -121,7 +94,7 @@ void CCDataReaderHelper::unscheduleCompletion() {
     }
 }
 
-void CCDataReaderHelper::queueRequest(_AsyncStruct* request) {
+void CCDataReaderHelper::queueRequest(std::unique_ptr<_AsyncStruct> request) {
     if (m_pending == 0) {
         scheduleCompletion();
     }
@@ -133,15 +106,11 @@ void CCDataReaderHelper::queueRequest(_AsyncStruct* request) {
     // The file utilities are made on first use, without a lock: make them
     // here, so the loader only ever finds them made.
     CCFileUtils::sharedFileUtils();
-    {
-        std::lock_guard<std::mutex> lock(m_requestMutex);
-        m_requests.push_back(request);
-        if (!m_loader.joinable()) {
-            m_loader = std::thread(&CCDataReaderHelper::loadData, this);
-            ++s_loaderThreads;
-        }
+    m_requests.push(std::move(request));
+    if (!m_loader.joinable()) {
+        m_loader = std::thread(&CCDataReaderHelper::loadData, this);
+        ++s_loaderThreads;
     }
-    m_wake.notify_one();
 }
 
 void CCDataReaderHelper::addDataFromFileAsync(const char* imagePath, const char* plistPath, const char* filePath,
@@ -158,7 +127,7 @@ void CCDataReaderHelper::addDataFromFileAsync(const char* imagePath, const char*
     }
     noteLoading(path);
 
-    auto* request = new _AsyncStruct();
+    auto request = std::make_unique<_AsyncStruct>();
     request->fileName = path;
     request->baseFilePath = armatureBasePath(path);
     request->target = target;
@@ -167,7 +136,7 @@ void CCDataReaderHelper::addDataFromFileAsync(const char* imagePath, const char*
     request->imagePath = orEmpty(imagePath);
     request->plistPath = orEmpty(plistPath);
     request->configType = configTypeOf(path);
-    queueRequest(request);
+    queueRequest(std::move(request));
 }
 
 void CCDataReaderHelper::addDataFromFileAsyncWithTag(const char* imagePath, const char* plistPath, const char* filePath,
@@ -180,7 +149,7 @@ void CCDataReaderHelper::addDataFromFileAsyncWithTag(const char* imagePath, cons
         return;
     }
     // A tagged request is listed as loaded only once it has completed.
-    auto* request = new _AsyncStruct();
+    auto request = std::make_unique<_AsyncStruct>();
     request->fileName = path;
     request->baseFilePath = armatureBasePath(path);
     request->target = target;
@@ -190,24 +159,15 @@ void CCDataReaderHelper::addDataFromFileAsyncWithTag(const char* imagePath, cons
     request->plistPath = orEmpty(plistPath);
     request->tag = orEmpty(tag);
     request->configType = configTypeOf(path);
-    queueRequest(request);
+    queueRequest(std::move(request));
 }
 
 void CCDataReaderHelper::loadData() {
-    for (;;) {
-        _AsyncStruct* request = nullptr;
+    // The newest request first: the file asked for last is ready soonest.
+    while (std::unique_ptr<_AsyncStruct> request = m_requests.pop()) {
         std::function<void(const std::string&)> hook;
         {
-            std::unique_lock<std::mutex> lock(m_requestMutex);
-            // Checked and waited for under the one lock every request is
-            // pushed under, so no wake-up is missed.
-            m_wake.wait(lock, [this] { return m_quit || (!m_paused && !m_requests.empty()); });
-            if (m_quit) {
-                return;
-            }
-            // The newest request first: the file asked for last is ready soonest.
-            request = m_requests.back();
-            m_requests.pop_back();
+            std::lock_guard<std::mutex> lock(m_hookMutex);
             hook = m_hook;
         }
         if (hook) {
@@ -215,30 +175,32 @@ void CCDataReaderHelper::loadData() {
         }
 
         request->fileContent = readArmatureFileText(request->fileName);
-        auto* dataInfo = new _DataInfo();
-        dataInfo->request = request;
+        auto dataInfo = std::make_unique<_DataInfo>();
         dataInfo->fileName = request->fileName;
         dataInfo->baseFilePath = request->baseFilePath;
-        if (request->configType == 1) {
-            addDataFromJsonCache(request->fileContent.data(), request->fileContent.size(), dataInfo);
+        const std::string& text = request->fileContent;
+        const int configType = request->configType;
+        dataInfo->request = std::move(request);
+        if (configType == 1) {
+            addDataFromJsonCache(text.data(), text.size(), dataInfo.get());
         } else {
-            addDataFromCache(request->fileContent.data(), request->fileContent.size(), dataInfo);
+            addDataFromCache(text.data(), text.size(), dataInfo.get());
         }
         // The text is not needed any more; the main thread finishes the rest.
-        std::string().swap(request->fileContent);
-        m_results.post(dataInfo);
+        std::string().swap(dataInfo->request->fileContent);
+        m_results.post(std::move(dataInfo));
     }
 }
 
 void CCDataReaderHelper::addDataAsyncCallBack(float) {
-    std::optional<_DataInfo*> taken = m_results.take();
+    std::optional<std::unique_ptr<_DataInfo>> taken = m_results.take();
     if (!taken) {
         return;
     }
-    _DataInfo* dataInfo = *taken;
-    _AsyncStruct* request = dataInfo->request;
+    std::unique_ptr<_DataInfo> dataInfo = std::move(*taken);
+    const _AsyncStruct* request = dataInfo->request.get();
 
-    noteLoaded(request->fileName, registerStaged(dataInfo));
+    noteLoaded(request->fileName, registerStaged(dataInfo.get()));
 
     CCArmatureDataManager* manager = CCArmatureDataManager::sharedArmatureDataManager();
     if (!request->imagePath.empty() && !request->plistPath.empty()) {
@@ -259,8 +221,8 @@ void CCDataReaderHelper::addDataAsyncCallBack(float) {
                                                     static_cast<float>(m_total));
         }
     }
-    finishRequest(request);
-    delete dataInfo;
+    // The request goes with its context, and lets its target go.
+    dataInfo.reset();
 
     if (m_pending == 0) {
         m_total = 0;
@@ -269,18 +231,13 @@ void CCDataReaderHelper::addDataAsyncCallBack(float) {
 }
 
 std::vector<std::string> CCDataReaderHelper::getAllAsyncConfigAndRemoveAll() {
-    std::deque<_AsyncStruct*> cancelled;
-    {
-        std::lock_guard<std::mutex> lock(m_requestMutex);
-        cancelled.swap(m_requests);
-    }
+    std::vector<std::unique_ptr<_AsyncStruct>> cancelled = m_requests.clear();
     std::vector<std::string> paths;
     for (auto it = cancelled.rbegin(); it != cancelled.rend(); ++it) {
-        _AsyncStruct* request = *it;
-        paths.push_back(request->fileName);
-        removeConfigFile(request->fileName.c_str());
+        paths.push_back((*it)->fileName);
+        removeConfigFile((*it)->fileName.c_str());
         --m_pending;
-        finishRequest(request);
+        it->reset();
     }
     if (!cancelled.empty() && m_pending == 0) {
         m_total = 0;
