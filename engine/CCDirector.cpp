@@ -660,7 +660,7 @@ void CCDirector::purgeCachedData() {
     // A copy: a purge may register or remove others.
     const std::vector<CachedDataPurge> purges = cachedDataPurges();
     for (const CachedDataPurge& purge : purges) {
-        CCLog("engine: purging cached data: %s", purge.name.c_str());
+        CCLog("purging cached data: %s", purge.name.c_str());
         notePurgeStep(purge.name.c_str());
         purge.run();
     }

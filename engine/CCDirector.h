@@ -169,7 +169,7 @@ public:
     // what it can rebuild, in the order registered. The director's own three
     // come first: the bitmap-font configurations, the unused textures (while
     // a view is set) and the file utilities' cached paths. Each step logs
-    // its name ("engine: purging cached data: <name>").
+    // its name ("purging cached data: <name>").
     void purgeCachedData();
     // Registers a cache for purgeCachedData under a name (main thread). A
     // name registered again keeps its place and takes the new function.

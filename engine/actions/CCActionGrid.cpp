@@ -78,7 +78,7 @@ void CCGridAction::startWithTarget(CCNode* target) {
         }
         // A mark for reuse on a grid that cannot serve this action: the
         // action starts on a fresh grid instead of stopping the game.
-        CCLog("engine: grid action: the node's grid is marked for reuse but is %s; a new grid is used",
+        CCLog("grid action: the node's grid is marked for reuse but is %s; a new grid is used",
               current->isActive() ? "of another size" : "inactive");
     }
     if (!newGrid) {

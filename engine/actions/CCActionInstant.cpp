@@ -128,7 +128,7 @@ CCSprite* spriteTarget(CCNode* target, const char* action) {
     static bool logged = false;
     if (!sprite && !logged) {
         logged = true;
-        CCLog("engine: %s runs only on sprites; the target is left unchanged", action);
+        CCLog("%s runs only on sprites; the target is left unchanged", action);
     }
     return sprite;
 }

@@ -96,7 +96,7 @@ void CCAnimate::startWithTarget(CCNode* target) {
     m_pOrigFrame = nullptr;
     auto* sprite = dynamic_cast<CCSprite*>(target);
     if (!sprite) {
-        CCLog("engine: CCAnimate: the target is not a sprite; no frames are shown");
+        CCLog("CCAnimate: the target is not a sprite; no frames are shown");
     } else if (detail::heldPart(m_pAnimation)->getRestoreOriginalFrame()) {
         m_pOrigFrame = sprite->displayFrame();
         m_pOrigFrame->retain();

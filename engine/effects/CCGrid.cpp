@@ -102,7 +102,7 @@ bool CCGridBase::initWithSize(const CCSize& gridSize) {
     const uint32_t width = textureSide(s.width);
     const uint32_t height = textureSide(s.height);
     if (width == 0 || height == 0) {
-        CCLog("engine: CCGrid: the window has no size to capture.");
+        CCLog("CCGrid: the window has no size to capture.");
         return false;
     }
     auto* data = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(width) * height * 4, 1));

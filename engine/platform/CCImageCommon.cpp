@@ -76,7 +76,7 @@ bool CCImage::initWithImageFile(const char* strPath, EImageFormat eImgFmt) {
     }
     if (!ok) {
         CCLog(">>>>>>>>>>>>>>> CCIMAGE FAILED: %s", strPath);
-        CCLog("engine: image %s: %s", strPath, m_refusal.c_str());
+        CCLog("image %s: %s", strPath, m_refusal.c_str());
     }
     delete[] buffer;
     return ok;

@@ -136,7 +136,7 @@ void CCAnimation::addSpriteFrameWithTexture(CCTexture2D* texture, const CCRect& 
 void CCAnimation::addSpriteFrameWithFileName(const char* fileName) {
     CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addImage(fileName);
     if (!texture) {
-        CCLog("engine: CCAnimation: couldn't load the frame image %s", fileName ? fileName : "");
+        CCLog("CCAnimation: couldn't load the frame image %s", fileName ? fileName : "");
         return;
     }
     CCSize size = texture->getContentSize();

@@ -29,7 +29,7 @@ CCDictionary* readSheet(const char* plist) {
     std::string fullPath = CCFileUtils::sharedFileUtils()->fullPathForFilename(plist);
     CCDictionary* dictionary = CCDictionary::createWithContentsOfFileThreadSafe(fullPath.c_str());
     if (!dictionary) {
-        CCLog("engine: CCSpriteFrameCache: couldn't read the sprite sheet %s", plist);
+        CCLog("CCSpriteFrameCache: couldn't read the sprite sheet %s", plist);
     }
     return dictionary;
 }

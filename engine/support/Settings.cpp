@@ -249,7 +249,7 @@ int64_t Settings::getInt(const std::string& key, int64_t fallback) const {
     const char* end = begin + value->size();
     auto [ptr, ec] = std::from_chars(begin, end, result);
     if (ec != std::errc() || ptr != end) {
-        CCLog("engine: setting %s is not a whole number; using %lld", key.c_str(), static_cast<long long>(fallback));
+        CCLog("setting %s is not a whole number; using %lld", key.c_str(), static_cast<long long>(fallback));
         return fallback;
     }
     return result;
@@ -265,7 +265,7 @@ double Settings::getDouble(const std::string& key, double fallback) const {
     const char* end = begin + value->size();
     auto [ptr, ec] = std::from_chars(begin, end, result);
     if (ec != std::errc() || ptr != end) {
-        CCLog("engine: setting %s is not a number; using the default", key.c_str());
+        CCLog("setting %s is not a number; using the default", key.c_str());
         return fallback;
     }
     return result;
@@ -284,7 +284,7 @@ bool Settings::getBool(const std::string& key, bool fallback) const {
     if (v == "0" || v == "false" || v == "no" || v == "off") {
         return false;
     }
-    CCLog("engine: setting %s is not a boolean; using %s", key.c_str(), fallback ? "true" : "false");
+    CCLog("setting %s is not a boolean; using %s", key.c_str(), fallback ? "true" : "false");
     return fallback;
 }
 
@@ -361,7 +361,7 @@ T readDeclared(const NumericSetting& setting, T fallback, const std::optional<st
     }
     const std::string problem = setting.problem(*text);
     if (!problem.empty()) {
-        CCLog("engine: setting %s %s; using %s", setting.key(), problem.c_str(), numberText(fallback).c_str());
+        CCLog("setting %s %s; using %s", setting.key(), problem.c_str(), numberText(fallback).c_str());
         return fallback;
     }
     return *parseNumber<T>(*text);

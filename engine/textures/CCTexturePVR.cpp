@@ -140,7 +140,7 @@ bool isPowerOfTwo(uint32_t v) { return v != 0 && ccNextPOT(v) == v; }
 // refused: the upload reads the whole level from the address.
 bool recordLevel(ccPVRMipmap* levels, unsigned int index, unsigned char* address, uint64_t size, uint64_t left) {
     if (left < size) {
-        CCLog("engine: WARNING: PVR mipmap level %u is truncated (%llu bytes of %llu)", index,
+        CCLog("WARNING: PVR mipmap level %u is truncated (%llu bytes of %llu)", index,
               static_cast<unsigned long long>(left), static_cast<unsigned long long>(size));
         return false;
     }
@@ -237,7 +237,7 @@ bool CCTexturePVR::unpackPVRv2Data(unsigned char* data, unsigned int len) {
     }
     // No image data would give a texture without a GL name that looks loaded.
     if (m_uNumberOfMipmaps == 0) {
-        CCLog("engine: WARNING: PVR file holds no image data");
+        CCLog("WARNING: PVR file holds no image data");
         return false;
     }
     return true;
@@ -282,7 +282,7 @@ bool CCTexturePVR::unpackPVRv3Data(unsigned char* data, unsigned int len) {
     }
     // A header announcing no level would load as a texture without a GL name.
     if (mipmaps == 0) {
-        CCLog("engine: WARNING: PVR file holds no image data");
+        CCLog("WARNING: PVR file holds no image data");
         return false;
     }
     uint64_t offset = static_cast<uint64_t>(kHeaderSize) + metadataLength;

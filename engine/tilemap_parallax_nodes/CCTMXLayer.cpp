@@ -214,7 +214,7 @@ CCRect CCTMXLayer::scaledRectForGID(unsigned int gid) {
 
 void CCTMXLayer::setupTiles() {
     if (m_bTilesSetUp) {
-        CCLog("engine: TMX: layer '%s' is set up already", m_sLayerName.c_str());
+        CCLog("TMX: layer '%s' is set up already", m_sLayerName.c_str());
         return;
     }
     if (m_pTiles == nullptr || m_pAtlasIndexArray == nullptr) {

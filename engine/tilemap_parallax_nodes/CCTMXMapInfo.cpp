@@ -245,7 +245,7 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
         std::string source = atts["source"];
         if (!source.empty()) {
             if (m_nTilesetDepth >= kMaxTilesetDepth) {
-                CCLog("engine: TMX: tileset file '%s' nested too deep; skipped", source.c_str());
+                CCLog("TMX: tileset file '%s' nested too deep; skipped", source.c_str());
                 return;
             }
             std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(pathBesideDocument(source).c_str());
@@ -271,7 +271,7 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
     } else if (element == "tile") {
         CCTMXTilesetInfo* tileset = lastTileset();
         if (tileset == nullptr) {
-            CCLog("engine: TMX: tile element outside a tileset; skipped");
+            CCLog("TMX: tile element outside a tileset; skipped");
             return;
         }
         m_uParentGID = tileset->m_uFirstGid + static_cast<unsigned int>(ccAtoi(atts["id"]));
@@ -305,7 +305,7 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
         int64_t maxCells = kMaxLayerCells.value();
         double cells = static_cast<double>(size.width) * static_cast<double>(size.height);
         if (!(size.width >= 0 && size.height >= 0) || !(cells <= static_cast<double>(maxCells))) {
-            CCLog("engine: TMX: layer '%s' of %g x %g tiles is beyond %lld cells", layer->m_sName.c_str(),
+            CCLog("TMX: layer '%s' of %g x %g tiles is beyond %lld cells", layer->m_sName.c_str(),
                   static_cast<double>(size.width), static_cast<double>(size.height), static_cast<long long>(maxCells));
             m_bFailed = true;
         }
@@ -320,7 +320,7 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
     } else if (element == "image") {
         CCTMXTilesetInfo* tileset = lastTileset();
         if (tileset == nullptr) {
-            CCLog("engine: TMX: image element outside a tileset; skipped");
+            CCLog("TMX: image element outside a tileset; skipped");
             return;
         }
         tileset->m_sSourceImage = pathBesideDocument(atts["source"]);
@@ -328,7 +328,7 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
         std::string encoding = atts["encoding"];
         std::string compression = atts["compression"];
         if (lastLayer() == nullptr) {
-            CCLog("engine: TMX: data element outside a layer; skipped");
+            CCLog("TMX: data element outside a layer; skipped");
             return;
         }
         if (encoding == "base64") {
@@ -349,7 +349,7 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
     } else if (element == "object") {
         CCTMXObjectGroup* group = lastObjectGroup();
         if (group == nullptr) {
-            CCLog("engine: TMX: object element outside an object group; skipped");
+            CCLog("TMX: object element outside an object group; skipped");
             return;
         }
         if (group->getObjects() == nullptr) {
@@ -373,7 +373,7 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
         std::string propertyName = atts["name"];
         std::string value = atts["value"];
         if (propertyName.empty()) {
-            CCLog("engine: TMX: property without a name; skipped");
+            CCLog("TMX: property without a name; skipped");
             return;
         }
         CCDictionary* target = nullptr;
@@ -408,13 +408,13 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
         default: break;
         }
         if (!storeString(target, CCString::create(value), propertyName)) {
-            CCLog("engine: TMX: no place for the property '%s'; skipped", propertyName.c_str());
+            CCLog("TMX: no place for the property '%s'; skipped", propertyName.c_str());
         }
     } else if (element == "polygon") {
         CCDictionary* object = lastObject();
         CCTMXObjectGroup* group = lastObjectGroup();
         if (object == nullptr) {
-            CCLog("engine: TMX: polygon element outside an object; skipped");
+            CCLog("TMX: polygon element outside an object; skipped");
             return;
         }
         const CCPoint& offset = group->getPositionOffset();
@@ -495,8 +495,8 @@ void CCTMXMapInfo::endData() {
         }
         if (inflatedLength != expected) {
             std::free(inflated);
-            CCLog("engine: TiledMap: layer '%s' inflates to %u bytes instead of %llu", layer->m_sName.c_str(),
-                  inflatedLength, static_cast<unsigned long long>(expected));
+            CCLog("TiledMap: layer '%s' inflates to %u bytes instead of %llu", layer->m_sName.c_str(), inflatedLength,
+                  static_cast<unsigned long long>(expected));
             m_bFailed = true;
             return;
         }
@@ -505,7 +505,7 @@ void CCTMXMapInfo::endData() {
     }
     if (length < expected) {
         std::free(gids);
-        CCLog("engine: TiledMap: layer '%s' holds %llu bytes of data, fewer than its %llu", layer->m_sName.c_str(),
+        CCLog("TiledMap: layer '%s' holds %llu bytes of data, fewer than its %llu", layer->m_sName.c_str(),
               static_cast<unsigned long long>(length), static_cast<unsigned long long>(expected));
         m_bFailed = true;
         return;

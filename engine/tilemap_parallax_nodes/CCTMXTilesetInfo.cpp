@@ -20,7 +20,7 @@ CCRect CCTMXTilesetInfo::rectForGID(unsigned int gid) {
     if (columns <= 0) {
         if (!m_bReportedNoColumns) {
             m_bReportedNoColumns = true;
-            CCLog("engine: TMX: tileset '%s' has no whole column of tiles; reading it as one column", m_sName.c_str());
+            CCLog("TMX: tileset '%s' has no whole column of tiles; reading it as one column", m_sName.c_str());
         }
         columns = 1;
     }

@@ -121,8 +121,8 @@ FAILURE_LINE = re.compile(r"fail|cannot|can't|couldn't|no frame|not found|missin
 KNOWN_FAILURES = [
     "Engine: Get data from file(res/loader_for_ios_qd.jpg) failed!",
     "Engine: >>>>>>>>>>>>>>> CCIMAGE FAILED: update_ui/ui_loading_frame.png",
-    "Engine: engine: image update_ui/ui_loading_frame_light.png: the file cannot be read",
-    "Engine: engine: CCSpriteFrameCache: couldn't read the sprite sheet res/swf_effect/loading_tv.plist",
+    "Engine: image update_ui/ui_loading_frame_light.png: the file cannot be read",
+    "Engine: CCSpriteFrameCache: couldn't read the sprite sheet res/swf_effect/loading_tv.plist",
     "Engine: progress bar: no frame loading_tv/0000; the running figure is left out",
 ]
 

@@ -118,7 +118,7 @@ void CCApplication::runFrames() {
     if (!m_screenshotPath.empty()) {
         m_bScreenshotWritten = view->saveCapturedFrame(m_screenshotPath);
         if (!m_bScreenshotWritten) {
-            CCLog("engine: cannot write the screenshot %s", m_screenshotPath.c_str());
+            CCLog("cannot write the screenshot %s", m_screenshotPath.c_str());
         }
     }
 }

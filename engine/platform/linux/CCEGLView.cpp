@@ -58,7 +58,7 @@ CCEGLView* CCEGLView::sharedOpenGLView() {
         if (!created && !s_sharedView->m_bHeadless) {
             // A display that cannot be reached (a stale DISPLAY) still leaves
             // off-screen rendering.
-            CCLog("engine: no window could be opened; rendering off-screen");
+            CCLog("no window could be opened; rendering off-screen");
             options.headless = true;
             created = s_sharedView->createSurface(options);
         }
@@ -108,7 +108,7 @@ bool CCEGLView::createSurface(const EGLViewOptions& options) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         m_surfaceError = std::string("cannot start the video system: ") + SDL_GetError();
-        CCLog("engine: %s", m_surfaceError.c_str());
+        CCLog("%s", m_surfaceError.c_str());
         return false;
     }
     m_bVideoStarted = true;
@@ -171,14 +171,14 @@ bool CCEGLView::createWindowAndContext(const EGLViewOptions& options) {
     if (!m_pWindow) {
         m_surfaceError =
             "cannot create the " + size + (m_bHeadless ? " off-screen surface: " : " window: ") + SDL_GetError();
-        CCLog("engine: %s", m_surfaceError.c_str());
+        CCLog("%s", m_surfaceError.c_str());
         return false;
     }
     m_pContext = SDL_GL_CreateContext(m_pWindow);
     if (!m_pContext || SDL_GL_MakeCurrent(m_pWindow, m_pContext) != 0) {
         m_surfaceError = "no OpenGL ES 2.0 context for the " + size +
                          (m_bHeadless ? " off-screen surface: " : " window: ") + SDL_GetError();
-        CCLog("engine: %s", m_surfaceError.c_str());
+        CCLog("%s", m_surfaceError.c_str());
         return false;
     }
     // Presenting waits for the display when there is one; off-screen frames

@@ -140,14 +140,14 @@ void MemoryWarnings::startWatching() {
     for (const std::string& path : candidates) {
         const std::string why = registerTrigger(path);
         if (why.empty()) {
-            CCLog("engine: memory pressure: watching %s (%lld ms stalled within %lld ms)", path.c_str(),
+            CCLog("memory pressure: watching %s (%lld ms stalled within %lld ms)", path.c_str(),
                   static_cast<long long>(settings.getInt("memory.pressure.stall_ms", 150)),
                   static_cast<long long>(settings.getInt("memory.pressure.window_ms", 2000)));
             return;
         }
         failures += (failures.empty() ? "" : "; ") + path + ": " + why;
     }
-    CCLog("engine: memory pressure: no trigger registered (%s)", failures.c_str());
+    CCLog("memory pressure: no trigger registered (%s)", failures.c_str());
 }
 
 void MemoryWarnings::stopWatching() {
@@ -168,7 +168,7 @@ bool MemoryWarnings::poll(double now) {
         if (::poll(&watched, 1, 0) > 0) {
             if (watched.revents & (POLLERR | POLLNVAL)) {
                 // The cgroup went away under the process.
-                CCLog("engine: memory pressure: %s stopped answering; no longer watched", m_file.c_str());
+                CCLog("memory pressure: %s stopped answering; no longer watched", m_file.c_str());
                 stopWatching();
             } else if (watched.revents & POLLPRI) {
                 purged = deliver("memory pressure", now) || purged;
@@ -182,7 +182,7 @@ bool MemoryWarnings::deliver(const char* source, double now) {
     const double interval = Settings::shared().getDouble("memory.warning_interval_seconds", 30);
     if (m_lastPurge && now - *m_lastPurge < interval) {
         CLocaleScope cLocale;
-        CCLog("engine: memory warning (%s) ignored: %.1f s after the last purge, within "
+        CCLog("memory warning (%s) ignored: %.1f s after the last purge, within "
               "memory.warning_interval_seconds (%g)",
               source, now - *m_lastPurge, interval);
         return false;
@@ -192,7 +192,7 @@ bool MemoryWarnings::deliver(const char* source, double now) {
         return false;
     }
     m_lastPurge = now;
-    CCLog("engine: memory warning (%s): the director purges its cached data", source);
+    CCLog("memory warning (%s): the director purges its cached data", source);
     stage->purgeCachedData();
     return true;
 }

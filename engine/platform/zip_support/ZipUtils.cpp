@@ -75,7 +75,7 @@ int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, 
         // passes the reach of the 32-bit length).
         const uint64_t newSize = std::min<uint64_t>(uint64_t(bufferSize) * 2, limit);
         if (newSize <= bufferSize) {
-            CCLog("engine: ZipUtils: inflated data larger than %llu bytes (the %s setting)",
+            CCLog("ZipUtils: inflated data larger than %llu bytes (the %s setting)",
                   static_cast<unsigned long long>(limit), kInflateMaxBytes.key());
             inflateEnd(&stream);
             return Z_MEM_ERROR;

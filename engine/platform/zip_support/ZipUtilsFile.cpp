@@ -191,7 +191,7 @@ int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out) {
         chunk *= 2;
         bufferSize = offset + chunk;
         if (bufferSize > limit + 1) {
-            CCLog("engine: ZipUtils: inflated data larger than %llu bytes (the %s setting)",
+            CCLog("ZipUtils: inflated data larger than %llu bytes (the %s setting)",
                   static_cast<unsigned long long>(limit), kInflateMaxBytes.key());
             std::free(*out);
             *out = nullptr;

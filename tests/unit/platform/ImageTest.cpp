@@ -386,7 +386,7 @@ TEST_F(ImageTest, ARefusedFileLogsTheFailureLineThenItsReason) {
         const std::string log = captureStdout([&] { EXPECT_FALSE(image.initWithImageFile(c.file)); });
         // The two lines together, as the log's last lines.
         const std::string lines = std::string("Engine: >>>>>>>>>>>>>>> CCIMAGE FAILED: ") + c.file +
-                                  "\nEngine: engine: image " + c.file + ": " + c.reason + "\n";
+                                  "\nEngine: image " + c.file + ": " + c.reason + "\n";
         ASSERT_GE(log.size(), lines.size()) << log;
         EXPECT_EQ(log.substr(log.size() - lines.size()), lines) << log;
     }

@@ -69,11 +69,10 @@ TEST_F(MemoryWarningsTest, OnePurgeAnIntervalAndTheNoticesInsideItAreLoggedAndDr
     MemoryWarnings& warnings = MemoryWarnings::shared();
     Settings::shared().set("memory.warning_interval_seconds", "30");
     std::string out = captureStdout([&] { EXPECT_TRUE(warnings.deliver("test", 1000)); });
-    EXPECT_NE(out.find("Engine: engine: memory warning (test): the director purges its cached data\n"),
-              std::string::npos)
+    EXPECT_NE(out.find("Engine: memory warning (test): the director purges its cached data\n"), std::string::npos)
         << out;
     out = captureStdout([&] { EXPECT_FALSE(warnings.deliver("test", 1029.5)); });
-    EXPECT_EQ(out, "Engine: engine: memory warning (test) ignored: 29.5 s after the last purge, within "
+    EXPECT_EQ(out, "Engine: memory warning (test) ignored: 29.5 s after the last purge, within "
                    "memory.warning_interval_seconds (30)\n");
     captureStdout([&] { EXPECT_TRUE(warnings.deliver("test", 1030)); });
     EXPECT_EQ(purges, 2);
@@ -108,8 +107,7 @@ TEST_F(MemoryWarningsTest, TheTriggerIsRegisteredWhereTheKernelOffersOneAndRefus
     Settings::shared().set("memory.pressure.file", missing);
     std::string out = captureStdout([&] { warnings.startWatching(); });
     EXPECT_EQ(warnings.watchedFile(), "");
-    EXPECT_EQ(out,
-              "Engine: engine: memory pressure: no trigger registered (" + missing + ": No such file or directory)\n");
+    EXPECT_EQ(out, "Engine: memory pressure: no trigger registered (" + missing + ": No such file or directory)\n");
 
     if (!std::filesystem::exists("/proc/pressure/memory")) {
         GTEST_SKIP() << "this kernel has no pressure information";
@@ -124,7 +122,7 @@ TEST_F(MemoryWarningsTest, TheTriggerIsRegisteredWhereTheKernelOffersOneAndRefus
     Settings::shared().set("memory.pressure.window_ms", "2000");
     out = captureStdout([&] { warnings.startWatching(); });
     EXPECT_EQ(warnings.watchedFile(), "/proc/pressure/memory");
-    EXPECT_EQ(out, "Engine: engine: memory pressure: watching /proc/pressure/memory (150 ms stalled within 2000 "
+    EXPECT_EQ(out, "Engine: memory pressure: watching /proc/pressure/memory (150 ms stalled within 2000 "
                    "ms)\n");
     warnings.stopWatching();
     EXPECT_EQ(warnings.watchedFile(), "");

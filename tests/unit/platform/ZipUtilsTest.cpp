@@ -194,10 +194,9 @@ TEST_F(ZipUtilsTest, OutputIsBoundedByTheInflateLimit) {
         } else {
             EXPECT_EQ(length, 0u) << c.size;
             EXPECT_EQ(out, nullptr) << c.size;
-            EXPECT_EQ(log,
-                      "Engine: engine: ZipUtils: inflated data larger than 100000 bytes (the zip.inflate_max_bytes "
-                      "setting)\n"
-                      "Engine: engine: ZipUtils: Out of memory while decompressing map data!\n");
+            EXPECT_EQ(log, "Engine: ZipUtils: inflated data larger than 100000 bytes (the zip.inflate_max_bytes "
+                           "setting)\n"
+                           "Engine: engine: ZipUtils: Out of memory while decompressing map data!\n");
         }
     }
     Settings::shared().reset();

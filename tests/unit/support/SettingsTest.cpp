@@ -135,7 +135,7 @@ TEST_F(SettingsTest, DeclaredNumbersOutsideTheirRangeAreRefusedAtStartAndReadAsT
         if (accepted) {
             EXPECT_EQ(log, "");
         } else {
-            EXPECT_NE(log.find(std::string("engine: setting ") + row.key + " is "), std::string::npos) << log;
+            EXPECT_NE(log.find(std::string("Engine: setting ") + row.key + " is "), std::string::npos) << log;
             EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
         }
         if (std::string(row.key) == "test.pin.secret") {

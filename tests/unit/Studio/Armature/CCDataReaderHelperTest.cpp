@@ -610,7 +610,7 @@ TEST_F(DataReaderTest, AnInflateBombIsRefusedUnderTheSettingsLimit) {
     writeFile("bomb.xml.gzvelmo", zlibCompress(std::string(4 << 20, ' ') + xmlFrames(R"(<f dr="2"/>)")));
     const std::string out = captureStdout([] { CCDataReaderHelper::addDataFromFile("bomb.xml"); });
     // The fixed line of the refusal, and the limit that refused it.
-    EXPECT_NE(out.find("Engine: engine: ZipUtils: inflated data larger than 65536 bytes (the zip.inflate_max_bytes "
+    EXPECT_NE(out.find("Engine: ZipUtils: inflated data larger than 65536 bytes (the zip.inflate_max_bytes "
                        "setting)\nEngine: engine: ZipUtils: Out of memory while decompressing map data!\n"),
               std::string::npos)
         << out;
