@@ -26,6 +26,9 @@ add_link_options(-Wl,--as-needed)
 add_library(velmo_flags INTERFACE)
 target_compile_options(velmo_flags INTERFACE
   -Wall -Wextra -Wno-unused-parameter
+  # A shadowed name, and a function defined without its header's declaration
+  # (or `static` when it is the file's own), fail the build.
+  -Wshadow -Wmissing-declarations
   -ffp-contract=off
   -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 if(VELMO_WERROR)

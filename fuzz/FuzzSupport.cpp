@@ -17,6 +17,7 @@
 // tools/test.sh, the dynamic TLS blocks of loaded libraries (the GL driver's,
 // FFmpeg's in the media module) are not intercepted: the tracer misreads
 // them and crashes at exit.
+extern "C" const char* __lsan_default_options();
 extern "C" const char* __lsan_default_options() {
     return "suppressions=" VELMO_SOURCE_ROOT "/tools/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0";
 }

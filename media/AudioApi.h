@@ -69,5 +69,7 @@ typedef struct VelmoAudioApi {
 } VelmoAudioApi;
 
 typedef const VelmoAudioApi* (*VelmoMediaAudioApiFn)(void);
+// Defined by the module; callers look it up by name, never link it.
+const VelmoAudioApi* velmo_media_audio_api_v1(void);
 
 } // extern "C"

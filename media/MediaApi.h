@@ -12,5 +12,7 @@ extern "C" {
 
 // The module's version entry point, "velmo_media_api_version".
 typedef int (*VelmoMediaApiVersionFn)(void);
+// Defined by the module; callers look it up by name, never link it.
+int velmo_media_api_version(void);
 
 } // extern "C"

@@ -70,5 +70,7 @@ typedef struct VelmoVideoApi {
 } VelmoVideoApi;
 
 typedef const VelmoVideoApi* (*VelmoVideoApiFn)(void);
+// Defined by the module; callers look it up by name, never link it.
+const VelmoVideoApi* velmo_media_video_api_v1(void);
 
 } // extern "C"

@@ -48,5 +48,7 @@ typedef struct VelmoWebViewApi {
 // API version `version` whose messages go to log, or null for another
 // version. The first call's log function stays.
 typedef const VelmoWebViewApi* (*VelmoWebViewApiFn)(int version, VelmoWebViewLogFn log);
+// Defined by the module; callers look it up by name, never link it.
+const VelmoWebViewApi* velmo_webview_api(int version, VelmoWebViewLogFn log);
 
 } // extern "C"

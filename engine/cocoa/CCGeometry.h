@@ -14,7 +14,7 @@ public:
     float y;
 
     constexpr CCPoint() : x(0), y(0) {}
-    constexpr CCPoint(float x, float y) : x(x), y(y) {}
+    constexpr CCPoint(float px, float py) : x(px), y(py) {}
     constexpr CCPoint(const CCPoint& other) = default;
     // (width, height) of the size.
     constexpr CCPoint(const CCSize& size);
@@ -52,7 +52,7 @@ public:
     float height;
 
     constexpr CCSize() : width(0), height(0) {}
-    constexpr CCSize(float width, float height) : width(width), height(height) {}
+    constexpr CCSize(float w, float h) : width(w), height(h) {}
     constexpr CCSize(const CCSize& other) = default;
     CCSize& operator=(const CCSize& other) = default;
     void setSize(float width, float height);

@@ -434,7 +434,7 @@ class ClassEmitter:
         sig0 = fn.signatures[0]
         fname = self.wrapper_name(fn, sig0)
         self.w(f"// {self.shown(fn)}: {fn.form}, declared length {fn.length}")
-        self.w(f"bool {fname}(JSContext* cx, unsigned argc, JS::Value* vp) {{")
+        self.w(f"static bool {fname}(JSContext* cx, unsigned argc, JS::Value* vp) {{")
         self.w("    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);")
         if not fn.static:
             self.emit_this(fname, fn)
@@ -519,7 +519,7 @@ class ClassEmitter:
         undefined, `this`, the count (in the row's order), the conversions."""
         fname = body.function
         self.w(f"// {shown}: body {fname}")
-        self.w(f"bool {wname}(JSContext* cx, unsigned argc, JS::Value* vp) {{")
+        self.w(f"static bool {wname}(JSContext* cx, unsigned argc, JS::Value* vp) {{")
         self.w("    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);")
         self.w("    args.rval().setUndefined();")
         test = count_test(body)
@@ -586,7 +586,7 @@ class ClassEmitter:
             ctor_fn = f"dummy_constructor<{cx_t}>"
         else:
             ctor_fn = f"{cd.wrapper_prefix}_constructor"
-            self.w(f"bool {ctor_fn}(JSContext* cx, unsigned argc, JS::Value* vp) {{")
+            self.w(f"static bool {ctor_fn}(JSContext* cx, unsigned argc, JS::Value* vp) {{")
             self.w("    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);")
             self.w("    if (argc != 0) {")
             self.w("        return jsb::countError(cx, argc, 0);")
@@ -602,7 +602,7 @@ class ClassEmitter:
             ctor_proto = f"{cd.wrapper_prefix}_ctor"
             if cd.constructor == "empty":
                 raise TableError(f"{cd.source}: {cd.native}: ctor needs a constructible class")
-            self.w(f"bool {ctor_proto}(JSContext* cx, unsigned argc, JS::Value* vp) {{")
+            self.w(f"static bool {ctor_proto}(JSContext* cx, unsigned argc, JS::Value* vp) {{")
             self.w("    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);")
             self.w(f"    return jsb::ctorPair<{cx_t}>(cx, args, new {cx_t}());")
             self.w("}")
@@ -823,7 +823,7 @@ class HandleClassEmitter(ClassEmitter):
         fname = body.function
         wname = f"JSB_cp{self.hd.script}_{fn.name}"
         self.w(f"// {self.shown(fn)}: body {fname}")
-        self.w(f"bool {wname}(JSContext* cx, unsigned argc, JS::Value* vp) {{")
+        self.w(f"static bool {wname}(JSContext* cx, unsigned argc, JS::Value* vp) {{")
         self.w("    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);")
         self.w("    args.rval().setUndefined();")
         test = count_test(body)
@@ -847,7 +847,7 @@ class HandleClassEmitter(ClassEmitter):
         if fn is not None and fn.body:
             return self.emit_body_wrapper(fn.body, hd.script, name, f"new {hd.path}")
         self.w(f"// new {hd.path}")
-        self.w(f"bool {name}(JSContext* cx, unsigned argc, JS::Value* vp) {{")
+        self.w(f"static bool {name}(JSContext* cx, unsigned argc, JS::Value* vp) {{")
         if fn is None:
             self.w("    if (argc != 0) {")
             self.w(f"        {self.fail(name, 'jsb::kInvalidCount')}")

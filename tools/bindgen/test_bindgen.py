@@ -89,7 +89,7 @@ CCThing
 
 
 def body_of(source: str, name: str) -> str:
-    m = re.search(r"^bool " + re.escape(name) + r"\(.*?^}\n", source, re.S | re.M)
+    m = re.search(r"^(?:static )?bool " + re.escape(name) + r"\(.*?^}\n", source, re.S | re.M)
     assert m, f"{name} not emitted"
     return m.group(0)
 

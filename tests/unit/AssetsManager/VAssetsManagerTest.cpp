@@ -228,15 +228,15 @@ TEST_F(VAssetsManagerTest, VersionChainTable) {
     // The answer's line end counts: 63 characters and "\n" fit (the error
     // page is shorter).
     Settings::shared().set("update.version_max_bytes", "64");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.title);
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.title);
         recorder.calls.clear();
-        server->setScenario(R"({"versions": )" + c.versions + ", " + c.packageEntries + "}");
+        server->setScenario(R"({"versions": )" + row.versions + ", " + row.packageEntries + "}");
         auto m = manager(1);
-        EXPECT_EQ(m->checkUpdate(), c.update);
+        EXPECT_EQ(m->checkUpdate(), row.update);
         frame();
-        EXPECT_EQ(recorder.calls, c.calls);
-        EXPECT_EQ(m->getDownloadList().size(), c.entries);
+        EXPECT_EQ(recorder.calls, row.calls);
+        EXPECT_EQ(m->getDownloadList().size(), row.entries);
     }
 }
 

@@ -247,20 +247,20 @@ TEST_F(CCBClassLoadersRenderTest, ParticleSystem) {
 
 TEST_F(CCBClassLoadersRenderTest, ScrollViewTakesItsViewSizeAndAnEmbeddedContainer) {
     writeDocument("page.ccbi", docWith("CCLayer", {{1, "contentSize", ccb::size(300, 500)}}));
-    auto* view = readOne<CCScrollView>("CCScrollView", {{1, "contentSize", ccb::size(100, 80)},
-                                                        {23, "container", ccb::text("page")},
-                                                        {9, "clipsToBounds", ccb::check(false)},
-                                                        {9, "bounces", ccb::check(false)},
-                                                        {7, "scale", ccb::floatOnly(2)},
-                                                        {20, "direction", ccb::integer(1)}});
-    ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->getViewSize().equals(CCSize(100, 80)));
-    ASSERT_NE(view->getContainer(), nullptr);
-    EXPECT_NE(dynamic_cast<CCLayer*>(view->getContainer()), nullptr);
-    EXPECT_TRUE(view->getContainer()->getContentSize().equals(CCSize(300, 500)));
-    EXPECT_FALSE(view->isClippingToBounds());
-    EXPECT_FALSE(view->isBounceable());
-    EXPECT_EQ(view->getDirection(), kCCScrollViewDirectionVertical);
+    auto* scroll = readOne<CCScrollView>("CCScrollView", {{1, "contentSize", ccb::size(100, 80)},
+                                                          {23, "container", ccb::text("page")},
+                                                          {9, "clipsToBounds", ccb::check(false)},
+                                                          {9, "bounces", ccb::check(false)},
+                                                          {7, "scale", ccb::floatOnly(2)},
+                                                          {20, "direction", ccb::integer(1)}});
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(scroll->getViewSize().equals(CCSize(100, 80)));
+    ASSERT_NE(scroll->getContainer(), nullptr);
+    EXPECT_NE(dynamic_cast<CCLayer*>(scroll->getContainer()), nullptr);
+    EXPECT_TRUE(scroll->getContainer()->getContentSize().equals(CCSize(300, 500)));
+    EXPECT_FALSE(scroll->isClippingToBounds());
+    EXPECT_FALSE(scroll->isBounceable());
+    EXPECT_EQ(scroll->getDirection(), kCCScrollViewDirectionVertical);
 }
 
 TEST_F(CCBClassLoadersRenderTest, EmbeddedFileTakesThePlaceholdersPlace) {
@@ -274,9 +274,9 @@ TEST_F(CCBClassLoadersRenderTest, EmbeddedFileTakesThePlaceholdersPlace) {
         {4, "scale", ccb::scaleLock(2, 3)},   {6, "tag", ccb::integer(12)},
         {9, "visible", ccb::check(false)},    {23, "ccbFile", ccb::text("inner.png")}}; // the extension is replaced
     outer.root.children = {placeholder};
-    CCNode* root = read(outer);
-    ASSERT_NE(root, nullptr);
-    auto* embedded = dynamic_cast<CCSprite*>(static_cast<CCNode*>(root->getChildren()->objectAtIndex(0)));
+    CCNode* rootNode = read(outer);
+    ASSERT_NE(rootNode, nullptr);
+    auto* embedded = dynamic_cast<CCSprite*>(static_cast<CCNode*>(rootNode->getChildren()->objectAtIndex(0)));
     ASSERT_NE(embedded, nullptr);
     EXPECT_TRUE(embedded->getPosition().equals(CCPoint(5, 6)));
     EXPECT_EQ(embedded->getRotation(), 90.0f);

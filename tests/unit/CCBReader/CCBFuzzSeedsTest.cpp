@@ -123,9 +123,9 @@ TEST_F(CCBFuzzSeedsTest, TheCommittedSeedsAreTheWritersOutput) {
         EXPECT_EQ(committed, bytes) << name << " differs from the writer's output";
         auto* reader = new CCBReader(library);
         reader->autorelease();
-        CCNode* root = nullptr;
-        captureStdout([&] { root = readBytes(bytes, reader); });
-        EXPECT_NE(root, nullptr) << name;
+        CCNode* rootNode = nullptr;
+        captureStdout([&] { rootNode = readBytes(bytes, reader); });
+        EXPECT_NE(rootNode, nullptr) << name;
     }
     library->release();
 }

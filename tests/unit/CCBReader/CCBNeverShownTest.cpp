@@ -110,10 +110,10 @@ TEST_F(CCBNeverShownTest, AStartedTreeNobodyHoldsIsLetGo) {
              placeholder.props = {{23, "ccbFile", ccb::text("spin.ccbi")}};
              outer.root.children = {placeholder};
              CCBReader* reader = probeReader();
-             CCNode* root = read(outer, reader);
-             ASSERT_NE(root, nullptr);
+             CCNode* rootNode = read(outer, reader);
+             ASSERT_NE(rootNode, nullptr);
              EXPECT_EQ(reader->getAnimationManager()->getRunningSequenceName(), nullptr);
-             auto* inner = static_cast<CCNode*>(root->getChildren()->objectAtIndex(0));
+             auto* inner = static_cast<CCNode*>(rootNode->getChildren()->objectAtIndex(0));
              EXPECT_STREQ(static_cast<CCBAnimationManager*>(inner->getUserObject())->getRunningSequenceName(), "spin");
          },
          3},
@@ -129,39 +129,39 @@ TEST_F(CCBNeverShownTest, AStartedTreeNobodyHoldsIsLetGo) {
 
 TEST_F(CCBNeverShownTest, AHeldTreeWaitsUnshownAndPlaysWhenShown) {
     CCBReader* reader = probeReader();
-    CCNode* root = reader->readNodeGraphFromFile("spin", nullptr, CCSize(100, 100));
-    ASSERT_NE(root, nullptr);
-    root->retain();
+    CCNode* rootNode = reader->readNodeGraphFromFile("spin", nullptr, CCSize(100, 100));
+    ASSERT_NE(rootNode, nullptr);
+    rootNode->retain();
     CCBAnimationManager* manager = reader->getAnimationManager();
     manager->retain();
-    auto* child = static_cast<CCNode*>(root->getChildren()->objectAtIndex(0));
+    auto* child = static_cast<CCNode*>(rootNode->getChildren()->objectAtIndex(0));
     frames(5); // half a second out of any scene: nothing moves, nothing is let go
     EXPECT_EQ(g_neverShownProbes, 2);
     EXPECT_STREQ(manager->getRunningSequenceName(), "spin");
-    EXPECT_FLOAT_EQ(root->getRotation(), 0);
+    EXPECT_FLOAT_EQ(rootNode->getRotation(), 0);
 
     CCScene* scene = CCScene::create();
-    scene->addChild(root);
+    scene->addChild(rootNode);
     director->runWithScene(scene);
     frame(0);   // the scene enters: the first step comes with the next frame
     frames(11); // one second in: halfway
-    EXPECT_NEAR(root->getRotation(), 45, 0.01);
+    EXPECT_NEAR(rootNode->getRotation(), 45, 0.01);
     EXPECT_NEAR(child->getPositionX(), 10, 0.01);
     frames(11);
     EXPECT_EQ(manager->getRunningSequenceName(), nullptr);
     EXPECT_EQ(manager->getLastCompletedSequenceName(), "spin");
-    EXPECT_FLOAT_EQ(root->getRotation(), 90);
+    EXPECT_FLOAT_EQ(rootNode->getRotation(), 90);
     manager->release();
-    root->release();
+    rootNode->release();
 }
 
 TEST_F(CCBNeverShownTest, AHeldTreeIsLetGoOnceItsHolderLetsGo) {
-    CCNode* root = read(spinningProbes(0), probeReader());
-    ASSERT_NE(root, nullptr);
-    root->retain();
+    CCNode* rootNode = read(spinningProbes(0), probeReader());
+    ASSERT_NE(rootNode, nullptr);
+    rootNode->retain();
     frames(3);
     EXPECT_EQ(g_neverShownProbes, 2);
-    root->release();
+    rootNode->release();
     frames(2);
     EXPECT_EQ(g_neverShownProbes, 0);
 }
@@ -193,24 +193,24 @@ TEST_F(CCBNeverShownTest, AScriptControlledRootInItsOwnListsIsLetGo) {
         doc.root.memberName = "self";
         doc.root.props = c.rootProps;
         CCBReader* reader = probeReader();
-        CCNode* root = nullptr;
-        captureStdout([&] { root = read(doc, reader); });
-        ASSERT_NE(root, nullptr);
+        CCNode* rootNode = nullptr;
+        captureStdout([&] { rootNode = read(doc, reader); });
+        ASSERT_NE(rootNode, nullptr);
         CCBAnimationManager* manager = reader->getAnimationManager();
-        EXPECT_EQ(root->getUserObject(), manager);
+        EXPECT_EQ(rootNode->getUserObject(), manager);
         ASSERT_EQ(manager->getDocumentOutletNodes()->count(), c.outlets);
         ASSERT_EQ(manager->getDocumentCallbackNodes()->count(), c.callbacks);
         for (CCArray* list : {manager->getDocumentOutletNodes(), manager->getDocumentCallbackNodes()}) {
             for (unsigned int i = 0; i < list->count(); ++i) {
-                EXPECT_EQ(list->objectAtIndex(i), root);
+                EXPECT_EQ(list->objectAtIndex(i), rootNode);
             }
         }
         // Held and played, then let go.
-        root->retain();
+        rootNode->retain();
         manager->runAnimationsForSequenceNamed("spin");
         frames(2);
         EXPECT_EQ(g_neverShownProbes, 2);
-        root->release();
+        rootNode->release();
         frames(2);
         EXPECT_EQ(g_neverShownProbes, 0);
     }
@@ -224,9 +224,9 @@ TEST_F(CCBNeverShownTest, AManagerKeptPastItsRootListsNoFreedRoot) {
     doc.root.memberName = "self";
     doc.root.props = {{21, "block", ccb::block("onTap", 1)}};
     CCBReader* reader = probeReader();
-    CCNode* root = nullptr;
-    captureStdout([&] { root = read(doc, reader); });
-    ASSERT_NE(root, nullptr);
+    CCNode* rootNode = nullptr;
+    captureStdout([&] { rootNode = read(doc, reader); });
+    ASSERT_NE(rootNode, nullptr);
     CCBAnimationManager* manager = reader->getAnimationManager();
     manager->retain();
     frames(2); // the reader and the tree go

@@ -302,10 +302,10 @@ TEST_F(CCBPropertyRenderTest, OverridesOfAnEmbeddedRootFollowItsList) {
                                    {27, "skew", ccb::floatXY(4, 5)}});
     ccb::Document top;
     top.root.children = {outer.root};
-    CCNode* root = read(top);
-    ASSERT_NE(root, nullptr);
-    ASSERT_EQ(root->getChildrenCount(), 1u);
-    auto* part = static_cast<CCNode*>(root->getChildren()->objectAtIndex(0));
+    CCNode* rootNode = read(top);
+    ASSERT_NE(rootNode, nullptr);
+    ASSERT_EQ(rootNode->getChildrenCount(), 1u);
+    auto* part = static_cast<CCNode*>(rootNode->getChildren()->objectAtIndex(0));
     EXPECT_NE(dynamic_cast<CCLayer*>(part), nullptr);
     EXPECT_TRUE(part->getPosition().equals(CCPoint(7, 8)));
     // The first extra property (not listed) is not applied; the later ones
@@ -315,7 +315,7 @@ TEST_F(CCBPropertyRenderTest, OverridesOfAnEmbeddedRootFollowItsList) {
     EXPECT_EQ(part->getSkewY(), 5.0f);
     // Each document root holds its own manager; the list is gone.
     EXPECT_NE(dynamic_cast<CCBAnimationManager*>(part->getUserObject()), nullptr);
-    EXPECT_NE(part->getUserObject(), root->getUserObject());
+    EXPECT_NE(part->getUserObject(), rootNode->getUserObject());
 }
 
 TEST_F(CCBPropertyRenderTest, ExtraPropertiesOfARootListItsOverridableNames) {
@@ -331,9 +331,9 @@ TEST_F(CCBPropertyRenderTest, ExtraPropertiesOfARootListItsOverridableNames) {
         "listed.ccbi",
         docWith("CCNode", {}, {{9, "a", ccb::check(true)}, {9, "b", ccb::check(true)}, {9, "c", ccb::check(true)}}));
     auto* nested = new CCBReader(reader);
-    CCNode* root = nested->readEmbeddedDocument("listed", nullptr);
-    ASSERT_NE(root, nullptr);
-    auto* names = dynamic_cast<CCArray*>(root->getUserObject());
+    CCNode* rootNode = nested->readEmbeddedDocument("listed", nullptr);
+    ASSERT_NE(rootNode, nullptr);
+    auto* names = dynamic_cast<CCArray*>(rootNode->getUserObject());
     ASSERT_NE(names, nullptr);
     ASSERT_EQ(names->count(), 3u);
     EXPECT_STREQ(static_cast<CCString*>(names->objectAtIndex(2))->getCString(), "c");
@@ -366,18 +366,18 @@ TEST_F(CCBPropertyRenderTest, ScriptControlledCallbacksGoToTheLists) {
                     {25, "ccControl", ccb::blockControl("ignored", 0, 4)}};
     doc.root.children = {item, button};
     auto* reader = newReader();
-    CCNode* root = read(doc, reader);
-    ASSERT_NE(root, nullptr);
+    CCNode* rootNode = read(doc, reader);
+    ASSERT_NE(rootNode, nullptr);
     CCBAnimationManager* manager = reader->getAnimationManager();
     ASSERT_EQ(manager->getDocumentCallbackNames()->count(), 1u);
     EXPECT_STREQ(static_cast<CCString*>(manager->getDocumentCallbackNames()->objectAtIndex(0))->getCString(), "onRoot");
-    EXPECT_EQ(manager->getDocumentCallbackNodes()->objectAtIndex(0), root->getChildren()->objectAtIndex(0));
+    EXPECT_EQ(manager->getDocumentCallbackNodes()->objectAtIndex(0), rootNode->getChildren()->objectAtIndex(0));
     EXPECT_EQ(static_cast<CCInteger*>(manager->getDocumentCallbackControlEvents()->objectAtIndex(0))->getValue(), 1);
     CCArray* names = reader->getOwnerCallbackNames();
     ASSERT_EQ(names->count(), 1u);
     EXPECT_STREQ(static_cast<CCString*>(names->objectAtIndex(0))->getCString(), "onOwner");
     EXPECT_EQ(static_cast<CCInteger*>(reader->getOwnerCallbackControlEvents()->objectAtIndex(0))->getValue(), 32);
-    EXPECT_EQ(reader->getOwnerCallbackNodes()->objectAtIndex(0), root->getChildren()->objectAtIndex(1));
+    EXPECT_EQ(reader->getOwnerCallbackNodes()->objectAtIndex(0), rootNode->getChildren()->objectAtIndex(1));
 }
 
 } // namespace

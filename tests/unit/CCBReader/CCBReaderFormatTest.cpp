@@ -186,15 +186,15 @@ TEST_F(CCBReaderTest, StringsEndAtTheirFirstNulAndAdvanceByTheirLength) {
 TEST_F(CCBReaderTest, TheSmallestDocumentIsAPlainNodeHoldingItsManager) {
     auto* reader = newReader();
     std::string log = captureStdout([&] {
-        CCNode* root = readBytes(kSmallestDocument, reader);
-        ASSERT_NE(root, nullptr);
-        EXPECT_EQ(typeid(*root), typeid(CCNode));
-        EXPECT_EQ(root->getUserObject(), reader->getAnimationManager());
-        EXPECT_EQ(reader->getAnimationManager()->getRootNode(), root);
+        CCNode* rootNode = readBytes(kSmallestDocument, reader);
+        ASSERT_NE(rootNode, nullptr);
+        EXPECT_EQ(typeid(*rootNode), typeid(CCNode));
+        EXPECT_EQ(rootNode->getUserObject(), reader->getAnimationManager());
+        EXPECT_EQ(reader->getAnimationManager()->getRootNode(), rootNode);
         EXPECT_EQ(reader->getAnimationManager()->getRunningSequenceName(), nullptr);
         EXPECT_EQ(reader->getAnimationManager()->getAutoPlaySequenceId(), -1);
-        EXPECT_EQ(root->getChildrenCount(), 0u);
-        EXPECT_EQ(root->numberOfRunningActions(), 0u);
+        EXPECT_EQ(rootNode->getChildrenCount(), 0u);
+        EXPECT_EQ(rootNode->numberOfRunningActions(), 0u);
         EXPECT_FALSE(reader->isJSControlled());
         EXPECT_EQ(reader->getNodesWithAnimationManagers(), nullptr);
     });
@@ -215,9 +215,9 @@ TEST_F(CCBReaderTest, HeaderRefusals) {
         {"another magic", badMagic, ""},
     };
     for (const Case& c : cases) {
-        CCNode* root = reinterpret_cast<CCNode*>(1);
-        std::string log = captureStdout([&] { root = readBytes(c.bytes); });
-        EXPECT_EQ(root, nullptr) << c.what;
+        CCNode* rootNode = reinterpret_cast<CCNode*>(1);
+        std::string log = captureStdout([&] { rootNode = readBytes(c.bytes); });
+        EXPECT_EQ(rootNode, nullptr) << c.what;
         EXPECT_EQ(log, c.log) << c.what;
     }
 }

@@ -64,9 +64,9 @@ TEST_F(CCBMalformedRenderTest, EveryStrictPrefixReadsToNullAndLetsItsTreeGo) {
 
     for (size_t length = 0; length < whole.size(); ++length) {
         std::vector<uint8_t> prefix(whole.begin(), whole.begin() + static_cast<long>(length));
-        CCNode* root = reinterpret_cast<CCNode*>(1);
-        std::string log = captureStdout([&] { root = readWith(prefix); });
-        EXPECT_EQ(root, nullptr) << length;
+        CCNode* rootNode = reinterpret_cast<CCNode*>(1);
+        std::string log = captureStdout([&] { rootNode = readWith(prefix); });
+        EXPECT_EQ(rootNode, nullptr) << length;
         // A prefix that stops inside the header has nothing to report.
         if (length >= 7) {
             EXPECT_NE(log.find("CCBReader: "), std::string::npos) << length << ": " << log;
@@ -126,9 +126,9 @@ TEST_F(CCBMalformedRenderTest, BrokenRecordsEndTheDocument) {
          "Engine: CCBReader: node records nest too deep; the document is not read\n"},
     };
     for (const Case& c : cases) {
-        CCNode* root = reinterpret_cast<CCNode*>(1);
-        std::string log = captureStdout([&] { root = readBytes(c.bytes()); });
-        EXPECT_EQ(root, nullptr) << c.what;
+        CCNode* rootNode = reinterpret_cast<CCNode*>(1);
+        std::string log = captureStdout([&] { rootNode = readBytes(c.bytes()); });
+        EXPECT_EQ(rootNode, nullptr) << c.what;
         EXPECT_EQ(log, c.log) << c.what;
     }
     // One level less than the bound still reads.
@@ -157,12 +157,12 @@ TEST_F(CCBMalformedRenderTest, EmbeddingsThatReopenAFileEndWithAnEmptyPlaceholde
     writeDocument("b.ccbi", embedding("a"));
     writeDocument("empty.ccbi", ccb::Document{});
     for (const char* file : {"self", "a"}) {
-        CCNode* root = nullptr;
-        std::string log = captureStdout([&] { root = newReader()->readNodeGraphFromFile(file); });
-        ASSERT_NE(root, nullptr) << file;
+        CCNode* rootNode = nullptr;
+        std::string log = captureStdout([&] { rootNode = newReader()->readNodeGraphFromFile(file); });
+        ASSERT_NE(rootNode, nullptr) << file;
         EXPECT_NE(log.find("embeds a document still being read"), std::string::npos) << log;
         // Follow the chain down to the placeholder that was left empty.
-        CCNode* at = root;
+        CCNode* at = rootNode;
         int levels = 0;
         while (dynamic_cast<CCBFile*>(at) == nullptr && at->getChildrenCount() == 1 && levels < 8) {
             at = static_cast<CCNode*>(at->getChildren()->objectAtIndex(0));
@@ -177,10 +177,10 @@ TEST_F(CCBMalformedRenderTest, EmbeddingsThatReopenAFileEndWithAnEmptyPlaceholde
     // A missing file and a file without a root leave the placeholder too.
     writeDocument("noroot.ccbi", docWith("CCNoSuchClass", {}));
     for (const char* file : {"missing", "noroot"}) {
-        CCNode* root = nullptr;
-        captureStdout([&] { root = read(embedding(file)); });
-        ASSERT_NE(root, nullptr) << file;
-        EXPECT_NE(dynamic_cast<CCBFile*>(static_cast<CCNode*>(root->getChildren()->objectAtIndex(0))), nullptr);
+        CCNode* rootNode = nullptr;
+        captureStdout([&] { rootNode = read(embedding(file)); });
+        ASSERT_NE(rootNode, nullptr) << file;
+        EXPECT_NE(dynamic_cast<CCBFile*>(static_cast<CCNode*>(rootNode->getChildren()->objectAtIndex(0))), nullptr);
     }
 }
 
@@ -188,12 +188,12 @@ TEST_F(CCBMalformedRenderTest, EmbeddingsEndAfterSixteenLevels) {
     for (int i = 0; i <= CCBReader::kMaxEmbedDepth + 1; ++i) {
         writeDocument("level" + std::to_string(i) + ".ccbi", embedding("level" + std::to_string(i + 1)));
     }
-    CCNode* root = nullptr;
-    std::string log = captureStdout([&] { root = newReader()->readNodeGraphFromFile("level0"); });
-    ASSERT_NE(root, nullptr);
+    CCNode* rootNode = nullptr;
+    std::string log = captureStdout([&] { rootNode = newReader()->readNodeGraphFromFile("level0"); });
+    ASSERT_NE(rootNode, nullptr);
     EXPECT_NE(log.find("is embedded more than 16 levels deep"), std::string::npos) << log;
     int levels = 0;
-    for (CCNode* at = root; at->getChildrenCount() == 1; ++levels) {
+    for (CCNode* at = rootNode; at->getChildrenCount() == 1; ++levels) {
         at = static_cast<CCNode*>(at->getChildren()->objectAtIndex(0));
     }
     EXPECT_EQ(levels, CCBReader::kMaxEmbedDepth + 1); // 16 embedded roots, then the empty placeholder

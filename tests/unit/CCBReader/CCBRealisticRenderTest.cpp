@@ -50,17 +50,17 @@ protected:
 TEST_F(CCBRealisticRenderTest, DrawsToItsGoldenWithItsOwnerConnected) {
     auto* owner = new SceneOwner();
     auto* reader = newReader();
-    CCNode* root = reader->readNodeGraphFromFile("scene", owner, CCSize(64, 48));
-    ASSERT_NE(root, nullptr);
-    root->retain();
-    root->onEnter();
-    root->onEnterTransitionDidFinish();
+    CCNode* rootNode = reader->readNodeGraphFromFile("scene", owner, CCSize(64, 48));
+    ASSERT_NE(rootNode, nullptr);
+    rootNode->retain();
+    rootNode->onEnter();
+    rootNode->onEnterTransitionDidFinish();
     CCBAnimationManager* manager = reader->getAnimationManager();
     EXPECT_STREQ(manager->getRunningSequenceName(), "A"); // auto-played
     ASSERT_EQ(owner->outlets.size(), 1u);
     EXPECT_EQ(owner->outlets[0].first, "hero");
     EXPECT_NE(dynamic_cast<CCSprite*>(owner->outlets[0].second), nullptr);
-    auto* button = dynamic_cast<CCControlButton*>(static_cast<CCNode*>(root->getChildren()->objectAtIndex(2)));
+    auto* button = dynamic_cast<CCControlButton*>(static_cast<CCNode*>(rootNode->getChildren()->objectAtIndex(2)));
     ASSERT_NE(button, nullptr);
     button->sendActionsForControlEvents(1 << 5);
     EXPECT_EQ(owner->presses, 1);
@@ -70,29 +70,29 @@ TEST_F(CCBRealisticRenderTest, DrawsToItsGoldenWithItsOwnerConnected) {
         frame(250000); // half a second into A: the hero halfway, the badge a quarter turned
     }
     // An opaque backdrop: the golden file holds no translucent pixels.
-    root->addChild(CCLayerColor::create(ccc4(20, 20, 20, 255), 64, 48), -1);
+    rootNode->addChild(CCLayerColor::create(ccc4(20, 20, 20, 255), 64, 48), -1);
     OffscreenTarget target(64, 48);
-    renderNodeTree(root, target);
+    renderNodeTree(rootNode, target);
     EXPECT_TRUE(
         matchesGolden(target, std::string(VELMO_TEST_FIXTURES) + "/CCBReader/realistic.png", 2, "ccb-realistic"));
-    root->onExit();
-    root->cleanup();
-    root->release();
+    rootNode->onExit();
+    rootNode->cleanup();
+    rootNode->release();
     owner->release();
 }
 
 TEST_F(CCBRealisticRenderTest, TheScriptControlledTwinFillsTheLists) {
     auto* reader = newReader();
-    CCNode* root = reader->readNodeGraphFromFile("twin", nullptr, CCSize(64, 48));
-    ASSERT_NE(root, nullptr);
+    CCNode* rootNode = reader->readNodeGraphFromFile("twin", nullptr, CCSize(64, 48));
+    ASSERT_NE(rootNode, nullptr);
     CCBAnimationManager* manager = reader->getAnimationManager();
     EXPECT_TRUE(reader->isJSControlled());
     EXPECT_EQ(manager->getRunningSequenceName(), nullptr); // the scripts start it
     EXPECT_EQ(manager->getDocumentControllerName(), "SceneController");
-    CCNode* hero = static_cast<CCNode*>(root->getChildren()->objectAtIndex(0));
-    CCNode* label = static_cast<CCNode*>(root->getChildren()->objectAtIndex(1));
-    CCNode* button = static_cast<CCNode*>(root->getChildren()->objectAtIndex(2));
-    CCNode* badge = static_cast<CCNode*>(root->getChildren()->objectAtIndex(3));
+    CCNode* hero = static_cast<CCNode*>(rootNode->getChildren()->objectAtIndex(0));
+    CCNode* label = static_cast<CCNode*>(rootNode->getChildren()->objectAtIndex(1));
+    CCNode* button = static_cast<CCNode*>(rootNode->getChildren()->objectAtIndex(2));
+    CCNode* badge = static_cast<CCNode*>(rootNode->getChildren()->objectAtIndex(3));
 
     EXPECT_EQ(texts(reader->getOwnerOutletNames()), std::vector<std::string>{"hero"});
     ASSERT_EQ(reader->getOwnerOutletNodes()->count(), 1u);
@@ -116,7 +116,7 @@ TEST_F(CCBRealisticRenderTest, TheScriptControlledTwinFillsTheLists) {
     auto* badgeManager = static_cast<CCBAnimationManager*>(badge->getUserObject());
     ASSERT_NE(badgeManager, nullptr);
     EXPECT_STREQ(badgeManager->getRunningSequenceName(), "spin");
-    EXPECT_EQ(root->getUserObject(), manager);
+    EXPECT_EQ(rootNode->getUserObject(), manager);
 }
 
 } // namespace

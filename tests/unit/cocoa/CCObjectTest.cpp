@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PoolTable,
                                            PoolCase{"retained three times, autoreleased twice", 3, 2, true, 2},
                                            PoolCase{"retained twice, autoreleased twice", 2, 2, true, 1},
                                            PoolCase{"retained once, autoreleased once", 1, 1, true, 1}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         [](const auto& param) { return "Case" + std::to_string(param.index); });
 
 TEST_F(ObjectModelTest, ClearReleasesLastAddedFirst) {
     std::vector<std::string> log;

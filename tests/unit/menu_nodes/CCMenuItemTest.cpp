@@ -112,7 +112,7 @@ TEST_F(MenuItemTest, ImageItemWithoutLoadableFilesHasNoImages) {
 }
 
 TEST_F(MenuItemTest, ToggleCyclesAndTheCallbackSeesTheNewIndex) {
-    struct Target : CCObject {
+    struct ToggleTarget : CCObject {
         void tapped(CCObject* sender) { seen.push_back(static_cast<CCMenuItemToggle*>(sender)->getSelectedIndex()); }
         std::vector<unsigned int> seen;
     } target;
@@ -122,7 +122,7 @@ TEST_F(MenuItemTest, ToggleCyclesAndTheCallbackSeesTheNewIndex) {
     toggle->initWithItem(items[0]);
     toggle->addSubItem(items[1]);
     toggle->addSubItem(items[2]);
-    toggle->setTarget(&target, menu_selector(Target::tapped));
+    toggle->setTarget(&target, menu_selector(ToggleTarget::tapped));
     EXPECT_EQ(toggle->getSelectedIndex(), 0u);
     EXPECT_EQ(toggle->getContentSize().width, 10);
     EXPECT_EQ(items[0]->getPosition().x, 5);

@@ -260,11 +260,11 @@ TEST_F(MenuTest, ActivationThatRemovesItsItemOrMenuIsSafe) {
 
 TEST_F(MenuTest, ActivationCallsTheTargetThenTheScript) {
     RecordingScriptEngine* engine = RecordingScriptEngine::install();
-    struct Target : CCObject {
+    struct ActivationTarget : CCObject {
         void tapped(CCObject* sender) { senders.push_back(sender); }
         std::vector<CCObject*> senders;
     } target;
-    CCMenuItem* scripted = CCMenuItem::create(&target, menu_selector(Target::tapped));
+    CCMenuItem* scripted = CCMenuItem::create(&target, menu_selector(ActivationTarget::tapped));
     scripted->activate();
     EXPECT_EQ(target.senders, std::vector<CCObject*>{scripted});
     EXPECT_EQ(engine->callsStartingWith("menuItem"), Log{"menuItem " + ptr(scripted)});

@@ -541,14 +541,13 @@ TEST_F(WebSocketTest, SocketsOpenAtOnceAndClosedLeaveNothingBehind) {
     auto peer = startPeer();
     const std::string url = "ws://127.0.0.1:" + std::to_string(peer->port()) + "/echo";
     constexpr int kSockets = 16;
-    std::vector<Recorder*> recorders;
+    std::vector<Recorder*> opened;
     for (int i = 0; i < kSockets; ++i) {
-        recorders.push_back(&newRecorder());
-        open(url, *recorders.back());
+        opened.push_back(&newRecorder());
+        open(url, *opened.back());
     }
-    ASSERT_TRUE(pumpUntil([&] {
-        return std::all_of(recorders.begin(), recorders.end(), [](Recorder* r) { return r->count("open") == 1; });
-    }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return std::all_of(opened.begin(), opened.end(), [](Recorder* r) { return r->count("open") == 1; }); }));
     for (auto& ws : sockets) {
         ws->close();
     }

@@ -17,12 +17,12 @@
 
 namespace movie_decoder_test {
 
-const VelmoVideoApi* api() {
+static const VelmoVideoApi* api() {
     auto entry = reinterpret_cast<VelmoVideoApiFn>(engine::moduleSymbol("velmo_media", VELMO_MEDIA_VIDEO_ENTRY));
     return entry ? entry() : nullptr;
 }
 
-VelmoVideoLimits limits() {
+static VelmoVideoLimits limits() {
     VelmoVideoLimits made{};
     made.probe_bytes = 1 << 20;
     made.max_width = 2048;

@@ -5,6 +5,8 @@
 // in its data under a comma-decimal process locale.
 #include "ScriptTestSupport.h"
 
+#include "CCBCallbackLayer.h"
+
 #include "CCBReader/CCBKeyframe.h"
 #include "CCBReader/CCBReader.h"
 #include "CCBReader/CCBSelectorResolver.h"
@@ -18,9 +20,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-// The seam of the callback layer (its owner is otherwise never set).
-bool jsb_ccb_setCallbackLayerOwner(engine::CCNode* node, const JS::Value& owner);
 
 namespace engine::test {
 namespace {

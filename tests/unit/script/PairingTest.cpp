@@ -216,8 +216,8 @@ TEST_P(PairingTest, PairedObjectIsCollectableOnceItsNativeIsGone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moving, PairingTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("MovingOn") : std::string("MovingOff");
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                             return row.param ? std::string("MovingOn") : std::string("MovingOff");
                          });
 
 } // namespace

@@ -269,7 +269,7 @@ TEST_F(BatchRenderTest, RandomEditsKeepTheAtlasInTreeOrder) {
 
         CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(sheet, 0);
         batch->retain();
-        ModelNode root;
+        ModelNode modelRoot;
         unsigned long arrivals = 0;
         auto newSprite = [&]() {
             CCSprite* s = sprite(CCRect(static_cast<float>(pick(0, 8)), static_cast<float>(pick(0, 8)),
@@ -281,9 +281,9 @@ TEST_F(BatchRenderTest, RandomEditsKeepTheAtlasInTreeOrder) {
 
         for (int step = 0; step < 400; ++step) {
             std::vector<ModelNode*> all;
-            collect(&root, &all);
+            collect(&modelRoot, &all);
             auto anySprite = [&]() { return all[static_cast<size_t>(pick(0, static_cast<int>(all.size()) - 1))]; };
-            auto anyParent = [&]() { return all.empty() || pick(0, 2) == 0 ? &root : anySprite(); };
+            auto anyParent = [&]() { return all.empty() || pick(0, 2) == 0 ? &modelRoot : anySprite(); };
             int op = all.empty() ? 0 : pick(0, 9);
             if (op <= 2) {
                 // A sprite, or a small tree built unbatched, goes below the
@@ -352,7 +352,7 @@ TEST_F(BatchRenderTest, RandomEditsKeepTheAtlasInTreeOrder) {
             } else {
                 batch->visit();
                 std::vector<CCSprite*> expected;
-                depthFirst(root, &expected);
+                depthFirst(modelRoot, &expected);
                 CCArray* descendants = batch->getDescendants();
                 ASSERT_EQ(descendants->count(), expected.size()) << "step " << step;
                 for (unsigned int i = 0; i < expected.size(); ++i) {
@@ -363,7 +363,7 @@ TEST_F(BatchRenderTest, RandomEditsKeepTheAtlasInTreeOrder) {
                 // Each quad is the sprite's rectangle placed by its transform
                 // in batch space, or collapsed below a hidden sprite.
                 std::vector<ModelNode*> now;
-                collect(&root, &now);
+                collect(&modelRoot, &now);
                 for (ModelNode* m : now) {
                     ccV3F_C4B_T2F_Quad quad = m->sprite->getQuad();
                     CCPoint corner(0, 0);
@@ -740,9 +740,9 @@ TEST_F(BatchRenderTest, OpaqueBatchShowsWhatTheBlendWouldAndLeavesBlendingOn) {
     // Over a background, at positions off the pixel grid, scaled and turned:
     // the filtered edges of the sprites are where a difference would show.
     auto scene = [&](CCNode* holder, GLubyte opacity) {
-        CCNode* root = CCNode::create();
-        root->addChild(CCLayerColor::create(ccc4(20, 90, 160, 255), 64, 64));
-        root->addChild(holder);
+        CCNode* rootNode = CCNode::create();
+        rootNode->addChild(CCLayerColor::create(ccc4(20, 90, 160, 255), 64, 64));
+        rootNode->addChild(holder);
         const float places[][4] = {{20.3f, 21.7f, 1.3f, 10}, {40.5f, 30.25f, 2, 0}, {30, 44.6f, 0.7f, 45}};
         for (const auto& p : places) {
             CCSprite* s = CCSprite::createWithTexture(texture);
@@ -752,7 +752,7 @@ TEST_F(BatchRenderTest, OpaqueBatchShowsWhatTheBlendWouldAndLeavesBlendingOn) {
             s->setOpacity(opacity);
             holder->addChild(s);
         }
-        return root;
+        return rootNode;
     };
     for (GLubyte opacity : {GLubyte{255}, GLubyte{128}}) {
         SCOPED_TRACE(opacity);

@@ -53,7 +53,7 @@ protected:
     // One frame as the director draws it, into a target with a depth buffer:
     // colour and depth cleared, the frame begun, the tree visited. Returns
     // the pixels; *drawn counts the batches that took the depth path.
-    std::vector<uint8_t> frame(CCNode* root, bool frontToBack, unsigned int* drawn = nullptr, int side = kSide) {
+    std::vector<uint8_t> frame(CCNode* rootNode, bool frontToBack, unsigned int* drawn = nullptr, int side = kSide) {
         OffscreenTarget target(side, side, true);
         EXPECT_TRUE(target.complete());
         CCDepthOrder::setEnabled(frontToBack);
@@ -61,7 +61,7 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         pixelProjection(side, side);
         CCDepthOrder::beginFrame();
-        root->visit();
+        rootNode->visit();
         CCDepthOrder::endFrame();
         if (drawn) {
             *drawn = CCDepthOrder::batchesDrawn();
@@ -98,12 +98,12 @@ TEST_F(FrontToBackRenderTest, DepthPathGivesThePixelsOfThePlainAndTheOwnDrawnOrd
     std::vector<uint8_t> reference;
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
-        CCNode* root = CCNode::create();
+        CCNode* rootNode = CCNode::create();
         CCNode* holder = scene.batched ? static_cast<CCNode*>(batch()) : CCNode::create();
-        root->addChild(holder);
+        rootNode->addChild(holder);
         fill(holder, 40, 7);
         unsigned int drawn = 99;
-        std::vector<uint8_t> pixels = frame(root, scene.frontToBack, &drawn);
+        std::vector<uint8_t> pixels = frame(rootNode, scene.frontToBack, &drawn);
         EXPECT_EQ(drawn, scene.batches);
         if (reference.empty()) {
             reference = pixels;
@@ -118,14 +118,14 @@ TEST_F(FrontToBackRenderTest, OnlyOpaqueBatchesTakeThePathAndBlendedOnesLookAsBe
         SCOPED_TRACE(static_cast<int>(opacity));
         std::vector<uint8_t> images[2];
         for (bool frontToBack : {true, false}) {
-            CCNode* root = CCNode::create();
+            CCNode* rootNode = CCNode::create();
             CCSpriteBatchNode* node = batch();
-            root->addChild(node);
+            rootNode->addChild(node);
             fill(node, 30, 11);
             CCSprite* last = static_cast<CCSprite*>(node->getChildren()->lastObject());
             last->setOpacity(opacity);
             unsigned int drawn = 99;
-            images[frontToBack] = frame(root, frontToBack, &drawn);
+            images[frontToBack] = frame(rootNode, frontToBack, &drawn);
             EXPECT_EQ(drawn, frontToBack && opacity == 255 ? 1u : 0u);
         }
         EXPECT_TRUE(imagesNear(images[1], images[0], kSide, kSide, 0, "ftb-opacity"));
@@ -136,24 +136,24 @@ TEST_F(FrontToBackRenderTest, SeveralBatchesWithABlendedSpriteBetweenKeepPainter
     // Batch A, a translucent own-drawn sprite over it, batch B over both,
     // and a colour layer last over a corner: each later draw stays in front.
     auto build = [this] {
-        CCNode* root = CCNode::create();
+        CCNode* rootNode = CCNode::create();
         CCSpriteBatchNode* a = batch();
         fill(a, 25, 21, 1.5f);
-        root->addChild(a, 0);
+        rootNode->addChild(a, 0);
         CCSprite* veil = CCSprite::createWithTexture(texture);
         veil->setPosition(CCPoint(30.5f, 31.25f));
         veil->setScale(5);
         veil->setOpacity(120);
-        root->addChild(veil, 1);
+        rootNode->addChild(veil, 1);
         CCSpriteBatchNode* b = batch();
         fill(b, 25, 22);
-        root->addChild(b, 2);
+        rootNode->addChild(b, 2);
         CCLayerColor* corner = CCLayerColor::create(ccc4(255, 255, 255, 255), 12, 12);
-        root->addChild(corner, 3);
+        rootNode->addChild(corner, 3);
         CCSpriteBatchNode* c = batch();
         fill(c, 10, 23, 0.8f);
-        root->addChild(c, 4);
-        return root;
+        rootNode->addChild(c, 4);
+        return rootNode;
     };
     unsigned int drawn = 0;
     std::vector<uint8_t> withPath = frame(build(), true, &drawn);
@@ -165,11 +165,11 @@ TEST_F(FrontToBackRenderTest, SeveralBatchesWithABlendedSpriteBetweenKeepPainter
 TEST_F(FrontToBackRenderTest, SixteenBitDepthHoldsSeventyThousandQuadsInOneBatch) {
     // One depth for the whole batch: the count of quads does not matter.
     auto build = [this] {
-        CCNode* root = CCNode::create();
+        CCNode* rootNode = CCNode::create();
         CCSpriteBatchNode* node = batch(70000);
         fill(node, 70000, 31, 0.6f);
-        root->addChild(node);
-        return root;
+        rootNode->addChild(node);
+        return rootNode;
     };
     GLint bits = 0;
     {
@@ -188,13 +188,13 @@ TEST_F(FrontToBackRenderTest, BatchesPastTheFramesDepthRoomDrawInThePlainOrder) 
     // sixteenth and seventeenth batches fall back, and the frame still
     // shows painter's order.
     auto build = [this] {
-        CCNode* root = CCNode::create();
+        CCNode* rootNode = CCNode::create();
         for (int i = 0; i < 17; ++i) {
             CCSpriteBatchNode* node = batch();
             fill(node, 4, 40 + i, 2.0f);
-            root->addChild(node, i);
+            rootNode->addChild(node, i);
         }
-        return root;
+        return rootNode;
     };
     glClearDepthf(0.0005f);
     unsigned int drawn = 0;
@@ -292,11 +292,11 @@ TEST_F(FrontToBackRenderTest, TheDirectorsFrameOnTheViewTakesThePath) {
     CCSpriteBatchNode* node = batch();
     fill(node, 20, 71);
     scene->addChild(node);
-    CCDirector* director = CCDirector::sharedDirector();
-    captureStdout([&] { director->setOpenGLView(view); });
-    director->runWithScene(scene);
-    director->drawScene(); // the first frame only hands the scene over
-    director->drawScene();
+    CCDirector* shared = CCDirector::sharedDirector();
+    captureStdout([&] { shared->setOpenGLView(view); });
+    shared->runWithScene(scene);
+    shared->drawScene(); // the first frame only hands the scene over
+    shared->drawScene();
     EXPECT_EQ(CCDepthOrder::batchesDrawn(), 1u);
     // Outside the frame nothing takes it.
     CCDepthOrder::beginBatch();

@@ -32,8 +32,8 @@ std::string ids(CCSet* set) {
 
 class Delegate : public CCObject, public CCTouchDelegate {
 public:
-    Delegate(std::vector<std::string>* log, std::string name, bool claims)
-        : m_log(log), m_name(std::move(name)), claims(claims) {}
+    Delegate(std::vector<std::string>* log, std::string name, bool claimsTouches)
+        : m_log(log), m_name(std::move(name)), claims(claimsTouches) {}
 
     bool ccTouchBegan(CCTouch* t, CCEvent*) override {
         add("began", t);

@@ -31,9 +31,9 @@ public:
     }
     void update(float t) override { last = t; }
     CCFiniteTimeAction* reverse() override {
-        EaseExProbe* reversed = make();
-        reversed->reversed = true;
-        return reversed;
+        EaseExProbe* probe = make();
+        probe->reversed = true;
+        return probe;
     }
     CCObject* copyWithZone(CCZone*) override {
         auto* copy = new EaseExProbe();

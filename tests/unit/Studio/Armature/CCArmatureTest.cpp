@@ -115,12 +115,12 @@ TEST_F(ArmatureRenderTest, BoneTreeEditsFollowTheirRules) {
     b.bone("a2", "a");
     CCArmature* armature = CCArmature::create("tree");
     ASSERT_NE(armature, nullptr);
-    CCBone* root = armature->getBone("root");
+    CCBone* rootBone = armature->getBone("root");
     CCBone* a = armature->getBone("a");
 
     // A bone already present is not added twice.
-    root->addChildBone(a);
-    EXPECT_EQ(root->getChildren()->count(), 1u);
+    rootBone->addChildBone(a);
+    EXPECT_EQ(rootBone->getChildren()->count(), 1u);
 
     // An unknown parent name makes a top bone.
     CCBone* loose = CCBone::create("loose");
@@ -132,7 +132,7 @@ TEST_F(ArmatureRenderTest, BoneTreeEditsFollowTheirRules) {
     EXPECT_EQ(a->getParentBone(), nullptr);
     EXPECT_EQ(topBoneNames(armature), (std::vector<std::string>{"root", "loose", "a"}));
     armature->changeBoneParent(a, "root");
-    EXPECT_EQ(a->getParentBone(), root);
+    EXPECT_EQ(a->getParentBone(), rootBone);
     EXPECT_EQ(topBoneNames(armature), (std::vector<std::string>{"root", "loose"}));
 
     // Recursive removal detaches the children and theirs.
@@ -141,7 +141,7 @@ TEST_F(ArmatureRenderTest, BoneTreeEditsFollowTheirRules) {
     armature->removeBone(a, true);
     EXPECT_EQ(armature->getBone("a"), nullptr);
     EXPECT_EQ(a1->getParentBone(), nullptr);
-    EXPECT_EQ(root->getChildren()->count(), 0u);
+    EXPECT_EQ(rootBone->getChildren()->count(), 0u);
     a1->release();
 }
 

@@ -240,36 +240,36 @@ TEST_F(ButtonImageViewTest, TheTitleKeepsItsColourInAClonesAndStaysAtTheCentre) 
 }
 
 TEST_F(ButtonImageViewTest, AnImageViewFitsFlipsAndSwitchesToNineSlice) {
-    ImageView* view = ImageView::create();
-    EXPECT_FALSE(view->isTouchEnabled());
-    view->loadTexture("normal.png");
-    EXPECT_EQ(view->getSize().width, 100);
-    view->ignoreContentAdaptWithSize(false);
-    view->setSize(CCSize(50, 80));
-    EXPECT_PT(scaleOf(view->getVirtualRenderer()), 0.5f, 2);
+    ImageView* image = ImageView::create();
+    EXPECT_FALSE(image->isTouchEnabled());
+    image->loadTexture("normal.png");
+    EXPECT_EQ(image->getSize().width, 100);
+    image->ignoreContentAdaptWithSize(false);
+    image->setSize(CCSize(50, 80));
+    EXPECT_PT(scaleOf(image->getVirtualRenderer()), 0.5f, 2);
     // A texture rect since the load counts in the fit, once the size changes.
-    view->setTextureRect(CCRect(0, 0, 25, 40));
-    EXPECT_PT(scaleOf(view->getVirtualRenderer()), 0.5f, 2);
-    view->setSize(CCSize(50, 80));
-    EXPECT_PT(scaleOf(view->getVirtualRenderer()), 2, 2);
-    view->setFlipX(true);
-    EXPECT_TRUE(static_cast<CCSprite*>(view->getVirtualRenderer())->isFlipX());
+    image->setTextureRect(CCRect(0, 0, 25, 40));
+    EXPECT_PT(scaleOf(image->getVirtualRenderer()), 0.5f, 2);
+    image->setSize(CCSize(50, 80));
+    EXPECT_PT(scaleOf(image->getVirtualRenderer()), 2, 2);
+    image->setFlipX(true);
+    EXPECT_TRUE(static_cast<CCSprite*>(image->getVirtualRenderer())->isFlipX());
 
-    view->setCapInsets(CCRect(1, 1, 2, 2));
-    view->setScale9Enabled(true);
-    auto* scale9 = dynamic_cast<CCScale9Sprite*>(view->getVirtualRenderer());
+    image->setCapInsets(CCRect(1, 1, 2, 2));
+    image->setScale9Enabled(true);
+    auto* scale9 = dynamic_cast<CCScale9Sprite*>(image->getVirtualRenderer());
     ASSERT_NE(scale9, nullptr);
     EXPECT_EQ(scale9->getContentSize().height, 80);
     EXPECT_EQ(scale9->getCapInsets().size.width, 2);
-    view->setFlipX(true);
+    image->setFlipX(true);
     EXPECT_EQ(scale9->getScaleX(), -1);
-    view->setFlipX(false);
+    image->setFlipX(false);
     EXPECT_EQ(scale9->getScaleX(), 1);
     CCSize before = scale9->getContentSize();
-    view->setTextureRect(CCRect(0, 0, 3, 3));
+    image->setTextureRect(CCRect(0, 0, 3, 3));
     EXPECT_EQ(scale9->getContentSize().width, before.width) << "ignored in nine-slice mode";
 
-    auto* copy = dynamic_cast<ImageView*>(view->clone());
+    auto* copy = dynamic_cast<ImageView*>(image->clone());
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->isScale9Enabled());
     EXPECT_EQ(copy->getFileName(), "normal.png");
@@ -300,11 +300,11 @@ TEST_F(ButtonImageViewTest, WidgetsMadeWithoutTheirInitAnswerAndDieCleanly) {
     EXPECT_STREQ(button->getTitleText(), "t");
     EXPECT_NE(button->getNormalRenderer(), nullptr);
     button->release();
-    auto* view = new ImageView();
-    view->loadTexture("normal.png");
-    view->setScale9Enabled(true);
-    EXPECT_NE(view->getVirtualRenderer(), nullptr);
-    view->release();
+    auto* image = new ImageView();
+    image->loadTexture("normal.png");
+    image->setScale9Enabled(true);
+    EXPECT_NE(image->getVirtualRenderer(), nullptr);
+    image->release();
 }
 
 } // namespace

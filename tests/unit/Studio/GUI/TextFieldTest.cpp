@@ -137,13 +137,13 @@ TEST_F(TextFieldWidgetTest, TypedTextKeepsToTheMaximumLengthInWholeCharactersAnd
         field->setMaxLength(c.max);
         field->setPasswordEnabled(c.password);
         field->setText(c.initial);
-        std::string log = captureStdout([&] {
+        std::string printed = captureStdout([&] {
             field->attachWithIME();
             type(c.keys);
         });
         EXPECT_EQ(field->getStringValue(), c.text);
         EXPECT_EQ(shown(field), c.shown);
-        EXPECT_EQ(log.find("cd"), std::string::npos) << "nothing typed is logged: " << log;
+        EXPECT_EQ(printed.find("cd"), std::string::npos) << "nothing typed is logged: " << printed;
         captureStdout([&] { field->didNotSelectSelf(); });
         group->removeWidget(field);
     }
@@ -202,7 +202,7 @@ TEST_F(TextFieldWidgetTest, APasswordFieldNeverShowsItsTextWhateverItHoldsAndWhe
 TEST_F(TextFieldWidgetTest, EachRaisedFlagIsOneEventOnTheNextFrame) {
     TextField* field = runningField();
     EXPECT_TRUE(field->isTouchEnabled());
-    std::string log = captureStdout([&] {
+    std::string printed = captureStdout([&] {
         // A touch on the field opens the keyboard.
         touch(0, 100, 100);
         touch(2, 100, 100);
@@ -233,7 +233,7 @@ TEST_F(TextFieldWidgetTest, EachRaisedFlagIsOneEventOnTheNextFrame) {
     });
     EXPECT_EQ(field->getStringValue(), std::string("secre"));
     EXPECT_EQ(fieldLog->senders.front(), field);
-    EXPECT_EQ(log.find("secre"), std::string::npos) << log;
+    EXPECT_EQ(printed.find("secre"), std::string::npos) << printed;
 
     // All four at once come in their order; without a listener they are
     // cleared all the same.

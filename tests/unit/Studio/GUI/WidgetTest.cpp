@@ -176,8 +176,8 @@ TEST_F(WidgetBaseTest, DisplayHooksRunAsTheStatesChange) {
 }
 
 TEST_F(WidgetBaseTest, SearchesArePreOrderAndTheRelativeOneLooksAtDirectChildrenOnly) {
-    Widget* root = Widget::create();
-    root->setName("ok");
+    Widget* rootWidget = Widget::create();
+    rootWidget->setName("ok");
     Widget* a = Widget::create();
     Widget* deep = Widget::create();
     Widget* b = Widget::create();
@@ -187,18 +187,18 @@ TEST_F(WidgetBaseTest, SearchesArePreOrderAndTheRelativeOneLooksAtDirectChildren
     deep->setActionTag(9);
     b->setTag(7);
     a->addChild(deep);
-    root->addChild(a);
-    root->addChild(b);
+    rootWidget->addChild(a);
+    rootWidget->addChild(b);
     auto* rel = RelativeLayoutParameter::create();
     rel->setRelativeName("r");
     deep->setLayoutParameter(rel);
-    EXPECT_EQ(UIHelper::seekWidgetByName(root, "ok"), root);
-    EXPECT_EQ(UIHelper::seekWidgetByName(root, "x"), a);
-    EXPECT_EQ(UIHelper::seekWidgetByTag(root, 7), deep); // a's subtree before b
-    EXPECT_EQ(UIHelper::seekActionWidgetByActionTag(root, 9), deep);
-    EXPECT_EQ(UIHelper::seekWidgetByName(root, "nosuch"), nullptr);
+    EXPECT_EQ(UIHelper::seekWidgetByName(rootWidget, "ok"), rootWidget);
+    EXPECT_EQ(UIHelper::seekWidgetByName(rootWidget, "x"), a);
+    EXPECT_EQ(UIHelper::seekWidgetByTag(rootWidget, 7), deep); // a's subtree before b
+    EXPECT_EQ(UIHelper::seekActionWidgetByActionTag(rootWidget, 9), deep);
+    EXPECT_EQ(UIHelper::seekWidgetByName(rootWidget, "nosuch"), nullptr);
     EXPECT_EQ(UIHelper::seekWidgetByName(nullptr, "x"), nullptr);
-    EXPECT_EQ(UIHelper::seekWidgetByRelativeName(root, "r"), nullptr);
+    EXPECT_EQ(UIHelper::seekWidgetByRelativeName(rootWidget, "r"), nullptr);
     EXPECT_EQ(UIHelper::seekWidgetByRelativeName(a, "r"), deep);
 }
 

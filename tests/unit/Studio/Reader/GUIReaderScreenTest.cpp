@@ -45,12 +45,12 @@ protected:
     }
 
     // The screen drawn into a 64 x 64 target.
-    void expectScreenPixels(ui::Widget* root, const std::string& name) {
-        root->retain();
-        root->onEnter();
+    void expectScreenPixels(ui::Widget* rootWidget, const std::string& name) {
+        rootWidget->retain();
+        rootWidget->onEnter();
         OffscreenTarget target(64, 64);
         ASSERT_TRUE(target.complete());
-        renderNodeTree(root, target);
+        renderNodeTree(rootWidget, target);
         struct Probe {
             int x, y;
             Pixel expected;
@@ -75,23 +75,23 @@ protected:
             EXPECT_TRUE(pixelNear(target.pixel(p.x, p.y), p.expected, 2))
                 << name << ": " << p.what << " at " << p.x << "," << p.y;
         }
-        root->onExit();
-        root->release();
+        rootWidget->onExit();
+        rootWidget->release();
     }
 };
 
 TEST_F(GUIReaderScreenRenderTest, TheOlderScreenGivesItsTreeAndPixels) {
-    ui::Widget* root = readUi("ui/screen_0250.json");
-    ASSERT_NE(root, nullptr);
+    ui::Widget* rootWidget = readUi("ui/screen_0250.json");
+    ASSERT_NE(rootWidget, nullptr);
     EXPECT_EQ(printed, "");
     // Drawn first, so the containers have placed their children.
-    expectScreenPixels(root, "older");
-    EXPECT_EQ(dumpWidgetTree(root), kSharedTree);
+    expectScreenPixels(rootWidget, "older");
+    EXPECT_EQ(dumpWidgetTree(rootWidget), kSharedTree);
 }
 
 TEST_F(GUIReaderScreenRenderTest, TheCurrentScreenAddsListAndPageViewsAndLayoutParameters) {
-    ui::Widget* root = readUi("ui/screen_0300.json");
-    ASSERT_NE(root, nullptr);
+    ui::Widget* rootWidget = readUi("ui/screen_0300.json");
+    ASSERT_NE(rootWidget, nullptr);
     EXPECT_EQ(printed, "");
     // Drawn, the containers have placed their children and sorted them by
     // z order: the list places its items from the top with its margin, the
@@ -119,8 +119,8 @@ TEST_F(GUIReaderScreenRenderTest, TheCurrentScreenAddsListAndPageViewsAndLayoutP
         "  ScrollView \"scroll\" #2 a102 at (4,4) size (16,16) anchor (0,0) z1 rgb=255,255,255/255 clip "
         "gradient=0,0,255-0,0,255/255@(0,-1) inner=(16,40) dir=1 bounce\n"
         "    Layout \"inner\" #3 a0 at (10,30) size (12,8) anchor (0,0) z0 rgb=255,255,255/255 solid=255,255,0/255\n";
-    expectScreenPixels(root, "current");
-    EXPECT_EQ(dumpWidgetTree(root), expected);
+    expectScreenPixels(rootWidget, "current");
+    EXPECT_EQ(dumpWidgetTree(rootWidget), expected);
 }
 
 // The fuzz target's seeds are the fixtures, byte for byte.

@@ -30,8 +30,8 @@ TEST_F(GUIReaderTest, VersionTextsGiveTheirNumbersAndPickTheGeneration) {
         SCOPED_TRACE(c.version ? c.version : "(no version)");
         EXPECT_EQ(GUIReader::shareReader()->getVersionInteger(c.version), c.number);
         // Only the current generation knows the class name "Layout".
-        ui::Widget* root = readUiText(uiFile(c.version, R"({"classname":"Layout","options":{}})"));
-        EXPECT_EQ(root != nullptr, c.current);
+        ui::Widget* rootWidget = readUiText(uiFile(c.version, R"({"classname":"Layout","options":{}})"));
+        EXPECT_EQ(rootWidget != nullptr, c.current);
         // Both know the older name.
         EXPECT_NE(readUiText(uiFile(c.version, R"({"classname":"Panel","options":{}})")), nullptr);
     }
@@ -40,21 +40,21 @@ TEST_F(GUIReaderTest, VersionTextsGiveTheirNumbersAndPickTheGeneration) {
 }
 
 TEST_F(GUIReaderTest, DesignSizesAreStoredPerFileAndGivenToARootWithoutSize) {
-    ui::Widget* root = readUiText(R"({"designWidth":480,"designHeight":320,
+    ui::Widget* rootWidget = readUiText(R"({"designWidth":480,"designHeight":320,
         "widgetTree":{"classname":"Panel","options":{}}})",
-                                  "a.json");
-    ASSERT_NE(root, nullptr);
+                                        "a.json");
+    ASSERT_NE(rootWidget, nullptr);
     EXPECT_EQ(printed, "");
     EXPECT_STREQ(GUIReader::shareReader()->getFileDesignSizeText("a.json"), "{480.000000,320.000000}");
-    EXPECT_TRUE(root->getSize().equals(CCSize(480, 320)));
+    EXPECT_TRUE(rootWidget->getSize().equals(CCSize(480, 320)));
 
     // A root with a size keeps it; the same name read again replaces its size.
-    root = readUiText(R"({"designWidth":100.5,"designHeight":50,
+    rootWidget = readUiText(R"({"designWidth":100.5,"designHeight":50,
         "widgetTree":{"classname":"Panel","options":{"width":20,"height":10}}})",
-                      "a.json");
-    ASSERT_NE(root, nullptr);
+                            "a.json");
+    ASSERT_NE(rootWidget, nullptr);
     EXPECT_STREQ(GUIReader::shareReader()->getFileDesignSizeText("a.json"), "{100.500000,50.000000}");
-    EXPECT_TRUE(root->getSize().equals(CCSize(20, 10)));
+    EXPECT_TRUE(rootWidget->getSize().equals(CCSize(20, 10)));
 
     // No design size: a message, the window's size stored, and a root
     // without size gets the size that was read, also when not positive.
@@ -70,10 +70,10 @@ TEST_F(GUIReaderTest, DesignSizesAreStoredPerFileAndGivenToARootWithoutSize) {
     };
     for (const NoDesign& c : noDesign) {
         SCOPED_TRACE(c.top);
-        root = readUiText(c.top, "b.json");
-        ASSERT_NE(root, nullptr);
+        rootWidget = readUiText(c.top, "b.json");
+        ASSERT_NE(rootWidget, nullptr);
         EXPECT_EQ(printed, "Read design size error!\n");
-        EXPECT_TRUE(root->getSize().equals(c.rootSize));
+        EXPECT_TRUE(rootWidget->getSize().equals(c.rootSize));
         char expected[64];
         {
             CLocaleScope cLocale;
@@ -112,18 +112,18 @@ TEST_F(GUIReaderTest, TheFileDirectoryIsThatOfTheLastFileReadAndSheetsLoadFromIt
 }
 
 TEST_F(GUIReaderTest, TheFilesTimelineGoesToTheActionManagerOverItsTree) {
-    ui::Widget* root = readUiText(R"({"version":"1.0.0.0","designWidth":8,"designHeight":8,
+    ui::Widget* rootWidget = readUiText(R"({"version":"1.0.0.0","designWidth":8,"designHeight":8,
         "widgetTree":{"classname":"Panel","options":{"actiontag":1},"children":[
             {"classname":"Panel","options":{"name":"turning","actiontag":2}}]},
         "animation":{"actionlist":[{"name":"turn","loop":false,"unittime":0.1,"actionnodelist":[
             {"ActionTag":2,"actionframelist":[{"frameid":0,"rotation":0},{"frameid":10,"rotation":90}]}]}]}})",
-                                  "anim.json");
-    ASSERT_NE(root, nullptr);
+                                        "anim.json");
+    ASSERT_NE(rootWidget, nullptr);
     extension::ActionObject* turn = extension::ActionManager::shareManager()->getActionByName("anim.json", "turn");
     ASSERT_NE(turn, nullptr);
     EXPECT_FLOAT_EQ(turn->getTotalTime(), 1.0f);
     turn->updateToFrameByTime(0.5f);
-    EXPECT_NEAR(root->getChildByName("turning")->getRotation(), 45, 1e-4);
+    EXPECT_NEAR(rootWidget->getChildByName("turning")->getRotation(), 45, 1e-4);
 
     // A file without a timeline stores an empty one under its name, which
     // replaces the earlier list.
@@ -188,11 +188,11 @@ TEST_F(GUIReaderTest, MalformedFilesGiveNullOrAPartialTree) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ui::Widget* root = readUiText(c.text);
+        ui::Widget* rootWidget = readUiText(c.text);
         if (c.dump == nullptr) {
-            EXPECT_EQ(root, nullptr);
+            EXPECT_EQ(rootWidget, nullptr);
         } else {
-            EXPECT_EQ(dumpWidgetTree(root), c.dump);
+            EXPECT_EQ(dumpWidgetTree(rootWidget), c.dump);
         }
     }
 }

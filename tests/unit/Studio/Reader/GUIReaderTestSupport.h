@@ -197,10 +197,10 @@ protected:
     // Reads name through the shared reader; what it printed goes to printed.
     ui::Widget* readUi(const std::string& name) {
         ::testing::internal::CaptureStdout();
-        ui::Widget* root = extension::GUIReader::shareReader()->widgetFromJsonFile(name.c_str());
+        ui::Widget* rootWidget = extension::GUIReader::shareReader()->widgetFromJsonFile(name.c_str());
         std::fflush(stdout);
         printed = ::testing::internal::GetCapturedStdout();
-        return root;
+        return rootWidget;
     }
     ui::Widget* readUiText(const std::string& text, const std::string& name = "screen.json") {
         this->writeFile(name, text);

@@ -90,17 +90,17 @@ std::string childRecords(const char* cls) {
 TEST_F(GUIReaderTest, ChildrenBecomePagesItemsOrChildrenByTheContainer) {
     for (const char* container : {"PageView", "ListView", "ScrollView", "Layout"}) {
         SCOPED_TRACE(container);
-        ui::Widget* root = readUiText(uiFile("1.0.0.0", std::string(R"({"classname":")") + container +
-                                                            R"(","options":{"width":50,"height":50},"children":)" +
-                                                            childRecords("Panel") + "}"));
-        ASSERT_NE(root, nullptr);
+        ui::Widget* rootWidget = readUiText(
+            uiFile("1.0.0.0", std::string(R"({"classname":")") + container +
+                                  R"(","options":{"width":50,"height":50},"children":)" + childRecords("Panel") + "}"));
+        ASSERT_NE(rootWidget, nullptr);
         const std::vector<std::string> inOrder = {"one", "two", "three"};
-        EXPECT_EQ(childNames(root), inOrder);
-        if (auto* pages = dynamic_cast<ui::PageView*>(root)) {
+        EXPECT_EQ(childNames(rootWidget), inOrder);
+        if (auto* pages = dynamic_cast<ui::PageView*>(rootWidget)) {
             ASSERT_EQ(pages->getPages()->count(), 3u);
             EXPECT_STREQ(pages->getPage(2)->getName(), "three");
         }
-        if (auto* list = dynamic_cast<ui::ListView*>(root)) {
+        if (auto* list = dynamic_cast<ui::ListView*>(rootWidget)) {
             ASSERT_EQ(list->getItems()->count(), 3u);
             EXPECT_STREQ(list->getItem(1)->getName(), "two");
             EXPECT_EQ(list->getIndex(list->getItem(2)), 2u);
@@ -130,9 +130,9 @@ TEST_F(GUIReaderTest, CustomClassesAreReadByTheNearestKnownReaderAndGetTheirProp
         {"classname":"PropsTestCustomButton","options":{"name":"pressed","text":"Tap","customProperty":"{\"power\":9}"}}]})";
     DictionaryHelper::parse(tree, text.data(), text.size());
     auto* reader = new RecordingReader0300();
-    ui::Widget* root = reader->widgetFromJsonDictionary(tree);
-    ASSERT_NE(root, nullptr);
-    ASSERT_EQ(root->getChildrenCount(), 5u);
+    ui::Widget* rootWidget = reader->widgetFromJsonDictionary(tree);
+    ASSERT_NE(rootWidget, nullptr);
+    ASSERT_EQ(rootWidget->getChildrenCount(), 5u);
     const std::vector<std::string> expected = {
         "PropsTestCustomPanel panel 3", "PropsTestCustomScroll scroll -1 null", "PropsTestCustomPanel bare -1 null",
         "PropsTestCustomPanel nulled -1 null", "PropsTestCustomButton pressed 9"};
@@ -140,18 +140,18 @@ TEST_F(GUIReaderTest, CustomClassesAreReadByTheNearestKnownReaderAndGetTheirProp
     reader->release();
 
     // The panel's background keys came through the layout reader.
-    auto* panel = dynamic_cast<PropsTestCustomPanel*>(root->getChildByName("panel"));
+    auto* panel = dynamic_cast<PropsTestCustomPanel*>(rootWidget->getChildByName("panel"));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->getBackGroundColorType(), ui::LAYOUT_COLOR_SOLID);
     EXPECT_EQ(dumpColour(panel->getBackGroundColor()), "9,0,0");
     // A custom button is read by the button's reader.
-    auto* button = dynamic_cast<PropsTestCustomButton*>(root->getChildByName("pressed"));
+    auto* button = dynamic_cast<PropsTestCustomButton*>(rootWidget->getChildByName("pressed"));
     ASSERT_NE(button, nullptr);
     EXPECT_STREQ(button->getTitleText(), "Tap");
     EXPECT_TRUE(button->getAnchorPoint().equals(CCPoint(0.5f, 0.5f)));
     // A custom scroll view is read as a layout: its inner size stays that of
     // its own size.
-    auto* scroll = dynamic_cast<PropsTestCustomScroll*>(root->getChildByName("scroll"));
+    auto* scroll = dynamic_cast<PropsTestCustomScroll*>(rootWidget->getChildByName("scroll"));
     ASSERT_NE(scroll, nullptr);
     EXPECT_TRUE(scroll->getInnerContainerSize().equals(CCSize(20, 20)));
 

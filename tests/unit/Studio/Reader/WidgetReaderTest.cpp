@@ -17,12 +17,12 @@ protected:
     // The first child of a 100 x 100 root: a record of class with options.
     ui::Widget* readChild(const char* version, const std::string& cls, const std::string& options) {
         const std::string child = R"({"classname":")" + cls + R"(","options":)" + options + "}";
-        ui::Widget* root = readUiText(uiFile(
+        ui::Widget* rootWidget = readUiText(uiFile(
             version, R"({"classname":"Panel","options":{"width":100,"height":100},"children":[)" + child + "]}"));
-        if (root == nullptr || root->getChildrenCount() == 0) {
+        if (rootWidget == nullptr || rootWidget->getChildrenCount() == 0) {
             return nullptr;
         }
-        return dynamic_cast<ui::Widget*>(root->getChildren()->objectAtIndex(0));
+        return dynamic_cast<ui::Widget*>(rootWidget->getChildren()->objectAtIndex(0));
     }
 };
 

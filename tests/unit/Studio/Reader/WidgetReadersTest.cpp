@@ -42,11 +42,11 @@ protected:
         text += R"("textures":["sheet.plist"],"designWidth":100,"designHeight":100,"widgetTree":{"classname":"Panel",
             "options":{"width":100,"height":100},"children":[{"classname":")" +
                 cls + R"(","options":)" + options + "}]}}";
-        ui::Widget* root = readUiText(text, "ui/screen.json");
-        if (root == nullptr || root->getChildrenCount() == 0) {
+        ui::Widget* rootWidget = readUiText(text, "ui/screen.json");
+        if (rootWidget == nullptr || rootWidget->getChildrenCount() == 0) {
             return nullptr;
         }
-        return dynamic_cast<ui::Widget*>(root->getChildren()->objectAtIndex(0));
+        return dynamic_cast<ui::Widget*>(rootWidget->getChildren()->objectAtIndex(0));
     }
     template <typename W> W* readAs(const char* version, const std::string& cls, const std::string& options) {
         return dynamic_cast<W*>(readWidget(version, cls, options));

@@ -2,6 +2,7 @@
 // loadScene, and the completion callback of an animation manager; with the
 // natives behind them: the loader of nodes with an empty class name, the
 // callback layer it makes, and the completion holder.
+#include "CCBCallbackLayer.h"
 #include "jsb_ccb.h"
 
 #include "CCBReader/CCBMemberVariableAssigner.h"
@@ -149,8 +150,6 @@ bool fileAndSize(JSContext* cx, JS::CallArgs& args, const char* function, std::s
 
 } // namespace
 
-// For tests: gives a callback layer the loader made an owner, as createNew
-// would copy it; false for a node that is no callback layer.
 bool jsb_ccb_setCallbackLayerOwner(CCNode* node, const JS::Value& owner) {
     auto* proxy = dynamic_cast<CCBScriptCallbackProxy*>(node);
     if (proxy == nullptr) {

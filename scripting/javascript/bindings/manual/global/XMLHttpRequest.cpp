@@ -131,7 +131,7 @@ bool js_xhr_getStatusText(JSContext* cx, JS::CallArgs& args, MinXmlHttpRequest* 
 }
 
 // The body up to its first zero byte.
-std::string responseText(MinXmlHttpRequest* xhr) {
+static std::string responseText(MinXmlHttpRequest* xhr) {
     if (!xhr->m_quickResponseText.empty()) {
         return xhr->m_quickResponseText;
     }
