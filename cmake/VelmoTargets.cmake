@@ -122,11 +122,19 @@ function(velmo_unity target)
   endif()
 endfunction()
 
-# velmo_unit_tests(DIR dir [LABELS label...] [TIMEOUT seconds])
+# The binaries holding thread-labelled tests, the ones the ThreadSanitizer
+# tree builds (tools/test.sh).
+add_custom_target(velmo_thread_tests)
+
+# velmo_unit_tests(DIR dir [THREAD] [THREAD_SUITES suite...] [LABELS label...]
+#                  [TIMEOUT seconds])
 # One GoogleTest binary of every .cpp below tests/unit/<dir>, linked with every
-# library of the project; each test case becomes its own ctest entry.
+# library of the project; each test case becomes its own ctest entry. THREAD
+# labels every test of the directory `thread`, THREAD_SUITES only those of the
+# named suites: tests whose code runs threads of its own, run again under
+# ThreadSanitizer.
 function(velmo_unit_tests dir)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "THREAD" "TIMEOUT" "LABELS;THREAD_SUITES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -153,14 +161,27 @@ function(velmo_unit_tests dir)
   # after the discovered test list. Suites named *RenderTest draw through GL
   # and also get the label render.
   set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+  if(ARG_THREAD)
+    list(APPEND ARG_LABELS thread)
+  endif()
   string(JOIN ";" labels unit ${dir} ${ARG_LABELS})
+  set(thread_suites "")
+  if(ARG_THREAD_SUITES)
+    string(JOIN "|" thread_suites ${ARG_THREAD_SUITES})
+  endif()
+  if(ARG_THREAD OR ARG_THREAD_SUITES)
+    add_dependencies(velmo_thread_tests ${target})
+  endif()
   file(WRITE ${labels_file} "
 foreach(t IN LISTS ${target}_TESTS)
+  set(l \"${labels}\")
   if(t MATCHES \"RenderTest\\\\.\")
-    set_tests_properties(\${t} PROPERTIES LABELS \"${labels};render\")
-  else()
-    set_tests_properties(\${t} PROPERTIES LABELS \"${labels}\")
+    list(APPEND l render)
   endif()
+  if(NOT \"${thread_suites}\" STREQUAL \"\" AND t MATCHES \"^${dir}\\\\.(${thread_suites})\\\\.\")
+    list(APPEND l thread)
+  endif()
+  set_tests_properties(\${t} PROPERTIES LABELS \"\${l}\")
 endforeach()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})

@@ -28,14 +28,12 @@ cmake --build --preset asan-ubsan -j "$jobs"
 # passes, reported by name as a "known leak-checker crash at exit".
 python3 tools/ctest_once.py build/asan --output-on-failure -j "$jobs" --no-tests=error "$@"
 
-# ThreadSanitizer over the tests whose code runs threads of its own (HTTP,
-# socket, audio, the armature loader, and the main-thread queue they all post
-# to); their binaries never start the script engine. The shared socket lives
-# for the whole process, so its last, ended threads are joined at the next
-# connect, never at exit: thread-leak reports are off.
+# ThreadSanitizer over the tests labelled thread (tests/CMakeLists.txt says
+# which); velmo_thread_tests builds the binaries holding them, which never
+# start the script engine. The shared socket lives for the whole process, so
+# its last, ended threads are joined at the next connect, never at exit:
+# thread-leak reports are off.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/tools/tsan.supp:halt_on_error=1:report_thread_leaks=0}
-thread_targets=(unit_network unit_Classes unit_audio unit_platform unit_Studio unit_AssetsManager)
 cmake --preset tsan >/dev/null
-cmake --build build/tsan -j "$jobs" --target "${thread_targets[@]}"
-python3 tools/ctest_once.py build/tsan --output-on-failure -j "$jobs" \
-  -R '^((network|Classes|audio|AssetsManager)\.|platform\.MainThreadQueueTest\.|platform\.WorkerQueueTest\.|Studio\.DataReaderAsyncTest\.)' "$@"
+cmake --build build/tsan -j "$jobs" --target velmo_thread_tests
+python3 tools/ctest_once.py build/tsan --output-on-failure -j "$jobs" -L '^thread$' "$@"

@@ -23,7 +23,9 @@ PythonPeer::PythonPeer(const std::string& script, const std::vector<std::string>
         return;
     }
     std::string path = std::string(VELMO_SOURCE_ROOT) + "/tests/peers/" + script;
-    std::vector<std::string> argv = {interpreter, "-u", path};
+    // The default, python3, is the one found at configure time, by its path.
+    const std::string program = interpreter == "python3" ? std::string(VELMO_PEER_PYTHON) : interpreter;
+    std::vector<std::string> argv = {program, "-u", path};
     argv.insert(argv.end(), args.begin(), args.end());
     m_pid = fork();
     if (m_pid == 0) {
@@ -35,7 +37,7 @@ PythonPeer::PythonPeer(const std::string& script, const std::vector<std::string>
             raw.push_back(a.data());
         }
         raw.push_back(nullptr);
-        execvp(interpreter.c_str(), raw.data());
+        execvp(program.c_str(), raw.data());
         _exit(127);
     }
     close(pipeFds[1]);
