@@ -29,10 +29,10 @@
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
-#include "textures/CCDepthOrder.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
+#include "textures/DepthOrder.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 #include "touch_dispatcher/ModalOverlay.h"
 
@@ -307,7 +307,7 @@ void CCDirector::drawScene() {
 
     if (m_pobOpenGLView) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        CCDepthOrder::beginFrame();
+        DepthOrder::beginFrame();
     }
 
     // After the tick: the first frame after runWithScene ticks with no
@@ -330,7 +330,7 @@ void CCDirector::drawScene() {
         showStats();
     }
     kmGLPopMatrix();
-    CCDepthOrder::endFrame();
+    DepthOrder::endFrame();
 
     m_uTotalFrames++;
 

@@ -14,11 +14,11 @@
 #include "sprite_nodes/CCSprite.h"
 #include "support/Checks.h"
 #include "support/Create.h"
-#include "textures/CCDepthOrder.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
-#include "textures/CCViewportMargin.h"
+#include "textures/DepthOrder.h"
+#include "textures/ViewportMargin.h"
 
 namespace engine {
 
@@ -449,15 +449,15 @@ void CCSpriteBatchNode::draw() {
     // The engine's program places vertices by the MVP matrix alone, so the
     // batch may draw through the wider viewport: sprites overhanging the
     // view's edge are then not clipped.
-    const bool widened = standard && CCViewportMargin::begin(getShaderProgram());
-    if (opaque && CCDepthOrder::beginBatch()) {
+    const bool widened = standard && ViewportMargin::begin(getShaderProgram());
+    if (opaque && DepthOrder::beginBatch()) {
         drawAtlasQuads(true);
-        CCDepthOrder::endBatch();
+        DepthOrder::endBatch();
     } else {
         drawAtlasQuads(false);
     }
     if (widened) {
-        CCViewportMargin::end();
+        ViewportMargin::end();
     }
     if (opaque) {
         ccGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);
