@@ -2,10 +2,9 @@
 
 #include <string>
 
+#include "base_nodes/GridCapture.h"
 #include "ccMacros.h"
 #include "cocoa/CCArray.h"
-#include "effects/CCGrid.h"
-#include "kazmath/GL/matrix.h"
 #include "platform/CCCommon.h"
 #include "platform/CCGL.h"
 #include "shaders/CCGLProgram.h"
@@ -405,23 +404,13 @@ void CCSpriteBatchNode::visit() {
     if (!m_bVisible) {
         return;
     }
-    kmGLPushMatrix();
-    // The grid starts from the identity: the ancestors' transforms are
-    // applied again inside the capture.
-    CCGridBase* grid = drawingGrid();
-    if (grid) {
-        grid->retain();
-        grid->beforeDraw();
-        transformAncestors();
-    }
-    sortAllChildren();
-    transform();
-    draw();
-    if (grid) {
-        grid->afterDraw(this);
-        grid->release();
-    }
-    kmGLPopMatrix();
+    // The batch draws its sprites itself: sorted (their atlas indices
+    // follow), not visited.
+    visitThroughGrid(this, drawingGrid(), GridCaptureFrom::Identity, [&] {
+        sortAllChildren();
+        transform();
+        draw();
+    });
     setOrderOfArrival(0);
 }
 
