@@ -3,13 +3,13 @@
 
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "support/Numbers.h"
 #include "support/Settings.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <mutex>
 
 using namespace engine;
@@ -213,17 +213,7 @@ int VAssetsManager::calculatePercentage(double, double dlnow, double, double) {
         total += info.size;
     }
     const double quotient = (m_downloadedBytes + dlnow) * 100 / total;
-    int p;
-    if (std::isnan(quotient)) {
-        p = 0;
-    } else if (quotient >= static_cast<double>(INT_MAX)) {
-        p = INT_MAX;
-    } else if (quotient <= static_cast<double>(INT_MIN)) {
-        p = INT_MIN;
-    } else {
-        p = static_cast<int>(quotient);
-    }
-    return std::clamp(p, 0, 100);
+    return std::clamp(ccSaturatingInt(quotient), 0, 100);
 }
 
 size_t VAssetsManager::throwAway(void*, size_t size, size_t count, void*) { return size * count; }

@@ -1,46 +1,36 @@
+// CCDirector: its life, the frame loop, the scene stack, the view and the
+// projection. The statistics display is in CCDirectorStats.cpp, the purges in
+// CCDirectorPurge.cpp.
 #include "CCDirector.h"
 #include "platform/Stage.h"
 
 #include "CCConfiguration.h"
 #include "CCScheduler.h"
+#include "DirectorInternal.h"
 #include "actions/CCActionManager.h"
-#include "ccFPSImages.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
-#include "draw_nodes/CCDrawingPrimitives.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/vec3.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "label_nodes/CCLabelAtlas.h"
-#include "label_nodes/CCLabelBMFont.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "layers_scenes_transitions_nodes/CCTransition.h"
 #include "misc_nodes/AlertOverlay.h"
 #include "platform/CCCommon.h"
 #include "platform/CCEGLViewProtocol.h"
-#include "platform/CCFileUtils.h"
 #include "platform/CCGL.h"
-#include "platform/CCImage.h"
 #include "platform/linux/CCAccelerometer.h"
 #include "platform/linux/CCApplication.h"
-#include "platform/user_default/CCUserDefault.h"
 #include "script_support/CCScriptSupport.h"
-#include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
-#include "sprite_nodes/CCAnimationCache.h"
-#include "sprite_nodes/CCSpriteFrameCache.h"
-#include "textures/CCDepthOrder.h"
 #include "textures/CCTexture2D.h"
-#include "textures/CCTextureAtlas.h"
-#include "textures/CCTextureCache.h"
+#include "textures/DepthOrder.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 #include "touch_dispatcher/ModalOverlay.h"
 
-#include <climits>
-#include <cstdio>
 #include <cstring>
 #include <typeinfo>
-#include <vector>
 
 namespace engine {
 
@@ -77,60 +67,9 @@ constexpr int kPixelFormatRGBA8888 = 0;
 constexpr int kPixelFormatRGBA4444 = 6;
 constexpr int kPixelFormatRGB5A1 = 7;
 
-struct PurgeStep {
-    const char* name;
-    void (*run)();
-};
-
-// What the director's purge empties once its own state is gone, in this
-// order. The list is closed: a cache that comes later is not purged here
-// unless the director itself is meant to purge it.
-constexpr PurgeStep kDirectorPurgeSteps[] = {
-    {"CCLabelBMFont::purgeCachedData", &CCLabelBMFont::purgeCachedData},
-    {"ccDrawFree", &ccDrawFree},
-    {"CCAnimationCache::purgeSharedAnimationCache", &CCAnimationCache::purgeSharedAnimationCache},
-    {"CCSpriteFrameCache::purgeSharedSpriteFrameCache", &CCSpriteFrameCache::purgeSharedSpriteFrameCache},
-    {"CCTextureCache::purgeSharedTextureCache", &CCTextureCache::purgeSharedTextureCache},
-    {"CCShaderCache::purgeSharedShaderCache", &CCShaderCache::purgeSharedShaderCache},
-    {"CCFileUtils::purgeFileUtils", &CCFileUtils::purgeFileUtils},
-    {"CCConfiguration::purgeConfiguration", &CCConfiguration::purgeConfiguration},
-    {"CCUserDefault::purgeSharedUserDefault", &CCUserDefault::purgeSharedUserDefault},
-    {"CCNotificationCenter::purgeNotificationCenter", &CCNotificationCenter::purgeNotificationCenter},
-    {"ccGLInvalidateStateCache", &ccGLInvalidateStateCache},
-};
-
-struct CachedDataPurge {
-    std::string name;
-    std::function<void()> run;
-};
-
-// The memory-warning purge, process-wide (it outlives any one director). The
-// director's own three are in place before anything can register.
-std::vector<CachedDataPurge>& cachedDataPurges() {
-    static std::vector<CachedDataPurge> purges = {
-        {"CCLabelBMFont::purgeCachedData", [] { CCLabelBMFont::purgeCachedData(); }},
-        {"CCTextureCache::removeUnusedTextures",
-         [] {
-             if (s_SharedDirector && s_SharedDirector->getOpenGLView()) {
-                 CCTextureCache::sharedTextureCache()->removeUnusedTextures();
-             }
-         }},
-        {"CCFileUtils::purgeCachedEntries", [] { CCFileUtils::sharedFileUtils()->purgeCachedEntries(); }},
-    };
-    return purges;
-}
-
-std::function<void(const char*)>& purgeStepObserver() {
-    static std::function<void(const char*)> observer;
-    return observer;
-}
-
-void notePurgeStep(const char* name) {
-    if (const auto& observer = purgeStepObserver()) {
-        observer(name);
-    }
-}
 } // namespace
+
+CCDirector* existingDirector() { return s_SharedDirector; }
 
 CCDirector* CCDirector::sharedDirector() {
     if (!s_SharedDirector) {
@@ -307,7 +246,7 @@ void CCDirector::drawScene() {
 
     if (m_pobOpenGLView) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        CCDepthOrder::beginFrame();
+        DepthOrder::beginFrame();
     }
 
     // After the tick: the first frame after runWithScene ticks with no
@@ -330,7 +269,7 @@ void CCDirector::drawScene() {
         showStats();
     }
     kmGLPopMatrix();
-    CCDepthOrder::endFrame();
+    DepthOrder::endFrame();
 
     m_uTotalFrames++;
 
@@ -345,85 +284,6 @@ void CCDirector::drawScene() {
         long long micros = static_cast<long long>(now.tv_usec) - m_pLastUpdate->tv_usec;
         m_fSecondsPerFrame = static_cast<float>(seconds) + static_cast<float>(micros) / 1000000.0f;
     }
-}
-
-void CCDirector::showStats() {
-    m_uFrames++;
-    m_fAccumDt += m_fDeltaTime;
-    if (m_pFPSLabel && m_pSPFLabel && m_pDrawsLabel) {
-        if (m_fAccumDt > 0.5f) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.3f", static_cast<double>(m_fSecondsPerFrame));
-            m_pSPFLabel->setString(text);
-            m_fFrameRate = static_cast<float>(m_uFrames) / m_fAccumDt;
-            m_uFrames = 0;
-            m_fAccumDt = 0;
-            std::snprintf(text, sizeof text, "%.1f", static_cast<double>(m_fFrameRate));
-            m_pFPSLabel->setString(text);
-            std::snprintf(text, sizeof text, "%4lu", static_cast<unsigned long>(g_uNumberOfDraws));
-            m_pDrawsLabel->setString(text);
-        }
-        m_pDrawsLabel->visit();
-        m_pFPSLabel->visit();
-        m_pSPFLabel->visit();
-    } else if (m_fAccumDt > 0.5f) {
-        m_fFrameRate = static_cast<float>(m_uFrames) / m_fAccumDt;
-        m_uFrames = 0;
-        m_fAccumDt = 0;
-    }
-    g_uNumberOfDraws = 0;
-}
-
-void CCDirector::createStatsLabel() {
-    if (m_pFPSLabel && m_pSPFLabel) {
-        CC_SAFE_RELEASE_NULL(m_pFPSLabel);
-        CC_SAFE_RELEASE_NULL(m_pSPFLabel);
-        CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
-        CCTextureCache::sharedTextureCache()->removeTextureForKey("cc_fps_images");
-        CCFileUtils::sharedFileUtils()->purgeCachedEntries();
-    }
-    if (m_pobOpenGLView == nullptr) {
-        return; // the labels are sized by the view's design height
-    }
-
-    CCTexture2DPixelFormat savedFormat = CCTexture2D::defaultAlphaPixelFormat();
-    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
-
-    unsigned char* data = nullptr;
-    unsigned int length = 0;
-    getFPSImageData(&data, &length);
-    auto* image = new CCImage();
-    if (!image->initWithImageData(data, static_cast<int>(length), CCImage::kFmtUnKnown, 0, 0, 8)) {
-        CCLog("%s", "Fails: init fps_images");
-        CCTexture2D::setDefaultAlphaPixelFormat(savedFormat);
-        image->release();
-        return;
-    }
-    CCTexture2D* texture = CCTextureCache::sharedTextureCache()->addUIImage(image, "cc_fps_images");
-    image->release();
-    if (texture == nullptr) {
-        CCTexture2D::setDefaultAlphaPixelFormat(savedFormat);
-        return;
-    }
-
-    float factor = m_pobOpenGLView->getDesignResolutionSize().height / 320.0f;
-    auto makeLabel = [&](const char* text) {
-        auto* label = new CCLabelAtlas();
-        label->setIgnoreContentScaleFactor(true);
-        label->initWithString(text, texture, 12, 32, '.');
-        label->setScale(factor);
-        return label;
-    };
-    m_pFPSLabel = makeLabel("00.0");
-    m_pSPFLabel = makeLabel("0.000");
-    m_pDrawsLabel = makeLabel("000");
-
-    CCTexture2D::setDefaultAlphaPixelFormat(savedFormat);
-
-    CCPoint origin = getVisibleOrigin();
-    m_pDrawsLabel->setPosition(CCPoint(origin.x, origin.y + 34 * factor));
-    m_pSPFLabel->setPosition(CCPoint(origin.x, origin.y + 17 * factor));
-    m_pFPSLabel->setPosition(origin);
 }
 
 void CCDirector::endRunningTransition() {
@@ -611,79 +471,10 @@ void CCDirector::popToSceneStackLevel(int level) {
 
 void CCDirector::end() { m_bPurgeDirecotorInNextLoop = true; }
 
-void CCDirector::purgeDirector() {
-    m_pScheduler->unscheduleAll();
-    m_pTouchDispatcher->removeAllDelegates();
-
-    // A transition still running ends first: both its scenes exit.
-    endRunningTransition();
-    if (m_pRunningScene) {
-        m_pRunningScene->onExitTransitionDidStart();
-        m_pRunningScene->onExit();
-        m_pRunningScene->cleanup();
-        m_pRunningScene->release();
-    }
-    m_pRunningScene = nullptr;
-    m_pNextScene = nullptr;
-    m_pobScenesStack->removeAllObjects();
-
-    stopAnimation();
-
-    CC_SAFE_RELEASE_NULL(m_pFPSLabel);
-    CC_SAFE_RELEASE_NULL(m_pSPFLabel);
-    CC_SAFE_RELEASE_NULL(m_pDrawsLabel);
-    ModalOverlay::clearAll();
-
-    for (const PurgeStep& step : kDirectorPurgeSteps) {
-        notePurgeStep(step.name);
-        step.run();
-    }
-    if (m_pobOpenGLView) {
-        CHECK_GL_ERROR_DEBUG();
-    }
-
-    if (m_pobOpenGLView) {
-        m_pobOpenGLView->end();
-        m_pobOpenGLView = nullptr;
-    }
-
-    release();
-}
-
 void CCDirector::setNotificationNode(CCNode* node) {
     CC_SAFE_RETAIN(node);
     CC_SAFE_RELEASE(m_pNotificationNode);
     m_pNotificationNode = node;
-}
-
-void CCDirector::purgeCachedData() {
-    // A copy: a purge may register or remove others.
-    const std::vector<CachedDataPurge> purges = cachedDataPurges();
-    for (const CachedDataPurge& purge : purges) {
-        CCLog("purging cached data: %s", purge.name.c_str());
-        notePurgeStep(purge.name.c_str());
-        purge.run();
-    }
-}
-
-void CCDirector::addCachedDataPurge(const std::string& name, std::function<void()> purge) {
-    std::vector<CachedDataPurge>& purges = cachedDataPurges();
-    for (CachedDataPurge& entry : purges) {
-        if (entry.name == name) {
-            entry.run = std::move(purge);
-            return;
-        }
-    }
-    purges.push_back({name, std::move(purge)});
-}
-
-void CCDirector::removeCachedDataPurge(const std::string& name) {
-    std::vector<CachedDataPurge>& purges = cachedDataPurges();
-    std::erase_if(purges, [&](const CachedDataPurge& entry) { return entry.name == name; });
-}
-
-void CCDirector::setPurgeStepObserver(std::function<void(const char*)> observer) {
-    purgeStepObserver() = std::move(observer);
 }
 
 // --- View and coordinates ------------------------------------------------------------------

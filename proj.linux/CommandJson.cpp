@@ -8,8 +8,6 @@
 #include <rapidjson/writer.h>
 
 #include <charconv>
-#include <cmath>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -23,19 +21,6 @@ const rapidjson::Value* member(const rapidjson::Value* object, const char* name)
     }
     auto it = object->FindMember(name);
     return it == object->MemberEnd() ? nullptr : &it->value;
-}
-
-int clampToInt(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= static_cast<double>(std::numeric_limits<int>::max())) {
-        return std::numeric_limits<int>::max();
-    }
-    if (value <= static_cast<double>(std::numeric_limits<int>::min())) {
-        return std::numeric_limits<int>::min();
-    }
-    return static_cast<int>(value);
 }
 
 } // namespace
@@ -82,7 +67,7 @@ int memberInt(const rapidjson::Value* object, const char* name) {
         return value->GetInt();
     }
     if (value->IsNumber()) {
-        return clampToInt(value->GetDouble());
+        return engine::ccSaturatingInt(value->GetDouble());
     }
     if (value->IsString()) {
         return engine::ccAtoi(value->GetString());

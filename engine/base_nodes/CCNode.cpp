@@ -5,6 +5,7 @@
 #include "CCScheduler.h"
 #include "actions/CCAction.h"
 #include "actions/CCActionManager.h"
+#include "base_nodes/GridCapture.h"
 #include "base_nodes/NodeWeakRef.h"
 #include "base_nodes/component/CCComponentContainer.h"
 #include "cocoa/CCArray.h"
@@ -486,46 +487,33 @@ void CCNode::visitDrawing(bool visitChildren) {
     if (!m_bVisible) {
         return;
     }
-    kmGLPushMatrix();
-    // Held for the whole visit: the subtree may replace the node's grid, and
-    // the capture must end on the grid it began on.
-    CCGridBase* grid = drawingGrid();
-    if (grid) {
-        grid->retain();
-        grid->beforeDraw();
-    }
-    transform();
-
-    if (!visitChildren) {
-        sortAllChildren();
-        draw();
-    } else if (m_pChildren && m_pChildren->count() > 0) {
-        sortAllChildren();
-        unsigned int i = 0;
-        for (; i < m_pChildren->count(); ++i) {
-            auto* child = static_cast<CCNode*>(m_pChildren->data->items[i]);
-            if (child && child->m_nZOrder < 0) {
-                child->visit();
-            } else {
-                break;
+    visitThroughGrid(this, drawingGrid(), GridCaptureFrom::Parent, [&] {
+        transform();
+        if (!visitChildren) {
+            sortAllChildren();
+            draw();
+        } else if (m_pChildren && m_pChildren->count() > 0) {
+            sortAllChildren();
+            unsigned int i = 0;
+            for (; i < m_pChildren->count(); ++i) {
+                auto* child = static_cast<CCNode*>(m_pChildren->data->items[i]);
+                if (child && child->m_nZOrder < 0) {
+                    child->visit();
+                } else {
+                    break;
+                }
             }
-        }
-        draw();
-        for (; i < m_pChildren->count(); ++i) {
-            if (auto* child = static_cast<CCNode*>(m_pChildren->data->items[i])) {
-                child->visit();
+            draw();
+            for (; i < m_pChildren->count(); ++i) {
+                if (auto* child = static_cast<CCNode*>(m_pChildren->data->items[i])) {
+                    child->visit();
+                }
             }
+        } else {
+            draw();
         }
-    } else {
-        draw();
-    }
-
-    m_uOrderOfArrival = 0;
-    if (grid) {
-        grid->afterDraw(this);
-        grid->release();
-    }
-    kmGLPopMatrix();
+        m_uOrderOfArrival = 0;
+    });
 }
 
 CCRect CCNode::boundingBox() {

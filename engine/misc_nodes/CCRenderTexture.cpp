@@ -9,8 +9,8 @@
 
 #include "CCConfiguration.h"
 #include "CCDirector.h"
+#include "base_nodes/GridCapture.h"
 #include "cocoa/CCArray.h"
-#include "effects/CCGrid.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/mat4.h"
 #include "platform/CCCommon.h"
@@ -306,24 +306,14 @@ void CCRenderTexture::visit() {
     if (!m_bVisible) {
         return;
     }
-    kmGLPushMatrix();
-    // Held for the whole visit, as a node holds its grid.
-    CCGridBase* grid = drawingGrid();
-    if (grid) {
-        grid->retain();
-        grid->beforeDraw();
-        transformAncestors();
-    }
-    transform();
-    if (m_pSprite) {
-        m_pSprite->visit();
-    }
-    draw();
-    if (grid) {
-        grid->afterDraw(this);
-        grid->release();
-    }
-    kmGLPopMatrix();
+    // Only the texture's sprite is visited, before the auto draw.
+    visitThroughGrid(this, drawingGrid(), GridCaptureFrom::Identity, [&] {
+        transform();
+        if (m_pSprite) {
+            m_pSprite->visit();
+        }
+        draw();
+    });
     m_uOrderOfArrival = 0;
 }
 

@@ -7,9 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base_nodes/GridCapture.h"
 #include "cocoa/CCArray.h"
-#include "effects/CCGrid.h"
-#include "kazmath/GL/matrix.h"
 #include "particle_nodes/CCParticleSystem.h"
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
@@ -352,22 +351,11 @@ void CCParticleBatchNode::visit() {
     if (!m_bVisible) {
         return;
     }
-    kmGLPushMatrix();
-    // The grid starts from the identity: the ancestors' transforms are
-    // applied again inside the capture.
-    CCGridBase* grid = drawingGrid();
-    if (grid) {
-        grid->retain();
-        grid->beforeDraw();
-        transformAncestors();
-    }
-    transform();
-    draw();
-    if (grid) {
-        grid->afterDraw(this);
-        grid->release();
-    }
-    kmGLPopMatrix();
+    // The batch draws its systems' quads itself; they are not visited.
+    visitThroughGrid(this, drawingGrid(), GridCaptureFrom::Identity, [&] {
+        transform();
+        draw();
+    });
 }
 
 void CCParticleBatchNode::draw() {

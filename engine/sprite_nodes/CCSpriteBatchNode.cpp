@@ -2,10 +2,9 @@
 
 #include <string>
 
+#include "base_nodes/GridCapture.h"
 #include "ccMacros.h"
 #include "cocoa/CCArray.h"
-#include "effects/CCGrid.h"
-#include "kazmath/GL/matrix.h"
 #include "platform/CCCommon.h"
 #include "platform/CCGL.h"
 #include "shaders/CCGLProgram.h"
@@ -14,11 +13,11 @@
 #include "sprite_nodes/CCSprite.h"
 #include "support/Checks.h"
 #include "support/Create.h"
-#include "textures/CCDepthOrder.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
 #include "textures/CCTextureCache.h"
-#include "textures/CCViewportMargin.h"
+#include "textures/DepthOrder.h"
+#include "textures/ViewportMargin.h"
 
 namespace engine {
 
@@ -405,23 +404,13 @@ void CCSpriteBatchNode::visit() {
     if (!m_bVisible) {
         return;
     }
-    kmGLPushMatrix();
-    // The grid starts from the identity: the ancestors' transforms are
-    // applied again inside the capture.
-    CCGridBase* grid = drawingGrid();
-    if (grid) {
-        grid->retain();
-        grid->beforeDraw();
-        transformAncestors();
-    }
-    sortAllChildren();
-    transform();
-    draw();
-    if (grid) {
-        grid->afterDraw(this);
-        grid->release();
-    }
-    kmGLPopMatrix();
+    // The batch draws its sprites itself: sorted (their atlas indices
+    // follow), not visited.
+    visitThroughGrid(this, drawingGrid(), GridCaptureFrom::Identity, [&] {
+        sortAllChildren();
+        transform();
+        draw();
+    });
     setOrderOfArrival(0);
 }
 
@@ -449,15 +438,15 @@ void CCSpriteBatchNode::draw() {
     // The engine's program places vertices by the MVP matrix alone, so the
     // batch may draw through the wider viewport: sprites overhanging the
     // view's edge are then not clipped.
-    const bool widened = standard && CCViewportMargin::begin(getShaderProgram());
-    if (opaque && CCDepthOrder::beginBatch()) {
+    const bool widened = standard && ViewportMargin::begin(getShaderProgram());
+    if (opaque && DepthOrder::beginBatch()) {
         drawAtlasQuads(true);
-        CCDepthOrder::endBatch();
+        DepthOrder::endBatch();
     } else {
         drawAtlasQuads(false);
     }
     if (widened) {
-        CCViewportMargin::end();
+        ViewportMargin::end();
     }
     if (opaque) {
         ccGLBlendFunc(m_blendFunc.src, m_blendFunc.dst);

@@ -24,18 +24,24 @@ int ccAtoi(const char* text) {
     return static_cast<int>(value);
 }
 
-int ccSaturatingInt(float value) {
+namespace {
+template <typename Real> int saturatingInt(Real value) {
     if (std::isnan(value)) {
         return 0;
     }
-    if (value >= static_cast<float>(INT_MAX)) {
+    if (value >= static_cast<Real>(INT_MAX)) {
         return INT_MAX;
     }
-    if (value <= static_cast<float>(INT_MIN)) {
+    if (value <= static_cast<Real>(INT_MIN)) {
         return INT_MIN;
     }
     return static_cast<int>(value);
 }
+} // namespace
+
+int ccSaturatingInt(float value) { return saturatingInt(value); }
+
+int ccSaturatingInt(double value) { return saturatingInt(value); }
 
 CLocaleScope::CLocaleScope() : m_previous(uselocale(ccCLocale())) {}
 

@@ -19,10 +19,12 @@ double ccAtof(const char* text);
 // when there are none; values beyond int are clamped instead of wrapping.
 int ccAtoi(const char* text);
 
-// A float's whole part as an int (12.75 gives 12, -1.5 gives -1); values
-// beyond int saturate and NaN gives 0, where a plain cast is undefined.
-// For sizes and boxes that come from scripts.
+// A float's or double's whole part as an int (12.75 gives 12, -1.5 gives
+// -1); values beyond int saturate and NaN gives 0, where a plain cast is
+// undefined. For sizes and boxes that come from scripts, and numbers read
+// from files.
 int ccSaturatingInt(float value);
+int ccSaturatingInt(double value);
 
 // Switches this thread to the C locale while it lives, so that the printf
 // family formats numbers with "." wherever the caller runs.

@@ -1,13 +1,12 @@
 // The parallax record: its maker and initialiser.
 #include "tilemap_parallax_nodes/CCPointObject.h"
 
+#include "support/Create.h"
+
 namespace engine {
 
 CCPointObject* CCPointObject::pointWithCCPoint(CCPoint ratio, CCPoint offset) {
-    auto* record = new CCPointObject();
-    record->initWithCCPoint(ratio, offset);
-    record->autorelease();
-    return record;
+    return createInitialised<CCPointObject>([&](CCPointObject* record) { record->initWithCCPoint(ratio, offset); });
 }
 
 bool CCPointObject::initWithCCPoint(CCPoint ratio, CCPoint offset) {

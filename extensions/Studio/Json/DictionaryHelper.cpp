@@ -1,7 +1,8 @@
 #include "Studio/Json/DictionaryHelper.h"
 
+#include "support/Numbers.h"
+
 #include <climits>
-#include <cmath>
 #include <cstdint>
 
 namespace engine::extension {
@@ -49,19 +50,6 @@ float toFloat(const rapidjson::Value& value) {
     return static_cast<float>(value.GetUint64());
 }
 
-int clampToInt(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= static_cast<double>(INT_MAX)) {
-        return INT_MAX;
-    }
-    if (value <= static_cast<double>(INT_MIN)) {
-        return INT_MIN;
-    }
-    return static_cast<int>(value);
-}
-
 int toInt(const rapidjson::Value& value) {
     if (value.IsInt()) {
         return value.GetInt();
@@ -74,7 +62,7 @@ int toInt(const rapidjson::Value& value) {
         const uint64_t v = value.GetUint64();
         return v > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(v);
     }
-    return clampToInt(value.GetDouble());
+    return ccSaturatingInt(value.GetDouble());
 }
 
 } // namespace

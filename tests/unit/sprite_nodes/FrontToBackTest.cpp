@@ -18,8 +18,8 @@
 #include "platform/linux/CCEGLView.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
-#include "textures/CCDepthOrder.h"
 #include "textures/CCTexture2D.h"
+#include "textures/DepthOrder.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -45,7 +45,7 @@ protected:
         ASSERT_TRUE(texture->isOpaque());
     }
     void TearDown() override {
-        CCDepthOrder::setEnabled(true);
+        DepthOrder::setEnabled(true);
         glClearDepthf(1.0f);
         SpriteBundleRenderTest::TearDown();
     }
@@ -56,15 +56,15 @@ protected:
     std::vector<uint8_t> frame(CCNode* rootNode, bool frontToBack, unsigned int* drawn = nullptr, int side = kSide) {
         OffscreenTarget target(side, side, true);
         EXPECT_TRUE(target.complete());
-        CCDepthOrder::setEnabled(frontToBack);
+        DepthOrder::setEnabled(frontToBack);
         glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         pixelProjection(side, side);
-        CCDepthOrder::beginFrame();
+        DepthOrder::beginFrame();
         rootNode->visit();
-        CCDepthOrder::endFrame();
+        DepthOrder::endFrame();
         if (drawn) {
-            *drawn = CCDepthOrder::batchesDrawn();
+            *drawn = DepthOrder::batchesDrawn();
         }
         return target.pixels();
     }
@@ -217,12 +217,12 @@ TEST_F(FrontToBackRenderTest, NoPathIntoARenderTextureOverTheGamesDepthTestOrOut
             CCSpriteBatchNode* node = batch();
             fill(node, 20, 51);
             OffscreenTarget target(kSide, kSide, true);
-            CCDepthOrder::setEnabled(frontToBack);
+            DepthOrder::setEnabled(frontToBack);
             glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             pixelProjection(kSide, kSide);
             if (c.setup != 3) {
-                CCDepthOrder::beginFrame();
+                DepthOrder::beginFrame();
             }
             if (c.setup == 0) {
                 CCRenderTexture* snapshot =
@@ -245,8 +245,8 @@ TEST_F(FrontToBackRenderTest, NoPathIntoARenderTextureOverTheGamesDepthTestOrOut
                 glDisable(GL_DEPTH_TEST);
                 glDepthMask(GL_TRUE);
             }
-            EXPECT_EQ(CCDepthOrder::batchesDrawn(), 0u);
-            CCDepthOrder::endFrame();
+            EXPECT_EQ(DepthOrder::batchesDrawn(), 0u);
+            DepthOrder::endFrame();
             images[frontToBack] = target.pixels();
         }
         EXPECT_TRUE(imagesNear(images[1], images[0], kSide, kSide, 0, "ftb-no-path"));
@@ -261,10 +261,10 @@ TEST_F(FrontToBackRenderTest, DepthAndBlendStateComeBackForTheNextDraw) {
     pixelProjection(kSide, kSide);
     glDepthFunc(GL_GEQUAL);
     glDepthRangef(0.25f, 0.75f);
-    CCDepthOrder::beginFrame();
+    DepthOrder::beginFrame();
     node->visit();
-    EXPECT_EQ(CCDepthOrder::batchesDrawn(), 1u);
-    CCDepthOrder::endFrame();
+    EXPECT_EQ(DepthOrder::batchesDrawn(), 1u);
+    DepthOrder::endFrame();
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
     GLint func = 0;
     glGetIntegerv(GL_DEPTH_FUNC, &func);
@@ -297,10 +297,10 @@ TEST_F(FrontToBackRenderTest, TheDirectorsFrameOnTheViewTakesThePath) {
     shared->runWithScene(scene);
     shared->drawScene(); // the first frame only hands the scene over
     shared->drawScene();
-    EXPECT_EQ(CCDepthOrder::batchesDrawn(), 1u);
+    EXPECT_EQ(DepthOrder::batchesDrawn(), 1u);
     // Outside the frame nothing takes it.
-    CCDepthOrder::beginBatch();
-    EXPECT_EQ(CCDepthOrder::batchesDrawn(), 1u);
+    DepthOrder::beginBatch();
+    EXPECT_EQ(DepthOrder::batchesDrawn(), 1u);
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
 }
 

@@ -19,9 +19,9 @@
 #include "shaders/CCShaderCache.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
-#include "textures/CCDepthOrder.h"
 #include "textures/CCTexture2D.h"
-#include "textures/CCViewportMargin.h"
+#include "textures/DepthOrder.h"
+#include "textures/ViewportMargin.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -62,7 +62,7 @@ protected:
         ASSERT_NE(texture, nullptr);
     }
     void TearDown() override {
-        CCViewportMargin::setEnabled(true);
+        ViewportMargin::setEnabled(true);
         glDisable(GL_SCISSOR_TEST);
         SpriteBundleRenderTest::TearDown();
     }
@@ -115,7 +115,7 @@ TEST_F(ViewportMarginTest, WidenedBatchesGiveThePixelsOfThePlainViewport) {
          false,
          true},
     };
-    const unsigned int before = CCViewportMargin::widenedDraws();
+    const unsigned int before = ViewportMargin::widenedDraws();
     unsigned int expected = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +124,7 @@ TEST_F(ViewportMarginTest, WidenedBatchesGiveThePixelsOfThePlainViewport) {
             CCSpriteBatchNode* node = batch(60, 5, c.from, c.to, c.scale, c.opacity);
             OffscreenTarget target(kSide, kSide, true);
             ASSERT_TRUE(target.complete());
-            CCViewportMargin::setEnabled(widened);
+            ViewportMargin::setEnabled(widened);
             glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             glViewport(c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
@@ -133,16 +133,16 @@ TEST_F(ViewportMarginTest, WidenedBatchesGiveThePixelsOfThePlainViewport) {
                 glEnable(GL_SCISSOR_TEST);
                 glScissor(-10, 20, 50, 100);
             }
-            CCDepthOrder::setEnabled(c.frontToBack);
-            CCDepthOrder::beginFrame();
+            DepthOrder::setEnabled(c.frontToBack);
+            DepthOrder::beginFrame();
             node->visit();
-            CCDepthOrder::endFrame();
-            CCDepthOrder::setEnabled(true);
+            DepthOrder::endFrame();
+            DepthOrder::setEnabled(true);
             glDisable(GL_SCISSOR_TEST);
             images[widened] = target.pixels();
         }
         ++expected;
-        EXPECT_EQ(CCViewportMargin::widenedDraws() - before, expected);
+        EXPECT_EQ(ViewportMargin::widenedDraws() - before, expected);
         if (!c.clipped) {
             EXPECT_TRUE(imagesNear(images[1], images[0], kSide, kSide, 0, std::string("margin-") + c.name));
         } else {
@@ -168,7 +168,7 @@ TEST_F(ViewportMarginTest, ViewportScissorAndMatrixComeBack) {
         GLfloat mvp[16];
         glGetUniformfv(program->getProgram(), program->getUniformLocation(kCCUniformMVPMatrix), mvp);
 
-        ASSERT_TRUE(CCViewportMargin::begin(program));
+        ASSERT_TRUE(ViewportMargin::begin(program));
         EXPECT_EQ(boxOf(GL_VIEWPORT), (Box{2 - 30, 4 - 28, 120, 112}));
         EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
         GLfloat halved[16];
@@ -176,8 +176,8 @@ TEST_F(ViewportMarginTest, ViewportScissorAndMatrixComeBack) {
         for (int i = 0; i < 16; ++i) {
             EXPECT_EQ(halved[i], i % 4 < 2 ? mvp[i] * 0.5f : mvp[i]) << i;
         }
-        EXPECT_FALSE(CCViewportMargin::begin(program)) << "no second widening inside the first";
-        CCViewportMargin::end();
+        EXPECT_FALSE(ViewportMargin::begin(program)) << "no second widening inside the first";
+        ViewportMargin::end();
 
         EXPECT_EQ(boxOf(GL_VIEWPORT), (Box{2, 4, 60, 56}));
         EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) != GL_FALSE, scissorOn);
@@ -213,12 +213,12 @@ TEST_F(ViewportMarginTest, NoWideningWhereTheViewportCannotDouble) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         glViewport(0, 0, c.width, c.height);
-        CCViewportMargin::setEnabled(c.enabled);
+        ViewportMargin::setEnabled(c.enabled);
         program->use();
-        EXPECT_FALSE(CCViewportMargin::begin(c.program));
+        EXPECT_FALSE(ViewportMargin::begin(c.program));
         EXPECT_EQ(boxOf(GL_VIEWPORT), (Box{0, 0, c.width, c.height}));
         EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-        CCViewportMargin::end(); // nothing to put back
+        ViewportMargin::end(); // nothing to put back
         EXPECT_EQ(boxOf(GL_VIEWPORT), (Box{0, 0, c.width, c.height}));
     }
 }

@@ -28,9 +28,9 @@
 #include "misc_nodes/CCRenderTexture.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/data_support/ccCArray.h"
-#include "textures/CCDepthOrder.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
+#include "textures/DepthOrder.h"
 #include "tilemap_parallax_nodes/CCTMXLayer.h"
 #include "tilemap_parallax_nodes/CCTMXMapInfo.h"
 #include "tilemap_parallax_nodes/CCTMXTiledMap.h"
@@ -229,7 +229,7 @@ class TMXLayerCullRenderTest : public TileMapRenderTest {
 protected:
     void TearDown() override {
         CCTMXLayer::setCullingEnabled(true);
-        CCDepthOrder::setEnabled(true);
+        DepthOrder::setEnabled(true);
         glClearDepthf(1.0f);
         TileMapRenderTest::TearDown();
     }
@@ -239,16 +239,16 @@ protected:
         OffscreenTarget target(kViewWidth, kViewHeight, true);
         EXPECT_TRUE(target.complete());
         CCTMXLayer::setCullingEnabled(cull);
-        CCDepthOrder::setEnabled(frontToBack);
+        DepthOrder::setEnabled(frontToBack);
         glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         pixelProjection(kViewWidth, kViewHeight);
         if (projection) {
             projection();
         }
-        CCDepthOrder::beginFrame();
+        DepthOrder::beginFrame();
         root->visit();
-        CCDepthOrder::endFrame();
+        DepthOrder::endFrame();
         CCTMXLayer::setCullingEnabled(true);
         return target.pixels();
     }

@@ -4,7 +4,6 @@
 #include "cocoa/CCArray.h"
 
 #include <climits>
-#include <cmath>
 
 namespace engine::extension {
 
@@ -18,19 +17,6 @@ float turnToward(float previous, double difference) {
     return previous;
 }
 } // namespace
-
-int armatureTruncate(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= static_cast<double>(INT_MAX)) {
-        return INT_MAX;
-    }
-    if (value <= static_cast<double>(INT_MIN)) {
-        return INT_MIN;
-    }
-    return static_cast<int>(value);
-}
 
 int armatureSaturatingAdd(int a, int b) {
     const long long sum = static_cast<long long>(a) + b;

@@ -9,8 +9,6 @@ class CCArray;
 
 namespace engine::extension {
 
-// The whole part of value (toward zero); beyond int it saturates, NaN gives 0.
-int armatureTruncate(double value);
 // a + b, saturating at the ends of int.
 int armatureSaturatingAdd(int a, int b);
 // Walking back from the last CCFrameData, a skew more than pi (double) away

@@ -11,6 +11,7 @@
 #include "Studio/Armature/utils/CCArmatureDataManager.h"
 #include "Studio/Armature/utils/CCDataReaderHelper.h"
 #include "Studio/Json/DictionaryHelper.h"
+#include "support/Numbers.h"
 
 #include <climits>
 #include <cstring>
@@ -167,7 +168,7 @@ CCMovementBoneData* decodeMovementBone(const Json& json, _DataInfo* dataInfo) {
         CCFrameData* frame = decodeFrame(DH::getSubDictionary_json(json, "frame_data", i), dataInfo);
         movementBone->addFrameData(frame);
         if (summed) {
-            frame->frameIndex = armatureTruncate(movementBone->duration);
+            frame->frameIndex = ccSaturatingInt(movementBone->duration);
             movementBone->duration += frame->duration;
         }
         frame->release();
@@ -181,7 +182,7 @@ CCMovementBoneData* decodeMovementBone(const Json& json, _DataInfo* dataInfo) {
         auto* last = static_cast<CCFrameData*>(movementBone->frames.lastObject());
         auto* closing = new CCFrameData();
         closing->copy(last);
-        closing->frameIndex = armatureTruncate(movementBone->duration);
+        closing->frameIndex = ccSaturatingInt(movementBone->duration);
         movementBone->addFrameData(closing);
         closing->release();
     }

@@ -229,10 +229,10 @@ CCFrameData* decodeFrame(const XMLElement* frameXML, const XMLElement* parentFra
         intAttribute(colorXML, "rM", redPercent);
         intAttribute(colorXML, "gM", greenPercent);
         intAttribute(colorXML, "bM", bluePercent);
-        frame->alpha = armatureTruncate(alphaPercent * 2.55 + alpha);
-        frame->red = armatureTruncate(redPercent * 2.55 + red);
-        frame->green = armatureTruncate(greenPercent * 2.55 + green);
-        frame->blue = armatureTruncate(bluePercent * 2.55 + blue);
+        frame->alpha = ccSaturatingInt(alphaPercent * 2.55 + alpha);
+        frame->red = ccSaturatingInt(redPercent * 2.55 + red);
+        frame->green = ccSaturatingInt(greenPercent * 2.55 + green);
+        frame->blue = ccSaturatingInt(bluePercent * 2.55 + blue);
         frame->useColor = true;
     }
 
@@ -286,7 +286,7 @@ CCMovementBoneData* decodeMovementBone(const XMLElement* movBoneXML, const XMLEl
         auto* last = static_cast<CCFrameData*>(movementBone->frames.lastObject());
         auto* closing = new CCFrameData();
         closing->copy(last);
-        closing->frameIndex = armatureTruncate(movementBone->duration);
+        closing->frameIndex = ccSaturatingInt(movementBone->duration);
         movementBone->addFrameData(closing);
         closing->release();
     }

@@ -1,5 +1,5 @@
 // The doubled viewport of one draw and the state it puts back.
-#include "textures/CCViewportMargin.h"
+#include "textures/ViewportMargin.h"
 
 #include <algorithm>
 
@@ -26,7 +26,7 @@ MarginState g_margin;
 
 } // namespace
 
-bool CCViewportMargin::begin(CCGLProgram* program) {
+bool ViewportMargin::begin(CCGLProgram* program) {
     if (!g_margin.enabled || g_margin.inDraw || !program) {
         return false;
     }
@@ -84,7 +84,7 @@ bool CCViewportMargin::begin(CCGLProgram* program) {
     return true;
 }
 
-void CCViewportMargin::end() {
+void ViewportMargin::end() {
     if (!g_margin.inDraw) {
         return;
     }
@@ -101,10 +101,10 @@ void CCViewportMargin::end() {
     g_margin.inDraw = false;
 }
 
-void CCViewportMargin::setEnabled(bool enabled) { g_margin.enabled = enabled; }
+void ViewportMargin::setEnabled(bool enabled) { g_margin.enabled = enabled; }
 
-bool CCViewportMargin::isEnabled() { return g_margin.enabled; }
+bool ViewportMargin::isEnabled() { return g_margin.enabled; }
 
-unsigned int CCViewportMargin::widenedDraws() { return g_margin.widened; }
+unsigned int ViewportMargin::widenedDraws() { return g_margin.widened; }
 
 } // namespace engine

@@ -15,7 +15,7 @@
 
 namespace engine {
 
-class CCDepthOrder {
+class DepthOrder {
 public:
     // The director, right after clearing the frame: the bound framebuffer is
     // the frame's target; its depth bits decide how many batches can take

@@ -1,5 +1,5 @@
 // The frame's depth budget and the depth state of one front-to-back batch.
-#include "textures/CCDepthOrder.h"
+#include "textures/DepthOrder.h"
 
 #include <algorithm>
 
@@ -27,7 +27,7 @@ FrameState g_frame;
 
 } // namespace
 
-void CCDepthOrder::beginFrame() {
+void DepthOrder::beginFrame() {
     g_frame.active = false;
     g_frame.taken = 0;
     g_frame.left = 0;
@@ -52,9 +52,9 @@ void CCDepthOrder::beginFrame() {
     g_frame.active = g_frame.left > 0;
 }
 
-void CCDepthOrder::endFrame() { g_frame.active = false; }
+void DepthOrder::endFrame() { g_frame.active = false; }
 
-bool CCDepthOrder::beginBatch() {
+bool DepthOrder::beginBatch() {
     if (!g_frame.active || g_frame.inBatch || g_frame.left == 0) {
         return false;
     }
@@ -81,7 +81,7 @@ bool CCDepthOrder::beginBatch() {
     return true;
 }
 
-void CCDepthOrder::endBatch() {
+void DepthOrder::endBatch() {
     if (!g_frame.inBatch) {
         return;
     }
@@ -91,15 +91,15 @@ void CCDepthOrder::endBatch() {
     g_frame.inBatch = false;
 }
 
-void CCDepthOrder::setEnabled(bool enabled) {
+void DepthOrder::setEnabled(bool enabled) {
     g_frame.enabled = enabled;
     if (!enabled) {
         g_frame.active = false;
     }
 }
 
-bool CCDepthOrder::isEnabled() { return g_frame.enabled; }
+bool DepthOrder::isEnabled() { return g_frame.enabled; }
 
-unsigned int CCDepthOrder::batchesDrawn() { return g_frame.taken; }
+unsigned int DepthOrder::batchesDrawn() { return g_frame.taken; }
 
 } // namespace engine

@@ -19,7 +19,7 @@ namespace engine {
 
 class CCGLProgram;
 
-class CCViewportMargin {
+class ViewportMargin {
 public:
     // Widens the viewport and sets the program's (in use, its built-in
     // uniforms set) MVP matrix to match; false, with nothing changed, where
