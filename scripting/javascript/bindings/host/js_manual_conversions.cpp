@@ -526,24 +526,28 @@ JS::Value ccquad3_to_jsval(JSContext* cx, const ccQuad3& v) {
 
 // --- collections ---
 
-bool jsval_to_uint32_array(JSContext* cx, JS::HandleValue v, std::vector<uint32_t>* ret) {
+bool jsval_each_element(JSContext* cx, JS::HandleValue v, bool (*each)(JS::HandleValue element, void* data),
+                        void* data) {
     if (!v.isObject()) {
         return false;
     }
     JS::RootedObject obj(cx, &v.toObject());
+    bool array = false;
     uint32_t length = 0;
-    if (!isArray(cx, obj) || !JS::GetArrayLength(cx, obj, &length)) {
-        JS_ClearPendingException(cx);
+    if (!JS::IsArrayObject(cx, obj, &array) || !array || !JS::GetArrayLength(cx, obj, &length)) {
         return false;
     }
-    std::vector<uint32_t> values;
-    values.reserve(length);
     JS::RootedValue element(cx);
     for (uint32_t i = 0; i < length; ++i) {
-        if (!JS_GetElement(cx, obj, i, &element)) {
-            JS_ClearPendingException(cx);
+        if (!JS_GetElement(cx, obj, i, &element) || !each(element, data)) {
             return false;
         }
+    }
+    return true;
+}
+
+bool jsval_to_uint32_array(JSContext* cx, JS::HandleValue v, std::vector<uint32_t>* ret) {
+    auto whole = [](JSContext*, JS::HandleValue element, uint32_t* out) {
         if (!element.isNumber()) {
             return false;
         }
@@ -551,9 +555,14 @@ bool jsval_to_uint32_array(JSContext* cx, JS::HandleValue v, std::vector<uint32_
         if (!(d >= 0 && d <= 4294967295.0) || d != std::trunc(d)) {
             return false;
         }
-        values.push_back(static_cast<uint32_t>(d));
+        *out = static_cast<uint32_t>(d);
+        return true;
+    };
+    if (!jsval_to_vector(cx, v, ret, whole)) {
+        // A conversion raises nothing: what a read threw is dropped.
+        JS_ClearPendingException(cx);
+        return false;
     }
-    *ret = std::move(values);
     return true;
 }
 
