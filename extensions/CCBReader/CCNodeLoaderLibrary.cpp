@@ -2,6 +2,7 @@
 #include "CCBReader/CCNodeLoaderLibrary.h"
 
 #include "CCBReader/CCClassLoaders.h"
+#include "support/Create.h"
 
 namespace engine::extension {
 
@@ -29,10 +30,8 @@ CCNodeLoaderLibrary* CCNodeLoaderLibrary::sharedCCNodeLoaderLibrary() {
 }
 
 CCNodeLoaderLibrary* CCNodeLoaderLibrary::newDefaultCCNodeLoaderLibrary() {
-    auto* library = new CCNodeLoaderLibrary();
-    library->registerDefaultCCNodeLoaders();
-    library->autorelease();
-    return library;
+    return createInitialised<CCNodeLoaderLibrary>(
+        [](CCNodeLoaderLibrary* library) { library->registerDefaultCCNodeLoaders(); });
 }
 
 void CCNodeLoaderLibrary::registerDefaultCCNodeLoaders() {
