@@ -4,8 +4,8 @@
 #include "GzipFunctions.h"
 #include "md5.h"
 
-#include "ScriptingCore.h"
 #include "js_manual_conversions.h"
+#include "jsb_call.h"
 #include "network/HttpClient.h"
 #include "network/HttpRequest.h"
 #include "network/HttpResponse.h"
@@ -147,18 +147,18 @@ void HttpLoader::onDataCompleted(CCHttpClient*, CCHttpResponse* response) {
 }
 
 void HttpLoader::executeGlobalFunctionName2(const char* name, const char* first, const char* second) {
-    ScriptingCore* core = ScriptingCore::getInstance();
-    JSContext* cx = core->getGlobalContext();
-    if (!cx || !core->isStarted()) {
+    JSContext* cx = jsb::hostContext();
+    if (!cx || !jsb::hostGlobal()) {
         return;
     }
-    JS::RootedObject global(cx, core->getGlobalObject());
+    JS::RootedObject global(cx, jsb::hostGlobal());
     JSAutoRealm realm(cx, global);
     JS::RootedValueArray<2> args(cx);
     args[0].set(charptr_to_jsval(cx, first));
     args[1].set(charptr_to_jsval(cx, second));
     JS::RootedValue owner(cx, JS::ObjectValue(*global));
-    if (!core->executeFunctionWithOwner(owner, name, args)) {
+    JS::RootedValue ignored(cx);
+    if (!jsb::callFunctionOf(cx, owner, name, args, &ignored)) {
         engine::CCLog("HttpLoader: the scripts define no %s", name);
     }
 }

@@ -14,8 +14,8 @@
 #include <js/CallArgs.h>
 #include <jsapi.h>
 
-#include "ScriptingCore.h"
 #include "VelmoIOSUtil.h"
+#include "jsb_call.h"
 #include "platform/CCFileUtils.h"
 #include "support/Settings.h"
 
@@ -110,22 +110,22 @@ int VNativeUtils::command(const std::string& json) {
 }
 
 void VNativeUtils::response(const std::string& text) {
-    ScriptingCore* core = ScriptingCore::getInstance();
-    JSContext* cx = core->getGlobalContext();
-    if (!cx || !core->isStarted()) {
+    JSContext* cx = jsb::hostContext();
+    if (!cx || !jsb::hostGlobal()) {
         return;
     }
-    JS::RootedObject global(cx, core->getGlobalObject());
+    JS::RootedObject global(cx, jsb::hostGlobal());
     JSAutoRealm realm(cx, global);
     JS::RootedString s(cx, JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(text.data(), text.size())));
     if (!s) {
-        ScriptingCore::reportPendingException(cx);
+        jsb::reportPendingException(cx);
         return;
     }
     JS::RootedValue owner(cx, JS::ObjectValue(*global));
     JS::RootedValueArray<1> args(cx);
     args[0].setString(s);
-    if (!core->executeFunctionWithOwner(owner, "VCppCallUtilCallback", args)) {
+    JS::RootedValue ignored(cx);
+    if (!jsb::callFunctionOf(cx, owner, "VCppCallUtilCallback", args, &ignored)) {
         std::fputs("VNativeUtils::response: the scripts define no VCppCallUtilCallback\n", stderr);
     }
 }

@@ -5,8 +5,8 @@
 #include "HttpLoader.h"
 
 #include "AssetsManager/PackageUnpacker.h"
-#include "ScriptingCore.h"
 #include "js_manual_conversions.h"
+#include "jsb_call.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/zip_support/ZipUtils.h"
@@ -26,17 +26,17 @@ namespace {
 // Calls the global script function name with the key as its one argument
 // (never pasted into script text, so no key can change what runs).
 void callWithKey(const char* name, const std::string& key) {
-    ScriptingCore* core = ScriptingCore::getInstance();
-    JSContext* cx = core->getGlobalContext();
-    if (!cx || !core->isStarted()) {
+    JSContext* cx = jsb::hostContext();
+    if (!cx || !jsb::hostGlobal()) {
         return;
     }
-    JS::RootedObject global(cx, core->getGlobalObject());
+    JS::RootedObject global(cx, jsb::hostGlobal());
     JSAutoRealm realm(cx, global);
     JS::RootedValueArray<1> args(cx);
     args[0].set(charptr_to_jsval(cx, key.c_str()));
     JS::RootedValue owner(cx, JS::ObjectValue(*global));
-    if (!core->executeFunctionWithOwner(owner, name, args)) {
+    JS::RootedValue ignored(cx);
+    if (!jsb::callFunctionOf(cx, owner, name, args, &ignored)) {
         engine::CCLog("VPackageLoader: the scripts define no %s", name);
     }
 }

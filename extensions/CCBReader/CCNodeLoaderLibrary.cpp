@@ -2,6 +2,7 @@
 #include "CCBReader/CCNodeLoaderLibrary.h"
 
 #include "CCBReader/CCClassLoaders.h"
+#include "support/Create.h"
 
 namespace engine::extension {
 
@@ -51,10 +52,8 @@ CCNodeLoaderLibrary* CCNodeLoaderLibrary::sharedCCNodeLoaderLibrary() {
 }
 
 CCNodeLoaderLibrary* CCNodeLoaderLibrary::newDefaultCCNodeLoaderLibrary() {
-    auto* library = new CCNodeLoaderLibrary();
-    library->registerDefaultCCNodeLoaders();
-    library->autorelease();
-    return library;
+    return createInitialised<CCNodeLoaderLibrary>(
+        [](CCNodeLoaderLibrary* library) { library->registerDefaultCCNodeLoaders(); });
 }
 
 void CCNodeLoaderLibrary::registerDefaultCCNodeLoaders() {

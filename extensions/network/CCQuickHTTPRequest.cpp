@@ -39,12 +39,11 @@ CCQuickHTTPRequest* CCQuickHTTPRequest::createWithUrl(CCQuickHTTPRequestDelegate
                                                       int method) {
     static std::once_flag curlReady;
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_ALL); });
-    auto* request = new CCQuickHTTPRequest();
-    request->m_delegate = delegate;
-    request->m_url = url ? url : "";
-    request->initWithUrl(url, method);
-    request->autorelease();
-    return request;
+    return createInitialised<CCQuickHTTPRequest>([&](CCQuickHTTPRequest* request) {
+        request->m_delegate = delegate;
+        request->m_url = url ? url : "";
+        request->initWithUrl(url, method);
+    });
 }
 
 CCQuickHTTPRequest::~CCQuickHTTPRequest() {

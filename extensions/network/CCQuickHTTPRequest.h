@@ -9,6 +9,7 @@
 #pragma once
 
 #include "cocoa/CCObject.h"
+#include "support/Create.h"
 
 #include <atomic>
 #include <map>
@@ -75,7 +76,9 @@ public:
     void checkCURLState(float dt);
 
 private:
+    // Made by createWithUrl alone.
     CCQuickHTTPRequest() = default;
+    template <typename T, typename Init> friend T* engine::createInitialised(Init init);
 
     void onRequest();
     size_t onWriteData(void* buffer, size_t bytes);

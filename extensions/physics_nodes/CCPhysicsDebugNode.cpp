@@ -5,6 +5,8 @@
 // segment (the polygon primitive needs three).
 #include "CCPhysicsDebugNode.h"
 
+#include "support/Create.h"
+
 #include <algorithm>
 
 namespace engine::extension {
@@ -103,11 +105,10 @@ void drawConstraint(cpConstraint* c, void* data) {
 } // namespace
 
 CCPhysicsDebugNode* CCPhysicsDebugNode::create(cpSpace* space) {
-    auto* node = new CCPhysicsDebugNode();
-    node->CCDrawNode::init();
-    node->setSpace(space);
-    node->autorelease();
-    return node;
+    return createInitialised<CCPhysicsDebugNode>([&](CCPhysicsDebugNode* node) {
+        node->CCDrawNode::init();
+        node->setSpace(space);
+    });
 }
 
 void CCPhysicsDebugNode::draw() {

@@ -1,8 +1,8 @@
 // The physics calls of the cp script namespace, with the older physics
 // interface's names and single-precision results, over the installed
-// Chipmunk 7 (doubles). This header and ChipmunkShim.cpp are the only code
-// that sees Chipmunk's own headers: everything else takes its objects as
-// the opaque pointers declared here.
+// Chipmunk 7 (doubles). The shim's files (ChipmunkShim*.cpp and their
+// private header) are the only code that sees Chipmunk's own headers:
+// everything else takes its objects as the opaque pointers declared here.
 //
 // Chipmunk 7 stops the process when a precondition breaks (a joint of the
 // wrong kind, an index past the count, a change of a locked space, a double

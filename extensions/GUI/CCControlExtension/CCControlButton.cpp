@@ -62,24 +62,19 @@ CCControlButton* CCControlButton::create() {
 }
 
 CCControlButton* CCControlButton::create(CCNode* label, CCScale9Sprite* backgroundSprite) {
-    auto* button = new CCControlButton();
-    button->initWithLabelAndBackgroundSprite(label, backgroundSprite);
-    button->autorelease();
-    return button;
+    return createInitialised<CCControlButton>(
+        [&](CCControlButton* button) { button->initWithLabelAndBackgroundSprite(label, backgroundSprite); });
 }
 
 CCControlButton* CCControlButton::create(std::string title, const char* fontName, float fontSize) {
-    auto* button = new CCControlButton();
-    button->initWithTitleAndFontNameAndFontSize(std::move(title), fontName, fontSize);
-    button->autorelease();
-    return button;
+    return createInitialised<CCControlButton>([&](CCControlButton* button) {
+        button->initWithTitleAndFontNameAndFontSize(std::move(title), fontName, fontSize);
+    });
 }
 
 CCControlButton* CCControlButton::create(CCScale9Sprite* sprite) {
-    auto* button = new CCControlButton();
-    button->initWithBackgroundSprite(sprite);
-    button->autorelease();
-    return button;
+    return createInitialised<CCControlButton>(
+        [&](CCControlButton* button) { button->initWithBackgroundSprite(sprite); });
 }
 
 bool CCControlButton::init() {

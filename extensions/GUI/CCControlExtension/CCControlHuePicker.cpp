@@ -21,10 +21,8 @@ CCControlHuePicker::~CCControlHuePicker() {
 }
 
 CCControlHuePicker* CCControlHuePicker::create(CCNode* target, CCPoint pos) {
-    auto* picker = new CCControlHuePicker();
-    picker->initWithTargetAndPos(target, pos);
-    picker->autorelease();
-    return picker;
+    return createInitialised<CCControlHuePicker>(
+        [&](CCControlHuePicker* picker) { picker->initWithTargetAndPos(target, pos); });
 }
 
 bool CCControlHuePicker::initWithTargetAndPos(CCNode* target, CCPoint pos) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "sprite_nodes/CCSprite.h"
+#include "support/Create.h"
 #include "touch_dispatcher/CCTouch.h"
 
 namespace engine::extension {
@@ -18,10 +19,8 @@ CCControlSaturationBrightnessPicker::~CCControlSaturationBrightnessPicker() {
 }
 
 CCControlSaturationBrightnessPicker* CCControlSaturationBrightnessPicker::create(CCNode* target, CCPoint pos) {
-    auto* picker = new CCControlSaturationBrightnessPicker();
-    picker->initWithTargetAndPos(target, pos);
-    picker->autorelease();
-    return picker;
+    return createInitialised<CCControlSaturationBrightnessPicker>(
+        [&](CCControlSaturationBrightnessPicker* picker) { picker->initWithTargetAndPos(target, pos); });
 }
 
 bool CCControlSaturationBrightnessPicker::initWithTargetAndPos(CCNode* target, CCPoint pos) {

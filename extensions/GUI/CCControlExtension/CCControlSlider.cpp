@@ -6,6 +6,7 @@
 
 #include "GUI/CCControlExtension/CCControlUtils.h"
 #include "sprite_nodes/CCSprite.h"
+#include "support/Create.h"
 #include "support/Retained.h"
 #include "touch_dispatcher/CCTouch.h"
 
@@ -30,10 +31,8 @@ CCControlSlider* CCControlSlider::create(const char* bgFile, const char* progres
 }
 
 CCControlSlider* CCControlSlider::create(CCSprite* backgroundSprite, CCSprite* progressSprite, CCSprite* thumbSprite) {
-    auto* slider = new CCControlSlider();
-    slider->initWithSprites(backgroundSprite, progressSprite, thumbSprite);
-    slider->autorelease();
-    return slider;
+    return createInitialised<CCControlSlider>(
+        [&](CCControlSlider* slider) { slider->initWithSprites(backgroundSprite, progressSprite, thumbSprite); });
 }
 
 bool CCControlSlider::initWithSprites(CCSprite* backgroundSprite, CCSprite* progressSprite, CCSprite* thumbSprite) {

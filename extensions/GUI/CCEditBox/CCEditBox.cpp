@@ -3,6 +3,7 @@
 #include "GUI/CCEditBox/CCEditBox.h"
 
 #include "GUI/CCControlExtension/CCScale9Sprite.h"
+#include "support/Create.h"
 
 namespace engine::extension {
 
@@ -28,19 +29,18 @@ CCEditBox::~CCEditBox() {
 
 CCEditBox* CCEditBox::create(const CCSize& size, CCScale9Sprite* normalSprite, CCScale9Sprite* pressedSprite,
                              CCScale9Sprite* disabledSprite) {
-    auto* box = new CCEditBox();
-    if (!box->initWithSizeAndBackgroundSprite(size, normalSprite)) {
-        box->release();
-        return nullptr;
-    }
-    if (pressedSprite != nullptr) {
-        box->setBackgroundSpriteForState(pressedSprite, CCControlStateHighlighted);
-    }
-    if (disabledSprite != nullptr) {
-        box->setBackgroundSpriteForState(disabledSprite, CCControlStateDisabled);
-    }
-    box->autorelease();
-    return box;
+    return createInitialised<CCEditBox>([&](CCEditBox* box) {
+        if (!box->initWithSizeAndBackgroundSprite(size, normalSprite)) {
+            return false;
+        }
+        if (pressedSprite != nullptr) {
+            box->setBackgroundSpriteForState(pressedSprite, CCControlStateHighlighted);
+        }
+        if (disabledSprite != nullptr) {
+            box->setBackgroundSpriteForState(disabledSprite, CCControlStateDisabled);
+        }
+        return true;
+    });
 }
 
 bool CCEditBox::initWithSizeAndBackgroundSprite(const CCSize& size, CCScale9Sprite* normal9SpriteBg) {

@@ -63,13 +63,11 @@ CCComRender* CCComRender::create() {
 }
 
 CCComRender* CCComRender::create(CCNode* node, const char* name) {
-    auto* render = new CCComRender(node, name);
-    if (!render->init()) {
-        render->release();
-        return nullptr;
-    }
-    render->autorelease();
-    return render;
+    return createInitialised<CCComRender>([&](CCComRender* render) {
+        render->setNode(node);
+        render->m_strName = name != nullptr ? name : "";
+        return render->init();
+    });
 }
 
 CCObject* CCComRender::createInstance() { return create(); }

@@ -5,6 +5,8 @@
 // holds and whenever the mode was turned on.
 #include "Studio/GUI/UICCTextField.h"
 
+#include "support/Create.h"
+
 #include <cstring>
 
 namespace engine::ui {
@@ -35,13 +37,9 @@ UICCTextField::UICCTextField() = default;
 UICCTextField::~UICCTextField() = default;
 
 UICCTextField* UICCTextField::create(const char* placeHolder, const char* fontName, float fontSize) {
-    auto* field = new UICCTextField();
-    if (!field->CCLabelTTF::initWithString("", fontName, fontSize)) {
-        delete field;
-        return nullptr;
-    }
-    field->autorelease();
-    if (placeHolder) {
+    auto* field = createInitialised<UICCTextField>(
+        [&](UICCTextField* made) { return made->CCLabelTTF::initWithString("", fontName, fontSize); });
+    if (field && placeHolder) {
         field->setPlaceHolder(placeHolder);
     }
     return field;

@@ -58,6 +58,11 @@ test('the constructor forms and their failures', function () {
   assertThrows(function () { new WebSocket(base, [], 3); }, 'wrong number of arguments: 3, was expecting 1 or 2');
   assertThrows(function () { new WebSocket(base + '/echo', {}); }, 'Object must be an array');
   assertThrows(function () { new WebSocket(base + '/echo', [{}]); }, 'Error processing arguments');
+  assertThrows(function () { new WebSocket(base + '/echo', ['chat', , 'superchat']); }, 'Error processing arguments');
+  // What reading the list throws is what the constructor throws.
+  var throwing = ['chat'];
+  Object.defineProperty(throwing, 1, {get: function () { throw new Error('list read'); }});
+  assertThrows(function () { new WebSocket(base + '/echo', throwing); }, 'list read');
   assertThrows(function () { new WebSocket({}); }, 'Error processing arguments');
   // Called as a plain function it makes a socket all the same.
   var plain = WebSocket(base + '/echo');

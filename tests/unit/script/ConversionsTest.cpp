@@ -295,6 +295,40 @@ TEST_F(ConversionsTest, ArraysFromScript) {
     node->release();
 }
 
+// Whole-number lists (the in-out arrays of the tile shuffles): a list is
+// taken whole or not at all, holes and array-likes included, and its length
+// alone allocates nothing.
+TEST_F(ConversionsTest, WholeNumberListsFromScript) {
+    struct Case {
+        const char* script;
+        bool ok;
+        std::vector<uint32_t> values;
+    };
+    const Case cases[] = {
+        {"[0, 7, 4294967295]", true, {0, 7, 4294967295u}},
+        {"[]", true, {}},
+        {"[1, , 3]", false, {}},
+        {"[1, '2']", false, {}},
+        {"[1.5]", false, {}},
+        {"[-1]", false, {}},
+        {"[4294967296]", false, {}},
+        {"({length: 1, 0: 1})", false, {}},
+        {"'12'", false, {}},
+        {"(function () { var a = [1]; a.length = 4294967295; return a; })()", false, {}},
+        {"(function () { var a = [1, 2]; Object.defineProperty(a, 1, {get: function () { throw new Error('read'); "
+         "}}); return a; })()",
+         false,
+         {}},
+    };
+    for (const Case& c : cases) {
+        JS::RootedValue in(cx, value(c.script));
+        std::vector<uint32_t> out{99};
+        EXPECT_EQ(jsval_to_uint32_array(cx, in, &out), c.ok) << c.script;
+        EXPECT_EQ(out, c.ok ? c.values : std::vector<uint32_t>{99}) << c.script;
+        EXPECT_FALSE(JS_IsExceptionPending(cx)) << c.script;
+    }
+}
+
 TEST_F(ConversionsTest, DictionariesFromScript) {
     CCDictionary* dict = reinterpret_cast<CCDictionary*>(1);
     JS::RootedValue v(cx, value("({})"));

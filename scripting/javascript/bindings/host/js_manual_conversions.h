@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -91,6 +92,34 @@ JS::Value ccvertex3f_to_jsval(JSContext* cx, const engine::ccVertex3F& v);
 JS::Value ccquad3_to_jsval(JSContext* cx, const engine::ccQuad3& v);
 
 // --- collections ---
+// Calls each(element, data) for the elements of a script array in order;
+// false when the value is no array (an array-like object is none), or at
+// the first element that cannot be read (its exception stays pending) or
+// that each refuses. A hole reads as undefined.
+JSB_RETURN_CONVENTION bool jsval_each_element(JSContext* cx, JS::HandleValue v,
+                                              bool (*each)(JS::HandleValue element, void* data), void* data);
+// The elements of a script array, each converted by convert(cx, element,
+// &item), into *ret, which is written only when every element converts (as
+// jsval_each_element reads them). The vector grows element by element, so
+// a sparse array's length alone allocates nothing.
+template <typename T, typename Convert>
+JSB_RETURN_CONVENTION bool jsval_to_vector(JSContext* cx, JS::HandleValue v, std::vector<T>* ret, Convert convert) {
+    std::vector<T> values;
+    auto add = [&](JS::HandleValue element) {
+        T item{};
+        if (!convert(cx, element, &item)) {
+            return false;
+        }
+        values.push_back(std::move(item));
+        return true;
+    };
+    auto each = [](JS::HandleValue element, void* data) { return (*static_cast<decltype(add)*>(data))(element); };
+    if (!jsval_each_element(cx, v, each, &add)) {
+        return false;
+    }
+    *ret = std::move(values);
+    return true;
+}
 // A script array whose every element is a whole number from 0 to
 // 4294967295 (numbers only: no text, no fractions); false for anything else.
 bool jsval_to_uint32_array(JSContext* cx, JS::HandleValue v, std::vector<uint32_t>* ret);

@@ -14,6 +14,7 @@
 #include "js_manual_conversions.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
+#include "support/Create.h"
 
 using engine::CCNode;
 using engine::CCObject;
@@ -91,13 +92,8 @@ private:
 class JSLayerLoader : public engine::extension::CCLayerLoader {
 protected:
     CCNode* createCCNode(CCNode*, CCBReader*) override {
-        auto* proxy = new CCBScriptCallbackProxy();
-        if (!proxy->init()) {
-            delete proxy;
-            return nullptr;
-        }
-        proxy->autorelease();
-        return proxy;
+        return engine::createInitialised<CCBScriptCallbackProxy>(
+            [](CCBScriptCallbackProxy* proxy) { return proxy->init(); });
     }
 };
 

@@ -68,8 +68,9 @@ constexpr const char* kImageKeySetting = "shell.image.key";
 constexpr size_t kImageKeyLength = 5;
 
 // The file's bytes unscrambled and decoded, or null when it cannot be read,
-// the key is not set or the bytes are no picture.
-engine::CCImage* scrambledImage(const std::string& path) {
+// the key is not set or the bytes are no picture. The caller owns the image
+// (not autoreleased: its pixels go as soon as the texture holds them).
+std::unique_ptr<engine::CCImage> scrambledImage(const std::string& path) {
     unsigned long size = 0;
     std::unique_ptr<unsigned char[]> data(
         engine::CCFileUtils::sharedFileUtils()->getFileData(path.c_str(), "rb", &size));
@@ -82,9 +83,9 @@ engine::CCImage* scrambledImage(const std::string& path) {
         return nullptr;
     }
     xorData(data.get(), reinterpret_cast<const unsigned char*>(key.data()), size, kImageKeyLength);
-    auto* image = new engine::CCImage();
+    // Owned from the start, so an init that throws gives it back too.
+    auto image = std::make_unique<engine::CCImage>();
     if (!image->initWithImageData(data.get(), static_cast<int>(size))) {
-        delete image;
         return nullptr;
     }
     return image;
@@ -218,7 +219,7 @@ bool JSB_fileCreateSprite(JSContext* cx, JS::CallArgs& args, const std::string& 
         return keptEmptyNode(cx, args);
     }
     probe.reset();
-    std::unique_ptr<engine::CCImage> image(scrambledImage(path));
+    std::unique_ptr<engine::CCImage> image = scrambledImage(path);
     // Cached under the path: a later call with the path shares the texture.
     engine::CCTexture2D* texture =
         image ? engine::CCTextureCache::sharedTextureCache()->addUIImage(image.get(), path.c_str()) : nullptr;
@@ -237,7 +238,7 @@ bool JSB_fileCreateSpriteMd5(JSContext* cx, JS::CallArgs& args) {
     if (engine::CCTexture2D* cached = cache->textureForKey(name.c_str())) {
         return keptSprite(cx, args, cached);
     }
-    std::unique_ptr<engine::CCImage> image(scrambledImage(dir + md5(name) + ".avatar"));
+    std::unique_ptr<engine::CCImage> image = scrambledImage(dir + md5(name) + ".avatar");
     // A missing or undecodable avatar caches nothing, so a later call finds
     // the file once it is written.
     engine::CCTexture2D* texture = image ? cache->addUIImage(image.get(), name.c_str()) : nullptr;

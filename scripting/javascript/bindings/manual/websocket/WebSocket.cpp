@@ -126,24 +126,6 @@ void JSB_WebSocketDelegate::onClose(WebSocket* ws) {
     destroySocket(ws);
 }
 
-// The elements of a protocol list, each a string or a number.
-bool protocolList(JSContext* cx, JS::HandleValue v, std::vector<std::string>* out) {
-    JS::RootedObject list(cx, &v.toObject());
-    uint32_t length = 0;
-    if (!JS::GetArrayLength(cx, list, &length)) {
-        return false;
-    }
-    JS::RootedValue element(cx);
-    for (uint32_t i = 0; i < length; ++i) {
-        std::string name;
-        if (!JS_GetElement(cx, list, i, &element) || !jsval_to_std_string(cx, element, &name)) {
-            return false;
-        }
-        out->push_back(name);
-    }
-    return true;
-}
-
 } // namespace
 
 bool js_engine_extension_WebSocket_constructor(JSContext* cx, JS::CallArgs& args) {
@@ -170,7 +152,7 @@ bool js_engine_extension_WebSocket_constructor(JSContext* cx, JS::CallArgs& args
             if (!isArray) {
                 return jsb::fail(cx, __FILE__, __LINE__, __func__, "Object must be an array");
             }
-            if (!protocolList(cx, second, &protocols)) {
+            if (!jsval_to_vector(cx, second, &protocols, jsval_to_std_string)) {
                 return jsb::fail(cx, __FILE__, __LINE__, __func__, jsb::kErrorProcessing);
             }
         }
