@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Proves the engine's layering holds at compile time: through a layer's
-include view, a header of the layer below compiles and a header of a layer
-above is not there at all.
+"""Proves the layering holds at compile time: through a library's include
+view, a header of a library below compiles and a header of a library above
+is not there at all (the engine's layers, and the extensions' libraries over
+the engine).
 
-    check_layers.py COMPILER VIEWS_DIR
+    check_layers.py COMPILER BUILD_DIR SOURCE_DIR
 """
 
 import os
@@ -11,41 +12,89 @@ import subprocess
 import sys
 import tempfile
 
-# (view, header, whether it must compile)
+# (views, library, header, whether it must compile)
 CASES = [
-    ("velmo_foundation", "cocoa/CCObject.h", True),
-    ("velmo_foundation", "support/Checks.h", True),
-    ("velmo_foundation", "platform/CCFileUtils.h", False),  # files are the render layer's
-    ("velmo_foundation", "CCDirector.h", False),
-    ("velmo_render", "textures/CCTexture2D.h", True),
-    ("velmo_render", "platform/Stage.h", True),
-    ("velmo_render", "CCDirector.h", False),  # the platform layer reaching up to the director
-    ("velmo_render", "base_nodes/CCNode.h", False),
-    ("velmo_render", "sprite_nodes/CCSprite.h", False),
-    ("velmo_render", "text_input_node/CCIMEDispatcher.h", True),
-    ("velmo_render", "text_input_node/CCTextFieldTTF.h", False),  # a label: the scene's
+    ("engine", "velmo_foundation", "cocoa/CCObject.h", True),
+    ("engine", "velmo_foundation", "support/Checks.h", True),
+    ("engine", "velmo_foundation", "platform/CCFileUtils.h", False),  # files are the render layer's
+    ("engine", "velmo_foundation", "CCDirector.h", False),
+    ("engine", "velmo_render", "textures/CCTexture2D.h", True),
+    ("engine", "velmo_render", "platform/Stage.h", True),
+    ("engine", "velmo_render", "CCDirector.h", False),  # the platform layer reaching up to the director
+    ("engine", "velmo_render", "base_nodes/CCNode.h", False),
+    ("engine", "velmo_render", "sprite_nodes/CCSprite.h", False),
+    ("engine", "velmo_render", "text_input_node/CCIMEDispatcher.h", True),
+    ("engine", "velmo_render", "text_input_node/CCTextFieldTTF.h", False),  # a label: the scene's
+    ("extensions", "velmo_gui", "GUI/CCControlExtension/CCControlButton.h", True),
+    ("extensions", "velmo_gui", "GUI/CCScrollView/CCTableView.h", True),
+    ("extensions", "velmo_gui", "CCBReader/CCBReader.h", False),  # the builder reader stands above
+    ("extensions", "velmo_ccb", "CCBReader/CCNodeLoaderLibrary.h", True),
+    ("extensions", "velmo_ccb", "GUI/CCEditBox/CCEditBox.h", True),
+    ("extensions", "velmo_ccb", "Studio/Json/DictionaryHelper.h", False),
+    ("extensions", "velmo_studio_data", "Studio/Json/DictionaryHelper.h", True),
+    ("extensions", "velmo_studio_data", "Studio/Armature/datas/CCArmatureData.h", True),
+    ("extensions", "velmo_studio_data", "Studio/Trigger/ObjectFactory.h", True),  # the factory below all
+    ("extensions", "velmo_studio_data", "Studio/Trigger/TriggerMng.h", False),  # the triggers themselves are not
+    ("extensions", "velmo_studio_data", "Studio/Armature/CCArmature.h", False),
+    ("extensions", "velmo_studio_armature", "Studio/Armature/CCArmature.h", True),
+    ("extensions", "velmo_studio_armature", "Studio/GUI/Widget.h", False),
+    ("extensions", "velmo_studio_widgets", "Studio/GUI/Button.h", True),
+    ("extensions", "velmo_studio_widgets", "GUI/CCControlExtension/CCScale9Sprite.h", True),
+    ("extensions", "velmo_studio_widgets", "Studio/Components/ComponentTypes.h", False),  # the factory's old reach
+    ("extensions", "velmo_studio_widgets", "Studio/Reader/GUIReader.h", False),
+    ("extensions", "velmo_studio_action", "Studio/Action/CCActionManager.h", True),
+    ("extensions", "velmo_studio_action", "Studio/Reader/GUIReader.h", False),
+    ("extensions", "velmo_studio_trigger", "Studio/Trigger/TriggerMng.h", True),
+    ("extensions", "velmo_studio_trigger", "Studio/GUI/Widget.h", False),
+    ("extensions", "velmo_studio_components", "Studio/Components/CCComRender.h", True),
+    ("extensions", "velmo_studio_components", "Studio/Reader/GUIReader.h", False),  # the render component's old reach
+    ("extensions", "velmo_studio_reader", "Studio/Reader/SceneReader.h", True),
+    ("extensions", "velmo_studio_reader", "CCBReader/CCData.h", True),
+    ("extensions", "velmo_studio_reader", "network/HttpClient.h", False),
+    ("extensions", "velmo_physics_nodes", "physics_nodes/CCPhysicsSprite.h", True),
+    ("extensions", "velmo_physics_nodes", "GUI/CCControlExtension/CCControl.h", False),
+    ("extensions", "velmo_network", "network/WebSocket.h", True),
+    ("extensions", "velmo_network", "storage/LocalStorage.h", False),
+    ("extensions", "velmo_storage", "storage/LocalStorage.h", True),
+    ("extensions", "velmo_storage", "network/HttpClient.h", False),
+    ("extensions", "velmo_assets", "AssetsManager/AssetsManager.h", True),
+    ("extensions", "velmo_assets", "network/HttpClient.h", False),
 ]
 
-
-def compiles(compiler: str, view: str, header: str) -> tuple[bool, str]:
+def compiles(compiler: str, includes: list[str], header: str) -> tuple[bool, str]:
     with tempfile.TemporaryDirectory() as tmp:
         probe = os.path.join(tmp, "probe.cpp")
         with open(probe, "w") as f:
             f.write(f'#include "{header}"\n')
-        r = subprocess.run([compiler, "-std=c++20", "-fsyntax-only", "-I", view, probe],
-                           capture_output=True, text=True)
+        args = [compiler, "-std=c++20", "-fsyntax-only"]
+        for inc in includes:
+            args += ["-I", inc]
+        r = subprocess.run(args + [probe], capture_output=True, text=True)
         return r.returncode == 0, r.stderr
 
 
-def main() -> int:
-    compiler, views = sys.argv[1], sys.argv[2]
+def check_views(compiler: str, build: str, source: str) -> list[str]:
     failures = []
-    for view, header, wanted in CASES:
-        ok, err = compiles(compiler, os.path.join(views, view), header)
+    for views, library, header, wanted in CASES:
+        view = os.path.join(build, f"{views}-views", library)
+        if not os.path.isdir(view):
+            failures.append(f"{library}: no view at {view}")
+            continue
+        # The extensions see the engine and the sound engine whole.
+        includes = [view]
+        if views != "engine":
+            includes += [os.path.join(source, d) for d in ("engine", "audio", "media")]
+        ok, err = compiles(compiler, includes, header)
         if ok != wanted:
-            failures.append(f"{header} through {view}: {'compiled' if ok else 'failed'}\n{err[:800]}")
-        elif not wanted and "No such file" not in err:
-            failures.append(f"{header} through {view} failed for another reason:\n{err[:800]}")
+            failures.append(f"{header} through {library}: {'compiled' if ok else 'failed'}\n{err[:800]}")
+        elif not wanted and f"{header}: No such file" not in err and f"'{header}' file not found" not in err:
+            failures.append(f"{header} through {library} failed for another reason:\n{err[:800]}")
+    return failures
+
+
+def main() -> int:
+    compiler, build, source = sys.argv[1], sys.argv[2], sys.argv[3]
+    failures = check_views(compiler, build, source)
     for f in failures:
         print("check_layers:", f)
     print(f"check_layers: {len(CASES) - len(failures)} of {len(CASES)} cases hold")

@@ -1,7 +1,7 @@
 // The object factory's records of the containers and widgets, reached from
-// the factory itself so that a static link keeps them (an object file whose
-// only live symbols are its records would otherwise be dropped, and its
-// names with it).
+// the factory's widget maker, defined here so that a static link keeps them
+// (an object file whose only live symbols are its records would otherwise be
+// dropped, and its names with it) and the factory below needs no widget.
 #include "Studio/GUI/WidgetTypes.h"
 
 #include "Studio/GUI/Button.h"
@@ -40,3 +40,20 @@ int linkedWidgetTypes() {
 }
 
 } // namespace engine::ui
+
+namespace engine::extension {
+
+ui::Widget* ObjectFactory::createGUI(std::string name) {
+    static const int linked = ui::linkedWidgetTypes();
+    (void)linked;
+    if (name == "Panel") {
+        name = "Layout";
+    } else if (name == "TextArea") {
+        name = "Label";
+    } else if (name == "TextButton") {
+        name = "Button";
+    }
+    return dynamic_cast<ui::Widget*>(createObject(name));
+}
+
+} // namespace engine::extension

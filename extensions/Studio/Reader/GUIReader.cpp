@@ -1,6 +1,7 @@
 #include "Studio/Reader/GUIReader.h"
 
 #include "CCBReader/CCData.h"
+#include "Studio/Components/CCComRender.h"
 #include "Studio/GUI/Button.h"
 #include "Studio/GUI/CheckBox.h"
 #include "Studio/GUI/ImageView.h"
@@ -101,6 +102,15 @@ GUIReader* GUIReader::shareReader() {
     }
     return s_sharedReader;
 }
+
+void GUIReader::installForComponents() {
+    CCComRender::setWidgetFileReader(
+        [](const char* path) { return GUIReader::shareReader()->widgetFromJsonFile(path); });
+}
+
+namespace {
+[[maybe_unused]] const bool s_installedForComponents = (GUIReader::installForComponents(), true);
+} // namespace
 
 void GUIReader::purge() {
     GUIReader* reader = s_sharedReader;

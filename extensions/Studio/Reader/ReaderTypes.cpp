@@ -1,7 +1,7 @@
 // The object factory's records of the widget readers, reached from the
-// factory itself so that a static link keeps them (an object file whose
-// only live symbols are its records would otherwise be dropped, and its
-// names with it).
+// factory's reader maker, defined here so that a static link keeps them (an
+// object file whose only live symbols are its records would otherwise be
+// dropped, and its names with it).
 #include "Studio/Reader/ReaderTypes.h"
 
 #include "Studio/Reader/WidgetReader/ButtonReader.h"
@@ -25,6 +25,12 @@ int linkedReaderTypes() {
                                              &PageViewReader::Type, &CheckBoxReader::Type,   &LoadingBarReader::Type,
                                              &SliderReader::Type,   &TextFieldReader::Type};
     return static_cast<int>(sizeof records / sizeof records[0]);
+}
+
+WidgetReaderProtocol* ObjectFactory::createWidgetReaderProtocol(std::string name) {
+    static const int linked = linkedReaderTypes();
+    (void)linked;
+    return dynamic_cast<WidgetReaderProtocol*>(createObject(name));
 }
 
 } // namespace engine::extension

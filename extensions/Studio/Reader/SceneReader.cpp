@@ -9,6 +9,7 @@
 #include "Studio/Components/CCComRender.h"
 #include "Studio/Components/CCComponentJson.h"
 #include "Studio/Json/DictionaryHelper.h"
+#include "Studio/Reader/GUIReader.h"
 #include "Studio/Trigger/ObjectFactory.h"
 #include "Studio/Trigger/TriggerMng.h"
 #include "base_nodes/CCNode.h"
@@ -65,6 +66,7 @@ SceneReader::SceneReader() {
     factory->registerType(CCComRender::Type);
     factory->registerType(CCComAudio::Type);
     factory->registerType(CCComController::Type);
+    GUIReader::installForComponents();
 }
 
 SceneReader::~SceneReader() {

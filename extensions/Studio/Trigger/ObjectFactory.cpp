@@ -1,12 +1,5 @@
 #include "Studio/Trigger/ObjectFactory.h"
 
-#include "Studio/Components/ComponentTypes.h"
-#include "Studio/GUI/Widget.h"
-#include "Studio/GUI/WidgetTypes.h"
-#include "Studio/Reader/ReaderTypes.h"
-#include "Studio/Reader/WidgetReader/WidgetReaderProtocol.h"
-#include "base_nodes/component/CCComponent.h"
-
 namespace engine::extension {
 
 namespace {
@@ -45,46 +38,11 @@ ObjectFactory* ObjectFactory::getInstance() {
 void ObjectFactory::registerType(const TInfo& t) { _typeMap.emplace(t._class, t); }
 
 CCObject* ObjectFactory::createObject(std::string name) {
-    // Keeps the widget, reader and component records in a static link.
-    static const int linked = ui::linkedWidgetTypes();
-    (void)linked;
-    static const int linkedReaders = linkedReaderTypes();
-    (void)linkedReaders;
-    static const int linkedComponents = linkedComponentTypes();
-    (void)linkedComponents;
     FactoryMap::const_iterator it = _typeMap.find(name);
     if (it == _typeMap.end() || it->second._fun == nullptr) {
         return nullptr;
     }
     return it->second._fun();
-}
-
-ui::Widget* ObjectFactory::createGUI(std::string name) {
-    if (name == "Panel") {
-        name = "Layout";
-    } else if (name == "TextArea") {
-        name = "Label";
-    } else if (name == "TextButton") {
-        name = "Button";
-    }
-    return dynamic_cast<ui::Widget*>(createObject(name));
-}
-
-CCComponent* ObjectFactory::createComponent(std::string name) {
-    if (name == "CCSprite" || name == "CCTMXTiledMap" || name == "CCParticleSystemQuad" || name == "CCArmature" ||
-        name == "GUIComponent") {
-        name = "CCComRender";
-    } else if (name == "CCComAudio" || name == "CCBackgroundAudio") {
-        name = "CCComAudio";
-    }
-    // "CCComController", "CCComAttribute" and "CCScene" stand for themselves;
-    // nothing registers "CCScene", so it gives null.
-    // A file may name any registered class: only a component is one.
-    return dynamic_cast<CCComponent*>(createObject(name));
-}
-
-WidgetReaderProtocol* ObjectFactory::createWidgetReaderProtocol(std::string name) {
-    return dynamic_cast<WidgetReaderProtocol*>(createObject(name));
 }
 
 } // namespace engine::extension
