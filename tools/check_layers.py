@@ -2,12 +2,16 @@
 """Proves the layering holds at compile time: through a library's include
 view, a header of a library below compiles and a header of a library above
 is not there at all (the engine's layers, and the extensions' libraries over
-the engine).
+the engine). Then the tree rule that keeps the views honest: no include of
+our own code names a path with "..", which would reach past a view by the
+file system.
 
     check_layers.py COMPILER BUILD_DIR SOURCE_DIR
+    check_layers.py --self-test
 """
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -61,6 +65,13 @@ CASES = [
     ("extensions", "velmo_assets", "network/HttpClient.h", False),
 ]
 
+# The directories of our own code; build trees and third-party code are not.
+OWN_TREES = ["engine", "extensions", "audio", "media", "webview", "scripting", "Classes", "proj.linux", "tests",
+             "bench", "fuzz"]
+SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".mm")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]*)"')
+
+
 def compiles(compiler: str, includes: list[str], header: str) -> tuple[bool, str]:
     with tempfile.TemporaryDirectory() as tmp:
         probe = os.path.join(tmp, "probe.cpp")
@@ -92,13 +103,64 @@ def check_views(compiler: str, build: str, source: str) -> list[str]:
     return failures
 
 
+def parent_includes(root: str) -> list[str]:
+    """Every include of our own trees below root that names a ".." component."""
+    found = []
+    for tree in OWN_TREES:
+        for dirpath, dirnames, filenames in os.walk(os.path.join(root, tree)):
+            dirnames.sort()
+            for name in sorted(filenames):
+                if not name.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.join(dirpath, name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if m and ".." in m.group(1).replace("\\", "/").split("/"):
+                            found.append(f"{os.path.relpath(path, root)}:{number}: #include \"{m.group(1)}\"")
+    return found
+
+
+def self_test() -> int:
+    """The ".." rule on a fixture tree: it finds the reach past a wall, and
+    only it."""
+    with tempfile.TemporaryDirectory() as tmp:
+        files = {
+            "engine/platform/Reach.cpp": '#include "../CCDirector.h"\n',
+            "tests/unit/a/Deep.h": '  #  include "../../support/X.h"\n',
+            "engine/platform/Fine.cpp": '#include "CCDirector.h"\n#include <../sys/x.h>\n// #include "../not.h" in a comment\n',
+            "engine/Dotted.h": '#include "a..b/c.h"\n',
+            "build/asan/Generated.cpp": '#include "../engine/x.h"\n',
+            "tests/unit/a/notes.txt": '#include "../x.h"\n',
+        }
+        for rel, text in files.items():
+            path = os.path.join(tmp, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+        found = parent_includes(tmp)
+        expected = ['engine/platform/Reach.cpp:1: #include "../CCDirector.h"',
+                    'tests/unit/a/Deep.h:1: #include "../../support/X.h"']
+        if found != expected:
+            print("check_layers self-test: expected", expected, "found", found)
+            return 1
+    print("check_layers self-test: the rule finds exactly the two reaches")
+    return 0
+
+
 def main() -> int:
+    if sys.argv[1:] == ["--self-test"]:
+        return self_test()
     compiler, build, source = sys.argv[1], sys.argv[2], sys.argv[3]
     failures = check_views(compiler, build, source)
+    reaches = parent_includes(source)
     for f in failures:
         print("check_layers:", f)
-    print(f"check_layers: {len(CASES) - len(failures)} of {len(CASES)} cases hold")
-    return 1 if failures else 0
+    for r in reaches:
+        print("check_layers: an include reaches past the views by '..':", r)
+    print(f"check_layers: {len(CASES) - len(failures)} of {len(CASES)} cases hold; "
+          f"{len(reaches)} includes name '..'")
+    return 1 if failures or reaches else 0
 
 
 if __name__ == "__main__":
