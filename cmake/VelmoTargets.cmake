@@ -17,9 +17,9 @@ if(VELMO_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
-# A binary depends only on the shared libraries it calls: every test binary
-# links every project library, and loading libcurl's dependency tree into the
-# GL tests makes the leak checker's tracer crash at exit.
+# A binary depends only on the shared libraries it calls: the script, fuzz and
+# bench binaries link every project library, and loading libcurl's dependency
+# tree into the GL tests makes the leak checker's tracer crash at exit.
 add_link_options(-Wl,--as-needed)
 
 # Flags for our own code only; third-party headers come in as system headers.
@@ -120,8 +120,9 @@ function(velmo_unity target)
 endfunction()
 
 # velmo_unit_tests(DIR dir [LABELS label...] [TIMEOUT seconds])
-# One GoogleTest binary of every .cpp below tests/unit/<dir>, linked with every
-# library of the project; each test case becomes its own ctest entry.
+# One GoogleTest binary of every .cpp below tests/unit/<dir>, linked with the
+# test support (tests/CMakeLists.txt adds the libraries of its subsystem);
+# each test case becomes its own ctest entry.
 function(velmo_unit_tests dir)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/${dir}/*.cpp)
@@ -132,8 +133,7 @@ function(velmo_unit_tests dir)
   add_executable(${target} ${sources})
   add_dependencies(${target} velmo_modules)
   velmo_unity(${target})
-  get_property(libs GLOBAL PROPERTY VELMO_LIBRARIES)
-  target_link_libraries(${target} PRIVATE velmo_testsupport ${libs} velmo_flags
+  target_link_libraries(${target} PRIVATE velmo_testsupport velmo_flags
     GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT ARG_TIMEOUT)
     # Generous: a timeout is for a hang; sanitizer runs on a loaded two-core
