@@ -15,6 +15,7 @@ import re
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 # (views, library, header, whether it must compile)
 CASES = [
@@ -85,17 +86,26 @@ def compiles(compiler: str, includes: list[str], header: str) -> tuple[bool, str
 
 
 def check_views(compiler: str, build: str, source: str) -> list[str]:
-    failures = []
-    for views, library, header, wanted in CASES:
+    def probe(case):
+        views, library, header, _ = case
         view = os.path.join(build, f"{views}-views", library)
         if not os.path.isdir(view):
-            failures.append(f"{library}: no view at {view}")
-            continue
+            return None
         # The extensions see the engine and the sound engine whole.
         includes = [view]
         if views != "engine":
             includes += [os.path.join(source, d) for d in ("engine", "audio", "media")]
-        ok, err = compiles(compiler, includes, header)
+        return compiles(compiler, includes, header)
+
+    # Two compilers at a time: each probe parses a layer's headers.
+    with ThreadPoolExecutor(max_workers=2) as pool:
+        results = list(pool.map(probe, CASES))
+    failures = []
+    for (views, library, header, wanted), result in zip(CASES, results):
+        if result is None:
+            failures.append(f"{library}: no view at {os.path.join(build, f'{views}-views', library)}")
+            continue
+        ok, err = result
         if ok != wanted:
             failures.append(f"{header} through {library}: {'compiled' if ok else 'failed'}\n{err[:800]}")
         elif not wanted and f"{header}: No such file" not in err and f"'{header}' file not found" not in err:
