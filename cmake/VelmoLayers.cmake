@@ -1,23 +1,36 @@
-# The engine's layers: each library compiles against an include view of its
-# own, a directory of links to the entries of engine/ it may see (its own and
-# those of the layers below), so a header of a higher layer is simply not
-# there. Root-level sources compile through the view too, since the compiler
-# looks next to the including file first. A check of each layer includes all
-# of its headers through the view.
+# Layers: each library compiles against an include view of its own, a
+# directory of links to the entries of its source root (engine/, extensions/)
+# it may see (its own and those of the layers below), so a header of a higher
+# layer is simply not there. Root-level sources compile through the view too,
+# since the compiler looks next to the including file first. A check of each
+# layer includes all of its headers through the view.
 
-set(VELMO_ENGINE_VIEWS ${CMAKE_BINARY_DIR}/engine-views CACHE INTERNAL "")
+# One directory of views per source root: build/<root>-views/<library>.
+function(velmo_layer_views_dir out root)
+  set(${out} ${CMAKE_BINARY_DIR}/${root}-views PARENT_SCOPE)
+endfunction()
 
-# velmo_engine_view(name ENTRIES entry...) -> the view directory in ${name}_VIEW
-function(velmo_engine_view name)
-  cmake_parse_arguments(ARG "" "" "ENTRIES" ${ARGN})
-  set(view ${VELMO_ENGINE_VIEWS}/${name})
+# velmo_layer_view(name [ROOT dir] ENTRIES entry...) -> the view directory in ${name}_VIEW
+function(velmo_layer_view name)
+  cmake_parse_arguments(ARG "" "ROOT" "ENTRIES" ${ARGN})
+  if(NOT ARG_ROOT)
+    set(ARG_ROOT engine)
+  endif()
+  velmo_layer_views_dir(views ${ARG_ROOT})
+  set(view ${views}/${name})
   file(REMOVE_RECURSE ${view})
-  # Top-level entries first: a linked directory covers the files below it.
-  set(top ${ARG_ENTRIES})
-  list(FILTER top EXCLUDE REGEX "/")
-  set(nested ${ARG_ENTRIES})
-  list(FILTER nested INCLUDE REGEX "/")
-  foreach(entry IN LISTS top nested)
+  # Shallower entries first: a linked directory covers the files below it.
+  set(ordered)
+  foreach(depth RANGE 0 8)
+    foreach(entry IN LISTS ARG_ENTRIES)
+      string(REGEX MATCHALL "/" slashes ${entry})
+      list(LENGTH slashes n)
+      if(n EQUAL depth)
+        list(APPEND ordered ${entry})
+      endif()
+    endforeach()
+  endforeach()
+  foreach(entry IN LISTS ordered)
     get_filename_component(dir ${entry} DIRECTORY)
     if(dir)
       file(MAKE_DIRECTORY ${view}/${dir})
@@ -27,20 +40,26 @@ function(velmo_engine_view name)
     if(IS_SYMLINK ${view}/${entry} OR EXISTS ${view}/${entry})
       continue() # a whole directory already linked covers the file
     endif()
-    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/engine/${entry} ${view}/${entry} SYMBOLIC)
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${ARG_ROOT}/${entry} ${view}/${entry} SYMBOLIC)
   endforeach()
   set(${name}_VIEW ${view} PARENT_SCOPE)
 endfunction()
 
-# velmo_engine_layer(target ENTRIES e... [BELOW e...] [EXCLUDE e...] LIBS l... | REST ...)
-# A library of the sources below its entries (REST: every entry of engine/
+# velmo_layer(target [ROOT dir] ENTRIES e... [BELOW e...] [EXCLUDE e...] [PUBLIC_VIEW] LIBS l... | REST ...)
+# A library of the sources below its entries (REST: every entry of the root
 # but the excluded ones), compiled against the view of its entries and those
-# below; REST layers see all of engine/ and give it to their users.
-function(velmo_engine_layer target)
-  cmake_parse_arguments(ARG "REST" "" "ENTRIES;BELOW;EXCLUDE;LIBS" ${ARGN})
+# below; REST layers see all of the root and give it to their users.
+# PUBLIC_VIEW gives the view to the library's users as well, so what they
+# may include is what they link.
+function(velmo_layer target)
+  cmake_parse_arguments(ARG "REST;PUBLIC_VIEW" "ROOT" "ENTRIES;BELOW;EXCLUDE;LIBS" ${ARGN})
+  if(NOT ARG_ROOT)
+    set(ARG_ROOT engine)
+  endif()
+  set(root ${CMAKE_SOURCE_DIR}/${ARG_ROOT})
   set(entries ${ARG_ENTRIES})
   if(ARG_REST)
-    file(GLOB all RELATIVE ${CMAKE_SOURCE_DIR}/engine CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/engine/*)
+    file(GLOB all RELATIVE ${root} CONFIGURE_DEPENDS ${root}/*)
     list(FILTER all EXCLUDE REGEX "^CMakeLists.txt$")
     set(entries ${all})
   endif()
@@ -48,10 +67,10 @@ function(velmo_engine_layer target)
   set(sources)
   set(headers)
   foreach(entry IN LISTS entries)
-    set(path ${CMAKE_SOURCE_DIR}/engine/${entry})
+    set(path ${root}/${entry})
     if(IS_DIRECTORY ${path})
       file(GLOB_RECURSE found CONFIGURE_DEPENDS ${path}/*.cpp ${path}/*.c)
-      file(GLOB_RECURSE found_h CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/engine ${path}/*.h)
+      file(GLOB_RECURSE found_h CONFIGURE_DEPENDS RELATIVE ${root} ${path}/*.h)
       list(APPEND sources ${found})
       list(APPEND headers ${found_h})
     elseif(entry MATCHES "\\.(cpp|c)$")
@@ -61,20 +80,21 @@ function(velmo_engine_layer target)
     endif()
   endforeach()
   foreach(entry IN LISTS ARG_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/engine/${entry}(/|$)")
-    list(FILTER headers EXCLUDE REGEX "^${entry}(/|$)")
+    string(REPLACE "." "\\." pattern ${entry})
+    list(FILTER sources EXCLUDE REGEX "^${root}/${pattern}(/|$)")
+    list(FILTER headers EXCLUDE REGEX "^${pattern}(/|$)")
   endforeach()
   if(ARG_REST)
     add_library(${target} STATIC ${sources})
-    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/engine)
+    target_include_directories(${target} PUBLIC ${root})
   else()
-    velmo_engine_view(${target} ENTRIES ${entries} ${ARG_BELOW})
+    velmo_layer_view(${target} ROOT ${ARG_ROOT} ENTRIES ${entries} ${ARG_BELOW})
     set(view ${${target}_VIEW})
     # Root-level sources through the view, so their own directory holds only
     # what the layer may see.
     set(compiled)
     foreach(src IN LISTS sources)
-      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/engine ${src})
+      file(RELATIVE_PATH rel ${root} ${src})
       if(rel MATCHES "/")
         list(APPEND compiled ${src})
       else()
@@ -89,7 +109,11 @@ function(velmo_engine_layer target)
     endforeach()
     file(CONFIGURE OUTPUT ${check} CONTENT "${text}")
     add_library(${target} STATIC ${compiled} ${check})
-    target_include_directories(${target} PRIVATE ${view})
+    if(ARG_PUBLIC_VIEW)
+      target_include_directories(${target} PUBLIC ${view})
+    else()
+      target_include_directories(${target} PRIVATE ${view})
+    endif()
     set_property(GLOBAL PROPERTY ${target}_VIEW ${view})
   endif()
   target_link_libraries(${target} PUBLIC ${ARG_LIBS} PRIVATE velmo_flags)

@@ -17,9 +17,9 @@ if(VELMO_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
-# A binary depends only on the shared libraries it calls: every test binary
-# links every project library, and loading libcurl's dependency tree into the
-# GL tests makes the leak checker's tracer crash at exit.
+# A binary depends only on the shared libraries it calls: the script, fuzz and
+# bench binaries link every project library, and loading libcurl's dependency
+# tree into the GL tests makes the leak checker's tracer crash at exit.
 add_link_options(-Wl,--as-needed)
 
 # Flags for our own code only; third-party headers come in as system headers.
@@ -128,11 +128,11 @@ add_custom_target(velmo_thread_tests)
 
 # velmo_unit_tests(DIR dir [THREAD] [THREAD_SUITES suite...] [LABELS label...]
 #                  [TIMEOUT seconds])
-# One GoogleTest binary of every .cpp below tests/unit/<dir>, linked with every
-# library of the project; each test case becomes its own ctest entry. THREAD
-# labels every test of the directory `thread`, THREAD_SUITES only those of the
-# named suites: tests whose code runs threads of its own, run again under
-# ThreadSanitizer.
+# One GoogleTest binary of every .cpp below tests/unit/<dir>, linked with the
+# test support (tests/CMakeLists.txt adds the libraries of its subsystem);
+# each test case becomes its own ctest entry. THREAD labels every test of the
+# directory `thread`, THREAD_SUITES only those of the named suites: tests
+# whose code runs threads of its own, run again under ThreadSanitizer.
 function(velmo_unit_tests dir)
   cmake_parse_arguments(ARG "THREAD" "TIMEOUT" "LABELS;THREAD_SUITES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/${dir}/*.cpp)
@@ -143,8 +143,7 @@ function(velmo_unit_tests dir)
   add_executable(${target} ${sources})
   add_dependencies(${target} velmo_modules)
   velmo_unity(${target})
-  get_property(libs GLOBAL PROPERTY VELMO_LIBRARIES)
-  target_link_libraries(${target} PRIVATE velmo_testsupport ${libs} velmo_flags
+  target_link_libraries(${target} PRIVATE velmo_testsupport velmo_flags
     GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT ARG_TIMEOUT)
     # Generous: a timeout is for a hang; sanitizer runs on a loaded two-core

@@ -1,7 +1,6 @@
 // The scripted channel service.
 #include "FakeChannel.h"
 
-#include "QDRootViewController.h"
 #include "ServiceQueue.h"
 #include "VNativeUtils.h"
 #include "support/Numbers.h"
@@ -31,8 +30,8 @@ void FakeChannel::showLogin() {
         const Settings& settings = Settings::shared();
         ChannelMember member{settings.getString("channel.fake.token", ""),
                              settings.getString("channel.fake.member_id", "")};
-        if (QDRootViewController* controller = QDRootViewController::currentInstance()) {
-            controller->dealQXPlatformLoginResultNotify(member);
+        if (ChannelListener* listener = FakeChannel::shared().m_listener) {
+            listener->dealQXPlatformLoginResultNotify(member);
         }
     });
 }
@@ -48,8 +47,8 @@ void FakeChannel::pay(double amount, const std::string& product, const std::stri
     platform_services::record("channel", "pay", {{"amount", amountText}, {"product", product}, {"extra", extra}});
     ServiceQueue::shared()->after(answerDelay(), "channel", [] {
         const int code = static_cast<int>(kPayResult.value());
-        if (QDRootViewController* controller = QDRootViewController::currentInstance()) {
-            controller->dealQXPlatformPaymentResultNotify(code);
+        if (ChannelListener* listener = FakeChannel::shared().m_listener) {
+            listener->dealQXPlatformPaymentResultNotify(code);
         }
     });
 }

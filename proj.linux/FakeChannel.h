@@ -4,15 +4,35 @@
 // "channel.fake.member_id"; a payment ends with the code
 // "channel.fake.pay_result" (default 0); both arrive
 // "channel.fake.delay_seconds" (default 0) later on the frame clock, as the
-// channel's notifications, which the root view controller handles. Every
-// request is recorded (service "channel").
+// channel's notifications to its listener (the root view controller, which
+// the helper installs). Every request is recorded (service "channel").
 #pragma once
 
 #include <string>
 
+// The channel's member record of a finished login.
+struct ChannelMember {
+    std::string sessionToken;
+    std::string memberId;
+};
+
+// What hears the channel's results.
+class ChannelListener {
+public:
+    virtual void dealQXPlatformLoginResultNotify(const ChannelMember& member) = 0;
+    virtual void dealQXPlatformPaymentResultNotify(int code) = 0;
+
+protected:
+    ~ChannelListener() = default;
+};
+
 class FakeChannel {
 public:
     static FakeChannel& shared();
+
+    // The listener of the results that arrive from now on (null: none, the
+    // results are dropped).
+    void setListener(ChannelListener* listener) { m_listener = listener; }
 
     // Opens the login screen; the login result follows.
     void showLogin();
@@ -32,6 +52,7 @@ public:
 private:
     FakeChannel() = default;
 
+    ChannelListener* m_listener = nullptr;
     Payment m_lastPayment;
     int m_payments = 0;
 };

@@ -1,12 +1,8 @@
 // The root view controller's channel results.
 #include "QDRootViewController.h"
 
-#include "FakeChannel.h"
 #include "VNativeUtils.h"
-#include "ViOSHelper.h"
 #include "platform/CCCommon.h"
-
-#include <rapidjson/document.h>
 
 QDRootViewController* QDRootViewController::currentInstance() {
     static QDRootViewController controller;
@@ -21,7 +17,9 @@ void QDRootViewController::dealQXPlatformLoginResultNotify(const ChannelMember& 
     request.AddMember("key", rapidjson::Value(member.sessionToken.c_str(), allocator), allocator);
     request.AddMember("user", rapidjson::Value(member.memberId.c_str(), allocator), allocator);
     request.AddMember("serverId", rapidjson::Value(m_serverId), allocator);
-    ViOSHelper::shared()->sendLoginRequest(&request);
+    if (m_sendLoginRequest) {
+        m_sendLoginRequest(&request);
+    }
 }
 
 void QDRootViewController::dealQXPlatformPaymentResultNotify(int code) {

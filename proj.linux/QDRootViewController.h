@@ -3,18 +3,17 @@
 // and turning the channel's results into actions: a finished login becomes
 // the helper's login-session request, a finished payment an alert. On Linux
 // the window stands from the launch on, so the controller has appeared by
-// the time anything asks for it.
+// the time anything asks for it. The helper, above it, installs it as the
+// channel's listener and itself as where login requests go.
 #pragma once
 
-#include <string>
+#include "FakeChannel.h"
 
-// The channel's member record of a finished login.
-struct ChannelMember {
-    std::string sessionToken;
-    std::string memberId;
-};
+#include <rapidjson/document.h>
 
-class QDRootViewController {
+#include <functional>
+
+class QDRootViewController : public ChannelListener {
 public:
     // The controller on screen.
     static QDRootViewController* currentInstance();
@@ -24,15 +23,19 @@ public:
 
     // Opens the channel's login screen.
     void showQDLogin();
+    // Where a finished login's request goes (the helper's sendLoginRequest).
+    using LoginRequestSink = std::function<void(const rapidjson::Value* request)>;
+    void setLoginRequestSink(LoginRequestSink sink) { m_sendLoginRequest = std::move(sink); }
     // {"key": token, "user": member id, "serverId": the server number} to
-    // the helper's sendLoginRequest.
-    void dealQXPlatformLoginResultNotify(const ChannelMember& member);
+    // the login request's sink.
+    void dealQXPlatformLoginResultNotify(const ChannelMember& member) override;
     // The alert "提示信息" with "支付完成" (code 0), "支付未完成" (code 1) or no
     // message, and the button "确定".
-    void dealQXPlatformPaymentResultNotify(int code);
+    void dealQXPlatformPaymentResultNotify(int code) override;
 
 private:
     QDRootViewController() = default;
 
     int m_serverId = 0;
+    LoginRequestSink m_sendLoginRequest;
 };

@@ -111,6 +111,13 @@ public:
 
 } // namespace
 
+ViOSHelper::ViOSHelper() {
+    QDRootViewController* controller = QDRootViewController::currentInstance();
+    FakeChannel::shared().setListener(controller);
+    controller->setLoginRequestSink(
+        [](const rapidjson::Value* request) { ViOSHelper::shared()->sendLoginRequest(request); });
+}
+
 ViOSHelper* ViOSHelper::shared() {
     static ViOSHelper* helper = new ViOSHelper();
     return helper;

@@ -95,7 +95,9 @@ public:
     bool webPageShown() const { return m_pageShown; }
 
 private:
-    ViOSHelper() = default;
+    // Installs the root view controller as the channel's listener and this
+    // helper as where the controller's login requests go.
+    ViOSHelper();
 
     void setPending(const rapidjson::Value* command);
     // The pending command (or command, or {}) with "data" (and "code") set,

@@ -7,7 +7,7 @@
 // The ratio setter / floor and getter / floor is the number to watch; the
 // two-number setPosition (through its overload dispatch) is the hot call of a
 // sprite scene.
-#include "../support/ScriptCallHost.h"
+#include "ScriptCallHost.h"
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCAutoreleasePool.h"
 

@@ -4,8 +4,8 @@
 // the same space stepped natively through the shim with no callbacks.
 //
 //   build/release/bench/bench_PhysicsCallBench   (configure with -DVELMO_BENCH=ON)
-#include "../support/ScriptCallHost.h"
 #include "ChipmunkShim.h"
+#include "ScriptCallHost.h"
 
 #include <vector>
 

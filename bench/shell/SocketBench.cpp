@@ -5,7 +5,7 @@
 #include "HSocket.h"
 #include "cocoa/CCAutoreleasePool.h"
 
-#include "../../tests/unit/Classes/GamePeer.h"
+#include "unit/Classes/GamePeer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,6 @@
 #include "Studio/GUI/TouchGroup.h"
 #include "Studio/GUI/Widget.h"
 #include "Studio/Json/DictionaryHelper.h"
-#include "Studio/Reader/GUIReader.h"
 #include "base_nodes/CCNode.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "platform/CCCommon.h"
@@ -24,6 +23,13 @@
 namespace engine::extension {
 
 ObjectFactory::TInfo CCComRender::Type("CCComRender", &CCComRender::createInstance);
+
+namespace {
+// Constant-initialised, so the reader's static installation finds it.
+CCComRender::WidgetFileReader s_widgetFileReader = nullptr;
+} // namespace
+
+void CCComRender::setWidgetFileReader(WidgetFileReader reader) { s_widgetFileReader = reader; }
 
 CCComRender::CCComRender() { m_strName = "CCComRender"; }
 
@@ -158,7 +164,8 @@ bool CCComRender::serialize(void* json) {
         } else if (head.className == "GUIComponent") {
             // A UI file the reader makes nothing of fails the component
             // rather than giving an empty layer.
-            if (ui::Widget* widget = GUIReader::shareReader()->widgetFromJsonFile(filePath.c_str())) {
+            ui::Widget* widget = s_widgetFileReader != nullptr ? s_widgetFileReader(filePath.c_str()) : nullptr;
+            if (widget != nullptr) {
                 ui::TouchGroup* layer = ui::TouchGroup::create();
                 if (layer != nullptr) {
                     layer->addWidget(widget);

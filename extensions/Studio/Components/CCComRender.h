@@ -10,6 +10,9 @@
 namespace engine {
 class CCNode;
 }
+namespace engine::ui {
+class Widget;
+}
 
 namespace engine::extension {
 
@@ -34,6 +37,12 @@ public:
     // The file parsed into document; false for a null name, an empty file,
     // one that starts with a zero byte or text that is not JSON.
     bool readJson(const char* fileName, rapidjson::Document& document);
+
+    // The maker of a UI file's widget tree for a GUIComponent object; the
+    // UI file reader, a layer above, installs itself (null: such an object
+    // builds nothing).
+    using WidgetFileReader = ui::Widget* (*)(const char* path);
+    static void setWidgetFileReader(WidgetFileReader reader);
 
     static ObjectFactory::TInfo Type;
 

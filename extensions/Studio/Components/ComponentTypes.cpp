@@ -37,4 +37,9 @@ std::string componentClassName(const std::string& name) {
     return name;
 }
 
+CCComponent* ObjectFactory::createComponent(std::string name) {
+    // A file may name any registered class: only a component is one.
+    return dynamic_cast<CCComponent*>(createObject(componentClassName(name)));
+}
+
 } // namespace engine::extension

@@ -77,3 +77,11 @@ const WidgetClass* olderWidgetClass(std::string_view name) {
 }
 
 } // namespace engine::ui
+
+namespace engine::extension {
+
+ui::Widget* ObjectFactory::createGUI(std::string name) {
+    return dynamic_cast<ui::Widget*>(createObject(ui::widgetClassName(name)));
+}
+
+} // namespace engine::extension

@@ -1,6 +1,18 @@
 #include "Studio/Reader/GUIReader.h"
 
 #include "CCBReader/CCData.h"
+#include "Studio/Components/CCComRender.h"
+#include "Studio/GUI/Button.h"
+#include "Studio/GUI/CheckBox.h"
+#include "Studio/GUI/ImageView.h"
+#include "Studio/GUI/Label.h"
+#include "Studio/GUI/LabelAtlas.h"
+#include "Studio/GUI/LabelBMFont.h"
+#include "Studio/GUI/ListView.h"
+#include "Studio/GUI/LoadingBar.h"
+#include "Studio/GUI/PageView.h"
+#include "Studio/GUI/Slider.h"
+#include "Studio/GUI/TextField.h"
 #include "Studio/GUI/Widget.h"
 #include "Studio/GUI/WidgetTypes.h"
 #include "Studio/Json/DictionaryHelper.h"
@@ -56,6 +68,15 @@ GUIReader* GUIReader::shareReader() {
     }
     return s_sharedReader;
 }
+
+void GUIReader::installForComponents() {
+    CCComRender::setWidgetFileReader(
+        [](const char* path) { return GUIReader::shareReader()->widgetFromJsonFile(path); });
+}
+
+namespace {
+[[maybe_unused]] const bool s_installedForComponents = (GUIReader::installForComponents(), true);
+} // namespace
 
 void GUIReader::purge() {
     GUIReader* reader = s_sharedReader;

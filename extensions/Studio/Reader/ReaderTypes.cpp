@@ -62,4 +62,8 @@ constexpr ReaderClass kReaderClasses[] = {
 
 std::span<const ReaderClass> readerClasses() { return kReaderClasses; }
 
+WidgetReaderProtocol* ObjectFactory::createWidgetReaderProtocol(std::string name) {
+    return dynamic_cast<WidgetReaderProtocol*>(createObject(name));
+}
+
 } // namespace engine::extension

@@ -6,6 +6,7 @@
 #include "Studio/Components/CCComponentJson.h"
 #include "Studio/Components/ComponentTypes.h"
 #include "Studio/Json/DictionaryHelper.h"
+#include "Studio/Reader/GUIReader.h"
 #include "Studio/Trigger/ObjectFactory.h"
 #include "Studio/Trigger/TriggerMng.h"
 #include "base_nodes/CCNode.h"
@@ -61,6 +62,7 @@ SceneReader::SceneReader() {
     for (const ComponentClass& component : componentClasses()) {
         factory->registerType(*component.record);
     }
+    GUIReader::installForComponents();
 }
 
 SceneReader::~SceneReader() {

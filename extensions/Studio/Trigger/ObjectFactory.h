@@ -49,6 +49,9 @@ public:
     void registerType(const TInfo& t);
     // The creator's object for the name; null for a name without a creator.
     CCObject* createObject(std::string name);
+    // The makers of the layers above, each defined beside its records (the
+    // widgets', the components', the readers') so that using it links them.
+
     // The widget for a UI file's class name (an alias of the widget rows,
     // Studio/GUI/WidgetTypes.h, stands for its class); null when the name
     // has no creator or makes no widget.

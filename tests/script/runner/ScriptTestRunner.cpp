@@ -37,13 +37,13 @@
 // the engine made, such as a GL node's draw), "" when there is none.
 //
 // Usage: velmo_script_tests FILE.js
-#include "../../unit/Classes/GamePeer.h"
 #include "FixedClock.h"
 #include "PythonPeer.h"
 #include "ScriptingCore.h"
 #include "js_manual_conversions.h"
 #include "jsb_entry.h"
 #include "jsb_registrations.h"
+#include "unit/Classes/GamePeer.h"
 
 #include "cocoa/CCAutoreleasePool.h"
 #include "platform/CCFileUtils.h"

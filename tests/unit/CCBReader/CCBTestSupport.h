@@ -3,7 +3,6 @@
 // recorder of the log lines a read writes.
 #pragma once
 
-#include "../sprite_nodes/SpriteTestSupport.h"
 #include "CCBReader/CCBAnimationManager.h"
 #include "CCBReader/CCBReader.h"
 #include "CCBReader/CCNodeLoaderLibrary.h"
@@ -13,6 +12,7 @@
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "unit/sprite_nodes/SpriteTestSupport.h"
 
 #include <string>
 #include <vector>

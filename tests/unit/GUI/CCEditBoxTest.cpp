@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "../support/KeyboardEvents.h"
 #include "ControlTestSupport.h"
 #include "GUI/CCControlExtension/CCScale9Sprite.h"
 #include "GUI/CCEditBox/CCEditBox.h"
 #include "GUI/CCEditBox/CCEditBoxImplLinux.h"
+#include "KeyboardEvents.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "support/Settings.h"
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "../sprite_nodes/SpriteTestSupport.h"
 #include "GUI/CCControlExtension/CCScale9Sprite.h"
 #include "base_nodes/CCNodeRGBA.h"
 #include "cocoa/CCArray.h"
@@ -18,6 +17,7 @@
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "textures/CCTexture2D.h"
+#include "unit/sprite_nodes/SpriteTestSupport.h"
 
 using namespace engine;
 using namespace engine::extension;

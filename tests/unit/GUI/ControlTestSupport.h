@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "../sprite_nodes/SpriteTestSupport.h"
 #include "GUI/CCControlExtension/CCControl.h"
 #include "actions/CCActionManager.h"
 #include "base_nodes/CCNode.h"
@@ -17,6 +16,7 @@
 #include "sprite_nodes/CCSprite.h"
 #include "touch_dispatcher/CCTouch.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
+#include "unit/sprite_nodes/SpriteTestSupport.h"
 
 namespace engine::test {
 

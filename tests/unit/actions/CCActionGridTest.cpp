@@ -3,9 +3,9 @@
 // cases of each; the grid's life cycle through starts, reuse and stops;
 // copies and reverses; and the refused misuse, which leaves the process
 // running and touches nothing.
-#include "../effects/GridTestSupport.h"
 #include "CCActionGridGolden.h"
 #include "DirectorTest.h"
+#include "unit/effects/GridTestSupport.h"
 
 #include "actions/CCActionGrid.h"
 #include "actions/CCActionGrid3D.h"

@@ -3,13 +3,13 @@
 // into what a child atlas draws.
 #include <gtest/gtest.h>
 
-#include "../textures/TextureTestSupport.h"
 #include "base_nodes/CCAtlasNode.h"
 #include "label_nodes/CCLabelAtlas.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/Checks.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
+#include "unit/textures/TextureTestSupport.h"
 
 using namespace engine;
 using namespace engine::test;

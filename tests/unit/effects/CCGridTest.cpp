@@ -4,7 +4,7 @@
 // past 16-bit indices; and the refused misuses, which touch nothing.
 #include "GridTestSupport.h"
 
-#include "../sprite_nodes/SpriteTestSupport.h"
+#include "unit/sprite_nodes/SpriteTestSupport.h"
 
 #include "CCCamera.h"
 #include "base_nodes/CCNode.h"

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "../textures/TextureTestSupport.h"
 #include "CCDirector.h"
 #include "GLTestContext.h"
 #include "kazmath/GL/matrix.h"
@@ -20,6 +19,7 @@
 #include "support/Checks.h"
 #include "support/Settings.h"
 #include "textures/CCTexture2D.h"
+#include "unit/textures/TextureTestSupport.h"
 
 namespace engine::test {
 

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../textures/TextureTestSupport.h"
 #include "label_nodes/CCLabelAtlas.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
+#include "unit/textures/TextureTestSupport.h"
 
 using namespace engine;
 using namespace engine::test;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "../sprite_nodes/SpriteTestSupport.h"
 #include "base_nodes/CCNodeRGBA.h"
 #include "cocoa/CCArray.h"
 #include "label_nodes/CCLabelBMFont.h"
@@ -17,6 +16,7 @@
 #include "sprite_nodes/CCSprite.h"
 #include "support/Checks.h"
 #include "textures/CCTextureAtlas.h"
+#include "unit/sprite_nodes/SpriteTestSupport.h"
 
 using namespace engine;
 using namespace engine::test;

@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "../textures/TextureTestSupport.h"
 #include "CCConfiguration.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "support/Checks.h"
 #include "textures/CCTexture2D.h"
+#include "unit/textures/TextureTestSupport.h"
 
 using namespace engine;
 using namespace engine::test;

@@ -2,9 +2,9 @@
 // vertices, the gradient's corner table and the pixels a gradient draws.
 #include <gtest/gtest.h>
 
-#include "../textures/TextureTestSupport.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "textures/CCTextureAtlas.h"
+#include "unit/textures/TextureTestSupport.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 // script-facing create.
 #pragma once
 
-#include "../effects/GridTestSupport.h"
+#include "unit/effects/GridTestSupport.h"
 
 #include "CCCamera.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"

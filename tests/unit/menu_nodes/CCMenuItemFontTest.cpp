@@ -2,7 +2,6 @@
 // label it rebuilds, and taps through a running menu reaching its callback.
 #include <gtest/gtest.h>
 
-#include "../textures/TextureTestSupport.h"
 #include "cocoa/CCSet.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "menu_nodes/CCMenu.h"
@@ -12,6 +11,7 @@
 #include "support/Checks.h"
 #include "touch_dispatcher/CCTouch.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
+#include "unit/textures/TextureTestSupport.h"
 
 using namespace engine;
 using namespace engine::test;

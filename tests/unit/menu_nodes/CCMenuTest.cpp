@@ -3,7 +3,6 @@
 // or menu, and the layouts.
 #include <gtest/gtest.h>
 
-#include "../textures/TextureTestSupport.h"
 #include "RecordingScriptEngine.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCAutoreleasePool.h"
@@ -16,6 +15,7 @@
 #include "touch_dispatcher/CCTouch.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 #include "touch_dispatcher/CCTouchHandler.h"
+#include "unit/textures/TextureTestSupport.h"
 
 #include <functional>
 #include <map>

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "../effects/GridTestSupport.h"
-#include "../sprite_nodes/SpriteTestSupport.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
 #include "platform/linux/FileUtilsLinux.h"
+#include "unit/effects/GridTestSupport.h"
+#include "unit/sprite_nodes/SpriteTestSupport.h"
 
 namespace engine::test {
 

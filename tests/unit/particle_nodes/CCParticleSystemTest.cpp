@@ -8,7 +8,6 @@
 #include <cstring>
 #include <functional>
 
-#include "../effects/GridTestSupport.h"
 #include "DirectorTest.h"
 #include "ParticleTestSupport.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
@@ -16,6 +15,7 @@
 #include "support/Checks.h"
 #include "support/Settings.h"
 #include "support/ccRandom.h"
+#include "unit/effects/GridTestSupport.h"
 
 namespace engine::test {
 namespace {

@@ -8,13 +8,13 @@
 
 #include <string>
 
-#include "../effects/GridTestSupport.h"
-#include "../sprite_nodes/SpriteTestSupport.h"
 #include "ParticleTestSupport.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "textures/CCTextureCache.h"
+#include "unit/effects/GridTestSupport.h"
+#include "unit/sprite_nodes/SpriteTestSupport.h"
 
 namespace engine::test {
 

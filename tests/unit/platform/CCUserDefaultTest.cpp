@@ -1,6 +1,6 @@
 // User defaults: persistence across a restart (child processes of this test
 // binary), and the one-way move of values out of the older XML file.
-#include "../platform/FileUtilsTestTree.h"
+#include "FileUtilsTestTree.h"
 
 #include "platform/user_default/CCUserDefault.h"
 

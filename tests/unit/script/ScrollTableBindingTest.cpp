@@ -6,12 +6,12 @@
 #include "DirectorTest.h"
 #include "GLTestContext.h"
 
-#include "../../support/KeyboardEvents.h"
 #include "CCScheduler.h"
 #include "GUI/CCEditBox/CCEditBox.h"
 #include "GUI/CCEditBox/CCEditBoxImplLinux.h"
 #include "GUI/CCScrollView/CCScrollView.h"
 #include "GUI/CCScrollView/CCTableView.h"
+#include "KeyboardEvents.h"
 #include "actions/CCActionManager.h"
 #include "jsb_delegate_bridge.h"
 #include "jsb_extension.h"

@@ -6,7 +6,7 @@
 // scripts' character callback, which creates and plays an armature.
 #include "ScriptTestSupport.h"
 
-#include "../Studio/Armature/ArmatureNodeSupport.h"
+#include "unit/Studio/Armature/ArmatureNodeSupport.h"
 
 #include "CCDirector.h"
 #include "Studio/Armature/display/CCSkin.h"

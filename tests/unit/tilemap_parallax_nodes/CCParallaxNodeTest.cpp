@@ -3,11 +3,11 @@
 // kept and dropped with their children, and the refused three-argument add.
 #include <gtest/gtest.h>
 
-#include "../effects/GridTestSupport.h"
 #include "EngineTest.h"
 #include "base_nodes/CCNode.h"
 #include "tilemap_parallax_nodes/CCParallaxNode.h"
 #include "tilemap_parallax_nodes/CCPointObject.h"
+#include "unit/effects/GridTestSupport.h"
 
 using namespace engine;
 using namespace engine::test;

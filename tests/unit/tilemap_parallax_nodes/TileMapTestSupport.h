@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "../textures/TextureTestSupport.h"
 #include "DirectorTest.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "textures/CCTextureCache.h"
 #include "tilemap_parallax_nodes/CCTMXLayerInfo.h"
+#include "unit/textures/TextureTestSupport.h"
 
 namespace engine {
 

@@ -3,11 +3,11 @@
 // records every widget event it is sent, and widgets of a given size.
 #pragma once
 
-#include "../../GUI/ControlTestSupport.h"
 #include "CCScheduler.h"
 #include "Studio/GUI/Layout.h"
 #include "Studio/GUI/TouchGroup.h"
 #include "touch_dispatcher/CCTouchDelegateProtocol.h"
+#include "unit/GUI/ControlTestSupport.h"
 
 #include <string>
 #include <utility>

@@ -4,7 +4,6 @@
 // and a dump of a widget tree, one line per widget, of what the readers set.
 #pragma once
 
-#include "../../sprite_nodes/SpriteTestSupport.h"
 #include "Studio/Action/CCActionManager.h"
 #include "Studio/GUI/Button.h"
 #include "Studio/GUI/CheckBox.h"
@@ -16,6 +15,7 @@
 #include "Studio/GUI/TextField.h"
 #include "Studio/Reader/GUIReader.h"
 #include "support/Numbers.h"
+#include "unit/sprite_nodes/SpriteTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "JSStudioEventListenerWrapper.h"
 
-#include "../extension/jsb_node_bindings.h"
 #include "jsb_call.h"
 #include "jsb_generated_support.h"
+#include "jsb_node_bindings.h"
 
 JSStudioEventListenerWrapper* JSStudioEventListenerWrapper::replace(engine::ui::Widget* widget, const char* key,
                                                                     JS::CallArgs& args) {
