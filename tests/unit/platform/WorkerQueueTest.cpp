@@ -20,7 +20,7 @@ namespace {
 
 // Counts its destructions, so a test sees a message let go once, or never.
 struct Counted {
-    Counted(int value, std::atomic<int>* gone) : value(value), gone(gone) {}
+    Counted(int v, std::atomic<int>* counter) : value(v), gone(counter) {}
     ~Counted() { ++*gone; }
     int value;
     std::atomic<int>* gone;
