@@ -315,7 +315,9 @@ void NotificationService::run(std::string address) {
         return;
     }
     bool failureLogged = false;
-    while (!m_stopping) {
+    while (true) {
+        // Closes asked for before a shutdown still go out: a game that
+        // clears and then quits expects its shown notifications gone.
         if (!m_toClose.empty()) {
             std::vector<uint32_t> ids;
             ids.swap(m_toClose);
@@ -325,6 +327,9 @@ void NotificationService::run(std::string address) {
             }
             lock.lock();
             continue;
+        }
+        if (m_stopping) {
+            return;
         }
         auto next = std::min_element(m_pending.begin(), m_pending.end(), [](const Pending& a, const Pending& b) {
             return a.due != b.due ? a.due < b.due : a.order < b.order;

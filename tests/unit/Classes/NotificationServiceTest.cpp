@@ -152,13 +152,17 @@ TEST_F(NotificationServiceTest, DueOnesAreSentClearClosesThemAndDropsTheRestShut
     EXPECT_FALSE(service.running());
     EXPECT_EQ(calls(), (std::vector<std::string>{"Notify \"one\" 1", "Notify \"two\" 2", "CloseNotification 1",
                                                  "CloseNotification 2"}));
-    // Started afresh: a clear now has nothing shown to close.
+    // Started afresh, the ids go on; a clear straight before a shutdown
+    // still closes what is shown, and nothing of the first run again.
     service.schedule("again", 0);
     ASSERT_TRUE(callsReach(5));
     service.clear();
     service.shutdown();
-    EXPECT_EQ(calls().back(), "Notify \"again\" 3");
-    EXPECT_EQ(calls().size(), 5u);
+    ASSERT_TRUE(callsReach(6));
+    const std::vector<std::string> all = calls();
+    ASSERT_EQ(all.size(), 6u);
+    EXPECT_EQ(all[4], "Notify \"again\" 3");
+    EXPECT_EQ(all[5], "CloseNotification 3");
 }
 
 TEST(NotificationTextTest, TheBusGetsWellFormedUtf8) {
