@@ -51,18 +51,7 @@ function(velmo_bindgen_group target)
     target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/scripting/javascript/bindings/host/jsb_pch.h)
     set_property(GLOBAL PROPERTY VELMO_BINDINGS_PCH_OWNER ${target})
   endif()
-  velmo_bindings_sanitizer_flags(${target})
-endfunction()
-
-# In the sanitizer trees the bindings compile without optimisation and with
-# line tables only: thousands of thin wrappers whose inlining and variable
-# locations cost most of those trees' compile time (about three quarters of a
-# wrapper file's), while the checks and the file:line of every report stay.
-# The ThreadSanitizer tests never start the script engine.
-function(velmo_bindings_sanitizer_flags target)
-  if(VELMO_SANITIZE OR VELMO_TSAN)
-    target_compile_options(${target} PRIVATE -O0 -g1)
-  endif()
+  velmo_unoptimised_in_sanitizer_trees(${target})
 endfunction()
 
 # velmo_bindgen_registrations(target OUT dir SOURCES file... LIBS lib...)

@@ -55,6 +55,19 @@ if(VELMO_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# velmo_unoptimised_in_sanitizer_trees(target): in the sanitizer trees, code
+# that only drives the tests (test binaries and their support, fuzz drivers,
+# the bindings' thousands of thin wrappers) compiles without optimisation and
+# with line tables only. Inlining and variable locations cost most of those
+# trees' compile time (a test unity group at -O1 -g takes three times its
+# -O0 -g1 compile), while every check and the file:line of every report
+# stay; the engine and extensions they test keep the preset's optimisation.
+function(velmo_unoptimised_in_sanitizer_trees target)
+  if(VELMO_SANITIZE OR VELMO_TSAN)
+    target_compile_options(${target} PRIVATE -O0 -g1)
+  endif()
+endfunction()
+
 # velmo_sources(OUT dir...): every .cpp/.c below the listed directories, so
 # that adding a file needs no edit of the build.
 function(velmo_sources out)
@@ -126,15 +139,17 @@ endfunction()
 # tree builds (tools/test.sh).
 add_custom_target(velmo_thread_tests)
 
-# velmo_unit_tests(DIR dir [THREAD] [THREAD_SUITES suite...] [LABELS label...]
-#                  [TIMEOUT seconds])
+# velmo_unit_tests(DIR dir [THREAD] [THREAD_SUITES suite...]
+#                  [ISOLATED_SUITES suite...] [LABELS label...] [TIMEOUT seconds])
 # One GoogleTest binary of every .cpp below tests/unit/<dir>, linked with the
 # test support (tests/CMakeLists.txt adds the libraries of its subsystem);
-# each test case becomes its own ctest entry. THREAD labels every test of the
-# directory `thread`, THREAD_SUITES only those of the named suites: tests
+# each test suite becomes a ctest entry `<dir>.<Suite>` running its cases in
+# one process, and each case of an ISOLATED_SUITES suite its own entry
+# `<dir>.<Suite>.<Case>` in a process of its own. THREAD labels every test of
+# the directory `thread`, THREAD_SUITES only those of the named suites: tests
 # whose code runs threads of its own, run again under ThreadSanitizer.
 function(velmo_unit_tests dir)
-  cmake_parse_arguments(ARG "THREAD" "TIMEOUT" "LABELS;THREAD_SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "THREAD" "TIMEOUT" "LABELS;THREAD_SUITES;ISOLATED_SUITES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -143,6 +158,7 @@ function(velmo_unit_tests dir)
   add_executable(${target} ${sources})
   add_dependencies(${target} velmo_modules)
   velmo_unity(${target})
+  velmo_unoptimised_in_sanitizer_trees(${target})
   target_link_libraries(${target} PRIVATE velmo_testsupport velmo_flags
     GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT ARG_TIMEOUT)
@@ -150,38 +166,35 @@ function(velmo_unit_tests dir)
     # machine take several times a quiet run.
     set(ARG_TIMEOUT 90)
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    TEST_PREFIX "${dir}."
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-  # The discovery script flattens a list-valued property (LABELS a;b would
-  # become two property names), so the labels go on in a file that ctest reads
-  # after the discovered test list. Suites named *RenderTest draw through GL
-  # and also get the label render.
-  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
   if(ARG_THREAD)
     list(APPEND ARG_LABELS thread)
-  endif()
-  string(JOIN ";" labels unit ${dir} ${ARG_LABELS})
-  set(thread_suites "")
-  if(ARG_THREAD_SUITES)
-    string(JOIN "|" thread_suites ${ARG_THREAD_SUITES})
   endif()
   if(ARG_THREAD OR ARG_THREAD_SUITES)
     add_dependencies(velmo_thread_tests ${target})
   endif()
-  file(WRITE ${labels_file} "
-foreach(t IN LISTS ${target}_TESTS)
-  set(l \"${labels}\")
-  if(t MATCHES \"RenderTest\\\\.\")
-    list(APPEND l render)
-  endif()
-  if(NOT \"${thread_suites}\" STREQUAL \"\" AND t MATCHES \"^${dir}\\\\.(${thread_suites})\\\\.\")
-    list(APPEND l thread)
-  endif()
-  set_tests_properties(\${t} PROPERTIES LABELS \"\${l}\")
-endforeach()
+  # The tests are listed when ctest runs, from the binary itself, whenever it
+  # is newer than its list: one entry per suite (cmake/VelmoGTestSuites.cmake).
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake CONTENT "
+set(binary [==[$<TARGET_FILE:${target}>]==])
+if(NOT EXISTS \"\${binary}\")
+  add_test([==[${dir}.not-built]==] [==[${target}-not-built]==])
+  return()
+endif()
+if(NOT EXISTS [==[${ctest_file}]==] OR NOT [==[${ctest_file}]==] IS_NEWER_THAN \"\${binary}\"
+   OR NOT [==[${ctest_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\"
+   OR NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[${CMAKE_SOURCE_DIR}/cmake/VelmoGTestSuites.cmake]==])
+  set(VELMO_SUITES_BINARY \"\${binary}\")
+  set(VELMO_SUITES_CTEST_FILE [==[${ctest_file}]==])
+  set(VELMO_SUITES_PREFIX [==[${dir}.]==])
+  set(VELMO_SUITES_WORKING_DIR [==[${CMAKE_SOURCE_DIR}]==])
+  set(VELMO_SUITES_LABELS [==[unit;${dir};${ARG_LABELS}]==])
+  set(VELMO_SUITES_THREAD_SUITES [==[${ARG_THREAD_SUITES}]==])
+  set(VELMO_SUITES_ISOLATED [==[${ARG_ISOLATED_SUITES}]==])
+  set(VELMO_SUITES_TIMEOUT ${ARG_TIMEOUT})
+  include([==[${CMAKE_SOURCE_DIR}/cmake/VelmoGTestSuites.cmake]==])
+endif()
+include([==[${ctest_file}]==])
 ")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
 endfunction()
