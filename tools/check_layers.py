@@ -260,6 +260,9 @@ def map_problems(tree: MapTree) -> list[str]:
 
 
 def check_map(build: str, source: str) -> int:
+    if not os.path.isfile(os.path.join(build, MAP_FILE)):
+        print(f"check_layers: {build} has no {MAP_FILE}: configure it again (velmo_write_map)")
+        return 1
     tree = read_map_tree(build, source)
     problems = map_problems(tree)
     for p in problems:
