@@ -13,7 +13,8 @@
 # Inputs: VELMO_SUITES_BINARY, VELMO_SUITES_CTEST_FILE, VELMO_SUITES_PREFIX,
 # VELMO_SUITES_WORKING_DIR, VELMO_SUITES_LABELS (list),
 # VELMO_SUITES_THREAD_SUITES (list), VELMO_SUITES_ISOLATED (list),
-# VELMO_SUITES_TIMEOUT (seconds for one case).
+# VELMO_SUITES_TIMEOUT (seconds for a suite's first case, and for an isolated
+# case), VELMO_SUITES_FURTHER_CASE_TIMEOUT (seconds for each further case).
 
 cmake_policy(VERSION 3.25)
 
@@ -47,8 +48,7 @@ function(velmo_suites_flush out suite cases)
     endforeach()
   else()
     list(LENGTH cases n)
-    # The first case at the full time-out, each further one a third of it.
-    math(EXPR timeout "${VELMO_SUITES_TIMEOUT} + (${n} - 1) * ${VELMO_SUITES_TIMEOUT} / 3")
+    math(EXPR timeout "${VELMO_SUITES_TIMEOUT} + (${n} - 1) * ${VELMO_SUITES_FURTHER_CASE_TIMEOUT}")
     velmo_suites_write_test(${out} "${VELMO_SUITES_PREFIX}${name}" "${suite}*" "${labels}" ${timeout})
   endif()
   set(${out} "${${out}}" PARENT_SCOPE)

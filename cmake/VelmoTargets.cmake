@@ -129,15 +129,22 @@ endfunction()
 # which dominate their compile time. A file's own helpers therefore need names
 # its neighbours do not use (or a namespace named after the file).
 option(VELMO_UNITY "Compile test sources in unity groups" ON)
+set(VELMO_UNITY_BATCH_SIZE 8)
 function(velmo_unity target)
   if(VELMO_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMO_UNITY_BATCH_SIZE})
   endif()
 endfunction()
 
 # The binaries holding thread-labelled tests, the ones the ThreadSanitizer
 # tree builds (tools/test.sh).
 add_custom_target(velmo_thread_tests)
+
+# The time-out of a unit test suite, in seconds: the first case's, and each
+# further case's. Generous: a time-out is for a hang; sanitizer runs on a
+# loaded two-core machine take several times a quiet run.
+set(VELMO_UNIT_TEST_TIMEOUT 90)
+set(VELMO_UNIT_TEST_FURTHER_CASE_TIMEOUT 30)
 
 # velmo_unit_tests(DIR dir [THREAD] [THREAD_SUITES suite...]
 #                  [ISOLATED_SUITES suite...] [LABELS label...] [TIMEOUT seconds])
@@ -162,9 +169,7 @@ function(velmo_unit_tests dir)
   target_link_libraries(${target} PRIVATE velmo_testsupport velmo_flags
     GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT ARG_TIMEOUT)
-    # Generous: a timeout is for a hang; sanitizer runs on a loaded two-core
-    # machine take several times a quiet run.
-    set(ARG_TIMEOUT 90)
+    set(ARG_TIMEOUT ${VELMO_UNIT_TEST_TIMEOUT})
   endif()
   if(ARG_THREAD)
     list(APPEND ARG_LABELS thread)
@@ -192,9 +197,46 @@ if(NOT EXISTS [==[${ctest_file}]==] OR NOT [==[${ctest_file}]==] IS_NEWER_THAN \
   set(VELMO_SUITES_THREAD_SUITES [==[${ARG_THREAD_SUITES}]==])
   set(VELMO_SUITES_ISOLATED [==[${ARG_ISOLATED_SUITES}]==])
   set(VELMO_SUITES_TIMEOUT ${ARG_TIMEOUT})
+  set(VELMO_SUITES_FURTHER_CASE_TIMEOUT ${VELMO_UNIT_TEST_FURTHER_CASE_TIMEOUT})
   include([==[${CMAKE_SOURCE_DIR}/cmake/VelmoGTestSuites.cmake]==])
 endif()
 include([==[${ctest_file}]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+endfunction()
+
+# velmo_write_map(file)
+# What the build defines below the directories added so far (the product's,
+# when called before tests/, fuzz/ and bench/): every library, module and
+# program as "<kind> <target> <source directory>" a line, and the figures
+# HACKING.md quotes as "figure <name> <value>". tools/check_layers.py --map
+# holds README.md and HACKING.md to it.
+function(velmo_write_map file)
+  set(lines)
+  set(pending ${CMAKE_SOURCE_DIR})
+  while(pending)
+    list(POP_FRONT pending dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND pending ${subdirs})
+    if(dir STREQUAL CMAKE_SOURCE_DIR)
+      continue() # the shared flags and aggregate targets, no library of a subsystem
+    endif()
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type MATCHES "^(STATIC|SHARED|OBJECT|INTERFACE)_LIBRARY$")
+        list(APPEND lines "library ${target} ${rel}")
+      elseif(type STREQUAL "MODULE_LIBRARY")
+        list(APPEND lines "module ${target} ${rel}")
+      elseif(type STREQUAL "EXECUTABLE")
+        list(APPEND lines "program ${target} ${rel}")
+      endif()
+    endforeach()
+  endwhile()
+  list(APPEND lines "figure unit_test_timeout ${VELMO_UNIT_TEST_TIMEOUT}"
+    "figure unit_test_further_case_timeout ${VELMO_UNIT_TEST_FURTHER_CASE_TIMEOUT}"
+    "figure unity_batch_size ${VELMO_UNITY_BATCH_SIZE}")
+  string(JOIN "\n" text ${lines})
+  file(CONFIGURE OUTPUT ${file} CONTENT "${text}\n" @ONLY)
 endfunction()
