@@ -49,22 +49,24 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 HERE = os.path.dirname(os.path.abspath(__file__))
-# The sprite runner's helpers: the peer's runtime, medians and paired ratios.
-_spec = importlib.util.spec_from_file_location("sprite_run", os.path.join(ROOT, "bench", "sprites", "run.py"))
-sprites = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(sprites)
+
+
+def _runner(name):
+    spec = importlib.util.spec_from_file_location(f"{name}_run", os.path.join(ROOT, "bench", name, "run.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+# The sprite runner's helpers (the peer's runtime, medians, paired ratios,
+# the load) and the tile-map runner's client build.
+sprites = _runner("sprites")
+tilemaps = _runner("tilemaps")
 WIDTH, HEIGHT = 800, 600  # the peer's default window
 FRAME_LIMIT = 120  # the client ends by itself here when no stamp ends it first
 TIMEOUT = 60
 STAMP = re.compile(r"^startup-stamp ([a-z-]+) ([0-9]+) ([0-9]+)$")
 MILESTONES = ("main", "first-frame", "first-scene")
-
-
-def build(build_dir, jobs):
-    subprocess.run(["cmake", "--preset", "release", "-DVELMO_BENCH=ON"], cwd=ROOT, check=True,
-                   stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, f"-j{jobs}", "--target", "velmo"], cwd=ROOT, check=True,
-                   stdout=subprocess.DEVNULL)
 
 
 def build_hook(work):
@@ -203,7 +205,7 @@ def main():
     args = parser.parse_args()
 
     if not args.no_build and not args.client:
-        build(args.build_dir, args.jobs)
+        tilemaps.build_client(args.build_dir, args.jobs)
     binary = args.client or os.path.join(args.build_dir, "proj.linux", "velmo")
     for path in [binary] + ([args.baseline] if args.baseline else []):
         if not os.access(path, os.X_OK):
