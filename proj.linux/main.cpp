@@ -40,6 +40,7 @@
 #include "HSocket.h"
 #include "ScriptingCore.h"
 #include "SimpleAudioEngine.h"
+#include "StartupStamps.h"
 #include "Studio/Armature/utils/CCArmatureDataManager.h"
 #include "ViOSHelper.h"
 #include "network/CCQuickHTTPRequest.h"
@@ -158,6 +159,9 @@ int bootFile(const std::string& path) {
 
 int main(int argc, char** argv) {
     using engine::Settings;
+    // The start-up benchmark's first milestone, written once the settings
+    // say whether to.
+    const auto mainBegan = StartupStamps::Clock::now();
     // SIGUSR1 is the memory warning: the web view's script engine would take
     // it for its collector unless given another signal, and the environment
     // may be changed only while the process has one thread.
@@ -218,6 +222,7 @@ int main(int argc, char** argv) {
         return fail(error);
     }
     commandLine.applyToApplication();
+    StartupStamps::install(mainBegan);
 
     // SIGINT and SIGTERM end the frame loop; the director is then ended as
     // for a closed window. Installed before the window, so SDL keeps them.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end runs of the velmo client: the command-line error table, the
 start-up table (what cannot start says why, with its exit code), the sample
-bundle headless, a script error's file and line, SIGINT, SIGINT and SIGTERM
+bundle headless, the start-up benchmark's stamps (in order, and changing
+no frame), a script error's file and line, SIGINT, SIGINT and SIGTERM
 while a script never returns, SIGINT while the update check waits on a
 stalled server, and a game using audio where there is no audio device.
 
@@ -565,6 +566,32 @@ with tempfile.TemporaryDirectory() as tmp:
                                          ("the figure's screen", (185, 455), (70, 180, 210))]:
                 check(near(rows[y][x], colour, 24), f"{what} at {x},{y} (top-left origin) is {rows[y][x]}, "
                                                     f"not {colour}")
+    elif case == "startup-stamps":
+        # The start-up benchmark's milestones (bench/startup): with the
+        # setting on, one line of each, in order, on the monotonic clock of
+        # this run, the sample's first scene at frame 4 (the update scene
+        # checks in the third); without it none; and the frames are the same.
+        pictures = {}
+        for name, extra in [("stamped", {"VELMO_BENCH__STARTUP_STAMPS": "1"}), ("plain", None)]:
+            shot = os.path.join(tmp, name + ".png")
+            began = time.monotonic_ns() // 1000
+            r = run(["--resources", samples, "--writable", os.path.join(tmp, name), "--headless", "--frames", "30",
+                     "--screenshot", shot], env_extra=extra)
+            ended = time.monotonic_ns() // 1000
+            check(r.returncode == 0 and os.path.exists(shot), f"{name}: exit {r.returncode}: {r.stderr[-1500:]}")
+            stamps = [line.split() for line in (r.stdout + r.stderr).splitlines() if line.startswith("startup-stamp")]
+            if extra is None:
+                check(not stamps, f"stamps without the setting: {stamps!r}")
+            else:
+                check([s[1] for s in stamps] == ["main", "first-frame", "first-scene"] and
+                      [s[3] for s in stamps] == ["0", "1", "4"], f"stamps {stamps!r}")
+                times = [int(s[2]) for s in stamps if len(s) == 4 and s[2].isdigit()]
+                check(len(times) == 3 and times == sorted(times) and began <= times[0] and times[-1] <= ended,
+                      f"stamp times {times!r} not in order within the run ({began} to {ended})")
+            if os.path.exists(shot):
+                pictures[name] = read_png(shot)
+        check(len(pictures) == 2 and pictures["stamped"] == pictures["plain"],
+              "the 30th frame differs with the stamps on")
     elif case == "sample-second":
         bundle = os.path.join(tmp, "b")
         shutil.copytree(samples, bundle)
