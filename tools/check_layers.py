@@ -251,8 +251,10 @@ def map_problems(tree: MapTree) -> list[str]:
     for path in sorted(set(re.findall(r"`(extensions/[^`\s]*)`", readme))):
         if path.rstrip("/") not in tree.extension_paths:
             problems.append(f"README.md names `{path}`, which is not in the tree")
+    # A phrase may be wrapped across lines.
+    hacking = " ".join(tree.hacking.split())
     for key, what, phrase in FIGURES:
-        quoted = phrase.findall(tree.hacking)
+        quoted = phrase.findall(hacking)
         if not quoted:
             problems.append(f"HACKING.md no longer quotes {what} (\"{phrase.pattern}\")")
         for text in quoted:
