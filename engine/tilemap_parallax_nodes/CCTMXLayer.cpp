@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -100,11 +101,162 @@ struct CCTMXLayer::TileTemplate {
     float shiftX = 0, shiftY = 0;   // the position's shift of a diagonal tile
     bool anchored = false;
     bool diagonal = false;
+
+    bool translucent() const { return (colors[0].a & colors[1].a & colors[2].a & colors[3].a) != 0xFF; }
+};
+
+// The templates of the GIDs (with flags) a layer holds, by slot: found
+// through a table over the GIDs' span when that is small against the
+// layer, else a map.
+class CCTMXLayer::TileTemplates {
+public:
+    TileTemplates(unsigned int lowest, unsigned int highest, unsigned int tiles)
+        : m_lowest(lowest), m_span((static_cast<uint64_t>(highest) - lowest + 1) * 8) {
+        m_flat = m_span <= std::max<uint64_t>(4096, static_cast<uint64_t>(tiles) * 2);
+        m_slots.assign(m_flat ? static_cast<size_t>(m_span) : 0, -1);
+    }
+    // The slot of the GID's template, made by make() when it is new.
+    template <typename Make> size_t slotFor(unsigned int gid, Make&& make) {
+        int32_t& slot = m_flat ? m_slots[flatIndex(gid)] : m_map.try_emplace(gid, -1).first->second;
+        if (slot < 0) {
+            slot = static_cast<int32_t>(m_templates.size());
+            m_templates.push_back(make());
+        }
+        return static_cast<size_t>(slot);
+    }
+    // The template of a GID met before.
+    const TileTemplate& of(unsigned int gid) const {
+        int32_t slot = -1;
+        if (m_flat) {
+            size_t index = flatIndex(gid);
+            slot = index < m_slots.size() ? m_slots[index] : -1;
+        } else {
+            auto found = m_map.find(gid);
+            slot = found == m_map.end() ? -1 : found->second;
+        }
+        CCAssertFatal(slot >= 0, "TMX layer: a deferred tile's GID has no template");
+        return m_templates[static_cast<size_t>(slot)];
+    }
+    const TileTemplate& at(size_t slot) const { return m_templates[slot]; }
+
+private:
+    size_t flatIndex(unsigned int gid) const {
+        return static_cast<size_t>((gid & TMXTileGIDMask) - m_lowest) * 8 + (gid >> 29);
+    }
+
+    unsigned int m_lowest;
+    uint64_t m_span;
+    bool m_flat = false;
+    std::vector<int32_t> m_slots;
+    std::unordered_map<unsigned int, int32_t> m_map;
+    std::vector<TileTemplate> m_templates;
+};
+
+// What places a tile: the layer's sizes, orientation, scale and vertex Z.
+struct CCTMXLayer::TilePlacement {
+    CCSize layerSize, mapTileSize;
+    unsigned int orientation = 0;
+    float scale = 1;
+    bool automaticZ = false;
+    int vertexZ = 0;
+
+    CCPoint position(const CCPoint& pos) const {
+        CCPoint ret = CCPointZero;
+        switch (orientation) {
+        case TMXOrientationOrthogonal: ret = orthogonal(layerSize, mapTileSize, pos); break;
+        case TMXOrientationIsometric: ret = isometric(layerSize, mapTileSize, pos); break;
+        case TMXOrientationHexagonal: ret = hexagonal(layerSize, mapTileSize, pos); break;
+        default: break;
+        }
+        return CCPoint(ret.x / scale, ret.y / scale);
+    }
+    int vertexZFor(const CCPoint& pos) const {
+        if (!automaticZ) {
+            return vertexZ;
+        }
+        switch (orientation) {
+        case TMXOrientationIsometric: {
+            unsigned int maxVal = static_cast<unsigned int>(layerSize.width + layerSize.height);
+            return ccSaturatingInt(-(static_cast<float>(maxVal) - (pos.x + pos.y)));
+        }
+        case TMXOrientationOrthogonal: return ccSaturatingInt(-(layerSize.height - pos.y));
+        default:
+            // Reported once when the property was read.
+            return 0;
+        }
+    }
+    // The quad of a tile of the template at the cell: the floats the reused
+    // sprite gives.
+    void write(ccV3F_C4B_T2F_Quad& quad, const TileTemplate& t, unsigned int x, unsigned int y) const {
+        CCPoint cell(static_cast<float>(x), static_cast<float>(y));
+        CCPoint at = position(cell);
+        float z = static_cast<float>(vertexZFor(cell));
+        float px = t.diagonal ? at.x + t.shiftX : at.x;
+        float py = t.diagonal ? at.y + t.shiftY : at.y;
+        float tx = t.anchored ? px + t.anchorX : px;
+        float ty = t.anchored ? py + t.anchorY : py;
+        ccV3F_C4B_T2F* corners[4] = {&quad.bl, &quad.br, &quad.tl, &quad.tr};
+        for (int i = 0; i < 4; ++i) {
+            corners[i]->vertices = {t.cornerX[i] + tx, t.cornerY[i] + ty, z};
+            corners[i]->colors = t.colors[i];
+            corners[i]->texCoords = t.texCoords[i];
+        }
+    }
+
+    static CCPoint orthogonal(const CCSize& layer, const CCSize& tile, const CCPoint& pos) {
+        return CCPoint(pos.x * tile.width, (layer.height - pos.y - 1) * tile.height);
+    }
+    static CCPoint isometric(const CCSize& layer, const CCSize& tile, const CCPoint& pos) {
+        return CCPoint(tile.width / 2 * (layer.width + pos.x - pos.y - 1),
+                       tile.height / 2 * ((layer.height * 2 - pos.x - pos.y) - 2));
+    }
+    static CCPoint hexagonal(const CCSize& layer, const CCSize& tile, const CCPoint& pos) {
+        float diffY = 0;
+        if (ccSaturatingInt(pos.x) % 2 == 1) {
+            diffY = -tile.height / 2;
+        }
+        return CCPoint(pos.x * tile.width * 3 / 4, (layer.height - pos.y - 1) * tile.height + diffY);
+    }
+};
+
+// The writer of the quads set-up left to their first use. Quad i is the
+// tile of atlas index entry i: the layer writes every quad before it
+// changes an entry or a GID, so that holds while any quad waits. Sizes,
+// scale and templates are those of set-up, whatever the layer's are later.
+struct CCTMXLayer::TileQuads final : CCTextureAtlas::QuadWriter {
+    TileQuads(CCTMXLayer& owner, unsigned int columnCount, unsigned int lowest, unsigned int highest,
+              unsigned int tiles)
+        : layer(owner), columns(columnCount), templates(lowest, highest, tiles) {}
+
+    void writeQuads(ccV3F_C4B_T2F_Quad* quads, unsigned int from, unsigned int to) override {
+        _ccCArray* entries = layer.m_pAtlasIndexArray;
+        const unsigned int* gids = layer.m_pTiles;
+        for (unsigned int i = from; i < to; ++i) {
+            const unsigned int z = entryAt(entries, i);
+            placement.write(quads[i], templates.of(gids[z]), z % columns, z / columns);
+        }
+    }
+
+    CCTMXLayer& layer;
+    unsigned int columns;
+    TileTemplates templates;
+    TilePlacement placement;
 };
 
 CCTMXLayer::CCTMXLayer() = default;
 
 CCTMXLayer::~CCTMXLayer() {
+    // An atlas someone else still holds gets every quad; one that goes with
+    // the layer (held by it and its batch node alone) needs none.
+    if (m_pDeferredAtlas) {
+        const unsigned int ours = m_pDeferredAtlas == m_pobTextureAtlas ? 2 : 1;
+        if (m_pDeferredAtlas->retainCount() > ours) {
+            m_pDeferredAtlas->writeDeferredQuads();
+        } else {
+            m_pDeferredAtlas->forgetQuadWriter();
+        }
+    }
+    releaseDeferredAtlas();
     CC_SAFE_RELEASE(m_pTileSet);
     CC_SAFE_RELEASE(m_pReusedTile);
     CC_SAFE_RELEASE(m_pProperties);
@@ -125,6 +277,7 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
     if (layerInfo == nullptr || mapInfo == nullptr) {
         return false;
     }
+    writeDeferredQuads();
     CCSize size = layerInfo->m_tLayerSize;
     float totalNumberOfTiles = size.width * size.height;
     float capacity = totalNumberOfTiles * 0.35f + 1;
@@ -188,6 +341,21 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
     m_nVertexZvalue = 0;
     m_bTilesSetUp = false;
     return true;
+}
+
+unsigned int* CCTMXLayer::getTiles() {
+    writeDeferredQuads();
+    return m_pTiles;
+}
+
+void CCTMXLayer::setTiles(unsigned int* tiles) {
+    writeDeferredQuads();
+    m_pTiles = tiles;
+}
+
+_ccCArray* CCTMXLayer::getAtlasIndexArray() {
+    writeDeferredQuads();
+    return m_pAtlasIndexArray;
 }
 
 void CCTMXLayer::setTileSet(CCTMXTilesetInfo* tileset) {
@@ -264,8 +432,108 @@ template <typename Visit> void CCTMXLayer::eachTile(Visit&& visit) {
 }
 
 void CCTMXLayer::appendAllTiles() {
-    // Counted first, so the atlas grows once, to its final size, instead of
-    // by a third at a time while it fills.
+    const float width = m_tLayerSize.width, height = m_tLayerSize.height;
+    // Whole sizes whose cell indices a float holds exactly: cell z is then
+    // column z % width of row z / width, and the quads can wait for their
+    // draw. Any other size is written here, cell by cell as they are met.
+    const bool deferred = width >= 1 && height >= 1 && width == std::floor(width) && height == std::floor(height) &&
+                          static_cast<double>(width) * height <= (1 << 24);
+    if (!deferred) {
+        appendAllTilesNow();
+        return;
+    }
+    const auto columns = static_cast<unsigned int>(width);
+    const unsigned int cells = std::min(static_cast<unsigned int>(width * height), m_uTileCount);
+
+    // The cells in use, in cell order (the atlas order), and the GID range.
+    _ccCArray* entries = m_pAtlasIndexArray;
+    unsigned int count = 0;
+    unsigned int lowest = TMXTileGIDMask;
+    unsigned int highest = 0;
+    for (unsigned int z = 0; z < cells; ++z) {
+        const unsigned int gid = m_pTiles[z];
+        if (gid == 0) {
+            continue;
+        }
+        ++count;
+        // As an insertion at the end grows the array.
+        if (entries->num + 1 == entries->max) {
+            ccCArrayDoubleCapacity(entries);
+        }
+        entries->items[entries->num++] = asEntry(z);
+        lowest = std::min(lowest, gid & TMXTileGIDMask);
+        highest = std::max(highest, gid & TMXTileGIDMask);
+        m_uMinGID = gid < m_uMinGID ? gid : m_uMinGID;
+        m_uMaxGID = gid > m_uMaxGID ? gid : m_uMaxGID;
+    }
+    if (count == 0) {
+        return;
+    }
+
+    auto quads = std::make_unique<TileQuads>(*this, columns, lowest, highest, count);
+    // One template per GID and flags met; the translucent quads counted by them.
+    std::vector<unsigned int> uses;
+    for (unsigned int z = 0; z < cells; ++z) {
+        if (const unsigned int gid = m_pTiles[z]) {
+            const size_t slot = quads->templates.slotFor(gid, [&] { return makeTemplate(gid); });
+            if (slot >= uses.size()) {
+                uses.resize(slot + 1, 0);
+            }
+            ++uses[slot];
+        }
+    }
+    unsigned int translucent = 0;
+    for (size_t slot = 0; slot < uses.size(); ++slot) {
+        translucent += quads->templates.at(slot).translucent() ? uses[slot] : 0;
+    }
+    quads->placement = currentPlacement();
+
+    logAtlasGrowth(count);
+    if (!m_pobTextureAtlas->deferQuads(count, translucent, quads.get())) {
+        CCLog("%s : %s", "increaseAtlasCapacity", "engine: WARNING: Not enough memory to resize the atlas");
+        CCAssert(false, "Not enough memory to resize the atlas");
+    }
+    m_pTileQuads = std::move(quads);
+    // Held while it may call the writer: a batch node given another atlas
+    // lets this one go, and the layer still writes its quads.
+    m_pDeferredAtlas = m_pobTextureAtlas;
+    m_pDeferredAtlas->retain();
+}
+
+CCTMXLayer::TilePlacement CCTMXLayer::currentPlacement() {
+    TilePlacement p;
+    p.layerSize = m_tLayerSize;
+    p.mapTileSize = m_tMapTileSize;
+    p.orientation = m_uLayerOrientation;
+    p.scale = contentScale();
+    p.automaticZ = m_bUseAutomaticVertexZ;
+    p.vertexZ = m_nVertexZvalue;
+    return p;
+}
+
+void CCTMXLayer::writeDeferredQuads() {
+    if (m_pDeferredAtlas) {
+        m_pDeferredAtlas->writeDeferredQuads();
+    }
+    releaseDeferredAtlas();
+}
+
+void CCTMXLayer::releaseDeferredAtlas() {
+    CC_SAFE_RELEASE_NULL(m_pDeferredAtlas);
+    m_pTileQuads.reset();
+}
+
+void CCTMXLayer::logAtlasGrowth(unsigned int count) {
+    // Grown once, to its final size, instead of by a third at a time as the
+    // batch node grows, but told the same way.
+    unsigned int capacity = m_pobTextureAtlas->getCapacity();
+    if (count > capacity) {
+        CCLog("engine: CCSpriteBatchNode: resizing TextureAtlas capacity from [%lu] to [%lu].",
+              static_cast<unsigned long>(capacity), static_cast<unsigned long>(count));
+    }
+}
+
+void CCTMXLayer::appendAllTilesNow() {
     unsigned int count = 0;
     unsigned int lowest = TMXTileGIDMask;
     unsigned int highest = 0;
@@ -277,54 +545,18 @@ void CCTMXLayer::appendAllTiles() {
     if (count == 0) {
         return;
     }
-    unsigned int capacity = m_pobTextureAtlas->getCapacity();
-    if (count > capacity) {
-        CCLog("engine: CCSpriteBatchNode: resizing TextureAtlas capacity from [%lu] to [%lu].",
-              static_cast<unsigned long>(capacity), static_cast<unsigned long>(count));
-        if (!m_pobTextureAtlas->resizeCapacity(count)) {
-            CCLog("%s : %s", "increaseAtlasCapacity", "engine: WARNING: Not enough memory to resize the atlas");
-            CCAssert(false, "Not enough memory to resize the atlas");
-        }
+    logAtlasGrowth(count);
+    if (count > m_pobTextureAtlas->getCapacity() && !m_pobTextureAtlas->resizeCapacity(count)) {
+        CCLog("%s : %s", "increaseAtlasCapacity", "engine: WARNING: Not enough memory to resize the atlas");
+        CCAssert(false, "Not enough memory to resize the atlas");
     }
-
-    // One template per GID and flags met, found through a table over the
-    // GIDs' span when that is small against the layer, else a map.
-    std::vector<TileTemplate> templates;
-    uint64_t span = (static_cast<uint64_t>(highest) - lowest + 1) * 8;
-    bool flat = span <= std::max<uint64_t>(4096, static_cast<uint64_t>(count) * 2);
-    std::vector<int32_t> slots(flat ? static_cast<size_t>(span) : 0, -1);
-    std::unordered_map<unsigned int, int32_t> slotMap;
-    auto templateFor = [&](unsigned int gid) -> const TileTemplate& {
-        int32_t* slot = nullptr;
-        if (flat) {
-            slot = &slots[static_cast<size_t>((gid & TMXTileGIDMask) - lowest) * 8 + (gid >> 29)];
-        } else {
-            slot = &slotMap.try_emplace(gid, -1).first->second;
-        }
-        if (*slot < 0) {
-            *slot = static_cast<int32_t>(templates.size());
-            templates.push_back(makeTemplate(gid));
-        }
-        return templates[static_cast<size_t>(*slot)];
-    };
-
+    TileTemplates templates(lowest, highest, count);
+    const TilePlacement placement = currentPlacement();
     ccV3F_C4B_T2F_Quad* quads = m_pobTextureAtlas->getQuads();
     unsigned int index = 0;
     eachTile([&](unsigned int x, unsigned int y, unsigned int pos, unsigned int gid) {
-        const TileTemplate& t = templateFor(gid);
-        CCPoint cell(static_cast<float>(x), static_cast<float>(y));
-        CCPoint at = positionAt(cell);
-        float vertexZ = static_cast<float>(vertexZForPos(cell));
-        float px = t.diagonal ? at.x + t.shiftX : at.x;
-        float py = t.diagonal ? at.y + t.shiftY : at.y;
-        float tx = t.anchored ? px + t.anchorX : px;
-        float ty = t.anchored ? py + t.anchorY : py;
-        ccV3F_C4B_T2F* corners[4] = {&quads[index].bl, &quads[index].br, &quads[index].tl, &quads[index].tr};
-        for (int i = 0; i < 4; ++i) {
-            corners[i]->vertices = {t.cornerX[i] + tx, t.cornerY[i] + ty, vertexZ};
-            corners[i]->colors = t.colors[i];
-            corners[i]->texCoords = t.texCoords[i];
-        }
+        const TileTemplate& t = templates.at(templates.slotFor(gid, [&] { return makeTemplate(gid); }));
+        placement.write(quads[index], t, x, y);
         ccCArrayInsertValueAtIndex(m_pAtlasIndexArray, asEntry(pos), m_pAtlasIndexArray->num);
         ++index;
         m_uMinGID = gid < m_uMinGID ? gid : m_uMinGID;
@@ -583,6 +815,7 @@ void CCTMXLayer::setTileGID(unsigned int gid, const CCPoint& pos, ccTMXTileFlags
     if (currentGID == gid && currentFlags == flags) {
         return;
     }
+    writeDeferredQuads();
     unsigned int gidAndFlags = gid | flags;
     if (gid == 0) {
         removeTileAt(pos);
@@ -609,6 +842,7 @@ void CCTMXLayer::removeTileAt(const CCPoint& pos) {
     if (gid == 0) {
         return;
     }
+    writeDeferredQuads();
     // A layer without a tileset holds no quad for the cell.
     if (!drawsTiles()) {
         m_pTiles[z] = 0;
@@ -642,6 +876,7 @@ void CCTMXLayer::removeChild(CCNode* node, bool cleanup) {
         return;
     }
     CCAssert(m_pChildren && m_pChildren->containsObject(sprite), "Tile does not belong to TMXLayer");
+    writeDeferredQuads();
     unsigned int atlasIndex = sprite->getAtlasIndex();
     // After releaseMap there is no cell left to empty; the sprite still goes.
     if (m_pTiles && m_pAtlasIndexArray && atlasIndex < m_pAtlasIndexArray->num) {
@@ -655,6 +890,7 @@ void CCTMXLayer::removeChild(CCNode* node, bool cleanup) {
 }
 
 void CCTMXLayer::releaseMap() {
+    writeDeferredQuads();
     std::free(m_pTiles);
     m_pTiles = nullptr;
     if (m_pAtlasIndexArray) {
@@ -673,51 +909,21 @@ CCString* CCTMXLayer::propertyNamed(const char* propertyName) {
 
 // --- Positions -------------------------------------------------------------------------
 
-CCPoint CCTMXLayer::positionAt(const CCPoint& pos) {
-    CCPoint ret = CCPointZero;
-    switch (m_uLayerOrientation) {
-    case TMXOrientationOrthogonal: ret = positionForOrthoAt(pos); break;
-    case TMXOrientationIsometric: ret = positionForIsoAt(pos); break;
-    case TMXOrientationHexagonal: ret = positionForHexAt(pos); break;
-    default: break;
-    }
-    float scale = contentScale();
-    return CCPoint(ret.x / scale, ret.y / scale);
-}
+CCPoint CCTMXLayer::positionAt(const CCPoint& pos) { return currentPlacement().position(pos); }
 
 CCPoint CCTMXLayer::positionForOrthoAt(const CCPoint& pos) {
-    return CCPoint(pos.x * m_tMapTileSize.width, (m_tLayerSize.height - pos.y - 1) * m_tMapTileSize.height);
+    return TilePlacement::orthogonal(m_tLayerSize, m_tMapTileSize, pos);
 }
 
 CCPoint CCTMXLayer::positionForIsoAt(const CCPoint& pos) {
-    return CCPoint(m_tMapTileSize.width / 2 * (m_tLayerSize.width + pos.x - pos.y - 1),
-                   m_tMapTileSize.height / 2 * ((m_tLayerSize.height * 2 - pos.x - pos.y) - 2));
+    return TilePlacement::isometric(m_tLayerSize, m_tMapTileSize, pos);
 }
 
 CCPoint CCTMXLayer::positionForHexAt(const CCPoint& pos) {
-    float diffY = 0;
-    if (ccSaturatingInt(pos.x) % 2 == 1) {
-        diffY = -m_tMapTileSize.height / 2;
-    }
-    return CCPoint(pos.x * m_tMapTileSize.width * 3 / 4,
-                   (m_tLayerSize.height - pos.y - 1) * m_tMapTileSize.height + diffY);
+    return TilePlacement::hexagonal(m_tLayerSize, m_tMapTileSize, pos);
 }
 
-int CCTMXLayer::vertexZForPos(const CCPoint& pos) {
-    if (!m_bUseAutomaticVertexZ) {
-        return m_nVertexZvalue;
-    }
-    switch (m_uLayerOrientation) {
-    case TMXOrientationIsometric: {
-        unsigned int maxVal = static_cast<unsigned int>(m_tLayerSize.width + m_tLayerSize.height);
-        return ccSaturatingInt(-(static_cast<float>(maxVal) - (pos.x + pos.y)));
-    }
-    case TMXOrientationOrthogonal: return ccSaturatingInt(-(m_tLayerSize.height - pos.y));
-    default:
-        // Reported once when the property was read.
-        return 0;
-    }
-}
+int CCTMXLayer::vertexZForPos(const CCPoint& pos) { return currentPlacement().vertexZFor(pos); }
 
 // --- Drawing what meets the view ------------------------------------------------------
 
