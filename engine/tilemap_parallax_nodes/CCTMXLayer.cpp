@@ -220,20 +220,37 @@ struct CCTMXLayer::TilePlacement {
 };
 
 // The writer of the quads set-up left to their first use. Quad i is the
-// tile of atlas index entry i: the layer writes every quad before it
-// changes an entry or a GID, so that holds while any quad waits. Sizes,
-// scale and templates are those of set-up, whatever the layer's are later.
+// tile of atlas index entry i (the i-th non-empty cell while the array is
+// owed): the layer writes every quad before it changes an entry or a GID,
+// so that holds while any quad waits. Sizes, scale and templates are those
+// of set-up, whatever the layer's are later.
 struct CCTMXLayer::TileQuads final : CCTextureAtlas::QuadWriter {
     TileQuads(CCTMXLayer& owner, unsigned int columnCount, unsigned int lowest, unsigned int highest,
               unsigned int tiles)
         : layer(owner), columns(columnCount), templates(lowest, highest, tiles) {}
 
     void writeQuads(ccV3F_C4B_T2F_Quad* quads, unsigned int from, unsigned int to) override {
-        _ccCArray* entries = layer.m_pAtlasIndexArray;
         const unsigned int* gids = layer.m_pTiles;
-        for (unsigned int i = from; i < to; ++i) {
-            const unsigned int z = entryAt(entries, i);
-            placement.write(quads[i], templates.of(gids[z]), z % columns, z / columns);
+        if (_ccCArray* entries = layer.m_pAtlasIndexArray) {
+            for (unsigned int i = from; i < to; ++i) {
+                const unsigned int z = entryAt(entries, i);
+                placement.write(quads[i], templates.of(gids[z]), z % columns, z / columns);
+            }
+            return;
+        }
+        // The row holding quad from, then its cells and those after, in order.
+        const std::vector<unsigned int>& starts = layer.m_vRowStarts;
+        const auto row = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), from) - starts.begin() - 1);
+        unsigned int index = starts[row];
+        for (unsigned int z = static_cast<unsigned int>(row) * columns; index < to; ++z) {
+            const unsigned int gid = gids[z];
+            if (gid == 0) {
+                continue;
+            }
+            if (index >= from) {
+                placement.write(quads[index], templates.of(gid), z % columns, z / columns);
+            }
+            ++index;
         }
     }
 
@@ -331,8 +348,11 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
 
     if (m_pAtlasIndexArray) {
         ccCArrayFree(m_pAtlasIndexArray);
+        m_pAtlasIndexArray = nullptr;
     }
-    m_pAtlasIndexArray = ccCArrayNew(m_uTileCount);
+    // Made when first needed, with room for every cell.
+    m_bIndexArrayOwed = true;
+    m_vRowStarts = {};
 
     setContentSize(CCSize(m_tLayerSize.width * m_tMapTileSize.width / m_fContentScaleFactor,
                           m_tLayerSize.height * m_tMapTileSize.height / m_fContentScaleFactor));
@@ -344,18 +364,69 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
 }
 
 unsigned int* CCTMXLayer::getTiles() {
-    writeDeferredQuads();
+    settleTiles();
     return m_pTiles;
 }
 
 void CCTMXLayer::setTiles(unsigned int* tiles) {
-    writeDeferredQuads();
+    settleTiles();
     m_pTiles = tiles;
 }
 
 _ccCArray* CCTMXLayer::getAtlasIndexArray() {
-    writeDeferredQuads();
+    settleTiles();
     return m_pAtlasIndexArray;
+}
+
+_ccCArray* CCTMXLayer::indexArray() {
+    if (!m_bIndexArrayOwed) {
+        return m_pAtlasIndexArray;
+    }
+    m_bIndexArrayOwed = false;
+    m_pAtlasIndexArray = ccCArrayNew(m_uTileCount);
+    _ccCArray* entries = m_pAtlasIndexArray;
+    if (!m_vRowStarts.empty()) {
+        for (unsigned int z = 0; z < m_uRowCells; ++z) {
+            if (m_pTiles[z] != 0) {
+                // As an insertion at the end grows the array.
+                if (entries->num + 1 == entries->max) {
+                    ccCArrayDoubleCapacity(entries);
+                }
+                entries->items[entries->num++] = asEntry(z);
+            }
+        }
+        m_vRowStarts = {};
+    }
+    return entries;
+}
+
+bool CCTMXLayer::indexArrayReleased() const { return m_pAtlasIndexArray == nullptr && !m_bIndexArrayOwed; }
+
+unsigned int CCTMXLayer::indexEntryCount() const {
+    if (m_pAtlasIndexArray) {
+        return m_pAtlasIndexArray->num;
+    }
+    return m_vRowStarts.empty() ? 0 : m_vRowStarts.back();
+}
+
+unsigned int CCTMXLayer::firstIndexFrom(unsigned int z) const {
+    if (m_pAtlasIndexArray) {
+        return firstEntryFrom(m_pAtlasIndexArray, z);
+    }
+    if (m_vRowStarts.empty()) {
+        return 0;
+    }
+    // The entries before z's row, and the non-empty cells of the row before z.
+    const size_t rows = m_vRowStarts.size() - 1;
+    const size_t row = z / m_uRowColumns;
+    if (row >= rows) {
+        return m_vRowStarts[rows];
+    }
+    unsigned int index = m_vRowStarts[row];
+    for (auto cell = static_cast<unsigned int>(row * m_uRowColumns); cell < z && cell < m_uRowCells; ++cell) {
+        index += m_pTiles[cell] != 0 ? 1 : 0;
+    }
+    return index;
 }
 
 void CCTMXLayer::setTileSet(CCTMXTilesetInfo* tileset) {
@@ -385,7 +456,7 @@ void CCTMXLayer::setupTiles() {
         CCLog("TMX: layer '%s' is set up already", m_sLayerName.c_str());
         return;
     }
-    if (m_pTiles == nullptr || m_pAtlasIndexArray == nullptr) {
+    if (m_pTiles == nullptr || indexArrayReleased()) {
         return;
     }
     m_bTilesSetUp = true;
@@ -400,7 +471,7 @@ void CCTMXLayer::setupTiles() {
     // An atlas that holds nothing yet (every layer a map builds) is filled
     // directly; tiles set before set-up go through the reused sprite, which
     // appends after them.
-    if (m_pAtlasIndexArray->num == 0 && m_pobTextureAtlas->getTotalQuads() == 0) {
+    if (indexEntryCount() == 0 && m_pobTextureAtlas->getTotalQuads() == 0) {
         appendAllTiles();
     } else {
         eachTile([&](unsigned int x, unsigned int y, unsigned int, unsigned int gid) {
@@ -445,30 +516,34 @@ void CCTMXLayer::appendAllTiles() {
     const auto columns = static_cast<unsigned int>(width);
     const unsigned int cells = std::min(static_cast<unsigned int>(width * height), m_uTileCount);
 
-    // The cells in use, in cell order (the atlas order), and the GID range.
-    _ccCArray* entries = m_pAtlasIndexArray;
+    // The cells in use, counted row by row: the atlas index array, owed
+    // until something needs it, holds them in this order. And the GID range.
+    const unsigned int rows = (cells + columns - 1) / columns;
+    std::vector<unsigned int> starts(static_cast<size_t>(rows) + 1, 0);
     unsigned int count = 0;
     unsigned int lowest = TMXTileGIDMask;
     unsigned int highest = 0;
-    for (unsigned int z = 0; z < cells; ++z) {
-        const unsigned int gid = m_pTiles[z];
-        if (gid == 0) {
-            continue;
+    for (unsigned int row = 0, z = 0; row < rows; ++row) {
+        starts[row] = count;
+        for (const unsigned int end = std::min(cells, z + columns); z < end; ++z) {
+            const unsigned int gid = m_pTiles[z];
+            if (gid == 0) {
+                continue;
+            }
+            ++count;
+            lowest = std::min(lowest, gid & TMXTileGIDMask);
+            highest = std::max(highest, gid & TMXTileGIDMask);
+            m_uMinGID = gid < m_uMinGID ? gid : m_uMinGID;
+            m_uMaxGID = gid > m_uMaxGID ? gid : m_uMaxGID;
         }
-        ++count;
-        // As an insertion at the end grows the array.
-        if (entries->num + 1 == entries->max) {
-            ccCArrayDoubleCapacity(entries);
-        }
-        entries->items[entries->num++] = asEntry(z);
-        lowest = std::min(lowest, gid & TMXTileGIDMask);
-        highest = std::max(highest, gid & TMXTileGIDMask);
-        m_uMinGID = gid < m_uMinGID ? gid : m_uMinGID;
-        m_uMaxGID = gid > m_uMaxGID ? gid : m_uMaxGID;
     }
+    starts[rows] = count;
     if (count == 0) {
         return;
     }
+    m_vRowStarts = std::move(starts);
+    m_uRowColumns = columns;
+    m_uRowCells = cells;
 
     auto quads = std::make_unique<TileQuads>(*this, columns, lowest, highest, count);
     // One template per GID and flags met; the translucent quads counted by them.
@@ -518,6 +593,11 @@ void CCTMXLayer::writeDeferredQuads() {
     releaseDeferredAtlas();
 }
 
+void CCTMXLayer::settleTiles() {
+    writeDeferredQuads();
+    indexArray();
+}
+
 void CCTMXLayer::releaseDeferredAtlas() {
     CC_SAFE_RELEASE_NULL(m_pDeferredAtlas);
     m_pTileQuads.reset();
@@ -552,12 +632,13 @@ void CCTMXLayer::appendAllTilesNow() {
     }
     TileTemplates templates(lowest, highest, count);
     const TilePlacement placement = currentPlacement();
+    _ccCArray* entries = indexArray();
     ccV3F_C4B_T2F_Quad* quads = m_pobTextureAtlas->getQuads();
     unsigned int index = 0;
     eachTile([&](unsigned int x, unsigned int y, unsigned int pos, unsigned int gid) {
         const TileTemplate& t = templates.at(templates.slotFor(gid, [&] { return makeTemplate(gid); }));
         placement.write(quads[index], t, x, y);
-        ccCArrayInsertValueAtIndex(m_pAtlasIndexArray, asEntry(pos), m_pAtlasIndexArray->num);
+        ccCArrayInsertValueAtIndex(entries, asEntry(pos), entries->num);
         ++index;
         m_uMinGID = gid < m_uMinGID ? gid : m_uMinGID;
         m_uMaxGID = gid > m_uMaxGID ? gid : m_uMaxGID;
@@ -697,9 +778,10 @@ CCSprite* CCTMXLayer::appendTileForGID(unsigned int gid, const CCPoint& pos) {
     auto z = static_cast<intptr_t>(pos.x + pos.y * m_tLayerSize.width);
     CCSprite* tile = reusedTileWithRect(rect);
     setupTileSprite(tile, pos, gid);
-    unsigned int indexForZ = m_pAtlasIndexArray->num;
+    _ccCArray* entries = indexArray();
+    unsigned int indexForZ = entries->num;
     insertQuadFromSprite(tile, indexForZ);
-    ccCArrayInsertValueAtIndex(m_pAtlasIndexArray, reinterpret_cast<void*>(z), indexForZ);
+    ccCArrayInsertValueAtIndex(entries, reinterpret_cast<void*>(z), indexForZ);
     return tile;
 }
 
@@ -711,7 +793,7 @@ CCSprite* CCTMXLayer::insertTileForGID(unsigned int gid, const CCPoint& pos) {
 
     unsigned int indexForZ = atlasIndexForNewZ(z);
     insertQuadFromSprite(tile, indexForZ);
-    ccCArrayInsertValueAtIndex(m_pAtlasIndexArray, asEntry(static_cast<unsigned int>(z)), indexForZ);
+    ccCArrayInsertValueAtIndex(indexArray(), asEntry(static_cast<unsigned int>(z)), indexForZ);
 
     for (unsigned int i = 0; i < childCount(this); ++i) {
         CCSprite* sprite = childSprite(this, i);
@@ -738,6 +820,11 @@ CCSprite* CCTMXLayer::updateTileForGID(unsigned int gid, const CCPoint& pos) {
 // --- Atlas indices ---------------------------------------------------------------------
 
 unsigned int CCTMXLayer::atlasIndexForExistantZ(unsigned int z) {
+    if (m_pAtlasIndexArray == nullptr && !m_vRowStarts.empty()) {
+        // Owed: the entries are the non-empty cells, z among them.
+        CCAssert(z < m_uRowCells && m_pTiles[z] != 0, "TMX atlas index not found. Shall not happen");
+        return firstIndexFrom(z);
+    }
     intptr_t key = static_cast<intptr_t>(z);
     void* found = nullptr;
     if (m_pAtlasIndexArray && m_pAtlasIndexArray->num > 0) {
@@ -748,9 +835,10 @@ unsigned int CCTMXLayer::atlasIndexForExistantZ(unsigned int z) {
 }
 
 unsigned int CCTMXLayer::atlasIndexForNewZ(int z) {
+    _ccCArray* entries = indexArray();
     unsigned int i = 0;
-    for (; i < m_pAtlasIndexArray->num; ++i) {
-        if (static_cast<int>(entryAt(m_pAtlasIndexArray, i)) > z) {
+    for (; i < entries->num; ++i) {
+        if (static_cast<int>(entryAt(entries, i)) > z) {
             break;
         }
     }
@@ -762,7 +850,7 @@ unsigned int CCTMXLayer::atlasIndexForNewZ(int z) {
 unsigned int CCTMXLayer::checkedCell(const CCPoint& pos) {
     CCAssert(pos.x < m_tLayerSize.width && pos.y < m_tLayerSize.height && pos.x >= 0 && pos.y >= 0,
              "TMXLayer: invalid position");
-    CCAssert(m_pTiles && m_pAtlasIndexArray, "TMXLayer: the tiles map has been released");
+    CCAssert(m_pTiles && !indexArrayReleased(), "TMXLayer: the tiles map has been released");
     unsigned int z = static_cast<unsigned int>(pos.x + pos.y * m_tLayerSize.width);
     // A layer size changed after the array was taken over cannot reach past it.
     CCAssert(z < m_uTileCount, "TMXLayer: invalid position");
@@ -815,7 +903,7 @@ void CCTMXLayer::setTileGID(unsigned int gid, const CCPoint& pos, ccTMXTileFlags
     if (currentGID == gid && currentFlags == flags) {
         return;
     }
-    writeDeferredQuads();
+    settleTiles();
     unsigned int gidAndFlags = gid | flags;
     if (gid == 0) {
         removeTileAt(pos);
@@ -842,7 +930,7 @@ void CCTMXLayer::removeTileAt(const CCPoint& pos) {
     if (gid == 0) {
         return;
     }
-    writeDeferredQuads();
+    settleTiles();
     // A layer without a tileset holds no quad for the cell.
     if (!drawsTiles()) {
         m_pTiles[z] = 0;
@@ -850,7 +938,7 @@ void CCTMXLayer::removeTileAt(const CCPoint& pos) {
     }
     unsigned int atlasIndex = atlasIndexForExistantZ(z);
     m_pTiles[z] = 0;
-    ccCArrayRemoveValueAtIndex(m_pAtlasIndexArray, atlasIndex);
+    ccCArrayRemoveValueAtIndex(indexArray(), atlasIndex);
 
     auto* sprite = static_cast<CCSprite*>(getChildByTag(static_cast<int>(z)));
     if (sprite) {
@@ -876,7 +964,7 @@ void CCTMXLayer::removeChild(CCNode* node, bool cleanup) {
         return;
     }
     CCAssert(m_pChildren && m_pChildren->containsObject(sprite), "Tile does not belong to TMXLayer");
-    writeDeferredQuads();
+    settleTiles();
     unsigned int atlasIndex = sprite->getAtlasIndex();
     // After releaseMap there is no cell left to empty; the sprite still goes.
     if (m_pTiles && m_pAtlasIndexArray && atlasIndex < m_pAtlasIndexArray->num) {
@@ -890,6 +978,7 @@ void CCTMXLayer::removeChild(CCNode* node, bool cleanup) {
 }
 
 void CCTMXLayer::releaseMap() {
+    // The quads stay drawn; the index array owed is no longer.
     writeDeferredQuads();
     std::free(m_pTiles);
     m_pTiles = nullptr;
@@ -897,6 +986,8 @@ void CCTMXLayer::releaseMap() {
         ccCArrayFree(m_pAtlasIndexArray);
         m_pAtlasIndexArray = nullptr;
     }
+    m_bIndexArrayOwed = false;
+    m_vRowStarts = {};
 }
 
 CCString* CCTMXLayer::propertyNamed(const char* propertyName) {
@@ -1026,13 +1117,13 @@ bool CCTMXLayer::visibleRect(double zLow, double zHigh, double* rect) {
 bool CCTMXLayer::cullRuns() {
     m_vRuns.clear();
     const QuadGeometry& g = m_tQuadGeometry;
-    if (!g_cullingEnabled || !m_bQuadsInCellOrder || !g.valid || m_pAtlasIndexArray == nullptr) {
+    if (!g_cullingEnabled || !m_bQuadsInCellOrder || !g.valid || indexArrayReleased()) {
         return false;
     }
     // Quad i draws the cell of entry i, and every tile sprite is a child
     // owning one quad: otherwise the atlas holds quads the cells do not name.
     unsigned int total = m_pobTextureAtlas->getTotalQuads();
-    if (total != m_pAtlasIndexArray->num || m_pobDescendants->count() != childCount(this)) {
+    if (total != indexEntryCount() || m_pobDescendants->count() != childCount(this)) {
         return false;
     }
     // The engine's programs place vertices by the MVP matrix alone; a game's
@@ -1073,8 +1164,8 @@ bool CCTMXLayer::cullRuns() {
     // tile sprites own, wherever the game took them.
     std::vector<unsigned int>& runs = m_vRuns;
     auto addRow = [&](long y, long x0, long x1) {
-        unsigned int from = firstEntryFrom(m_pAtlasIndexArray, x0 + y * W);
-        unsigned int to = firstEntryFrom(m_pAtlasIndexArray, x1 + y * W + 1);
+        unsigned int from = firstIndexFrom(static_cast<unsigned int>(x0 + y * W));
+        unsigned int to = firstIndexFrom(static_cast<unsigned int>(x1 + y * W + 1));
         if (to > from) {
             runs.push_back(from);
             runs.push_back(to - from);

@@ -19,7 +19,9 @@
 // vertex Z.
 //
 // The atlas index array holds, for quad i, the cell index of its tile; its
-// entries increase strictly, so the atlas is in cell order. A layer without
+// entries increase strictly, so the atlas is in cell order. It is made when
+// first needed (an edit, or a caller asking for it): until then the cull and
+// tileAt count the non-empty cells of a row instead. A layer without
 // a tileset (or whose image did not load) shows nothing and makes no quads.
 // Tile coordinates outside the layer, or any tile call after releaseMap, fail
 // their precondition.
@@ -166,9 +168,17 @@ private:
     void logAtlasGrowth(unsigned int count);
     TileTemplate makeTemplate(unsigned int gid);
     TilePlacement currentPlacement();
-    // Before anything changes a GID or an atlas index entry.
     void writeDeferredQuads();
+    // Before anything changes a GID or an atlas index entry: every quad
+    // written, the atlas index array made.
+    void settleTiles();
     void releaseDeferredAtlas();
+    // The atlas index array, made when it is owed.
+    _ccCArray* indexArray();
+    bool indexArrayReleased() const;
+    unsigned int indexEntryCount() const;
+    // The first atlas index whose cell is not before z.
+    unsigned int firstIndexFrom(unsigned int z) const;
     void recordQuadGeometry();
     // Called before the reused sprite makes a quad: one made with other
     // geometry than the rest ends the cull.
@@ -192,6 +202,14 @@ private:
     QuadGeometry m_tQuadGeometry;
     // Quad i is the tile of atlas index entry i, or a tile sprite's.
     bool m_bQuadsInCellOrder = true;
+    // The atlas index array is made when first needed. Until then, after
+    // set-up, its entries are the non-empty cells in cell order: entry
+    // m_vRowStarts[r] is the first of row r (of m_uRowColumns cells; the
+    // rows hold m_uRowCells cells), the last element their count.
+    bool m_bIndexArrayOwed = false;
+    unsigned int m_uRowColumns = 0;
+    unsigned int m_uRowCells = 0;
+    std::vector<unsigned int> m_vRowStarts;
     std::unique_ptr<TileQuads> m_pTileQuads;
     // The atlas whose quads m_pTileQuads writes, retained.
     CCTextureAtlas* m_pDeferredAtlas = nullptr;

@@ -14,6 +14,7 @@
 // under a grid, and after tile sprites are reordered, every quad is drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -270,6 +271,49 @@ TEST_F(TMXLayerQuadsRenderTest, WaitingQuadsAreThoseOfSetUp) {
             ASSERT_EQ(std::memcmp(&quads[i], &written->getQuads()[i], sizeof(ccV3F_C4B_T2F_Quad)), 0) << "quad " << i;
         }
     }
+}
+
+TEST_F(TMXLayerQuadsRenderTest, TileSpritesOfAWaitingLayerOwnTheQuadsOfTheirCells) {
+    // Rows with empty cells, an empty row and a full one: each tile sprite's
+    // atlas index is its cell's place among the cells in use.
+    const int width = 7, height = 6;
+    std::vector<unsigned int> gids = drawGids(29, width * height, 8, false);
+    std::fill(gids.begin() + 2 * width, gids.begin() + 3 * width, 0u);
+    std::fill(gids.begin() + 4 * width, gids.begin() + 5 * width, 3u);
+    gids[0] = gids[width - 1] = gids[width * height - 1] = 0;
+    const std::string document = drawMap("orthogonal", width, height, 8, 8, 8, 8, gids);
+    CCTMXTiledMap* map = CCTMXTiledMap::createWithXML(document.c_str(), tileFixtures().c_str());
+    ASSERT_NE(map, nullptr);
+    auto* layer = static_cast<CCTMXLayer*>(map->layerNamed("l"));
+    ASSERT_TRUE(layer->getTextureAtlas()->hasDeferredQuads());
+    // Taken in no order, so that earlier sprites do not explain later ones.
+    std::vector<unsigned int> cells(width * height);
+    for (unsigned int z = 0; z < cells.size(); ++z) {
+        cells[z] = (z * 17) % cells.size();
+    }
+    unsigned int sprites = 0;
+    for (unsigned int z : cells) {
+        CCSprite* sprite = layer->tileAt(CCPoint(static_cast<float>(z % width), static_cast<float>(z / width)));
+        ASSERT_EQ(sprite != nullptr, gids[z] != 0) << "cell " << z;
+        if (sprite) {
+            const auto before = std::count_if(gids.begin(), gids.begin() + z, [](unsigned int g) { return g != 0; });
+            EXPECT_EQ(sprite->getAtlasIndex(), static_cast<unsigned int>(before)) << "cell " << z;
+            ++sprites;
+        }
+    }
+    EXPECT_GT(sprites, 20u);
+    EXPECT_TRUE(layer->getTextureAtlas()->hasDeferredQuads()) << "tileAt writes no quad";
+    // The array made afterwards agrees.
+    _ccCArray* entries = layer->getAtlasIndexArray();
+    ASSERT_NE(entries, nullptr);
+    unsigned int i = 0;
+    for (unsigned int z = 0; z < gids.size(); ++z) {
+        if (gids[z] != 0) {
+            ASSERT_LT(i, entries->num);
+            EXPECT_EQ(reinterpret_cast<intptr_t>(entries->items[i++]), static_cast<intptr_t>(z));
+        }
+    }
+    EXPECT_EQ(i, entries->num);
 }
 
 TEST_F(TMXLayerQuadsRenderTest, AnAtlasKeptPastItsLayerHasEveryQuad) {
