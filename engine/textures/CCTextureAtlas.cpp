@@ -32,10 +32,12 @@ constexpr size_t kMinIndexedQuads = 4096;
 constexpr size_t kBlockQuads = 64;
 constexpr uint8_t kBlockWritten = 1;
 constexpr uint8_t kBlockSent = 2;
-// And they reach GL in vertex buffers of this many quads, each made when a
-// draw first needs it: GL clears a new store, so one of the whole capacity
-// would cost as much as writing every quad.
-constexpr size_t kPageQuads = 2048;
+// And they reach GL in vertex buffers of this many blocks, a block taking the
+// next free place when a draw first needs it: GL clears a new store, so one
+// of the whole capacity, or of the quads between the rows of a view, would
+// cost far more than what is drawn.
+constexpr size_t kPoolBlocks = 64;
+constexpr size_t kPoolQuads = kPoolBlocks * kBlockQuads;
 
 size_t blocksFor(size_t quads) { return (quads + kBlockQuads - 1) / kBlockQuads; }
 
@@ -51,7 +53,7 @@ CCTextureAtlas::CCTextureAtlas()
       m_iTranslucentQuads(0) {}
 
 CCTextureAtlas::~CCTextureAtlas() {
-    deletePages();
+    deletePools();
     std::free(m_pQuads);
     std::free(m_pIndices);
     if (m_pBuffersVBO[0] || m_pBuffersVBO[1]) {
@@ -165,7 +167,8 @@ bool CCTextureAtlas::deferQuads(unsigned int count, unsigned int translucent, Qu
     m_vBlocks.assign(blocksFor(m_uCapacity), 0);
     std::fill(m_vBlocks.begin() + static_cast<std::ptrdiff_t>(blocksFor(count)), m_vBlocks.end(), kBlockWritten);
     m_uUnwrittenBlocks = blocksFor(count);
-    m_vPages.assign((m_uCapacity + kPageQuads - 1) / kPageQuads, 0);
+    deletePools();
+    m_vPlaces.assign(m_vBlocks.size(), 0);
     m_bDirty = true;
     m_uChangedFrom = m_uChangedTo = 0;
     return true;
@@ -188,7 +191,7 @@ void CCTextureAtlas::endDeferred() {
     m_bDeferred = false;
     m_pWriter = nullptr;
     m_vBlocks = {};
-    deletePages();
+    deletePools();
     // The next draw sends every quad, as after any change of storage.
     m_uUploadedQuads = 0;
     m_bDirty = true;
@@ -222,61 +225,76 @@ void CCTextureAtlas::prepareBlocks(size_t from, size_t to) {
     const size_t first = from / kBlockQuads;
     const size_t last = std::min(blocksFor(to), m_vBlocks.size());
     writeBlocks(first, last);
-    constexpr size_t kBlocksPerPage = kPageQuads / kBlockQuads;
-    for (size_t b = first; b < last;) {
+    GLuint bound = 0;
+    for (size_t b = first; b < last; ++b) {
         if (m_vBlocks[b] & kBlockSent) {
-            ++b;
             continue;
         }
-        // Unsent blocks in a row, within one page.
-        const size_t page = b / kBlocksPerPage;
-        const size_t pageEnd = std::min(last, (page + 1) * kBlocksPerPage);
-        size_t end = b;
-        while (end < pageEnd && !(m_vBlocks[end] & kBlockSent)) {
-            m_vBlocks[end++] |= kBlockSent;
+        if (m_vPlaces[b] == 0) {
+            const size_t place = m_uPlacesUsed++;
+            if (place / kPoolBlocks == m_vPools.size()) {
+                GLuint pool = 0;
+                glGenBuffers(1, &pool);
+                glBindBuffer(GL_ARRAY_BUFFER, pool);
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kPoolQuads * kQuadBytes), nullptr,
+                             GL_DYNAMIC_DRAW);
+                m_vPools.push_back(pool);
+                bound = pool;
+            }
+            m_vPlaces[b] = static_cast<uint32_t>(place + 1);
         }
-        const size_t pageStart = page * kPageQuads;
-        if (m_vPages[page] == 0) {
-            glGenBuffers(1, &m_vPages[page]);
-            glBindBuffer(GL_ARRAY_BUFFER, m_vPages[page]);
-            const size_t quads = std::min<size_t>(kPageQuads, m_uCapacity - pageStart);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads * kQuadBytes), nullptr, GL_DYNAMIC_DRAW);
-        } else {
-            glBindBuffer(GL_ARRAY_BUFFER, m_vPages[page]);
+        const size_t place = m_vPlaces[b] - 1;
+        const GLuint pool = m_vPools[place / kPoolBlocks];
+        if (pool != bound) {
+            glBindBuffer(GL_ARRAY_BUFFER, pool);
+            bound = pool;
         }
         const size_t begin = b * kBlockQuads;
-        const size_t stop = std::min<size_t>(end * kBlockQuads, m_uCapacity);
-        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>((begin - pageStart) * kQuadBytes),
-                        static_cast<GLsizeiptr>((stop - begin) * kQuadBytes), m_pQuads + begin);
-        b = end;
+        const size_t quads = std::min<size_t>(kBlockQuads, m_uCapacity - begin);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>((place % kPoolBlocks) * kBlockQuads * kQuadBytes),
+                        static_cast<GLsizeiptr>(quads * kQuadBytes), m_pQuads + begin);
+        m_vBlocks[b] |= kBlockSent;
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void CCTextureAtlas::drawFromPages(unsigned int start, unsigned int n, bool reversed) {
-    // The run split where it crosses from one page into the next; backwards,
-    // the last piece first.
+void CCTextureAtlas::drawFromPools(unsigned int start, unsigned int n, bool reversed, GLuint* bound) {
+    // The run's blocks where their places follow on in one buffer make one
+    // draw each; backwards, the last first.
+    std::vector<Piece>& pieces = m_vPieces;
+    pieces.clear();
     const size_t end = static_cast<size_t>(start) + n;
-    const size_t firstPage = start / kPageQuads;
-    const size_t lastPage = (end - 1) / kPageQuads;
-    for (size_t k = 0; k <= lastPage - firstPage; ++k) {
-        const size_t page = reversed ? lastPage - k : firstPage + k;
-        const size_t pageStart = page * kPageQuads;
-        const size_t from = std::max<size_t>(start, pageStart);
-        const size_t to = std::min(end, pageStart + kPageQuads);
-        glBindBuffer(GL_ARRAY_BUFFER, m_vPages[page]);
-        describeAttributes(from - pageStart);
-        issueDraw(static_cast<unsigned int>(to - from), 0, reversed);
+    for (size_t at = start; at < end;) {
+        const size_t b = at / kBlockQuads;
+        const size_t stop = std::min(end, (b + 1) * kBlockQuads);
+        const size_t place = m_vPlaces[b] - 1;
+        const GLuint pool = m_vPools[place / kPoolBlocks];
+        const size_t first = (place % kPoolBlocks) * kBlockQuads + (at - b * kBlockQuads);
+        if (!pieces.empty() && pieces.back().pool == pool && pieces.back().first + pieces.back().count == first) {
+            pieces.back().count += stop - at;
+        } else {
+            pieces.push_back({pool, first, stop - at});
+        }
+        at = stop;
+    }
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        const Piece& piece = pieces[reversed ? pieces.size() - 1 - k : k];
+        if (piece.pool != *bound) {
+            glBindBuffer(GL_ARRAY_BUFFER, piece.pool);
+            describeAttributes();
+            *bound = piece.pool;
+        }
+        issueDraw(static_cast<unsigned int>(piece.count), static_cast<unsigned int>(piece.first), reversed);
     }
 }
 
-void CCTextureAtlas::deletePages() {
-    for (GLuint& page : m_vPages) {
-        if (page) {
-            glDeleteBuffers(1, &page);
-        }
+void CCTextureAtlas::deletePools() {
+    if (!m_vPools.empty()) {
+        glDeleteBuffers(static_cast<GLsizei>(m_vPools.size()), m_vPools.data());
     }
-    m_vPages = {};
+    m_vPools = {};
+    m_vPlaces = {};
+    m_uPlacesUsed = 0;
 }
 
 void CCTextureAtlas::markChanged(unsigned int from, unsigned int to) {
@@ -306,17 +324,16 @@ void CCTextureAtlas::setupIndices() {
     }
 }
 
-void CCTextureAtlas::describeAttributes(size_t firstQuad) {
-    const size_t base = firstQuad * kQuadBytes;
+void CCTextureAtlas::describeAttributes() {
     glEnableVertexAttribArray(kCCVertexAttrib_Position);
     glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, sizeof(ccV3F_C4B_T2F),
-                          reinterpret_cast<const GLvoid*>(base + offsetof(ccV3F_C4B_T2F, vertices)));
+                          reinterpret_cast<const GLvoid*>(offsetof(ccV3F_C4B_T2F, vertices)));
     glEnableVertexAttribArray(kCCVertexAttrib_Color);
     glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ccV3F_C4B_T2F),
-                          reinterpret_cast<const GLvoid*>(base + offsetof(ccV3F_C4B_T2F, colors)));
+                          reinterpret_cast<const GLvoid*>(offsetof(ccV3F_C4B_T2F, colors)));
     glEnableVertexAttribArray(kCCVertexAttrib_TexCoords);
     glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, sizeof(ccV3F_C4B_T2F),
-                          reinterpret_cast<const GLvoid*>(base + offsetof(ccV3F_C4B_T2F, texCoords)));
+                          reinterpret_cast<const GLvoid*>(offsetof(ccV3F_C4B_T2F, texCoords)));
 }
 
 void CCTextureAtlas::setupVBOandVAO() {
@@ -555,12 +572,10 @@ void CCTextureAtlas::drawRange(unsigned int n, unsigned int start, bool reversed
 void CCTextureAtlas::drawRuns(const unsigned int* runs, size_t count, bool frontToBack) {
     // Runs outside the quads in use are dropped, as drawRange drops them.
     size_t needed = 0;
-    size_t longest = 0;
     for (size_t i = 0; i < count; ++i) {
         uint64_t end = static_cast<uint64_t>(runs[2 * i]) + runs[2 * i + 1];
         if (runs[2 * i + 1] > 0 && end <= m_uCapacity) {
             needed = std::max<size_t>(needed, static_cast<size_t>(end));
-            longest = std::max<size_t>(longest, runs[2 * i + 1]);
         }
     }
     if (needed == 0) {
@@ -583,32 +598,32 @@ void CCTextureAtlas::drawRuns(const unsigned int* runs, size_t count, bool front
         // sending a longer prefix each time they reach further.
         upload(std::max<size_t>(needed, m_uTotalQuads));
     }
-    // Each run (or piece of a run within a page) is drawn from its own first
-    // vertex, so the index list needs to reach only as far as the longest,
-    // wherever the runs lie.
-    if (!ensureIndices(m_bDeferred ? std::min(longest, kPageQuads) : longest)) {
+    // Deferred quads are drawn from their places in the pools, each pool
+    // counted from its first quad.
+    if (!ensureIndices(m_bDeferred ? kPoolQuads : needed)) {
         return;
     }
     bindForDrawing();
-    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
+    GLuint bound = m_pBuffersVBO[0];
     for (size_t k = 0; k < count; ++k) {
         size_t i = frontToBack ? count - 1 - k : k;
         unsigned int start = runs[2 * i];
         unsigned int n = runs[2 * i + 1];
         if (n > 0 && static_cast<uint64_t>(start) + n <= m_uCapacity) {
             if (m_bDeferred) {
-                drawFromPages(start, n, frontToBack);
+                drawFromPools(start, n, frontToBack, &bound);
             } else {
-                describeAttributes(start);
-                issueDraw(n, 0, frontToBack);
+                issueDraw(n, start, frontToBack);
             }
         }
     }
-    // Other draws count from quad 0 of the atlas's own buffer.
-    glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
-    describeAttributes(0);
-    if (m_uVAOname) {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (bound != m_pBuffersVBO[0]) {
+        // Other draws read the atlas's own buffer.
+        glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
+        describeAttributes();
+        if (m_uVAOname) {
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+        }
     }
     unbindAfterDrawing();
 }
@@ -618,8 +633,10 @@ bool CCTextureAtlas::ensureIndices(size_t needed) {
         return true;
     }
     // Made and sent by the first draw that reaches past the list (no VAO
-    // bound: the element binding is its state), doubling, up to the capacity.
-    const size_t count = std::min<size_t>(m_uCapacity, std::max({needed, m_uIndexedQuads * 2, kMinIndexedQuads}));
+    // bound: the element binding is its state), doubling, up to the capacity
+    // (or a pool of deferred quads).
+    const size_t count =
+        std::max(needed, std::min<size_t>(m_uCapacity, std::max(m_uIndexedQuads * 2, kMinIndexedQuads)));
     std::free(m_pIndices);
     m_pIndices = count ? static_cast<GLuint*>(std::malloc(count * kIndicesPerQuad * sizeof(GLuint))) : nullptr;
     if (m_pIndices == nullptr) {

@@ -6,9 +6,11 @@
 //
 // An owner of many regular quads (a tile layer) may hand them over unwritten
 // with a writer: each block of quads is then written when first needed
-// (drawn, updated, or read through getQuads) and sent to GL when first drawn,
-// so quads never shown cost neither memory traffic nor an upload. Any
-// operation that moves quads, and getQuads, writes them all first.
+// (drawn, updated, or read through getQuads) and sent to GL when a draw of
+// runs first reaches it, into buffers that hold only the blocks drawn, so
+// quads never shown cost neither memory traffic nor an upload (a run of them
+// takes a call per stretch of blocks sent together). Any operation that
+// moves quads, a plain draw and getQuads write them all first.
 // Main thread only.
 #pragma once
 
@@ -107,7 +109,6 @@ public:
     void drawQuadsFrontToBack();
     // Runs of quads, count pairs of (start, number) in increasing order, with
     // one upload: in order, or each run backwards and the last run first.
-    // One call per run.
     void drawRuns(const unsigned int* runs, size_t count, bool frontToBack);
 
 private:
@@ -121,9 +122,10 @@ private:
     bool ensureIndices(size_t needed);
     // Deferred quads: the blocks of [from, to) written and sent to GL.
     void prepareBlocks(size_t from, size_t to);
-    // Draws quads of sent blocks from the pages' buffers.
-    void drawFromPages(unsigned int start, unsigned int n, bool reversed);
-    void deletePages();
+    // Draws quads of sent blocks from their pools; *bound is the vertex
+    // buffer the attributes read.
+    void drawFromPools(unsigned int start, unsigned int n, bool reversed, GLuint* bound);
+    void deletePools();
     void writeBlocks(size_t first, size_t last);
     // Writes whatever is deferred and draws as any atlas from then on.
     void endDeferred();
@@ -134,8 +136,7 @@ private:
     void setupIndices();
     void setupVBOandVAO();
     void mapBuffers();
-    // The vertex layout, counted from the given quad of the vertex buffer.
-    void describeAttributes(size_t firstQuad = 0);
+    void describeAttributes();
     // Quads [from, to) no longer match the vertex buffer.
     void markChanged(unsigned int from, unsigned int to);
     void markAllChanged() { markChanged(0, UINT32_MAX); }
@@ -165,9 +166,17 @@ private:
     unsigned int m_uDeferredQuads = 0;
     std::vector<uint8_t> m_vBlocks;
     size_t m_uUnwrittenBlocks = 0;
-    // The vertex buffers of the deferred quads, a page of quads each (0
-    // until a draw first needs it).
-    std::vector<GLuint> m_vPages;
+    // The vertex buffers of the deferred quads, a pool of blocks each, and
+    // each block's place in them (place + 1; 0 until a draw first needs it).
+    std::vector<GLuint> m_vPools;
+    std::vector<uint32_t> m_vPlaces;
+    size_t m_uPlacesUsed = 0;
+    // Quads of a run whose places follow on in one pool.
+    struct Piece {
+        GLuint pool;
+        size_t first, count;
+    };
+    std::vector<Piece> m_vPieces;
 };
 
 } // namespace engine

@@ -2,11 +2,10 @@
 // the blocks it reaches, a plain draw writes them all, each quad is written
 // once, an update keeps its block's other quads, every other operation sees
 // the quads the writer makes (the same quads and pixels as an atlas given
-// them one by one, also for runs that cross from one of its vertex buffers
-// into the next), the translucent count comes with them, and a writer let go
-// leaves zeros. Also the index list,
-// which grows with the quads drawn (runs are drawn from their own first
-// vertex): the reversed order holds before and after it grew.
+// them one by one, also for runs whose blocks reached GL at different times
+// and in different buffers), the translucent count comes with them, and a
+// writer let go leaves zeros. Also the index list, which grows with the quads
+// drawn: the reversed order holds before and after it grew.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,44 +76,39 @@ public:
 
 bool sameQuad(const ccV3F_C4B_T2F_Quad& a, const ccV3F_C4B_T2F_Quad& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-class DeferredAtlasRenderTest : public DirectorRenderTest {
+// An 8 x 8 target with a pixel projection, drawn into with the colour program
+// and no blending.
+class DeferredAtlasRenderTest : public WhiteTextureRenderTest {
 protected:
     void SetUp() override {
-        DirectorRenderTest::SetUp();
-        CCImage* image = solidImage(1, 1, {255, 255, 255, 255});
-        ASSERT_NE(image, nullptr);
-        texture = new CCTexture2D();
-        ASSERT_TRUE(texture->initWithImage(image));
-        image->release();
+        WhiteTextureRenderTest::SetUp();
         program = CCShaderCache::sharedShaderCache()->programForKey("ShaderPositionTextureColor");
         ASSERT_NE(program, nullptr);
+        target = std::make_unique<OffscreenTarget>(kSide, kSide);
+        ASSERT_TRUE(target->complete());
+        ccGLBlendFunc(GL_ONE, GL_ZERO);
+        pixelProjection(kSide, kSide);
     }
     void TearDown() override {
-        CC_SAFE_RELEASE(texture);
-        DirectorRenderTest::TearDown();
-    }
-    void use() {
-        program->use();
-        program->setUniformsForBuiltins();
+        target.reset();
+        WhiteTextureRenderTest::TearDown();
     }
     // The target after draw, from a clear to black.
-    std::vector<uint8_t> picture(OffscreenTarget& target, const std::function<void()>& draw) {
+    std::vector<uint8_t> picture(const std::function<void()>& draw) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        use();
+        program->use();
+        program->setUniformsForBuiltins();
         draw();
-        return target.pixels();
+        return target->pixels();
     }
+    Pixel pixel(int x, int y) const { return target->pixel(x, y); }
 
-    CCTexture2D* texture = nullptr;
     CCGLProgram* program = nullptr;
+    std::unique_ptr<OffscreenTarget> target;
 };
 
 TEST_F(DeferredAtlasRenderTest, DrawsWriteAndSendOnlyTheBlocksTheyReach) {
-    OffscreenTarget target(kSide, kSide);
-    ASSERT_TRUE(target.complete());
-    ccGLBlendFunc(GL_ONE, GL_ZERO);
-    pixelProjection(kSide, kSide);
 
     constexpr unsigned int kQuads = 1000;
     CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(texture, 10);
@@ -129,10 +123,10 @@ TEST_F(DeferredAtlasRenderTest, DrawsWriteAndSendOnlyTheBlocksTheyReach) {
 
     // Quads 500 to 502 are pixels (4..6, 6) of the target.
     const unsigned int middle[] = {500, 3};
-    picture(target, [&] { atlas->drawRuns(middle, 1, false); });
+    picture([&] { atlas->drawRuns(middle, 1, false); });
     for (unsigned int i = 500; i < 503; ++i) {
         const ccColor4B c = numberedQuad(i).bl.colors;
-        EXPECT_EQ(target.pixel(static_cast<int>(i % kSide), 6), (Pixel{c.r, c.g, c.b, 255})) << i;
+        EXPECT_EQ(pixel(static_cast<int>(i % kSide), 6), (Pixel{c.r, c.g, c.b, 255})) << i;
     }
     EXPECT_GE(writer.written(), 3u);
     EXPECT_LE(writer.written(), 64u) << "one block, not the atlas";
@@ -141,13 +135,13 @@ TEST_F(DeferredAtlasRenderTest, DrawsWriteAndSendOnlyTheBlocksTheyReach) {
     // Runs write their own blocks; drawing a block again writes nothing.
     writer.calls.clear();
     const unsigned int runs[] = {10, 2, 501, 1, 900, 3};
-    picture(target, [&] { atlas->drawRuns(runs, 3, false); });
+    picture([&] { atlas->drawRuns(runs, 3, false); });
     EXPECT_LE(writer.written(), 128u);
     for (const auto& call : writer.calls) {
         EXPECT_TRUE(call.second <= 64 || (call.first >= 896 && call.second <= 960)) << call.first << "-" << call.second;
     }
     const ccColor4B far = numberedQuad(901).bl.colors;
-    EXPECT_EQ(target.pixel(901 % kSide, 901 / kSide % kSide), (Pixel{far.r, far.g, far.b, 255}));
+    EXPECT_EQ(pixel(901 % kSide, 901 / kSide % kSide), (Pixel{far.r, far.g, far.b, 255}));
 
     // An update writes the rest of its block first and keeps its own quad,
     // which the next draw shows.
@@ -157,16 +151,16 @@ TEST_F(DeferredAtlasRenderTest, DrawsWriteAndSendOnlyTheBlocksTheyReach) {
     atlas->updateQuad(&mine, 700);
     EXPECT_TRUE(writer.within(640, 704));
     const unsigned int two[] = {699, 2};
-    picture(target, [&] { atlas->drawRuns(two, 1, false); });
-    EXPECT_EQ(target.pixel(700 % kSide, 700 / kSide % kSide), (Pixel{250, 1, 2, 255}));
+    picture([&] { atlas->drawRuns(two, 1, false); });
+    EXPECT_EQ(pixel(700 % kSide, 700 / kSide % kSide), (Pixel{250, 1, 2, 255}));
     const ccColor4B before = numberedQuad(699).bl.colors;
-    EXPECT_EQ(target.pixel(699 % kSide, 699 / kSide % kSide), (Pixel{before.r, before.g, before.b, 255}));
+    EXPECT_EQ(pixel(699 % kSide, 699 / kSide % kSide), (Pixel{before.r, before.g, before.b, 255}));
     EXPECT_TRUE(atlas->hasDeferredQuads());
 
     // A plain draw, in one call, writes the rest: every quad once, in all.
     writer.calls.clear();
     const unsigned int alreadyWritten = 64 * 4;
-    picture(target, [&] { atlas->drawNumberOfQuads(2, 0); });
+    picture([&] { atlas->drawNumberOfQuads(2, 0); });
     EXPECT_FALSE(atlas->hasDeferredQuads());
     EXPECT_EQ(writer.written(), kQuads - alreadyWritten);
     ccV3F_C4B_T2F_Quad* quads = atlas->getQuads();
@@ -183,12 +177,8 @@ TEST_F(DeferredAtlasRenderTest, DrawsWriteAndSendOnlyTheBlocksTheyReach) {
 }
 
 TEST_F(DeferredAtlasRenderTest, EveryEditSeesTheQuadsTheWriterMakes) {
-    constexpr unsigned int kQuads = 3000;
-    constexpr unsigned int kCapacity = 3200;
-    OffscreenTarget target(kSide, kSide);
-    ASSERT_TRUE(target.complete());
-    ccGLBlendFunc(GL_ONE, GL_ZERO);
-    pixelProjection(kSide, kSide);
+    constexpr unsigned int kQuads = 5000;
+    constexpr unsigned int kCapacity = 5200;
 
     auto mark = [](unsigned int i) { return numberedQuad(i + 37, 128); };
     using Edit = std::function<void(CCTextureAtlas*)>;
@@ -204,8 +194,8 @@ TEST_F(DeferredAtlasRenderTest, EveryEditSeesTheQuadsTheWriterMakes) {
          }},
         {"update past the total",
          [&](CCTextureAtlas* a) {
-             auto q = mark(3100);
-             a->updateQuad(&q, 3100);
+             auto q = mark(5100);
+             a->updateQuad(&q, 5100);
          }},
         {"insert",
          [&](CCTextureAtlas* a) {
@@ -237,9 +227,9 @@ TEST_F(DeferredAtlasRenderTest, EveryEditSeesTheQuadsTheWriterMakes) {
              a->setDirty(true);
          }},
     };
-    // What draws of every quad show, as runs (in order and backwards, one run
-    // crossing from the first vertex buffer into the next) and whole, and the
-    // quads of the whole storage.
+    // What draws of every quad show, as runs (in order and backwards; their
+    // blocks first drawn before and now, in more than one of the buffers
+    // deferred blocks are sent to) and whole, and the quads of the storage.
     auto state = [&](CCTextureAtlas* atlas) {
         std::vector<uint8_t> out;
         const unsigned int total = atlas->getTotalQuads();
@@ -247,11 +237,11 @@ TEST_F(DeferredAtlasRenderTest, EveryEditSeesTheQuadsTheWriterMakes) {
         const unsigned int runs[] = {0, split / 2, split / 2, split - split / 2, split, total - split};
         const size_t count = split < total ? 3 : 2;
         for (bool backwards : {false, true}) {
-            std::vector<uint8_t> p = picture(target, [&] { atlas->drawRuns(runs, count, backwards); });
+            std::vector<uint8_t> p = picture([&] { atlas->drawRuns(runs, count, backwards); });
             out.insert(out.end(), p.begin(), p.end());
         }
-        std::vector<uint8_t> all = picture(target, [&] { atlas->drawQuads(); });
-        std::vector<uint8_t> back = picture(target, [&] { atlas->drawQuadsFrontToBack(); });
+        std::vector<uint8_t> all = picture([&] { atlas->drawQuads(); });
+        std::vector<uint8_t> back = picture([&] { atlas->drawQuadsFrontToBack(); });
         out.insert(out.end(), all.begin(), all.end());
         out.insert(out.end(), back.begin(), back.end());
         out.push_back(atlas->quadsOpaque() ? 1 : 0);
@@ -272,9 +262,9 @@ TEST_F(DeferredAtlasRenderTest, EveryEditSeesTheQuadsTheWriterMakes) {
             given->updateQuad(&q, i);
         }
         // Some blocks written and sent, most waiting.
-        const unsigned int runs[] = {2, 10, 130, 5, 2040, 20};
+        const unsigned int runs[] = {2, 10, 130, 5, 2040, 20, 4500, 30};
         for (CCTextureAtlas* atlas : {deferred, given}) {
-            picture(target, [&] { atlas->drawRuns(runs, 3, false); });
+            picture([&] { atlas->drawRuns(runs, 4, false); });
         }
         ASSERT_TRUE(deferred->hasDeferredQuads());
         c.edit(deferred);
@@ -306,19 +296,16 @@ TEST_F(DeferredAtlasRenderTest, TheTranslucentCountComesWithTheQuads) {
 }
 
 TEST_F(DeferredAtlasRenderTest, ALetGoWriterLeavesZerosBehind) {
-    OffscreenTarget target(kSide, kSide);
-    ASSERT_TRUE(target.complete());
-    pixelProjection(kSide, kSide);
     auto writer = std::make_unique<NumberingWriter>();
     CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(texture, 1);
     ASSERT_NE(atlas, nullptr);
     ASSERT_TRUE(atlas->deferQuads(200, 0, writer.get()));
     const unsigned int first[] = {0, 10};
-    picture(target, [&] { atlas->drawRuns(first, 1, false); });
+    picture([&] { atlas->drawRuns(first, 1, false); });
     atlas->forgetQuadWriter();
     // The writer is gone: anything that still called it would read freed memory.
     writer.reset();
-    picture(target, [&] { atlas->drawQuads(); });
+    picture([&] { atlas->drawQuads(); });
     ccV3F_C4B_T2F_Quad* quads = atlas->getQuads();
     const ccV3F_C4B_T2F_Quad zero{};
     for (unsigned int i = 0; i < 200; ++i) {
@@ -329,10 +316,6 @@ TEST_F(DeferredAtlasRenderTest, ALetGoWriterLeavesZerosBehind) {
 }
 
 TEST_F(DeferredAtlasRenderTest, TheIndexListGrowsWithTheQuadsDrawn) {
-    OffscreenTarget target(kSide, kSide);
-    ASSERT_TRUE(target.complete());
-    ccGLBlendFunc(GL_ONE, GL_ZERO);
-    pixelProjection(kSide, kSide);
     // Three quads over the whole target at each end of a large atlas.
     constexpr unsigned int kCapacity = 20000;
     CCTextureAtlas* atlas = CCTextureAtlas::createWithTexture(texture, kCapacity);
@@ -352,11 +335,10 @@ TEST_F(DeferredAtlasRenderTest, TheIndexListGrowsWithTheQuadsDrawn) {
         atlas->updateQuad(&q, ends[k]);
     }
     auto shown = [&](const std::function<void()>& draw) {
-        picture(target, draw);
-        return target.pixel(4, 4).r;
+        picture(draw);
+        return pixel(4, 4).r;
     };
-    // The first draws reach only the front of the atlas; runs at the back
-    // need no longer list; a whole draw does.
+    // The first draws reach only the front of the atlas, then the back.
     EXPECT_EQ(shown([&] { atlas->drawNumberOfQuads(3, 0); }), 90);
     const unsigned int front[] = {0, 3};
     EXPECT_EQ(shown([&] { atlas->drawRuns(front, 1, true); }), 10);
