@@ -19,13 +19,16 @@ process start, the script host and the tileset image fall out.
 The runs of one case go back to back in an order that turns with each
 repeat, so load from elsewhere falls on them alike; the table gives the
 median of the paired ratios with their minimum and maximum, and the load
-average before and after. The GL work runs on the software rasteriser's
+average before and after. With --baseline, a second client binary (a build
+from before a change) runs both comparisons in the same turns, and its
+ratios stand beside the client's. The GL work runs on the software rasteriser's
 threads, so the figures move with the machine's load: compare the ratios of
 one run, not figures across runs.
 
   python3 bench/tilemaps/run.py                        # builds build/release first
   python3 bench/tilemaps/run.py --sizes 256,1024 --repeat 3 --no-build
   python3 bench/tilemaps/run.py --client /tmp/other/velmo --no-build
+  python3 bench/tilemaps/run.py --no-build --baseline /tmp/before/velmo
 
 The plain parse needs expat's headers (Debian's libexpat1-dev) and the run
 comparison `tmxrasterizer` (Debian's tiled); both are installed with apt-get
@@ -235,6 +238,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build", "release"))
     parser.add_argument("--client", help="the client binary (default: the build dir's)")
+    parser.add_argument("--baseline", help="another client binary to run in the same turns")
     parser.add_argument("--sizes", default=SERIES, help="map sides, comma-separated (default: the series)")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--jobs", type=int, default=2, help="build jobs")
@@ -246,8 +250,9 @@ def main():
     if not args.no_build and not args.client:
         build_client(args.build_dir, args.jobs)
     client = args.client or os.path.join(args.build_dir, "proj.linux", "velmo")
-    if not os.access(client, os.X_OK):
-        sys.exit(f"missing {client}: build the release preset")
+    for path in [client] + ([args.baseline] if args.baseline else []):
+        if not os.access(path, os.X_OK):
+            sys.exit(f"missing {path}: build the release preset")
     with_tool = not args.no_run and (shutil.which("tmxrasterizer") or apt_install("tiled"))
     if not args.no_run and not with_tool:
         print("tmxrasterizer cannot run here: the run columns stay empty", file=sys.stderr)
@@ -263,15 +268,22 @@ def main():
         base = Case(BASE, work, tiles)
         for side in [int(s) for s in args.sizes.split(",")]:
             case = Case(side, work, tiles)
-            figures = {k: [] for k in ("client", "client0", "plain", "plain0", "run", "run0", "tool", "tool0")}
+            figures = {k: [] for k in ("client", "client0", "plain", "plain0", "run", "run0", "tool", "tool0",
+                                       "before", "before0", "brun", "brun0")}
             for r in range(args.repeat):
                 runs = [lambda: figures["client"].append(case.client_load(client)),
                         lambda: figures["client0"].append(base.client_load(client)),
                         lambda: figures["plain"].append(case.plain_load(plain)),
                         lambda: figures["plain0"].append(base.plain_load(plain))]
+                if args.baseline:
+                    runs.append(lambda: figures["before"].append(case.client_load(args.baseline)))
+                    runs.append(lambda: figures["before0"].append(base.client_load(args.baseline)))
                 if not args.no_run:
                     runs.append(lambda: figures["run"].append(case.client_run(client)))
                     runs.append(lambda: figures["run0"].append(base.client_run(client)))
+                    if args.baseline:
+                        runs.append(lambda: figures["brun"].append(case.client_run(args.baseline)))
+                        runs.append(lambda: figures["brun0"].append(base.client_run(args.baseline)))
                     if with_tool:
                         runs.append(lambda: figures["tool"].append(case.tool_run()))
                         runs.append(lambda: figures["tool0"].append(base.tool_run()))
@@ -279,7 +291,7 @@ def main():
                     runs[(i + r) % len(runs)]()
             rows.append((side, figures))
             print(f"W={side}: " + " ".join(f"{k} {[None if v is None else round(v, 4) for v in vs]}"
-                                           for k, vs in figures.items()) + f" load {load()}", flush=True)
+                                           for k, vs in figures.items() if vs) + f" load {load()}", flush=True)
     finally:
         if args.keep:
             print(f"maps kept in {work}")
@@ -289,17 +301,27 @@ def main():
     print()
     print(f"medians of {args.repeat} runs, each less the same run with a {BASE} x {BASE} map; ratios: median "
           f"(min-max) of the paired runs; {WIDTH}x{HEIGHT} off-screen; load {started} before, {load()} after")
-    print("    W   client ms/load  plain ms/load  load ratio          client run s   tool run s  run ratio")
+    header = "    W   client ms/load  plain ms/load  load ratio          client run s   tool run s  run ratio"
+    if args.baseline:
+        header += "           baseline load ratio  baseline run ratio"
+    print(header)
     ok = True
+
+    def paired(a, a0, b, b0):
+        return [ratio(less(x, x0), less(y, y0)) for x, x0, y, y0 in zip(a, a0, b, b0)]
+
     for side, f in rows:
-        load_ratios = [ratio(less(a, a0), less(b, b0))
-                       for a, a0, b, b0 in zip(f["client"], f["client0"], f["plain"], f["plain0"])]
-        run_ratios = [ratio(less(a, a0), less(b, b0)) for a, a0, b, b0 in zip(f["run"], f["run0"], f["tool"], f["tool0"])]
+        load_ratios = paired(f["client"], f["client0"], f["plain"], f["plain0"])
+        run_ratios = paired(f["run"], f["run0"], f["tool"], f["tool0"])
         client_ms = less(median(f["client"]), median(f["client0"]))
         plain_ms = less(median(f["plain"]), median(f["plain0"]))
-        print(f"{side:5d} {show(client_ms, 1000)}     {show(plain_ms, 1000)}    {spread(load_ratios):19s} "
-              f"{show(less(median(f['run']), median(f['run0'])))}   {show(less(median(f['tool']), median(f['tool0'])))}"
-              f"  {spread(run_ratios)}")
+        line = (f"{side:5d} {show(client_ms, 1000)}     {show(plain_ms, 1000)}    {spread(load_ratios):19s} "
+                f"{show(less(median(f['run']), median(f['run0'])))}   {show(less(median(f['tool']), median(f['tool0'])))}"
+                f"  {spread(run_ratios):19s}")
+        if args.baseline:
+            line += (f" {spread(paired(f['before'], f['before0'], f['plain'], f['plain0'])):19s} "
+                     f" {spread(paired(f['brun'], f['brun0'], f['tool'], f['tool0']))}")
+        print(line)
         ok = ok and client_ms is not None
     return 0 if ok else 1
 

@@ -24,6 +24,22 @@ constexpr size_t kIndexBytesPerQuad = 6 * sizeof(GLuint);
 // The index list holds every quad twice: in order, then in reverse order for
 // drawing front to back.
 constexpr size_t kIndicesPerQuad = 12;
+// The index list grows by doubling, from this many quads.
+constexpr size_t kMinIndexedQuads = 4096;
+
+// Deferred quads are written and sent in blocks of this many: about a row of
+// a view's tiles, so a view over a large map touches little beyond itself.
+constexpr size_t kBlockQuads = 64;
+constexpr uint8_t kBlockWritten = 1;
+constexpr uint8_t kBlockSent = 2;
+// And they reach GL in vertex buffers of this many blocks, a block taking the
+// next free place when a draw first needs it: GL clears a new store, so one
+// of the whole capacity, or of the quads between the rows of a view, would
+// cost far more than what is drawn.
+constexpr size_t kPoolBlocks = 64;
+constexpr size_t kPoolQuads = kPoolBlocks * kBlockQuads;
+
+size_t blocksFor(size_t quads) { return (quads + kBlockQuads - 1) / kBlockQuads; }
 
 bool translucent(const ccV3F_C4B_T2F_Quad& q) {
     return (q.bl.colors.a & q.br.colors.a & q.tl.colors.a & q.tr.colors.a) != 0xFF;
@@ -37,6 +53,7 @@ CCTextureAtlas::CCTextureAtlas()
       m_iTranslucentQuads(0) {}
 
 CCTextureAtlas::~CCTextureAtlas() {
+    deletePools();
     std::free(m_pQuads);
     std::free(m_pIndices);
     if (m_pBuffersVBO[0] || m_pBuffersVBO[1]) {
@@ -81,15 +98,24 @@ void CCTextureAtlas::setTexture(CCTexture2D* texture) {
 }
 
 ccV3F_C4B_T2F_Quad* CCTextureAtlas::getQuads() {
+    endDeferred();
     m_bDirty = true;
     markAllChanged();
     m_iTranslucentQuads = kCountUnknown;
     return m_pQuads;
 }
 
-bool CCTextureAtlas::quadsOpaque() const {
+void CCTextureAtlas::setQuads(ccV3F_C4B_T2F_Quad* quads) {
+    endDeferred();
+    m_pQuads = quads;
+    markAllChanged();
+    m_iTranslucentQuads = kCountUnknown;
+}
+
+bool CCTextureAtlas::quadsOpaque() {
     // Counted again only after writes the atlas did not see.
     if (m_iTranslucentQuads == kCountUnknown) {
+        endDeferred();
         m_iTranslucentQuads = static_cast<long>(countTranslucent(0, m_uTotalQuads));
     }
     return m_iTranslucentQuads == 0;
@@ -108,7 +134,167 @@ void CCTextureAtlas::setDirty(bool dirty) {
     if (dirty) {
         markAllChanged();
         m_iTranslucentQuads = kCountUnknown;
+        for (uint8_t& block : m_vBlocks) {
+            block &= static_cast<uint8_t>(~kBlockSent);
+        }
     }
+}
+
+// --- Deferred quads --------------------------------------------------------------------
+
+bool CCTextureAtlas::deferQuads(unsigned int count, unsigned int translucent, QuadWriter* writer) {
+    CCAssert(m_uTotalQuads == 0 && !m_bDeferred, "deferQuads: the atlas is not empty");
+    if (count == 0) {
+        return true;
+    }
+    if (count > m_uCapacity) {
+        // Not zeroed: every quad of it is the writer's, written before it is read.
+        auto* quads = static_cast<ccV3F_C4B_T2F_Quad*>(std::malloc(static_cast<size_t>(count) * kQuadBytes));
+        if (quads == nullptr) {
+            return false;
+        }
+        std::free(m_pQuads);
+        m_pQuads = quads;
+        m_uCapacity = count;
+        mapBuffers();
+    }
+    m_uTotalQuads = count;
+    m_iTranslucentQuads = translucent;
+    m_bDeferred = true;
+    m_pWriter = writer;
+    m_uDeferredQuads = count;
+    // Blocks past the writer's quads hold what the storage holds.
+    m_vBlocks.assign(blocksFor(m_uCapacity), 0);
+    std::fill(m_vBlocks.begin() + static_cast<std::ptrdiff_t>(blocksFor(count)), m_vBlocks.end(), kBlockWritten);
+    m_uUnwrittenBlocks = blocksFor(count);
+    deletePools();
+    m_vPlaces.assign(m_vBlocks.size(), 0);
+    m_bDirty = true;
+    m_uChangedFrom = m_uChangedTo = 0;
+    return true;
+}
+
+void CCTextureAtlas::writeDeferredQuads() { endDeferred(); }
+
+void CCTextureAtlas::forgetQuadWriter() {
+    if (m_bDeferred) {
+        m_pWriter = nullptr;
+        m_iTranslucentQuads = kCountUnknown;
+    }
+}
+
+void CCTextureAtlas::endDeferred() {
+    if (!m_bDeferred) {
+        return;
+    }
+    writeBlocks(0, m_vBlocks.size());
+    m_bDeferred = false;
+    m_pWriter = nullptr;
+    m_vBlocks = {};
+    deletePools();
+    // The next draw sends every quad, as after any change of storage.
+    m_uUploadedQuads = 0;
+    m_bDirty = true;
+    markAllChanged();
+}
+
+void CCTextureAtlas::writeBlocks(size_t first, size_t last) {
+    for (size_t b = first; b < last;) {
+        if (m_vBlocks[b] & kBlockWritten) {
+            ++b;
+            continue;
+        }
+        size_t end = b;
+        while (end < last && !(m_vBlocks[end] & kBlockWritten)) {
+            m_vBlocks[end++] |= kBlockWritten;
+        }
+        m_uUnwrittenBlocks -= end - b;
+        // Only the block holding the last deferred quad reaches past them.
+        const auto from = static_cast<unsigned int>(b * kBlockQuads);
+        const auto to = static_cast<unsigned int>(std::min<size_t>(end * kBlockQuads, m_uDeferredQuads));
+        if (m_pWriter) {
+            m_pWriter->writeQuads(m_pQuads, from, to);
+        } else {
+            std::memset(m_pQuads + from, 0, (to - from) * kQuadBytes);
+        }
+        b = end;
+    }
+}
+
+void CCTextureAtlas::prepareBlocks(size_t from, size_t to) {
+    const size_t first = from / kBlockQuads;
+    const size_t last = std::min(blocksFor(to), m_vBlocks.size());
+    writeBlocks(first, last);
+    GLuint bound = 0;
+    for (size_t b = first; b < last; ++b) {
+        if (m_vBlocks[b] & kBlockSent) {
+            continue;
+        }
+        if (m_vPlaces[b] == 0) {
+            const size_t place = m_uPlacesUsed++;
+            if (place / kPoolBlocks == m_vPools.size()) {
+                GLuint pool = 0;
+                glGenBuffers(1, &pool);
+                glBindBuffer(GL_ARRAY_BUFFER, pool);
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kPoolQuads * kQuadBytes), nullptr,
+                             GL_DYNAMIC_DRAW);
+                m_vPools.push_back(pool);
+                bound = pool;
+            }
+            m_vPlaces[b] = static_cast<uint32_t>(place + 1);
+        }
+        const size_t place = m_vPlaces[b] - 1;
+        const GLuint pool = m_vPools[place / kPoolBlocks];
+        if (pool != bound) {
+            glBindBuffer(GL_ARRAY_BUFFER, pool);
+            bound = pool;
+        }
+        const size_t begin = b * kBlockQuads;
+        const size_t quads = std::min<size_t>(kBlockQuads, m_uCapacity - begin);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>((place % kPoolBlocks) * kBlockQuads * kQuadBytes),
+                        static_cast<GLsizeiptr>(quads * kQuadBytes), m_pQuads + begin);
+        m_vBlocks[b] |= kBlockSent;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void CCTextureAtlas::drawFromPools(unsigned int start, unsigned int n, bool reversed, GLuint* bound) {
+    // The run's blocks where their places follow on in one buffer make one
+    // draw each; backwards, the last first.
+    std::vector<Piece>& pieces = m_vPieces;
+    pieces.clear();
+    const size_t end = static_cast<size_t>(start) + n;
+    for (size_t at = start; at < end;) {
+        const size_t b = at / kBlockQuads;
+        const size_t stop = std::min(end, (b + 1) * kBlockQuads);
+        const size_t place = m_vPlaces[b] - 1;
+        const GLuint pool = m_vPools[place / kPoolBlocks];
+        const size_t first = (place % kPoolBlocks) * kBlockQuads + (at - b * kBlockQuads);
+        if (!pieces.empty() && pieces.back().pool == pool && pieces.back().first + pieces.back().count == first) {
+            pieces.back().count += stop - at;
+        } else {
+            pieces.push_back({pool, first, stop - at});
+        }
+        at = stop;
+    }
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        const Piece& piece = pieces[reversed ? pieces.size() - 1 - k : k];
+        if (piece.pool != *bound) {
+            glBindBuffer(GL_ARRAY_BUFFER, piece.pool);
+            describeAttributes();
+            *bound = piece.pool;
+        }
+        issueDraw(static_cast<unsigned int>(piece.count), static_cast<unsigned int>(piece.first), reversed);
+    }
+}
+
+void CCTextureAtlas::deletePools() {
+    if (!m_vPools.empty()) {
+        glDeleteBuffers(static_cast<GLsizei>(m_vPools.size()), m_vPools.data());
+    }
+    m_vPools = {};
+    m_vPlaces = {};
+    m_uPlacesUsed = 0;
 }
 
 void CCTextureAtlas::markChanged(unsigned int from, unsigned int to) {
@@ -122,6 +308,7 @@ void CCTextureAtlas::markChanged(unsigned int from, unsigned int to) {
 }
 
 void CCTextureAtlas::setupIndices() {
+    const size_t count = m_uIndexedQuads;
     auto write = [](GLuint* index, GLuint base) {
         index[0] = base;
         index[1] = base + 1;
@@ -130,10 +317,10 @@ void CCTextureAtlas::setupIndices() {
         index[4] = base + 2;
         index[5] = base + 1;
     };
-    GLuint* reversed = m_pIndices + static_cast<size_t>(m_uCapacity) * 6;
-    for (size_t i = 0; i < m_uCapacity; ++i) {
+    GLuint* reversed = m_pIndices + count * 6;
+    for (size_t i = 0; i < count; ++i) {
         write(m_pIndices + i * 6, static_cast<GLuint>(i * 4));
-        write(reversed + i * 6, static_cast<GLuint>((m_uCapacity - 1 - i) * 4));
+        write(reversed + i * 6, static_cast<GLuint>((count - 1 - i) * 4));
     }
 }
 
@@ -177,6 +364,7 @@ void CCTextureAtlas::mapBuffers() {
     // even written the quads, and once more with that draw.
     std::free(m_pIndices);
     m_pIndices = nullptr;
+    m_uIndexedQuads = 0;
     m_uUploadedQuads = 0;
 }
 
@@ -184,6 +372,12 @@ void CCTextureAtlas::updateQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
     CCAssert(index < m_uCapacity, "updateQuadWithTexture: Invalid index");
     if (quad == nullptr) {
         return;
+    }
+    if (m_bDeferred) {
+        // The block's other quads first, so the one written here stays.
+        const size_t block = index / kBlockQuads;
+        writeBlocks(block, block + 1);
+        m_vBlocks[block] &= static_cast<uint8_t>(~kBlockSent);
     }
     if (m_iTranslucentQuads != kCountUnknown) {
         if (index < m_uTotalQuads) {
@@ -208,6 +402,7 @@ void CCTextureAtlas::insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
     if (quad == nullptr) {
         return;
     }
+    endDeferred();
     if (m_iTranslucentQuads != kCountUnknown) {
         // An index past the end brings the quads in between into use.
         m_iTranslucentQuads =
@@ -224,6 +419,7 @@ void CCTextureAtlas::insertQuad(ccV3F_C4B_T2F_Quad* quad, unsigned int index) {
 
 void CCTextureAtlas::removeQuadAtIndex(unsigned int index) {
     CCAssert(index < m_uTotalQuads, "removeQuadAtIndex: Invalid index");
+    endDeferred();
     if (m_iTranslucentQuads != kCountUnknown) {
         m_iTranslucentQuads -= translucent(m_pQuads[index]) ? 1 : 0;
     }
@@ -239,6 +435,7 @@ void CCTextureAtlas::removeQuadAtIndex(unsigned int index) {
 void CCTextureAtlas::removeQuadsAtIndex(unsigned int index, unsigned int amount) {
     bool ok = static_cast<uint64_t>(index) + amount <= m_uTotalQuads;
     CCAssert(ok, "removeQuadAtIndex: index + amount out of bounds");
+    endDeferred();
     if (m_iTranslucentQuads != kCountUnknown) {
         m_iTranslucentQuads -= static_cast<long>(countTranslucent(index, index + amount));
     }
@@ -255,6 +452,7 @@ bool CCTextureAtlas::resizeCapacity(unsigned int newCapacity) {
     if (newCapacity == m_uCapacity) {
         return true;
     }
+    endDeferred();
     unsigned int oldCapacity = m_uCapacity;
     if (newCapacity < m_uTotalQuads) {
         m_iTranslucentQuads = kCountUnknown;
@@ -296,6 +494,7 @@ void CCTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amou
     bool ok = static_cast<uint64_t>(newIndex) + amount <= m_uTotalQuads &&
               static_cast<uint64_t>(oldIndex) + amount <= m_uTotalQuads;
     CCAssert(ok, "insertQuadFromIndex:atIndex: Invalid index");
+    endDeferred();
     if (oldIndex == newIndex || amount == 0) {
         return;
     }
@@ -314,6 +513,7 @@ void CCTextureAtlas::moveQuadsFromIndex(unsigned int oldIndex, unsigned int amou
 void CCTextureAtlas::moveQuadsFromIndex(unsigned int index, unsigned int newIndex) {
     bool ok = index <= m_uTotalQuads && static_cast<uint64_t>(newIndex) + (m_uTotalQuads - index) <= m_uCapacity;
     CCAssert(ok, "moveQuadsFromIndex move is out of bounds");
+    endDeferred();
     std::memmove(&m_pQuads[newIndex], &m_pQuads[index], (m_uTotalQuads - index) * kQuadBytes);
     m_iTranslucentQuads = kCountUnknown;
     // Not dirty yet (the caller says when), but no longer what the buffer holds.
@@ -323,9 +523,23 @@ void CCTextureAtlas::moveQuadsFromIndex(unsigned int index, unsigned int newInde
 void CCTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned int amount) {
     bool ok = static_cast<uint64_t>(index) + amount <= m_uCapacity;
     CCAssert(ok, "fillWithEmptyQuadsFromIndex: Invalid index");
+    endDeferred();
     std::memset(&m_pQuads[index], 0, amount * kQuadBytes);
     m_iTranslucentQuads = kCountUnknown;
     markChanged(index, index + amount);
+}
+
+void CCTextureAtlas::removeAllQuads() {
+    // The storage keeps its quads, which a later total brings back into use.
+    endDeferred();
+    m_uTotalQuads = 0;
+    m_iTranslucentQuads = 0;
+}
+
+void CCTextureAtlas::increaseTotalQuadsWith(unsigned int amount) {
+    endDeferred();
+    m_uTotalQuads += amount;
+    m_iTranslucentQuads = kCountUnknown;
 }
 
 void CCTextureAtlas::drawQuads() { drawNumberOfQuads(m_uTotalQuads, 0); }
@@ -343,8 +557,11 @@ void CCTextureAtlas::drawRange(unsigned int n, unsigned int start, bool reversed
         return;
     }
     ccGLBindTexture2D(m_pTexture ? m_pTexture->getName() : 0);
-    upload(static_cast<size_t>(start) + n);
-    if (m_pIndices == nullptr) {
+    // In one call, as any atlas: with every quad written first.
+    endDeferred();
+    const size_t end = static_cast<size_t>(start) + n;
+    upload(end);
+    if (!ensureIndices(end)) {
         return;
     }
     bindForDrawing();
@@ -365,42 +582,81 @@ void CCTextureAtlas::drawRuns(const unsigned int* runs, size_t count, bool front
         return;
     }
     ccGLBindTexture2D(m_pTexture ? m_pTexture->getName() : 0);
-    // One upload of every quad in use: the runs of later frames (a view
-    // moving through the atlas) then find the buffer whole, instead of
-    // sending a longer prefix each time they reach further.
-    upload(std::max<size_t>(needed, m_uTotalQuads));
-    if (m_pIndices == nullptr) {
+    if (m_bDeferred) {
+        // Only the blocks the runs draw: a view moving through the atlas
+        // sends each block once, when it first comes into the view.
+        for (size_t i = 0; i < count; ++i) {
+            uint64_t end = static_cast<uint64_t>(runs[2 * i]) + runs[2 * i + 1];
+            if (runs[2 * i + 1] > 0 && end <= m_uCapacity) {
+                prepareBlocks(runs[2 * i], static_cast<size_t>(end));
+            }
+        }
+        m_bDirty = false;
+    } else {
+        // One upload of every quad in use: the runs of later frames (a view
+        // moving through the atlas) then find the buffer whole, instead of
+        // sending a longer prefix each time they reach further.
+        upload(std::max<size_t>(needed, m_uTotalQuads));
+    }
+    // Deferred quads are drawn from their places in the pools, each pool
+    // counted from its first quad.
+    if (!ensureIndices(m_bDeferred ? kPoolQuads : needed)) {
         return;
     }
     bindForDrawing();
+    GLuint bound = m_pBuffersVBO[0];
     for (size_t k = 0; k < count; ++k) {
         size_t i = frontToBack ? count - 1 - k : k;
         unsigned int start = runs[2 * i];
         unsigned int n = runs[2 * i + 1];
         if (n > 0 && static_cast<uint64_t>(start) + n <= m_uCapacity) {
-            issueDraw(n, start, frontToBack);
+            if (m_bDeferred) {
+                drawFromPools(start, n, frontToBack, &bound);
+            } else {
+                issueDraw(n, start, frontToBack);
+            }
+        }
+    }
+    if (bound != m_pBuffersVBO[0]) {
+        // Other draws read the atlas's own buffer.
+        glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
+        describeAttributes();
+        if (m_uVAOname) {
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
         }
     }
     unbindAfterDrawing();
 }
 
-void CCTextureAtlas::upload(size_t needed) {
-    // The index list of the capacity, made and sent by the first draw after
-    // the capacity was set (no VAO bound: the element binding is its state).
-    if (m_pIndices == nullptr && m_uCapacity > 0) {
-        m_pIndices =
-            static_cast<GLuint*>(std::calloc(static_cast<size_t>(m_uCapacity) * kIndicesPerQuad, sizeof(GLuint)));
-        if (m_pIndices == nullptr) {
-            CCLog("engine: CCTextureAtlas: not enough memory");
-            return;
-        }
-        setupIndices();
-        ccGLBindVAO(0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_uCapacity * 2 * kIndexBytesPerQuad), m_pIndices,
-                     GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+bool CCTextureAtlas::ensureIndices(size_t needed) {
+    if (m_pIndices && needed <= m_uIndexedQuads) {
+        return true;
     }
+    // Made and sent by the first draw that reaches past the list (no VAO
+    // bound: the element binding is its state), doubling, up to the capacity
+    // (or a pool of deferred quads).
+    const size_t count =
+        std::max(needed, std::min<size_t>(m_uCapacity, std::max(m_uIndexedQuads * 2, kMinIndexedQuads)));
+    std::free(m_pIndices);
+    m_pIndices = count ? static_cast<GLuint*>(std::malloc(count * kIndicesPerQuad * sizeof(GLuint))) : nullptr;
+    if (m_pIndices == nullptr) {
+        m_uIndexedQuads = 0;
+        if (count) {
+            CCLog("engine: CCTextureAtlas: not enough memory");
+        }
+        return false;
+    }
+    m_uIndexedQuads = count;
+    setupIndices();
+    ccGLBindVAO(0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_pBuffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * 2 * kIndexBytesPerQuad), m_pIndices,
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return true;
+}
+
+void CCTextureAtlas::upload(size_t needed) {
     // A draw past the quads uploaded last reads them too.
     if (m_bDirty || needed > m_uUploadedQuads) {
         glBindBuffer(GL_ARRAY_BUFFER, m_pBuffersVBO[0]);
@@ -442,9 +698,9 @@ void CCTextureAtlas::unbindAfterDrawing() {
 }
 
 void CCTextureAtlas::issueDraw(unsigned int n, unsigned int start, bool reversed) {
-    // Quads [start, start + n) backwards are entries [capacity - start - n,
-    // capacity - start) of the reversed list.
-    const size_t first = reversed ? 2 * static_cast<size_t>(m_uCapacity) - start - n : start;
+    // Quads [start, start + n) backwards are entries [indexed - start - n,
+    // indexed - start) of the reversed list.
+    const size_t first = reversed ? 2 * m_uIndexedQuads - start - n : start;
     const auto* offset = reinterpret_cast<const GLvoid*>(first * kIndexBytesPerQuad);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, offset);
     g_uNumberOfDraws++;

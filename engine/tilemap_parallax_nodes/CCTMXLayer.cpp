@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -100,11 +101,179 @@ struct CCTMXLayer::TileTemplate {
     float shiftX = 0, shiftY = 0;   // the position's shift of a diagonal tile
     bool anchored = false;
     bool diagonal = false;
+
+    bool translucent() const { return (colors[0].a & colors[1].a & colors[2].a & colors[3].a) != 0xFF; }
+};
+
+// The templates of the GIDs (with flags) a layer holds, by slot: found
+// through a table over the GIDs' span when that is small against the
+// layer, else a map.
+class CCTMXLayer::TileTemplates {
+public:
+    TileTemplates(unsigned int lowest, unsigned int highest, unsigned int tiles)
+        : m_lowest(lowest), m_span((static_cast<uint64_t>(highest) - lowest + 1) * 8) {
+        m_flat = m_span <= std::max<uint64_t>(4096, static_cast<uint64_t>(tiles) * 2);
+        m_slots.assign(m_flat ? static_cast<size_t>(m_span) : 0, -1);
+    }
+    // The slot of the GID's template, made by make() when it is new.
+    template <typename Make> size_t slotFor(unsigned int gid, Make&& make) {
+        int32_t& slot = m_flat ? m_slots[flatIndex(gid)] : m_map.try_emplace(gid, -1).first->second;
+        if (slot < 0) {
+            slot = static_cast<int32_t>(m_templates.size());
+            m_templates.push_back(make());
+        }
+        return static_cast<size_t>(slot);
+    }
+    // The template of a GID met before.
+    const TileTemplate& of(unsigned int gid) const {
+        int32_t slot = -1;
+        if (m_flat) {
+            size_t index = flatIndex(gid);
+            slot = index < m_slots.size() ? m_slots[index] : -1;
+        } else {
+            auto found = m_map.find(gid);
+            slot = found == m_map.end() ? -1 : found->second;
+        }
+        CCAssertFatal(slot >= 0, "TMX layer: a deferred tile's GID has no template");
+        return m_templates[static_cast<size_t>(slot)];
+    }
+    const TileTemplate& at(size_t slot) const { return m_templates[slot]; }
+
+private:
+    size_t flatIndex(unsigned int gid) const {
+        return static_cast<size_t>((gid & TMXTileGIDMask) - m_lowest) * 8 + (gid >> 29);
+    }
+
+    unsigned int m_lowest;
+    uint64_t m_span;
+    bool m_flat = false;
+    std::vector<int32_t> m_slots;
+    std::unordered_map<unsigned int, int32_t> m_map;
+    std::vector<TileTemplate> m_templates;
+};
+
+// What places a tile: the layer's sizes, orientation, scale and vertex Z.
+struct CCTMXLayer::TilePlacement {
+    CCSize layerSize, mapTileSize;
+    unsigned int orientation = 0;
+    float scale = 1;
+    bool automaticZ = false;
+    int vertexZ = 0;
+
+    CCPoint position(const CCPoint& pos) const {
+        CCPoint ret = CCPointZero;
+        switch (orientation) {
+        case TMXOrientationOrthogonal: ret = orthogonal(layerSize, mapTileSize, pos); break;
+        case TMXOrientationIsometric: ret = isometric(layerSize, mapTileSize, pos); break;
+        case TMXOrientationHexagonal: ret = hexagonal(layerSize, mapTileSize, pos); break;
+        default: break;
+        }
+        return CCPoint(ret.x / scale, ret.y / scale);
+    }
+    int vertexZFor(const CCPoint& pos) const {
+        if (!automaticZ) {
+            return vertexZ;
+        }
+        switch (orientation) {
+        case TMXOrientationIsometric: {
+            unsigned int maxVal = static_cast<unsigned int>(layerSize.width + layerSize.height);
+            return ccSaturatingInt(-(static_cast<float>(maxVal) - (pos.x + pos.y)));
+        }
+        case TMXOrientationOrthogonal: return ccSaturatingInt(-(layerSize.height - pos.y));
+        default:
+            // Reported once when the property was read.
+            return 0;
+        }
+    }
+    // The quad of a tile of the template at the cell: the floats the reused
+    // sprite gives.
+    void write(ccV3F_C4B_T2F_Quad& quad, const TileTemplate& t, unsigned int x, unsigned int y) const {
+        CCPoint cell(static_cast<float>(x), static_cast<float>(y));
+        CCPoint at = position(cell);
+        float z = static_cast<float>(vertexZFor(cell));
+        float px = t.diagonal ? at.x + t.shiftX : at.x;
+        float py = t.diagonal ? at.y + t.shiftY : at.y;
+        float tx = t.anchored ? px + t.anchorX : px;
+        float ty = t.anchored ? py + t.anchorY : py;
+        ccV3F_C4B_T2F* corners[4] = {&quad.bl, &quad.br, &quad.tl, &quad.tr};
+        for (int i = 0; i < 4; ++i) {
+            corners[i]->vertices = {t.cornerX[i] + tx, t.cornerY[i] + ty, z};
+            corners[i]->colors = t.colors[i];
+            corners[i]->texCoords = t.texCoords[i];
+        }
+    }
+
+    static CCPoint orthogonal(const CCSize& layer, const CCSize& tile, const CCPoint& pos) {
+        return CCPoint(pos.x * tile.width, (layer.height - pos.y - 1) * tile.height);
+    }
+    static CCPoint isometric(const CCSize& layer, const CCSize& tile, const CCPoint& pos) {
+        return CCPoint(tile.width / 2 * (layer.width + pos.x - pos.y - 1),
+                       tile.height / 2 * ((layer.height * 2 - pos.x - pos.y) - 2));
+    }
+    static CCPoint hexagonal(const CCSize& layer, const CCSize& tile, const CCPoint& pos) {
+        float diffY = 0;
+        if (ccSaturatingInt(pos.x) % 2 == 1) {
+            diffY = -tile.height / 2;
+        }
+        return CCPoint(pos.x * tile.width * 3 / 4, (layer.height - pos.y - 1) * tile.height + diffY);
+    }
+};
+
+// The writer of the quads set-up left to their first use. Quad i is the
+// tile of atlas index entry i (the i-th non-empty cell while the array is
+// owed): the layer writes every quad before it changes an entry or a GID,
+// so that holds while any quad waits. Sizes, scale and templates are those
+// of set-up, whatever the layer's are later.
+struct CCTMXLayer::TileQuads final : CCTextureAtlas::QuadWriter {
+    TileQuads(CCTMXLayer& owner, unsigned int columnCount, unsigned int lowest, unsigned int highest,
+              unsigned int tiles)
+        : layer(owner), columns(columnCount), templates(lowest, highest, tiles) {}
+
+    void writeQuads(ccV3F_C4B_T2F_Quad* quads, unsigned int from, unsigned int to) override {
+        const unsigned int* gids = layer.m_pTiles;
+        if (_ccCArray* entries = layer.m_pAtlasIndexArray) {
+            for (unsigned int i = from; i < to; ++i) {
+                const unsigned int z = entryAt(entries, i);
+                placement.write(quads[i], templates.of(gids[z]), z % columns, z / columns);
+            }
+            return;
+        }
+        // The row holding quad from, then its cells and those after, in order.
+        const std::vector<unsigned int>& starts = layer.m_vRowStarts;
+        const auto row = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), from) - starts.begin() - 1);
+        unsigned int index = starts[row];
+        for (unsigned int z = static_cast<unsigned int>(row) * columns; index < to; ++z) {
+            const unsigned int gid = gids[z];
+            if (gid == 0) {
+                continue;
+            }
+            if (index >= from) {
+                placement.write(quads[index], templates.of(gid), z % columns, z / columns);
+            }
+            ++index;
+        }
+    }
+
+    CCTMXLayer& layer;
+    unsigned int columns;
+    TileTemplates templates;
+    TilePlacement placement;
 };
 
 CCTMXLayer::CCTMXLayer() = default;
 
 CCTMXLayer::~CCTMXLayer() {
+    // An atlas someone else still holds gets every quad; one that goes with
+    // the layer (held by it and its batch node alone) needs none.
+    if (m_pDeferredAtlas) {
+        const unsigned int ours = m_pDeferredAtlas == m_pobTextureAtlas ? 2 : 1;
+        if (m_pDeferredAtlas->retainCount() > ours) {
+            m_pDeferredAtlas->writeDeferredQuads();
+        } else {
+            m_pDeferredAtlas->forgetQuadWriter();
+        }
+    }
+    releaseDeferredAtlas();
     CC_SAFE_RELEASE(m_pTileSet);
     CC_SAFE_RELEASE(m_pReusedTile);
     CC_SAFE_RELEASE(m_pProperties);
@@ -125,6 +294,7 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
     if (layerInfo == nullptr || mapInfo == nullptr) {
         return false;
     }
+    writeDeferredQuads();
     CCSize size = layerInfo->m_tLayerSize;
     float totalNumberOfTiles = size.width * size.height;
     float capacity = totalNumberOfTiles * 0.35f + 1;
@@ -178,8 +348,11 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
 
     if (m_pAtlasIndexArray) {
         ccCArrayFree(m_pAtlasIndexArray);
+        m_pAtlasIndexArray = nullptr;
     }
-    m_pAtlasIndexArray = ccCArrayNew(m_uTileCount);
+    // Made when first needed, with room for every cell.
+    m_bIndexArrayOwed = true;
+    m_vRowStarts = {};
 
     setContentSize(CCSize(m_tLayerSize.width * m_tMapTileSize.width / m_fContentScaleFactor,
                           m_tLayerSize.height * m_tMapTileSize.height / m_fContentScaleFactor));
@@ -188,6 +361,72 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
     m_nVertexZvalue = 0;
     m_bTilesSetUp = false;
     return true;
+}
+
+unsigned int* CCTMXLayer::getTiles() {
+    settleTiles();
+    return m_pTiles;
+}
+
+void CCTMXLayer::setTiles(unsigned int* tiles) {
+    settleTiles();
+    m_pTiles = tiles;
+}
+
+_ccCArray* CCTMXLayer::getAtlasIndexArray() {
+    settleTiles();
+    return m_pAtlasIndexArray;
+}
+
+_ccCArray* CCTMXLayer::indexArray() {
+    if (!m_bIndexArrayOwed) {
+        return m_pAtlasIndexArray;
+    }
+    m_bIndexArrayOwed = false;
+    m_pAtlasIndexArray = ccCArrayNew(m_uTileCount);
+    _ccCArray* entries = m_pAtlasIndexArray;
+    if (!m_vRowStarts.empty()) {
+        for (unsigned int z = 0; z < m_uRowCells; ++z) {
+            if (m_pTiles[z] != 0) {
+                // As an insertion at the end grows the array.
+                if (entries->num + 1 == entries->max) {
+                    ccCArrayDoubleCapacity(entries);
+                }
+                entries->items[entries->num++] = asEntry(z);
+            }
+        }
+        m_vRowStarts = {};
+    }
+    return entries;
+}
+
+bool CCTMXLayer::indexArrayReleased() const { return m_pAtlasIndexArray == nullptr && !m_bIndexArrayOwed; }
+
+unsigned int CCTMXLayer::indexEntryCount() const {
+    if (m_pAtlasIndexArray) {
+        return m_pAtlasIndexArray->num;
+    }
+    return m_vRowStarts.empty() ? 0 : m_vRowStarts.back();
+}
+
+unsigned int CCTMXLayer::firstIndexFrom(unsigned int z) const {
+    if (m_pAtlasIndexArray) {
+        return firstEntryFrom(m_pAtlasIndexArray, z);
+    }
+    if (m_vRowStarts.empty()) {
+        return 0;
+    }
+    // The entries before z's row, and the non-empty cells of the row before z.
+    const size_t rows = m_vRowStarts.size() - 1;
+    const size_t row = z / m_uRowColumns;
+    if (row >= rows) {
+        return m_vRowStarts[rows];
+    }
+    unsigned int index = m_vRowStarts[row];
+    for (auto cell = static_cast<unsigned int>(row * m_uRowColumns); cell < z && cell < m_uRowCells; ++cell) {
+        index += m_pTiles[cell] != 0 ? 1 : 0;
+    }
+    return index;
 }
 
 void CCTMXLayer::setTileSet(CCTMXTilesetInfo* tileset) {
@@ -217,7 +456,7 @@ void CCTMXLayer::setupTiles() {
         CCLog("TMX: layer '%s' is set up already", m_sLayerName.c_str());
         return;
     }
-    if (m_pTiles == nullptr || m_pAtlasIndexArray == nullptr) {
+    if (m_pTiles == nullptr || indexArrayReleased()) {
         return;
     }
     m_bTilesSetUp = true;
@@ -232,7 +471,7 @@ void CCTMXLayer::setupTiles() {
     // An atlas that holds nothing yet (every layer a map builds) is filled
     // directly; tiles set before set-up go through the reused sprite, which
     // appends after them.
-    if (m_pAtlasIndexArray->num == 0 && m_pobTextureAtlas->getTotalQuads() == 0) {
+    if (indexEntryCount() == 0 && m_pobTextureAtlas->getTotalQuads() == 0) {
         appendAllTiles();
     } else {
         eachTile([&](unsigned int x, unsigned int y, unsigned int, unsigned int gid) {
@@ -264,8 +503,117 @@ template <typename Visit> void CCTMXLayer::eachTile(Visit&& visit) {
 }
 
 void CCTMXLayer::appendAllTiles() {
-    // Counted first, so the atlas grows once, to its final size, instead of
-    // by a third at a time while it fills.
+    const float width = m_tLayerSize.width, height = m_tLayerSize.height;
+    // Whole sizes whose cell indices a float holds exactly: cell z is then
+    // column z % width of row z / width, and the quads can wait for their
+    // draw. Any other size is written here, cell by cell as they are met.
+    const bool deferred = width >= 1 && height >= 1 && width == std::floor(width) && height == std::floor(height) &&
+                          static_cast<double>(width) * height <= (1 << 24);
+    if (!deferred) {
+        appendAllTilesNow();
+        return;
+    }
+    const auto columns = static_cast<unsigned int>(width);
+    const unsigned int cells = std::min(static_cast<unsigned int>(width * height), m_uTileCount);
+
+    // The cells in use, counted row by row: the atlas index array, owed
+    // until something needs it, holds them in this order. And the GID range.
+    const unsigned int rows = (cells + columns - 1) / columns;
+    std::vector<unsigned int> starts(static_cast<size_t>(rows) + 1, 0);
+    unsigned int count = 0;
+    unsigned int lowest = TMXTileGIDMask;
+    unsigned int highest = 0;
+    for (unsigned int row = 0, z = 0; row < rows; ++row) {
+        starts[row] = count;
+        for (const unsigned int end = std::min(cells, z + columns); z < end; ++z) {
+            const unsigned int gid = m_pTiles[z];
+            if (gid == 0) {
+                continue;
+            }
+            ++count;
+            lowest = std::min(lowest, gid & TMXTileGIDMask);
+            highest = std::max(highest, gid & TMXTileGIDMask);
+            m_uMinGID = gid < m_uMinGID ? gid : m_uMinGID;
+            m_uMaxGID = gid > m_uMaxGID ? gid : m_uMaxGID;
+        }
+    }
+    starts[rows] = count;
+    if (count == 0) {
+        return;
+    }
+    m_vRowStarts = std::move(starts);
+    m_uRowColumns = columns;
+    m_uRowCells = cells;
+
+    auto quads = std::make_unique<TileQuads>(*this, columns, lowest, highest, count);
+    // One template per GID and flags met; the translucent quads counted by them.
+    std::vector<unsigned int> uses;
+    for (unsigned int z = 0; z < cells; ++z) {
+        if (const unsigned int gid = m_pTiles[z]) {
+            const size_t slot = quads->templates.slotFor(gid, [&] { return makeTemplate(gid); });
+            if (slot >= uses.size()) {
+                uses.resize(slot + 1, 0);
+            }
+            ++uses[slot];
+        }
+    }
+    unsigned int translucent = 0;
+    for (size_t slot = 0; slot < uses.size(); ++slot) {
+        translucent += quads->templates.at(slot).translucent() ? uses[slot] : 0;
+    }
+    quads->placement = currentPlacement();
+
+    logAtlasGrowth(count);
+    if (!m_pobTextureAtlas->deferQuads(count, translucent, quads.get())) {
+        CCLog("%s : %s", "increaseAtlasCapacity", "engine: WARNING: Not enough memory to resize the atlas");
+        CCAssert(false, "Not enough memory to resize the atlas");
+    }
+    m_pTileQuads = std::move(quads);
+    // Held while it may call the writer: a batch node given another atlas
+    // lets this one go, and the layer still writes its quads.
+    m_pDeferredAtlas = m_pobTextureAtlas;
+    m_pDeferredAtlas->retain();
+}
+
+CCTMXLayer::TilePlacement CCTMXLayer::currentPlacement() {
+    TilePlacement p;
+    p.layerSize = m_tLayerSize;
+    p.mapTileSize = m_tMapTileSize;
+    p.orientation = m_uLayerOrientation;
+    p.scale = contentScale();
+    p.automaticZ = m_bUseAutomaticVertexZ;
+    p.vertexZ = m_nVertexZvalue;
+    return p;
+}
+
+void CCTMXLayer::writeDeferredQuads() {
+    if (m_pDeferredAtlas) {
+        m_pDeferredAtlas->writeDeferredQuads();
+    }
+    releaseDeferredAtlas();
+}
+
+void CCTMXLayer::settleTiles() {
+    writeDeferredQuads();
+    indexArray();
+}
+
+void CCTMXLayer::releaseDeferredAtlas() {
+    CC_SAFE_RELEASE_NULL(m_pDeferredAtlas);
+    m_pTileQuads.reset();
+}
+
+void CCTMXLayer::logAtlasGrowth(unsigned int count) {
+    // Grown once, to its final size, instead of by a third at a time as the
+    // batch node grows, but told the same way.
+    unsigned int capacity = m_pobTextureAtlas->getCapacity();
+    if (count > capacity) {
+        CCLog("engine: CCSpriteBatchNode: resizing TextureAtlas capacity from [%lu] to [%lu].",
+              static_cast<unsigned long>(capacity), static_cast<unsigned long>(count));
+    }
+}
+
+void CCTMXLayer::appendAllTilesNow() {
     unsigned int count = 0;
     unsigned int lowest = TMXTileGIDMask;
     unsigned int highest = 0;
@@ -277,55 +625,20 @@ void CCTMXLayer::appendAllTiles() {
     if (count == 0) {
         return;
     }
-    unsigned int capacity = m_pobTextureAtlas->getCapacity();
-    if (count > capacity) {
-        CCLog("engine: CCSpriteBatchNode: resizing TextureAtlas capacity from [%lu] to [%lu].",
-              static_cast<unsigned long>(capacity), static_cast<unsigned long>(count));
-        if (!m_pobTextureAtlas->resizeCapacity(count)) {
-            CCLog("%s : %s", "increaseAtlasCapacity", "engine: WARNING: Not enough memory to resize the atlas");
-            CCAssert(false, "Not enough memory to resize the atlas");
-        }
+    logAtlasGrowth(count);
+    if (count > m_pobTextureAtlas->getCapacity() && !m_pobTextureAtlas->resizeCapacity(count)) {
+        CCLog("%s : %s", "increaseAtlasCapacity", "engine: WARNING: Not enough memory to resize the atlas");
+        CCAssert(false, "Not enough memory to resize the atlas");
     }
-
-    // One template per GID and flags met, found through a table over the
-    // GIDs' span when that is small against the layer, else a map.
-    std::vector<TileTemplate> templates;
-    uint64_t span = (static_cast<uint64_t>(highest) - lowest + 1) * 8;
-    bool flat = span <= std::max<uint64_t>(4096, static_cast<uint64_t>(count) * 2);
-    std::vector<int32_t> slots(flat ? static_cast<size_t>(span) : 0, -1);
-    std::unordered_map<unsigned int, int32_t> slotMap;
-    auto templateFor = [&](unsigned int gid) -> const TileTemplate& {
-        int32_t* slot = nullptr;
-        if (flat) {
-            slot = &slots[static_cast<size_t>((gid & TMXTileGIDMask) - lowest) * 8 + (gid >> 29)];
-        } else {
-            slot = &slotMap.try_emplace(gid, -1).first->second;
-        }
-        if (*slot < 0) {
-            *slot = static_cast<int32_t>(templates.size());
-            templates.push_back(makeTemplate(gid));
-        }
-        return templates[static_cast<size_t>(*slot)];
-    };
-
+    TileTemplates templates(lowest, highest, count);
+    const TilePlacement placement = currentPlacement();
+    _ccCArray* entries = indexArray();
     ccV3F_C4B_T2F_Quad* quads = m_pobTextureAtlas->getQuads();
     unsigned int index = 0;
     eachTile([&](unsigned int x, unsigned int y, unsigned int pos, unsigned int gid) {
-        const TileTemplate& t = templateFor(gid);
-        CCPoint cell(static_cast<float>(x), static_cast<float>(y));
-        CCPoint at = positionAt(cell);
-        float vertexZ = static_cast<float>(vertexZForPos(cell));
-        float px = t.diagonal ? at.x + t.shiftX : at.x;
-        float py = t.diagonal ? at.y + t.shiftY : at.y;
-        float tx = t.anchored ? px + t.anchorX : px;
-        float ty = t.anchored ? py + t.anchorY : py;
-        ccV3F_C4B_T2F* corners[4] = {&quads[index].bl, &quads[index].br, &quads[index].tl, &quads[index].tr};
-        for (int i = 0; i < 4; ++i) {
-            corners[i]->vertices = {t.cornerX[i] + tx, t.cornerY[i] + ty, vertexZ};
-            corners[i]->colors = t.colors[i];
-            corners[i]->texCoords = t.texCoords[i];
-        }
-        ccCArrayInsertValueAtIndex(m_pAtlasIndexArray, asEntry(pos), m_pAtlasIndexArray->num);
+        const TileTemplate& t = templates.at(templates.slotFor(gid, [&] { return makeTemplate(gid); }));
+        placement.write(quads[index], t, x, y);
+        ccCArrayInsertValueAtIndex(entries, asEntry(pos), entries->num);
         ++index;
         m_uMinGID = gid < m_uMinGID ? gid : m_uMinGID;
         m_uMaxGID = gid > m_uMaxGID ? gid : m_uMaxGID;
@@ -465,9 +778,10 @@ CCSprite* CCTMXLayer::appendTileForGID(unsigned int gid, const CCPoint& pos) {
     auto z = static_cast<intptr_t>(pos.x + pos.y * m_tLayerSize.width);
     CCSprite* tile = reusedTileWithRect(rect);
     setupTileSprite(tile, pos, gid);
-    unsigned int indexForZ = m_pAtlasIndexArray->num;
+    _ccCArray* entries = indexArray();
+    unsigned int indexForZ = entries->num;
     insertQuadFromSprite(tile, indexForZ);
-    ccCArrayInsertValueAtIndex(m_pAtlasIndexArray, reinterpret_cast<void*>(z), indexForZ);
+    ccCArrayInsertValueAtIndex(entries, reinterpret_cast<void*>(z), indexForZ);
     return tile;
 }
 
@@ -479,7 +793,7 @@ CCSprite* CCTMXLayer::insertTileForGID(unsigned int gid, const CCPoint& pos) {
 
     unsigned int indexForZ = atlasIndexForNewZ(z);
     insertQuadFromSprite(tile, indexForZ);
-    ccCArrayInsertValueAtIndex(m_pAtlasIndexArray, asEntry(static_cast<unsigned int>(z)), indexForZ);
+    ccCArrayInsertValueAtIndex(indexArray(), asEntry(static_cast<unsigned int>(z)), indexForZ);
 
     for (unsigned int i = 0; i < childCount(this); ++i) {
         CCSprite* sprite = childSprite(this, i);
@@ -506,6 +820,11 @@ CCSprite* CCTMXLayer::updateTileForGID(unsigned int gid, const CCPoint& pos) {
 // --- Atlas indices ---------------------------------------------------------------------
 
 unsigned int CCTMXLayer::atlasIndexForExistantZ(unsigned int z) {
+    if (m_pAtlasIndexArray == nullptr && !m_vRowStarts.empty()) {
+        // Owed: the entries are the non-empty cells, z among them.
+        CCAssert(z < m_uRowCells && m_pTiles[z] != 0, "TMX atlas index not found. Shall not happen");
+        return firstIndexFrom(z);
+    }
     intptr_t key = static_cast<intptr_t>(z);
     void* found = nullptr;
     if (m_pAtlasIndexArray && m_pAtlasIndexArray->num > 0) {
@@ -516,9 +835,10 @@ unsigned int CCTMXLayer::atlasIndexForExistantZ(unsigned int z) {
 }
 
 unsigned int CCTMXLayer::atlasIndexForNewZ(int z) {
+    _ccCArray* entries = indexArray();
     unsigned int i = 0;
-    for (; i < m_pAtlasIndexArray->num; ++i) {
-        if (static_cast<int>(entryAt(m_pAtlasIndexArray, i)) > z) {
+    for (; i < entries->num; ++i) {
+        if (static_cast<int>(entryAt(entries, i)) > z) {
             break;
         }
     }
@@ -530,7 +850,7 @@ unsigned int CCTMXLayer::atlasIndexForNewZ(int z) {
 unsigned int CCTMXLayer::checkedCell(const CCPoint& pos) {
     CCAssert(pos.x < m_tLayerSize.width && pos.y < m_tLayerSize.height && pos.x >= 0 && pos.y >= 0,
              "TMXLayer: invalid position");
-    CCAssert(m_pTiles && m_pAtlasIndexArray, "TMXLayer: the tiles map has been released");
+    CCAssert(m_pTiles && !indexArrayReleased(), "TMXLayer: the tiles map has been released");
     unsigned int z = static_cast<unsigned int>(pos.x + pos.y * m_tLayerSize.width);
     // A layer size changed after the array was taken over cannot reach past it.
     CCAssert(z < m_uTileCount, "TMXLayer: invalid position");
@@ -583,6 +903,7 @@ void CCTMXLayer::setTileGID(unsigned int gid, const CCPoint& pos, ccTMXTileFlags
     if (currentGID == gid && currentFlags == flags) {
         return;
     }
+    settleTiles();
     unsigned int gidAndFlags = gid | flags;
     if (gid == 0) {
         removeTileAt(pos);
@@ -609,6 +930,7 @@ void CCTMXLayer::removeTileAt(const CCPoint& pos) {
     if (gid == 0) {
         return;
     }
+    settleTiles();
     // A layer without a tileset holds no quad for the cell.
     if (!drawsTiles()) {
         m_pTiles[z] = 0;
@@ -616,7 +938,7 @@ void CCTMXLayer::removeTileAt(const CCPoint& pos) {
     }
     unsigned int atlasIndex = atlasIndexForExistantZ(z);
     m_pTiles[z] = 0;
-    ccCArrayRemoveValueAtIndex(m_pAtlasIndexArray, atlasIndex);
+    ccCArrayRemoveValueAtIndex(indexArray(), atlasIndex);
 
     auto* sprite = static_cast<CCSprite*>(getChildByTag(static_cast<int>(z)));
     if (sprite) {
@@ -642,6 +964,7 @@ void CCTMXLayer::removeChild(CCNode* node, bool cleanup) {
         return;
     }
     CCAssert(m_pChildren && m_pChildren->containsObject(sprite), "Tile does not belong to TMXLayer");
+    settleTiles();
     unsigned int atlasIndex = sprite->getAtlasIndex();
     // After releaseMap there is no cell left to empty; the sprite still goes.
     if (m_pTiles && m_pAtlasIndexArray && atlasIndex < m_pAtlasIndexArray->num) {
@@ -655,12 +978,16 @@ void CCTMXLayer::removeChild(CCNode* node, bool cleanup) {
 }
 
 void CCTMXLayer::releaseMap() {
+    // The quads stay drawn; the index array owed is no longer.
+    writeDeferredQuads();
     std::free(m_pTiles);
     m_pTiles = nullptr;
     if (m_pAtlasIndexArray) {
         ccCArrayFree(m_pAtlasIndexArray);
         m_pAtlasIndexArray = nullptr;
     }
+    m_bIndexArrayOwed = false;
+    m_vRowStarts = {};
 }
 
 CCString* CCTMXLayer::propertyNamed(const char* propertyName) {
@@ -673,51 +1000,21 @@ CCString* CCTMXLayer::propertyNamed(const char* propertyName) {
 
 // --- Positions -------------------------------------------------------------------------
 
-CCPoint CCTMXLayer::positionAt(const CCPoint& pos) {
-    CCPoint ret = CCPointZero;
-    switch (m_uLayerOrientation) {
-    case TMXOrientationOrthogonal: ret = positionForOrthoAt(pos); break;
-    case TMXOrientationIsometric: ret = positionForIsoAt(pos); break;
-    case TMXOrientationHexagonal: ret = positionForHexAt(pos); break;
-    default: break;
-    }
-    float scale = contentScale();
-    return CCPoint(ret.x / scale, ret.y / scale);
-}
+CCPoint CCTMXLayer::positionAt(const CCPoint& pos) { return currentPlacement().position(pos); }
 
 CCPoint CCTMXLayer::positionForOrthoAt(const CCPoint& pos) {
-    return CCPoint(pos.x * m_tMapTileSize.width, (m_tLayerSize.height - pos.y - 1) * m_tMapTileSize.height);
+    return TilePlacement::orthogonal(m_tLayerSize, m_tMapTileSize, pos);
 }
 
 CCPoint CCTMXLayer::positionForIsoAt(const CCPoint& pos) {
-    return CCPoint(m_tMapTileSize.width / 2 * (m_tLayerSize.width + pos.x - pos.y - 1),
-                   m_tMapTileSize.height / 2 * ((m_tLayerSize.height * 2 - pos.x - pos.y) - 2));
+    return TilePlacement::isometric(m_tLayerSize, m_tMapTileSize, pos);
 }
 
 CCPoint CCTMXLayer::positionForHexAt(const CCPoint& pos) {
-    float diffY = 0;
-    if (ccSaturatingInt(pos.x) % 2 == 1) {
-        diffY = -m_tMapTileSize.height / 2;
-    }
-    return CCPoint(pos.x * m_tMapTileSize.width * 3 / 4,
-                   (m_tLayerSize.height - pos.y - 1) * m_tMapTileSize.height + diffY);
+    return TilePlacement::hexagonal(m_tLayerSize, m_tMapTileSize, pos);
 }
 
-int CCTMXLayer::vertexZForPos(const CCPoint& pos) {
-    if (!m_bUseAutomaticVertexZ) {
-        return m_nVertexZvalue;
-    }
-    switch (m_uLayerOrientation) {
-    case TMXOrientationIsometric: {
-        unsigned int maxVal = static_cast<unsigned int>(m_tLayerSize.width + m_tLayerSize.height);
-        return ccSaturatingInt(-(static_cast<float>(maxVal) - (pos.x + pos.y)));
-    }
-    case TMXOrientationOrthogonal: return ccSaturatingInt(-(m_tLayerSize.height - pos.y));
-    default:
-        // Reported once when the property was read.
-        return 0;
-    }
-}
+int CCTMXLayer::vertexZForPos(const CCPoint& pos) { return currentPlacement().vertexZFor(pos); }
 
 // --- Drawing what meets the view ------------------------------------------------------
 
@@ -820,13 +1117,13 @@ bool CCTMXLayer::visibleRect(double zLow, double zHigh, double* rect) {
 bool CCTMXLayer::cullRuns() {
     m_vRuns.clear();
     const QuadGeometry& g = m_tQuadGeometry;
-    if (!g_cullingEnabled || !m_bQuadsInCellOrder || !g.valid || m_pAtlasIndexArray == nullptr) {
+    if (!g_cullingEnabled || !m_bQuadsInCellOrder || !g.valid || indexArrayReleased()) {
         return false;
     }
     // Quad i draws the cell of entry i, and every tile sprite is a child
     // owning one quad: otherwise the atlas holds quads the cells do not name.
     unsigned int total = m_pobTextureAtlas->getTotalQuads();
-    if (total != m_pAtlasIndexArray->num || m_pobDescendants->count() != childCount(this)) {
+    if (total != indexEntryCount() || m_pobDescendants->count() != childCount(this)) {
         return false;
     }
     // The engine's programs place vertices by the MVP matrix alone; a game's
@@ -867,8 +1164,8 @@ bool CCTMXLayer::cullRuns() {
     // tile sprites own, wherever the game took them.
     std::vector<unsigned int>& runs = m_vRuns;
     auto addRow = [&](long y, long x0, long x1) {
-        unsigned int from = firstEntryFrom(m_pAtlasIndexArray, x0 + y * W);
-        unsigned int to = firstEntryFrom(m_pAtlasIndexArray, x1 + y * W + 1);
+        unsigned int from = firstIndexFrom(static_cast<unsigned int>(x0 + y * W));
+        unsigned int to = firstIndexFrom(static_cast<unsigned int>(x1 + y * W + 1));
         if (to > from) {
             runs.push_back(from);
             runs.push_back(to - from);

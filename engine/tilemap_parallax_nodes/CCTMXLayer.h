@@ -1,10 +1,11 @@
 // CCTMXLayer: the node that draws one tile layer of a TMX map. It is a sprite
 // batch node on the image of the layer's one tileset: every non-empty cell is
 // one quad of the batch's atlas, so a layer costs no node per tile. Set-up
-// grows the atlas once and writes each quad from its GID's template (the
-// quad the one reused sprite makes for that GID and flags) moved to its
-// cell: the same floats the sprite gives, without a sprite per tile. Later
-// edits go through the reused sprite. A tile becomes a real sprite child
+// grows the atlas once and hands it the quads unwritten: each is written
+// when first drawn or read, from its GID's template (the quad the one
+// reused sprite makes for that GID and flags) moved to its cell, the same
+// floats the sprite gives, without a sprite per tile. Every quad is written
+// before any edit; edits go through the reused sprite. A tile becomes a real sprite child
 // (tag: its cell index) only when asked for with tileAt; that sprite then
 // owns the cell's quad.
 //
@@ -18,12 +19,15 @@
 // vertex Z.
 //
 // The atlas index array holds, for quad i, the cell index of its tile; its
-// entries increase strictly, so the atlas is in cell order. A layer without
+// entries increase strictly, so the atlas is in cell order. It is made when
+// first needed (an edit, or a caller asking for it): until then the cull and
+// tileAt count the non-empty cells of a row instead. A layer without
 // a tileset (or whose image did not load) shows nothing and makes no quads.
 // Tile coordinates outside the layer, or any tile call after releaseMap, fail
 // their precondition.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,7 @@ class CCString;
 class CCTMXLayerInfo;
 class CCTMXMapInfo;
 class CCTMXTilesetInfo;
+class CCTextureAtlas;
 struct _ccCArray;
 
 class CCTMXLayer : public CCSpriteBatchNode {
@@ -76,9 +81,10 @@ public:
     virtual void setLayerSize(const CCSize& size) { m_tLayerSize = size; }
     virtual const CCSize& getMapTileSize() { return m_tMapTileSize; }
     virtual void setMapTileSize(const CCSize& size) { m_tMapTileSize = size; }
-    virtual unsigned int* getTiles() { return m_pTiles; }
+    // The caller may write through the pointer: every quad is written first.
+    virtual unsigned int* getTiles();
     // Stores the pointer only.
-    virtual void setTiles(unsigned int* tiles) { m_pTiles = tiles; }
+    virtual void setTiles(unsigned int* tiles);
     // How many cells the array taken over holds: what a reader of getTiles()
     // may read, whatever the layer size has become since (0 once released).
     unsigned int getTileCount() const { return m_pTiles ? m_uTileCount : 0; }
@@ -92,8 +98,9 @@ public:
     const char* getLayerName() { return m_sLayerName.c_str(); }
     void setLayerName(const char* layerName) { m_sLayerName = layerName ? layerName : ""; }
 
-    // Entry i: the cell index of the tile drawn by quad i (null once released).
-    _ccCArray* getAtlasIndexArray() { return m_pAtlasIndexArray; }
+    // Entry i: the cell index of the tile drawn by quad i (null once
+    // released). The caller may change it: every quad is written first.
+    _ccCArray* getAtlasIndexArray();
 
     // Off, every layer draws all its quads every frame, as if nothing were
     // culled (the pixels are the same; tests compare the two).
@@ -139,6 +146,9 @@ protected:
 
 private:
     struct TileTemplate;
+    class TileTemplates;
+    struct TilePlacement;
+    struct TileQuads;
     // What the quads were made with: the cull finds a cell's tile by it.
     struct QuadGeometry {
         CCSize layerSize, mapTileSize, tileSize;
@@ -150,9 +160,25 @@ private:
 
     template <typename Visit> void eachTile(Visit&& visit);
     // Set-up into an empty atlas: grown once, each quad written from its
-    // GID's template and its cell.
+    // GID's template and its cell when first needed.
     void appendAllTiles();
+    // The same, every quad written at once (sizes the cell index cannot be
+    // turned back into a cell for).
+    void appendAllTilesNow();
+    void logAtlasGrowth(unsigned int count);
     TileTemplate makeTemplate(unsigned int gid);
+    TilePlacement currentPlacement();
+    void writeDeferredQuads();
+    // Before anything changes a GID or an atlas index entry: every quad
+    // written, the atlas index array made.
+    void settleTiles();
+    void releaseDeferredAtlas();
+    // The atlas index array, made when it is owed.
+    _ccCArray* indexArray();
+    bool indexArrayReleased() const;
+    unsigned int indexEntryCount() const;
+    // The first atlas index whose cell is not before z.
+    unsigned int firstIndexFrom(unsigned int z) const;
     void recordQuadGeometry();
     // Called before the reused sprite makes a quad: one made with other
     // geometry than the rest ends the cull.
@@ -176,6 +202,17 @@ private:
     QuadGeometry m_tQuadGeometry;
     // Quad i is the tile of atlas index entry i, or a tile sprite's.
     bool m_bQuadsInCellOrder = true;
+    // The atlas index array is made when first needed. Until then, after
+    // set-up, its entries are the non-empty cells in cell order: entry
+    // m_vRowStarts[r] is the first of row r (of m_uRowColumns cells; the
+    // rows hold m_uRowCells cells), the last element their count.
+    bool m_bIndexArrayOwed = false;
+    unsigned int m_uRowColumns = 0;
+    unsigned int m_uRowCells = 0;
+    std::vector<unsigned int> m_vRowStarts;
+    std::unique_ptr<TileQuads> m_pTileQuads;
+    // The atlas whose quads m_pTileQuads writes, retained.
+    CCTextureAtlas* m_pDeferredAtlas = nullptr;
     std::vector<unsigned int> m_vRuns;
     std::vector<unsigned int> m_vSpriteQuads;
     unsigned int m_uQuadsDrawn = 0;

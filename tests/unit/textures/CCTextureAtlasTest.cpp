@@ -36,21 +36,8 @@ ccV3F_C4B_T2F_Quad makeQuad(float x0, float y0, float x1, float y1, ccColor4B co
     return q;
 }
 
-class TextureAtlasRenderTest : public DirectorRenderTest {
+class TextureAtlasRenderTest : public WhiteTextureRenderTest {
 protected:
-    void SetUp() override {
-        DirectorRenderTest::SetUp();
-        CCImage* image = solidImage(1, 1, {255, 255, 255, 255});
-        ASSERT_NE(image, nullptr);
-        texture = new CCTexture2D();
-        ASSERT_TRUE(texture->initWithImage(image));
-        image->release();
-    }
-    void TearDown() override {
-        CC_SAFE_RELEASE(texture);
-        DirectorRenderTest::TearDown();
-    }
-
     // The marks of the first total quads as letters: "ABCDE".
     static std::string marks(CCTextureAtlas* atlas) {
         std::string out;
@@ -79,8 +66,6 @@ protected:
         program->setUniformsForBuiltins();
         atlas->drawNumberOfQuads(n, start);
     }
-
-    CCTexture2D* texture = nullptr;
 };
 
 TEST_F(TextureAtlasRenderTest, QuadOperationsRearrangeAsExpected) {

@@ -1,5 +1,5 @@
-// Helpers for the texture tests: a pixel projection over a render target and
-// raw images of one colour.
+// Helpers for the texture tests: a pixel projection over a render target, raw
+// images of one colour, and a render test over a white texture.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,9 @@
 
 #include "CCDirector.h"
 #include "GLTestContext.h"
+#include "ccMacros.h"
 #include "platform/CCImage.h"
+#include "textures/CCTexture2D.h"
 
 namespace engine::test {
 
@@ -27,5 +29,25 @@ inline CCImage* solidImage(int width, int height, Pixel p) {
     }
     return image;
 }
+
+// Director render tests with one white pixel as texture: quads drawn with it
+// show their vertex colours.
+class WhiteTextureRenderTest : public DirectorRenderTest {
+protected:
+    void SetUp() override {
+        DirectorRenderTest::SetUp();
+        CCImage* image = solidImage(1, 1, {255, 255, 255, 255});
+        ASSERT_NE(image, nullptr);
+        texture = new CCTexture2D();
+        ASSERT_TRUE(texture->initWithImage(image));
+        image->release();
+    }
+    void TearDown() override {
+        CC_SAFE_RELEASE(texture);
+        DirectorRenderTest::TearDown();
+    }
+
+    CCTexture2D* texture = nullptr;
+};
 
 } // namespace engine::test

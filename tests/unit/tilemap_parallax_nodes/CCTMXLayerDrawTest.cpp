@@ -1,7 +1,11 @@
-// How a TMX layer makes and draws its quads. Set-up writes each quad straight
+// How a TMX layer makes and draws its quads. Each quad is written straight
 // from the tile's GID and cell: the very floats the reused sprite gives, for
 // every flip, orientation, content scale, opacity, vertex Z and a tileset
 // whose tiles are larger than the map's grid, with the atlas grown once.
+// Set-up leaves the quads to their first use: frames of a waiting layer are
+// those of one written at once, while most quads still wait; the quads are
+// those of set-up whatever the layer is given later, and an atlas kept past
+// its layer gets them all.
 // Drawing culls to what meets the view: the frames of a scrolled map, of a
 // turned and scaled layer, of a moved tile sprite, of isometric tall tiles,
 // hexagonal maps, a camera, a perspective projection and a render texture
@@ -10,6 +14,7 @@
 // under a grid, and after tile sprites are reordered, every quad is drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -220,6 +225,124 @@ TEST_F(TMXLayerQuadsRenderTest, EditsAfterTheDirectSetUpMatchTheSpritePath) {
     }
 }
 
+TEST_F(TMXLayerQuadsRenderTest, WaitingQuadsAreThoseOfSetUp) {
+    // Each change to what quads are made from, before a waiting layer's
+    // quads are read, against a twin whose quads were read first.
+    const int width = 11, height = 9;
+    const std::string document = drawMap("orthogonal", width, height, 8, 8, 8, 8, drawGids(19, width * height, 8, true),
+                                         "opacity=\"0.75\"", "<property name=\"cc_vertexz\" value=\"automatic\"/>");
+    using Change = std::function<void(CCTMXLayer*)>;
+    const struct {
+        const char* name;
+        Change change;
+    } cases[] = {
+        {"nothing", [](CCTMXLayer*) {}},
+        {"the layer size", [](CCTMXLayer* l) { l->setLayerSize(CCSize(5, 30)); }},
+        {"the map's tile size", [](CCTMXLayer* l) { l->setMapTileSize(CCSize(16, 4)); }},
+        {"the orientation", [](CCTMXLayer* l) { l->setLayerOrientation(TMXOrientationIsometric); }},
+        {"the content scale", [this](CCTMXLayer*) { director->setContentScaleFactor(2); }},
+        {"a cell written through the array", [](CCTMXLayer* l) { l->getTiles()[3] = 2 | TMXTileFlipDiagonal; }},
+        {"another array",
+         [](CCTMXLayer* l) {
+             unsigned int* tiles = l->getTiles();
+             auto* other = static_cast<unsigned int*>(std::malloc(width * height * sizeof(unsigned int)));
+             for (int i = 0; i < width * height; ++i) {
+                 other[i] = 1 + i % 3;
+             }
+             l->setTiles(other);
+             std::free(tiles);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCTMXTiledMap* waitingMap = CCTMXTiledMap::createWithXML(document.c_str(), tileFixtures().c_str());
+        CCTMXTiledMap* writtenMap = CCTMXTiledMap::createWithXML(document.c_str(), tileFixtures().c_str());
+        ASSERT_NE(waitingMap, nullptr);
+        ASSERT_NE(writtenMap, nullptr);
+        auto* waiting = static_cast<CCTMXLayer*>(waitingMap->layerNamed("l"));
+        CCTextureAtlas* written = static_cast<CCTMXLayer*>(writtenMap->layerNamed("l"))->getTextureAtlas();
+        ASSERT_TRUE(waiting->getTextureAtlas()->hasDeferredQuads());
+        written->getQuads();
+        c.change(waiting);
+        ccV3F_C4B_T2F_Quad* quads = waiting->getTextureAtlas()->getQuads();
+        director->setContentScaleFactor(1);
+        ASSERT_EQ(waiting->getTextureAtlas()->getTotalQuads(), written->getTotalQuads());
+        for (unsigned int i = 0; i < written->getTotalQuads(); ++i) {
+            ASSERT_EQ(std::memcmp(&quads[i], &written->getQuads()[i], sizeof(ccV3F_C4B_T2F_Quad)), 0) << "quad " << i;
+        }
+    }
+}
+
+TEST_F(TMXLayerQuadsRenderTest, TileSpritesOfAWaitingLayerOwnTheQuadsOfTheirCells) {
+    // Rows with empty cells, an empty row and a full one: each tile sprite's
+    // atlas index is its cell's place among the cells in use.
+    const int width = 7, height = 6;
+    std::vector<unsigned int> gids = drawGids(29, width * height, 8, false);
+    std::fill(gids.begin() + 2 * width, gids.begin() + 3 * width, 0u);
+    std::fill(gids.begin() + 4 * width, gids.begin() + 5 * width, 3u);
+    gids[0] = gids[width - 1] = gids[width * height - 1] = 0;
+    const std::string document = drawMap("orthogonal", width, height, 8, 8, 8, 8, gids);
+    CCTMXTiledMap* map = CCTMXTiledMap::createWithXML(document.c_str(), tileFixtures().c_str());
+    ASSERT_NE(map, nullptr);
+    auto* layer = static_cast<CCTMXLayer*>(map->layerNamed("l"));
+    ASSERT_TRUE(layer->getTextureAtlas()->hasDeferredQuads());
+    // Taken in no order, so that earlier sprites do not explain later ones.
+    std::vector<unsigned int> cells(width * height);
+    for (unsigned int z = 0; z < cells.size(); ++z) {
+        cells[z] = (z * 17) % cells.size();
+    }
+    unsigned int sprites = 0;
+    for (unsigned int z : cells) {
+        CCSprite* sprite = layer->tileAt(CCPoint(static_cast<float>(z % width), static_cast<float>(z / width)));
+        ASSERT_EQ(sprite != nullptr, gids[z] != 0) << "cell " << z;
+        if (sprite) {
+            const auto before = std::count_if(gids.begin(), gids.begin() + z, [](unsigned int g) { return g != 0; });
+            EXPECT_EQ(sprite->getAtlasIndex(), static_cast<unsigned int>(before)) << "cell " << z;
+            ++sprites;
+        }
+    }
+    EXPECT_GT(sprites, 20u);
+    EXPECT_TRUE(layer->getTextureAtlas()->hasDeferredQuads()) << "tileAt writes no quad";
+    // The array made afterwards agrees.
+    _ccCArray* entries = layer->getAtlasIndexArray();
+    ASSERT_NE(entries, nullptr);
+    unsigned int i = 0;
+    for (unsigned int z = 0; z < gids.size(); ++z) {
+        if (gids[z] != 0) {
+            ASSERT_LT(i, entries->num);
+            EXPECT_EQ(reinterpret_cast<intptr_t>(entries->items[i++]), static_cast<intptr_t>(z));
+        }
+    }
+    EXPECT_EQ(i, entries->num);
+}
+
+TEST_F(TMXLayerQuadsRenderTest, AnAtlasKeptPastItsLayerHasEveryQuad) {
+    const int width = 40, height = 30;
+    const std::string document =
+        drawMap("orthogonal", width, height, 8, 8, 8, 8, drawGids(23, width * height, 8, true));
+    CCTMXTiledMap* writtenMap = CCTMXTiledMap::createWithXML(document.c_str(), tileFixtures().c_str());
+    ASSERT_NE(writtenMap, nullptr);
+    writtenMap->retain();
+    CCTextureAtlas* written = static_cast<CCTMXLayer*>(writtenMap->layerNamed("l"))->getTextureAtlas();
+    written->getQuads();
+
+    CCTMXTiledMap* map = CCTMXTiledMap::createWithXML(document.c_str(), tileFixtures().c_str());
+    ASSERT_NE(map, nullptr);
+    CCTextureAtlas* kept = static_cast<CCTMXLayer*>(map->layerNamed("l"))->getTextureAtlas();
+    ASSERT_TRUE(kept->hasDeferredQuads());
+    kept->retain();
+    // The frame's pool ends the map and its layer; the atlas stays.
+    frame();
+    EXPECT_FALSE(kept->hasDeferredQuads());
+    ASSERT_EQ(kept->getTotalQuads(), written->getTotalQuads());
+    for (unsigned int i = 0; i < kept->getTotalQuads(); ++i) {
+        ASSERT_EQ(std::memcmp(&kept->getQuads()[i], &written->getQuads()[i], sizeof(ccV3F_C4B_T2F_Quad)), 0)
+            << "quad " << i;
+    }
+    kept->release();
+    writtenMap->release();
+}
+
 // --- The cull ----------------------------------------------------------------------------
 
 constexpr int kViewWidth = 96;
@@ -298,6 +421,51 @@ TEST_F(TMXLayerCullRenderTest, ScrollingALargeMapDrawsTheUnculledFrames) {
         filledFrames += filled() ? 1 : 0;
     }
     EXPECT_GE(filledFrames, 3);
+}
+
+TEST_F(TMXLayerCullRenderTest, AWaitingLayerDrawsWhatOneWrittenAtOnceDraws) {
+    const int width = 200, height = 150;
+    const std::vector<unsigned int> gids = drawGids(31, width * height, 4, true);
+    const std::string document = drawMap("orthogonal", width, height, 8, 8, 8, 16, gids);
+    CCTMXLayer* waiting = load(document);
+    CCTMXTiledMap* waitingMap = map;
+    CCTMXLayer* written = load(document);
+    CCTMXTiledMap* writtenMap = map;
+    ASSERT_NE(waiting, nullptr);
+    ASSERT_NE(written, nullptr);
+    CCTextureAtlas* atlas = waiting->getTextureAtlas();
+    ASSERT_TRUE(atlas->hasDeferredQuads());
+    written->getTextureAtlas()->getQuads();
+    // A tile sprite taken, tinted and moved while the quads wait: the first
+    // tile of row 145 from column 5 on, in the first view.
+    int column = 5;
+    while (gids[145 * width + column] == 0) {
+        ++column;
+    }
+    for (CCTMXLayer* layer : {waiting, written}) {
+        CCSprite* sprite = layer->tileAt(CCPoint(static_cast<float>(column), 145));
+        ASSERT_NE(sprite, nullptr);
+        sprite->setOpacity(90);
+        sprite->setPosition(sprite->getPosition() + CCPoint(3, 5));
+    }
+    const CCPoint positions[] = {CCPoint(0, 0), CCPoint(-13.5f, -40.25f), CCPoint(-720, -400), CCPoint(-1520, -1100)};
+    for (const CCPoint& at : positions) {
+        waitingMap->setPosition(at);
+        writtenMap->setPosition(at);
+        for (bool frontToBack : {true, false}) {
+            std::vector<uint8_t> culled = frame(waitingMap, true, frontToBack);
+            std::vector<uint8_t> all = frame(writtenMap, false, frontToBack);
+            EXPECT_TRUE(imagesNear(culled, all, kViewWidth, kViewHeight, 0, "tmx-waiting"));
+            EXPECT_GT(litPixels(all), static_cast<size_t>(kViewWidth * kViewHeight / 2));
+        }
+    }
+    EXPECT_TRUE(atlas->hasDeferredQuads()) << "the frames needed a few rows of quads";
+    for (unsigned int i = 0; i < atlas->getTotalQuads(); ++i) {
+        ASSERT_EQ(
+            std::memcmp(&atlas->getQuads()[i], &written->getTextureAtlas()->getQuads()[i], sizeof(ccV3F_C4B_T2F_Quad)),
+            0)
+            << "quad " << i;
+    }
 }
 
 TEST_F(TMXLayerCullRenderTest, TurnedScaledAndMovedTilesStayDrawn) {
