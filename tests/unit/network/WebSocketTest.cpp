@@ -480,7 +480,10 @@ TEST_F(WebSocketTest, TheCloseOutlivesTheSocketAndEndsAtTheTimeOut) {
         bool peerReadsInTime; // reads again before the time-out
         const char* closed;   // the code the peer reports
         size_t closeFrames;
-    } cases[] = {{"60", 0, true, "1000", 1}, {"0.2", 16, false, "1006", 0}};
+    } cases[] = {// The deaf peer's time-out must outlast the checks made while the
+                 // close waits (a loaded machine took over 0.2 s for them).
+                 {"60", 0, true, "1000", 1},
+                 {"2", 16, false, "1006", 0}};
     int id = 0;
     for (const Case& c : cases) {
         const std::string conn = std::to_string(++id);
