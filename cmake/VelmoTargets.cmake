@@ -147,7 +147,8 @@ set(VELMO_UNIT_TEST_TIMEOUT 90)
 set(VELMO_UNIT_TEST_FURTHER_CASE_TIMEOUT 30)
 
 # velmo_unit_tests(DIR dir [THREAD] [THREAD_SUITES suite...]
-#                  [ISOLATED_SUITES suite...] [LABELS label...] [TIMEOUT seconds])
+#                  [ISOLATED_SUITES suite...] [LABELS label...] [TIMEOUT seconds]
+#                  [THREAD_TREE_LEAVES_OUT file...])
 # One GoogleTest binary of every .cpp below tests/unit/<dir>, linked with the
 # test support (tests/CMakeLists.txt adds the libraries of its subsystem);
 # each test suite becomes a ctest entry `<dir>.<Suite>` running its cases in
@@ -155,9 +156,17 @@ set(VELMO_UNIT_TEST_FURTHER_CASE_TIMEOUT 30)
 # `<dir>.<Suite>.<Case>` in a process of its own. THREAD labels every test of
 # the directory `thread`, THREAD_SUITES only those of the named suites: tests
 # whose code runs threads of its own, run again under ThreadSanitizer.
+# THREAD_TREE_LEAVES_OUT names files of the directory that the ThreadSanitizer
+# tree does not compile: what they need would make that tree build far more
+# than its thread tests use.
 function(velmo_unit_tests dir)
-  cmake_parse_arguments(ARG "THREAD" "TIMEOUT" "LABELS;THREAD_SUITES;ISOLATED_SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "THREAD" "TIMEOUT" "LABELS;THREAD_SUITES;ISOLATED_SUITES;THREAD_TREE_LEAVES_OUT" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/${dir}/*.cpp)
+  if(VELMO_TSAN)
+    foreach(file IN LISTS ARG_THREAD_TREE_LEAVES_OUT)
+      list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/tests/unit/${dir}/${file})
+    endforeach()
+  endif()
   if(NOT sources)
     return()
   endif()
