@@ -21,8 +21,14 @@ before and after. --faults adds the minor page faults per frame after the
 warm-up for the client and the C++ scene (two runs of different lengths, the
 difference over the extra frames): near zero when no frame grows the heap.
 
+--baseline OTHER/proj.linux/velmo runs a second build (its client and the C++
+scene beside it, OTHER/bench/bench_SpriteSceneBench) in the same turns, for a
+before-and-after of a change: the table adds the baseline's script/native and
+the paired script/script and native/native ratios of the two builds.
+
   python3 bench/sprites/run.py                 # builds build/release first
   python3 bench/sprites/run.py --cases 10000:32 --repeat 1 --no-build
+  python3 bench/sprites/run.py --no-build --no-peer --baseline /tmp/before/proj.linux/velmo
 
 The default series is 1k, 5k, 10k, 20k, 50k and 100k sprites at 8 and 32 px.
 The peer needs the Debian package `love`; it is installed with apt-get when
@@ -79,11 +85,16 @@ def square_png(side):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
 
 
-def build(build_dir):
+def build(build_dir, jobs):
     subprocess.run(["cmake", "--preset", "release", "-DVELMO_BENCH=ON"], cwd=ROOT, check=True,
                    stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "-j6", "--target", "velmo", "bench_SpriteSceneBench"],
+    subprocess.run(["cmake", "--build", build_dir, f"-j{jobs}", "--target", "velmo", "bench_SpriteSceneBench"],
                    cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+
+
+def bench_beside(client):
+    """The C++ scene of the build tree a client binary stands in."""
+    return os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(client))), "bench", "bench_SpriteSceneBench")
 
 
 def build_fence(work):
@@ -224,16 +235,20 @@ def main():
     parser.add_argument("--cases", default=SERIES, help="N:side,... (default: the whole series)")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--no-build", action="store_true", help="measure what build/release holds")
+    parser.add_argument("--jobs", type=int, default=6, help="compile jobs of the build")
+    parser.add_argument("--baseline", help="another build's client (its C++ scene beside it) run in the same turns")
     parser.add_argument("--no-peer", action="store_true")
     parser.add_argument("--faults", action="store_true", help="also count page faults per frame")
     parser.add_argument("--keep", action="store_true", help="keep the temporary bundles")
     args = parser.parse_args()
 
     if not args.no_build:
-        build(args.build_dir)
+        build(args.build_dir, args.jobs)
     client = os.path.join(args.build_dir, "proj.linux", "velmo")
     bench = os.path.join(args.build_dir, "bench", "bench_SpriteSceneBench")
-    for path in (client, bench):
+    base_client = args.baseline
+    base_bench = bench_beside(base_client) if base_client else None
+    for path in [client, bench] + ([base_client, base_bench] if base_client else []):
         if not os.access(path, os.X_OK):
             sys.exit(f"missing {path}: build the release preset with -DVELMO_BENCH=ON")
     with_peer = not args.no_peer and os.path.isdir(PEER) and ensure_love()
@@ -254,11 +269,14 @@ def main():
     try:
         for count, side in cases:
             case = Case(count, side, work)
-            script, native, peer = [], [], []
+            script, native, peer, base_script, base_native = [], [], [], [], []
             for r in range(args.repeat):
                 # Back to back, the order turning each repeat, so load from
-                # elsewhere falls on all three alike.
+                # elsewhere falls on all of them alike.
                 runs = [lambda: script.append(case.script(client)), lambda: native.append(case.native(bench))]
+                if base_client:
+                    runs.append(lambda: base_script.append(case.script(base_client)))
+                    runs.append(lambda: base_native.append(case.native(base_bench)))
                 if with_peer:
                     runs.append(lambda: peer.append(case.love(fence)))
                 for i in range(len(runs)):
@@ -266,8 +284,9 @@ def main():
             if not with_peer:
                 peer = [None] * args.repeat
             faults = case.faults_per_frame(client, bench) if args.faults else (None, None)
-            rows.append((count, side, script, native, peer, faults))
+            rows.append((count, side, script, native, peer, faults, base_script, base_native))
             print(f"N={count} {side}x{side}: script {script} native {native} peer {peer}"
+                  + (f" baseline script {base_script} native {base_native}" if base_client else "")
                   + (f" faults/frame {faults}" if args.faults else "") + f" load {load()}", flush=True)
     finally:
         if args.keep:
@@ -279,13 +298,18 @@ def main():
     print(f"ms/frame: median of {args.repeat} runs; ratios: median (min-max) of the paired runs; "
           f"{WIDTH}x{HEIGHT} off-screen; load {started} before, {load()} after")
     header = "       N  sprite    script    native      peer    script/peer          native/peer          script/native"
+    if base_client:
+        header += "          baseline script/native  script/baseline      native/baseline"
     if args.faults:
         header += "   faults/frame script, native"
     print(header)
-    for count, side, script, native, peer, faults in rows:
+    for count, side, script, native, peer, faults, base_script, base_native in rows:
         line = (f"{count:8d}  {side:2d}x{side:<2d} {show(median(script))}  {show(median(native))}  "
                 f"{show(median(peer))}    {spread(paired(script, peer)):19s}  {spread(paired(native, peer)):19s}  "
                 f"{spread(paired(script, native)):19s}")
+        if base_client:
+            line += (f"    {spread(paired(base_script, base_native)):19s}    {spread(paired(script, base_script)):19s}"
+                     f"  {spread(paired(native, base_native)):19s}")
         if args.faults:
             line += "   " + ", ".join("n/a" if f is None else f"{f:.1f}" for f in faults)
         print(line)

@@ -13,6 +13,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/zip_support/ZipUtils.h"
+#include "support/Checks.h"
 #include "support/Create.h"
 #include "support/Numbers.h"
 #include "support/Settings.h"
@@ -116,6 +117,8 @@ void CCTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePat
     setProperties(CCDictionary::create());
     setTileProperties(CCDictionary::create());
     m_sCurrentString.clear();
+    m_pPendingText = nullptr;
+    m_uPendingLength = 0;
     m_bStoringCharacters = false;
     m_nLayerAttribs = TMXLayerAttribNone;
     m_nParentElement = TMXParentNone;
@@ -151,7 +154,15 @@ bool CCTMXMapInfo::parseXMLString(const char* xmlString) {
         return false;
     }
     parser.setDelegator(this);
+    // The parser drops its document before it returns: text kept where it
+    // lies is copied by the end tag of the element holding it.
+    const int openElements = m_nOpenElements;
+    m_nOpenElements = 0;
+    ++m_nParsing;
     bool parsed = parser.parse(xmlString, static_cast<unsigned int>(std::strlen(xmlString)));
+    --m_nParsing;
+    m_nOpenElements = openElements;
+    CCAssertFatal(m_pPendingText == nullptr || m_nParsing > 0, "TMX: text left where the parser held it");
     return parsed && !m_bFailed;
 }
 
@@ -163,8 +174,35 @@ bool CCTMXMapInfo::parseXMLFile(const char* xmlFilename) {
     }
     parser.setDelegator(this);
     std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(xmlFilename ? xmlFilename : "");
+    // The parser drops its document before it returns: text kept where it
+    // lies is copied by the end tag of the element holding it.
+    const int openElements = m_nOpenElements;
+    m_nOpenElements = 0;
+    ++m_nParsing;
     bool parsed = parser.parse(path.c_str());
+    --m_nParsing;
+    m_nOpenElements = openElements;
+    CCAssertFatal(m_pPendingText == nullptr || m_nParsing > 0, "TMX: text left where the parser held it");
     return parsed && !m_bFailed;
+}
+
+const char* CCTMXMapInfo::getCurrentString() {
+    keepPendingText();
+    return m_sCurrentString.c_str();
+}
+
+void CCTMXMapInfo::setCurrentString(const char* currentString) {
+    m_pPendingText = nullptr;
+    m_uPendingLength = 0;
+    m_sCurrentString = currentString ? currentString : "";
+}
+
+void CCTMXMapInfo::keepPendingText() {
+    if (m_pPendingText != nullptr) {
+        m_sCurrentString.insert(0, m_pPendingText, m_uPendingLength);
+        m_pPendingText = nullptr;
+        m_uPendingLength = 0;
+    }
 }
 
 void CCTMXMapInfo::setLayers(CCArray* layers) {
@@ -220,6 +258,7 @@ CCDictionary* CCTMXMapInfo::lastObject() {
 }
 
 void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** attsArray) {
+    ++m_nOpenElements;
     Attributes atts(attsArray);
     std::string element = name ? name : "";
 
@@ -449,11 +488,14 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
 }
 
 void CCTMXMapInfo::endElement(void* /*ctx*/, const char* name) {
+    --m_nOpenElements;
     std::string element = name ? name : "";
     if (element == "data" && (m_nLayerAttribs & TMXLayerAttribBase64)) {
         endData();
         return;
     }
+    // The text of the element ending goes with its document.
+    keepPendingText();
     if (element == "map" || element == "layer" || element == "objectgroup" || element == "object") {
         m_nParentElement = TMXParentNone;
     }
@@ -465,6 +507,15 @@ void CCTMXMapInfo::endData() {
     // starts from it.
     std::string text;
     text.swap(m_sCurrentString);
+    const char* textData = text.data();
+    size_t textSize = text.size();
+    if (m_pPendingText != nullptr) {
+        // Nothing followed the parser's text: it is the whole current string.
+        textData = m_pPendingText;
+        textSize = m_uPendingLength;
+        m_pPendingText = nullptr;
+        m_uPendingLength = 0;
+    }
     CCTMXLayerInfo* layer = lastLayer();
     if (m_bFailed || layer == nullptr) {
         return;
@@ -472,11 +523,11 @@ void CCTMXMapInfo::endData() {
     uint64_t cells = CCTMXLayerInfo::cellCount(layer->m_tLayerSize);
     uint64_t expected = cells * 4;
 
-    unsigned int textLength = static_cast<unsigned int>(text.size());
+    unsigned int textLength = static_cast<unsigned int>(textSize);
     auto* decoded = static_cast<unsigned char*>(std::malloc(textLength / 4 * 3 + 4));
     unsigned int decodedLength = 0;
     if (decoded == nullptr ||
-        _base64Decode(reinterpret_cast<const unsigned char*>(text.data()), textLength, decoded, &decodedLength) != 0) {
+        _base64Decode(reinterpret_cast<const unsigned char*>(textData), textLength, decoded, &decodedLength) != 0) {
         std::free(decoded);
         refuse("engine: TiledMap: decode data error");
         return;
@@ -523,7 +574,14 @@ void CCTMXMapInfo::textHandler(void* /*ctx*/, const char* text, int len) {
     if (!m_bStoringCharacters || text == nullptr || len <= 0) {
         return;
     }
-    m_sCurrentString.append(text, strnlen(text, static_cast<size_t>(len)));
+    const size_t length = strnlen(text, static_cast<size_t>(len));
+    if (m_nParsing > 0 && m_nOpenElements > 0 && m_pPendingText == nullptr && m_sCurrentString.empty()) {
+        m_pPendingText = text;
+        m_uPendingLength = length;
+        return;
+    }
+    keepPendingText();
+    m_sCurrentString.append(text, length);
 }
 
 } // namespace engine

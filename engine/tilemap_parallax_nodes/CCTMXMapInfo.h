@@ -75,8 +75,8 @@ public:
     // Integer keys (GIDs), one dictionary of string properties each.
     CCDictionary* getTileProperties() { return m_pTileProperties; }
     void setTileProperties(CCDictionary* tileProperties);
-    const char* getCurrentString() { return m_sCurrentString.c_str(); }
-    void setCurrentString(const char* currentString) { m_sCurrentString = currentString ? currentString : ""; }
+    const char* getCurrentString();
+    void setCurrentString(const char* currentString);
     const char* getTMXFileName() { return m_sTMXFileName.c_str(); }
     void setTMXFileName(const char* fileName) { m_sTMXFileName = fileName ? fileName : ""; }
 
@@ -89,6 +89,9 @@ private:
     // below the resource path (no "/" when that is empty).
     std::string pathBesideDocument(const std::string& source);
     void endData();
+    // The parser's text an element began with, copied into the current
+    // string when more text follows, someone reads it, or its element ends.
+    void keepPendingText();
 
     CCTMXLayerInfo* lastLayer();
     CCTMXTilesetInfo* lastTileset();
@@ -109,6 +112,15 @@ private:
     std::string m_sTMXFileName;
     std::string m_sResources;
     std::string m_sCurrentString;
+    // While a parse of ours runs, the first run of text inside an element
+    // stays where the parser holds it (alive until that element's end tag)
+    // instead of being copied: a large layer's text is then read once, by
+    // the decoder. It stands for the start of the current string.
+    const char* m_pPendingText = nullptr;
+    size_t m_uPendingLength = 0;
+    int m_nParsing = 0;
+    // Elements of the parse running that have begun and not ended.
+    int m_nOpenElements = 0;
     CCDictionary* m_pTileProperties = nullptr;
     unsigned int m_uCurrentFirstGID = 0;
 

@@ -15,8 +15,10 @@
 
 #include <js/experimental/TypedData.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace engine::test {
 namespace {
@@ -470,6 +472,44 @@ TEST_F(ConversionsTest, OpaqueHandlesRoundTripAbove32Bits) {
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(opaque_to_jsval(cx, nullptr).toNumber(), 0.0);
     delete[] block;
+}
+
+TEST_F(ConversionsTest, HandlesReleasedAndRegisteredAgainGetNewIdsAndTheRightPointers) {
+    // A register-release cycle (a collision callback's arbiter) reuses the
+    // registry's storage: every id stays the one of its own pointer and
+    // kind, a released id never comes back, a kept one keeps working.
+    int blocks[3] = {};
+    void* kept = &blocks[0];
+    const uint64_t keptId = jsb_handle_register(kept, 7);
+    std::vector<uint64_t> released;
+    for (int round = 0; round < 40; round++) {
+        void* pointer = &blocks[1 + round % 2];
+        const uint32_t kind = round % 3 == 0 ? 7 : 8;
+        const uint64_t id = jsb_handle_register(pointer, kind);
+        ASSERT_NE(id, keptId);
+        EXPECT_EQ(jsb_handle_register(pointer, kind), id) << "the same id while registered";
+        EXPECT_EQ(jsb_handle_lookup(id, kind), pointer) << round;
+        EXPECT_EQ(jsb_handle_lookup(id, kind == 7 ? 8 : 7), nullptr) << "another kind";
+        // The same pointer under the other kind is another entry.
+        const uint64_t other = jsb_handle_register(pointer, kind == 7 ? 8 : 7);
+        EXPECT_NE(other, id);
+        jsb_handle_release(pointer, kind);
+        EXPECT_EQ(jsb_handle_lookup(id, kind), nullptr) << round;
+        EXPECT_EQ(jsb_handle_lookup(other, kind == 7 ? 8 : 7), pointer) << "the other kind's entry stays";
+        jsb_handle_release(pointer, kind == 7 ? 8 : 7);
+        EXPECT_EQ(jsb_handle_lookup(other, kind == 7 ? 8 : 7), nullptr);
+        released.push_back(id);
+        released.push_back(other);
+        EXPECT_EQ(jsb_handle_lookup(keptId, 7), kept) << round;
+    }
+    std::sort(released.begin(), released.end());
+    EXPECT_EQ(std::adjacent_find(released.begin(), released.end()), released.end()) << "no id given twice";
+    for (uint64_t id : released) {
+        EXPECT_EQ(jsb_handle_lookup(id, 7), nullptr);
+        EXPECT_EQ(jsb_handle_lookup(id, 8), nullptr);
+    }
+    jsb_handle_release(kept, 7);
+    EXPECT_EQ(jsb_handle_lookup(keptId, 7), nullptr);
 }
 
 const JSClass kCStructClass = {"CStruct", JSB_C_CLASS_FLAGS, nullptr, nullptr, nullptr, nullptr};

@@ -74,6 +74,71 @@ TEST_F(PhysicsFunctionsTest, UserDataAndHandlersSurviveMovingCollections) {
     EXPECT_EQ(outcome("cp.bodyGetUserData(body)"), "Error processing arguments");
 }
 
+TEST_F(PhysicsFunctionsTest, AnArbiterAndEverythingMadeOfItEndWithItsCallback) {
+    // Each callback's arbiter is new; its handle, its object and a cp.Base a
+    // script paired with its handle work inside the callback only.
+    const struct {
+        const char* form;
+        const char* scene;
+        const char* handleOf;
+        const char* countOf;
+        const char* staleCount;
+        const char* staleMessage;
+        const char* finish;
+    } cases[] = {
+        {"plain functions",
+         "var space = cp.spaceNew(); cp.spaceSetGravity(space, {x: 0, y: -100});"
+         "var ground = cp.segmentShapeNew(cp.spaceGetStaticBody(space), {x: -50, y: 0}, {x: 50, y: 0}, 1);"
+         "cp.shapeSetCollisionType(ground, 1); cp.spaceAddStaticShape(space, ground);"
+         "var body = cp.spaceAddBody(space, cp.bodyNew(1, 10)); cp.bodySetPos(body, {x: 0, y: 5.5});"
+         "var ball = cp.spaceAddShape(space, cp.circleShapeNew(body, 5, {x: 0, y: 0}));"
+         "cp.shapeSetCollisionType(ball, 2);"
+         "function add(f) { cp.spaceAddCollisionHandler(space, 2, 1, f, f, f, null); }"
+         "function step() { cp.spaceStep(space, 1 / 60); }",
+         "arb", "cp.arbiterGetCount(arb)", "cp.arbiterGetCount(s.arb)", "Error processing arguments",
+         "cp.spaceFree(space);"},
+        {"cp classes",
+         "var space = new cp.Space(); space.setGravity({x: 0, y: -100});"
+         "var ground = new cp.SegmentShape(space.getStaticBody(), {x: -50, y: 0}, {x: 50, y: 0}, 1);"
+         "ground.setCollisionType(1); space.addStaticShape(ground);"
+         "var body = space.addBody(new cp.Body(1, 10)); body.setPos({x: 0, y: 5.5});"
+         "var ball = space.addShape(new cp.CircleShape(body, 5, {x: 0, y: 0})); ball.setCollisionType(2);"
+         "function add(f) { space.addCollisionHandler(2, 1, f, f, f, null); }"
+         "function step() { space.step(1 / 60); }",
+         "arb.getHandle()", "arb.getCount()", "s.arb.getCount()", "Invalid Native Object", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        run(c.scene);
+        run(std::string("var seen = []; add(function (arb) {"
+                        "  var h = ") +
+            c.handleOf +
+            ", base = new cp.Base(h);"
+            "  seen.push({arb: arb, handle: h, base: base, count: " +
+            c.countOf +
+            ", viaHandle: cp.arbiterGetCount(h), baseHandle: base.getHandle()});"
+            "  return true; });"
+            "step(); step();");
+        ASSERT_GE(evalNumber("seen.length"), 3) << "begin, pre and post of the first step, then the second";
+        EXPECT_TRUE(evalBool("seen.every(function (s) { return s.count >= 1 && s.viaHandle === s.count"
+                             " && s.baseHandle === s.handle; })"));
+        EXPECT_TRUE(evalBool("seen.every(function (s, i) { return seen.every(function (t, j) {"
+                             " return i === j || (s.arb !== t.arb && s.handle !== t.handle); }); })"))
+            << "a new arbiter and handle each call";
+        const int count = static_cast<int>(evalNumber("seen.length"));
+        for (int i = 0; i < count; i++) {
+            std::string s = "var s = seen[" + std::to_string(i) + "]; ";
+            EXPECT_EQ(outcome(s + c.staleCount), c.staleMessage) << i;
+            EXPECT_EQ(outcome(s + "cp.arbiterGetCount(s.handle)"), "Error processing arguments") << i;
+            EXPECT_EQ(outcome(s + "s.base.getHandle()"), "Invalid Native Object") << i;
+        }
+        moveEverything();
+        EXPECT_EQ(outcome("step()"), "ok");
+        run(std::string(c.finish) + "space = null; seen = null; add = null; step = null;");
+        moveEverything();
+    }
+}
+
 TEST_F(PhysicsFunctionsTest, AReplacedOrRemovedHandlerLetsItsFunctionsGo) {
     // The records are what roots a handler's functions: one per space and
     // pair, gone when replaced, removed or when the space goes.

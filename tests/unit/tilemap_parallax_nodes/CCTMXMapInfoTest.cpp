@@ -231,6 +231,51 @@ TEST_F(TMXReaderTest, LongerPlainDataKeepsItsFirstCells) {
     EXPECT_EQ(gidsOf(layerAt(info, 0)), expected);
 }
 
+// The data text in one run or broken into several by comments decodes alike:
+// each run joins the current string after the ones before it.
+TEST_F(TMXReaderTest, DataTextInSeveralRunsDecodesAsOne) {
+    const std::vector<std::string> texts = {
+        "AQAAAAIAAAADAAAA",
+        "AQAA<!-- a -->AAIAAAADAAAA",
+        "AQAA<!-- a -->AAIA<!-- b -->AAADAAAA",
+        "\n  AQ<!-- a -->AA<!-- b -->AAIAAAAD<!-- c -->AAAA\n  ",
+    };
+    for (const std::string& data : texts) {
+        SCOPED_TRACE(data);
+        std::string document = R"(<map version="1.0" orientation="orthogonal" width="3" height="1" tilewidth="8"
+            tileheight="8"><layer name="a" width="3" height="1"><data encoding="base64">)" +
+                               data + "</data></layer></map>";
+        CCTMXMapInfo* info = CCTMXMapInfo::formatWithXML(document.c_str(), "");
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(gidsOf(layerAt(info, 0)), (std::vector<unsigned int>{1, 2, 3}));
+        EXPECT_STREQ(info->getCurrentString(), "");
+    }
+}
+
+// Text collected when the parse ends outside a data element's end stays in
+// the current string, after what a caller put there.
+TEST_F(TMXReaderTest, TextCollectedUntilTheParseEndsStaysTheCurrentString) {
+    auto* info = new CCTMXMapInfo();
+    info->autorelease();
+    info->setStoringCharacters(true);
+    EXPECT_TRUE(info->parseXMLString("<x>QUJD<!-- c -->REVG</x>"));
+    EXPECT_STREQ(info->getCurrentString(), "QUJDREVG");
+    EXPECT_TRUE(info->parseXMLString(std::string("<x>").append(4096, 'A').append("</x>").c_str()));
+    EXPECT_EQ(std::string(info->getCurrentString()), std::string("QUJDREVG").append(4096, 'A'));
+    info->setCurrentString("R0hJ");
+    EXPECT_TRUE(info->parseXMLString("<x>S0xN</x>"));
+    EXPECT_STREQ(info->getCurrentString(), "R0hJS0xN");
+    info->setCurrentString("");
+    EXPECT_TRUE(info->parseXMLString("<x>TU5P</x>"));
+    info->setCurrentString("UFFS");
+    EXPECT_STREQ(info->getCurrentString(), "UFFS");
+    // Text handed over outside a parse is copied as before.
+    std::string handed = "VFVW";
+    info->textHandler(nullptr, handed.c_str(), 4);
+    handed.assign("xxxx");
+    EXPECT_STREQ(info->getCurrentString(), "UFFSVFVW");
+}
+
 TEST_F(TMXReaderTest, MapAttributesAndTheirLogLines) {
     struct Case {
         const char* map;

@@ -30,10 +30,14 @@ struct CpClassInfo {
 // Prototypes of the current global's classes, traced.
 struct CpPrototypes final : JSBTraced {
     std::map<std::string, JS::Heap<JSObject*>> byPath;
+    // The arbiter class's, for the collision callbacks, which make an object
+    // each call.
+    JS::Heap<JSObject*> arbiter;
     void trace(JSTracer* trc) override {
         for (auto& [path, proto] : byPath) {
             JS::TraceEdge(trc, &proto, "cp prototype");
         }
+        JS::TraceEdge(trc, &arbiter, "cp arbiter prototype");
     }
 };
 
@@ -50,8 +54,11 @@ struct CpClassState final : jsb::HostState {
     std::map<std::string, CpClassInfo> classesByPath;
     std::map<const JSClass*, cp61::Kind> kindByClass;
     std::map<void*, std::unique_ptr<MemberRoot>> memberRoots;
+    const JSClass* arbiterClass = nullptr;
     void release() override {
         prototypes.byPath.clear();
+        prototypes.arbiter = nullptr;
+        arbiterClass = nullptr;
         memberRoots.clear();
     }
 };
@@ -87,6 +94,10 @@ void defineCpClass(JSContext* cx, JS::HandleObject global, const char* path, con
         return;
     }
     prototypes().byPath[full] = proto;
+    if (kind == cp61::Kind::Arbiter) {
+        prototypes().arbiter = proto;
+        classState().arbiterClass = jsclass;
+    }
     classesByPath()[full] = CpClassInfo{jsclass, kind};
     kindByClass()[jsclass] = kind;
     JS::RootedValue ctorValue(cx);
@@ -216,13 +227,45 @@ bool cpOwns(JSObject* obj) {
     return record && !(record->flags & (kBorrowed | kFreedElsewhere));
 }
 
-void cpObjectFreed(void* object) {
+namespace {
+// The object the handle table holds for the physics object answers as freed
+// and leaves the table.
+void markTableObjectFreed(void* object) {
     JSObject* obj = jsb_get_jsobject_for_proxy(object);
     if (jsb_c_proxy_s* record = cpRecord(obj)) {
         record->flags |= kFreedElsewhere;
         jsb_del_jsobject_for_proxy(object);
     }
+}
+} // namespace
+
+void cpObjectFreed(void* object) {
+    markTableObjectFreed(object);
     memberRoots().erase(object);
+}
+
+JSObject* newCpArbiterObject(JSContext* cx, cpArbiter* arb) {
+    const JSClass* jsclass = classState().arbiterClass;
+    if (!jsclass) {
+        JS_ReportErrorUTF8(cx, "%s", "No constructor");
+        return nullptr;
+    }
+    JS::RootedObject proto(cx, prototypes().arbiter);
+    JSObject* obj = JS_NewObjectWithGivenProto(cx, jsclass, proto);
+    if (obj) {
+        jsb_set_c_proxy_for_jsobject(obj, arb, kBorrowed | kindBits(cp61::Kind::Arbiter));
+    }
+    return obj;
+}
+
+void cpArbiterEnded(cpArbiter* arb, JSObject* obj) {
+    if (obj) {
+        if (jsb_c_proxy_s* record = jsb_get_c_proxy_for_jsobject(obj)) {
+            record->flags |= kFreedElsewhere;
+        }
+    }
+    // An object a script paired with the arbiter's handle (a cp.Base).
+    markTableObjectFreed(arb);
 }
 
 void rootCpMember(JSContext*, cpSpace* space, void* member, JS::HandleObject obj) {

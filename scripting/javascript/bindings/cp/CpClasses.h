@@ -51,6 +51,13 @@ void traceCpSpace(JSTracer* trc, JSObject* obj);
 bool cpOwns(JSObject* obj);
 // The physics object was freed: its script object answers as freed.
 void cpObjectFreed(void* object);
+// A collision callback's arbiter as a new borrowed cp.Arbiter object, made
+// each call and kept out of the handle table (no arbiter's object is ever
+// looked up by its arbiter); null when it cannot be made.
+JSObject* newCpArbiterObject(JSContext* cx, cpArbiter* arb);
+// The callback that received the arbiter ended: its object (obj, when one
+// was made) and any object a script paired with the arbiter answer as freed.
+void cpArbiterEnded(cpArbiter* arb, JSObject* obj);
 // Keeps a member's script object alive while it is in the space.
 void rootCpMember(JSContext* cx, cpSpace* space, void* member, JS::HandleObject obj);
 void unrootCpMember(void* member);

@@ -8,10 +8,11 @@
 #include <js/RootingAPI.h>
 #include <jsapi.h>
 
-#include <map>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,10 +36,30 @@ void updateWeakTable(JSTracer* trc, void*) {
 
 bool hasCProxySlot(JSObject* obj) { return obj && JSCLASS_RESERVED_SLOTS(JS::GetClass(obj)) > JSB_C_PROXY_SLOT; }
 
+struct PointerKind {
+    void* pointer;
+    uint32_t kind;
+    bool operator==(const PointerKind& o) const { return pointer == o.pointer && kind == o.kind; }
+};
+struct PointerKindHash {
+    size_t operator()(const PointerKind& k) const {
+        return std::hash<void*>()(k.pointer) ^ (static_cast<size_t>(k.kind) * 0x9E3779B97F4A7C15ull);
+    }
+};
+
+// Both directions hashed. Physics arbiters are registered and released once
+// per collision callback, so the nodes of released entries are kept and
+// reused: a steady register-release cycle allocates nothing.
 struct HandleRegistry {
+    using ById = std::unordered_map<uint64_t, PointerKind>;
+    using ByPointer = std::unordered_map<PointerKind, uint64_t, PointerKindHash>;
+    static constexpr size_t kSpareNodes = 16;
+
     uint64_t nextId = 1;
-    std::unordered_map<uint64_t, std::pair<void*, uint32_t>> byId;
-    std::map<std::pair<void*, uint32_t>, uint64_t> byPointer;
+    ById byId;
+    ByPointer byPointer;
+    std::vector<ById::node_type> spareIds;
+    std::vector<ByPointer::node_type> sparePointers;
 };
 
 HandleRegistry& handles() {
@@ -94,32 +115,53 @@ uint64_t jsb_handle_register(void* pointer, uint32_t kind) {
         return 0;
     }
     HandleRegistry& r = handles();
-    auto key = std::make_pair(pointer, kind);
+    const PointerKind key{pointer, kind};
     auto it = r.byPointer.find(key);
     if (it != r.byPointer.end()) {
         return it->second;
     }
     uint64_t id = r.nextId++;
-    r.byId.emplace(id, key);
-    r.byPointer.emplace(key, id);
+    if (!r.spareIds.empty()) {
+        HandleRegistry::ById::node_type node = std::move(r.spareIds.back());
+        r.spareIds.pop_back();
+        node.key() = id;
+        node.mapped() = key;
+        r.byId.insert(std::move(node));
+    } else {
+        r.byId.emplace(id, key);
+    }
+    if (!r.sparePointers.empty()) {
+        HandleRegistry::ByPointer::node_type node = std::move(r.sparePointers.back());
+        r.sparePointers.pop_back();
+        node.key() = key;
+        node.mapped() = id;
+        r.byPointer.insert(std::move(node));
+    } else {
+        r.byPointer.emplace(key, id);
+    }
     return id;
 }
 
 void* jsb_handle_lookup(uint64_t id, uint32_t kind) {
     HandleRegistry& r = handles();
     auto it = r.byId.find(id);
-    if (it == r.byId.end() || it->second.second != kind) {
+    if (it == r.byId.end() || it->second.kind != kind) {
         return nullptr;
     }
-    return it->second.first;
+    return it->second.pointer;
 }
 
 void jsb_handle_release(void* pointer, uint32_t kind) {
     HandleRegistry& r = handles();
-    auto it = r.byPointer.find(std::make_pair(pointer, kind));
-    if (it != r.byPointer.end()) {
-        r.byId.erase(it->second);
-        r.byPointer.erase(it);
+    auto it = r.byPointer.find(PointerKind{pointer, kind});
+    if (it == r.byPointer.end()) {
+        return;
+    }
+    auto byId = r.byId.extract(it->second);
+    auto byPointer = r.byPointer.extract(it);
+    if (byId && r.spareIds.size() < HandleRegistry::kSpareNodes) {
+        r.spareIds.push_back(std::move(byId));
+        r.sparePointers.push_back(std::move(byPointer));
     }
 }
 

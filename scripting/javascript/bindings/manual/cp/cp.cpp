@@ -110,8 +110,10 @@ bool callCallback(int kind, cpArbiter* arb, cpSpace* space, void* data, bool* re
         return true;
     }
     JS::RootedValueArray<2> argv(cx);
+    JS::RootedObject arbObject(cx);
     if (record->objects) {
-        argv[0].set(jsb::cpObjectValue(cx, arb, "cp.Arbiter"));
+        arbObject = jsb::newCpArbiterObject(cx, arb);
+        argv[0].set(arbObject ? JS::ObjectValue(*arbObject) : JS::UndefinedValue());
         argv[1].set(jsb::cpObjectValue(cx, space, "cp.Space"));
     } else {
         argv[0].set(jsb::cpHandleValue(arb, cp61::Kind::Arbiter));
@@ -125,7 +127,7 @@ bool callCallback(int kind, cpArbiter* arb, cpSpace* space, void* data, bool* re
     bool ok = JS::Call(cx, self, fn, argv, &rval);
     // Arbiters are reused by the library: handle and object end with the callback.
     jsb::releaseCpHandle(arb, cp61::Kind::Arbiter);
-    jsb::cpObjectFreed(arb);
+    jsb::cpArbiterEnded(arb, arbObject);
     if (!ok) {
         char message[64];
         snprintf(message, sizeof message, "Error calling collision callback: %s", kCallbackNames[kind]);
