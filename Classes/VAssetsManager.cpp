@@ -38,7 +38,6 @@ VAssetsManager::VAssetsManager(const char* baseUrl, const char* storagePath)
     if (!m_baseUrl.empty() && m_baseUrl.back() != '/') {
         m_baseUrl += '/';
     }
-    initialiseCurl();
 }
 
 // The worker calls this class's percentage: it ends before the class does.
@@ -60,11 +59,13 @@ std::string VAssetsManager::getCurrentVersion() {
 }
 
 bool VAssetsManager::checkUpdate() {
-    initialiseCurl();
     const std::string current = getCurrentVersion();
     bool hasUpdate = false;
     int total = 0;
     if (!current.empty()) {
+        // Only a check that queries loads libcurl: a bundle with no version
+        // boots without it.
+        initialiseCurl();
         m_downloadList.clear();
         std::string v = current;
         for (int step = 0;; ++step) {
@@ -178,6 +179,7 @@ void VAssetsManager::update() {
     if (isRunning()) {
         return;
     }
+    initialiseCurl();
     startWorker(downloadListAndUncompress);
 }
 

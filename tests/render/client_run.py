@@ -592,6 +592,29 @@ with tempfile.TemporaryDirectory() as tmp:
                 pictures[name] = read_png(shot)
         check(len(pictures) == 2 and pictures["stamped"] == pictures["plain"],
               "the 30th frame differs with the stamps on")
+        # The sample makes no transfer before its first scene, so libcurl
+        # (loaded at the first transfer) is not mapped when it is shown.
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["VELMO_BENCH__STARTUP_STAMPS"] = "1"
+        p = subprocess.Popen([velmo, "--resources", samples, "--writable", os.path.join(tmp, "maps"), "--headless",
+                              "--frames", "30"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                             env=env)
+        mapped = None
+        try:
+            for line in p.stderr:
+                if line.startswith("startup-stamp first-scene"):
+                    with open(f"/proc/{p.pid}/maps") as f:
+                        mapped = f.read()
+                    break
+            p.stderr.read()
+            p.wait(timeout=100)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        check(mapped is not None, f"no first-scene stamp (exit {p.returncode})")
+        check(mapped is not None and "libcurl" not in mapped and "libSDL2" in mapped,
+              "libcurl is mapped at the first scene" if mapped else "no maps read")
     elif case == "sample-second":
         bundle = os.path.join(tmp, "b")
         shutil.copytree(samples, bundle)
