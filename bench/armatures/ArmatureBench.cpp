@@ -1,9 +1,11 @@
-// 50 armatures of 30 bones, each bone a skin of one shared texture, all
-// playing a looping movement: one frame's update (animation clocks, tweens,
-// bone transforms, skin transforms), and the update with the draw (quads
-// into the shared atlases, one draw per armature, glFinish). The counter
-// "allocs" is the number of heap allocations per frame after a warm-up of a
-// full loop: it should stay 0.
+// Crowds of 10, 50, 200 and 1,000 armatures of 30 bones, each bone a skin
+// of one shared texture, all playing a looping movement: one frame's update
+// (animation clocks, tweens, bone transforms, skin transforms), and the
+// update with the draw (quads into the shared atlases, one draw per
+// armature, glFinish). The counter "per_armature" is the frame's time for
+// one armature, which should not grow with the crowd; "allocs" is the
+// number of heap allocations per frame after a warm-up of a full loop: it
+// should stay 0.
 //
 //   build/release/bench/bench_ArmatureBench   (configure with -DVELMO_BENCH=ON; in a
 //   sanitizer build add ASAN_OPTIONS=alloc_dealloc_mismatch=0 for the counting
@@ -49,7 +51,6 @@ using namespace engine::extension;
 
 namespace {
 
-constexpr int kArmatures = 50;
 constexpr int kBones = 30;
 constexpr float kStep = 1.0f / 60;
 
@@ -114,10 +115,10 @@ Stage& stage() {
     return *s;
 }
 
-std::vector<CCArmature*> crowd() {
+std::vector<CCArmature*> crowd(int count) {
     stage();
     std::vector<CCArmature*> out;
-    for (int i = 0; i < kArmatures; ++i) {
+    for (int i = 0; i < count; ++i) {
         CCArmature* a = CCArmature::create("crowd");
         a->retain();
         a->setPosition(CCPoint(static_cast<float>(20 + (i % 10) * 22), static_cast<float>(20 + (i / 10) * 44)));
@@ -129,7 +130,8 @@ std::vector<CCArmature*> crowd() {
 }
 
 void runFrames(benchmark::State& state, bool draw) {
-    std::vector<CCArmature*> armatures = crowd();
+    const auto count = static_cast<int>(state.range(0));
+    std::vector<CCArmature*> armatures = crowd(count);
     auto frame = [&] {
         for (CCArmature* a : armatures) {
             a->update(kStep);
@@ -154,7 +156,9 @@ void runFrames(benchmark::State& state, bool draw) {
     }
     state.counters["allocs"] =
         benchmark::Counter(static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames));
-    state.SetItemsProcessed(state.iterations() * kArmatures * kBones);
+    state.counters["per_armature"] = benchmark::Counter(
+        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * count * kBones);
     for (CCArmature* a : armatures) {
         a->release();
     }
@@ -163,8 +167,8 @@ void runFrames(benchmark::State& state, bool draw) {
 void BM_ArmatureUpdate(benchmark::State& state) { runFrames(state, false); }
 void BM_ArmatureUpdateAndDraw(benchmark::State& state) { runFrames(state, true); }
 
-BENCHMARK(BM_ArmatureUpdate)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ArmatureUpdateAndDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArmatureUpdate)->Arg(10)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArmatureUpdateAndDraw)->Arg(10)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
