@@ -62,6 +62,21 @@ struct HandleRegistry {
     std::vector<ByPointer::node_type> sparePointers;
 };
 
+// Inserts key -> value into map, in a spare node when there is one.
+template <typename Map>
+void insertReusing(Map& map, std::vector<typename Map::node_type>& spare, const typename Map::key_type& key,
+                   const typename Map::mapped_type& value) {
+    if (spare.empty()) {
+        map.emplace(key, value);
+        return;
+    }
+    typename Map::node_type node = std::move(spare.back());
+    spare.pop_back();
+    node.key() = key;
+    node.mapped() = value;
+    map.insert(std::move(node));
+}
+
 HandleRegistry& handles() {
     static HandleRegistry* r = new HandleRegistry();
     return *r;
@@ -121,24 +136,8 @@ uint64_t jsb_handle_register(void* pointer, uint32_t kind) {
         return it->second;
     }
     uint64_t id = r.nextId++;
-    if (!r.spareIds.empty()) {
-        HandleRegistry::ById::node_type node = std::move(r.spareIds.back());
-        r.spareIds.pop_back();
-        node.key() = id;
-        node.mapped() = key;
-        r.byId.insert(std::move(node));
-    } else {
-        r.byId.emplace(id, key);
-    }
-    if (!r.sparePointers.empty()) {
-        HandleRegistry::ByPointer::node_type node = std::move(r.sparePointers.back());
-        r.sparePointers.pop_back();
-        node.key() = key;
-        node.mapped() = id;
-        r.byPointer.insert(std::move(node));
-    } else {
-        r.byPointer.emplace(key, id);
-    }
+    insertReusing(r.byId, r.spareIds, id, key);
+    insertReusing(r.byPointer, r.sparePointers, key, id);
     return id;
 }
 
