@@ -68,6 +68,21 @@ function(velmo_unoptimised_in_sanitizer_trees target)
   endif()
 endfunction()
 
+# velmo_test_code_in_sanitizer_trees(target): the same for code that is only
+# tests (test binaries, their support, fuzz drivers), and in the
+# AddressSanitizer tree without the stack checks of that code's own frames
+# (redzones around its locals and their poisoning at each scope's end): those
+# checks make a third of a test group's compile, and guard only the tests' own
+# locals. Every access still checks the heap, and the engine code the tests
+# call keeps its stack checks.
+function(velmo_test_code_in_sanitizer_trees target)
+  velmo_unoptimised_in_sanitizer_trees(${target})
+  if(VELMO_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize-address-use-after-scope
+      $<IF:$<COMPILE_LANG_AND_ID:CXX,Clang>,SHELL:-mllvm -asan-stack=0,--param=asan-stack=0>)
+  endif()
+endfunction()
+
 # velmo_sources(OUT dir...): every .cpp/.c below the listed directories, so
 # that adding a file needs no edit of the build.
 function(velmo_sources out)
@@ -174,7 +189,7 @@ function(velmo_unit_tests dir)
   add_executable(${target} ${sources})
   add_dependencies(${target} velmo_modules)
   velmo_unity(${target})
-  velmo_unoptimised_in_sanitizer_trees(${target})
+  velmo_test_code_in_sanitizer_trees(${target})
   target_link_libraries(${target} PRIVATE velmo_testsupport velmo_flags
     GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT ARG_TIMEOUT)
