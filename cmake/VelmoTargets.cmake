@@ -163,7 +163,7 @@ set(VELMO_UNIT_TEST_FURTHER_CASE_TIMEOUT 30)
 
 # velmo_unit_tests(DIR dir [THREAD] [THREAD_SUITES suite...]
 #                  [ISOLATED_SUITES suite...] [LABELS label...] [TIMEOUT seconds]
-#                  [THREAD_TREE_LEAVES_OUT file...])
+#                  [THREAD_TREE_LEAVES_OUT file...] [THREAD_TREE_ONLY file...])
 # One GoogleTest binary of every .cpp below tests/unit/<dir>, linked with the
 # test support (tests/CMakeLists.txt adds the libraries of its subsystem);
 # each test suite becomes a ctest entry `<dir>.<Suite>` running its cases in
@@ -173,14 +173,24 @@ set(VELMO_UNIT_TEST_FURTHER_CASE_TIMEOUT 30)
 # whose code runs threads of its own, run again under ThreadSanitizer.
 # THREAD_TREE_LEAVES_OUT names files of the directory that the ThreadSanitizer
 # tree does not compile: what they need would make that tree build far more
-# than its thread tests use.
+# than its thread tests use. THREAD_TREE_ONLY names the only files that tree
+# compiles, for a directory whose few thread suites sit among many others.
 function(velmo_unit_tests dir)
-  cmake_parse_arguments(ARG "THREAD" "TIMEOUT" "LABELS;THREAD_SUITES;ISOLATED_SUITES;THREAD_TREE_LEAVES_OUT" ${ARGN})
+  cmake_parse_arguments(ARG "THREAD" "TIMEOUT" "LABELS;THREAD_SUITES;ISOLATED_SUITES;THREAD_TREE_LEAVES_OUT;THREAD_TREE_ONLY" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/${dir}/*.cpp)
   if(VELMO_TSAN)
     foreach(file IN LISTS ARG_THREAD_TREE_LEAVES_OUT)
       list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/tests/unit/${dir}/${file})
     endforeach()
+    if(ARG_THREAD_TREE_ONLY)
+      list(TRANSFORM ARG_THREAD_TREE_ONLY PREPEND ${CMAKE_SOURCE_DIR}/tests/unit/${dir}/ OUTPUT_VARIABLE kept)
+      foreach(file IN LISTS kept)
+        if(NOT file IN_LIST sources)
+          message(FATAL_ERROR "THREAD_TREE_ONLY names ${file}, which is not a test file of ${dir}")
+        endif()
+      endforeach()
+      set(sources ${kept})
+    endif()
   endif()
   if(NOT sources)
     return()

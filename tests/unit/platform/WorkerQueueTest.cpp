@@ -187,17 +187,17 @@ TEST(WorkerQueueTest, AHeldQueueKeepsItsMessagesUntilLetGo) {
 TEST(WorkerQueueTest, ManyProducersFeedOneWorkerLosingNothingAndKeepingTheirOrder) {
     constexpr int kProducers = 6;
     constexpr int kPerProducer = 5000;
-    struct Item {
+    struct Produced {
         int producer;
         int sequence;
     };
-    WorkerQueue<Item> queue;
+    WorkerQueue<Produced> queue;
     std::vector<int> next(kProducers, 0);
     int total = 0;
     int outOfOrder = 0;
     // The worker pops until the close, as a request thread does.
     std::thread worker([&] {
-        while (std::unique_ptr<Item> item = queue.pop()) {
+        while (std::unique_ptr<Produced> item = queue.pop()) {
             if (item->sequence != next[item->producer]) {
                 ++outOfOrder;
             }
@@ -213,7 +213,7 @@ TEST(WorkerQueueTest, ManyProducersFeedOneWorkerLosingNothingAndKeepingTheirOrde
                 std::this_thread::yield();
             }
             for (int i = 0; i < kPerProducer; ++i) {
-                queue.push(std::make_unique<Item>(Item{p, i}));
+                queue.push(std::make_unique<Produced>(Produced{p, i}));
             }
         });
     }
