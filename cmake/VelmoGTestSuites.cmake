@@ -13,16 +13,26 @@
 # Inputs: VELMO_SUITES_BINARY, VELMO_SUITES_CTEST_FILE, VELMO_SUITES_PREFIX,
 # VELMO_SUITES_WORKING_DIR, VELMO_SUITES_LABELS (list),
 # VELMO_SUITES_THREAD_SUITES (list), VELMO_SUITES_ISOLATED (list),
+# VELMO_SUITES_FULL_UNWIND (list),
 # VELMO_SUITES_TIMEOUT (seconds for a suite's first case, and for an isolated
 # case), VELMO_SUITES_FURTHER_CASE_TIMEOUT (seconds for each further case).
 
 cmake_policy(VERSION 3.25)
 
-function(velmo_suites_write_test out name filter labels timeout)
+function(velmo_suites_write_test out name filter labels timeout full_unwind)
   string(APPEND ${out}
     "add_test([==[${name}]==] [==[${VELMO_SUITES_BINARY}]==] [==[--gtest_filter=${filter}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${VELMO_SUITES_WORKING_DIR}]==]"
     " TIMEOUT ${timeout} LABELS \"${labels}\")\n")
+  if(full_unwind)
+    # The suite ends with the GL view destroyed, which unloads the driver
+    # before the leak check: the fast unwinder then stops at the driver's
+    # nameless frames and the suppressions of system libraries cannot match
+    # the driver's own leftovers. The full unwinder reaches the named callers.
+    string(APPEND ${out}
+      "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT_MODIFICATION"
+      " [==[ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0]==])\n")
+  endif()
   set(${out} "${${out}}" PARENT_SCOPE)
 endfunction()
 
@@ -41,15 +51,19 @@ function(velmo_suites_flush out suite cases)
   endif()
   list(REMOVE_DUPLICATES labels)
   list(REMOVE_ITEM labels "")
+  set(full_unwind OFF)
+  if(base IN_LIST VELMO_SUITES_FULL_UNWIND)
+    set(full_unwind ON)
+  endif()
   if(name IN_LIST VELMO_SUITES_ISOLATED)
     foreach(c IN LISTS cases)
       velmo_suites_write_test(${out} "${VELMO_SUITES_PREFIX}${name}.${c}" "${suite}${c}" "${labels}"
-        ${VELMO_SUITES_TIMEOUT})
+        ${VELMO_SUITES_TIMEOUT} ${full_unwind})
     endforeach()
   else()
     list(LENGTH cases n)
     math(EXPR timeout "${VELMO_SUITES_TIMEOUT} + (${n} - 1) * ${VELMO_SUITES_FURTHER_CASE_TIMEOUT}")
-    velmo_suites_write_test(${out} "${VELMO_SUITES_PREFIX}${name}" "${suite}*" "${labels}" ${timeout})
+    velmo_suites_write_test(${out} "${VELMO_SUITES_PREFIX}${name}" "${suite}*" "${labels}" ${timeout} ${full_unwind})
   endif()
   set(${out} "${${out}}" PARENT_SCOPE)
 endfunction()

@@ -162,13 +162,16 @@ set(VELMO_UNIT_TEST_TIMEOUT 90)
 set(VELMO_UNIT_TEST_FURTHER_CASE_TIMEOUT 30)
 
 # velmo_unit_tests(DIR dir [THREAD] [THREAD_SUITES suite...]
-#                  [ISOLATED_SUITES suite...] [LABELS label...] [TIMEOUT seconds]
+#                  [ISOLATED_SUITES suite...] [FULL_UNWIND_SUITES suite...]
+#                  [LABELS label...] [TIMEOUT seconds]
 #                  [THREAD_TREE_LEAVES_OUT file...] [THREAD_TREE_ONLY file...])
 # One GoogleTest binary of every .cpp below tests/unit/<dir>, linked with the
 # test support (tests/CMakeLists.txt adds the libraries of its subsystem);
 # each test suite becomes a ctest entry `<dir>.<Suite>` running its cases in
 # one process, and each case of an ISOLATED_SUITES suite its own entry
-# `<dir>.<Suite>.<Case>` in a process of its own. THREAD labels every test of
+# `<dir>.<Suite>.<Case>` in a process of its own. A FULL_UNWIND_SUITES suite
+# ends with the GL view destroyed, so the driver is gone before the leak
+# check: its allocations are traced with the full unwinder. THREAD labels every test of
 # the directory `thread`, THREAD_SUITES only those of the named suites: tests
 # whose code runs threads of its own, run again under ThreadSanitizer.
 # THREAD_TREE_LEAVES_OUT names files of the directory that the ThreadSanitizer
@@ -176,7 +179,7 @@ set(VELMO_UNIT_TEST_FURTHER_CASE_TIMEOUT 30)
 # than its thread tests use. THREAD_TREE_ONLY names the only files that tree
 # compiles, for a directory whose few thread suites sit among many others.
 function(velmo_unit_tests dir)
-  cmake_parse_arguments(ARG "THREAD" "TIMEOUT" "LABELS;THREAD_SUITES;ISOLATED_SUITES;THREAD_TREE_LEAVES_OUT;THREAD_TREE_ONLY" ${ARGN})
+  cmake_parse_arguments(ARG "THREAD" "TIMEOUT" "LABELS;THREAD_SUITES;ISOLATED_SUITES;FULL_UNWIND_SUITES;THREAD_TREE_LEAVES_OUT;THREAD_TREE_ONLY" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/${dir}/*.cpp)
   if(VELMO_TSAN)
     foreach(file IN LISTS ARG_THREAD_TREE_LEAVES_OUT)
@@ -230,6 +233,7 @@ if(NOT EXISTS [==[${ctest_file}]==] OR NOT [==[${ctest_file}]==] IS_NEWER_THAN \
   set(VELMO_SUITES_LABELS [==[unit;${dir};${ARG_LABELS}]==])
   set(VELMO_SUITES_THREAD_SUITES [==[${ARG_THREAD_SUITES}]==])
   set(VELMO_SUITES_ISOLATED [==[${ARG_ISOLATED_SUITES}]==])
+  set(VELMO_SUITES_FULL_UNWIND [==[${ARG_FULL_UNWIND_SUITES}]==])
   set(VELMO_SUITES_TIMEOUT ${ARG_TIMEOUT})
   set(VELMO_SUITES_FURTHER_CASE_TIMEOUT ${VELMO_UNIT_TEST_FURTHER_CASE_TIMEOUT})
   include([==[${CMAKE_SOURCE_DIR}/cmake/VelmoGTestSuites.cmake]==])
