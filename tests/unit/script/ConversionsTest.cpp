@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace engine::test {
@@ -510,6 +513,52 @@ TEST_F(ConversionsTest, HandlesReleasedAndRegisteredAgainGetNewIdsAndTheRightPoi
     }
     jsb_handle_release(kept, 7);
     EXPECT_EQ(jsb_handle_lookup(keptId, 7), nullptr);
+}
+
+TEST_F(ConversionsTest, HandleRegistryAgreesWithAModelThroughGrowthAndRandomReleases) {
+    // Thousands of live entries (the tables grow several times) released in
+    // random order among new registrations, under two kinds: after every
+    // step each pointer's id, each id's pointer and the count match a plain
+    // map of what should be registered.
+    const size_t base = jsb_handle_count();
+    std::vector<int> blocks(3000);
+    std::map<std::pair<void*, uint32_t>, uint64_t> model;
+    std::mt19937 random(61);
+    std::vector<uint64_t> gone;
+    for (int step = 0; step < 20000; step++) {
+        void* pointer = &blocks[random() % blocks.size()];
+        const uint32_t kind = random() % 2;
+        const auto key = std::make_pair(pointer, kind);
+        auto it = model.find(key);
+        if (it == model.end() && random() % 3 != 0) {
+            const uint64_t id = jsb_handle_register(pointer, kind);
+            ASSERT_NE(id, 0u);
+            model[key] = id;
+        } else if (it != model.end()) {
+            ASSERT_EQ(jsb_handle_register(pointer, kind), it->second) << step;
+            if (random() % 2) {
+                jsb_handle_release(pointer, kind);
+                gone.push_back(it->second);
+                model.erase(it);
+            }
+        }
+        if (step % 1000 == 999) {
+            ASSERT_EQ(jsb_handle_count(), base + model.size()) << step;
+            for (const auto& [k, id] : model) {
+                ASSERT_EQ(jsb_handle_lookup(id, k.second), k.first) << step;
+                ASSERT_EQ(jsb_handle_lookup(id, 1 - k.second), nullptr) << step;
+            }
+            for (uint64_t id : gone) {
+                ASSERT_EQ(jsb_handle_lookup(id, 0), nullptr) << step;
+                ASSERT_EQ(jsb_handle_lookup(id, 1), nullptr) << step;
+            }
+        }
+    }
+    for (const auto& [k, id] : model) {
+        jsb_handle_release(k.first, k.second);
+    }
+    EXPECT_EQ(jsb_handle_count(), base);
+    EXPECT_EQ(jsb_handle_lookup(0, kJSBHandleOpaque), nullptr);
 }
 
 const JSClass kCStructClass = {"CStruct", JSB_C_CLASS_FLAGS, nullptr, nullptr, nullptr, nullptr};

@@ -8,15 +8,139 @@
 #include <js/RootingAPI.h>
 #include <jsapi.h>
 
-#include <functional>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace {
 
-using WeakTable = std::unordered_map<void*, std::unique_ptr<JS::Heap<JSObject*>>>;
+constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+
+// The weak table and the two directions of the handle registry. Physics
+// arbiters are registered, looked up and released in every collision
+// callback, several times per step: open addressing over a power-of-two
+// table finds a key with a multiply and a probe or two, where a node-based
+// map divided by its prime and chased a node per operation. The traits'
+// empty key marks a free slot, and an erase shifts the rest of its run back,
+// so a steady register-release cycle allocates nothing and leaves no
+// tombstones.
+template <typename Key, typename Value, typename Traits> class FlatMap {
+public:
+    Value* find(const Key& key) {
+        if (slots_.empty()) {
+            return nullptr;
+        }
+        for (size_t i = home(key);; i = next(i)) {
+            Slot& slot = slots_[i];
+            if (Traits::isEmpty(slot.key)) {
+                return nullptr;
+            }
+            if (slot.key == key) {
+                return &slot.value;
+            }
+        }
+    }
+
+    // key must not be present.
+    void insert(const Key& key, Value value) {
+        if ((count_ + 1) * 2 > slots_.size()) {
+            grow();
+        }
+        size_t i = home(key);
+        while (!Traits::isEmpty(slots_[i].key)) {
+            i = next(i);
+        }
+        slots_[i] = Slot{key, std::move(value)};
+        ++count_;
+    }
+
+    bool erase(const Key& key) {
+        if (slots_.empty()) {
+            return false;
+        }
+        size_t hole = home(key);
+        for (;; hole = next(hole)) {
+            if (Traits::isEmpty(slots_[hole].key)) {
+                return false;
+            }
+            if (slots_[hole].key == key) {
+                break;
+            }
+        }
+        // Each later entry of the run moves into the hole when the hole lies
+        // between its home slot and where it stands.
+        for (size_t j = next(hole); !Traits::isEmpty(slots_[j].key); j = next(j)) {
+            const size_t mask = slots_.size() - 1;
+            if (((j - home(slots_[j].key)) & mask) >= ((j - hole) & mask)) {
+                slots_[hole] = std::move(slots_[j]);
+                hole = j;
+            }
+        }
+        slots_[hole] = Slot{};
+        --count_;
+        return true;
+    }
+
+    // Erases every entry for which dead(value) is true.
+    template <typename Dead> void eraseIf(Dead dead) {
+        std::vector<Key> gone;
+        for (Slot& slot : slots_) {
+            if (!Traits::isEmpty(slot.key) && dead(slot.value)) {
+                gone.push_back(slot.key);
+            }
+        }
+        for (const Key& key : gone) {
+            erase(key);
+        }
+    }
+
+    void clear() {
+        slots_.clear();
+        count_ = 0;
+        shift_ = 64;
+    }
+
+    size_t size() const { return count_; }
+
+private:
+    struct Slot {
+        Key key = Traits::empty();
+        Value value{};
+    };
+
+    size_t home(const Key& key) const { return static_cast<size_t>((Traits::hash(key) * kGolden) >> shift_); }
+    size_t next(size_t i) const { return (i + 1) & (slots_.size() - 1); }
+
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        const size_t capacity = old.empty() ? 16 : old.size() * 2;
+        slots_ = std::vector<Slot>(capacity);
+        shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(capacity));
+        count_ = 0;
+        for (Slot& slot : old) {
+            if (!Traits::isEmpty(slot.key)) {
+                insert(slot.key, std::move(slot.value));
+            }
+        }
+    }
+
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+    unsigned shift_ = 64;
+};
+
+// Null is a key like any other here (a C handle may be 0); no object lies
+// at the last address.
+struct RawPointerTraits {
+    static void* empty() { return reinterpret_cast<void*>(~uintptr_t{0}); }
+    static bool isEmpty(void* p) { return p == empty(); }
+    static uint64_t hash(void* p) { return reinterpret_cast<uintptr_t>(p); }
+};
+
+// A script object's address changes when the collector moves it, so each
+// weak reference lives in a block of its own that the table's moves leave
+// in place.
+using WeakTable = FlatMap<void*, std::unique_ptr<JS::Heap<JSObject*>>, RawPointerTraits>;
 
 WeakTable& weakTable() {
     static WeakTable* t = new WeakTable();
@@ -24,14 +148,9 @@ WeakTable& weakTable() {
 }
 
 void updateWeakTable(JSTracer* trc, void*) {
-    WeakTable& table = weakTable();
-    for (auto it = table.begin(); it != table.end();) {
-        if (!JS_UpdateWeakPointerAfterGC(trc, it->second.get())) {
-            it = table.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    weakTable().eraseIf([trc](std::unique_ptr<JS::Heap<JSObject*>>& object) {
+        return !JS_UpdateWeakPointerAfterGC(trc, object.get());
+    });
 }
 
 bool hasCProxySlot(JSObject* obj) { return obj && JSCLASS_RESERVED_SLOTS(JS::GetClass(obj)) > JSB_C_PROXY_SLOT; }
@@ -41,41 +160,26 @@ struct PointerKind {
     uint32_t kind;
     bool operator==(const PointerKind& o) const { return pointer == o.pointer && kind == o.kind; }
 };
-struct PointerKindHash {
-    size_t operator()(const PointerKind& k) const {
-        return std::hash<void*>()(k.pointer) ^ (static_cast<size_t>(k.kind) * 0x9E3779B97F4A7C15ull);
+
+struct IdTraits {
+    static uint64_t empty() { return 0; }
+    static bool isEmpty(uint64_t id) { return id == 0; }
+    static uint64_t hash(uint64_t id) { return id; }
+};
+
+struct PointerKindTraits {
+    static PointerKind empty() { return PointerKind{nullptr, 0}; }
+    static bool isEmpty(const PointerKind& k) { return k.pointer == nullptr; }
+    static uint64_t hash(const PointerKind& k) {
+        return reinterpret_cast<uintptr_t>(k.pointer) ^ (static_cast<uint64_t>(k.kind) * kGolden);
     }
 };
 
-// Both directions hashed. Physics arbiters are registered and released once
-// per collision callback, so the nodes of released entries are kept and
-// reused: a steady register-release cycle allocates nothing.
 struct HandleRegistry {
-    using ById = std::unordered_map<uint64_t, PointerKind>;
-    using ByPointer = std::unordered_map<PointerKind, uint64_t, PointerKindHash>;
-    static constexpr size_t kSpareNodes = 16;
-
     uint64_t nextId = 1;
-    ById byId;
-    ByPointer byPointer;
-    std::vector<ById::node_type> spareIds;
-    std::vector<ByPointer::node_type> sparePointers;
+    FlatMap<uint64_t, PointerKind, IdTraits> byId;
+    FlatMap<PointerKind, uint64_t, PointerKindTraits> byPointer;
 };
-
-// Inserts key -> value into map, in a spare node when there is one.
-template <typename Map>
-void insertReusing(Map& map, std::vector<typename Map::node_type>& spare, const typename Map::key_type& key,
-                   const typename Map::mapped_type& value) {
-    if (spare.empty()) {
-        map.emplace(key, value);
-        return;
-    }
-    typename Map::node_type node = std::move(spare.back());
-    spare.pop_back();
-    node.key() = key;
-    node.mapped() = value;
-    map.insert(std::move(node));
-}
 
 HandleRegistry& handles() {
     static HandleRegistry* r = new HandleRegistry();
@@ -111,14 +215,18 @@ void jsb_del_c_proxy_for_jsobject(JSObject* obj) {
 }
 
 void jsb_set_jsobject_for_proxy(JSObject* obj, void* handle) {
-    weakTable()[handle] = std::make_unique<JS::Heap<JSObject*>>(obj);
+    WeakTable& table = weakTable();
+    if (auto* entry = table.find(handle)) {
+        *entry = std::make_unique<JS::Heap<JSObject*>>(obj);
+    } else {
+        table.insert(handle, std::make_unique<JS::Heap<JSObject*>>(obj));
+    }
 }
 
 JSObject* jsb_get_jsobject_for_proxy(void* handle) {
-    WeakTable& table = weakTable();
-    auto it = table.find(handle);
+    auto* entry = weakTable().find(handle);
     // get() is the read barrier a weak reference needs during incremental GC.
-    return it == table.end() ? nullptr : it->second->get();
+    return entry ? (*entry)->get() : nullptr;
 }
 
 void jsb_del_jsobject_for_proxy(void* handle) { weakTable().erase(handle); }
@@ -131,42 +239,38 @@ uint64_t jsb_handle_register(void* pointer, uint32_t kind) {
     }
     HandleRegistry& r = handles();
     const PointerKind key{pointer, kind};
-    auto it = r.byPointer.find(key);
-    if (it != r.byPointer.end()) {
-        return it->second;
+    if (const uint64_t* id = r.byPointer.find(key)) {
+        return *id;
     }
     uint64_t id = r.nextId++;
-    insertReusing(r.byId, r.spareIds, id, key);
-    insertReusing(r.byPointer, r.sparePointers, key, id);
+    r.byId.insert(id, key);
+    r.byPointer.insert(key, id);
     return id;
 }
 
 void* jsb_handle_lookup(uint64_t id, uint32_t kind) {
-    HandleRegistry& r = handles();
-    auto it = r.byId.find(id);
-    if (it == r.byId.end() || it->second.kind != kind) {
+    const PointerKind* entry = id ? handles().byId.find(id) : nullptr;
+    if (!entry || entry->kind != kind) {
         return nullptr;
     }
-    return it->second.pointer;
+    return entry->pointer;
 }
 
 void jsb_handle_release(void* pointer, uint32_t kind) {
     HandleRegistry& r = handles();
-    auto it = r.byPointer.find(PointerKind{pointer, kind});
-    if (it == r.byPointer.end()) {
+    const PointerKind key{pointer, kind};
+    const uint64_t* id = pointer ? r.byPointer.find(key) : nullptr;
+    if (!id) {
         return;
     }
-    auto byId = r.byId.extract(it->second);
-    auto byPointer = r.byPointer.extract(it);
-    if (byId && r.spareIds.size() < HandleRegistry::kSpareNodes) {
-        r.spareIds.push_back(std::move(byId));
-        r.sparePointers.push_back(std::move(byPointer));
-    }
+    r.byId.erase(*id);
+    r.byPointer.erase(key);
 }
 
 size_t jsb_handle_count() { return handles().byId.size(); }
 
-void jsb_handle_set_next_id(uint64_t id) { handles().nextId = id; }
+// Id 0 stands for no handle and marks a free slot: it is never given out.
+void jsb_handle_set_next_id(uint64_t id) { handles().nextId = id ? id : 1; }
 
 namespace jsb_internal {
 
