@@ -3,9 +3,16 @@
 // (animation clocks, tweens, bone transforms, skin transforms), and the
 // update with the draw (quads into the shared atlases, one draw per
 // armature, glFinish). The counter "per_armature" is the frame's time for
-// one armature, which should not grow with the crowd; "allocs" is the
-// number of heap allocations per frame after a warm-up of a full loop: it
-// should stay 0.
+// one armature; "allocs" is the number of heap allocations per frame after a
+// warm-up of a full loop: it should stay 0; "kb_per_armature" is what making
+// one armature allocated.
+//
+// The time per armature stays the same while the crowd's data fits the
+// cache and grows once each frame reads it from memory (an armature of 30
+// bones holds about 127 KB in some 840 blocks). BM_ArmatureUpdateAmongCrowd
+// updates 50 armatures of a crowd of 1,000: when its time per armature
+// equals the 50-armature crowd's, nothing in the update grows with the
+// crowd itself.
 //
 //   build/release/bench/bench_ArmatureBench   (configure with -DVELMO_BENCH=ON; in a
 //   sanitizer build add ASAN_OPTIONS=alloc_dealloc_mismatch=0 for the counting
@@ -34,10 +41,12 @@
 
 namespace {
 std::atomic<unsigned long> g_allocations{0};
-}
+std::atomic<unsigned long> g_bytes{0};
+} // namespace
 
 void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    g_bytes.fetch_add(size, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) {
         return p;
     }
@@ -129,11 +138,18 @@ std::vector<CCArmature*> crowd(int count) {
     return out;
 }
 
-void runFrames(benchmark::State& state, bool draw) {
+// range(0) armatures; the frames after the warm-up update the first
+// `updated` of them (all when 0).
+void runFrames(benchmark::State& state, bool draw, int updated = 0) {
     const auto count = static_cast<int>(state.range(0));
+    stage();
+    const unsigned long bytesBefore = g_bytes.load();
     std::vector<CCArmature*> armatures = crowd(count);
-    auto frame = [&] {
-        for (CCArmature* a : armatures) {
+    state.counters["kb_per_armature"] =
+        static_cast<double>(g_bytes.load() - bytesBefore) / 1024.0 / static_cast<double>(count);
+    const std::vector<CCArmature*> timed(armatures.begin(), armatures.begin() + (updated ? updated : count));
+    auto frame = [&](const std::vector<CCArmature*>& which) {
+        for (CCArmature* a : which) {
             a->update(kStep);
         }
         if (draw) {
@@ -146,19 +162,20 @@ void runFrames(benchmark::State& state, bool draw) {
         }
     };
     for (int i = 0; i < 40; ++i) {
-        frame(); // warm-up: a full loop grows every atlas and queue
+        frame(armatures); // warm-up: a full loop grows every atlas and queue
     }
     const unsigned long before = g_allocations.load();
     unsigned long frames = 0;
     for (auto _ : state) {
-        frame();
+        frame(timed);
         ++frames;
     }
     state.counters["allocs"] =
         benchmark::Counter(static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames));
+    const auto timedCount = static_cast<int64_t>(timed.size());
     state.counters["per_armature"] = benchmark::Counter(
-        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.SetItemsProcessed(state.iterations() * count * kBones);
+        static_cast<double>(timedCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * timedCount * kBones);
     for (CCArmature* a : armatures) {
         a->release();
     }
@@ -166,9 +183,11 @@ void runFrames(benchmark::State& state, bool draw) {
 
 void BM_ArmatureUpdate(benchmark::State& state) { runFrames(state, false); }
 void BM_ArmatureUpdateAndDraw(benchmark::State& state) { runFrames(state, true); }
+void BM_ArmatureUpdateAmongCrowd(benchmark::State& state) { runFrames(state, false, static_cast<int>(state.range(1))); }
 
 BENCHMARK(BM_ArmatureUpdate)->Arg(10)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArmatureUpdateAndDraw)->Arg(10)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArmatureUpdateAmongCrowd)->Args({1000, 50})->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
