@@ -6,6 +6,7 @@
 #include "CCConfiguration.h"
 #include "CCScheduler.h"
 #include "DirectorInternal.h"
+#include "actions/CCActionManager.h"
 #include "cocoa/CCArray.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "label_nodes/CCLabelAtlas.h"
@@ -100,6 +101,11 @@ void CCDirector::purgeDirector() {
     m_pRunningScene = nullptr;
     m_pNextScene = nullptr;
     m_pobScenesStack->removeAllObjects();
+    // Nodes outside every scene may still hold actions (a script ended while
+    // it built its first scene): the manager holds such a node and the node
+    // holds the manager, so neither would ever be freed. No action runs
+    // after the end; they all go.
+    m_pActionManager->removeAllActions();
 
     stopAnimation();
 

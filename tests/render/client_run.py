@@ -471,12 +471,17 @@ with tempfile.TemporaryDirectory() as tmp:
         # A script that never returns, at boot or in a scheduled callback: a
         # SIGINT or SIGTERM after its ready line still ends the client within
         # 10 s, with exit code 0 and the interrupted script's file and line.
+        # The boot script leaves a node running an action outside every
+        # scene, as a boot cut short while it builds its first scene does:
+        # its end still frees them (no leak report, exit code 0).
         bundle = os.path.join(tmp, "b")
         os.mkdir(bundle)
         with open(os.path.join(bundle, "main.js"), "w") as f:
             if case == "interrupt-main":
-                f.write("log('script: ready');\nwhile (true) {\n}\n")
-                where = ["main.js:2:"]
+                f.write("var held = cc.Node.create();\n"
+                        "held.runAction(cc.RepeatForever.create(cc.RotateBy.create(1, 90)));\n"
+                        "log('script: ready');\nwhile (true) {\n}\n")
+                where = ["main.js:4:"]
             else:
                 f.write("var scene = cc.Director.getInstance().getRunningScene();\n"
                         "scene.schedule(function () {\n"
