@@ -10,6 +10,7 @@
 #include "jsb_host.h"
 #include "jsb_host_state.h"
 #include "jsb_precompiled.h"
+#include "jsb_selfhosted_cache.h"
 
 #include "CCDirector.h"
 #include "base_nodes/CCNode.h"
@@ -239,26 +240,40 @@ bool ScriptingCore::ensureEngine() {
         // The engine's helper threads must stop before its static objects go.
         std::atexit(shutdownAtExit);
     }
-    m_cx = JS_NewContext(8L * 1024 * 1024);
-    if (!m_cx) {
-        engine::CCLog("script host: no script context");
-        return false;
+    // The engine's built-in code is decoded from the copy an earlier run
+    // saved in the caches directory; when the engine refuses that copy, the
+    // context is spent and a fresh one parses the code.
+    const std::string builtins = engine::FileUtilsLinux::getCachesPath() + "script-builtins.bin";
+    jsb_internal::SelfHostedStart start = jsb_internal::SelfHostedStart::CopyRefused;
+    for (int attempt = 0; attempt < 2 && start == jsb_internal::SelfHostedStart::CopyRefused; ++attempt) {
+        if (m_cx) {
+            engine::CCLog("script host: the saved built-in code was refused; parsing it again");
+            JS_DestroyContext(m_cx);
+        }
+        m_cx = JS_NewContext(8L * 1024 * 1024);
+        if (!m_cx) {
+            engine::CCLog("script host: no script context");
+            return false;
+        }
+        JS_SetGCParameter(m_cx, JSGC_MAX_BYTES, 0xFFFFFFFF);
+        // The only scripts here are the game's own, which reach every file,
+        // key and socket of the process through the API anyway, so the JIT's
+        // speculation barriers guard no secret from them. They do cost: each
+        // native call that returns a value waits at a fence, and guarded
+        // loads wait on their guard, so a loop over thousands of sprites
+        // cannot overlap one sprite's memory access with the next.
+        for (JSJitCompilerOption option :
+             {JSJITCOMPILER_SPECTRE_INDEX_MASKING, JSJITCOMPILER_SPECTRE_OBJECT_MITIGATIONS,
+              JSJITCOMPILER_SPECTRE_STRING_MITIGATIONS, JSJITCOMPILER_SPECTRE_VALUE_MASKING,
+              JSJITCOMPILER_SPECTRE_JIT_TO_CXX_CALLS}) {
+            JS_SetGlobalJitCompilerOption(m_cx, option, 0);
+        }
+        JS_SetNativeStackQuota(m_cx, 500000);
+        // The job queue must exist before the self-hosted code starts.
+        start = js::UseInternalJobQueues(m_cx) ? jsb_internal::startSelfHostedCode(m_cx, builtins)
+                                               : jsb_internal::SelfHostedStart::Failed;
     }
-    JS_SetGCParameter(m_cx, JSGC_MAX_BYTES, 0xFFFFFFFF);
-    // The only scripts here are the game's own, which reach every file, key
-    // and socket of the process through the API anyway, so the JIT's
-    // speculation barriers guard no secret from them. They do cost: each
-    // native call that returns a value waits at a fence, and guarded loads
-    // wait on their guard, so a loop over thousands of sprites cannot overlap
-    // one sprite's memory access with the next.
-    for (JSJitCompilerOption option : {JSJITCOMPILER_SPECTRE_INDEX_MASKING, JSJITCOMPILER_SPECTRE_OBJECT_MITIGATIONS,
-                                       JSJITCOMPILER_SPECTRE_STRING_MITIGATIONS, JSJITCOMPILER_SPECTRE_VALUE_MASKING,
-                                       JSJITCOMPILER_SPECTRE_JIT_TO_CXX_CALLS}) {
-        JS_SetGlobalJitCompilerOption(m_cx, option, 0);
-    }
-    JS_SetNativeStackQuota(m_cx, 500000);
-    // The job queue must exist before the self-hosted code starts.
-    if (!js::UseInternalJobQueues(m_cx) || !JS::InitSelfHostedCode(m_cx)) {
+    if (start != jsb_internal::SelfHostedStart::Decoded && start != jsb_internal::SelfHostedStart::Parsed) {
         engine::CCLog("script host: the script engine's built-in code did not start");
         JS_DestroyContext(m_cx);
         m_cx = nullptr;
