@@ -15,22 +15,21 @@ namespace {
 
 constexpr char kMagic[4] = {'V', 'J', 'S', 'C'};
 
-// Writes v little-endian into bytes bytes at p.
-void putLE(uint8_t* p, uint64_t v, int bytes) {
+} // namespace
+
+void jsb_put_le(uint8_t* p, uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) {
         p[i] = static_cast<uint8_t>(v >> (8 * i));
     }
 }
 
-uint64_t getLE(const uint8_t* p, int bytes) {
+uint64_t jsb_get_le(const uint8_t* p, int bytes) {
     uint64_t v = 0;
     for (int i = 0; i < bytes; ++i) {
         v |= static_cast<uint64_t>(p[i]) << (8 * i);
     }
     return v;
 }
-
-} // namespace
 
 const std::string& jsb_precompiled_build_id() {
     static const std::string id =
@@ -67,10 +66,10 @@ bool jsb_encode_precompiled(JSContext* cx, const char* source, size_t length, co
     out->assign(header + buffer.length(), 0);
     uint8_t* p = out->data();
     std::memcpy(p, kMagic, 4);
-    putLE(p + 4, kPrecompiledFormatVersion, 4);
-    putLE(p + 8, id.size(), 4);
+    jsb_put_le(p + 4, kPrecompiledFormatVersion, 4);
+    jsb_put_le(p + 8, id.size(), 4);
     std::memcpy(p + 12, id.data(), id.size());
-    putLE(p + 12 + id.size(), buffer.length(), 8);
+    jsb_put_le(p + 12 + id.size(), buffer.length(), 8);
     if (buffer.length() > 0) {
         std::memcpy(p + header, buffer.begin(), buffer.length());
     }
@@ -82,10 +81,10 @@ bool jsb_parse_precompiled_header(const uint8_t* data, size_t size, size_t* sten
     if (!data || size < 12 || std::memcmp(data, kMagic, 4) != 0) {
         return false;
     }
-    if (getLE(data + 4, 4) != kPrecompiledFormatVersion) {
+    if (jsb_get_le(data + 4, 4) != kPrecompiledFormatVersion) {
         return false;
     }
-    uint64_t idLength = getLE(data + 8, 4);
+    uint64_t idLength = jsb_get_le(data + 8, 4);
     if (idLength != id.size() || size - 12 < idLength + 8) {
         return false;
     }
@@ -93,7 +92,7 @@ bool jsb_parse_precompiled_header(const uint8_t* data, size_t size, size_t* sten
         return false;
     }
     size_t offset = 12 + id.size();
-    uint64_t length = getLE(data + offset, 8);
+    uint64_t length = jsb_get_le(data + offset, 8);
     offset += 8;
     if (length == 0 || length > size - offset) {
         return false;

@@ -22,6 +22,11 @@ class ReadOnlyCompileOptions;
 
 constexpr uint32_t kPrecompiledFormatVersion = 1;
 
+// Little-endian fields of our containers: writes v into `bytes` bytes at p,
+// and reads them back.
+void jsb_put_le(uint8_t* p, uint64_t v, int bytes);
+uint64_t jsb_get_le(const uint8_t* p, int bytes);
+
 // This build's id: the engine implementation version and our format version.
 const std::string& jsb_precompiled_build_id();
 

@@ -13,6 +13,7 @@
 #include <link.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -27,20 +28,6 @@ constexpr char kMagic[4] = {'V', 'S', 'H', 'C'};
 constexpr uint32_t kFormatVersion = 1;
 // The engine's copy is about 280 KB; anything far larger is no copy of it.
 constexpr uint64_t kMaxPayload = 64ull << 20;
-
-void putLE(uint8_t* p, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        p[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
-
-uint64_t getLE(const uint8_t* p, int bytes) {
-    uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i) {
-        value |= static_cast<uint64_t>(p[i]) << (8 * i);
-    }
-    return value;
-}
 
 uint32_t crcOf(const uint8_t* data, size_t length) {
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -159,15 +146,15 @@ const std::string& selfHostedBuild() {
 bool selfHostedPayload(const uint8_t* bytes, size_t size, const std::string& build, size_t* offset, size_t* length) {
     // magic, version, build length, build, payload length, CRC-32
     if (!bytes || build.empty() || size < 12 || std::memcmp(bytes, kMagic, 4) != 0 ||
-        getLE(bytes + 4, 4) != kFormatVersion || getLE(bytes + 8, 4) != build.size()) {
+        jsb_get_le(bytes + 4, 4) != kFormatVersion || jsb_get_le(bytes + 8, 4) != build.size()) {
         return false;
     }
     const size_t header = 12 + build.size() + 8 + 4;
     if (size < header || std::memcmp(bytes + 12, build.data(), build.size()) != 0) {
         return false;
     }
-    const uint64_t payload = getLE(bytes + 12 + build.size(), 8);
-    const auto crc = static_cast<uint32_t>(getLE(bytes + 12 + build.size() + 8, 4));
+    const uint64_t payload = jsb_get_le(bytes + 12 + build.size(), 8);
+    const auto crc = static_cast<uint32_t>(jsb_get_le(bytes + 12 + build.size() + 8, 4));
     if (payload == 0 || payload > kMaxPayload || payload != size - header || crcOf(bytes + header, payload) != crc) {
         return false;
     }
@@ -180,11 +167,11 @@ std::vector<uint8_t> selfHostedFile(const uint8_t* payload, size_t length, const
     const size_t header = 12 + build.size() + 8 + 4;
     std::vector<uint8_t> out(header + length);
     std::memcpy(out.data(), kMagic, 4);
-    putLE(out.data() + 4, kFormatVersion, 4);
-    putLE(out.data() + 8, build.size(), 4);
+    jsb_put_le(out.data() + 4, kFormatVersion, 4);
+    jsb_put_le(out.data() + 8, build.size(), 4);
     std::memcpy(out.data() + 12, build.data(), build.size());
-    putLE(out.data() + 12 + build.size(), length, 8);
-    putLE(out.data() + 12 + build.size() + 8, crcOf(payload, length), 4);
+    jsb_put_le(out.data() + 12 + build.size(), length, 8);
+    jsb_put_le(out.data() + 12 + build.size() + 8, crcOf(payload, length), 4);
     if (length > 0) {
         std::memcpy(out.data() + header, payload, length);
     }
