@@ -171,9 +171,10 @@ set(VELMO_UNIT_TEST_FURTHER_CASE_TIMEOUT 30)
 # one process, and each case of an ISOLATED_SUITES suite its own entry
 # `<dir>.<Suite>.<Case>` in a process of its own. A FULL_UNWIND_SUITES suite
 # ends with the GL view destroyed, so the driver is gone before the leak
-# check: its allocations are traced with the full unwinder. THREAD labels every test of
-# the directory `thread`, THREAD_SUITES only those of the named suites: tests
-# whose code runs threads of its own, run again under ThreadSanitizer.
+# check: its allocations are traced with the full unwinder. THREAD labels
+# every test of the directory `thread`, THREAD_SUITES only those of the named
+# suites: tests whose code runs threads of its own, run again under
+# ThreadSanitizer.
 # THREAD_TREE_LEAVES_OUT names files of the directory that the ThreadSanitizer
 # tree does not compile: what they need would make that tree build far more
 # than its thread tests use. THREAD_TREE_ONLY names the only files that tree

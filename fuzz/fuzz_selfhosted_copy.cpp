@@ -4,6 +4,7 @@
 // checks.
 #include "FuzzSupport.h"
 
+#include "jsb_precompiled.h"
 #include "jsb_selfhosted_cache.h"
 
 #include <cstdlib>
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     if (size >= 12) {
-        const size_t named = data[8] | (data[9] << 8) | (data[10] << 16) | (static_cast<size_t>(data[11]) << 24);
+        const auto named = static_cast<size_t>(jsb_get_le(data + 8, 4));
         if (named <= size - 12) {
             const std::string build(reinterpret_cast<const char*>(data + 12), named);
             if (jsb_internal::selfHostedPayload(data, size, build, &offset, &length) &&

@@ -91,10 +91,17 @@ std::string engineLibraryBuildId() {
     return search.id;
 }
 
+// A copy read and checked: the file's bytes and where its payload lies.
+struct Copy {
+    std::vector<uint8_t> bytes;
+    size_t offset = 0;
+    size_t length = 0;
+};
+
 // The copies read, by path. The engine reads a decoded copy until it shuts
 // down, so they stay for the process; a refused path is not read again.
 struct Copies {
-    std::map<std::string, std::unique_ptr<std::vector<uint8_t>>> read;
+    std::map<std::string, std::unique_ptr<Copy>> read;
     std::set<std::string> refused;
     std::string saving; // the path the writer saves to, during a parse
     SelfHostedStart last = SelfHostedStart::Failed;
@@ -189,19 +196,15 @@ SelfHostedStart startFrom(JSContext* cx, const std::string& path) {
     if (!c.refused.count(path)) {
         auto it = c.read.find(path);
         if (it == c.read.end()) {
-            auto bytes = std::make_unique<std::vector<uint8_t>>();
-            size_t offset = 0;
-            size_t length = 0;
-            if (readWhole(path, bytes.get()) &&
-                selfHostedPayload(bytes->data(), bytes->size(), build, &offset, &length)) {
-                it = c.read.emplace(path, std::move(bytes)).first;
+            auto copy = std::make_unique<Copy>();
+            if (readWhole(path, &copy->bytes) &&
+                selfHostedPayload(copy->bytes.data(), copy->bytes.size(), build, &copy->offset, &copy->length)) {
+                it = c.read.emplace(path, std::move(copy)).first;
             }
         }
         if (it != c.read.end()) {
-            size_t offset = 0;
-            size_t length = 0;
-            selfHostedPayload(it->second->data(), it->second->size(), build, &offset, &length);
-            if (JS::InitSelfHostedCode(cx, JS::SelfHostedCache(it->second->data() + offset, length))) {
+            const Copy& copy = *it->second;
+            if (JS::InitSelfHostedCode(cx, JS::SelfHostedCache(copy.bytes.data() + copy.offset, copy.length))) {
                 return SelfHostedStart::Decoded;
             }
             c.refused.insert(path);
