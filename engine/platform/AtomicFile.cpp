@@ -1,4 +1,4 @@
-// Temporary file, fsync, rename.
+// Whole reads; writes through a temporary file, fsync, rename.
 #include "platform/AtomicFile.h"
 
 #include <atomic>
@@ -6,9 +6,31 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
+
+bool ccReadWholeFile(const std::string& path, std::string* out, size_t limit) {
+    out->clear();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        return false;
+    }
+    struct stat st;
+    bool ok = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= limit;
+    if (ok) {
+        out->resize(static_cast<size_t>(st.st_size));
+        const size_t got = out->empty() ? 0 : std::fread(out->data(), 1, out->size(), f);
+        out->resize(got);
+        ok = !std::ferror(f);
+    }
+    std::fclose(f);
+    if (!ok) {
+        out->clear();
+    }
+    return ok;
+}
 
 bool ccWriteFileAtomically(const std::string& path, const void* data, size_t size) {
     static std::atomic<unsigned> counter{0};

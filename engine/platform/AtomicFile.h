@@ -1,12 +1,20 @@
-// Writing a whole file atomically: the bytes go to a temporary file beside
-// the target, are flushed to disk, and the temporary replaces the target in
-// one rename, so a reader never sees a half-written file.
+// Whole files the engine keeps for itself. Writing is atomic: the bytes go to
+// a temporary file beside the target, are flushed to disk, and the temporary
+// replaces the target in one rename, so a reader never sees a half-written
+// file. Reading is quiet: a missing file is an ordinary answer, not a logged
+// failure.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace engine {
+
+// The bytes of the regular file at a full path. False, with `out` left
+// empty, when there is none, when it is larger than `limit` bytes, or on a read
+// error.
+bool ccReadWholeFile(const std::string& path, std::string* out, size_t limit = SIZE_MAX);
 
 // True only when every byte was written and the rename succeeded; the target
 // is left as it was otherwise. New files get 0644 under the process umask.

@@ -517,9 +517,10 @@ TEST_F(ConversionsTest, HandlesReleasedAndRegisteredAgainGetNewIdsAndTheRightPoi
 
 TEST_F(ConversionsTest, HandleRegistryAgreesWithAModelThroughGrowthAndRandomReleases) {
     // Thousands of live entries (the tables grow several times) released in
-    // random order among new registrations, under two kinds: after every
-    // step each pointer's id, each id's pointer and the count match a plain
-    // map of what should be registered.
+    // random order among new registrations, under two kinds: at every step a
+    // registered pointer gives its id again, and after every thousand steps
+    // each id's pointer and the count match a plain map of what should be
+    // registered, and no released id finds anything.
     const size_t base = jsb_handle_count();
     std::vector<int> blocks(3000);
     std::map<std::pair<void*, uint32_t>, uint64_t> model;

@@ -93,7 +93,8 @@ std::string engineLibraryBuildId() {
 
 // A copy read and checked: the file's bytes and where its payload lies.
 struct Copy {
-    std::vector<uint8_t> bytes;
+    std::string bytes;
+    const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(bytes.data()); }
     size_t offset = 0;
     size_t length = 0;
 };
@@ -112,21 +113,8 @@ Copies& copies() {
     return *c;
 }
 
-bool readWhole(const std::string& path, std::vector<uint8_t>* out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        return false;
-    }
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && static_cast<uint64_t>(size) <= kMaxPayload + 4096 && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        out->resize(static_cast<size_t>(size));
-        ok = out->empty() || std::fread(out->data(), 1, out->size(), f) == out->size();
-    }
-    std::fclose(f);
-    return ok;
-}
+// magic, version, build length, build, payload length, CRC-32
+size_t headerBytes(const std::string& build) { return 12 + build.size() + 8 + 4; }
 
 bool saveCopy(JSContext*, JS::SelfHostedCache payload) {
     const std::string& path = copies().saving;
@@ -151,12 +139,11 @@ const std::string& selfHostedBuild() {
 }
 
 bool selfHostedPayload(const uint8_t* bytes, size_t size, const std::string& build, size_t* offset, size_t* length) {
-    // magic, version, build length, build, payload length, CRC-32
     if (!bytes || build.empty() || size < 12 || std::memcmp(bytes, kMagic, 4) != 0 ||
         jsb_get_le(bytes + 4, 4) != kFormatVersion || jsb_get_le(bytes + 8, 4) != build.size()) {
         return false;
     }
-    const size_t header = 12 + build.size() + 8 + 4;
+    const size_t header = headerBytes(build);
     if (size < header || std::memcmp(bytes + 12, build.data(), build.size()) != 0) {
         return false;
     }
@@ -171,7 +158,7 @@ bool selfHostedPayload(const uint8_t* bytes, size_t size, const std::string& bui
 }
 
 std::vector<uint8_t> selfHostedFile(const uint8_t* payload, size_t length, const std::string& build) {
-    const size_t header = 12 + build.size() + 8 + 4;
+    const size_t header = headerBytes(build);
     std::vector<uint8_t> out(header + length);
     std::memcpy(out.data(), kMagic, 4);
     jsb_put_le(out.data() + 4, kFormatVersion, 4);
@@ -197,14 +184,14 @@ SelfHostedStart startFrom(JSContext* cx, const std::string& path) {
         auto it = c.read.find(path);
         if (it == c.read.end()) {
             auto copy = std::make_unique<Copy>();
-            if (readWhole(path, &copy->bytes) &&
-                selfHostedPayload(copy->bytes.data(), copy->bytes.size(), build, &copy->offset, &copy->length)) {
+            if (engine::ccReadWholeFile(path, &copy->bytes, kMaxPayload + 4096) &&
+                selfHostedPayload(copy->data(), copy->bytes.size(), build, &copy->offset, &copy->length)) {
                 it = c.read.emplace(path, std::move(copy)).first;
             }
         }
         if (it != c.read.end()) {
             const Copy& copy = *it->second;
-            if (JS::InitSelfHostedCode(cx, JS::SelfHostedCache(copy.bytes.data() + copy.offset, copy.length))) {
+            if (JS::InitSelfHostedCode(cx, JS::SelfHostedCache(copy.data() + copy.offset, copy.length))) {
                 return SelfHostedStart::Decoded;
             }
             c.refused.insert(path);
