@@ -4,15 +4,16 @@
 // runs the game's application object.
 //
 // The end has one order, on every way out (the frame limit, a closed window,
-// SIGINT, SIGTERM): the frame loop stops between two frames; the background
-// work that reports to the main thread ends (HTTP transfers, the game socket,
-// the armature loader); the director ends, so the scenes get their exit
-// events while the scripts still run; the music thread and the audio device
-// go; then the application object goes, whose destructor purges the
-// script-engine manager and with it the script host, which closes what the
-// scripts left open (WebSockets, the local store), breaks its pairings,
-// destroys its context and ends the bindings' state. All of it happens before
-// main returns, so none of it depends on the order of static destruction.
+// SIGINT, SIGTERM, the game's own end of the director): the frame loop stops
+// between two frames; the background work that reports to the main thread
+// ends (HTTP transfers, the game socket, the armature loader); the director
+// ends, so the scenes get their exit events while the scripts still run; the
+// music thread and the audio device go; then the application object goes,
+// whose destructor purges the script-engine manager and with it the script
+// host, which closes what the scripts left open (WebSockets, the local
+// store), breaks its pairings, destroys its context and ends the bindings'
+// state. All of it happens before main returns, so none of it depends on the
+// order of static destruction.
 //
 // A signal never cuts a script that returns: the script running when it
 // comes finishes, and so do the frame's other scripts. Only a script still
@@ -55,6 +56,7 @@
 #include "network/WebSocket.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCApplication.h"
+#include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEGLView.h"
 #include "platform/linux/CommandLine.h"
 #include "platform/linux/FileUtilsLinux.h"
@@ -301,9 +303,14 @@ int main(int argc, char** argv) {
     engine::extension::CCQuickHTTPRequest::cancelAll();
     HSocket::getInstance()->disconnect();
     engine::extension::CCArmatureDataManager::purge();
-    // End the director cleanly: its purge runs at the next pass.
-    engine::CCDirector::sharedDirector()->end();
-    engine::CCDirector::sharedDirector()->mainLoop();
+    // End the director cleanly: its purge runs at the next pass. A game that
+    // ended it itself (cc.Director.getInstance().end()) has had that pass,
+    // which took the frame driver with it; asking for the shared director
+    // now would make a second one only to end it.
+    if (engine::CCDirectorCaller::isRunning()) {
+        engine::CCDirector::sharedDirector()->end();
+        engine::CCDirector::sharedDirector()->mainLoop();
+    }
     signals.scriptsEnded();
     // The music thread and the audio device go before static destruction,
     // and so does the helper's notification worker.
