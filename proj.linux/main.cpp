@@ -4,15 +4,21 @@
 // runs the game's application object.
 //
 // The end has one order, on every way out (the frame limit, a closed window,
-// SIGINT, SIGTERM): the frame loop stops; the background work that reports
-// to the main thread ends (HTTP transfers, the game socket, the armature
-// loader); the director ends, so the scenes get their exit events while the
-// scripts still run; the music thread and the audio device go; then the
-// application object goes, whose destructor purges the script-engine manager
-// and with it the script host, which closes what the scripts left open
-// (WebSockets, the local store), breaks its pairings, destroys its context
-// and ends the bindings' state. All of it happens before main returns, so
-// none of it depends on the order of static destruction.
+// SIGINT, SIGTERM, the game's own end of the director): the frame loop stops
+// between two frames; the background work that reports to the main thread
+// ends (HTTP transfers, the game socket, the armature loader); the director
+// ends, so the scenes get their exit events while the scripts still run; the
+// music thread and the audio device go; then the application object goes,
+// whose destructor purges the script-engine manager and with it the script
+// host, which closes what the scripts left open (WebSockets, the local
+// store), breaks its pairings, destroys its context and ends the bindings'
+// state. All of it happens before main returns, so none of it depends on the
+// order of static destruction.
+//
+// A signal never cuts a script that returns: the script running when it
+// comes finishes, and so do the frame's other scripts. Only a script still
+// running quit.grace_seconds after the signal (one that never returns) is
+// interrupted; the director's end gives its scripts as long again.
 //
 // SIGUSR1 is the device's memory warning: the director purges its cached
 // data between two frames.
@@ -24,12 +30,14 @@
 // or SIGTERM), 2 for a command-line, settings or bundle error, 1 when no
 // window and no off-screen surface can be made or the screenshot was not
 // written.
-#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <semaphore.h>
 #include <string>
 #include <thread>
@@ -48,6 +56,7 @@
 #include "network/WebSocket.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCApplication.h"
+#include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEGLView.h"
 #include "platform/linux/CommandLine.h"
 #include "platform/linux/FileUtilsLinux.h"
@@ -59,24 +68,24 @@ namespace {
 // Headless runs without --frames stop after this many.
 constexpr int kDefaultHeadlessFrames = 120;
 
-// SIGINT and SIGTERM end the frame loop; a script that never returns (a
-// loop in main.js or in a scheduled callback) is ended through the script
-// engine's interrupt, which cannot be asked for inside a signal handler: the
-// handler wakes this thread, which asks.
+// How long scripts have, from SIGINT or SIGTERM, to return before the one
+// still running is interrupted. The default keeps an interrupted end inside
+// the five seconds the client's end is allowed.
+const engine::RealSetting kQuitGrace("quit.grace_seconds", 2.0, 0.1, 4.0);
+
+// SIGINT and SIGTERM end the frame loop between two frames, as the window's
+// close does. A script that never returns (a loop in main.js or in a
+// scheduled callback) is ended through the script engine's interrupt once
+// the grace has passed; the interrupt cannot be asked for inside a signal
+// handler: the handler wakes this thread, which waits out the grace and asks,
+// then asks again every grace until the end has run its scripts.
 class SignalWatcher {
 public:
-    SignalWatcher() {
+    SignalWatcher()
+        : m_grace(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+              std::chrono::duration<double>(kQuitGrace.value()))) {
         sem_init(&s_signalled, 0, 0);
-        m_thread = std::thread([this] {
-            while (true) {
-                while (sem_wait(&s_signalled) != 0 && errno == EINTR) {
-                }
-                if (m_stop.load()) {
-                    return;
-                }
-                ScriptingCore::requestScriptInterrupt();
-            }
-        });
+        m_thread = std::thread([this] { watch(); });
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
         // The Linux stand-in for the device's memory warning.
@@ -87,12 +96,30 @@ public:
         // end that hangs stays killable.
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
-        m_stop.store(true);
+        scriptsEnded();
         sem_post(&s_signalled);
         m_thread.join();
     }
     SignalWatcher(const SignalWatcher&) = delete;
     SignalWatcher& operator=(const SignalWatcher&) = delete;
+
+    // The frame loop has ended: every script it ran returned or was
+    // interrupted. An interrupt asked for but not served is withdrawn, so it
+    // cannot end a script of the director's end, and those scripts get a
+    // grace of their own.
+    void frameLoopEnded() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ScriptingCore::cancelScriptInterrupt();
+        m_graceRestarts = true;
+        m_changed.notify_one();
+    }
+    // The director's end has run its scripts: no interrupt from here on.
+    void scriptsEnded() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_scriptsEnded = true;
+        ScriptingCore::cancelScriptInterrupt();
+        m_changed.notify_one();
+    }
 
 private:
     static void onSignal(int) {
@@ -100,8 +127,28 @@ private:
         sem_post(&s_signalled); // async-signal-safe
     }
 
+    void watch() {
+        // Later signals find the loop ending already; the first one counts.
+        while (sem_wait(&s_signalled) != 0 && errno == EINTR) {
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        auto deadline = std::chrono::steady_clock::now() + m_grace;
+        while (!m_scriptsEnded) {
+            if (m_changed.wait_until(lock, deadline, [this] { return m_scriptsEnded || m_graceRestarts; })) {
+                m_graceRestarts = false;
+            } else {
+                ScriptingCore::requestScriptInterrupt();
+            }
+            deadline = std::chrono::steady_clock::now() + m_grace;
+        }
+    }
+
     static inline sem_t s_signalled;
-    std::atomic<bool> m_stop{false};
+    const std::chrono::steady_clock::duration m_grace;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_scriptsEnded = false;
+    bool m_graceRestarts = false;
     std::thread m_thread;
 };
 
@@ -245,9 +292,7 @@ int main(int argc, char** argv) {
         }
     }
     const int status = app->run();
-    // A script interrupt asked for by a signal but not served by now must not
-    // end the scripts that the director's end runs.
-    ScriptingCore::cancelScriptInterrupt();
+    signals.frameLoopEnded();
     // Background work that reports to the main thread ends while the director
     // it unschedules from still runs: the HTTP transfers abort and their
     // workers are joined (the client's and the quick requests'), the game
@@ -258,9 +303,15 @@ int main(int argc, char** argv) {
     engine::extension::CCQuickHTTPRequest::cancelAll();
     HSocket::getInstance()->disconnect();
     engine::extension::CCArmatureDataManager::purge();
-    // End the director cleanly: its purge runs at the next pass.
-    engine::CCDirector::sharedDirector()->end();
-    engine::CCDirector::sharedDirector()->mainLoop();
+    // End the director cleanly: its purge runs at the next pass. A game that
+    // ended it itself (cc.Director.getInstance().end()) has had that pass,
+    // which took the frame driver with it; asking for the shared director
+    // now would make a second one only to end it.
+    if (engine::CCDirectorCaller::isRunning()) {
+        engine::CCDirector::sharedDirector()->end();
+        engine::CCDirector::sharedDirector()->mainLoop();
+    }
+    signals.scriptsEnded();
     // The music thread and the audio device go before static destruction,
     // and so does the helper's notification worker.
     audio::SimpleAudioEngine::end();

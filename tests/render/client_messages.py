@@ -29,6 +29,22 @@ failures = []
 # the row needs (a peer) and returns a dict merged into the row, with
 # "stop" (a function) to end it after the run.
 ROWS = [
+    # A require of a script that is not there: the missing file's line, and
+    # where the require stands.
+    {"name": "require-missing",
+     "files": {"main.js": "var before = 1;\nrequire('lib/nothere.js');\n"},
+     "line": r"main\.js:2:the script lib/nothere\.js asked for here is missing$",
+     "kept": ["lib/nothere.js:0:can't open lib/nothere.js"]},
+    # The game ends the director itself: the client's end ends that one
+    # director, its scene's exit runs, and no second director is made.
+    {"name": "director-end",
+     "files": {"main.js": "var scene = cc.Scene.create();\n"
+                          "scene.onExit = function () { log('director-end: scene exit'); };\n"
+                          "cc.Director.getInstance().replaceScene(scene);\n"
+                          "scene.scheduleOnce(function () { cc.Director.getInstance().end(); }, 0);\n"},
+     "args": ["--frames", "1000"],
+     "line": r"deallocing CCDirector",
+     "kept": ["director-end: scene exit"]},
 ]
 
 

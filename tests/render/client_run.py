@@ -3,8 +3,11 @@
 start-up table (what cannot start says why, with its exit code), the sample
 bundle headless, the start-up benchmark's stamps (in order, and changing
 no frame), a script error's file and line, SIGINT, SIGINT and SIGTERM
-while a script never returns, SIGINT while the update check waits on a
-stalled server, and a game using audio where there is no audio device.
+while a script never returns, SIGTERM and SIGINT at random moments while a
+game moves coins between two columns of its database in two statements
+(quit-database: no script cut, the sum kept), SIGINT while the update check
+waits on a stalled server, and a game using audio where there is no audio
+device.
 
 The headless cases check regions of the sample's 120th frame and the window
 case clicks "Tint", then "More", and in the second scene sets the slider,
@@ -23,6 +26,7 @@ Usage: client_run.py VELMO SAMPLES CASE [RUNNER]
 import filecmp
 import json
 import os
+import random
 import re
 import shutil
 import signal
@@ -522,6 +526,74 @@ with tempfile.TemporaryDirectory() as tmp:
             check(p.returncode == 0, f"{case} {sig.name}: exit {p.returncode} after {took:.1f} s: {err[-1500:]!r}")
             check(any(w in l and "script interrupted" in l for l in lines for w in where),
                   f"{case} {sig.name}: no report of {where!r} in {err[-1500:]!r}")
+    elif case == "quit-database":
+        # A game that moves one coin a frame between the two columns of its
+        # encrypted database, in two sqlite.update calls of one callback,
+        # quit by SIGTERM and by SIGINT at random moments, 20 times each:
+        # every run ends with exit code 0 and no script cut, the next run
+        # finds the sum the last one left, and the database itself holds it
+        # at the end, with coins moved.
+        bundle = os.path.join(tmp, "b")
+        os.mkdir(bundle)
+        os.mkdir(writable)
+        with open(os.path.join(bundle, "main.js"), "w") as f:
+            f.write("var row = JSON.parse(sqlite.query(1, 'SELECT a, b FROM coins'))[0];\n"
+                    "log('coins: ' + row.a + ' ' + row.b);\n"
+                    "var from = row.a >= row.b ? 'a' : 'b', to = from === 'a' ? 'b' : 'a';\n"
+                    "var moving = false;\n"
+                    "cc.Director.getInstance().getRunningScene().schedule(function () {\n"
+                    "    sqlite.update(1, 'UPDATE coins SET ' + from + ' = ' + from + ' - 1');\n"
+                    "    sqlite.update(1, 'UPDATE coins SET ' + to + ' = ' + to + ' + 1');\n"
+                    "    if (!moving) { moving = true; log('coins: moving'); }\n"
+                    "}, 0);\n")
+        passphrase = "quit-test-passphrase-0123456789"
+        database = os.path.join(writable, "game_enc.db")
+        made = subprocess.run(["sqlcipher", "-bail", database],
+                              input="PRAGMA key = '%s';\nCREATE TABLE coins(a INTEGER, b INTEGER);\n"
+                              "INSERT INTO coins VALUES (1000, 0);\n" % passphrase,
+                              capture_output=True, text=True, timeout=60)
+        check(made.returncode == 0, f"sqlcipher: {made.stderr}")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["VELMO_DATABASE__PASSPHRASE"] = passphrase
+        chance = random.Random()
+        seen = []
+        for turn in range(40):
+            sig = signal.SIGTERM if turn % 2 == 0 else signal.SIGINT
+            p = subprocess.Popen([velmo, "--resources", bundle, "--writable", writable, "--headless",
+                                  "--frames", "100000000"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                 text=True, env=env)
+            lines = []
+            reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
+            reader.start()
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline and not any("coins: moving" in l for l in lines):
+                time.sleep(0.01)
+            # A moment anywhere in the next few frames' statements.
+            time.sleep(chance.uniform(0, 0.3))
+            p.send_signal(sig)
+            try:
+                p.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+            reader.join(timeout=10)
+            out = "".join(lines)
+            name = f"run {turn + 1} ({sig.name})"
+            check(p.returncode == 0, f"{name}: exit {p.returncode}: {out[-1500:]!r}")
+            check("script interrupted" not in out, f"{name}: a script was cut: {out[-1500:]!r}")
+            counts = re.findall(r"^coins: (-?\d+) (-?\d+)$", out, re.MULTILINE)
+            check(len(counts) == 1 and sum(map(int, counts[0])) == 1000,
+                  f"{name}: the run began with {counts!r}, not a sum of 1000")
+            seen += counts
+            if failures:
+                break
+        held = subprocess.run(["sqlcipher", "-bail", database],
+                              input="PRAGMA key = '%s';\nSELECT a || ' ' || b FROM coins;\n" % passphrase,
+                              capture_output=True, text=True, timeout=60)
+        last = held.stdout.split()[-2:]
+        check(held.returncode == 0 and len(last) == 2 and int(last[0]) + int(last[1]) == 1000,
+              f"the database holds {held.stdout!r} {held.stderr!r}, not a sum of 1000")
+        check(len(set(seen + [tuple(last)])) > 1, f"no coin moved: {seen!r}")
     elif case == "sample":
         r = run(["--resources", samples, "--writable", writable, "--headless"])
         check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")

@@ -452,6 +452,13 @@ bool ScriptingCore::runScript(const char* path, JS::HandleObject global, JSConte
     if (!script) {
         if (!sourceFound && !precompiledFound) {
             js_log("%s:0:can't open %s\n", fullPath.c_str(), path);
+            // The line above names only the missing file; a script's
+            // require (or executeScript) also names where it asked.
+            JS::AutoFilename callerFile;
+            unsigned callerLine = 0;
+            if (JS::DescribeScriptedCaller(cx, &callerFile, &callerLine) && callerFile.get()) {
+                js_log("%s:%u:the script %s asked for here is missing\n", callerFile.get(), callerLine, path);
+            }
         }
         return false;
     }
