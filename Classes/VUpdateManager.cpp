@@ -22,6 +22,7 @@
 #include "md5.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/linux/CCEGLView.h"
 #include "platform/user_default/CCUserDefault.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/Numbers.h"
@@ -38,6 +39,14 @@ const IntSetting kCheckTimeout("update.check_timeout_seconds", 5, 0, 86400);
 std::string s_lastBoot;
 // The one update engine of the process.
 VAssetsManager* s_pAssetsManager = nullptr;
+
+// A dialog waits for its button; a headless run has nobody to press it, so
+// the line says why nothing goes on.
+void logDialogWaits(const char* dialog, const char* title) {
+    auto* view = dynamic_cast<CCEGLView*>(CCDirector::sharedDirector()->getOpenGLView());
+    CCLog("update: the %s (\"%s\") waits for its button%s", dialog, title,
+          view && view->isHeadless() ? "; a headless run has no click to give it, so the game waits here" : "");
+}
 
 void trimTrailingSpace(std::string& text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\v' ||
@@ -220,6 +229,7 @@ void UpdateLayer::enterState(int state) {
         m_pDialog->setPosition(CCPoint(win.width / 2, win.height / 2));
         m_pDialog->setDelegate(this);
         addChild(m_pDialog);
+        logDialogWaits("confirm dialog", "发现新资源啦");
         break;
     }
     case 2:
@@ -251,6 +261,7 @@ void UpdateLayer::enterState(int state) {
         m_pCheckNetworkDialog->setScale(0);
         m_pCheckNetworkDialog->runAction(CCEaseElasticOut::create(CCScaleTo::create(0.4f, 1.0f), 0.3f));
         addChild(m_pCheckNetworkDialog);
+        logDialogWaits("network dialog", "提醒");
         break;
     }
     default: CCLog("enter wrong state"); break;
