@@ -510,9 +510,11 @@ TEST_F(UpdateSceneRenderTest, MissingImagesBuildWithoutCrashing) {
 
 // Without their pictures the dialogs still answer: a plain panel 522 points
 // wide centred on the dialog, and on its centre line a plain button at
-// (261, 50) that a tap reaches.
+// (261, 50) that a tap reaches. The confirm dialog's button picture is
+// missing, the network dialog's one no picture at all.
 TEST_F(UpdateSceneRenderTest, WithoutPicturesEachDialogHasAPlainButtonThatATapReaches) {
     fs::remove_all(bundle.path() + "update_ui");
+    write("update_ui/ui_retry_btn.png", "not a picture");
     CCFileUtils::sharedFileUtils()->purgeCachedEntries();
     CCScene* scene = CCScene::create();
     director->runWithScene(scene);
