@@ -16,7 +16,7 @@ bool VCheckNetworkDialog::init(const char*, const char* message, float fontSize)
         return false;
     }
     m_pDelegate = nullptr;
-    update_ui::buildDialog(this, message, fontSize, "update_ui/ui_retry_btn.png",
+    update_ui::buildDialog(this, message, fontSize, "update_ui/ui_retry_btn.png", "重试",
                            menu_selector(VCheckNetworkDialog::sureCallback));
     return true;
 }

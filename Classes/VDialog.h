@@ -1,8 +1,10 @@
 // VDialog: the update scene's confirm dialog (a background, the message and
 // one button) and its receiver interface; and the layout both update dialogs
 // share. The dialog reports its button to the receiver and leaves its own
-// removal to it. The title is accepted but not shown. A missing image
-// leaves that part out: the dialog still builds, without it.
+// removal to it. The title is accepted but not shown. A dialog can always
+// be answered: when the bundle lacks its background or its button picture,
+// a plain drawn panel or button stands in, with one log line naming the
+// picture and where it was looked for.
 #pragma once
 
 #include "base_nodes/CCNode.h"
@@ -24,9 +26,10 @@ namespace update_ui {
 // Builds a dialog's content under dialog: the background centred on its
 // origin, the message hanging from (261, 200) of the background and wrapping
 // at 412 points, and a one-image button at (261, 50) calling handler on the
-// dialog.
+// dialog. Without the background a plain panel 522 points wide is centred
+// there; without the button picture a plain button showing caption.
 void buildDialog(engine::CCNode* dialog, const char* message, float fontSize, const char* buttonImage,
-                 engine::SEL_MenuHandler handler);
+                 const char* caption, engine::SEL_MenuHandler handler);
 } // namespace update_ui
 
 class VDialog : public engine::CCNode {

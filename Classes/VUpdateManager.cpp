@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,11 +18,13 @@
 #include "actions/CCActionEase.h"
 #include "actions/CCActionInterval.h"
 #include "cocoa/CCString.h"
+#include "jsb_log.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "md5.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/linux/CCEGLView.h"
 #include "platform/user_default/CCUserDefault.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/Numbers.h"
@@ -38,6 +41,31 @@ const IntSetting kCheckTimeout("update.check_timeout_seconds", 5, 0, 86400);
 std::string s_lastBoot;
 // The one update engine of the process.
 VAssetsManager* s_pAssetsManager = nullptr;
+
+// A dialog waits for its button; a headless run has nobody to press it, so
+// the line says why nothing goes on.
+void logDialogWaits(const char* dialog, const char* title) {
+    auto* view = dynamic_cast<CCEGLView*>(CCDirector::sharedDirector()->getOpenGLView());
+    CCLog("update: the %s (\"%s\") waits for its button%s", dialog, title,
+          view && view->isHeadless() ? "; a headless run has no click to give it, so the game waits here" : "");
+}
+
+// After a failed evaluation of the package: one line naming it, with the
+// line of the nameless report above when there is one.
+void logCorePackageFailed(unsigned long logsBefore) {
+    const std::string prefix = "<no filename=\"filename\">:";
+    const std::string last = js_log_count() != logsBefore ? js_log_last() : "";
+    unsigned line = 0;
+    if (last.compare(0, prefix.size(), prefix) == 0) {
+        const char* digits = last.c_str() + prefix.size();
+        const auto [end, ec] = std::from_chars(digits, last.c_str() + last.size(), line);
+        if (ec == std::errc() && end != digits && *end == ':') {
+            CCLog("core.velmo: the package's script failed at line %u (above)", line);
+            return;
+        }
+    }
+    CCLog("core.velmo: the package's script failed");
+}
 
 void trimTrailingSpace(std::string& text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\v' ||
@@ -220,6 +248,7 @@ void UpdateLayer::enterState(int state) {
         m_pDialog->setPosition(CCPoint(win.width / 2, win.height / 2));
         m_pDialog->setDelegate(this);
         addChild(m_pDialog);
+        logDialogWaits("confirm dialog", "发现新资源啦");
         break;
     }
     case 2:
@@ -251,6 +280,7 @@ void UpdateLayer::enterState(int state) {
         m_pCheckNetworkDialog->setScale(0);
         m_pCheckNetworkDialog->runAction(CCEaseElasticOut::create(CCScaleTo::create(0.4f, 1.0f), 0.3f));
         addChild(m_pCheckNetworkDialog);
+        logDialogWaits("network dialog", "提醒");
         break;
     }
     default: CCLog("enter wrong state"); break;
@@ -276,7 +306,10 @@ void UpdateLayer::enter(CCObject*) {
         if (data && size > 0 && key.size() >= 8) {
             xorDataForJsCore(data, reinterpret_cast<const unsigned char*>(key.data()), size, 8);
             s_lastBoot = "core.velmo";
-            core->evalString(reinterpret_cast<const char*>(data), nullptr);
+            const unsigned long logsBefore = js_log_count();
+            if (!core->evalString(reinterpret_cast<const char*>(data), nullptr)) {
+                logCorePackageFailed(logsBefore);
+            }
             delete[] data;
             auto* keypad = new MyKeypadDelegate();
             m_pKeypadDelegate = keypad;

@@ -14,7 +14,10 @@ of the window width over 640 fills the window), the progress bar's pieces
 (update_ui/: the one-pixel-wide bar the scene stretches to the progress,
 the frame around the bar's 364 points, the light at its end) and the figure
 that runs along it (res/swf_effect/loading_tv.plist: 13 frames named
-loading_tv/0000 to loading_tv/0012, shown 0.1 s each).
+loading_tv/0000 to loading_tv/0012, shown 0.1 s each); and the two
+dialogs' pictures (update_ui/: the background both share, 522 x 260, whose
+centre line holds the message from 200 down and the button at 50, and the
+confirm and retry buttons).
 
 The second scene (res/second/): a studio UI file with a button, a slider
 and a text field over local images (ui/); an armature of four bones with a
@@ -395,6 +398,35 @@ def write_update_scene(bundle):
     save(light, os.path.join(ui, "ui_loading_frame_light.png"))
     pack_sheet(os.path.join(bundle, "res", "swf_effect"), "loading_tv",
                [("loading_tv/%04d" % i, runner_frame(i)) for i in range(RUNNER_FRAMES)], 256)
+    write_dialogs(ui)
+
+
+DIALOG_SIZE = (522, 260)
+BUTTON_SIZE = (180, 64)
+
+
+def write_dialogs(ui):
+    """The dialogs' background (opaque inside its rounded edge, so the
+    progress bar behind it does not show through) and their two buttons,
+    each with its word in the 5x7 alphabet."""
+    width, height = DIALOG_SIZE
+    panel = Canvas(width, height)
+    edge = rounded(0, 0, width, height, 18)
+    panel.shape(edge, vertical((52, 62, 104), (24, 28, 56), 0, height))
+    panel.shape(rounded(24, 24, width - 24, height - 108, 10), (16, 20, 42))
+    panel.shape(ring(edge, 4), (236, 200, 110))
+    save(panel, os.path.join(ui, "ui_message_bg.png"))
+    w, h = BUTTON_SIZE
+    for name, word, top_colour, bottom_colour in (("ui_select_btn.png", "OK", (120, 210, 110), (40, 130, 50)),
+                                                   ("ui_retry_btn.png", "RETRY", (240, 170, 80), (180, 90, 30))):
+        button = Canvas(w, h)
+        button.shape(rounded(0, 0, w, h, 14), vertical(top_colour, bottom_colour, 0, h))
+        button.shape(ring(rounded(0, 0, w, h, 14), 3), (250, 245, 225))
+        scale = 5
+        text_width = (len(word) * 6 - 1) * scale
+        text(button, word, (w - text_width) // 2 + 2, (h - 7 * scale) // 2 + 2, scale, (30, 40, 30))
+        text(button, word, (w - text_width) // 2, (h - 7 * scale) // 2, scale, (255, 255, 255))
+        save(button, os.path.join(ui, name))
 
 
 # -- the second scene -----------------------------------------------------------

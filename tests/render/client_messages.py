@@ -28,6 +28,16 @@ failures = []
 # optionally prepare: a function of the row's directory that starts what
 # the row needs (a peer) and returns a dict merged into the row, with
 # "stop" (a function) to end it after the run.
+CORE_KEY = "r0w_k3y5"
+
+
+def scrambled_core(script):
+    """A core.velmo: the script and its spare last byte, XORed with the
+    8-byte key the row's velmo.settings names (shell.core.key)."""
+    data = (script + "\n").encode()
+    return bytes(b ^ ord(CORE_KEY[i % len(CORE_KEY)]) for i, b in enumerate(data))
+
+
 ROWS = [
     # A require of a script that is not there: the missing file's line, and
     # where the require stands.
@@ -45,6 +55,13 @@ ROWS = [
      "args": ["--frames", "1000"],
      "line": r"deallocing CCDirector",
      "kept": ["director-end: scene exit"]},
+    # An error inside the scrambled core package: its nameless report stays,
+    # and one line names the package and the report's line.
+    {"name": "core-package-error",
+     "files": {"velmo.settings": f'shell.core.key = "{CORE_KEY}"\n',
+               "core.velmo": scrambled_core("var ready = 1;\n\n\n\nnoSuchHelper.start();")},
+     "line": r"^Engine: core\.velmo: the package's script failed at line 5 \(above\)$",
+     "kept": ['<no filename="filename">:5:ReferenceError: noSuchHelper is not defined', "Load core.velmo"]},
 ]
 
 

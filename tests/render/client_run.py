@@ -18,7 +18,13 @@ frame it shows while it checks; sample-second clicks "More" from a script
 appended to a copy of the sample (the menu item's activation, as a tap
 does) and compares a fixed frame of the second scene with its golden
 picture (VELMO_UPDATE_GOLDEN=1 rewrites it); sample-assets remakes the
-sample's assets and finds them equal to the committed ones. The surface case
+sample's assets and finds them equal to the committed ones. The
+update-dialog cases run a copy of the sample against a local update server
+offering one update: update-standin, without the dialogs' pictures, under
+Xvfb, clicks the plain button standing in and boots the downloaded
+version; update-waiting, headless, finds the one line saying the confirm
+dialog waits; update-golden compares the sample's dialog, drawn with its
+own pictures under Xvfb, with its golden picture. The surface case
 compares the client's script surface with the script test runner's (RUNNER).
 
 Usage: client_run.py VELMO SAMPLES CASE [RUNNER]
@@ -209,6 +215,77 @@ def compare_with_golden(shot, golden, tolerance, name):
         x, y = first
         check(False, f"{name}: {differing} pixels differ by more than {tolerance}; first at {x},{y} (top-left "
                      f"origin): {actual[y][x]} instead of {expected[y][x]}; pictures in {out}")
+
+
+# The update dialog cases: a copy of the sample with a version file, against
+# the loopback update server, which offers version B (a main.js of its own
+# and its version file) to a bundle of version A.
+UPDATED_MAIN = "log('updated: version B booted');\n"
+DIALOG_PICTURES = ["update_ui/ui_message_bg.png", "update_ui/ui_select_btn.png", "update_ui/ui_retry_btn.png"]
+# The sample's confirm dialog under Xvfb: its frame (long after the check,
+# which ends within the first frames), and how far a channel may stray (the
+# message's text edges on another GL driver).
+DIALOG_FRAME = 90
+DIALOG_TOLERANCE = 8
+DIALOG_GOLDEN = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "fixtures", "samples",
+                             "update_dialog.png")
+# The stand-in button in window coordinates (top-left origin): the dialog at
+# the window's middle, its plain panel 260 points high, the button 50 points
+# above the panel's bottom, all scaled by the layer's 960 / 640.
+STANDIN_BUTTON = (WIDTH // 2, HEIGHT // 2 + int((130 - 50) * 1.5))
+
+
+class UpdateOffer:
+    """The sample copied to tmp/b (without the pictures named in leave_out)
+    with version A, the package of B, the update server and a settings file
+    pointing at it; stop() ends the server."""
+
+    def __init__(self, tmp, leave_out=()):
+        root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+        self.bundle = os.path.join(tmp, "b")
+        shutil.copytree(samples, self.bundle)
+        for name in leave_out:
+            os.remove(os.path.join(self.bundle, name))
+        with open(os.path.join(self.bundle, "version.velmo"), "w") as f:
+            f.write("A\n")
+        spec = os.path.join(tmp, "b.json")
+        with open(spec, "w") as f:
+            json.dump([{"name": "main.js", "data": UPDATED_MAIN}, {"name": "version.velmo", "data": "B\n"}], f)
+        package = os.path.join(tmp, "B.zip")
+        subprocess.run([sys.executable, os.path.join(root, "tools", "make_update_zip.py"), spec, package], check=True)
+        scenario = os.path.join(tmp, "scenario.json")
+        with open(scenario, "w") as f:
+            json.dump({"versions": {"A": "B", "B": "B"}, "packages": {"B": {"file": package}}}, f)
+        self.peer = subprocess.Popen([sys.executable, "-u", os.path.join(root, "tests", "peers", "update_server.py"),
+                                      scenario], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.port = int(self.peer.stdout.readline())
+        self.settings = os.path.join(tmp, "update.settings")
+        with open(self.settings, "w") as f:
+            f.write(f'update.version_host = "http://127.0.0.1:{self.port}"\n'
+                    f'update.base_url = "http://127.0.0.1:{self.port}/"\n')
+
+    def requests(self):
+        import urllib.request
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/_log", timeout=5) as answer:
+            return [json.loads(l) for l in answer.read().decode().splitlines()]
+
+    def stop(self):
+        self.peer.kill()
+        self.peer.wait()
+
+
+def run_windowed(args, env, on_line=None):
+    """The client under the Xvfb env with args; its lines as they come (a
+    list that grows), the process and the reader thread."""
+    p = subprocess.Popen([velmo] + args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+    lines = []
+    reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
+    reader.start()
+    return p, lines, reader
+
+
+def wait_line_in(lines, text, seconds=60):
+    return until(lambda: any(text in l for l in lines), seconds)
 
 
 def read_records(writable):
@@ -870,6 +947,106 @@ with tempfile.TemporaryDirectory() as tmp:
         finally:
             peer.kill()
             peer.wait()
+    elif case == "update-standin":
+        # Without the dialogs' pictures the confirm dialog still has a
+        # button: a click on the plain one standing in accepts the update,
+        # and the downloaded version boots.
+        if not window_tools():
+            print("SKIP: Xvfb or xdotool is not installed")
+            sys.exit(0)
+        offer = UpdateOffer(tmp, leave_out=DIALOG_PICTURES)
+        try:
+            with Xvfb() as xvfb:
+                title = f"velmo-standin-{os.getpid()}"
+                env = xvfb.env(VELMO_VIEW__TITLE=title)
+                p, lines, reader = run_windowed(["--resources", offer.bundle, "--writable", writable, "--settings",
+                                                 offer.settings, "--frames", "100000000"], env)
+                try:
+                    window = xvfb.find_window(title, env)
+                    check(window is not None, f"no window titled {title}")
+                    waiting = wait_line_in(lines, 'update: the confirm dialog ("发现新资源啦") waits for its button')
+                    check(waiting, f"the confirm dialog was not shown: {''.join(lines)[-2000:]}")
+                    if window and waiting:
+                        time.sleep(0.3)
+                        xvfb.click(window, *STANDIN_BUTTON, env)
+                        check(wait_line_in(lines, "updated: version B booted"),
+                              f"the click did not lead to the updated version: {''.join(lines)[-2000:]}")
+                finally:
+                    p.send_signal(signal.SIGTERM)
+                    try:
+                        p.wait(timeout=30)
+                    except subprocess.TimeoutExpired:
+                        p.kill()
+                        p.wait()
+                        check(False, "the client did not end within 30 s of SIGTERM")
+                    reader.join(timeout=10)
+            output = "".join(lines)
+            check(p.returncode == 0, f"exit {p.returncode}: {output[-2000:]}")
+            downloads = os.path.join(writable, "tmpdir")
+            # One line for each missing picture, naming where it was looked
+            # for: the download directory, then the bundle.
+            for picture, stand_in in [("update_ui/ui_message_bg.png", "a plain panel stands in"),
+                                      ("update_ui/ui_select_btn.png", "a plain drawn button stands in")]:
+                wanted = f"update dialog: no {picture} in {downloads}/ or {offer.bundle}/; {stand_in}"
+                found = [l for l in output.splitlines() if picture in l and "update dialog:" in l]
+                check(len(found) == 1 and wanted in found[0], f"wanted one line {wanted!r}, found {found!r}")
+            check(output.count("sure callback") == 1, f"the button answered {output.count('sure callback')} times")
+            check(output.count("Load main.js") == 1 and "sample: booted" not in output,
+                  f"not the updated main.js alone booted: {output[-2000:]}")
+            version_file = os.path.join(downloads, "version.velmo")
+            check(os.path.exists(version_file) and open(version_file).read() == "B\n",
+                  "the update's version file is not in the download directory")
+            gets = [r["path"] for r in offer.requests() if r["method"] == "GET" and r["path"].endswith(".zip")]
+            check(gets == ["/B/package.zip"], f"package downloads {gets!r}")
+        finally:
+            offer.stop()
+    elif case == "update-waiting":
+        # Headless, nobody can press the confirm dialog's button: one line
+        # says so, and the run ends at its frame limit as ever.
+        offer = UpdateOffer(tmp)
+        try:
+            r = run(["--resources", offer.bundle, "--writable", writable, "--settings", offer.settings, "--headless",
+                     "--frames", "30"])
+            output = r.stdout + r.stderr
+            check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
+            found = [l for l in output.splitlines() if "update: the confirm dialog" in l]
+            wanted = ('update: the confirm dialog ("发现新资源啦") waits for its button; a headless run has no '
+                      'click to give it, so the game waits here')
+            check(len(found) == 1 and found[0].endswith(wanted), f"wanted one line {wanted!r}, found {found!r}")
+            check("Load main.js" not in output and "update dialog:" not in output,
+                  f"the run went past the dialog or missed a picture: {output[-2000:]}")
+        finally:
+            offer.stop()
+    elif case == "update-golden":
+        # The sample's confirm dialog with its own pictures, in a window.
+        if not window_tools():
+            print("SKIP: Xvfb or xdotool is not installed")
+            sys.exit(0)
+        offer = UpdateOffer(tmp)
+        try:
+            with Xvfb() as xvfb:
+                shot = os.path.join(tmp, "dialog.png")
+                env = xvfb.env(VELMO_VIEW__TITLE=f"velmo-dialog-{os.getpid()}")
+                p, lines, reader = run_windowed(["--resources", offer.bundle, "--writable", writable, "--settings",
+                                                 offer.settings, "--frames", str(DIALOG_FRAME), "--screenshot",
+                                                 shot], env)
+                try:
+                    p.wait(timeout=100)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+                reader.join(timeout=10)
+            output = "".join(lines)
+            check(p.returncode == 0, f"exit {p.returncode}: {output[-2000:]}")
+            check('update: the confirm dialog ("发现新资源啦") waits for its button' in output,
+                  f"no confirm dialog: {output[-2000:]}")
+            check(not failure_lines(output), f"failure lines: {failure_lines(output)}")
+            if os.path.exists(shot):
+                compare_with_golden(shot, DIALOG_GOLDEN, DIALOG_TOLERANCE, "update-golden")
+            else:
+                check(False, "no screenshot")
+        finally:
+            offer.stop()
     elif case == "surface":
         # The client and the script test runner register from one list: what
         # scripts see is the same in both, but for the runner's own helpers

@@ -5,7 +5,8 @@
 // whose button checks again, an update's core ignored without a bundle
 // core, and a scene replaced during a download. Also the dialogs and the
 // progress bar on their own: the bar's layout table, a drawing of it at one
-// half, button presses, and missing images.
+// half, button presses, and missing images (the dialogs' plain stand-ins
+// answering a tap).
 #include <gtest/gtest.h>
 
 #include <js/Conversions.h>
@@ -505,6 +506,50 @@ TEST_F(UpdateSceneRenderTest, MissingImagesBuildWithoutCrashing) {
     test::OffscreenTarget target(64, 64);
     test::renderNodeTree(confirm, target);
     test::renderNodeTree(bar, target);
+}
+
+// Without their pictures the dialogs still answer: a plain panel 522 points
+// wide centred on the dialog, and on its centre line a plain button at
+// (261, 50) that a tap reaches. The confirm dialog's button picture is
+// missing, the network dialog's one no picture at all.
+TEST_F(UpdateSceneRenderTest, WithoutPicturesEachDialogHasAPlainButtonThatATapReaches) {
+    fs::remove_all(bundle.path() + "update_ui");
+    write("update_ui/ui_retry_btn.png", "not a picture");
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    CCScene* scene = CCScene::create();
+    director->runWithScene(scene);
+    frame();
+    SureCounter counter;
+    VDialog* confirm = VDialog::create("t", "m", 24);
+    VCheckNetworkDialog* network = VCheckNetworkDialog::create("t", "m", 24);
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_NE(network, nullptr);
+    confirm->setDelegate(&counter);
+    network->setDelegate(&counter);
+    const CCSize win = director->getWinSize();
+    const struct {
+        CCNode* dialog;
+        int sure, retry;
+    } cases[] = {{confirm, 1, 0}, {network, 1, 1}};
+    for (const auto& c : cases) {
+        ASSERT_GT(c.dialog->getChildrenCount(), 0u);
+        auto* panel = static_cast<CCNode*>(c.dialog->getChildren()->objectAtIndex(0));
+        EXPECT_FLOAT_EQ(panel->getContentSize().width, 522);
+        EXPECT_GT(panel->getContentSize().height, 200);
+        EXPECT_TRUE(panel->getAnchorPoint().equals(CCPoint(0.5f, 0.5f)));
+        EXPECT_TRUE(panel->getPosition().equals(CCPointZero));
+        CCMenuItem* button = dialogButton(c.dialog);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->getPosition().equals(CCPoint(261, 50)));
+        EXPECT_GT(button->getContentSize().width, 0);
+        EXPECT_GT(button->getContentSize().height, 0);
+        c.dialog->setPosition(CCPoint(win.width / 2, win.height / 2));
+        scene->addChild(c.dialog);
+        tapNode(button);
+        EXPECT_EQ(counter.sure, c.sure);
+        EXPECT_EQ(counter.retry, c.retry);
+        c.dialog->removeFromParentAndCleanup(true);
+    }
 }
 
 } // namespace
