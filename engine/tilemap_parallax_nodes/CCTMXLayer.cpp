@@ -1051,12 +1051,23 @@ void CCTMXLayer::noteQuadGeometry() {
 }
 
 void CCTMXLayer::sortAllChildren() {
-    // Reordering tile sprites (or giving them children) moves quads to other
-    // atlas indices than their cells': from then on every quad is drawn.
-    if (m_bReorderChildDirty) {
-        m_bQuadsInCellOrder = false;
+    if (!m_bReorderChildDirty) {
+        return;
     }
-    CCSpriteBatchNode::sortAllChildren();
+    // The batch node would hand its children the atlas indices 0, 1, 2... in
+    // z order, as if they owned every quad; tile sprites own a few quads
+    // among the cells' and each keeps its cell's. So the atlas stays in cell
+    // order and a tile sprite draws in its cell's place whatever its
+    // z-order, which orders the children alone. A reorder also follows
+    // children given to tile sprites, whose quads the batch node puts among
+    // the cells' where the cull cannot place them: from the first reorder
+    // on, every quad is drawn.
+    m_bQuadsInCellOrder = false;
+    CCNode::sortAllChildren();
+    for (unsigned int i = 0; i < childCount(this); ++i) {
+        childSprite(this, i)->sortAllChildren();
+    }
+    m_bReorderChildDirty = false;
 }
 
 void CCTMXLayer::drawAtlasQuads(bool frontToBack) {

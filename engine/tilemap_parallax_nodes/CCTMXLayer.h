@@ -7,7 +7,8 @@
 // floats the sprite gives, without a sprite per tile. Every quad is written
 // before any edit; edits go through the reused sprite. A tile becomes a real sprite child
 // (tag: its cell index) only when asked for with tileAt; that sprite then
-// owns the cell's quad.
+// owns the cell's quad, and keeps it: reordering tile sprites changes the
+// order of the children, not of the quads, so it draws in its cell's place.
 //
 // Drawing sends, in atlas order, only the runs of quads whose cells may meet
 // the view (found through the layer's whole transform and the tiles' largest

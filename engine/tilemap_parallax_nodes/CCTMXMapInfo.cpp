@@ -384,6 +384,15 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
             // Comma-separated or XML tiles; also after a base64 layer, whose
             // bit would make this end tag decode an empty text.
             refuse("TMX tile map: Only base64 and/or gzip/zlib maps are supported");
+            // The line above names no map, and map editors save CSV by default.
+            const std::string kind = encoding == "csv"  ? "CSV"
+                                     : encoding.empty() ? "XML tiles"
+                                                        : "encoded as '" + encoding + "'";
+            const std::string map =
+                m_sTMXFileName.empty() ? std::string("a map given as text") : "map '" + m_sTMXFileName + "'";
+            CCLog("TMX: %s, layer '%s': the layer data is %s; only Base64 layer data (plain, gzip or zlib) is "
+                  "read: save the map with the layer format Base64",
+                  map.c_str(), lastLayer()->m_sName.c_str(), kind.c_str());
         }
     } else if (element == "object") {
         CCTMXObjectGroup* group = lastObjectGroup();

@@ -12,6 +12,7 @@ must still appear; and the exit code.
 
 Usage: client_messages.py VELMO [ROW...]
 """
+import json
 import os
 import re
 import subprocess
@@ -38,6 +39,41 @@ def scrambled_core(script):
     return bytes(b ^ ord(CORE_KEY[i % len(CORE_KEY)]) for i, b in enumerate(data))
 
 
+# A scene of a UI file's scroll view and list view (both clip with the
+# stencil) on a view without stencil bits, drawn for a few frames.
+UI_SCENE = r"""
+var scene = cc.Scene.create();
+cc.Director.getInstance().replaceScene(scene);
+var root = ccs.GUIReader.getInstance().widgetFromJsonFile('ui/lists.json');
+var layer = ccs.UILayer.create();
+layer.addWidget(root);
+scene.addChild(layer);
+log('messages: ui ' + (root !== null));
+"""
+UI_FILE = json.dumps({
+    "version": "1.0.0.0", "designWidth": 64, "designHeight": 48,
+    "widgetTree": {"classname": "Panel", "options": {"name": "root", "width": 64, "height": 48}, "children": [
+        {"classname": "ScrollView", "options": {"name": "scroll", "width": 20, "height": 20, "innerWidth": 20,
+                                                "innerHeight": 60, "clipAble": True}},
+        {"classname": "ListView", "options": {"name": "list", "x": 30, "width": 20, "height": 20, "clipAble": True},
+         "children": [{"classname": "Panel", "options": {"name": "item", "width": 5, "height": 5}}]}]}})
+
+
+def tmx_map(data):
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<map version="1.0" orientation="orthogonal" width="2" height="2" tilewidth="8" tileheight="8">\n'
+            ' <tileset firstgid="1" name="t" tilewidth="8" tileheight="8">'
+            '<image source="tiles.png" width="16" height="8"/></tileset>\n'
+            ' <layer name="ground" width="2" height="2">' + data + '</layer>\n</map>\n')
+
+
+TMX_SCENE = r"""
+var map = cc.TMXTiledMap.create('maps/level.tmx');
+log('messages: map ' + (map === null ? 'refused' : 'made'));
+"""
+TMX_REFUSED = "TMX tile map: Only base64 and/or gzip/zlib maps are supported"
+
+
 ROWS = [
     # A require of a script that is not there: the missing file's line, and
     # where the require stands.
@@ -62,6 +98,18 @@ ROWS = [
                "core.velmo": scrambled_core("var ready = 1;\n\n\n\nnoSuchHelper.start();")},
      "line": r"^Engine: core\.velmo: the package's script failed at line 5 \(above\)$",
      "kept": ['<no filename="filename">:5:ReferenceError: noSuchHelper is not defined', "Load core.velmo"]},
+
+    {"name": "ui-stencil", "files": {"main.js": UI_SCENE, "ui/lists.json": UI_FILE},
+     "line": r"^.*stencil clipping needs `view\.stencil = 1`$", "kept": ["messages: ui true"]},
+    {"name": "tmx-csv",
+     "files": {"main.js": TMX_SCENE, "maps/level.tmx": tmx_map('<data encoding="csv">\n1,2,\n2,1\n</data>')},
+     "line": r"^.*TMX: map '[^']*/maps/level\.tmx', layer 'ground': the layer data is CSV; only Base64 .*$",
+     "kept": [TMX_REFUSED, "messages: map refused"]},
+    {"name": "tmx-xml",
+     "files": {"main.js": TMX_SCENE,
+               "maps/level.tmx": tmx_map('<data>' + '<tile gid="1"/>' * 4 + '</data>')},
+     "line": r"^.*TMX: map '[^']*/maps/level\.tmx', layer 'ground': the layer data is XML tiles; .*$",
+     "kept": [TMX_REFUSED, "messages: map refused"]},
 ]
 
 

@@ -8,6 +8,7 @@
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "kazmath/GL/matrix.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
+#include "platform/CCCommon.h"
 #include "platform/CCEGLViewProtocol.h"
 #include "platform/CCGL.h"
 #include "sprite_nodes/CCSprite.h"
@@ -27,6 +28,8 @@ namespace {
 // Process-wide: the stencil bits of the view and the current nesting.
 int g_layoutStencilBits = -1;
 int g_layoutStencilLevel = -1;
+// Whether the view's lack of stencil bits was told.
+bool g_layoutStencilToldMissing = false;
 
 } // namespace
 
@@ -35,6 +38,7 @@ int Layout::stencilBits() { return g_layoutStencilBits; }
 void Layout::resetStencilState() {
     g_layoutStencilBits = -1;
     g_layoutStencilLevel = -1;
+    g_layoutStencilToldMissing = false;
 }
 
 Layout::Layout() { m_WidgetType = WidgetTypeContainer; }
@@ -503,6 +507,12 @@ void Layout::visit() {
 }
 
 void Layout::stencilClippingVisit() {
+    if (g_layoutStencilBits < 1 && m_pClippingStencil && !g_layoutStencilToldMissing) {
+        // Otherwise the children spill out of the view with no word why.
+        g_layoutStencilToldMissing = true;
+        CCLog("UI: a layout, scroll view or list view clips with the stencil, but the view has no stencil bits: "
+              "its children are drawn unclipped; stencil clipping needs `view.stencil = 1`");
+    }
     if (!m_pClippingStencil || !m_pClippingStencil->isVisible() || g_layoutStencilBits < 1 ||
         g_layoutStencilLevel + 1 == g_layoutStencilBits) {
         CCNode::visit();

@@ -1,6 +1,7 @@
 // The TMX layer: positions for the three orientations and both content scale
-// factors, vertex Z, atlas capacity and offset, random tile edits checked
-// against a model (atlas index array, sprite indices, quads read back), tile
+// factors, vertex Z, atlas capacity and offset, random tile edits (tile
+// sprites reordered among them) checked against a model (atlas index array,
+// sprite indices, quads read back), tile
 // sprites, flags, releaseMap, layers without a tileset, and the array
 // hand-over from the record.
 #include <gtest/gtest.h>
@@ -235,7 +236,7 @@ TEST_F(TMXLayerRenderTest, RandomEditsKeepTheLayerConsistent) {
         SCOPED_TRACE(step);
         CCPoint pos(static_cast<float>(random() % width), static_cast<float>(random() % height));
         unsigned int z = static_cast<unsigned int>(pos.x + pos.y * width);
-        switch (random() % 5) {
+        switch (random() % 6) {
         case 0:
         case 1: {
             unsigned int gid = random() % 4 == 0 ? 0 : 1 + random() % 8;
@@ -249,6 +250,13 @@ TEST_F(TMXLayerRenderTest, RandomEditsKeepTheLayerConsistent) {
             model[z] = 0;
             break;
         case 3: EXPECT_EQ(layer->tileAt(pos) == nullptr, model[z] == 0); break;
+        case 4:
+            // Another z-order orders the children, not the quads: each tile
+            // sprite keeps its cell's.
+            if (CCNode* sprite = layer->getChildByTag(static_cast<int>(z))) {
+                layer->reorderChild(sprite, static_cast<int>(random() % 21) - 10);
+            }
+            break;
         default:
             if (CCSprite* sprite = static_cast<CCSprite*>(layer->getChildByTag(static_cast<int>(z)))) {
                 layer->removeChild(sprite, true);

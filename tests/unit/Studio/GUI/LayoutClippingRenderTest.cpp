@@ -1,9 +1,13 @@
 // Layout clipping drawn into the view's own framebuffer: two nested
 // stencil-clipped layouts on a view with 8 stencil bits draw only where
-// both rectangles are; on a view without stencil bits they draw unclipped;
+// both rectangles are; on a view without stencil bits they draw unclipped,
+// and the first draw says once that stencil clipping needs the setting;
 // two nested scissor-clipped layouts get the intersection of their boxes,
 // and the inner one leaves the scissor test to the outer one.
 #include "WidgetTestSupport.h"
+
+#include <algorithm>
+#include <string>
 
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
@@ -28,6 +32,9 @@ std::vector<uint8_t> drawLayoutInWindow(CCNode* node) {
     glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     return px;
 }
+
+// The line a stencil-clipped layout on a view without stencil bits logs.
+const char* const kNeedsStencil = "stencil clipping needs `view.stencil = 1`";
 
 bool redInWindow(const std::vector<uint8_t>& px, int x, int y) {
     size_t i = (static_cast<size_t>(y) * 64 + x) * 4;
@@ -83,7 +90,9 @@ TEST_F(StencilLayoutRenderTest, NestedStencilLayoutsDrawOnlyWhereBothRectanglesA
     ASSERT_TRUE(view->hasStencil());
     Layout* outer = nestedClips(LAYOUT_CLIPPING_STENCIL, 4);
     EXPECT_EQ(Layout::stencilBits(), 8);
-    std::vector<uint8_t> px = drawLayoutInWindow(outer);
+    std::vector<uint8_t> px;
+    std::string out = captureStdout([&] { px = drawLayoutInWindow(outer); });
+    EXPECT_EQ(out.find(kNeedsStencil), std::string::npos) << out;
     EXPECT_TRUE(redInWindow(px, 30, 30));  // inside both
     EXPECT_FALSE(redInWindow(px, 10, 10)); // the outer only
     EXPECT_FALSE(redInWindow(px, 50, 50)); // the inner only
@@ -96,7 +105,14 @@ TEST_F(UnstencilledLayoutRenderTest, WithoutStencilBitsLayoutsDrawUnclipped) {
     ASSERT_FALSE(view->hasStencil());
     Layout* outer = nestedClips(LAYOUT_CLIPPING_STENCIL, 4);
     EXPECT_EQ(Layout::stencilBits(), 0);
-    std::vector<uint8_t> px = drawLayoutInWindow(outer);
+    // Told once, naming the setting, however many layouts draw how often.
+    std::vector<uint8_t> px;
+    std::string out = captureStdout([&] {
+        drawLayoutInWindow(outer);
+        px = drawLayoutInWindow(outer);
+    });
+    EXPECT_NE(out.find(kNeedsStencil), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     EXPECT_TRUE(redInWindow(px, 30, 30));
     EXPECT_TRUE(redInWindow(px, 10, 10));
     EXPECT_TRUE(redInWindow(px, 50, 50));
