@@ -52,20 +52,34 @@ def line_of(text, offset):
     return text.count("\n", 0, offset) + 1
 
 
-def problems(root):
-    files = list(sources(root))
-    constants = {}
+def with_constants(files):
+    """Each file with its key constants: the file's own, else a header's."""
+    shared = {}
     for _, text in files:
         for m in CONSTANT.finditer(text):
-            constants[m.group(1)] = m.group(2)
-    found = []
-    declared = {}  # key -> [(kind, where)]
-    read = {}  # key -> where
+            shared[m.group(1)] = m.group(2)
     for rel, text in files:
+        yield rel, text, {**shared, **{m.group(1): m.group(2) for m in CONSTANT.finditer(text)}}
+
+
+def declarations(root):
+    """(kind, key, where) of every declaration of the production tree."""
+    out = []
+    for rel, text, constants in with_constants(list(sources(root))):
         for m in DECLARATION.finditer(text):
             key = m.group(2) or constants.get(m.group(3))
             if key:
-                declared.setdefault(key, []).append((m.group(1), f"{rel}:{line_of(text, m.start())}"))
+                out.append((m.group(1), key, f"{rel}:{line_of(text, m.start())}"))
+    return out
+
+
+def problems(root):
+    found = []
+    declared = {}  # key -> [(kind, where)]
+    for kind, key, where in declarations(root):
+        declared.setdefault(key, []).append((kind, where))
+    read = {}  # key -> where
+    for rel, text, constants in with_constants(list(sources(root))):
         for m in READ_BY_NAME.finditer(text):
             key = m.group(1) or constants.get(m.group(2))
             if key:

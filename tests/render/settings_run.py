@@ -77,17 +77,7 @@ def make_bundle(tmp):
 
 
 def declared_numeric():
-    keys = []
-    for _, text in check_settings.sources(source):
-        for m in check_settings.DECLARATION.finditer(text):
-            if m.group(1) in ("IntSetting", "RealSetting"):
-                keys.append(m.group(2) or m.group(3))
-    # Resolve constants' names as the checker does.
-    constants = {}
-    for _, text in check_settings.sources(source):
-        for m in check_settings.CONSTANT.finditer(text):
-            constants[m.group(1)] = m.group(2)
-    return sorted({constants.get(k, k) for k in keys})
+    return sorted({key for kind, key, _ in check_settings.declarations(source) if kind != "HostPathSetting"})
 
 
 def stated_range(key, tmp):
