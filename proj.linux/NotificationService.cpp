@@ -48,13 +48,10 @@ std::string sessionBusAddress() {
     return out;
 }
 
-int callTimeoutMillis() {
-    const double seconds = Settings::shared().getDouble("notification.call_timeout_seconds", 5);
-    if (!(seconds > 0)) {
-        return 1;
-    }
-    return static_cast<int>(std::min(seconds * 1000, 3600.0 * 1000));
-}
+// How long one call to the notification server may take.
+const engine::RealSetting kCallTimeout("notification.call_timeout_seconds", 5.0, 0.001, 3600.0);
+
+int callTimeoutMillis() { return static_cast<int>(std::max(1.0, kCallTimeout.value() * 1000)); }
 
 // One D-Bus error, freed with it.
 struct Error {

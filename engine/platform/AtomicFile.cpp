@@ -1,8 +1,12 @@
-// Whole reads; writes through a temporary file, fsync, rename.
+// Whole reads of regular files only; writes through a temporary file, fsync,
+// rename.
 #include "platform/AtomicFile.h"
+
+#include "platform/CCCommon.h"
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -11,21 +15,64 @@
 
 namespace engine {
 
+namespace {
+
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a directory";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "no file";
+}
+
+} // namespace
+
 bool ccReadWholeFile(const std::string& path, std::string* out, size_t limit) {
     out->clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+    // Opened without blocking and judged on the descriptor: a FIFO put where
+    // a file was would hold the open (and the read) for ever, and a device
+    // would never end; only then is the regular file read as usual.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
     struct stat st;
-    bool ok = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= limit;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        CCLog("%s is %s, not a regular file; not read", path.c_str(), kindOf(st.st_mode));
+        ok = false;
+    }
+    ok = ok && static_cast<uint64_t>(st.st_size) <= limit;
+    const int flags = ok ? ::fcntl(fd, F_GETFL) : -1;
+    ok = ok && flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
     if (ok) {
         out->resize(static_cast<size_t>(st.st_size));
-        const size_t got = out->empty() ? 0 : std::fread(out->data(), 1, out->size(), f);
+        size_t got = 0;
+        while (got < out->size()) {
+            const ssize_t n = ::read(fd, out->data() + got, out->size() - got);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                ok = false;
+            }
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+        // A file cut short while read gives what it held.
         out->resize(got);
-        ok = !std::ferror(f);
     }
-    std::fclose(f);
+    ::close(fd);
     if (!ok) {
         out->clear();
     }

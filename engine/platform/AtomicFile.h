@@ -2,7 +2,7 @@
 // a temporary file beside the target, are flushed to disk, and the temporary
 // replaces the target in one rename, so a reader never sees a half-written
 // file. Reading is quiet: a missing file is an ordinary answer, not a logged
-// failure.
+// failure; a name that is there but no regular file logs one line.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +12,9 @@
 namespace engine {
 
 // The bytes of the regular file at a full path. False, with `out` left
-// empty, when there is none, when it is larger than `limit` bytes, or on a read
-// error.
+// empty, when there is none, when it is larger than `limit` bytes, when the
+// name is no regular file (a FIFO, a device, a directory: refused at once
+// with one line, never waited on), or on a read error.
 bool ccReadWholeFile(const std::string& path, std::string* out, size_t limit = SIZE_MAX);
 
 // True only when every byte was written and the rename succeeded; the target

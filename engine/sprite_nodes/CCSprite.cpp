@@ -164,10 +164,12 @@ void CCSprite::setTexture(CCTexture2D* texture) {
             for (unsigned char& p : pixels) {
                 p = 255;
             }
+            // An image.max_dimension of 1 refuses even these 2x2 pixels: the
+            // sprite then draws with no texture rather than stop the game.
             auto* image = new CCImage();
-            bool ok = image->initWithImageData(pixels, sizeof pixels, CCImage::kFmtRawData, 2, 2, 8);
-            CCAssert(ok, "The 2x2 empty texture was created unsuccessfully.");
-            texture = cache->addUIImage(image, kWhiteTextureKey);
+            if (image->initWithImageData(pixels, sizeof pixels, CCImage::kFmtRawData, 2, 2, 8)) {
+                texture = cache->addUIImage(image, kWhiteTextureKey);
+            }
             image->release();
         }
     }

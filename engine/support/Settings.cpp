@@ -4,13 +4,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <type_traits>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -133,6 +135,18 @@ bool Settings::loadText(const std::string& text, const std::string& name, Source
         }
         parsed[key] = value;
     }
+    if (layer == Source::Bundle) {
+        for (auto it = parsed.begin(); it != parsed.end();) {
+            if (HostPathSetting::isDeclared(it->first)) {
+                CCLog("settings: %s sets %s, which names a file of this machine outside the bundle; ignored "
+                      "(only --settings or the environment set it)",
+                      name.c_str(), it->first.c_str());
+                it = parsed.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto& [key, value] : parsed) {
         m_layers[static_cast<int>(layer)][key] = value;
@@ -141,24 +155,58 @@ bool Settings::loadText(const std::string& text, const std::string& name, Source
 }
 
 bool Settings::loadFile(const std::string& path, Source layer, std::string* error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        // A directory opens as an empty stream: it would load as no settings.
+    auto fail = [&](const std::string& why) {
         if (error) {
-            *error = path + ":0: is a directory, not a settings file";
+            *error = path + ":0: " + why;
         }
         return false;
+    };
+    // Judged on the descriptor, opened without waiting: a FIFO or a device
+    // named here must not hold the start, and a directory would read as no
+    // settings.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return fail("cannot read the settings file");
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        if (error) {
-            *error = path + ":0: cannot read the settings file";
+    struct stat st;
+    std::string text;
+    std::string why;
+    if (::fstat(fd, &st) != 0) {
+        why = "cannot read the settings file";
+    } else if (S_ISDIR(st.st_mode)) {
+        why = "is a directory, not a settings file";
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "is not a regular file, not a settings file";
+    } else if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+        why = "is " + std::to_string(st.st_size) + " bytes, over the " + std::to_string(kMaxFileBytes) +
+              " bytes a settings file may hold";
+    } else {
+        // One byte past the bound shows a file that grew while read.
+        text.resize(kMaxFileBytes + 1);
+        size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                if (n < 0) {
+                    why = "cannot read the settings file";
+                }
+                break;
+            }
+            got += static_cast<size_t>(n);
         }
-        return false;
+        text.resize(got);
+        if (why.empty() && got > kMaxFileBytes) {
+            why = "is over the " + std::to_string(kMaxFileBytes) + " bytes a settings file may hold";
+        }
     }
-    std::stringstream buffer;
-    buffer << file.rdbuf();
-    return loadText(buffer.str(), path, layer, error);
+    ::close(fd);
+    if (!why.empty()) {
+        return fail(why);
+    }
+    return loadText(text, path, layer, error);
 }
 
 void Settings::loadEnvironment(const std::vector<std::string>& entries) {
@@ -367,7 +415,29 @@ T readDeclared(const NumericSetting& setting, T fallback, const std::optional<st
     return *parseNumber<T>(*text);
 }
 
+// Never destroyed, as the numeric list.
+std::vector<const HostPathSetting*>& hostPaths() {
+    static auto* list = new std::vector<const HostPathSetting*>();
+    return *list;
+}
+
 } // namespace
+
+HostPathSetting::HostPathSetting(const char* key, const char* fallback) : m_key(key), m_fallback(fallback) {
+    hostPaths().push_back(this);
+}
+
+std::string HostPathSetting::value() const {
+    // The bundle's layer never holds the key: loadText dropped it.
+    return Settings::shared().getString(m_key, m_fallback);
+}
+
+const std::vector<const HostPathSetting*>& HostPathSetting::declared() { return hostPaths(); }
+
+bool HostPathSetting::isDeclared(const std::string& key) {
+    const auto& list = hostPaths();
+    return std::any_of(list.begin(), list.end(), [&](const HostPathSetting* s) { return key == s->key(); });
+}
 
 NumericSetting::NumericSetting(const char* key) : m_key(key) { declarations().push_back(this); }
 

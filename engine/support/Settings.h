@@ -21,8 +21,18 @@
 // outside its range, or one that is no number, at start (exit code 2, the
 // key named) instead of taking it; read later (a test or a script changing
 // the environment), such a value logs one line and gives the default.
+//
+// A setting that names a file, directory or program of the machine, outside
+// the bundle and the writable directory, is declared once as a
+// HostPathSetting: only --settings and the environment set it, and the
+// bundle's file, which a bundle's author writes, is ignored for it with one
+// line, so a bundle cannot reach outside itself through a setting.
+//
+// A settings file is read only when it is a regular file of at most
+// kMaxFileBytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -35,6 +45,9 @@ namespace engine {
 class Settings {
 public:
     enum class Source { Default = 0, Bundle = 1, File = 2, Environment = 3, Explicit = 4 };
+
+    // The largest settings file read (a few hundred lines are a large one).
+    static constexpr size_t kMaxFileBytes = 1024 * 1024;
 
     static Settings& shared();
 
@@ -78,6 +91,24 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, std::string> m_layers[5];
     std::vector<std::string> m_secretKeys;
+};
+
+// A setting that names something of the machine outside the bundle and the
+// writable directory; the bundle's settings file cannot set it.
+class HostPathSetting {
+public:
+    HostPathSetting(const char* key, const char* fallback);
+    HostPathSetting(const HostPathSetting&) = delete;
+    HostPathSetting& operator=(const HostPathSetting&) = delete;
+    const char* key() const { return m_key; }
+    // The value from --settings or the environment, else the default.
+    std::string value() const;
+    static const std::vector<const HostPathSetting*>& declared();
+    static bool isDeclared(const std::string& key);
+
+private:
+    const char* m_key;
+    const char* m_fallback;
 };
 
 // The common part of the numeric declarations; they join one list.

@@ -29,9 +29,9 @@ const IntSetting kMaxMessageBytes("websocket.max_message_bytes", 64LL * 1024 * 1
 // its Close frame before it drops the connection (setting
 // "websocket.close_timeout_seconds").
 const RealSetting kCloseTimeoutSeconds("websocket.close_timeout_seconds", 2.0, 0.0, 3600.0);
-// The certificates a "wss://" peer is checked against (setting
-// "websocket.ca_file"): the system bundle.
-const char* const kDefaultCaFile = "/etc/ssl/certs/ca-certificates.crt";
+// The certificates a "wss://" peer is checked against: the system bundle by
+// default. A file of the machine, so the bundle's settings cannot name it.
+const HostPathSetting kCaFile("websocket.ca_file", "/etc/ssl/certs/ca-certificates.crt");
 
 void quietLibraryLog() {
     static std::once_flag once;
@@ -126,8 +126,7 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
     options.address = m_address;
     options.protocolNames = protocolNames(protocols);
     m_joinedProtocols = joinedProtocols(options.protocolNames);
-    const Settings& settings = Settings::shared();
-    options.caFile = settings.getString("websocket.ca_file", kDefaultCaFile);
+    options.caFile = kCaFile.value();
     options.maxMessageBytes = static_cast<size_t>(kMaxMessageBytes.value());
     options.closeTimeout = std::chrono::milliseconds(static_cast<int64_t>(kCloseTimeoutSeconds.value() * 1000));
 

@@ -3,12 +3,15 @@
 of its cached data (the bitmap-font configurations, the unused textures, the
 file utilities' cached paths), once per memory.warning_interval_seconds; the
 memory-pressure trigger is registered where the kernel offers one, and a log
-line says which file or why none.
+line says which file or why none; nothing but a pressure file takes it (a
+plain file, a link to one, a FIFO, /dev/zero stay as they were), and a
+bundle's settings cannot name the file.
 
 Usage: memory_warning_run.py VELMO
 """
 import os
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -143,6 +146,52 @@ with tempfile.TemporaryDirectory() as tmp:
     check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
     check(f"memory pressure: no trigger registered ({missing}: No such file or directory)"
           in r.stdout, f"no reason logged: {r.stdout[-2000:]!r}")
+
+    # Nothing but a pressure file takes the trigger: each of these, named by
+    # the setting, is left byte for byte as it was, and the line says why.
+    text = b"the user's own notes\nnot to be overwritten\n"
+    plain = os.path.join(tmp, "notes.txt")
+    with open(plain, "wb") as f:
+        f.write(text)
+    link = os.path.join(tmp, "memory.pressure")
+    os.symlink(plain, link)
+    fifo = os.path.join(tmp, "fifo")
+    os.mkfifo(fifo)
+    settings_file = os.path.join(tmp, "user.settings")
+    with open(settings_file, "w") as f:
+        f.write(f"memory.pressure.file = {link}\n")
+    off_procfs = "not a pressure file (it lies on no procfs or cgroup2 file system)"
+    for what, path, args, extra in [
+        ("a plain file", plain, [], {"VELMO_MEMORY__PRESSURE__FILE": plain}),
+        ("a link to it, named memory.pressure, from --settings", link, ["--settings", settings_file], {}),
+        ("a FIFO", fifo, [], {"VELMO_MEMORY__PRESSURE__FILE": fifo}),
+        ("/dev/zero", "/dev/zero", [], {"VELMO_MEMORY__PRESSURE__FILE": "/dev/zero"}),
+    ]:
+        r = subprocess.run([velmo, "--resources", bundle, "--writable", writable, "--headless", "--frames", "3"] + args,
+                           capture_output=True, text=True, timeout=100, env=env_without_display(**extra))
+        check(r.returncode == 0, f"{what}: exit {r.returncode}: {r.stderr[-2000:]}")
+        lines = [l for l in r.stdout.splitlines() if "memory pressure: " in l]
+        check(lines == [f"Engine: memory pressure: no trigger registered ({path}: {off_procfs})"],
+              f"{what}: {lines}")
+        with open(plain, "rb") as f:
+            check(f.read() == text, f"{what}: the user's file was changed")
+    check(stat.S_ISFIFO(os.stat(fifo).st_mode), "the FIFO is gone")
+
+    # The bundle's settings cannot name the file: the value is ignored with
+    # one line, and the trigger is looked up as with none.
+    with open(os.path.join(bundle, "velmo.settings"), "w") as f:
+        f.write(f"memory.pressure.file = {plain}\n")
+    r = subprocess.run([velmo, "--resources", bundle, "--writable", writable, "--headless", "--frames", "3"],
+                       capture_output=True, text=True, timeout=100, env=env_without_display())
+    os.remove(os.path.join(bundle, "velmo.settings"))
+    check(r.returncode == 0, f"the bundle's value: exit {r.returncode}: {r.stderr[-2000:]}")
+    ignored = [l for l in r.stdout.splitlines() if "sets memory.pressure.file" in l]
+    check(len(ignored) == 1 and "ignored (only --settings or the environment set it)" in ignored[0],
+          f"the bundle's value: {ignored}")
+    check(plain not in "".join(l for l in r.stdout.splitlines() if "memory pressure: " in l),
+          f"the bundle's value was used: {r.stdout[-2000:]}")
+    with open(plain, "rb") as f:
+        check(f.read() == text, "the bundle's value: the user's file was changed")
 
 for f in failures:
     print("FAIL", f)

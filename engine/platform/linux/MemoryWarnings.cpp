@@ -2,7 +2,9 @@
 #include "platform/linux/MemoryWarnings.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,6 +28,42 @@ std::atomic<int> s_signalled{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler sets the flag");
 
 constexpr const char* kKernelPressureFile = "/proc/pressure/memory";
+
+// A file of the machine: the bundle's settings cannot name it.
+const HostPathSetting kPressureFile("memory.pressure.file", "");
+// The kernel takes windows of 0.5 to 10 s and a stall no longer than the
+// window; the bounds also keep the microseconds written far from overflow.
+const IntSetting kStallMs("memory.pressure.stall_ms", 150, 1, 10000);
+const IntSetting kWindowMs("memory.pressure.window_ms", 2000, 500, 10000);
+const RealSetting kWarningInterval("memory.warning_interval_seconds", 30.0, 0.0, 86400.0);
+
+// Why the opened file is no memory pressure file, or "" when it is one:
+// judged on the descriptor, so a link or a FIFO put under the name changes
+// nothing. Only such a file takes a trigger; anything else would have its
+// first bytes overwritten by one.
+std::string notAPressureFile(int fd) {
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0) {
+        return std::strerror(errno);
+    }
+    if (fs.f_type != PROC_SUPER_MAGIC && fs.f_type != CGROUP2_SUPER_MAGIC) {
+        return "not a pressure file (it lies on no procfs or cgroup2 file system)";
+    }
+    char name[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), name, sizeof name - 1);
+    if (n <= 0) {
+        return "not a pressure file (its name cannot be read)";
+    }
+    const std::string real(name, static_cast<size_t>(n));
+    const std::string base = real.substr(real.rfind('/') + 1);
+    const bool kernel = fs.f_type == PROC_SUPER_MAGIC && real == kKernelPressureFile;
+    const bool cgroup = fs.f_type == CGROUP2_SUPER_MAGIC && base == "memory.pressure";
+    if (!kernel && !cgroup) {
+        return "not a pressure file (" + real + " is no /proc/pressure/memory or cgroup memory.pressure)";
+    }
+    return "";
+}
 
 std::string readText(const char* path) {
     std::ifstream in(path);
@@ -101,13 +139,16 @@ std::string MemoryWarnings::cgroupPressureFile(const std::string& cgroupText, co
 }
 
 std::string MemoryWarnings::registerTrigger(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         return errorText();
     }
-    const Settings& settings = Settings::shared();
-    const long long stall = settings.getInt("memory.pressure.stall_ms", 150) * 1000;
-    const long long window = settings.getInt("memory.pressure.window_ms", 2000) * 1000;
+    if (std::string why = notAPressureFile(fd); !why.empty()) {
+        ::close(fd);
+        return why;
+    }
+    const long long stall = kStallMs.value() * 1000;
+    const long long window = kWindowMs.value() * 1000;
     const std::string trigger = "some " + std::to_string(stall) + " " + std::to_string(window);
     // The kernel reads the trigger with its terminating zero.
     if (::write(fd, trigger.c_str(), trigger.size() + 1) < 0) {
@@ -124,9 +165,8 @@ void MemoryWarnings::startWatching() {
     if (m_fd >= 0) {
         return;
     }
-    const Settings& settings = Settings::shared();
     std::vector<std::string> candidates;
-    const std::string configured = settings.getString("memory.pressure.file");
+    const std::string configured = kPressureFile.value();
     if (!configured.empty()) {
         candidates.push_back(configured);
     } else {
@@ -141,8 +181,7 @@ void MemoryWarnings::startWatching() {
         const std::string why = registerTrigger(path);
         if (why.empty()) {
             CCLog("memory pressure: watching %s (%lld ms stalled within %lld ms)", path.c_str(),
-                  static_cast<long long>(settings.getInt("memory.pressure.stall_ms", 150)),
-                  static_cast<long long>(settings.getInt("memory.pressure.window_ms", 2000)));
+                  static_cast<long long>(kStallMs.value()), static_cast<long long>(kWindowMs.value()));
             return;
         }
         failures += (failures.empty() ? "" : "; ") + path + ": " + why;
@@ -179,7 +218,7 @@ bool MemoryWarnings::poll(double now) {
 }
 
 bool MemoryWarnings::deliver(const char* source, double now) {
-    const double interval = Settings::shared().getDouble("memory.warning_interval_seconds", 30);
+    const double interval = kWarningInterval.value();
     if (m_lastPurge && now - *m_lastPurge < interval) {
         CLocaleScope cLocale;
         CCLog("memory warning (%s) ignored: %.1f s after the last purge, within "

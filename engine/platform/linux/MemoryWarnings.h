@@ -11,8 +11,12 @@
 // "memory.pressure.stall_ms" (default 150) within "memory.pressure.window_ms"
 // (default 2000; the kernel takes 500 to 10,000, and from users without
 // CAP_SYS_RESOURCE only whole multiples of 2 s). "memory.pressure.file"
-// names the file to watch instead of looking one up. Registering logs which
-// file is watched, or why none is.
+// names the file to watch instead of looking one up; only --settings or the
+// environment set it, never the bundle. A trigger is written only to a
+// pressure file (checked on the opened descriptor: procfs's
+// /proc/pressure/memory or a cgroup2 memory.pressure), never to whatever
+// else the name reaches. Registering logs which file is watched, or why
+// none is.
 #pragma once
 
 #include <optional>

@@ -17,18 +17,12 @@ namespace {
 constexpr unsigned int kDefaultHint = 256 * 1024;
 // 15 window bits, plus 32: detect a zlib or gzip header.
 constexpr int kWindowBitsAutoDetect = 15 + 32;
-// Downloaded data must not inflate without bound.
-// (The gzip and CCZ file reader declares the same setting.)
+// Downloaded data and files must not inflate without bound; the gzip and
+// CCZ file reader reads the same declaration.
 const IntSetting kInflateMaxBytes("zip.inflate_max_bytes", 256ll * 1024 * 1024, 1, UINT_MAX);
-
-uint64_t inflateLimit() {
-    int64_t limit = kInflateMaxBytes.value();
-    if (limit <= 0 || limit > UINT_MAX) {
-        return UINT_MAX;
-    }
-    return static_cast<uint64_t>(limit);
-}
 } // namespace
+
+uint64_t ZipUtils::inflateMaxBytes() { return static_cast<uint64_t>(kInflateMaxBytes.value()); }
 
 int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, unsigned char** out,
                                       unsigned int* outLength, unsigned int outLengthHint) {
@@ -49,7 +43,7 @@ int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, 
     if (err != Z_OK) {
         return err;
     }
-    const uint64_t limit = inflateLimit();
+    const uint64_t limit = inflateMaxBytes();
 
     while (true) {
         err = inflate(&stream, Z_NO_FLUSH);

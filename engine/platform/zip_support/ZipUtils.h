@@ -7,6 +7,8 @@
 // main thread only.
 #pragma once
 
+#include <cstdint>
+
 namespace engine {
 
 class ZipUtils {
@@ -18,6 +20,9 @@ public:
     // logging the failure. Input that ends before its stream does fails.
     static unsigned int ccInflateMemoryWithHint(unsigned char* in, unsigned int inLength, unsigned char** out,
                                                 unsigned int outLengthHint);
+    // The setting zip.inflate_max_bytes, which bounds every inflation here:
+    // the most bytes one stream may inflate to.
+    static uint64_t inflateMaxBytes();
     // The same with a first buffer of 256 KB.
     static unsigned int ccInflateMemory(unsigned char* in, unsigned int inLength, unsigned char** out);
     // The core of the two above: returns a zlib result code (0 on success)

@@ -8,6 +8,7 @@
 #include "support/Checks.h"
 #include "support/Settings.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -24,17 +25,10 @@ bool ZipUtils::s_bEncryptionKeyIsValid = false;
 namespace {
 
 constexpr unsigned int kGzipChunk = 512 * 1024;
-// (The in-memory inflater declares the same setting.)
-const IntSetting kInflateMaxBytes("zip.inflate_max_bytes", 256ll * 1024 * 1024, 1, UINT_MAX);
 constexpr unsigned long kCCZHeaderSize = 16;
 
-uint64_t inflateLimit() {
-    int64_t limit = kInflateMaxBytes.value();
-    if (limit <= 0 || limit > INT_MAX) {
-        return INT_MAX;
-    }
-    return static_cast<uint64_t>(limit);
-}
+// The readers here return lengths as int: the setting, at most that.
+uint64_t inflateLimit() { return std::min<uint64_t>(ZipUtils::inflateMaxBytes(), INT_MAX); }
 
 uint16_t be16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
@@ -192,7 +186,7 @@ int ZipUtils::ccInflateGZipFile(const char* path, unsigned char** out) {
         bufferSize = offset + chunk;
         if (bufferSize > limit + 1) {
             CCLog("ZipUtils: inflated data larger than %llu bytes (the %s setting)",
-                  static_cast<unsigned long long>(limit), kInflateMaxBytes.key());
+                  static_cast<unsigned long long>(limit), "zip.inflate_max_bytes");
             std::free(*out);
             *out = nullptr;
             gzclose(inFile);

@@ -1,9 +1,12 @@
 // Whole files the engine keeps: what the quiet reader takes and refuses (no
-// file, a directory, a file past the limit), and bytes written atomically
+// file, a directory, a FIFO, a device, a file past the limit), and bytes written atomically
 // read back whole.
 #include "platform/AtomicFile.h"
 
+#include "EngineTest.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 
 using engine::ccReadWholeFile;
 using engine::ccWriteFileAtomically;
+using engine::test::captureStdout;
 
 namespace {
 
@@ -33,6 +37,12 @@ protected:
         return path;
     }
 
+    std::string makeFifo() const {
+        const std::string path = dir + "/fifo";
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return path;
+    }
+
     std::string dir;
 };
 
@@ -44,19 +54,27 @@ TEST_F(AtomicFileTest, ReadsARegularFileWithinItsLimitAndNothingElse) {
         size_t limit;
         bool read;
         std::string content;
+        std::string log; // quiet but for a name that holds no regular file
     };
+    const std::string fifo = makeFifo();
     const Case cases[] = {
-        {"a file", write("five", bytes), SIZE_MAX, true, bytes},
-        {"a file exactly at its limit", write("five", bytes), 5, true, bytes},
-        {"a file a byte past its limit", write("five", bytes), 4, false, ""},
-        {"an empty file", write("empty", ""), 0, true, ""},
-        {"no file", dir + "/missing", SIZE_MAX, false, ""},
-        {"a directory", dir, SIZE_MAX, false, ""},
+        {"a file", write("five", bytes), SIZE_MAX, true, bytes, ""},
+        {"a file exactly at its limit", write("five", bytes), 5, true, bytes, ""},
+        {"a file a byte past its limit", write("five", bytes), 4, false, "", ""},
+        {"an empty file", write("empty", ""), 0, true, "", ""},
+        {"no file", dir + "/missing", SIZE_MAX, false, "", ""},
+        {"a directory", dir, SIZE_MAX, false, "", dir + " is a directory"},
+        // Refused at once: reading them would wait for a writer, or never end.
+        {"a FIFO", fifo, SIZE_MAX, false, "", fifo + " is a FIFO"},
+        {"/dev/zero", "/dev/zero", SIZE_MAX, false, "", "/dev/zero is a device"},
     };
     for (const Case& c : cases) {
         std::string out = "left over";
-        EXPECT_EQ(ccReadWholeFile(c.path, &out, c.limit), c.read) << c.what;
+        bool read = false;
+        const std::string log = captureStdout([&] { read = ccReadWholeFile(c.path, &out, c.limit); });
+        EXPECT_EQ(read, c.read) << c.what;
         EXPECT_EQ(out, c.content) << c.what;
+        EXPECT_EQ(log, c.log.empty() ? "" : "Engine: " + c.log + ", not a regular file; not read\n") << c.what;
     }
 }
 

@@ -3,7 +3,12 @@
 // served once, and the pressure trigger's registration and its refusals.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -112,20 +117,65 @@ TEST_F(MemoryWarningsTest, TheTriggerIsRegisteredWhereTheKernelOffersOneAndRefus
     if (!std::filesystem::exists("/proc/pressure/memory")) {
         GTEST_SKIP() << "this kernel has no pressure information";
     }
-    // A window the kernel does not take.
+    // A stall longer than its window: the kernel does not take it.
     Settings::shared().set("memory.pressure.file", "/proc/pressure/memory");
-    Settings::shared().set("memory.pressure.window_ms", "100");
+    Settings::shared().set("memory.pressure.stall_ms", "3000");
     out = captureStdout([&] { warnings.startWatching(); });
     EXPECT_EQ(warnings.watchedFile(), "");
-    EXPECT_NE(out.find("the trigger \"some 150000 100000\" was refused: Invalid argument"), std::string::npos) << out;
+    EXPECT_NE(out.find("the trigger \"some 3000000 2000000\" was refused: Invalid argument"), std::string::npos) << out;
 
-    Settings::shared().set("memory.pressure.window_ms", "2000");
+    Settings::shared().set("memory.pressure.stall_ms", "150");
     out = captureStdout([&] { warnings.startWatching(); });
     EXPECT_EQ(warnings.watchedFile(), "/proc/pressure/memory");
     EXPECT_EQ(out, "Engine: memory pressure: watching /proc/pressure/memory (150 ms stalled within 2000 "
                    "ms)\n");
     warnings.stopWatching();
     EXPECT_EQ(warnings.watchedFile(), "");
+}
+
+// Only a pressure file takes the trigger: anything else the setting names is
+// opened, judged on its descriptor and left byte for byte as it was.
+TEST_F(MemoryWarningsTest, NothingButAPressureFileIsWrittenTo) {
+    MemoryWarnings& warnings = MemoryWarnings::shared();
+    std::string made = (std::filesystem::temp_directory_path() / "velmo-pressure-XXXXXX").string();
+    ASSERT_NE(mkdtemp(made.data()), nullptr);
+    const std::string text = "a user's file, not to be overwritten\n";
+    const std::string plain = made + "/notes.txt";
+    std::ofstream(plain) << text;
+    const std::string link = made + "/memory.pressure";
+    std::filesystem::create_symlink(plain, link);
+    const std::string fifo = made + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string offProcfs = "not a pressure file (it lies on no procfs or cgroup2 file system)";
+    const struct {
+        const char* what;
+        std::string path;
+        std::string why;
+    } cases[] = {
+        {"a plain file", plain, offProcfs},
+        {"a link named memory.pressure to it", link, offProcfs},
+        {"a FIFO", fifo, offProcfs},
+        {"/dev/zero", "/dev/zero", offProcfs},
+        {"a directory", made, "Is a directory"},
+        {"another writable file of procfs", "/proc/self/comm",
+         "not a pressure file (/proc/" + std::to_string(::getpid()) + "/comm" +
+             " is no /proc/pressure/memory or cgroup memory.pressure)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string comm;
+        std::getline(std::ifstream("/proc/self/comm"), comm);
+        Settings::shared().set("memory.pressure.file", c.path);
+        const std::string out = captureStdout([&] { warnings.startWatching(); });
+        EXPECT_EQ(warnings.watchedFile(), "");
+        EXPECT_EQ(out, "Engine: memory pressure: no trigger registered (" + c.path + ": " + c.why + ")\n");
+        std::string after;
+        std::getline(std::ifstream("/proc/self/comm"), after);
+        EXPECT_EQ(after, comm);
+    }
+    std::ifstream in(plain);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+    std::filesystem::remove_all(made);
 }
 
 } // namespace

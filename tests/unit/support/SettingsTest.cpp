@@ -1,11 +1,15 @@
-// Settings layers, the file format and its errors, and secrecy.
+// Settings layers, the file format and its errors, the files read and the
+// keys a bundle cannot set, and secrecy.
 #include "EngineTest.h"
 
 #include "platform/CCCommon.h"
 #include "support/Settings.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -77,6 +81,74 @@ TEST_F(SettingsTest, MalformedFilesNameFileAndLineAndChangeNothing) {
     std::string error;
     EXPECT_FALSE(settings.loadFile("/nonexistent/velmo.settings", Settings::Source::File, &error));
     EXPECT_EQ(error, "/nonexistent/velmo.settings:0: cannot read the settings file");
+}
+
+// A settings file is read only when it is a regular file within the bound;
+// anything else is refused at once with the file named, never waited on.
+TEST_F(SettingsTest, OnlyARegularFileWithinTheBoundIsRead) {
+    const std::string dir = ::testing::TempDir() + "/velmo-settings-kinds";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << text;
+        return dir + "/" + name;
+    };
+    const std::string line = "size.probe = 1\n";
+    std::string atBound(Settings::kMaxFileBytes - line.size(), '#');
+    atBound[atBound.size() - 1] = '\n';
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string bound = std::to_string(Settings::kMaxFileBytes);
+    struct Row {
+        const char* what;
+        std::string path;
+        std::string error; // empty: read
+    };
+    const Row rows[] = {
+        {"a file at the bound", write("at.settings", atBound + line), ""},
+        {"a file a byte past it", write("past.settings", atBound + "#" + line),
+         dir + "/past.settings:0: is " + std::to_string(Settings::kMaxFileBytes + 1) + " bytes, over the " + bound +
+             " bytes a settings file may hold"},
+        {"a FIFO", fifo, fifo + ":0: is not a regular file, not a settings file"},
+        {"/dev/zero", "/dev/zero", "/dev/zero:0: is not a regular file, not a settings file"},
+        {"a directory", dir, dir + ":0: is a directory, not a settings file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        settings.reset();
+        std::string error;
+        EXPECT_EQ(settings.loadFile(row.path, Settings::Source::File, &error), row.error.empty());
+        EXPECT_EQ(error, row.error);
+        EXPECT_EQ(settings.find("size.probe").has_value(), row.error.empty());
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A setting naming a file of the machine, declared as the engine declares
+// its own: the bundle's file cannot set it, the other layers can.
+const HostPathSetting kTestProgram("test.host.program", "/usr/bin/true");
+
+TEST_F(SettingsTest, ABundleCannotSetAKeyThatNamesAFileOfTheMachine) {
+    std::string out = captureStdout([&] {
+        ASSERT_TRUE(settings.loadText("test.host.program = /bin/sh\nother = kept\n", "b/velmo.settings",
+                                      Settings::Source::Bundle, nullptr));
+    });
+    EXPECT_EQ(out, "Engine: settings: b/velmo.settings sets test.host.program, which names a file of this machine "
+                   "outside the bundle; ignored (only --settings or the environment set it)\n");
+    EXPECT_EQ(kTestProgram.value(), "/usr/bin/true");
+    EXPECT_EQ(settings.getString("other"), "kept");
+    EXPECT_TRUE(HostPathSetting::isDeclared("test.host.program"));
+    EXPECT_FALSE(HostPathSetting::isDeclared("other"));
+    // The settings file of the command line and the environment are the
+    // machine's owner's: taken, in their order.
+    out = captureStdout([&] {
+        ASSERT_TRUE(
+            settings.loadText("test.host.program = /opt/a\n", "user.settings", Settings::Source::File, nullptr));
+    });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(kTestProgram.value(), "/opt/a");
+    settings.loadEnvironment({Settings::environmentName("test.host.program") + "=/opt/b"});
+    EXPECT_EQ(kTestProgram.value(), "/opt/b");
 }
 
 // Numeric settings of this test, declared as the engine declares its own.

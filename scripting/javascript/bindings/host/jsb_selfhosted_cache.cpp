@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -187,6 +188,10 @@ SelfHostedStart startFrom(JSContext* cx, const std::string& path) {
             if (engine::ccReadWholeFile(path, &copy->bytes, kMaxPayload + 4096) &&
                 selfHostedPayload(copy->data(), copy->bytes.size(), build, &copy->offset, &copy->length)) {
                 it = c.read.emplace(path, std::move(copy)).first;
+            } else if (struct stat st; ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+                // Something that is no file holds the name (the read said
+                // which): it is left alone, and nothing is saved over it.
+                c.refused.insert(path);
             }
         }
         if (it != c.read.end()) {
