@@ -300,6 +300,9 @@ TEST_F(TexturePVRRenderTest, TheCacheRoutesPVRNamesAndKeepsETCRefused) {
     EXPECT_FALSE(etc->initWithFile(fixture("v2_rgba8888.pvr").c_str()));
     EXPECT_EQ(etc->getName(), 0u);
     etc->release();
+    // Refused by the loader's rule, not for want of ETC1 in this GL.
+    const std::string extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    EXPECT_NE(extensions.find("GL_OES_compressed_ETC1_RGB8_texture"), std::string::npos);
     CCTexture2D refused;
     std::string log = captureStdout([&] { EXPECT_FALSE(refused.initWithETCFile("any.pkm")); });
     EXPECT_NE(log.find("engine: Couldn't load ETC image any.pkm"), std::string::npos);
