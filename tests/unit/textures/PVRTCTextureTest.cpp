@@ -100,6 +100,7 @@ protected:
         root = tmpl;
     }
     void TearDown() override {
+        CCTexture2D::PVRImagesHavePremultipliedAlpha(false);
         CCTextureCache::purgeSharedTextureCache();
         CCConfiguration::purgeConfiguration();
         Settings::shared().reset();
@@ -290,7 +291,7 @@ TEST_F(PVRTCRenderTest, TheDecoderGivesTheReferencePixelsExactly) {
     EXPECT_EQ(PVRTCDecoder::levelBytes(64, 32, true), 8u * 8 * 8);
 }
 
-TEST_F(PVRTCRenderTest, TheSmallestChainLoadsWithFourLevelsAndTheCacheCountsItsBits) {
+TEST_F(PVRTCRenderTest, TheSmallestChainsLoadWithTheirLevelsFormatsAndBitsPerPixel) {
     // 8 x 8 at 4 bpp with four levels of 32 bytes (2 x 2 blocks each).
     std::vector<unsigned char> data = readWhole(pvrtcFixture("v2_pvrtc4.pvr"));
     auto* levels = new ParsedLevels();
@@ -313,6 +314,12 @@ TEST_F(PVRTCRenderTest, TheSmallestChainLoadsWithFourLevelsAndTheCacheCountsItsB
     EXPECT_EQ(twoBits->getPixelsWide(), 16u);
     EXPECT_EQ(twoBits->getPixelsHigh(), 8u);
     EXPECT_FALSE(CCConfiguration::sharedConfiguration()->supportsPVRTC()) << "still what the GL offers";
+    // Premultiplied as the process-wide setting says, decoded or not.
+    CCTexture2D::PVRImagesHavePremultipliedAlpha(true);
+    CCTexture2D premultiplied;
+    EXPECT_TRUE(premultiplied.initWithPVRFile(two.c_str()));
+    EXPECT_TRUE(premultiplied.hasPremultipliedAlpha());
+    CCTexture2D::PVRImagesHavePremultipliedAlpha(false);
     std::string log = captureStdout([&] { cache->dumpCachedTextureInfo(); });
     EXPECT_NE(log.find(" 8 x 8 @ 4 bpp => 0 KB"), std::string::npos) << log;
     EXPECT_NE(log.find(" 16 x 8 @ 2 bpp => 0 KB"), std::string::npos) << log;
