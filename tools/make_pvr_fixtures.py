@@ -16,11 +16,20 @@ levels.
 Level 0 of the format fixtures is 4 x 4 with one colour per 2 x 2 quadrant,
 first row at the top: top-left, top-right, bottom-left, bottom-right. Lower
 levels are one colour each. Run from the source root; the outputs are
-committed."""
+committed.
+
+The PVRTC fixtures are blocks this writer makes; each NAME.pvr comes with
+NAME.rgba, every level's pixels (RGBA, top row first, largest level first)
+as tests/support/pvrtc_reference.py decodes them."""
 import gzip
 import os
+import random
 import struct
+import sys
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+import pvrtc_reference  # noqa: E402
 
 FIXTURES = os.path.join("tests", "fixtures", "pvr")
 CORPUS = os.path.join("fuzz", "corpus", "pvr")
@@ -126,6 +135,105 @@ def ccz(payload):
     return b"CCZ!" + struct.pack(">HHII", 0, 2, 0, len(payload)) + zlib.compress(payload)
 
 
+def colour_a(r, g, b, a=None):
+    """Colour A from 8-bit channels: RGB554 when a is None, else ARGB3443."""
+    if a is None:
+        return 0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 4) << 1
+    return (a >> 5) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 5) << 1
+
+
+def colour_b(r, g, b, a=None):
+    """Colour B from 8-bit channels: RGB555 when a is None, else ARGB3444."""
+    if a is None:
+        return 0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)
+    return (a >> 5) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4)
+
+
+def gradient_blocks(rng, across, down, modes, opaque=0.5):
+    """Blocks whose colours run red across and green down (A dark, B light),
+    each colour opaque with the given chance, random modulation bits; modes
+    (bx, by) -> (mode bit, modulation bits forced on, forced off)."""
+    rows = []
+    for by in range(down):
+        row = []
+        for bx in range(across):
+            r, g = bx * 255 // max(across - 1, 1), by * 255 // max(down - 1, 1)
+            alpha_a = None if rng.random() < opaque else rng.randrange(256)
+            alpha_b = None if rng.random() < opaque else rng.randrange(256)
+            a = colour_a(r // 2, g // 2, rng.randrange(256), alpha_a)
+            b = colour_b(128 + r // 2, 128 + g // 2, rng.randrange(256), alpha_b)
+            mode, on, off = modes(bx, by)
+            modulation = (rng.getrandbits(32) | on) & ~off
+            row.append((modulation, b << 16 | a | mode))
+        rows.append(row)
+    return rows
+
+
+def pvrtc_levels(rng, width, height, bpp, count, modes, opaque=0.5):
+    """count levels from width x height down: (level bytes, sizes) each."""
+    out = []
+    for _ in range(count):
+        across, down = pvrtc_reference.grid(width, height, bpp)
+        out.append((pvrtc_reference.pack_level(gradient_blocks(rng, across, down, modes, opaque), across, down),
+                    (width, height)))
+        width, height = max(width // 2, 1), max(height // 2, 1)
+    return out
+
+
+def expected_pixels(levels, bpp, alpha):
+    return b"".join(pvrtc_reference.rgba_bytes(pvrtc_reference.decode(data, w, h, bpp, alpha))
+                    for data, (w, h) in levels)
+
+
+def pvrtc_fixtures(files):
+    """The decoded PVRTC cases: NAME.pvr and its NAME.rgba."""
+    rng = random.Random(72)
+    mode0 = lambda bx, by: (0, 0, 0)  # noqa: E731
+    punch = lambda bx, by: (0, 0, 0) if (bx, by) == (1, 2) else (1, 0, 0)  # noqa: E731
+    # 2 bpp interpolated: the four neighbours, left and right, above and
+    # below, and a few blocks in the direct mode among them.
+    flags = [(1, 0, 1), (1, 1, 1 << 20), (1, 1 | 1 << 20, 0), (0, 0, 0)]
+    interpolated = lambda bx, by: flags[(bx + 3 * by) % 4] if (bx + by) % 5 else flags[0]  # noqa: E731
+    cases = [
+        # name, version, pixel type (v2) or format (v3), bpp, alpha, size, levels, modes
+        ("pvrtc4_gradient.pvr", 2, 0x19, 4, True, (16, 16), 1, mode0),
+        ("pvrtc4_punch_through.pvr", 3, 3, 4, True, (16, 16), 1, punch),
+        ("pvrtc2_interpolated.pvr", 3, 1, 2, True, (32, 32), 1, interpolated),
+        ("pvrtc2_direct.pvr", 2, 0x18, 2, True, (32, 16), 1, mode0),
+        # 2:1 levels, RGB: opaque whatever the colours say.
+        ("pvrtc4_wide_rgb.pvr", 3, 2, 4, False, (32, 16), 1, mode0),
+        ("pvrtc2_tall_rgb.pvr", 3, 0, 2, False, (16, 32), 1, interpolated),
+        # Full chains down to 1 x 1 (the levels below 2 x 2 blocks hold 2 x 2).
+        ("pvrtc4_chain.pvr", 3, 3, 4, True, (16, 16), 5, mode0),
+        ("pvrtc2_chain.pvr", 2, 0x18, 2, True, (32, 32), 6, interpolated),
+        # The sprite of the client's frame: every colour opaque.
+        ("pvrtc4_sprite.pvr", 2, 0x19, 4, True, (32, 32), 1, mode0),
+    ]
+    for name, version, fmt, bpp, alpha, (width, height), count, modes in cases:
+        levels = pvrtc_levels(rng, width, height, bpp, count, modes, 1.0 if "sprite" in name else 0.5)
+        data = b"".join(level for level, _ in levels)
+        if version == 2:
+            files[name] = v2(width, height, fmt, bpp, data, count - 1)
+        else:
+            files[name] = v3(width, height, fmt, data, count)
+        files[name[:-4] + ".rgba"] = expected_pixels(levels, bpp, alpha)
+
+    # The edge wrap: black blocks but for a white last column and row, so
+    # the first pixels of each row and column take white from across the edge.
+    across, down = 4, 4
+    black = (0, colour_b(0, 0, 0) << 16 | colour_a(0, 0, 0))
+    white = (0, colour_b(255, 255, 255) << 16 | colour_a(255, 255, 255))
+    blocks = [[white if bx == across - 1 or by == down - 1 else black for bx in range(across)] for by in range(down)]
+    level = pvrtc_reference.pack_level(blocks, across, down)
+    files["pvrtc4_wrap.pvr"] = v2(16, 16, 0x19, 4, level)
+    files["pvrtc4_wrap.rgba"] = expected_pixels([(level, (16, 16))], 4, True)
+
+    # Refused: a level cut short, a side that is no power of two.
+    chain = files["pvrtc4_chain.pvr"]
+    files["bad_pvrtc4_truncated_level.pvr"] = chain[:-1]
+    files["bad_pvrtc4_npot.pvr"] = v2(12, 16, 0x19, 4, bytes(pvrtc_reference.grid(12, 16, 4)[0] * 4 * 8))
+
+
 def write(directory, name, data):
     os.makedirs(directory, exist_ok=True)
     with open(os.path.join(directory, name), "wb") as f:
@@ -154,9 +262,11 @@ def main():
     # Odd sizes and the flipped flag.
     files["v2_npot.pvr"] = v2(3, 5, v2type, bpp, quadrant_level(encode, 3, 5, COLOUR_QUADRANTS))
     files["v2_flipped.pvr"] = v2(4, 4, v2type, bpp, level0, flags=0x10000)
-    # PVRTC, which this GL does not take: 8 x 8 with four 32-byte levels.
+    # PVRTC of the smallest sizes: 8 x 8 with four 32-byte levels, and
+    # 16 x 8 at 2 bpp.
     files["v2_pvrtc4.pvr"] = v2(8, 8, 0x19, 4, bytes(range(32)) * 4, 3)
     files["v3_pvrtc2.pvr"] = v3(16, 8, 1, bytes(32), 1)
+    pvrtc_fixtures(files)
     # RGB 555, a version-2 type the reader does not know.
     files["v2_rgb555.pvr"] = v2(4, 4, 0x14, 16, bytes(32))
 
@@ -185,13 +295,16 @@ def main():
     # The containers, named as sprite-sheet packers name them.
     write(FIXTURES, "v2_rgba8888_mips.pvr.ccz", ccz(files["v2_rgba8888_mips.pvr"]))
     write(FIXTURES, "V3_RGBA8888_MIPS.PVR.GZ", gzip.compress(files["v3_rgba8888_mips.pvr"], mtime=0))
+    write(FIXTURES, "pvrtc4_sprite.pvr.ccz", ccz(files["pvrtc4_sprite.pvr"]))
+    write(FIXTURES, "PVRTC4_CHAIN.PVR.GZ", gzip.compress(files["pvrtc4_chain.pvr"], mtime=0))
     # Wider than any GL takes, so the upload fails (kept small by the wrapper).
     write(FIXTURES, "v2_a8_too_wide.pvr.gz", gzip.compress(v2(65537, 1, 0x1B, 8, bytes(65537)), mtime=0))
 
     # Seeds: every format once, the chains and a few refusals.
     for name in ("v2_rgba8888_mips.pvr", "v3_rgba8888_mips.pvr", "v2_rgba8888_wide_mips.pvr", "v3_metadata.pvr",
                  "v2_a8.pvr", "v3_ai88.pvr", "v2_rgb565.pvr", "v3_rgba4444.pvr", "v2_pvrtc4.pvr", "v3_pvrtc2.pvr",
-                 "v2_bgra8888.pvr", "bad_v3_missing_level.pvr", "bad_v2_huge.pvr"):
+                 "v2_bgra8888.pvr", "bad_v3_missing_level.pvr", "bad_v2_huge.pvr", "pvrtc4_chain.pvr",
+                 "pvrtc2_chain.pvr", "pvrtc4_punch_through.pvr", "pvrtc2_tall_rgb.pvr"):
         write(CORPUS, name, files[name])
 
 

@@ -1,7 +1,8 @@
 // PowerVR files: the format tables of both header versions, the level walk
 // and the upload. Sizes are worked out in 64 bits and saturate, so header
 // values near 2^32 cannot wrap into small levels; a level is refused when it
-// holds fewer bytes than its upload reads.
+// holds fewer bytes than its upload reads. Where the GL has no PVRTC format
+// the PVRTC levels are decoded to RGBA8888 and uploaded as such.
 #include "textures/CCTexturePVR.h"
 
 #include <algorithm>
@@ -10,13 +11,16 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "CCConfiguration.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCImage.h"
 #include "platform/zip_support/ZipUtils.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/ccUtils.h"
+#include "textures/PVRTCDecoder.h"
 
 namespace engine {
 
@@ -60,7 +64,6 @@ struct V2FormatHash {
     const ccPVRTexturePixelFormatInfo* info;
 };
 
-// The uncompressed rows first: without PVRTC only the first nine are searched.
 const V2FormatHash v2_pixel_formathash[] = {
     {0x1A, &PVRTableFormats[0]},  {0x12, &PVRTableFormats[1]},  {0x10, &PVRTableFormats[2]},
     {0x11, &PVRTableFormats[3]},  {0x13, &PVRTableFormats[4]},  {0x15, &PVRTableFormats[5]},
@@ -88,8 +91,6 @@ const V3FormatHash v3_pixel_formathash[] = {
     {2, &PVRTableFormats[11]},
     {3, &PVRTableFormats[12]},
 };
-
-constexpr size_t kUncompressedRows = 9;
 
 uint32_t le32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
@@ -191,9 +192,9 @@ bool CCTexturePVR::unpackPVRv2Data(unsigned char* data, unsigned int len) {
     }
 
     const uint32_t pixelType = flags & 0xFF;
-    const size_t searched = configuration->supportsPVRTC() ? std::size(v2_pixel_formathash) : kUncompressedRows;
+    // Every row, PVRTC too: a GL without it gets the levels decoded.
     const ccPVRTexturePixelFormatInfo* info = nullptr;
-    for (size_t i = 0; i < searched; ++i) {
+    for (size_t i = 0; i < std::size(v2_pixel_formathash); ++i) {
         if (v2_pixel_formathash[i].pixelType == pixelType) {
             info = v2_pixel_formathash[i].info;
             break;
@@ -254,9 +255,8 @@ bool CCTexturePVR::unpackPVRv3Data(unsigned char* data, unsigned int len) {
     }
     const uint64_t pixelFormat = le64(data + 8);
     CCConfiguration* configuration = CCConfiguration::sharedConfiguration();
-    const size_t searched = configuration->supportsPVRTC() ? std::size(v3_pixel_formathash) : kUncompressedRows;
     const ccPVRTexturePixelFormatInfo* info = nullptr;
-    for (size_t i = 0; i < searched; ++i) {
+    for (size_t i = 0; i < std::size(v3_pixel_formathash); ++i) {
         if (v3_pixel_formathash[i].pixelFormat == pixelFormat) {
             info = v3_pixel_formathash[i].info;
             break;
@@ -332,18 +332,36 @@ bool CCTexturePVR::createGLTexture() {
     CHECK_GL_ERROR_DEBUG();
 
     const ccPVRTexturePixelFormatInfo* info = m_pPixelFormatInfo;
-    const bool pvrtcSupported = CCConfiguration::sharedConfiguration()->supportsPVRTC();
+    // A GL without PVRTC gets the levels decoded, 32 bits a pixel, within the
+    // size every decoded image keeps to.
+    const bool decode = info->compressed && !CCConfiguration::sharedConfiguration()->supportsPVRTC();
+    std::vector<unsigned char> pixels;
+    if (decode) {
+        if (m_uWidth > CCImage::maxDimension() || m_uHeight > CCImage::maxDimension()) {
+            CCLog("engine: WARNING: PVRTC image %u x %u pixels is over the image.max_dimension setting (%u)", m_uWidth,
+                  m_uHeight, CCImage::maxDimension());
+            return false;
+        }
+        pixels.resize(static_cast<size_t>(m_uWidth) * m_uHeight * 4);
+    }
     // GL ES takes BGRA pixels only with BGRA as the internal format as well.
     const GLenum internalFormat = info->format == GL_BGRA_EXT ? GL_BGRA_EXT : info->internalFormat;
     uint32_t width = m_uWidth;
     uint32_t height = m_uHeight;
     for (unsigned int i = 0; i < m_uNumberOfMipmaps; ++i) {
-        if (info->compressed && !pvrtcSupported) {
-            CCLog("engine: WARNING: PVRTC images are not supported");
-            return false;
-        }
         const ccPVRMipmap& level = m_asMipmaps[i];
-        if (info->compressed) {
+        if (decode) {
+            // PVRTC sides are powers of two; a GL that has the format refuses
+            // others as an invalid value, and so does this one.
+            if (!PVRTCDecoder::decode(level.address, level.len, width, height, info->bpp == 2, info->alpha,
+                                      pixels.data())) {
+                CCLog("engine: TexturePVR: Error uploading compressed texture level: %u . glError: 0x%04X", i,
+                      GL_INVALID_VALUE);
+                return false;
+            }
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA, static_cast<GLsizei>(width),
+                         static_cast<GLsizei>(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        } else if (info->compressed) {
             glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), info->internalFormat,
                                    static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
                                    static_cast<GLsizei>(level.len), level.address);

@@ -1,7 +1,8 @@
 // CCTexturePVR: the loader of PowerVR texture files (format versions 2 and 3,
 // plain, gzip- or CCZ-wrapped). It finds every mipmap level in the file data
 // and uploads them unconverted into one GL texture, which CCTexture2D then
-// takes over. A loader lives for one load; main thread only.
+// takes over; PVRTC levels go through PVRTCDecoder first where the GL has no
+// PVRTC format. A loader lives for one load; main thread only.
 #pragma once
 
 #include <cstdint>
@@ -49,8 +50,9 @@ public:
     // no level at all or a level shorter than its upload gives false.
     bool unpackPVRv2Data(unsigned char* data, unsigned int len);
     bool unpackPVRv3Data(unsigned char* data, unsigned int len);
-    // Uploads every level; false (after a log line) on any GL error or a
-    // compressed format the GL does not take.
+    // Uploads every level, PVRTC ones decoded to RGBA8888 when the GL has
+    // no PVRTC; false (after a log line) on any GL error, a PVRTC side that
+    // is not a power of two or, decoding, one over image.max_dimension.
     bool createGLTexture();
 
     void setRetainName(bool retainName) { m_bRetainName = retainName; }

@@ -1,7 +1,8 @@
 // PowerVR files (fixtures from tools/make_pvr_fixtures.py): every plain pixel
 // format of both versions read back from the GL, mipmap chains and the
 // containers, the refusals with their log lines, the premultiplied setting
-// and the texture state cache after a load.
+// and the texture state cache after a load. PVRTC files, which this GL
+// decodes, are PVRTCTextureTest's.
 #include <gtest/gtest.h>
 
 #include "CCConfiguration.h"
@@ -214,13 +215,9 @@ TEST_F(TexturePVRRenderTest, FilesThatDoNotFitTheirHeadersAreRefused) {
         {"bad_version.pvr", "engine: WARNING: pvr file version mismatch"},
         {"v2_rgb555.pvr", "engine: WARNING: Unsupported PVR Pixel Format: 0x14. Re-encode it with a OpenGL "
                           "pixel format variant"},
-        // This GL has no PVRTC, so its rows are not searched.
-        {"v2_pvrtc4.pvr", "engine: WARNING: Unsupported PVR Pixel Format: 0x19."},
-        {"v3_pvrtc2.pvr", "engine: WARNING: unsupported pvr pixelformat: 1"},
         {"v2_a8_too_wide.pvr.gz", "engine: TexturePVR: Error uploading compressed texture level: 0 . glError: 0x0501"},
         {"missing.pvr", ""},
     };
-    ASSERT_FALSE(CCConfiguration::sharedConfiguration()->supportsPVRTC());
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.file);
         CCTexture2D texture;
@@ -234,31 +231,6 @@ TEST_F(TexturePVRRenderTest, FilesThatDoNotFitTheirHeadersAreRefused) {
         EXPECT_EQ(texture.getName(), 0u);
         EXPECT_EQ(texture.getPixelsWide(), 0u);
     }
-}
-
-// Levels in a compressed format, as a GL with PVRTC would have them parsed.
-class CompressedLevels : public CCTexturePVR {
-public:
-    void pretendPVRTC4(unsigned char* data) {
-        static const ccPVRTexturePixelFormatInfo pvrtc4{
-            GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0xFFFFFFFF, 0xFFFFFFFF, 4, true, true, kCCTexture2DPixelFormat_PVRTC4};
-        m_pPixelFormatInfo = &pvrtc4;
-        m_eFormat = pvrtc4.ccPixelFormat;
-        m_uWidth = m_uHeight = 8;
-        m_uNumberOfMipmaps = 1;
-        m_asMipmaps[0] = ccPVRMipmap{data, 32};
-    }
-};
-
-TEST_F(TexturePVRRenderTest, CompressedLevelsAreRefusedWhereTheGLHasNoPVRTC) {
-    ASSERT_FALSE(CCConfiguration::sharedConfiguration()->supportsPVRTC());
-    std::vector<unsigned char> blocks(32, 0);
-    auto* pvr = new CompressedLevels();
-    pvr->pretendPVRTC4(blocks.data());
-    std::string log = captureStdout([&] { EXPECT_FALSE(pvr->createGLTexture()); });
-    EXPECT_NE(log.find("engine: WARNING: PVRTC images are not supported"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Error uploading"), std::string::npos) << "nothing was handed to the GL";
-    pvr->release();
 }
 
 TEST_F(TexturePVRRenderTest, PremultipliedAlphaFollowsTheSettingTheDirectorPasses) {
@@ -328,6 +300,9 @@ TEST_F(TexturePVRRenderTest, TheCacheRoutesPVRNamesAndKeepsETCRefused) {
     EXPECT_FALSE(etc->initWithFile(fixture("v2_rgba8888.pvr").c_str()));
     EXPECT_EQ(etc->getName(), 0u);
     etc->release();
+    // Refused by the loader's rule, not for want of ETC1 in this GL.
+    const std::string extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    EXPECT_NE(extensions.find("GL_OES_compressed_ETC1_RGB8_texture"), std::string::npos);
     CCTexture2D refused;
     std::string log = captureStdout([&] { EXPECT_FALSE(refused.initWithETCFile("any.pkm")); });
     EXPECT_NE(log.find("engine: Couldn't load ETC image any.pkm"), std::string::npos);
