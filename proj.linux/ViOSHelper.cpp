@@ -293,7 +293,7 @@ int ViOSHelper::addNotification(const rapidjson::Value* command) {
 int ViOSHelper::clearNotification(const rapidjson::Value*) {
     ServiceQueue::shared()->cancelAll("notification");
     NotificationService::shared().clear();
-    // The desktop has no badge: it lives in the record alone.
+    // The launcher's badge goes to 0 with the clear (NotificationService).
     platform_services::record("notification", "clear", {{"badge", "0"}});
     return 0;
 }
