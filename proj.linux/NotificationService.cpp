@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -22,6 +23,12 @@ namespace {
 
 constexpr const char* kServer = "org.freedesktop.Notifications";
 constexpr const char* kServerPath = "/org/freedesktop/Notifications";
+constexpr const char* kLauncherEntry = "com.canonical.Unity.LauncherEntry";
+// The desktop file the launcher shows the badge on, its ".desktop" included.
+constexpr const char* kDesktopIdKey = "notification.desktop_id";
+constexpr const char* kDesktopIdDefault = "velmo.desktop";
+// How long one wait on the socket lasts before the end is looked at again.
+constexpr int kSliceMillis = 50;
 
 // The session bus's address as libdbus would find it, but never its
 // autolaunch, which would start a bus of our own that outlives the client.
@@ -76,8 +83,10 @@ struct MessageRef {
 };
 
 // The worker's side of the bus: the connection and what the server offers.
+// Every wait on it ends early once *ending is set (the client's end).
 class Bus {
 public:
+    explicit Bus(const std::atomic<bool>* ending) : m_ending(ending) {}
     ~Bus() {
         if (m_connection) {
             dbus_connection_close(m_connection);
@@ -85,7 +94,7 @@ public:
         }
     }
 
-    // Connects and asks the server what it offers; false with the reason.
+    // Connects to the bus; false with the reason.
     bool open(const std::string& address, std::string* why) {
         Error error;
         m_connection = dbus_connection_open_private(address.c_str(), &error.error);
@@ -107,6 +116,12 @@ public:
             *why = std::string("the session bus does not answer (") + error.text() + ")";
             return false;
         }
+        return true;
+    }
+
+    // Asks the notification server what it offers; false with the reason.
+    bool askServer(std::string* why) {
+        Error error;
         MessageRef ask(dbus_message_new_method_call(kServer, kServerPath, kServer, "GetCapabilities"));
         MessageRef offered(call(ask.message, &error));
         if (!offered.message) {
@@ -193,32 +208,118 @@ public:
         if (message.message &&
             dbus_message_append_args(message.message, DBUS_TYPE_UINT32, &number, DBUS_TYPE_INVALID)) {
             dbus_message_set_no_reply(message.message, TRUE);
-            dbus_connection_send(m_connection, message.message, nullptr);
-            dbus_connection_flush(m_connection);
+            send(message.message);
         }
-        dropIncoming();
+    }
+
+    // The application badge on the game's launcher: the launcher-entry
+    // signal, which docks and task managers listen for, from an object
+    // path of this process's.
+    void badge(int64_t count, bool visible) {
+        const std::string path = "/com/canonical/unity/launcherentry/" + std::to_string(getpid());
+        const std::string app = "application://" + NotificationService::wellFormed(
+                                                       Settings::shared().getString(kDesktopIdKey, kDesktopIdDefault));
+        MessageRef message(dbus_message_new_signal(path.c_str(), kLauncherEntry, "Update"));
+        const char* appText = app.c_str();
+        const char* countKey = "count";
+        const char* visibleKey = "count-visible";
+        const dbus_int64_t countValue = count;
+        const dbus_bool_t visibleValue = visible ? TRUE : FALSE;
+        DBusMessageIter args, properties;
+        auto property = [&](const char* key, int type, const char* signature, const void* value) {
+            DBusMessageIter entry, variant;
+            return dbus_message_iter_open_container(&properties, DBUS_TYPE_DICT_ENTRY, nullptr, &entry) &&
+                   dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key) &&
+                   dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, signature, &variant) &&
+                   dbus_message_iter_append_basic(&variant, type, value) &&
+                   dbus_message_iter_close_container(&entry, &variant) &&
+                   dbus_message_iter_close_container(&properties, &entry);
+        };
+        if (!message.message) {
+            return;
+        }
+        dbus_message_iter_init_append(message.message, &args);
+        if (dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &appText) &&
+            dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &properties) &&
+            property(countKey, DBUS_TYPE_INT64, "x", &countValue) &&
+            property(visibleKey, DBUS_TYPE_BOOLEAN, "b", &visibleValue) &&
+            dbus_message_iter_close_container(&args, &properties)) {
+            send(message.message);
+        }
     }
 
     bool connected() const { return dbus_connection_get_is_connected(m_connection); }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    bool ending() const { return m_ending->load(); }
+
+    // The answer to message, waited for at most the call time-out and no
+    // longer than the client runs; null with the reason in error. libdbus's
+    // own blocking call cannot be cut short, so the wait is done here, in
+    // slices.
     DBusMessage* call(DBusMessage* message, Error* error) {
         if (!message) {
             return nullptr;
         }
-        DBusMessage* answer =
-            dbus_connection_send_with_reply_and_block(m_connection, message, callTimeoutMillis(), &error->error);
-        dropIncoming();
+        DBusPendingCall* pending = nullptr;
+        if (!dbus_connection_send_with_reply(m_connection, message, &pending, DBUS_TIMEOUT_INFINITE) || !pending) {
+            dbus_set_error_const(&error->error, DBUS_ERROR_DISCONNECTED, "the bus connection is closed");
+            return nullptr;
+        }
+        const auto deadline = Clock::now() + std::chrono::milliseconds(callTimeoutMillis());
+        while (!dbus_pending_call_get_completed(pending)) {
+            if (ending()) {
+                dbus_set_error_const(&error->error, DBUS_ERROR_NO_REPLY, "the client is ending");
+                break;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                dbus_set_error_const(&error->error, DBUS_ERROR_NO_REPLY, "no answer within the call time-out");
+                break;
+            }
+            // Reads, writes and hands what came to libdbus: the answer
+            // completes the call; the bus's signals (NameAcquired, the
+            // server's NotificationClosed) are dropped, as nothing handles
+            // them.
+            if (!dbus_connection_read_write_dispatch(m_connection,
+                                                     static_cast<int>(std::min<long long>(left, kSliceMillis)))) {
+                dbus_set_error_const(&error->error, DBUS_ERROR_DISCONNECTED, "the session bus went away");
+                break;
+            }
+        }
+        DBusMessage* answer = nullptr;
+        if (dbus_pending_call_get_completed(pending)) {
+            answer = dbus_pending_call_steal_reply(pending);
+        } else {
+            dbus_pending_call_cancel(pending);
+        }
+        dbus_pending_call_unref(pending);
+        if (answer && dbus_set_error_from_message(&error->error, answer)) {
+            dbus_message_unref(answer);
+            answer = nullptr;
+        }
         return answer;
     }
-    // Nothing is subscribed to, but the bus's own signals (NameAcquired,
-    // answers to closes) queue up while a call waits.
-    void dropIncoming() {
-        while (DBusMessage* stray = dbus_connection_pop_message(m_connection)) {
-            dbus_message_unref(stray);
+
+    // Sends a message that wants no answer and writes it out, within the
+    // call time-out; at the client's end only what the socket takes at once.
+    void send(DBusMessage* message) {
+        if (!dbus_connection_send(m_connection, message, nullptr)) {
+            return;
+        }
+        const auto deadline = Clock::now() + std::chrono::milliseconds(callTimeoutMillis());
+        while (dbus_connection_has_messages_to_send(m_connection)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const int wait = ending() ? 0 : static_cast<int>(std::clamp<long long>(left, 0, kSliceMillis));
+            if (!dbus_connection_read_write_dispatch(m_connection, wait) || wait == 0) {
+                break;
+            }
         }
     }
 
+    const std::atomic<bool>* m_ending;
     DBusConnection* m_connection = nullptr;
     bool m_sound = false;
     bool m_body = false;
@@ -249,10 +350,9 @@ std::string NotificationService::wellFormed(const std::string& text) {
     }
 }
 
-void NotificationService::schedule(const std::string& text, int seconds) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+bool NotificationService::startLocked() {
     if (m_unavailable) {
-        return;
+        return false;
     }
     if (!m_thread.joinable()) {
         // Read here, on the main thread, where the environment is changed.
@@ -261,9 +361,17 @@ void NotificationService::schedule(const std::string& text, int seconds) {
             engine::CCPlatformLog("notifications: no session bus (DBUS_SESSION_BUS_ADDRESS is not set): they are "
                                   "only recorded");
             m_unavailable = true;
-            return;
+            return false;
         }
         m_thread = std::thread(&NotificationService::run, this, std::move(address));
+    }
+    return true;
+}
+
+void NotificationService::schedule(const std::string& text, int seconds) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!startLocked()) {
+        return;
     }
     m_pending.push_back({Clock::now() + std::chrono::seconds(std::max(seconds, 0)), m_nextOrder++, text});
     m_wake.notify_one();
@@ -275,6 +383,11 @@ void NotificationService::clear() {
     ++m_clears;
     m_toClose.insert(m_toClose.end(), m_shown.begin(), m_shown.end());
     m_shown.clear();
+    // The badge goes to 0 whether or not this run showed it: a launcher may
+    // still show the one of an earlier run.
+    if (startLocked()) {
+        m_badge = 0;
+    }
     m_wake.notify_one();
 }
 
@@ -282,6 +395,8 @@ void NotificationService::shutdown() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
+        // A call in flight is not waited for.
+        m_ending.store(true);
         m_wake.notify_one();
     }
     if (m_thread.joinable()) {
@@ -291,7 +406,9 @@ void NotificationService::shutdown() {
     m_pending.clear();
     m_shown.clear();
     m_toClose.clear();
+    m_badge.reset();
     m_stopping = false;
+    m_ending.store(false);
     m_unavailable = false;
 }
 
@@ -301,26 +418,38 @@ bool NotificationService::running() const {
 }
 
 void NotificationService::run(std::string address) {
-    Bus bus;
+    Bus bus(&m_ending);
     std::string why;
     const bool opened = bus.open(address, &why);
+    // A bus without a notification server still carries the badge.
+    const bool server = opened && bus.askServer(&why);
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!opened) {
         engine::CCPlatformLog("notifications: %s: they are only recorded", why.c_str());
         m_unavailable = true;
         m_pending.clear();
+        m_badge.reset();
         return;
+    }
+    if (!server && !m_ending.load()) {
+        engine::CCPlatformLog("notifications: %s: they are only recorded", why.c_str());
     }
     bool failureLogged = false;
     while (true) {
-        // Closes asked for before a shutdown still go out: a game that
-        // clears and then quits expects its shown notifications gone.
-        if (!m_toClose.empty()) {
+        // Closes and the badge asked for before a shutdown still go out: a
+        // game that clears and then quits expects its shown notifications
+        // gone.
+        if (!m_toClose.empty() || m_badge) {
             std::vector<uint32_t> ids;
             ids.swap(m_toClose);
+            const std::optional<int> badge = m_badge;
+            m_badge.reset();
             lock.unlock();
             for (uint32_t id : ids) {
                 bus.close(id);
+            }
+            if (badge) {
+                bus.badge(*badge, *badge != 0);
             }
             lock.lock();
             continue;
@@ -346,7 +475,9 @@ void NotificationService::run(std::string address) {
         m_pending.erase(next);
         const uint64_t clears = m_clears;
         lock.unlock();
-        const std::optional<uint32_t> id = bus.notify(text, &why);
+        // The notification fires: the launcher shows its badge number.
+        bus.badge(1, true);
+        const std::optional<uint32_t> id = server ? bus.notify(text, &why) : std::nullopt;
         const bool connected = bus.connected();
         lock.lock();
         if (id) {
@@ -357,7 +488,7 @@ void NotificationService::run(std::string address) {
             m_unavailable = true;
             m_pending.clear();
             return;
-        } else if (!failureLogged) {
+        } else if (server && !failureLogged && !m_ending.load()) {
             engine::CCPlatformLog("notifications: the notification server refused one (%s)", why.c_str());
             failureLogged = true;
         }

@@ -8,21 +8,33 @@
 // bus connection and the waiting; every call on the bus waits at most
 // "notification.call_timeout_seconds" (default 5).
 //
+// The application badge goes to the game's launcher (docks and task managers
+// show it) as the launcher-entry signal com.canonical.Unity.LauncherEntry
+// Update for "application://" and the desktop file id
+// "notification.desktop_id" (default "velmo.desktop"), on the same
+// connection and worker: count 1, visible, when a notification fires;
+// count 0, hidden, at clear().
+//
 // With no session bus (DBUS_SESSION_BUS_ADDRESS unset and no
-// $XDG_RUNTIME_DIR/bus), one that cannot be reached or no notification server
-// on it, one log line says so and nothing is sent: the helper's records stand
-// alone. The application badge has no desktop counterpart.
+// $XDG_RUNTIME_DIR/bus) or one that cannot be reached, one log line says so
+// and nothing is sent: the helper's records stand alone. With no
+// notification server on the bus, one line too, and only the badge is sent.
 //
 // clear() drops what has not been sent and closes what this run has shown
 // (CloseNotification): the badge going to 0 empties a device's notification
 // centre of the game's notifications, and a game clears them when the player
 // is back. What is shown when the client ends stays on the desktop.
+//
+// shutdown() does not wait for a call in flight: the worker's waits on the
+// bus end as soon as the client ends.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +69,9 @@ private:
         std::string text;
     };
 
+    // Starts the worker unless there is no bus (logged once); the caller
+    // holds the mutex. False when nothing can be sent.
+    bool startLocked();
     void run(std::string address);
 
     mutable std::mutex m_mutex;
@@ -71,6 +86,10 @@ private:
     // once its server has numbered it.
     uint64_t m_clears = 0;
     bool m_stopping = false;
+    // Set by shutdown(): the worker's waits on the bus end at once.
+    std::atomic<bool> m_ending{false};
+    // The badge number to send, when one is to be.
+    std::optional<int> m_badge;
     // No bus or no server: nothing more is sent until shutdown.
     bool m_unavailable = false;
 };

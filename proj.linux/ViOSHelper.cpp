@@ -92,6 +92,28 @@ bool isWebAddress(const std::string& url) {
     return startsWith("http://") || startsWith("https://");
 }
 
+// A refused address as the log and the record name it: at most
+// kShownAddressBytes bytes (cut at a character's start, "..." marking the
+// cut), control characters as "?", so a script's text stays one line.
+constexpr size_t kShownAddressBytes = 160;
+
+std::string shownAddress(const std::string& url) {
+    size_t end = url.size();
+    if (end > kShownAddressBytes) {
+        end = kShownAddressBytes;
+        while (end > 0 && (static_cast<unsigned char>(url[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+    }
+    std::string out = url.substr(0, end);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';
+        }
+    }
+    return end < url.size() ? out + "..." : out;
+}
+
 void setMember(rapidjson::Value& object, const char* name, rapidjson::Value value, Allocator& allocator) {
     if (object.HasMember(name)) {
         object[name] = std::move(value);
@@ -293,7 +315,7 @@ int ViOSHelper::addNotification(const rapidjson::Value* command) {
 int ViOSHelper::clearNotification(const rapidjson::Value*) {
     ServiceQueue::shared()->cancelAll("notification");
     NotificationService::shared().clear();
-    // The desktop has no badge: it lives in the record alone.
+    // The launcher's badge goes to 0 with the clear (NotificationService).
     platform_services::record("notification", "clear", {{"badge", "0"}});
     return 0;
 }
@@ -397,8 +419,9 @@ void ViOSHelper::playMovie(const std::string& file) {
 
 void ViOSHelper::showWebView(const std::string& url) {
     if (!isWebAddress(url)) {
-        engine::CCPlatformLog("web view: only http and https pages open");
-        platform_services::record("webview", "refuse");
+        const std::string shown = shownAddress(url);
+        engine::CCPlatformLog("web view: only http and https pages open: %s", shown.c_str());
+        platform_services::record("webview", "refuse", {{"url", shown}});
         return;
     }
     // A newer page replaces the one shown. Headless, the record is the page.

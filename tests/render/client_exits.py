@@ -15,18 +15,29 @@ holding the keyboard; a running particle system; a transition half-way; a
 movie a minute long playing over it all (made by Debian's ffmpeg), which
 must still play at the end (no "moviePlayBackDidFinish" line).
 
+A web page open over the game window (util.showWebView, from a page server
+of the test's own) needs a window, so a row with one runs under Xvfb
+whatever its way out: "page" is a small page, "pageloop" a page whose
+script never returns, "pagebig" a 50 MB page. The page is live once its
+script has asked the page server for /seen (a synchronous request, so the
+page's web process is running it), and the big page's 50 MB have been sent.
+
 Once all of its subsystems are live the script logs "exits: live" and then
 "exits: frame" every frame; the row then ends the client its way: the frame
 limit, SIGINT, SIGTERM, the window's close under Xvfb, or __restartVM (the
 host torn down under the live state) followed by SIGTERM. Each row passes
 when the client exits with 0 within 5 s of the way out (the last frame for
-the frame limit) and its output holds no sanitizer report.
+the frame limit), its output holds no sanitizer report, and, with a page,
+no process it started (WebKit's) outlives it: the test is their subreaper,
+so one left behind comes to the test.
 
 Usage: client_exits.py VELMO ROW [WEBSOCKET_PYTHON]
-Rows: all-frames, all-sigint, all-sigterm, all-window, all-restart and
-<subsystem>-frames for each subsystem below.
+Rows: SUBSYSTEMS-WAY, where SUBSYSTEMS is "all" (every subsystem but the
+pages), one name of SUBSYSTEMS or PAGES below, or such names joined by "+"
+("all+page", "page+movie"), and WAY one of WAYS.
 """
 import ctypes
+import http.server
 import json
 import math
 import os
@@ -51,6 +62,8 @@ failures = []
 SUBSYSTEMS = ["physics", "websocket", "storage", "armature", "http", "xhr", "socket", "database", "audio",
               "textfield", "particles", "transition", "movie"]
 WAYS = ["frames", "sigint", "sigterm", "window", "restart"]
+PAGES = ["page", "pageloop", "pagebig"]
+BIG_PAGE_BYTES = 50 * 1024 * 1024
 # How long an end may take from its cause: the last frame, the signal, the close.
 END_SECONDS = 5
 SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
@@ -237,6 +250,18 @@ socket.connect('127.0.0.1', GAME_PORT);
   live.movie = true;
 })();
 """,
+    "page": r"""
+util.showWebView(PAGE_BASE + '/page');
+live.page = true;
+""",
+    "pageloop": r"""
+util.showWebView(PAGE_BASE + '/pageloop');
+live.pageloop = true;
+""",
+    "pagebig": r"""
+util.showWebView(PAGE_BASE + '/pagebig');
+live.pagebig = true;
+""",
     "transition": r"""
 (function () {
   var frames = 0;
@@ -311,9 +336,10 @@ def write_bundle(bundle, writable, parts, restart, ports, armatures_at):
     os.makedirs(writable)
     script = PRELUDE
     script += ("var WS_BASE = %s, SILENT_PORT = %d, HTTP_BASE = %s, GAME_PORT = %d, ARMATURE_FILES = %d, "
-               "ARMATURES_AT = %d;\n") % (json.dumps(ports.get("ws", "")), ports.get("silent", 0),
-                                          json.dumps(ports.get("http", "")), ports.get("game", 0), ARMATURE_FILES,
-                                          armatures_at)
+               "ARMATURES_AT = %d, PAGE_BASE = %s;\n") % (json.dumps(ports.get("ws", "")), ports.get("silent", 0),
+                                                          json.dumps(ports.get("http", "")), ports.get("game", 0),
+                                                          ARMATURE_FILES, armatures_at,
+                                                          json.dumps(ports.get("pages", "")))
     for name in parts:
         script += PARTS[name]
     script += DRIVER.replace("WANTED", json.dumps(parts)).replace("RESTART", "true" if restart else "false")
@@ -342,10 +368,15 @@ def write_bundle(bundle, writable, parts, restart, ports, armatures_at):
 
 # -- the peers ------------------------------------------------------------------
 
+# The processes the test started itself: what is below them is theirs.
+KNOWN = set()
+
+
 class Peer:
     def __init__(self, args, first_line_port):
         self.process = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL, text=True)
+        KNOWN.add(self.process.pid)
         line = self.process.stdout.readline().strip()
         self.port = first_line_port(line)
 
@@ -354,8 +385,127 @@ class Peer:
         self.process.wait()
 
 
+class PageServer(http.server.ThreadingHTTPServer):
+    """Serves the pages and notes what their scripts ask for and what it
+    has sent whole."""
+
+    daemon_threads = True
+
+    def __init__(self):
+        super().__init__(("127.0.0.1", 0), PageHandler)
+        self.lock = threading.Lock()
+        self.noted = set()
+        threading.Thread(target=self.serve_forever, daemon=True).start()
+
+    def note(self, what):
+        with self.lock:
+            self.noted.add(what)
+
+    def seen(self, what):
+        with self.lock:
+            return what in self.noted
+
+    def stop(self):
+        self.shutdown()
+        self.server_close()
+
+
+# A synchronous request: once the server has it, the page's script runs.
+SEEN = "<script>var x = new XMLHttpRequest(); x.open('GET', '/seen', false); x.send();</script>"
+PAGE_BODIES = {
+    "/page": "<!DOCTYPE html><html><body style='background:#c8a040'>%s<p>page</p></body></html>" % SEEN,
+    "/pageloop": "<!DOCTYPE html><html><body>%s<script>for (;;) {}</script></body></html>" % SEEN,
+}
+
+
+class PageHandler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        if self.path == "/seen":
+            self.server.note("seen")
+            body = b"seen"
+        elif self.path == "/pagebig":
+            head = ("<!DOCTYPE html><html><body>%s<p>" % SEEN).encode()
+            line = b"a big page of text, line after line after line of it <br>\n"
+            count = BIG_PAGE_BYTES // len(line)
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(head) + count * len(line)))
+            self.end_headers()
+            try:
+                self.wfile.write(head)
+                for _ in range(count // 1000):
+                    self.wfile.write(line * 1000)
+                self.wfile.write(line * (count % 1000))
+                self.server.note("sent")
+            except OSError:
+                pass
+            return
+        else:
+            body = PAGE_BODIES.get(self.path, "").encode()
+        self.send_response(200 if body else 404)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        try:
+            self.wfile.write(body)
+        except OSError:
+            pass
+
+    def log_message(self, *args):
+        pass
+
+
+def page_live(pages, parts):
+    """Whether the row's page is live (see the top)."""
+    return not pages or pages.seen("seen") and ("pagebig" not in parts or pages.seen("sent"))
+
+
+def descendants(known):
+    """Processes below the test that it did not start itself (ended ones
+    reaped: the test is their subreaper)."""
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            break
+        if pid == 0:
+            break
+    parents = {}
+    names = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        fields = stat[stat.rindex(")") + 2:].split()
+        if fields[0] != "Z":
+            parents[int(name)] = int(fields[1])
+            names[int(name)] = stat[stat.index("(") + 1:stat.rindex(")")]
+    left = []
+    for pid in parents:
+        up = pid
+        while up in parents and up != os.getpid() and up not in known:
+            up = parents[up]
+        if up == os.getpid() and pid != up and pid not in known:
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    command = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+            except OSError:
+                command = names[pid]
+            left.append(f"{pid} {command[:200]}")
+    return left
+
+
 def start_peers(parts, stack):
     ports = {}
+    if any(p in PAGES for p in parts):
+        pages = PageServer()
+        stack.append(pages.stop)
+        ports["pages"] = "http://127.0.0.1:%d" % pages.server_address[1]
+        ports["page_server"] = pages
     if "websocket" in parts:
         ws = Peer([ws_python, "-u", os.path.join(peers, "ws_peer.py")], int)
         stack.append(ws.stop)
@@ -424,6 +574,7 @@ def start_xvfb(stack):
             break
     xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    KNOWN.add(xvfb.pid)
 
     def stop():
         xvfb.terminate()
@@ -472,11 +623,14 @@ class Run:
 
 
 def run_row(row):
-    subsystem, way = row.rsplit("-", 1)
-    parts = SUBSYSTEMS if subsystem == "all" else [subsystem]
-    if subsystem != "all" and subsystem not in SUBSYSTEMS or way not in WAYS:
+    subsystems, way = row.rsplit("-", 1)
+    parts = []
+    for name in subsystems.split("+"):
+        parts += SUBSYSTEMS if name == "all" else [name]
+    if any(p not in SUBSYSTEMS + PAGES for p in parts) or way not in WAYS:
         failures.append("unknown row " + row)
         return
+    windowed = way == "window" or any(p in PAGES for p in parts)
     stack = []
     tmp = tempfile.mkdtemp(prefix="velmo-exits-")
     try:
@@ -488,19 +642,18 @@ def run_row(row):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env.update({"ALSOFT_DRIVERS": "null", "VELMO_DATABASE__PASSPHRASE": PASSPHRASE})
         args = [velmo, "--resources", bundle, "--writable", writable]
-        if way == "window":
+        if windowed:
             if not shutil.which("Xvfb") or not shutil.which("xdotool"):
                 print("SKIP: Xvfb or xdotool is not installed")
                 return
             env["DISPLAY"] = start_xvfb(stack)
             env["VELMO_VIEW__TITLE"] = title = "velmo-exits-%d" % os.getpid()
-            args += ["--frames", "100000000"]
-        elif way == "frames":
-            # Enough for every subsystem to come up (the script holds each
-            # frame up to 40 ms until then), then a few frames more.
-            args += ["--headless", "--frames", str(FRAME_LIMIT)]
         else:
-            args += ["--headless", "--frames", "100000000"]
+            args += ["--headless"]
+        # Enough frames for every subsystem to come up (the script holds
+        # each frame up to 40 ms until then), then a few frames more.
+        args += ["--frames", str(FRAME_LIMIT) if way == "frames" else "100000000"]
+        pages = ports.get("page_server")
         run = Run(args, env)
         stack.append(lambda: run.process.poll() is None and (run.process.kill(), run.process.wait()))
         cause = None
@@ -513,8 +666,9 @@ def run_row(row):
                 pass
             cause = run.last("exits: frame")
             check(run.seen("exits: live"), f"{row}: the state never became live before the frame limit")
+            check(page_live(pages, parts), f"{row}: the page never became live before the frame limit")
         else:
-            live = run.wait_for("exits: live", 80)
+            live = run.wait_for("exits: live", 80) and until(lambda: page_live(pages, parts), 80)
             check(live, f"{row}: the state never became live")
             if live:
                 if way == "restart":
@@ -525,7 +679,7 @@ def run_row(row):
                     cause = time.monotonic()
                     run.process.send_signal(signal.SIGTERM)
                 elif way == "window":
-                    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
+                    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
                                            capture_output=True, text=True, env=env, timeout=30)
                     ids = found.stdout.split()
                     check(bool(ids), f"{row}: no window titled {title}")
@@ -560,6 +714,9 @@ def run_row(row):
             check(run.process.returncode == 0, f"{row}: exit {run.process.returncode}")
             if took is not None:
                 check(took <= END_SECONDS, f"{row}: ended {took:.1f} s after the way out")
+        if windowed:
+            left = descendants(KNOWN)
+            check(not left, f"{row}: processes outlived the client: {left}")
         if "armature" in parts:
             check(not run.seen("exits: armature: all loaded"), f"{row}: the armature loads ended before the client")
         if "movie" in parts:
@@ -578,6 +735,8 @@ def run_row(row):
         shutil.rmtree(tmp, ignore_errors=True)
 
 
+# The client's children that outlive it come to the test.
+ctypes.CDLL(None).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
 run_row(row)
 for f in failures:
     print("FAIL", f)

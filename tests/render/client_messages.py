@@ -8,16 +8,21 @@ are still there, unchanged.
 A row: a name; the bundle's files (name -> text or bytes); the extra
 command-line arguments and environment; the line that must appear exactly
 once (a regular expression over stdout and stderr together); the texts that
-must still appear; and the exit code.
+must still appear; and the exit code. A row that needs a window (a web
+page) runs under an Xvfb display of its own instead of headless.
 
 Usage: client_messages.py VELMO [ROW...]
 """
+import http.server
 import json
 import os
 import re
 import subprocess
 import sys
 import tempfile
+import threading
+
+from window_support import Xvfb
 
 velmo = sys.argv[1]
 only = set(sys.argv[2:])
@@ -28,7 +33,9 @@ failures = []
 # kept (plain texts that must still appear), code (default 0), and
 # optionally prepare: a function of the row's directory that starts what
 # the row needs (a peer) and returns a dict merged into the row, with
-# "stop" (a function) to end it after the run.
+# "stop" (a function) to end it after the run; window (a run under Xvfb,
+# not headless); check, a function of the writable directory and the
+# output giving a list of failures (records, what a peer saw).
 CORE_KEY = "r0w_k3y5"
 
 
@@ -74,6 +81,84 @@ log('messages: map ' + (map === null ? 'refused' : 'made'));
 TMX_REFUSED = "TMX tile map: Only base64 and/or gzip/zlib maps are supported"
 
 
+WEB_REFUSED_ADDRESS = "ftp://files.example.invalid/" + "x" * 300
+
+
+def refused_address_record(writable, output):
+    path = os.path.join(writable, "platform-services.jsonl")
+    records = [json.loads(l) for l in open(path)] if os.path.exists(path) else []
+    records = [r for r in records if r["service"] == "webview"]
+    want = {"service": "webview", "call": "refuse", "url": WEB_REFUSED_ADDRESS[:160] + "..."}
+    return [] if records == [want] else [f"records {records!r}, wanted [{want!r}]"]
+
+
+class PageServer(http.server.ThreadingHTTPServer):
+    """Serves one page whose script asks for /seen (a synchronous request:
+    the web process runs it) and answers /seen-yet with yes once it has."""
+
+    daemon_threads = True
+
+    def __init__(self):
+        super().__init__(("127.0.0.1", 0), PageHandler)
+        self.seen = threading.Event()
+        threading.Thread(target=self.serve_forever, daemon=True).start()
+
+
+class PageHandler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        if self.path == "/seen":
+            self.server.seen.set()
+        body = {"/page": "<!DOCTYPE html><html><body><script>var x = new XMLHttpRequest(); "
+                         "x.open('GET', '/seen', false); x.send();</script>page</body></html>",
+                "/seen-yet": "yes" if self.server.seen.is_set() else "no"}.get(self.path, "")
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body.encode())))
+        self.end_headers()
+        self.wfile.write(body.encode())
+
+    def log_message(self, *args):
+        pass
+
+
+def page_under_xvfb(directory):
+    """A display and a page server for the row; the script reads the
+    server's address from the bundle's page.txt."""
+    xvfb = Xvfb().__enter__()
+    pages = PageServer()
+    bundle = os.path.join(directory, "bundle")
+
+    def stop():
+        pages.shutdown()
+        pages.server_close()
+        xvfb.__exit__(None, None, None)
+    return {"env": {"DISPLAY": xvfb.display},
+            "page": "http://127.0.0.1:%d" % pages.server_address[1], "stop": stop,
+            "check": lambda writable, output: [] if pages.seen.is_set() else ["the page's script never ran"]}
+
+
+# Shows the page, asks the page server whether the page's script has run,
+# and ends the game 30 frames after it has.
+PAGE_GAME = r"""
+var base = cc.FileUtils.getInstance().getStringFromFile('page.txt');
+var director = cc.Director.getInstance();
+util.showWebView(base + '/page');
+var asking = false, seen = false, after = 0, frames = 0;
+director.getRunningScene().schedule(function () {
+  if (seen) { if (++after === 30) director.end(); return; }
+  if (asking || ++frames % 10 !== 0) return;
+  asking = true;
+  var xhr = new XMLHttpRequest();
+  xhr.onreadystatechange = function () {
+    if (xhr.readyState !== 4) return;
+    asking = false;
+    seen = xhr.responseText === 'yes';
+  };
+  xhr.open('GET', base + '/seen-yet');
+  xhr.send();
+}, 0);
+"""
+
+
 ROWS = [
     # A require of a script that is not there: the missing file's line, and
     # where the require stands.
@@ -110,6 +195,19 @@ ROWS = [
                "maps/level.tmx": tmx_map('<data>' + '<tile gid="1"/>' * 4 + '</data>')},
      "line": r"^.*TMX: map '[^']*/maps/level\.tmx', layer 'ground': the layer data is XML tiles; .*$",
      "kept": [TMX_REFUSED, "messages: map refused"]},
+    # The address a script asked for, cut to a bounded length, in the line
+    # and in the record.
+    {"name": "webview-refused-address",
+     "files": {"main.js": "util.showWebView(%s);\n" % json.dumps(WEB_REFUSED_ADDRESS)},
+     "line": r"^web view: only http and https pages open: ftp://files\.example\.invalid/x{132}\.\.\.$",
+     "kept": ["web view: only http and https pages open"], "check": refused_address_record},
+    # WebKit's processes inherit no JSC_SIGNAL_FOR_GC: the one line left is
+    # the client's own script engine's, which reads the variable that moves
+    # its collector off SIGUSR1 (the web and network processes printed one
+    # each too).
+    {"name": "webview-collector-signal", "window": True, "prepare": page_under_xvfb,
+     "files": {"main.js": PAGE_GAME}, "args": ["--frames", "100000000"],
+     "line": r"ERROR: invalid option: JSC_SIGNAL_FOR_GC"},
 ]
 
 
@@ -128,12 +226,15 @@ def run_checked(tmp, row):
     bundle = os.path.join(tmp, row["name"], "bundle")
     writable = os.path.join(tmp, row["name"], "writable")
     os.makedirs(bundle)
+    if "page" in row:
+        with open(os.path.join(bundle, "page.txt"), "w") as f:
+            f.write(row["page"])
     for name, content in row.get("files", {}).items():
         path = os.path.join(bundle, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(content.encode() if isinstance(content, str) else content)
-    args = ["--resources", bundle, "--writable", writable, "--headless"]
+    args = ["--resources", bundle, "--writable", writable] + ([] if row.get("window") else ["--headless"])
     args += row.get("args", ["--frames", "8"])
     if "settings" in row:
         settings = os.path.join(tmp, row["name"], "run.settings")
@@ -155,6 +256,8 @@ def run_checked(tmp, row):
     for text in row.get("kept", []):
         if text not in output:
             failures.append(f"{name}: the text {text!r} is gone: {output[-3000:]}")
+    if "check" in row:
+        failures.extend(f"{name}: {problem}" for problem in row["check"](writable, output))
 
 
 if not ROWS:

@@ -342,12 +342,39 @@ cc.Director.getInstance().getRunningScene().schedule(function () {
 # The plain case's game: one at once, to a server that offers neither
 # bodies nor sounds.
 PLAIN_GAME = "util.command(JSON.stringify({func: 'addNotification', msg: 'plain text', delay: 0}));\n"
+# The badge's game with no notification server: one at once, cleared once
+# the test has seen its badge.
+BADGE_GAME = r"""
+var files = cc.FileUtils.getInstance();
+var flag = files.getWritablePath() + 'clear-now';
+util.command(JSON.stringify({func: 'addNotification', msg: 'badge alone', delay: 0}));
+var cleared = false;
+cc.Director.getInstance().getRunningScene().schedule(function () {
+    if (!cleared && files.isFileExist(flag)) {
+        cleared = true;
+        util.command('{"func":"clearNotification"}');
+    }
+}, 0);
+"""
 
 
-def run_notifications(tmp, writable, plain):
+# A never-answering server's cases: the method it never answers, and the
+# call time-out (seconds) the client is given; SIGTERM comes while that call
+# waits.
+SILENT_CASES = {"notifications-silent-capabilities": ("GetCapabilities", 30),
+                "notifications-silent-notify": ("Notify", 3600)}
+# The end's budget after SIGTERM.
+END_SECONDS = 5
+
+
+def run_notifications(tmp, writable, plain=False, silent=None, listen_only=False):
     """The client under a session bus of the test's own, with the test's
     notification server on it: what arrives there, when, and what the clear
-    closes and drops; SIGTERM then ends the client cleanly."""
+    closes and drops, and the launcher's badge (the launcher-entry signal);
+    SIGTERM then ends the client cleanly. silent: (method, time-out) for a
+    server that never answers that method: SIGTERM while the call waits ends
+    the client within the budget. listen_only: no notification server, the
+    badge alone."""
     python = dbus_python()
     if not python or not shutil.which("dbus-run-session"):
         check(False, "the notification tests need dbus-run-session (dbus) and a python3 with "
@@ -356,11 +383,15 @@ def run_notifications(tmp, writable, plain):
     bundle = os.path.join(tmp, "b")
     os.mkdir(bundle)
     with open(os.path.join(bundle, "main.js"), "w", encoding="utf-8") as f:
-        f.write(PLAIN_GAME if plain else NOTIFY_GAME)
+        f.write(PLAIN_GAME if plain or silent else BADGE_GAME if listen_only else NOTIFY_GAME)
     log = os.path.join(tmp, "server.jsonl")
     peer = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "peers",
                         "notification_server.py")
     capabilities = ["actions"] if plain else ["actions", "body", "sound"]
+    if silent:
+        capabilities = ["--never-answer", silent[0]] + capabilities
+    if listen_only:
+        capabilities = ["--listen-only"]
     server = subprocess.Popen(["dbus-run-session", "--", python, "-u", peer, log] + capabilities,
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     client = None
@@ -378,6 +409,10 @@ def run_notifications(tmp, writable, plain):
 
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env["DBUS_SESSION_BUS_ADDRESS"] = address
+        if plain:
+            env["VELMO_NOTIFICATION__DESKTOP_ID"] = "org.example.game.desktop"
+        if silent:
+            env["VELMO_NOTIFICATION__CALL_TIMEOUT_SECONDS"] = str(silent[1])
         client = subprocess.Popen([velmo, "--resources", bundle, "--writable", writable, "--headless",
                                    "--frames", "100000000"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                   text=True, env=env)
@@ -386,25 +421,57 @@ def run_notifications(tmp, writable, plain):
                    threading.Thread(target=lambda: err_lines.extend(iter(client.stderr.readline, "")), daemon=True)]
         for reader in readers:
             reader.start()
-        if plain:
+        if silent:
+            check(wait_for(lambda: len(calls(silent[0])) == 1), f"no {silent[0]} call arrived: {calls()!r}")
+            # The call waits for an answer that never comes.
+            time.sleep(0.5)
+        elif listen_only:
+            check(wait_for(lambda: len(calls("Update")) == 1), f"no badge signal: {calls()!r}")
+            open(os.path.join(writable, "clear-now"), "w").close()
+            check(wait_for(lambda: len(calls("Update")) == 2), f"no badge signal after the clear: {calls()!r}")
+        elif plain:
             check(wait_for(lambda: len(calls("Notify")) == 1), f"nothing arrived: {calls()!r}")
         else:
             check(wait_for(lambda: len(calls("Notify")) == 2), f"the first two did not arrive: {calls()!r}")
             open(os.path.join(writable, "clear-now"), "w").close()
             check(wait_for(lambda: len(calls("Notify")) == 3), f"the one after the clear did not arrive: {calls()!r}")
         client.send_signal(signal.SIGTERM)
+        signalled = time.monotonic()
         try:
-            client.wait(timeout=30)
+            client.wait(timeout=60)
+            took = time.monotonic() - signalled
+            check(took <= END_SECONDS, f"the client ended {took:.1f} s after SIGTERM")
         except subprocess.TimeoutExpired:
             client.kill()
             client.wait()
-            check(False, "the client did not end within 30 s of SIGTERM")
+            check(False, "the client did not end within 60 s of SIGTERM")
         for reader in readers:
             reader.join(timeout=10)
         output = "".join(out_lines + err_lines)
         check(client.returncode == 0, f"exit {client.returncode} after SIGTERM: {output[-3000:]}")
-        check(not any(l.startswith("notifications:") for l in err_lines),
-              f"the client logged trouble with the bus: {[l for l in err_lines if 'notifications' in l]!r}")
+        trouble = [l for l in err_lines if l.startswith("notifications:")]
+        if listen_only:
+            check(len(trouble) == 1 and "no notification server on the session bus" in trouble[0] and
+                  "only recorded" in trouble[0], f"wanted one line saying there is no server: {trouble!r}")
+            check([(u["count"], u["visible"]) for u in calls("Update")] == [(1, True), (0, False)],
+                  f"the badge without a server: {calls()!r}")
+            check(read_records(writable) == [{"call": "add", "msg": "badge alone", "delay": "0"},
+                                             {"call": "fire", "msg": "badge alone", "badge": "1"},
+                                             {"call": "clear", "badge": "0"}], f"records {read_records(writable)!r}")
+            return
+        check(not trouble, f"the client logged trouble with the bus: {trouble!r}")
+        if silent:
+            check(not [c for c in calls() if c["call"] not in (silent[0], "GetCapabilities", "Update")],
+                  f"calls to a server that never answered {silent[0]}: {calls()!r}")
+            return
+        updates = [(u["app"], u["count"], u["visible"], u["types"]) for u in calls("Update")]
+        app = "application://" + ("org.example.game.desktop" if plain else "velmo.desktop")
+        shown, hidden = (app, 1, True, {"count": "Int64", "count-visible": "Boolean"}), \
+            (app, 0, False, {"count": "Int64", "count-visible": "Boolean"})
+        paths = {u["path"] for u in calls("Update")}
+        check(len(paths) == 1 and re.fullmatch(r"/com/canonical/unity/launcherentry/\d+", paths.pop() or ""),
+              f"the badge's object paths: {calls('Update')!r}")
+        check(updates == ([shown] if plain else [shown, shown, hidden, shown]), f"the badge signals: {updates!r}")
         notified = calls("Notify")
         for n in notified:
             check(n["app_name"] == "velmo" and n["replaces_id"] == 0 and n["actions"] == [] and
@@ -425,12 +492,14 @@ def run_notifications(tmp, writable, plain):
             # Never before its delay: the client took its time after this.
             check(all(n["ms"] >= added[0] + 1000 for n in notified[:2]),
                   f"arrived before their delay: {[n['ms'] - added[0] for n in notified[:2]]} ms after adding")
-        # The clear closed the two shown, before the last one came.
-        order = [(e["call"], e.get("id")) for e in calls() if e["call"] != "GetCapabilities"]
-        check(len(notified) == 3 and order == [("Notify", notified[0]["id"]), ("Notify", notified[1]["id"]),
+        # The clear closed the two shown and hid the badge, before the last
+        # one came; each fired one shows the badge.
+        order = [(e["call"], e.get("id", e.get("count"))) for e in calls() if e["call"] != "GetCapabilities"]
+        check(len(notified) == 3 and order == [("Update", 1), ("Notify", notified[0]["id"]),
+                                               ("Update", 1), ("Notify", notified[1]["id"]),
                                                ("CloseNotification", notified[0]["id"]),
-                                               ("CloseNotification", notified[1]["id"]),
-                                               ("Notify", notified[2]["id"])], f"calls {order!r}")
+                                               ("CloseNotification", notified[1]["id"]), ("Update", 0),
+                                               ("Update", 1), ("Notify", notified[2]["id"])], f"calls {order!r}")
         records = [r for r in read_records(writable) if r["call"] != "fire"]
         check(records == [{"call": "add", "msg": "回来玩 come back", "delay": "1"},
                           {"call": "add", "msg": "bad \udced\udcb0\udc80 text", "delay": "1"},
@@ -1118,6 +1187,10 @@ with tempfile.TemporaryDirectory() as tmp:
         check(" at " not in r.stderr and "Error" not in r.stderr, f"script error: {r.stderr[-2000:]}")
     elif case in ("notifications", "notifications-plain"):
         run_notifications(tmp, writable, plain=case == "notifications-plain")
+    elif case in SILENT_CASES:
+        run_notifications(tmp, writable, silent=SILENT_CASES[case])
+    elif case == "notifications-badge-only":
+        run_notifications(tmp, writable, listen_only=True)
     elif case == "notifications-no-bus":
         # No session bus, through an address that leads nowhere and through
         # none at all: the records alone (on the frame clock) and one line.

@@ -28,6 +28,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -213,6 +214,27 @@ gboolean runCommand(gpointer data) {
 
 void deleteCommand(gpointer data) { delete static_cast<Command*>(data); }
 
+// The client moves WebKit's collector signal off SIGUSR1 through
+// JSC_SIGNAL_FOR_GC, which WebKit reads once in this process, as its first
+// object is made. WebKit's processes would inherit it, and their script
+// engine takes every JSC_ variable for one of its options and prints
+// "ERROR: invalid option" for this one; they need no such move (no signal of
+// the client reaches them), so it leaves the environment once WebKit has
+// read it here, before the context starts the first of them. Only when it is
+// the environment's last entry, as the client's setenv at its start left it:
+// its removal then moves no other entry under a thread reading one (the
+// caller's thread waits in show() meanwhile).
+void forgetCollectorSignal() {
+    constexpr char kName[] = "JSC_SIGNAL_FOR_GC";
+    char** entry = environ;
+    while (entry && *entry && entry[1]) {
+        ++entry;
+    }
+    if (entry && *entry && std::strncmp(*entry, kName, sizeof kName - 1) == 0 && (*entry)[sizeof kName - 1] == '=') {
+        unsetenv(kName);
+    }
+}
+
 void gtkThread(bool sandbox) {
     Shared& s = shared();
     gdk_set_allowed_backends("x11");
@@ -228,6 +250,9 @@ void gtkThread(bool sandbox) {
         s.changed.notify_all();
         return;
     }
+    // WebKit's start in this process, before the variable goes.
+    g_object_unref(webkit_settings_new());
+    forgetCollectorSignal();
     g_page.context = webkit_web_context_new_ephemeral();
     webkit_web_context_set_sandbox_enabled(g_page.context, sandbox ? TRUE : FALSE);
     {
