@@ -276,7 +276,7 @@ static int64_t readFd(void* opaque, uint8_t* buf, int64_t size) {
 }
 static int64_t seekFd(void* opaque, int64_t offset) { return ::lseek(*static_cast<int*>(opaque), offset, SEEK_SET); }
 
-TEST_F(MovieAllocationCapTest, ASoundOpenLeavesTheCapAndAMovieWhoseFramesAreRefusedSaysSo) {
+TEST_F(MovieAllocationCapTest, ASoundOpenLeavesTheCapEachDecoderHoldsItsOwnLimitAndAMovieOverTheCapSaysSo) {
     auto audio =
         reinterpret_cast<VelmoMediaAudioApiFn>(engine::moduleSymbol("velmo_media", VELMO_MEDIA_AUDIO_API_ENTRY));
     ASSERT_NE(audio, nullptr);
@@ -306,6 +306,16 @@ TEST_F(MovieAllocationCapTest, ASoundOpenLeavesTheCapAndAMovieWhoseFramesAreRefu
     EXPECT_EQ(readToEnd(square, &pictures, &why), 0) << why;
     EXPECT_EQ(pictures, 8);
     api()->close(square);
+    sound->close(decoder);
+
+    // The sound decoder holds its own limit to the runs of samples it takes:
+    // 1024 frames of 16-bit mono are over 1000 bytes.
+    const VelmoAudioLimits tight{1 << 20, 5000000, 1000};
+    decoder = sound->open(&source, &tight, &info, error, sizeof error);
+    ASSERT_NE(decoder, nullptr) << error;
+    std::vector<int16_t> samples(4096);
+    EXPECT_EQ(sound->read(decoder, samples.data(), 4096), -1);
+    EXPECT_STREQ(sound->last_error(decoder), "a run of 1024 frames is over the allocation limit of 1000 bytes");
     sound->close(decoder);
     ::close(fd);
 
