@@ -19,7 +19,9 @@
 // the sound's last samples; a tap ends both at once.
 //
 // Limits on the file (settings): movie.probe_bytes, movie.max_frame_width,
-// movie.max_frame_height, movie.max_duration_seconds. Main thread only.
+// movie.max_frame_height, movie.max_duration_seconds, and
+// movie.max_alloc_bytes (declared with the module's loading, see
+// linux/MediaModule.h). Main thread only.
 #pragma once
 
 #include "platform/MainThreadQueue.h"
