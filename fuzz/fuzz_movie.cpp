@@ -1,12 +1,13 @@
 // Fuzz target: a movie of the bundle read the way the movie player reads it,
-// through the media decoder module: opened with the player's kind of limits
+// through the media decoder module, loaded as the client loads it (its
+// allocation cap given at the load): opened with the player's kind of limits
 // (lowered, so a run stays cheap), then every picture and sound piece taken
 // to the end. Each picture must lie within the limits it was opened with
 // and each sound piece must hold what it says.
 #include "FuzzSupport.h"
 
 #include "VideoApi.h"
-#include "platform/linux/ModuleLoader.h"
+#include "linux/MediaModule.h"
 
 #include <cstdint>
 #include <cstring>
@@ -20,7 +21,8 @@ volatile uint64_t g_sink;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const VelmoVideoApi* api = [] {
-        auto entry = reinterpret_cast<VelmoVideoApiFn>(moduleSymbol("velmo_media", VELMO_MEDIA_VIDEO_ENTRY));
+        auto entry =
+            reinterpret_cast<VelmoVideoApiFn>(audio::MediaModule::entry("velmo_media", VELMO_MEDIA_VIDEO_ENTRY));
         return entry ? entry() : nullptr;
     }();
     fuzz::require(api != nullptr);
@@ -30,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.max_width = 256;
     limits.max_height = 256;
     limits.max_duration_seconds = 30;
+    limits.max_alloc_bytes = 16 << 20;
     char error[256];
     std::memset(error, 'x', sizeof error);
     VelmoVideo* movie = api->open(path.c_str(), &limits, error, sizeof error);

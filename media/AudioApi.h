@@ -36,9 +36,9 @@ typedef struct VelmoAudioLimits {
     int64_t probe_bytes;
     // Microseconds of sound the demuxer may read to learn the stream's format.
     int64_t analyze_microseconds;
-    // The largest block libavutil may allocate at once: a header may claim
-    // tables of any length. Process-wide in libavutil (av_max_alloc), so it
-    // holds for every user of FFmpeg in the module from this open on.
+    // The largest packet or run of decoded samples this decoder takes.
+    // FFmpeg's own allocations (a header may claim tables of any length)
+    // fall under the module's one cap, set at its load (MediaApi.h).
     int64_t max_alloc_bytes;
 } VelmoAudioLimits;
 

@@ -1,9 +1,13 @@
-// The media decoder module's movie interface: a movie file opened with the
-// caller's limits, then read piece by piece, each piece one decoded picture
+// The media decoder module's movie interface: a movie file (MP4, MOV, M4V
+// or 3GP: the ISO media files a device plays) opened with the caller's
+// limits, then read piece by piece, each piece one decoded picture
 // (RGBA, at the movie's frame size) or one run of sound (signed 16-bit
 // interleaved samples). The module links no library of the client: the
 // limits come in as arguments and every failure goes out as a message the
 // caller logs.
+//
+// The module reads the one file it is given and nothing else: no playlist,
+// no list of other files, no external data reference of a MOV file.
 //
 // One movie is used by one thread at a time; different movies are
 // independent.
@@ -28,6 +32,10 @@ typedef struct VelmoVideoLimits {
     // The longest movie accepted: a longer declared duration is refused, and
     // reading stops with an error once a piece starts past it.
     double max_duration_seconds;
+    // The largest block the movie's own buffers take (a decoded picture, a
+    // run of sound, a packet); FFmpeg's allocations fall under the module's
+    // cap (MediaApi.h).
+    int64_t max_alloc_bytes;
 } VelmoVideoLimits;
 
 typedef struct VelmoVideoInfo {
@@ -64,7 +72,9 @@ typedef struct VelmoVideoApi {
     VelmoVideo* (*open)(const char* path, const VelmoVideoLimits* limits, char* error, size_t error_size);
     void (*info)(const VelmoVideo* movie, VelmoVideoInfo* out);
     // 1: a piece, valid until the next call; 0: the movie has ended; -1: it
-    // cannot go on (the reason in error). Damaged packets are skipped.
+    // cannot go on (the reason in error): an allocation refused, a file cut
+    // short, or a movie that ends with no picture decoded. Damaged packets
+    // are skipped.
     int (*next)(VelmoVideo* movie, VelmoVideoPiece* out, char* error, size_t error_size);
     void (*close)(VelmoVideo* movie);
 } VelmoVideoApi;

@@ -8,11 +8,11 @@
 #include "cocoa/CCSet.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "linux/CDPcmStream.h"
+#include "linux/MediaModule.h"
 #include "platform/CCCommon.h"
 #include "platform/CCGL.h"
 #include "platform/linux/CCApplication.h"
 #include "platform/linux/CCEGLView.h"
-#include "platform/linux/ModuleLoader.h"
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/Settings.h"
@@ -37,12 +37,16 @@ constexpr double kSoundStoreSeconds = 1.0;
 constexpr auto kWaitSlice = std::chrono::milliseconds(20);
 // A headless view waits for a picture at most this long without one.
 constexpr auto kStallLimit = std::chrono::seconds(5);
+// The end waits for the sound's last samples while the device takes them;
+// a device that stops taking them for this long is not waited for.
+constexpr auto kDrainStallLimit = std::chrono::seconds(1);
 // Frame-clock steps are floats: a picture due within this is due now.
 constexpr double kClockSlack = 1e-6;
 
 const VelmoVideoApi* videoApi() {
     static const VelmoVideoApi* api = [] {
-        auto entry = reinterpret_cast<VelmoVideoApiFn>(engine::moduleSymbol("velmo_media", VELMO_MEDIA_VIDEO_ENTRY));
+        auto entry =
+            reinterpret_cast<VelmoVideoApiFn>(audio::MediaModule::entry("velmo_media", VELMO_MEDIA_VIDEO_ENTRY));
         return entry ? entry() : nullptr;
     }();
     return api;
@@ -77,6 +81,8 @@ struct MoviePlayer::Playback {
     bool ended = false;
     bool soundWaiting = false;
     double endTime = 0;
+    // The movie time of the first sound written (-1: none yet).
+    double firstSoundTime = -1;
     std::string error;
     std::thread thread;
 
@@ -119,6 +125,9 @@ struct MoviePlayer::Playback {
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     endTime = std::max(endTime, piece.time_seconds + piece.duration_seconds);
+                    if (firstSoundTime < 0 && sound) {
+                        firstSoundTime = piece.time_seconds;
+                    }
                 }
                 if (!writeSound(piece)) {
                     break;
@@ -184,6 +193,7 @@ bool MoviePlayer::play(const std::string& path, std::function<void()> ended, std
     limits.max_width = static_cast<int>(kMaxFrameWidth.value());
     limits.max_height = static_cast<int>(kMaxFrameHeight.value());
     limits.max_duration_seconds = kMaxDuration.value();
+    limits.max_alloc_bytes = audio::MediaModule::movieMaxAllocBytes();
     char error[256] = {};
     VelmoVideo* movie = api->open(path.c_str(), &limits, error, sizeof error);
     if (!movie) {
@@ -238,6 +248,7 @@ void MoviePlayer::stop() {
     m_shownTime = -1;
     m_started = false;
     m_stalled = false;
+    m_drainPlayed = -1;
     m_touches.clear();
     releaseNodes();
 }
@@ -262,6 +273,57 @@ bool MoviePlayer::waitedOut(std::chrono::steady_clock::time_point since) {
     engine::CCPlatformLog("movie: the decoder has stalled; pictures no longer wait for the frame clock");
     m_stalled = true;
     return true;
+}
+
+void MoviePlayer::keepSoundInStep() {
+    Playback& playback = *m_playback;
+    double first = -1;
+    {
+        std::lock_guard<std::mutex> lock(playback.mutex);
+        first = playback.firstSoundTime;
+    }
+    if (first < 0) {
+        return;
+    }
+    const double rate = playback.sound->sampleRate();
+    int64_t last = -1;
+    auto since = std::chrono::steady_clock::now();
+    while (!engine::CCApplication::quitRequested()) {
+        const int64_t played = playback.sound->framesPlayed();
+        // Caught up, or all that was written has played (the decoder waits
+        // for the pictures to be taken before it writes more).
+        if (first + played / rate + kClockSlack >= m_clock || played >= playback.sound->framesWritten()) {
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (played != last) {
+            last = played;
+            since = now;
+        } else if (now - since >= kStallLimit) {
+            engine::CCPlatformLog("movie: the sound device has stalled; pictures no longer wait for the sound");
+            m_stalled = true;
+            return;
+        }
+        std::this_thread::sleep_for(kWaitSlice / 4);
+    }
+}
+
+bool MoviePlayer::soundDrained() {
+    audio::CDPcmStream* sound = m_playback->sound.get();
+    if (!sound) {
+        return true;
+    }
+    const int64_t played = sound->framesPlayed();
+    if (played >= sound->framesWritten()) {
+        return true;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (played != m_drainPlayed) {
+        m_drainPlayed = played;
+        m_drainSince = now;
+        return false;
+    }
+    return now - m_drainSince >= kDrainStallLimit;
 }
 
 bool MoviePlayer::nextPicture(bool wait) {
@@ -315,6 +377,11 @@ void MoviePlayer::visit() {
         playback.sound->setPlaying(m_started && !paused);
     }
     if (m_started && !paused) {
+        if (wait && playback.sound) {
+            // Headless frames step the clock faster than the device plays:
+            // each waits until the sound has played up to it.
+            keepSoundInStep();
+        }
         while ((m_next || nextPicture(wait && !m_stalled)) && m_next->time <= m_clock + kClockSlack) {
             show(std::move(*m_next));
             m_next.reset();
@@ -328,9 +395,14 @@ void MoviePlayer::visit() {
             endTime = playback.endTime;
             error = playback.error;
         }
-        if (ended && !m_next && playback.pictures.empty() && m_clock + kClockSlack >= endTime) {
+        // A movie that ends by itself plays its sound to the end: the
+        // device still holds what was queued when the clock got there.
+        if (ended && !m_next && playback.pictures.empty() && m_clock + kClockSlack >= endTime &&
+            (!error.empty() || soundDrained())) {
             if (!error.empty()) {
                 engine::CCPlatformLog("movie: ends early: %s", error.c_str());
+            } else if (m_shownTime < 0) {
+                engine::CCPlatformLog("movie: ends early: no picture was shown");
             }
             finish();
             return;

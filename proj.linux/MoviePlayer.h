@@ -12,11 +12,16 @@
 // runs step that clock in fixed steps and wait for each picture, so their
 // frames repeat (unless none comes for seconds: a stalled decoder is logged
 // and no longer waited for); the sound starts with the first picture and
-// plays on the audio device's clock beside it; a paused director stops both. The movie ends once the clock has passed
-// its last picture and sound.
+// plays on the audio device's clock beside it, and a headless frame waits
+// until the sound has played up to the clock, so the sound is played whole
+// and in step there too; a paused director stops both. The movie ends once
+// the clock has passed its last picture and sound and the device has played
+// the sound's last samples; a tap ends both at once.
 //
 // Limits on the file (settings): movie.probe_bytes, movie.max_frame_width,
-// movie.max_frame_height, movie.max_duration_seconds. Main thread only.
+// movie.max_frame_height, movie.max_duration_seconds, and
+// movie.max_alloc_bytes (declared with the module's loading, see
+// linux/MediaModule.h). Main thread only.
 #pragma once
 
 #include "platform/MainThreadQueue.h"
@@ -90,6 +95,11 @@ private:
     // Whether a wait begun at since is to end: the client ends, or no
     // picture came for too long (then pictures stop waiting).
     bool waitedOut(std::chrono::steady_clock::time_point since);
+    // Headless: waits until the sound has played up to the clock.
+    void keepSoundInStep();
+    // Whether the sound has played all that was written to it (or the
+    // device stopped taking it).
+    bool soundDrained();
     void show(Picture&& picture);
     void buildNodes();
     void layout();
@@ -102,6 +112,8 @@ private:
     double m_shownTime = -1;
     bool m_started = false;
     bool m_stalled = false;
+    int64_t m_drainPlayed = -1;
+    std::chrono::steady_clock::time_point m_drainSince{};
     std::set<int> m_touches;           // down on the movie
     engine::CCNode* m_pRoot = nullptr; // retained while a movie plays
     engine::CCLayerColor* m_pBackdrop = nullptr;

@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -384,18 +386,43 @@ int ViOSHelper::moviePlayBackDidFinish(const rapidjson::Value*) {
 
 namespace {
 
-// The bundle's file of that name (its extension included), or "" for a name
-// that would leave the bundle.
-std::string bundleMovie(const std::string& file) {
+// The bundle's file of that name (its extension included), as its real
+// path, so the player opens the very file judged here; false with the reason
+// for a name that climbs out of the bundle or a link that leads out of it,
+// judged on real paths (the bundle's directory may itself be reached through
+// a link).
+bool bundleMovie(const std::string& file, std::string* path, std::string* why) {
     if (file.empty() || file.front() == '/' || file == ".." || file.rfind("../", 0) == 0 ||
         file.find("/../") != std::string::npos || (file.size() >= 3 && file.compare(file.size() - 3, 3, "/..") == 0)) {
-        return "";
+        *why = "is no file of the bundle";
+        return false;
     }
     std::string root = engine::FileUtilsLinux::getResourceDirectory();
     if (!root.empty() && root.back() != '/') {
         root += '/';
     }
-    return root + file;
+    char* realRoot = ::realpath(root.empty() ? "." : root.c_str(), nullptr);
+    if (!realRoot) {
+        *why = std::string("the bundle cannot be read: ") + std::strerror(errno);
+        return false;
+    }
+    std::string inside(realRoot);
+    std::free(realRoot);
+    if (inside.back() != '/') {
+        inside += '/';
+    }
+    char* real = ::realpath((root + file).c_str(), nullptr);
+    if (!real) {
+        *why = std::string("cannot be read: ") + std::strerror(errno);
+        return false;
+    }
+    *path = real;
+    std::free(real);
+    if (path->compare(0, inside.size(), inside) != 0) {
+        *why = "is no file of the bundle";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -407,11 +434,11 @@ void ViOSHelper::playMovie(const std::string& file) {
     }
     platform_services::record("movie", "play", {{"file", file}});
     m_moviePlaying = true;
-    const std::string path = bundleMovie(file);
-    std::string why = "is no file of the bundle";
+    std::string path;
+    std::string why;
     // Nothing is reported to the scripts, however it ends.
-    if (path.empty() || !MoviePlayer::shared().play(
-                            path, [this] { moviePlayBackDidFinish(nullptr); }, &why)) {
+    if (!bundleMovie(file, &path, &why) || !MoviePlayer::shared().play(
+                                               path, [this] { moviePlayBackDidFinish(nullptr); }, &why)) {
         engine::CCPlatformLog("movie: %s: %s", file.c_str(), why.c_str());
         moviePlayBackDidFinish(nullptr);
     }

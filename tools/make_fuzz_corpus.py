@@ -9,6 +9,7 @@ import plistlib
 import struct
 import subprocess
 import sys
+import tempfile
 import zlib
 
 root = os.path.join("fuzz", "corpus")
@@ -506,9 +507,10 @@ out("sound_effect", "unknown_length.flac", b"flac\n" + bytes(unknown))
 
 # Movies, made by Debian's ffmpeg with its bit-exact flags (a rerun writes
 # the same bytes): a few frames of a test pattern with a sine, in the
-# containers and codecs a game ships; one over the target's 256-pixel limit
-# and one cut short.
-def movie(container, video, audio, size="32x18", seconds=0.5):
+# containers and codecs a game ships (the Matroska and AVI ones are refused:
+# a movie is an ISO media file); one over the target's 256-pixel limit and one
+# cut short.
+def movie(container, video, audio, size="32x18", seconds=0.5, into=None):
     args = ["ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
             f"testsrc2=s={size}:r=8:d={seconds}"]
     if audio:
@@ -518,12 +520,43 @@ def movie(container, video, audio, size="32x18", seconds=0.5):
         args += ["-c:a", audio, "-b:a", "24k"]
     args += ["-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact", "-map_metadata", "-1",
              "-f", container, "-"]
-    if container == "mp4":
+    if into:
+        # The index after the samples, as an encoder writing a file leaves it.
+        args[-1] = into
+    elif container == "mp4":
         args[-3:-1] = ["-movflags", "frag_keyframe+empty_moov", "-f", container]
     return subprocess.run(args, check=True, stdout=subprocess.PIPE).stdout
 
 
 out("movie", "mpeg4_aac.mp4", movie("mp4", "mpeg4", "aac"))
+
+# The movie decoder's finds and the files a hostile bundle names a movie
+# (tools/make_movie_fixture.py): a chunk table that claims 1.2 GB, the chunk
+# offsets of an ordinary MP4 moved past its end, its time tables overflowing,
+# its edit lists starting past every sample, its pictures damaged, and a
+# playlist and a list of files that name a file outside the bundle.
+from make_movie_fixture import concat_list, hls_playlist, lying_chunk_table, offsets_past_end  # noqa: E402
+from make_movie_fixture import edit_list_past_end, pictures_damaged, time_table_overflow  # noqa: E402
+
+
+def indexed(container, video, audio):
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "m." + container)
+        movie(container, video, audio, into=path)
+        with open(path, "rb") as f:
+            return f.read()
+
+
+out("movie", "lying_chunk_table.mp4", lying_chunk_table())
+plain = indexed("mp4", "mpeg4", "aac")
+out("movie", "mpeg4_aac_plain.mp4", plain)
+out("movie", "mjpeg_pcm.mov", indexed("mov", "mjpeg", "pcm_s16le"))
+out("movie", "offsets_past_end.mp4", offsets_past_end(plain))
+out("movie", "time_table_overflow.mp4", time_table_overflow(plain))
+out("movie", "edit_list_past_end.mp4", edit_list_past_end(plain))
+out("movie", "pictures_damaged.mp4", pictures_damaged(plain))
+out("movie", "hls_playlist.mp4", hls_playlist("file:///etc/passwd"))
+out("movie", "concat_list.mp4", concat_list("/etc/passwd"))
 out("movie", "mjpeg_silent.avi", movie("avi", "mjpeg", None))
 out("movie", "mpeg4_pcm.mkv", movie("matroska", "mpeg4", "pcm_s16le"))
 out("movie", "over_limit.mkv", movie("matroska", "mpeg4", None, size="320x16", seconds=0.25))

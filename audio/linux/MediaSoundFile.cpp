@@ -1,6 +1,6 @@
 #include "linux/MediaSoundFile.h"
 
-#include "platform/linux/ModuleLoader.h"
+#include "linux/MediaModule.h"
 #include "support/Settings.h"
 
 #include <fcntl.h>
@@ -18,16 +18,12 @@ namespace {
 // sound are more than the stream's format needs.
 const engine::IntSetting kProbeBytes("audio.decoder.probe_bytes", 1024 * 1024, 32, 64ll * 1024 * 1024);
 const engine::IntSetting kAnalyzeMs("audio.decoder.analyze_ms", 5000, 0, 60000);
-// A header may claim sample tables of any length; those of an hour of AAC
-// take a few MiB.
-const engine::IntSetting kMaxAllocBytes("audio.decoder.max_alloc_bytes", 16ll * 1024 * 1024, 1024 * 1024,
-                                        1024ll * 1024 * 1024);
 
 std::atomic<const char*> g_moduleName{"velmo_media"};
 
 const VelmoAudioApi* moduleApi(std::string* error) {
     const char* name = g_moduleName.load();
-    auto entry = reinterpret_cast<VelmoMediaAudioApiFn>(engine::moduleSymbol(name, VELMO_MEDIA_AUDIO_API_ENTRY));
+    auto entry = reinterpret_cast<VelmoMediaAudioApiFn>(MediaModule::entry(name, VELMO_MEDIA_AUDIO_API_ENTRY));
     const VelmoAudioApi* api = entry ? entry() : nullptr;
     if (!api) {
         *error = std::string("no media decoder module (") + name + ")";
@@ -91,7 +87,7 @@ std::unique_ptr<MediaSoundFile> MediaSoundFile::open(const std::string& path, st
         return nullptr;
     }
     file->m_source = {&file->m_fd, readFd, seekFd, static_cast<int64_t>(st.st_size)};
-    const VelmoAudioLimits limits{kProbeBytes.value(), kAnalyzeMs.value() * 1000, kMaxAllocBytes.value()};
+    const VelmoAudioLimits limits{kProbeBytes.value(), kAnalyzeMs.value() * 1000, MediaModule::soundMaxAllocBytes()};
     char reason[512] = {};
     file->m_decoder = file->m_api->open(&file->m_source, &limits, &file->m_info, reason, sizeof reason);
     if (!file->m_decoder) {

@@ -5,8 +5,9 @@
 //
 // The file is opened here and read by the module through callbacks; the
 // demuxer's probe is bounded by the settings "audio.decoder.probe_bytes" and
-// "audio.decoder.analyze_ms", and any one allocation by
-// "audio.decoder.max_alloc_bytes". Nothing is logged here: a failure's reason is
+// "audio.decoder.analyze_ms", and the packets and runs of samples the
+// decoder takes by "audio.decoder.max_alloc_bytes" (FFmpeg's own allocations
+// by the module's cap, see MediaModule.h). Nothing is logged here: a failure's reason is
 // handed to the caller, who logs it once.
 #pragma once
 

@@ -13,7 +13,10 @@
 // read here since libavformat folds them into one frame count. So a loop
 // from the last valid frame to the first has no gap. A stream that ends
 // before its range does is a cut file, and a damaged packet stops decoding:
-// both fail, with the reason for the caller to log.
+// both fail, with the reason for the caller to log. FFmpeg's allocations fall
+// under the module's one cap (AllocationCap.h); the packets and runs of
+// samples this decoder takes are checked against the limit of its own open.
+#include "AllocationCap.h"
 #include "AudioApi.h"
 
 extern "C" {
@@ -271,6 +274,7 @@ struct VelmoAudioDecoder {
     AVStream* stream = nullptr;
     int channels = 0;
     int rate = 0;
+    int64_t maxAllocBytes = INT64_MAX;
 
     // Frame positions, in frames at the output rate on the stream's time line.
     int64_t validStart = 0;
@@ -314,6 +318,9 @@ struct VelmoAudioDecoder {
 
 bool VelmoAudioDecoder::open(const VelmoAudioSource& src, const VelmoAudioLimits& limits, Container container) {
     source = src;
+    if (limits.max_alloc_bytes > 0) {
+        maxAllocBytes = limits.max_alloc_bytes;
+    }
     Gapless caf;
     if (container == Container::Caf && !readCafHeader(source, &caf, &error)) {
         return false;
@@ -455,6 +462,12 @@ bool VelmoAudioDecoder::readNextPacket() {
             av_packet_unref(packet);
             return fail("a sound packet is damaged or cut short");
         }
+        if (packet->size > maxAllocBytes) {
+            const int size = packet->size;
+            av_packet_unref(packet);
+            return fail("a sound packet of " + std::to_string(size) + " bytes is over the allocation limit of " +
+                        std::to_string(maxAllocBytes) + " bytes");
+        }
         packetHeld = true;
         return true;
     }
@@ -512,6 +525,12 @@ bool VelmoAudioDecoder::takeFrame() {
         av_frame_unref(frame);
         return fail("the sound changes its rate or channels");
     }
+    const int64_t bytes = static_cast<int64_t>(n) * channels * static_cast<int64_t>(sizeof(int16_t));
+    if (bytes > maxAllocBytes) {
+        av_frame_unref(frame);
+        return fail("a run of " + std::to_string(n) + " frames is over the allocation limit of " +
+                    std::to_string(maxAllocBytes) + " bytes");
+    }
     nextPosition = addClamped(at, n);
     const int64_t from = std::max<int64_t>(at, deliverFrom);
     const int64_t to = std::min<int64_t>(nextPosition, validEnd);
@@ -549,9 +568,6 @@ namespace {
 VelmoAudioDecoder* apiOpen(const VelmoAudioSource* source, const VelmoAudioLimits* limits, VelmoAudioInfo* info,
                            char* error, size_t errorSize) {
     installLogCapture();
-    if (limits && limits->max_alloc_bytes > 0) {
-        av_max_alloc(static_cast<size_t>(limits->max_alloc_bytes));
-    }
     auto report = [&](const std::string& why) {
         if (error && errorSize > 0) {
             std::snprintf(error, errorSize, "%s", why.c_str());

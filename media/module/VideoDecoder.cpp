@@ -1,8 +1,13 @@
-// Movies through FFmpeg: the container read with the caller's probe limit
-// and the local file protocol alone, the picture stream decoded and turned
+// Movies through FFmpeg: the file opened here and read through an I/O
+// context of the module's own, so FFmpeg opens nothing itself (every nested
+// open is refused: no playlist entry, no list of files, no MOV data
+// reference), and only the ISO media demuxer (MP4, MOV, M4V, 3GP) reads it,
+// with the caller's probe limit. The picture stream is decoded and turned
 // into RGBA at the stream's frame size, the best sound stream beside it
 // resampled to signed 16-bit mono or stereo. Pieces come out in the order
-// the container holds them; a damaged packet is skipped, as players do.
+// the container holds them; a damaged packet is skipped, as players do, but
+// a movie that ends with no picture says why.
+#include "AllocationCap.h"
 #include "VideoApi.h"
 
 extern "C" {
@@ -10,22 +15,33 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
 struct VelmoVideo {
     VelmoVideoLimits limits{};
+    // The one file the movie reads, and FFmpeg's view of it.
+    int fd = -1;
+    int64_t fileSize = 0;
+    AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
     AVCodecContext* audio = nullptr;
@@ -59,6 +75,13 @@ struct VelmoVideo {
     bool endOfInput = false;
     bool videoFlushed = false;
     bool audioFlushed = false;
+
+    // What the end says when no picture came out.
+    int64_t picturePackets = 0;
+    int64_t outsideEdits = 0; // picture packets the edit list leaves out
+    int64_t pictures = 0;
+    std::string dropped;  // why the last decoded picture was not handed out
+    std::string cutShort; // the read error at the end of the file, if any
 };
 
 namespace {
@@ -79,6 +102,92 @@ std::string avError(int code) {
     return text;
 }
 
+constexpr int kIoBufferBytes = 32 * 1024;
+
+// FFmpeg says ENOMEM both when memory runs out and when a block is over the
+// module's cap; with a cap set, a header that asks for a huge table is by far
+// the likelier.
+std::string refusedAllocation() {
+    const size_t cap = media_module::allocationCap();
+    return cap > 0 ? "an allocation over the limit of " + std::to_string(cap) + " bytes was refused" : "out of memory";
+}
+
+std::string readFailure(int code) { return code == AVERROR(ENOMEM) ? refusedAllocation() : avError(code); }
+
+int readFile(void* opaque, uint8_t* buf, int size) {
+    const int fd = static_cast<VelmoVideo*>(opaque)->fd;
+    while (true) {
+        const ssize_t got = ::read(fd, buf, static_cast<size_t>(size));
+        if (got > 0) {
+            return static_cast<int>(got);
+        }
+        if (got == 0) {
+            return AVERROR_EOF;
+        }
+        if (errno != EINTR) {
+            return AVERROR(errno);
+        }
+    }
+}
+
+int64_t seekFile(void* opaque, int64_t offset, int whence) {
+    const auto* movie = static_cast<VelmoVideo*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) {
+        return movie->fileSize;
+    }
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) {
+        return AVERROR(EINVAL);
+    }
+    const off_t at = ::lseek(movie->fd, static_cast<off_t>(offset), whence);
+    return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
+}
+
+// Every open FFmpeg would make beside the movie's own file (a playlist's
+// segment, a list's entry, a data reference) is refused.
+int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
+
+// ISO media files start with a box: its size, then its type.
+bool looksIsoMedia(const uint8_t* head, size_t got) {
+    static const char* const kFirstBoxes[] = {"ftyp", "moov", "mdat", "free", "skip", "wide", "pnot"};
+    if (got < 8) {
+        return false;
+    }
+    for (const char* box : kFirstBoxes) {
+        if (std::memcmp(head + 4, box, 4) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The file alone, a regular one: a FIFO or a device would hold the open or
+// never end. Empty with the descriptor in movie->fd, or the reason.
+std::string openFile(VelmoVideo* movie, const char* path) {
+    movie->fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (movie->fd < 0) {
+        return std::string("cannot be read: ") + std::strerror(errno);
+    }
+    struct stat st {};
+    if (fstat(movie->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return "cannot be read: is no regular file";
+    }
+    const int flags = fcntl(movie->fd, F_GETFL);
+    if (flags < 0 || fcntl(movie->fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return std::string("cannot be read: ") + std::strerror(errno);
+    }
+    movie->fileSize = static_cast<int64_t>(st.st_size);
+    uint8_t head[8] = {};
+    const ssize_t got = ::pread(movie->fd, head, sizeof head, 0);
+    if (got < 0) {
+        return std::string("cannot be read: ") + std::strerror(errno);
+    }
+    if (!looksIsoMedia(head, static_cast<size_t>(got))) {
+        return "is no MP4 or MOV movie";
+    }
+    return "";
+}
+
 void quietLibraries() {
     // The library's own warnings would go to standard error unasked; the
     // caller logs the one reason that matters.
@@ -96,7 +205,15 @@ void closeMovie(VelmoVideo* movie) {
     av_packet_free(&movie->packet);
     avcodec_free_context(&movie->video);
     avcodec_free_context(&movie->audio);
+    // The I/O context is the module's: closing the input leaves it.
     avformat_close_input(&movie->format);
+    if (movie->io) {
+        av_freep(&movie->io->buffer);
+        avio_context_free(&movie->io);
+    }
+    if (movie->fd >= 0) {
+        ::close(movie->fd);
+    }
     delete movie;
 }
 
@@ -123,11 +240,31 @@ AVCodecContext* openDecoder(const AVStream* stream, int64_t maxPixels, std::stri
     }
     if (result < 0) {
         *why = std::string("the ") + avcodec_get_name(stream->codecpar->codec_id) +
-               " decoder cannot start: " + avError(result);
+               " decoder cannot start: " + readFailure(result);
         avcodec_free_context(&context);
         return nullptr;
     }
     return context;
+}
+
+// The largest block the decoder allocates for one picture: a plane at the
+// codec's aligned size, with the buffer pool's padding. FFmpeg's decoders
+// report a refused picture buffer as any other failure, so a movie whose
+// planes cannot fit under the module's cap is refused here, where the reason
+// is known.
+int64_t largestPlane(AVCodecContext* context) {
+    int width = context->width;
+    int height = context->height;
+    int alignment[AV_NUM_DATA_POINTERS] = {};
+    avcodec_align_dimensions2(context, &width, &height, alignment);
+    int64_t largest = static_cast<int64_t>(width) * height;
+    int linesizes[4] = {};
+    if (context->pix_fmt != AV_PIX_FMT_NONE && av_image_fill_linesizes(linesizes, context->pix_fmt, width) >= 0) {
+        for (int linesize : linesizes) {
+            largest = std::max(largest, static_cast<int64_t>(FFALIGN(linesize, 64)) * height);
+        }
+    }
+    return largest + 128;
 }
 
 double seconds(int64_t value, AVRational base) { return static_cast<double>(value) * av_q2d(base); }
@@ -180,6 +317,9 @@ int pictureFrom(VelmoVideo* movie, VelmoVideoPiece* out) {
     AVFrame* frame = movie->frame;
     if (frame->width <= 0 || frame->height <= 0 || frame->width > movie->limits.max_width ||
         frame->height > movie->limits.max_height) {
+        movie->dropped = "a picture of " + std::to_string(frame->width) + "x" + std::to_string(frame->height) +
+                         " is outside the limit of " + std::to_string(movie->limits.max_width) + "x" +
+                         std::to_string(movie->limits.max_height);
         return 0;
     }
     // A stream whose frames change size is shown at its declared size.
@@ -187,11 +327,13 @@ int pictureFrom(VelmoVideo* movie, VelmoVideoPiece* out) {
         sws_getCachedContext(movie->scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                              movie->width, movie->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!movie->scaler) {
+        movie->dropped = "its pictures cannot be converted to RGBA";
         return 0;
     }
     uint8_t* planes[4] = {movie->pixels.data(), nullptr, nullptr, nullptr};
     int strides[4] = {movie->width * 4, 0, 0, 0};
     if (sws_scale(movie->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0) {
+        movie->dropped = "its pictures cannot be converted to RGBA";
         return 0;
     }
     const AVStream* stream = movie->format->streams[movie->videoIndex];
@@ -205,7 +347,9 @@ int pictureFrom(VelmoVideo* movie, VelmoVideoPiece* out) {
     return 1;
 }
 
-int soundFrom(VelmoVideo* movie, VelmoVideoPiece* out) {
+// 1 when the frame became a piece, 0 when it was dropped, -1 when its
+// samples are over the allocation limit (the reason in why).
+int soundFrom(VelmoVideo* movie, VelmoVideoPiece* out, std::string* why) {
     AVFrame* frame = movie->frame;
     if (frame->nb_samples <= 0 || frame->sample_rate <= 0) {
         return 0;
@@ -219,6 +363,12 @@ int soundFrom(VelmoVideo* movie, VelmoVideoPiece* out) {
     const int room = swr_get_out_samples(movie->resampler, frame->nb_samples);
     if (room <= 0) {
         return 0;
+    }
+    const int64_t bytes = static_cast<int64_t>(room) * movie->outChannels * static_cast<int64_t>(sizeof(int16_t));
+    if (bytes > movie->limits.max_alloc_bytes) {
+        *why = "a run of sound of " + std::to_string(bytes) + " bytes is over the allocation limit of " +
+               std::to_string(movie->limits.max_alloc_bytes) + " bytes";
+        return -1;
     }
     movie->samples.resize(static_cast<size_t>(room) * movie->outChannels);
     uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(movie->samples.data())};
@@ -246,30 +396,49 @@ VelmoVideo* openMovie(const char* path, const VelmoVideoLimits* limits, char* er
     }
     auto* movie = new VelmoVideo();
     movie->limits = *limits;
+    if (movie->limits.max_alloc_bytes <= 0) {
+        movie->limits.max_alloc_bytes = INT64_MAX;
+    }
+    const std::string refused = openFile(movie, path);
+    if (!refused.empty()) {
+        fail(error, errorSize, "%s", refused.c_str());
+        closeMovie(movie);
+        return nullptr;
+    }
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
+    movie->io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, movie, readFile, nullptr, seekFile) : nullptr;
     movie->format = avformat_alloc_context();
-    if (!movie->format) {
+    if (!movie->io || !movie->format) {
+        if (!movie->io) {
+            av_free(buffer);
+        }
         fail(error, errorSize, "out of memory");
         closeMovie(movie);
         return nullptr;
     }
+    movie->format->pb = movie->io;
+    movie->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    movie->format->io_open = refuseNestedOpen;
     movie->format->probesize = std::max<int64_t>(32, limits->probe_bytes);
     movie->format->format_probesize = static_cast<int>(std::clamp<int64_t>(limits->probe_bytes, 32, INT_MAX));
     AVDictionary* options = nullptr;
-    // A bundle file, never a playlist that reaches for the network or other
-    // files.
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    int result = avformat_open_input(&movie->format, path, nullptr, &options);
+    // The ISO media demuxer alone, named outright: nothing else is probed.
+    av_dict_set(&options, "format_whitelist", "mov", 0);
+    // A MOV file's references to data in other files stay unread.
+    av_dict_set(&options, "enable_drefs", "0", 0);
+    av_dict_set(&options, "use_absolute_path", "0", 0);
+    int result = avformat_open_input(&movie->format, "", av_find_input_format("mov"), &options);
     av_dict_free(&options);
     if (result < 0) {
-        // avformat_open_input frees the context on failure.
+        // avformat_open_input frees the context on failure, not the I/O.
         movie->format = nullptr;
-        fail(error, errorSize, "cannot be read: %s", avError(result).c_str());
+        fail(error, errorSize, "cannot be read: %s", readFailure(result).c_str());
         closeMovie(movie);
         return nullptr;
     }
     result = avformat_find_stream_info(movie->format, nullptr);
     if (result < 0) {
-        fail(error, errorSize, "no streams found: %s", avError(result).c_str());
+        fail(error, errorSize, "no streams found: %s", readFailure(result).c_str());
         closeMovie(movie);
         return nullptr;
     }
@@ -283,13 +452,20 @@ VelmoVideo* openMovie(const char* path, const VelmoVideoLimits* limits, char* er
     const int width = videoStream->codecpar->width;
     const int height = videoStream->codecpar->height;
     if (width <= 0 || height <= 0) {
-        fail(error, errorSize, "has no frame size");
+        fail(error, errorSize, "has no frame size (no picture of it can be read)");
         closeMovie(movie);
         return nullptr;
     }
     if (width > limits->max_width || height > limits->max_height) {
         fail(error, errorSize, "frame size %dx%d is over the limit of %dx%d", width, height, limits->max_width,
              limits->max_height);
+        closeMovie(movie);
+        return nullptr;
+    }
+    const int64_t pictureBytes = static_cast<int64_t>(width) * height * 4;
+    if (pictureBytes > movie->limits.max_alloc_bytes) {
+        fail(error, errorSize, "frame size %dx%d takes %lld bytes, over the allocation limit of %lld bytes", width,
+             height, static_cast<long long>(pictureBytes), static_cast<long long>(movie->limits.max_alloc_bytes));
         closeMovie(movie);
         return nullptr;
     }
@@ -306,6 +482,15 @@ VelmoVideo* openMovie(const char* path, const VelmoVideoLimits* limits, char* er
     movie->video = openDecoder(videoStream, static_cast<int64_t>(limits->max_width) * limits->max_height, &why);
     if (!movie->video) {
         fail(error, errorSize, "%s", why.c_str());
+        closeMovie(movie);
+        return nullptr;
+    }
+    const size_t cap = media_module::allocationCap();
+    const int64_t plane = largestPlane(movie->video);
+    if (cap > 0 && plane > static_cast<int64_t>(cap)) {
+        fail(error, errorSize,
+             "frame size %dx%d needs a picture plane of %lld bytes, over the allocation limit of %zu bytes", width,
+             height, static_cast<long long>(plane), cap);
         closeMovie(movie);
         return nullptr;
     }
@@ -358,6 +543,21 @@ void movieInfo(const VelmoVideo* movie, VelmoVideoInfo* out) {
     out->channels = movie->audio ? movie->outChannels : 0;
 }
 
+// Why a movie that ends having handed out no picture showed none.
+std::string noPicture(const VelmoVideo* movie) {
+    if (!movie->dropped.empty()) {
+        return "no picture can be shown: " + movie->dropped;
+    }
+    if (movie->picturePackets == 0) {
+        std::string why = "the file ends before its first picture (cut short, or its tables point past its end)";
+        return movie->cutShort.empty() ? why : why + ": " + movie->cutShort;
+    }
+    if (movie->outsideEdits == movie->picturePackets) {
+        return "its edit list leaves out every one of its " + std::to_string(movie->picturePackets) + " pictures";
+    }
+    return "no picture can be decoded from its " + std::to_string(movie->picturePackets) + " picture packets";
+}
+
 int nextPiece(VelmoVideo* movie, VelmoVideoPiece* out, char* error, size_t errorSize) {
     if (!movie || !out) {
         fail(error, errorSize, "no movie");
@@ -368,20 +568,32 @@ int nextPiece(VelmoVideo* movie, VelmoVideoPiece* out, char* error, size_t error
             AVCodecContext* decoder = movie->draining;
             const int result = avcodec_receive_frame(decoder, movie->frame);
             if (result == 0) {
-                const int made = decoder == movie->video ? pictureFrom(movie, out) : soundFrom(movie, out);
+                std::string why;
+                const int made = decoder == movie->video ? pictureFrom(movie, out) : soundFrom(movie, out, &why);
                 av_frame_unref(movie->frame);
+                if (made < 0) {
+                    fail(error, errorSize, "%s", why.c_str());
+                    return -1;
+                }
                 if (made) {
                     if (out->time_seconds > movie->limits.max_duration_seconds) {
                         fail(error, errorSize, "plays past the limit of %.1f s", movie->limits.max_duration_seconds);
                         return -1;
                     }
+                    if (out->kind == VELMO_VIDEO_PICTURE) {
+                        ++movie->pictures;
+                    }
                     return 1;
                 }
                 continue;
             }
-            // EAGAIN wants the next packet; any other failure is a damaged
-            // frame, skipped.
             movie->draining = nullptr;
+            // A refused allocation ends the movie; EAGAIN wants the next
+            // packet, and any other failure is a damaged frame, skipped.
+            if (result == AVERROR(ENOMEM)) {
+                fail(error, errorSize, "%s", refusedAllocation().c_str());
+                return -1;
+            }
             continue;
         }
         if (movie->endOfInput) {
@@ -400,27 +612,51 @@ int nextPiece(VelmoVideo* movie, VelmoVideoPiece* out, char* error, size_t error
                 }
                 continue;
             }
+            if (movie->pictures == 0) {
+                fail(error, errorSize, "%s", noPicture(movie).c_str());
+                return -1;
+            }
+            if (!movie->cutShort.empty()) {
+                fail(error, errorSize, "the file is cut short: %s", movie->cutShort.c_str());
+                return -1;
+            }
             return 0;
         }
         const int result = av_read_frame(movie->format, movie->packet);
         if (result == AVERROR_EOF || (result < 0 && movie->format->pb && avio_feof(movie->format->pb))) {
+            if (result != AVERROR_EOF) {
+                movie->cutShort = readFailure(result);
+            }
             movie->endOfInput = true;
             continue;
         }
         if (result < 0) {
-            fail(error, errorSize, "cannot be read on: %s", avError(result).c_str());
+            fail(error, errorSize, "cannot be read on: %s", readFailure(result).c_str());
+            return -1;
+        }
+        if (movie->packet->size > movie->limits.max_alloc_bytes) {
+            fail(error, errorSize, "holds a packet of %d bytes, over the allocation limit of %lld bytes",
+                 movie->packet->size, static_cast<long long>(movie->limits.max_alloc_bytes));
+            av_packet_unref(movie->packet);
             return -1;
         }
         AVCodecContext* decoder = nullptr;
         if (movie->packet->stream_index == movie->videoIndex) {
             decoder = movie->video;
+            ++movie->picturePackets;
+            movie->outsideEdits += (movie->packet->flags & AV_PKT_FLAG_DISCARD) != 0;
         } else if (movie->packet->stream_index == movie->audioIndex) {
             decoder = movie->audio;
         }
-        if (decoder && avcodec_send_packet(decoder, movie->packet) == 0) {
+        const int sent = decoder ? avcodec_send_packet(decoder, movie->packet) : 0;
+        av_packet_unref(movie->packet);
+        if (sent == AVERROR(ENOMEM)) {
+            fail(error, errorSize, "%s", refusedAllocation().c_str());
+            return -1;
+        }
+        if (decoder && sent == 0) {
             movie->draining = decoder;
         }
-        av_packet_unref(movie->packet);
     }
 }
 

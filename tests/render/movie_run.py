@@ -13,18 +13,33 @@ frames: headless screenshots show the expected frame at three times, filled
   the edges, the ones that must be cut), a second run of the same frame
   count writes the same picture, and a paused director holds its picture.
 end: the movie ends by itself: "moviePlayBackDidFinish: called" once, the
-  scene shows again, and the sound reached the device (OpenAL Soft's wave
-  backend writes what it mixed: a 440 Hz tone).
+  scene shows again, and the sound reached the device whole, as a headless
+  run keeps it in step with its frames (OpenAL Soft's wave backend writes
+  what it mixed: a 440 Hz tone lasting the movie's 3 s).
 refused: a missing file, a corrupt one, one of sound alone, a name leaving
-  the bundle and movies over the frame-size and duration limits each end at
-  once: the reason line, then the finish line, once, and the scene unhidden.
+  the bundle, movies over the frame-size and duration limits, an HLS
+  playlist, an ffconcat list and a symlink named .mp4 that point outside the
+  bundle, the fuzzer's 622-byte file whose chunk table claims 1.2 GB, and
+  movies whose chunk offsets lie past their end or whose edit list starts
+  past every picture each end at once: the reason line, then the finish line, once,
+  and the scene unhidden; an inotify watch on the outside directory sees no
+  open of it (and sees the test's own open, so it watches).
+linked-bundle: a bundle reached through a symlink plays its movie.
+large-after-sound: a 4096x4096 movie (the frame limits raised) plays after
+  an AAC effect as it does without one.
+window-sound: under Xvfb, 20 runs (the last ten beside busy processes) of a
+  movie that ends by itself record its 3 s tone whole through the wave
+  device.
 window-click: under Xvfb a click on a long movie ends it (the finish line)
   and does not reach the scene; the next click does.
 
 Usage: movie_run.py VELMO CASE
 """
+import ctypes
+import multiprocessing
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -33,6 +48,10 @@ import threading
 import time
 
 from window_support import Xvfb, read_png, until, window_tools
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
+from make_movie_fixture import concat_list, edit_list_past_end, hls_playlist, offsets_past_end, pictures_damaged  # noqa: E402,E501
 
 velmo, case = sys.argv[1], sys.argv[2]
 failures = []
@@ -55,6 +74,9 @@ layer.onTouchesBegan = function (touches) {
 };
 var played = false;
 layer.schedule(function () {
+    if (EFFECT && director.getTotalFrames() == 2) {
+        cc.AudioEngine.getInstance().playEffect(EFFECT, false);
+    }
     if (played && PAUSE_AFTER && director.getTotalFrames() == START + PAUSE_AFTER) {
         log('scene: pause');
         director.pause();
@@ -83,16 +105,20 @@ def counter(n):
     return (10 + 20 * n, 245 - 20 * n, 60)
 
 
-def make_movie(path, seconds, video=True, audio=True):
+def make_movie(path, seconds, video=True, audio=True, solid=None, codec="mpeg4"):
     def band(left, right, top, bottom, middle, rest):
         return (f"if(lt(X,16),{left},if(gte(X,144),{right},if(lt(Y,9),{top},if(gte(Y,81),{bottom},"
                 f"if(between(X,60,99)*between(Y,30,59),{middle},{rest})))))")
     inputs, maps = [], []
-    if video:
+    if solid:
+        inputs += ["-f", "lavfi", "-i", f"color=c={solid[1]}:s={solid[0]}:r=4:d={seconds}"]
+        maps += ["-c:v", "mpeg4", "-q:v", "4", "-pix_fmt", "yuv420p"]
+    elif video:
         geq = "r='%s':g='%s':b='%s'" % (band(0, 255, 0, 255, "10+N*20", 100), band(0, 255, 255, 0, "245-N*20", 100),
                                         band(255, 0, 255, 255, 60, 100))
         inputs += ["-f", "lavfi", "-i", f"color=c=black:s=160x90:r=4:d={seconds},format=rgb24,geq={geq}"]
-        maps += ["-c:v", "mpeg4", "-q:v", "2", "-pix_fmt", "yuv420p"]
+        maps += ["-c:v", codec, "-pix_fmt", "yuv420p"] + (["-q:v", "2"] if codec == "mpeg4" else
+                                                          ["-preset", "ultrafast", "-threads", "1"])
     if audio:
         inputs += ["-f", "lavfi", "-i", f"sine=frequency=440:sample_rate=44100:duration={seconds}"]
         maps += ["-c:a", "aac", "-b:a", "64k"]
@@ -100,12 +126,12 @@ def make_movie(path, seconds, video=True, audio=True):
                     "-map_metadata", "-1", path], check=True, timeout=100)
 
 
-def bundle_with(tmp, movies, files=(), pause_after=0, name="b"):
+def bundle_with(tmp, movies, files=(), pause_after=0, name="b", effect=""):
     bundle = os.path.join(tmp, name)
     os.makedirs(bundle, exist_ok=True)
     with open(os.path.join(bundle, "main.js"), "w") as f:
-        f.write("var START = %d, PAUSE_AFTER = %d, MOVIES = %s;\n" % (START, pause_after,
-                                                                     repr(list(movies)).replace("'", '"')) + MAIN_JS)
+        f.write("var START = %d, PAUSE_AFTER = %d, MOVIES = %s, EFFECT = %r;\n" % (
+            START, pause_after, repr(list(movies)).replace("'", '"'), effect) + MAIN_JS)
     for name, make in files:
         make(os.path.join(bundle, name))
     return bundle
@@ -133,8 +159,8 @@ def frame_at(seconds):
 
 
 def wave_tone(path):
-    """(frequency, peak) of the first channel of OpenAL Soft's wave output,
-    over the part of it that is not silent."""
+    """(frequency, peak, seconds) of the first channel of OpenAL Soft's wave
+    output, over the part of it that is not silent."""
     with open(path, "rb") as f:
         data = f.read()
     pos, fmt, body = 12, None, b""
@@ -154,10 +180,52 @@ def wave_tone(path):
     scale = 1.0 if code == "f" else 32768.0
     loud = [i for i, s in enumerate(samples) if abs(s / scale) > 0.03]
     if len(loud) < rate // 2:
-        return 0, max((abs(s) / scale for s in samples), default=0)
+        return 0, max((abs(s) / scale for s in samples), default=0), 0
     part = samples[loud[0]:loud[-1]]
     crossings = sum(1 for a, b in zip(part, part[1:]) if (a < 0) != (b < 0))
-    return crossings / 2 / (len(part) / rate), max(abs(s) / scale for s in part)
+    return crossings / 2 / (len(part) / rate), max(abs(s) / scale for s in part), len(part) / rate
+
+
+def wave_env(tmp, name, base):
+    """The environment that has OpenAL Soft write what it mixes to a file."""
+    wav = os.path.join(tmp, name + ".wav")
+    conf = os.path.join(tmp, name + ".conf")
+    with open(conf, "w") as f:
+        f.write(f"[general]\ndrivers = wave\n[wave]\nfile = {wav}\n")
+    return wav, dict(base, ALSOFT_DRIVERS="wave", ALSOFT_CONF=conf)
+
+
+class OpenWatch:
+    """An inotify watch on a directory: whether anything opened or read a
+    file in it since the watch began."""
+    IN_ACCESS, IN_OPEN, IN_NONBLOCK = 0x1, 0x20, 0x800
+
+    def __init__(self, directory):
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = self.libc.inotify_init1(self.IN_NONBLOCK)
+        if self.fd < 0 or self.libc.inotify_add_watch(self.fd, directory.encode(),
+                                                      self.IN_OPEN | self.IN_ACCESS) < 0:
+            raise OSError(ctypes.get_errno(), "inotify")
+
+    def events(self):
+        """The names opened or read since the last call."""
+        names = []
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except BlockingIOError:
+                return names
+            pos = 0
+            while pos + 16 <= len(data):
+                _, mask, _, length = struct.unpack_from("iIII", data, pos)
+                names.append(data[pos + 16:pos + 16 + length].rstrip(b"\0").decode())
+                pos += 16 + length
+
+
+def busy(seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        pass
 
 
 with tempfile.TemporaryDirectory() as tmp:
@@ -214,13 +282,9 @@ with tempfile.TemporaryDirectory() as tmp:
             check(False, "paused: no screenshot")
     elif case == "end":
         bundle = bundle_with(tmp, ["m.mp4"], [("m.mp4", lambda p: make_movie(p, 3))])
-        wav = os.path.join(tmp, "out.wav")
-        conf = os.path.join(tmp, "alsoft.conf")
-        with open(conf, "w") as f:
-            f.write(f"[general]\ndrivers = wave\n[wave]\nfile = {wav}\n")
+        wav, env = wave_env(tmp, "out", headless_env())
         shot = os.path.join(tmp, "end.png")
-        out = run_headless(bundle, tmp, frame_at(3.5), "480x320", shot,
-                           headless_env(ALSOFT_DRIVERS="wave", ALSOFT_CONF=conf))
+        out = run_headless(bundle, tmp, frame_at(3.5), "480x320", shot, env)
         check(out.count(FINISHED) == 1, f"the finish line {out.count(FINISHED)} times: {out[-2000:]}")
         if os.path.exists(shot):
             width, height, rows_ = read_png(shot)
@@ -228,12 +292,35 @@ with tempfile.TemporaryDirectory() as tmp:
                   f"after the end the middle is {rows_[height // 2][width // 2]}, not the scene {SCENE}")
         else:
             check(False, "no screenshot")
-        frequency, peak = wave_tone(wav) if os.path.exists(wav) else (0, 0)
+        frequency, peak, seconds = wave_tone(wav) if os.path.exists(wav) else (0, 0, 0)
         # ffmpeg's sine source plays at an eighth of full scale.
         check(abs(frequency - 440) < 15 and peak > 0.08,
               f"the device played {frequency:.0f} Hz at peak {peak:.2f}, not the movie's 440 Hz tone")
+        # Headless frames wait for the sound: it plays whole.
+        check(abs(seconds - 3) <= 0.02, f"the device played the 3 s tone for {seconds:.3f} s")
     elif case == "refused":
         corrupt = bytes(b"\0\0\0\x18ftypmp42" + bytes((i * 37 + 11) % 256 for i in range(4000)))
+        # The files outside the bundle that a bundle's movie names.
+        outside = os.path.join(tmp, "outside")
+        os.makedirs(outside)
+        secret = os.path.join(outside, "secret.mp4")
+        make_movie(secret, 1)
+
+        def patched(change, codec="mpeg4"):
+            def make(p):
+                make_movie(p, 1, codec=codec)
+                with open(p, "rb") as f:
+                    data = change(f.read())
+                with open(p, "wb") as f:
+                    f.write(data)
+            return make
+
+        def written(data):
+            return lambda p: open(p, "wb").write(data)
+
+        with open(os.path.join(SOURCE, "fuzz", "corpus", "movie", "lying_chunk_table.mp4"), "rb") as f:
+            lying = f.read()
+        no_picture = "movie: ends early: the file ends before its first picture"
         # (name played, files of the bundle, settings, the reason line after "movie: <name>: ")
         rows = [
             ("missing.mp4", [], {}, "cannot be read: No such file or directory"),
@@ -244,7 +331,22 @@ with tempfile.TemporaryDirectory() as tmp:
              "frame size 160x90 is over the limit of 100x2048"),
             ("m.mp4", [("m.mp4", lambda p: make_movie(p, 3))], {"VELMO_MOVIE__MAX_DURATION_SECONDS": "2"},
              "lasts 3.0 s, over the limit of 2.0 s"),
+            ("hls.mp4", [("hls.mp4", written(hls_playlist("file://" + secret)))], {}, "is no MP4 or MOV movie"),
+            ("concat.mp4", [("concat.mp4", written(concat_list(secret)))], {}, "is no MP4 or MOV movie"),
+            ("link.mp4", [("link.mp4", lambda p: os.symlink(secret, p))], {}, "is no file of the bundle"),
+            ("lying.mp4", [("lying.mp4", written(lying))], {},
+             "cannot be read: an allocation over the limit of 67108864 bytes was refused"),
+            # H.264, whose frame size the header gives without a picture.
+            ("past.mp4", [("past.mp4", patched(offsets_past_end, "libx264"))], {}, no_picture),
+            ("edit.mp4", [("edit.mp4", patched(edit_list_past_end))], {},
+             "movie: ends early: its edit list leaves out every one of its 4 pictures"),
+            ("damaged.mp4", [("damaged.mp4", patched(pictures_damaged))], {},
+             "has no frame size (no picture of it can be read)"),
         ]
+        watch = OpenWatch(outside)
+        with open(secret, "rb") as f:
+            f.read(1)
+        check("secret.mp4" in watch.events(), "the inotify watch did not see the test's own open")
         for i, (name, files, settings, reason) in enumerate(rows):
             row_tmp = os.path.join(tmp, str(i))
             os.makedirs(row_tmp)
@@ -252,7 +354,7 @@ with tempfile.TemporaryDirectory() as tmp:
             shot = os.path.join(row_tmp, "shot.png")
             out = run_headless(bundle, row_tmp, START + 5, "480x320", shot, headless_env(**settings))
             lines = out.splitlines()
-            line = f"movie: {name}: {reason}"
+            line = reason if reason.startswith("movie: ") else f"movie: {name}: {reason}"
             at = [n for n, l in enumerate(lines) if l.startswith(line)]
             check(len(at) == 1, f"{name} {settings}: no line {line!r}: {out[-1500:]}")
             check(out.count(FINISHED) == 1, f"{name}: the finish line {out.count(FINISHED)} times")
@@ -264,6 +366,82 @@ with tempfile.TemporaryDirectory() as tmp:
                 check(near(rows_[160][240], SCENE, 3), f"{name}: the frame shows {rows_[160][240]}, not the scene")
             else:
                 check(False, f"{name}: no screenshot")
+        opened = watch.events()
+        check(not opened, f"files outside the bundle were opened: {opened}")
+    elif case == "linked-bundle":
+        real = bundle_with(tmp, ["m.mp4"], [("m.mp4", lambda p: make_movie(p, 1, audio=False))], name="real")
+        linked = os.path.join(tmp, "linked")
+        os.symlink(real, linked)
+        shot = os.path.join(tmp, "linked.png")
+        out = run_headless(linked, tmp, frame_at(0.375), "480x160", shot, headless_env())
+        check("movie: " not in out, f"the movie did not play: {out[-1500:]}")
+        if os.path.exists(shot):
+            width, height, rows_ = read_png(shot)
+            middle = rows_[height // 2][width // 2]
+            check(near(middle, counter(1)), f"through a linked bundle the middle is {middle}, not frame 1's")
+        else:
+            check(False, "no screenshot")
+    elif case == "large-after-sound":
+        files = [("big.mp4", lambda p: make_movie(p, 1, audio=False, solid=("4096x4096", "red"))),
+                 ("e.m4a", lambda p: make_movie(p, 1, video=False))]
+        limits = {"VELMO_MOVIE__MAX_FRAME_WIDTH": "4096", "VELMO_MOVIE__MAX_FRAME_HEIGHT": "4096"}
+        for effect in ("", "e.m4a"):
+            row_tmp = os.path.join(tmp, effect or "alone")
+            bundle = bundle_with(row_tmp, ["big.mp4"], files, effect=effect)
+            shot = os.path.join(row_tmp, "big.png")
+            out = run_headless(bundle, row_tmp, frame_at(0.375), "320x320", shot, headless_env(**limits))
+            what = "after an AAC effect" if effect else "alone"
+            check("movie: " not in out and FINISHED not in out, f"{what}: the 4096x4096 movie did not play: "
+                  f"{out[-1500:]}")
+            if os.path.exists(shot):
+                _, _, rows_ = read_png(shot)
+                check(near(rows_[160][160], (255, 0, 0), 40), f"{what}: the middle is {rows_[160][160]}, not red")
+            else:
+                check(False, f"{what}: no screenshot")
+    elif case == "window-sound":
+        if not window_tools():
+            print("SKIP: Xvfb or xdotool is not installed")
+            sys.exit(0)
+        bundle = bundle_with(tmp, ["m.mp4"], [("m.mp4", lambda p: make_movie(p, 3))])
+        lengths = []
+        with Xvfb() as xvfb:
+            def run(n):
+                # Ended by SIGTERM once the movie has finished by itself.
+                wav, env = wave_env(tmp, f"run{n}", xvfb.env(VELMO_VIEW__TITLE=f"velmo-sound-{n}"))
+                p = subprocess.Popen([velmo, "--resources", bundle, "--writable", os.path.join(tmp, f"w{n}"),
+                                      "--size", "240x160", "--frames", "100000000"], stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, text=True, env=env)
+                lines = []
+                reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
+                reader.start()
+                finished = until(lambda: any(FINISHED in l for l in lines), 60)
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+                reader.join(timeout=10)
+                out = "".join(lines)
+                check(finished and out.count(FINISHED) == 1, f"run {n}: the finish line {out.count(FINISHED)} times")
+                check(p.returncode == 0, f"run {n}: exit {p.returncode}: {out[-1500:]}")
+                lengths.append(wave_tone(wav)[2] if os.path.exists(wav) else 0)
+
+            # One window at a time; the last ten beside busy processes, one
+            # for every other core.
+            for n in range(20):
+                load = [multiprocessing.Process(target=busy, args=(60,))
+                        for _ in range(max(1, (os.cpu_count() or 2) // 2) if n >= 10 else 0)]
+                for p in load:
+                    p.start()
+                try:
+                    run(n)
+                finally:
+                    for p in load:
+                        p.terminate()
+                        p.join()
+        short = [f"{n}: {s:.3f} s" for n, s in enumerate(lengths) if abs(s - 3) > 0.02]
+        check(len(lengths) == 20 and not short, f"the 3 s tone was not played whole in every run: {short}")
     elif case == "window-click":
         if not window_tools():
             print("SKIP: Xvfb or xdotool is not installed")

@@ -1,0 +1,45 @@
+#include "linux/MediaModule.h"
+
+#include "MediaApi.h"
+#include "platform/linux/ModuleLoader.h"
+#include "support/Settings.h"
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace audio {
+namespace {
+
+// A header may claim sample tables of any length; those of an hour of AAC
+// take a few MiB.
+const engine::IntSetting kSoundMaxAllocBytes("audio.decoder.max_alloc_bytes", 16ll * 1024 * 1024, 1024 * 1024,
+                                             1024ll * 1024 * 1024);
+// One decoded picture of 4096x4096 RGBA, and FFmpeg's planes of it.
+const engine::IntSetting kMovieMaxAllocBytes("movie.max_alloc_bytes", 64ll * 1024 * 1024, 1024 * 1024,
+                                             1024ll * 1024 * 1024);
+
+} // namespace
+
+int64_t MediaModule::soundMaxAllocBytes() { return kSoundMaxAllocBytes.value(); }
+
+int64_t MediaModule::movieMaxAllocBytes() { return kMovieMaxAllocBytes.value(); }
+
+void* MediaModule::entry(const char* name, const char* symbol) {
+    static std::mutex mutex;
+    static auto* capped = new std::set<std::string>;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (capped->insert(name).second) {
+            auto setCap =
+                reinterpret_cast<VelmoMediaSetMaxAllocFn>(engine::moduleSymbol(name, VELMO_MEDIA_SET_MAX_ALLOC_ENTRY));
+            if (setCap) {
+                setCap(static_cast<size_t>(std::max(soundMaxAllocBytes(), movieMaxAllocBytes())));
+            }
+        }
+    }
+    return engine::moduleSymbol(name, symbol);
+}
+
+} // namespace audio
