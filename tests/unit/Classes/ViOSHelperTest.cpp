@@ -283,7 +283,8 @@ TEST_F(ViOSHelperTest, OnlyHttpAndHttpsPagesAreRecordedAndHeadlessLoadsNoWebView
     for (const std::string& url : refused) {
         testing::internal::CaptureStderr();
         VNativeUtils::showWebView(url);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "web view: only http and https pages open\n") << url;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "web view: only http and https pages open: " + url + "\n")
+            << url;
         EXPECT_FALSE(ViOSHelper::shared()->webPageShown()) << url;
     }
     for (const std::string& url : shown) {
@@ -295,8 +296,8 @@ TEST_F(ViOSHelperTest, OnlyHttpAndHttpsPagesAreRecordedAndHeadlessLoadsNoWebView
         EXPECT_TRUE(ViOSHelper::shared()->webPageShown()) << url;
     }
     std::string expected;
-    for (size_t i = 0; i < refused.size(); ++i) {
-        expected += "{\"service\":\"webview\",\"call\":\"refuse\"}\n";
+    for (const std::string& url : refused) {
+        expected += "{\"service\":\"webview\",\"call\":\"refuse\",\"url\":\"" + url + "\"}\n";
     }
     expected += "{\"service\":\"webview\",\"call\":\"show\",\"url\":\"http://a.example/x?y=1&z=2\"}\n"
                 "{\"service\":\"webview\",\"call\":\"show\",\"url\":\"HTTPS://d.example/`touch x` x\"}\n";
