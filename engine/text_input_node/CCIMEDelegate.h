@@ -1,7 +1,8 @@
 // The interface of text-input receivers. Every receiver registers itself with
 // the IME dispatcher when constructed and unregisters when destroyed; all of
 // them get the keyboard's show and hide notices, and only the one attached to
-// the keyboard gets typed text and backspaces.
+// the keyboard gets typed text and backspaces. A receiver drawn on the
+// screen tells where it lies, so that a touch elsewhere can let it go.
 #pragma once
 
 #include "cocoa/CCGeometry.h"
@@ -41,6 +42,12 @@ protected:
     }
     virtual void deleteBackward() {}
     virtual const char* getContentText() { return nullptr; }
+    // Whether a touch at the location (scene points, as a touch's
+    // getLocation) falls on the receiver; one not drawn has no place.
+    virtual bool containsTouchLocation(const CCPoint& location) {
+        (void)location;
+        return false;
+    }
 
     virtual void keyboardWillShow(CCIMEKeyboardNotificationInfo& info) { (void)info; }
     virtual void keyboardDidShow(CCIMEKeyboardNotificationInfo& info) { (void)info; }

@@ -100,6 +100,18 @@ bool CCIMEDispatcher::detachDelegateWithIME(CCIMEDelegate* delegate) {
     return true;
 }
 
+bool CCIMEDispatcher::detachForTouchAt(const CCPoint& location) {
+    if (!m_pImpl || !m_pImpl->m_delegateWithIme) {
+        return false;
+    }
+    CCIMEDelegate* attached = m_pImpl->m_delegateWithIme;
+    if (attached->containsTouchLocation(location)) {
+        return false;
+    }
+    // Its own detach, not the dispatcher's: a text field closes the keyboard.
+    return attached->detachWithIME();
+}
+
 void CCIMEDispatcher::dispatchInsertText(const char* text, int len) {
     if (!m_pImpl || !text || len <= 0 || !m_pImpl->m_delegateWithIme) {
         return;

@@ -1,6 +1,7 @@
 // Connects the platform keyboard to the text receivers: a list of every
 // receiver (newest first) and the one attached to the keyboard, which changes
-// only with both receivers' consent.
+// only with both receivers' consent. A desktop draws no keyboard to close,
+// so a touch on the view beside the attached receiver lets it go.
 #pragma once
 
 #include "text_input_node/CCIMEDelegate.h"
@@ -32,6 +33,11 @@ public:
     void removeDelegate(CCIMEDelegate* delegate);
     bool attachDelegateWithIME(CCIMEDelegate* delegate);
     bool detachDelegateWithIME(CCIMEDelegate* delegate);
+    // A touch at the location (scene points) while a receiver is attached:
+    // when it falls outside that receiver, the receiver's own detachWithIME
+    // runs (its consent may refuse; no line end is typed). Returns whether
+    // it went.
+    bool detachForTouchAt(const CCPoint& location);
 
 private:
     CCIMEDispatcher();

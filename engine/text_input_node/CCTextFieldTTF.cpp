@@ -1,7 +1,7 @@
 // The text field: input text apart from what the label shows, insertion cut
 // at the first line end, deletion of whole UTF-8 characters, the placeholder
 // drawn in its own colour, and the keyboard opened and closed through the
-// director's GL view.
+// director's GL view; where a touch falls on it.
 #include "text_input_node/CCTextFieldTTF.h"
 
 #include "CCDirector.h"
@@ -157,6 +157,27 @@ bool CCTextFieldTTF::detachWithIME() {
         }
     }
     return detached;
+}
+
+bool CCTextFieldTTF::isShownInRunningScene() {
+    if (!isRunning()) {
+        return false;
+    }
+    for (CCNode* node = this; node; node = node->getParent()) {
+        if (!node->isVisible()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CCTextFieldTTF::containsTouchLocation(const CCPoint& location) {
+    if (!isShownInRunningScene()) {
+        return false;
+    }
+    const CCPoint local = convertToNodeSpace(location);
+    const CCSize& size = getContentSize();
+    return local.x >= 0 && local.y >= 0 && local.x <= size.width && local.y <= size.height;
 }
 
 void CCTextFieldTTF::didDetachWithIME() { m_bHoldsKeyboard = false; }

@@ -110,9 +110,13 @@ public:
     // Removes the last UTF-8 character.
     void deleteBackward() override;
     const char* getContentText() override { return m_inputText.c_str(); }
+    // On the field's own box while it is shown in the running scene.
+    bool containsTouchLocation(const CCPoint& location) override;
 
 protected:
     void didDetachWithIME() override;
+    // In the running scene, itself and every parent visible.
+    bool isShownInRunningScene();
 
     CCTextFieldDelegate* m_pDelegate = nullptr;
     int m_nCharCount = 0;

@@ -295,7 +295,10 @@ void CCEGLView::handleEvent(const SDL_Event& event) {
             }
             if (m_bKeyboardShown && !ModalOverlay::anyOpen()) {
                 // The press never becomes an engine touch, nor do its moves and release.
-                handleTouchesAfterKeyboardShow();
+                float x = static_cast<float>(event.button.x);
+                float y = static_cast<float>(event.button.y);
+                toPixels(x, y);
+                handleTouchesAfterKeyboardShow(x, y);
                 break;
             }
             m_bMouseDown = true;
@@ -381,7 +384,7 @@ void CCEGLView::fingerEvent(TouchPhase phase, int64_t device, int64_t finger, fl
             return; // never tracked, as for the keyboard below
         }
         if (m_bKeyboardShown && !ModalOverlay::anyOpen()) {
-            handleTouchesAfterKeyboardShow();
+            handleTouchesAfterKeyboardShow(x, y);
             return; // never tracked: its moves and lift reach nothing either
         }
         if (it != m_fingerIds.end() || static_cast<int>(m_fingerIds.size()) >= kMaxPlatformTouches) {

@@ -142,6 +142,12 @@ public:
     // reaching the engine (the edit box ends its editing).
     void setKeyboardTouchHook(std::function<void()> hook) { m_keyboardTouchHook = std::move(hook); }
     void handleTouchesAfterKeyboardShow();
+    // The same for a touch at (x, y), frame pixels as shown in the window:
+    // the hook runs, and then, as the desktop's stand-in for the device's
+    // visible keyboard and its Done key, an engine field that holds the
+    // keyboard is let go when the touch falls outside it (its detachWithIME,
+    // which its delegate may refuse). The touch itself reaches nothing.
+    void handleTouchesAfterKeyboardShow(float x, float y);
 
     // Viewport and scissor follow the keyboard move.
     void setViewPortInPoints(float x, float y, float w, float h) override;

@@ -16,12 +16,18 @@
 // ("device.screen_scale", default 1, not the engine's), the small system font
 // is "device.small_system_font_size" (default 12), and the orientation is
 // the accelerometer's ("device.orientation").
+//
+// Nor has it the device's Done key, nor a keyboard the player sees: a touch
+// beside the engine field that holds the keyboard lets the field go, where
+// the device would only end an edit box's editing. The touch reaches nothing,
+// as every touch while the keyboard is shown.
 #include <cstring>
 
 #include <SDL2/SDL.h>
 
 #include "cocoa/CCNS.h"
 #include "platform/CCCommon.h"
+#include "platform/Stage.h"
 #include "platform/linux/CCAccelerometer.h"
 #include "platform/linux/CCDevice.h"
 #include "platform/linux/CCEGLView.h"
@@ -162,6 +168,21 @@ void CCEGLView::handleTouchesAfterKeyboardShow() {
         std::function<void()> hook = m_keyboardTouchHook;
         hook();
     }
+}
+
+void CCEGLView::handleTouchesAfterKeyboardShow(float x, float y) {
+    const bool forField = !m_bUseUITextField;
+    handleTouchesAfterKeyboardShow();
+    if (!forField || m_bUseUITextField || !stageDrawsInto(this)) {
+        // The keyboard is the edit box's, or the hook let the field go; or
+        // no scene is drawn here for the touch to fall on.
+        return;
+    }
+    // Where the touch would have reached the scene (see forwardTouch).
+    y += keyboardMovePixels();
+    const CCRect& viewPort = getViewPortRect();
+    const CCPoint inView((x - viewPort.origin.x) / m_fScaleX, (y - viewPort.origin.y) / m_fScaleY);
+    CCIMEDispatcher::sharedDispatcher()->detachForTouchAt(stageConvertToGL(inView));
 }
 
 void CCEGLView::handleKeyboardEvent(const SDL_Event& event) {

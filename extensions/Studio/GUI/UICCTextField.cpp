@@ -5,6 +5,7 @@
 // holds and whenever the mode was turned on.
 #include "Studio/GUI/UICCTextField.h"
 
+#include "Studio/GUI/TextField.h"
 #include "support/Create.h"
 
 #include <cstring>
@@ -48,6 +49,14 @@ UICCTextField* UICCTextField::create(const char* placeHolder, const char* fontNa
 void UICCTextField::onEnter() {
     CCTextFieldTTF::onEnter();
     setDelegate(this);
+}
+
+bool UICCTextField::containsTouchLocation(const CCPoint& location) {
+    auto* widget = dynamic_cast<TextField*>(getParent());
+    if (!widget) {
+        return CCTextFieldTTF::containsTouchLocation(location);
+    }
+    return isShownInRunningScene() && widget->hitTest(location) && widget->clippingParentAreaContainPoint(location);
 }
 
 int UICCTextField::getCharCount(const char* text) {

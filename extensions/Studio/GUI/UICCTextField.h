@@ -4,7 +4,8 @@
 // It holds typed text to a maximum length counted in UTF-8 characters,
 // cutting between whole characters, and in password mode draws its style
 // text once for each byte of the input while the input itself is kept.
-// Nothing it receives is logged.
+// Nothing it receives is logged. A touch lies on it where it would attach
+// the widget: the widget's own hit test.
 #pragma once
 
 #include "text_input_node/CCTextFieldTTF.h"
@@ -29,6 +30,9 @@ public:
     // The input text; in password mode the mask is drawn for it (one style
     // character per byte), the placeholder while it is empty.
     void setString(const char* text) override;
+    // Where a touch reaches its widget (the touch area when one is set);
+    // without a widget, its own box.
+    bool containsTouchLocation(const CCPoint& location) override;
 
     bool onTextFieldAttachWithIME(CCTextFieldTTF* sender) override;
     bool onTextFieldDetachWithIME(CCTextFieldTTF* sender) override;

@@ -1,8 +1,9 @@
 // Under Xvfb: keys typed with xdotool into a real window reach the text
 // field that holds the keyboard (a word, a Backspace, Return ending the
 // editing), and a click reaches the engine only while no keyboard is shown:
-// not while the field edits, again after Return, and again after an
-// attached field went with its scene. Starts its own X server.
+// not while the field edits (a click beside it lets it go and reaches
+// nothing), again after that, after Return, and after an attached field
+// went with its scene. Starts its own X server.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -109,15 +110,25 @@ TEST_F(XvfbKeyboardRenderTest, TypedKeysReachTheFieldAndClicksWaitForTheKeyboard
     EXPECT_STREQ(field->getString(), "hell");
     EXPECT_EQ(field->getCharCount(), 4);
 
-    // A click while the keyboard is shown reaches no touch delegate.
-    click([&] { return hookCalls > 0; });
+    // A click beside the field while the keyboard is shown reaches no touch
+    // delegate, and lets the field go.
+    captureStdout([&] { click([&] { return hookCalls > 0; }); });
     for (int i = 0; i < 20; ++i) {
         view->pollEvents(); // the release too
         usleep(5 * 1000);
     }
     EXPECT_EQ(hookCalls, 1);
     EXPECT_TRUE(touches.phases.empty());
+    EXPECT_FALSE(view->isKeyboardShown());
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    click([&] { return touches.phases.size() >= 2; });
+    EXPECT_EQ(touches.phases, (std::vector<std::string>{"began", "ended"}));
+    EXPECT_EQ(hookCalls, 1);
 
+    // Return ends the editing as well.
+    touches.phases.clear();
+    captureStdout([&] { ASSERT_TRUE(field->attachWithIME()); });
+    ASSERT_TRUE(view->isKeyboardShown());
     captureStdout([&] { xdotool({"key", "Return"}, [&] { return !view->isKeyboardShown(); }); });
     EXPECT_FALSE(view->isKeyboardShown());
     EXPECT_FALSE(SDL_IsTextInputActive());

@@ -1,5 +1,6 @@
 // The text-input dispatcher: registration order, attach and detach consent,
-// and who receives text and keyboard notices.
+// who receives text and keyboard notices, and a touch beside the attached
+// receiver letting it go.
 #include "EngineTest.h"
 
 #include "text_input_node/CCIMEDelegate.h"
@@ -19,6 +20,8 @@ public:
 
     bool canAttach = true;
     bool canDetach = true;
+    // Where it lies, for touches: nowhere when empty.
+    CCRect place;
     std::function<void()> onNotice;
 
 protected:
@@ -28,6 +31,7 @@ protected:
     void didDetachWithIME() override { add("didDetach"); }
     void insertText(const char* text, int len) override { add("insert " + std::string(text, len)); }
     void deleteBackward() override { add("delete"); }
+    bool containsTouchLocation(const CCPoint& location) override { return place.containsPoint(location); }
     void keyboardWillShow(CCIMEKeyboardNotificationInfo& info) override {
         add("willShow " + std::to_string(static_cast<int>(info.end.size.height)));
         if (onNotice) {
@@ -150,6 +154,39 @@ TEST_F(IMEDispatcherTest, NoticesReachEveryReceiverNewestFirstAndSurviveChangesD
     ime()->dispatchKeyboardDidHide(info);
     EXPECT_EQ(log, (std::vector<std::string>{"Late willShow 216", "C willShow 216", "A willShow 216", "Late didHide",
                                              "C didHide", "A didHide"}));
+}
+
+TEST_F(IMEDispatcherTest, ATouchBesideTheAttachedReceiverAsksItToDetach) {
+    struct Case {
+        const char* name;
+        CCRect place;
+        bool canDetach;
+        CCPoint at;
+        bool went;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"a receiver with no place", CCRect(), true, CCPoint(5, 5), true, {"A didDetach"}},
+        {"beside it", CCRect(0, 0, 10, 10), true, CCPoint(11, 5), true, {"A didDetach"}},
+        {"on it", CCRect(0, 0, 10, 10), true, CCPoint(5, 5), false, {}},
+        {"beside one that refuses", CCRect(0, 0, 10, 10), false, CCPoint(11, 5), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        Receiver a(&log, "A");
+        a.place = c.place;
+        a.canDetach = c.canDetach;
+        ASSERT_TRUE(a.attachWithIME());
+        log.clear();
+        EXPECT_EQ(ime()->detachForTouchAt(c.at), c.went);
+        EXPECT_EQ(log, c.calls);
+        ime()->dispatchInsertText("x", 1);
+        EXPECT_EQ(log.size(), c.calls.size() + (c.went ? 0 : 1)) << "text reaches it only while it stays";
+        a.canDetach = true;
+        a.detachWithIME();
+    }
+    // Nothing attached: nothing to let go.
+    EXPECT_FALSE(ime()->detachForTouchAt(CCPoint(1, 1)));
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // what the label shows (placeholder, bullets, text) and in which colour,
 // compared pixel for pixel with plain labels; the factories and initialisers;
 // the keyboard opened and closed through the director's view, also when an
-// attached field is destroyed; and deletion on text with no lead byte.
+// attached field is destroyed; a click beside the attached field letting it
+// go (with its delegate's consent, no line end typed) and reaching nothing;
+// and deletion on text with no lead byte.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,9 +18,11 @@
 #include "GLTestContext.h"
 #include "KeyboardEvents.h"
 #include "label_nodes/CCLabelTTF.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/linux/CCEGLView.h"
 #include "text_input_node/CCIMEDispatcher.h"
 #include "text_input_node/CCTextFieldTTF.h"
+#include "touch_dispatcher/EGLTouchDelegate.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -437,6 +441,120 @@ TEST_F(TextFieldTTFRenderTest, AFieldDestroyedWhileAttachedClosesTheKeyboard) {
     EXPECT_TRUE(keyboardOpen());
     push({textInputEvent("z")});
     EXPECT_STREQ(second->getString(), "z");
+}
+
+// The phases of every touch that reaches the engine.
+class TouchPhases : public EGLTouchDelegate {
+public:
+    std::vector<std::string> phases;
+    void touchesBegan(CCSet*, CCEvent*) override { phases.push_back("began"); }
+    void touchesMoved(CCSet*, CCEvent*) override {}
+    void touchesEnded(CCSet*, CCEvent*) override { phases.push_back("ended"); }
+    void touchesCancelled(CCSet*, CCEvent*) override { phases.push_back("cancelled"); }
+};
+
+TEST_F(TextFieldTTFRenderTest, AClickBesideTheAttachedFieldLetsItGo) {
+    enum Delegate { kNone, kConsenting, kRefusing };
+    struct Case {
+        const char* name;
+        Delegate delegate;
+        bool onField;                   // the click falls on the field, else beside it
+        bool finger;                    // a finger, else the mouse
+        bool hidden;                    // the field's parent is hidden
+        bool detached;                  // the field lets the keyboard go
+        std::vector<std::string> asked; // what the delegate hears of the click
+    } cases[] = {
+        {"beside, no delegate", kNone, false, false, false, true, {}},
+        // It would send its text on a line end: the click types none.
+        {"beside, a consenting delegate", kConsenting, false, false, false, true, {"detach"}},
+        {"beside, a refusing delegate", kRefusing, false, false, false, false, {"detach"}},
+        {"a finger beside", kConsenting, false, true, false, true, {"detach"}},
+        {"on the field", kConsenting, true, false, false, false, {}},
+        {"a finger on the field", kNone, true, true, false, false, {}},
+        {"where a hidden field stands", kConsenting, true, false, true, true, {"detach"}},
+    };
+    TouchPhases touches;
+    view->setTouchDelegate(&touches);
+    LoggingReceiver notices;
+    const CCSize win = director->getWinSize();
+    const CCPoint centre(win.width / 2, win.height / 2);
+    const CCPoint beside(win.width / 2, 3);
+    // Down and up at a scene point, as the window delivers them.
+    auto click = [&](const CCPoint& at, bool finger) {
+        const CCRect& port = view->getViewPortRect();
+        const float x = at.x * view->getScaleX() + port.origin.x;
+        const float y = (win.height - at.y) * view->getScaleY() + port.origin.y;
+        SDL_Event down{};
+        SDL_Event up{};
+        if (finger) {
+            down.type = SDL_FINGERDOWN;
+            up.type = SDL_FINGERUP;
+            for (SDL_Event* e : {&down, &up}) {
+                e->tfinger.touchId = 1;
+                e->tfinger.fingerId = 3;
+                e->tfinger.x = x / view->getFrameSize().width;
+                e->tfinger.y = y / view->getFrameSize().height;
+            }
+        } else {
+            down.type = SDL_MOUSEBUTTONDOWN;
+            up.type = SDL_MOUSEBUTTONUP;
+            for (SDL_Event* e : {&down, &up}) {
+                e->button.button = SDL_BUTTON_LEFT;
+                e->button.x = static_cast<int>(x);
+                e->button.y = static_cast<int>(y);
+            }
+        }
+        captureStdout([&] {
+            view->handleEvent(down);
+            view->handleEvent(up);
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCScene* scene = CCScene::create();
+        CCNode* parent = CCNode::create();
+        scene->addChild(parent);
+        CCTextFieldTTF* field = CCTextFieldTTF::textFieldWithPlaceHolder("Ann", kFont, 12);
+        field->setPosition(centre);
+        parent->addChild(field);
+        parent->setVisible(!c.hidden);
+        ASSERT_LT(field->getContentSize().height / 2, centre.y - beside.y) << "beside must miss the field";
+        RecordingDelegate delegate;
+        delegate.refuseDetach = c.delegate == kRefusing;
+        if (c.delegate != kNone) {
+            field->setDelegate(&delegate);
+        }
+        if (director->getRunningScene()) {
+            director->replaceScene(scene);
+        } else {
+            director->runWithScene(scene);
+        }
+        captureStdout([&] { frame(); });
+        captureStdout([&] { ASSERT_TRUE(field->attachWithIME()); });
+        push({textInputEvent("Bo")});
+        delegate.log.clear();
+        notices.notices.clear();
+        touches.phases.clear();
+
+        click(c.onField ? centre : beside, c.finger);
+        EXPECT_TRUE(touches.phases.empty()) << "the click itself reaches nothing";
+        EXPECT_EQ(delegate.log, c.asked);
+        EXPECT_EQ(keyboardOpen(), !c.detached);
+        const std::vector<std::string> hidden{"willHide", "didHide"};
+        EXPECT_EQ(noticeKinds(notices), c.detached ? hidden : std::vector<std::string>());
+        push({textInputEvent("x")});
+        EXPECT_STREQ(field->getString(), c.detached ? "Bo" : "Box");
+
+        // The next click reaches the scene once the field has gone.
+        delegate.refuseDetach = false;
+        if (!c.detached) {
+            captureStdout([&] { EXPECT_TRUE(field->detachWithIME()); });
+        }
+        click(beside, c.finger);
+        EXPECT_EQ(touches.phases, (std::vector<std::string>{"began", "ended"}));
+        field->setDelegate(nullptr);
+    }
+    view->setTouchDelegate(nullptr);
 }
 
 // The director without a view: attaching works, no keyboard opens.

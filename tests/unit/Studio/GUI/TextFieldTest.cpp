@@ -4,7 +4,9 @@
 // is set, whatever bytes the text holds; the four flags turned into events
 // on the next frame; setText in plain and password mode; the style text's
 // check; the touch area; the keyboard opened on the GL view by a touch or
-// attachWithIME; clones with pending flags; and nothing typed in the log.
+// attachWithIME; a click on the view beside the field (outside its touch
+// area) letting it go; clones with pending flags; and nothing typed in the
+// log.
 #include "WidgetTestSupport.h"
 
 #include "Studio/GUI/TextField.h"
@@ -320,6 +322,44 @@ TEST_F(TextFieldWidgetTest, TheTouchAreaIncludesItsBordersAndReplacesTheWidgetsT
         touch(2, farIn.x, farIn.y);
     });
     EXPECT_TRUE(keyboardOpen());
+}
+
+TEST_F(TextFieldWidgetTest, AClickOnTheViewBesideTheTouchAreaLetsTheFieldGo) {
+    TextField* field = runningField();
+    field->setTouchSize(CCSize(100, 40));
+    field->setTouchAreaEnabled(true);
+    // A finger down and up on the view at a point of the field's space.
+    auto clickAt = [&](float x, float y) {
+        const CCPoint at = field->convertToWorldSpace(CCPoint(x, y));
+        const CCRect& port = view->getViewPortRect();
+        SDL_Event down{};
+        down.type = SDL_FINGERDOWN;
+        down.tfinger.touchId = 1;
+        down.tfinger.fingerId = 1;
+        down.tfinger.x = (at.x * view->getScaleX() + port.origin.x) / view->getFrameSize().width;
+        down.tfinger.y = ((win.height - at.y) * view->getScaleY() + port.origin.y) / view->getFrameSize().height;
+        SDL_Event up = down;
+        up.type = SDL_FINGERUP;
+        captureStdout([&] {
+            view->handleEvent(down);
+            view->handleEvent(up);
+        });
+    };
+    captureStdout([&] { field->attachWithIME(); });
+    ASSERT_TRUE(keyboardOpen());
+    frame();
+    EXPECT_EQ(takeEvents(), (std::vector<int>{0}));
+    // In the area, beyond what the renderer draws: the field's own place.
+    ASSERT_FALSE(renderer(field)->boundingBox().containsPoint(
+        renderer(field)->getParent()->convertToNodeSpace(field->convertToWorldSpace(CCPoint(45, 18)))));
+    clickAt(45, 18);
+    EXPECT_TRUE(keyboardOpen());
+    frame();
+    EXPECT_TRUE(takeEvents().empty()) << "the click reached the widget, or let the field go";
+    clickAt(52, 0);
+    EXPECT_FALSE(keyboardOpen()) << "beside the area: as didNotSelectSelf";
+    frame();
+    EXPECT_EQ(takeEvents(), (std::vector<int>{1}));
 }
 
 TEST_F(TextFieldWidgetTest, AttachWithIMEStartsTheViewsTextInputAndDidNotSelectSelfEndsIt) {
