@@ -8,11 +8,10 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCApplication.h"
+#include "platform/linux/CurlLibrary.h"
 #include "platform/user_default/CCUserDefault.h"
 #include "support/Checks.h"
 #include "support/Settings.h"
-
-#include <curl/curl.h>
 
 #include <cstdio>
 #include <string>
