@@ -38,6 +38,7 @@
 #include "AppDelegate.h"
 #include "CCDirector.h"
 #include "HSocket.h"
+#include "RemoteNotifications.h"
 #include "ScriptingCore.h"
 #include "SimpleAudioEngine.h"
 #include "StartupStamps.h"
@@ -244,6 +245,12 @@ int main(int argc, char** argv) {
             app->setScreenshotPath(screenshot);
         }
     }
+    // After the launch, the registration for remote notifications (badge,
+    // sound and alert); its failure comes from the main loop.
+    app->setLaunchedHook([] {
+        RemoteNotifications::registerForTypes(RemoteNotifications::kBadge | RemoteNotifications::kSound |
+                                              RemoteNotifications::kAlert);
+    });
     const int status = app->run();
     // A script interrupt asked for by a signal but not served by now must not
     // end the scripts that the director's end runs.
