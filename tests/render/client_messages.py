@@ -24,11 +24,33 @@ failures = []
 
 # Each row is a dict: name, files, args (default: headless, 8 frames),
 # env, settings (text of a --settings file), line (regex, exactly once),
-# kept (plain texts that must still appear), code (default 0), and
+# kept (plain texts that must still appear), absent (plain texts that must
+# not), conf (a bundle file given as OpenAL's ALSOFT_CONF), code (default 0), and
 # optionally prepare: a function of the row's directory that starts what
 # the row needs (a peer) and returns a dict merged into the row, with
 # "stop" (a function) to end it after the run.
 ROWS = [
+    # A particle file over the emitter cap is the client's own refusal: it
+    # says the input was refused and names the file, not "Assert failed:";
+    # a missing particle file keeps the engine's own assertion text.
+    {"name": "refused-input",
+     "files": {"main.js": "cc.ParticleSystem.create('big.plist');\n"
+                          "cc.ParticleSystem.create('nothere.plist');\n",
+               "big.plist": '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>'
+                            "<key>maxParticles</key><integer>100000</integer></dict></plist>\n"},
+     "line": r"^Engine: Input refused: /\S*/big\.plist: Particles: maxParticles is above the cap of "
+             r"particle\.max_particles$",
+     "kept": ["Engine: Assert failed: Particles: file not found"],
+     "absent": ["Assert failed: Particles: maxParticles"]},
+    # No sound device (OpenAL's ALSA back-end on a device no machine has):
+    # one line says so, and neither ALSA's nor OpenAL's own lines appear.
+    {"name": "no-sound-device",
+     "files": {"main.js": "cc.AudioEngine.getInstance().setEffectsVolume(0.5);\n",
+               "alsoft.conf": "[general]\ndrivers = alsa\n[alsa]\ndevice = velmo-no-such-card\n"},
+     "env": {"ALSOFT_DRIVERS": "alsa"},
+     "conf": "alsoft.conf",
+     "line": r"^Engine: audio: no sound device was found; the game runs without sound$",
+     "absent": ["ALSA lib", "AL lib:"]},
 ]
 
 
@@ -63,6 +85,8 @@ def run_checked(tmp, row):
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
     env.update(row.get("env", {}))
+    if "conf" in row:
+        env["ALSOFT_CONF"] = os.path.join(bundle, row["conf"])
     r = subprocess.run([velmo] + args, capture_output=True, text=True, timeout=100, env=env)
     output = r.stdout + r.stderr
     name = row["name"]
@@ -74,6 +98,9 @@ def run_checked(tmp, row):
     for text in row.get("kept", []):
         if text not in output:
             failures.append(f"{name}: the text {text!r} is gone: {output[-3000:]}")
+    for text in row.get("absent", []):
+        if text in output:
+            failures.append(f"{name}: the text {text!r} is printed: {output[-3000:]}")
 
 
 if not ROWS:
