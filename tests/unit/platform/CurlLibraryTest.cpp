@@ -1,6 +1,7 @@
 // libcurl loaded at the first call: every kind of option argument (long,
 // pointer, callback, 64-bit offset) and of information reaches libcurl as
-// the caller passed it, over file:// transfers of a file of known bytes.
+// the type it reads for the option, and an argument of the other kind is
+// refused, over file:// transfers of a file of known bytes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
