@@ -128,8 +128,13 @@ KNOWN_FAILURES = [
 ]
 
 
+# Lines every start prints for a failure that is expected here, not a fault:
+# the push registration fails (there is no push service) with its one line.
+EXPECTED_FAILURES = ("Engine: Register Remote Notifications error:{",)
+
+
 def failure_lines(output):
-    return [l for l in output.splitlines() if FAILURE_LINE.search(l)]
+    return [l for l in output.splitlines() if FAILURE_LINE.search(l) and not l.startswith(EXPECTED_FAILURES)]
 
 
 # The second scene's render test: the frame of the screenshot (the box has
