@@ -3,10 +3,9 @@
 
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/linux/CurlLibrary.h"
 #include "support/Numbers.h"
 #include "support/Settings.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <climits>

@@ -295,8 +295,12 @@ int ViOSHelper::getAdInfo(const rapidjson::Value* command) {
     }
     info.AddMember("mac", rapidjson::Value(VNativeUtils::mac().c_str(), allocator), allocator);
     info.AddMember("ios", rapidjson::Value(version, allocator), allocator);
-    // No advertising identifier on this platform.
-    info.AddMember("ifa", rapidjson::Value("", allocator), allocator);
+    // A desktop has no advertising identifier: from 6.0 on the answer is the
+    // all-zero UUID, which the device's system gives when the user limits ad
+    // tracking (a UUID text a server can parse, identifying no one); below
+    // 6.0 the device had none and answered an empty text.
+    const char* ifa = kSystemVersion.value() >= 6.0 ? "00000000-0000-0000-0000-000000000000" : "";
+    info.AddMember("ifa", rapidjson::Value(ifa, allocator), allocator);
     reply(command, std::move(static_cast<rapidjson::Value&>(info)));
     return 0;
 }

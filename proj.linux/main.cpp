@@ -46,6 +46,7 @@
 #include "AppDelegate.h"
 #include "CCDirector.h"
 #include "HSocket.h"
+#include "RemoteNotifications.h"
 #include "ScriptingCore.h"
 #include "SimpleAudioEngine.h"
 #include "StartupStamps.h"
@@ -291,6 +292,12 @@ int main(int argc, char** argv) {
             app->setScreenshotPath(screenshot);
         }
     }
+    // After the launch, the registration for remote notifications (badge,
+    // sound and alert); its failure comes from the main loop.
+    app->setLaunchedHook([] {
+        RemoteNotifications::registerForTypes(RemoteNotifications::kBadge | RemoteNotifications::kSound |
+                                              RemoteNotifications::kAlert);
+    });
     const int status = app->run();
     signals.frameLoopEnded();
     // Background work that reports to the main thread ends while the director

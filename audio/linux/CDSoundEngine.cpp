@@ -7,8 +7,12 @@
 #include "linux/CDOpenALSupport.h"
 #include "linux/CDPcmStream.h"
 #include "linux/CDSoundSource.h"
+#include "platform/CCCommon.h"
+
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +22,48 @@ namespace {
 bool g_mixerRateSet = false;
 float g_mixerRate = static_cast<float>(kCDMixerRateDefault);
 CDDeviceOpener g_opener;
+
+// OpenAL reads its log level at its first call. Without a sound device it
+// logs "(EE)" lines for a device the machine never had; the one line of
+// openDevice says so instead. Set before main, while the process has one
+// thread (the environment may not change later); a level the user set wins.
+const bool g_openALQuiet = [] { return setenv("ALSOFT_LOGLEVEL", "0", 0) == 0; }();
+
+// ALSA's error handler: nothing. Its type is ALSA's (variadic); the arguments
+// are never read.
+void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+using SetAlsaErrorHandler = int (*)(AlsaErrorHandler);
+
+// ALSA, as OpenAL's back-end loads it (the same library, so the same
+// handler); null when the machine has none. Never unloaded.
+SetAlsaErrorHandler alsaErrorHandlerSetter() {
+    static const SetAlsaErrorHandler setter = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        return alsa ? reinterpret_cast<SetAlsaErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler")) : nullptr;
+    }();
+    return setter;
+}
+
+// The default device, opened with ALSA's own error lines silenced (it
+// prints eight when the machine has no card); null without a device, with
+// one line the first time.
+ALCdevice* openDevice() {
+    const SetAlsaErrorHandler setHandler = alsaErrorHandlerSetter();
+    if (setHandler) {
+        setHandler(quietAlsaError);
+    }
+    ALCdevice* device = g_opener.open ? g_opener.open() : alcOpenDevice(nullptr);
+    if (setHandler) {
+        setHandler(nullptr); // ALSA's default handler again
+    }
+    static std::atomic<bool> s_told{false};
+    if (!device && !s_told.exchange(true)) {
+        engine::CCLog("audio: no sound device was found; the game runs without sound");
+    }
+    return device;
+}
 
 } // namespace
 
@@ -111,7 +157,8 @@ bool CDSoundEngine::_initOpenAL() {
     }
     // The mixer-rate extension of the original platform does not exist here;
     // the rate goes to the context as its output frequency instead.
-    ALCdevice* device = g_opener.open ? g_opener.open() : alcOpenDevice(nullptr);
+    (void)g_openALQuiet;
+    ALCdevice* device = openDevice();
     if (!device) {
         return false;
     }

@@ -18,6 +18,7 @@
 #include "platform/CCImage.h"
 #include "platform/zip_support/ZipUtils.h"
 #include "support/Checks.h"
+#include "support/InputRefusal.h"
 #include "support/base64.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -71,14 +72,15 @@ bool CCParticleSystem::initWithFile(const char* plistFile) {
 bool CCParticleSystem::initWithDictionary(CCDictionary* dictionary) { return initWithDictionary(dictionary, ""); }
 
 bool CCParticleSystem::initWithDictionary(CCDictionary* dictionary, const char* dirname) {
-    if (!CCCheck(dictionary != nullptr, "Particles: no dictionary")) {
+    if (!CCRefuseInput(dictionary != nullptr, m_sPlistFile, "Particles: no dictionary")) {
         return false;
     }
     // A count from a file is content, not a call: out of range it is logged
     // and the emitter is not made. A negative count is above the cap once
     // read as unsigned.
     const auto count = static_cast<unsigned int>(intOf(dictionary, "maxParticles"));
-    if (!CCCheck(count <= maxParticles(), "Particles: maxParticles is above the cap of particle.max_particles")) {
+    if (!CCRefuseInput(count <= maxParticles(), m_sPlistFile,
+                       "Particles: maxParticles is above the cap of particle.max_particles")) {
         return false;
     }
     if (!initWithTotalParticles(count)) {

@@ -11,6 +11,7 @@
 #include "platform/CCFileUtils.h"
 #include "support/Checks.h"
 #include "support/Create.h"
+#include "support/InputRefusal.h"
 #include "support/Numbers.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureAtlas.h"
@@ -50,7 +51,8 @@ bool CCTileMapAtlas::initWithTileFile(const char* tile, const char* mapFile, int
         return false;
     }
     // A tile image narrower than one tile has no column to pick tiles from.
-    if (!CCCheck(m_uItemsPerRow > 0, "TileMapAtlas: the tile image is narrower than one tile")) {
+    if (!CCRefuseInput(m_uItemsPerRow > 0, tile ? tile : "",
+                       "TileMapAtlas: the tile image is narrower than one tile")) {
         return false;
     }
     CC_SAFE_RELEASE(m_pPosToAtlasIndex);
@@ -74,7 +76,7 @@ bool CCTileMapAtlas::loadTGAfile(const char* file) {
     // bytes than the cells would be read from.
     bool trueColour = loaded && (m_pTGAInfo->pixelDepth == 24 || m_pTGAInfo->pixelDepth == 32);
     if (!CCCheck(loaded, "TileMapAtlasLoadTGA : TileMapAtlas cannot load TGA file") ||
-        !CCCheck(trueColour, "TileMapAtlasLoadTGA : TileMapAtlas needs a 24- or 32-bit TGA file")) {
+        !CCRefuseInput(trueColour, fullPath, "TileMapAtlasLoadTGA : TileMapAtlas needs a 24- or 32-bit TGA file")) {
         if (m_pTGAInfo) {
             tgaDestroy(m_pTGAInfo);
             m_pTGAInfo = nullptr;

@@ -8,11 +8,10 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCApplication.h"
+#include "platform/linux/CurlLibrary.h"
 #include "platform/user_default/CCUserDefault.h"
-#include "support/Checks.h"
+#include "support/InputRefusal.h"
 #include "support/Settings.h"
-
-#include <curl/curl.h>
 
 #include <cstdio>
 #include <string>
@@ -253,9 +252,8 @@ size_t AssetsManager::getVersionCode(void* data, size_t size, size_t count, void
     // callback takes less than it was given.
     const int64_t limit = kVersionMaxBytes.value();
     if (answer->size() + bytes > static_cast<uint64_t>(limit)) {
-        CCCheck(false, ("update: the version answer is longer than " + std::to_string(limit) + " bytes (the " +
-                        kVersionMaxBytes.key() + " setting)")
-                           .c_str());
+        CCRefuseInput(false, "update: the version answer",
+                      "longer than " + std::to_string(limit) + " bytes (the " + kVersionMaxBytes.key() + " setting)");
         return 0;
     }
     answer->append(static_cast<const char*>(data), bytes);

@@ -3,7 +3,7 @@
 #include "AssetsManager/PackageUnpacker.h"
 
 #include "platform/CCCommon.h"
-#include "support/Checks.h"
+#include "support/InputRefusal.h"
 
 #include <unzip.h>
 
@@ -250,12 +250,12 @@ bool stageArchive(const std::string& archivePath, int root, UnpackResult* result
         // A longer name would have been cut to the buffer: refuse it.
         const std::string entry(name, std::min<size_t>(info.size_filename, kMaxPackageEntryName));
         if (info.size_filename > kMaxPackageEntryName || !isSafePackageEntryName(entry)) {
-            CCCheck(false, skippedEntry(entry.substr(0, 64), "unsafe name").c_str());
+            CCRefuseInput(false, archivePath, skippedEntry(entry.substr(0, 64), "unsafe name"));
             ++result->skipped;
             continue;
         }
         if (isSymlinkOrSpecial(info)) {
-            CCCheck(false, skippedEntry(entry, "not a file or directory").c_str());
+            CCRefuseInput(false, archivePath, skippedEntry(entry, "not a file or directory"));
             ++result->skipped;
             continue;
         }
@@ -275,7 +275,7 @@ bool stageArchive(const std::string& archivePath, int root, UnpackResult* result
             continue;
         }
         if (leaf == ".") {
-            CCCheck(false, skippedEntry(entry, "unsafe name").c_str());
+            CCRefuseInput(false, archivePath, skippedEntry(entry, "unsafe name"));
             ++result->skipped;
             continue;
         }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "cocoa/CCObject.h"
+#include "platform/linux/CurlLibrary.h"
 #include "support/Create.h"
 
 #include <atomic>
@@ -16,8 +17,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <curl/curl.h>
 
 namespace engine::extension {
 

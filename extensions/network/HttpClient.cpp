@@ -2,9 +2,8 @@
 
 #include "CCDirector.h"
 #include "CCScheduler.h"
+#include "platform/linux/CurlLibrary.h"
 #include "support/Settings.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cstring>

@@ -30,7 +30,8 @@ failures = []
 
 # Each row is a dict: name, files, args (default: headless, 8 frames),
 # env, settings (text of a --settings file), line (regex, exactly once),
-# kept (plain texts that must still appear), code (default 0), and
+# kept (plain texts that must still appear), absent (plain texts that must
+# not), conf (a bundle file given as OpenAL's ALSOFT_CONF), code (default 0), and
 # optionally prepare: a function of the row's directory that starts what
 # the row needs (a peer) and returns a dict merged into the row, with
 # "stop" (a function) to end it after the run; window (a run under Xvfb,
@@ -183,9 +184,11 @@ ROWS = [
                "core.velmo": scrambled_core("var ready = 1;\n\n\n\nnoSuchHelper.start();")},
      "line": r"^Engine: core\.velmo: the package's script failed at line 5 \(above\)$",
      "kept": ['<no filename="filename">:5:ReferenceError: noSuchHelper is not defined', "Load core.velmo"]},
-
+    # A clipping scroll view and list view on a view without stencil bits.
     {"name": "ui-stencil", "files": {"main.js": UI_SCENE, "ui/lists.json": UI_FILE},
      "line": r"^.*stencil clipping needs `view\.stencil = 1`$", "kept": ["messages: ui true"]},
+    # A map whose layer data is CSV or XML tiles: the refusal, and a line
+    # naming the map and the layer.
     {"name": "tmx-csv",
      "files": {"main.js": TMX_SCENE, "maps/level.tmx": tmx_map('<data encoding="csv">\n1,2,\n2,1\n</data>')},
      "line": r"^.*TMX: map '[^']*/maps/level\.tmx', layer 'ground': the layer data is CSV; only Base64 .*$",
@@ -208,6 +211,27 @@ ROWS = [
     {"name": "webview-collector-signal", "window": True, "prepare": page_under_xvfb,
      "files": {"main.js": PAGE_GAME}, "args": ["--frames", "100000000"],
      "line": r"ERROR: invalid option: JSC_SIGNAL_FOR_GC"},
+    # A particle file over the emitter cap is the client's own refusal: it
+    # says the input was refused and names the file, not "Assert failed:";
+    # a missing particle file keeps the engine's own assertion text.
+    {"name": "refused-input",
+     "files": {"main.js": "cc.ParticleSystem.create('big.plist');\n"
+                          "cc.ParticleSystem.create('nothere.plist');\n",
+               "big.plist": '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>'
+                            "<key>maxParticles</key><integer>100000</integer></dict></plist>\n"},
+     "line": r"^Engine: Input refused: /\S*/big\.plist: Particles: maxParticles is above the cap of "
+             r"particle\.max_particles$",
+     "kept": ["Engine: Assert failed: Particles: file not found"],
+     "absent": ["Assert failed: Particles: maxParticles"]},
+    # No sound device (OpenAL's ALSA back-end on a device no machine has):
+    # one line says so, and neither ALSA's nor OpenAL's own lines appear.
+    {"name": "no-sound-device",
+     "files": {"main.js": "cc.AudioEngine.getInstance().setEffectsVolume(0.5);\n",
+               "alsoft.conf": "[general]\ndrivers = alsa\n[alsa]\ndevice = velmo-no-such-card\n"},
+     "env": {"ALSOFT_DRIVERS": "alsa"},
+     "conf": "alsoft.conf",
+     "line": r"^Engine: audio: no sound device was found; the game runs without sound$",
+     "absent": ["ALSA lib", "AL lib:"]},
 ]
 
 
@@ -245,6 +269,8 @@ def run_checked(tmp, row):
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
     env.update(row.get("env", {}))
+    if "conf" in row:
+        env["ALSOFT_CONF"] = os.path.join(bundle, row["conf"])
     r = subprocess.run([velmo] + args, capture_output=True, text=True, timeout=100, env=env)
     output = r.stdout + r.stderr
     name = row["name"]
@@ -258,6 +284,9 @@ def run_checked(tmp, row):
             failures.append(f"{name}: the text {text!r} is gone: {output[-3000:]}")
     if "check" in row:
         failures.extend(f"{name}: {problem}" for problem in row["check"](writable, output))
+    for text in row.get("absent", []):
+        if text in output:
+            failures.append(f"{name}: the text {text!r} is printed: {output[-3000:]}")
 
 
 if not ROWS:

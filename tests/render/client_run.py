@@ -138,8 +138,13 @@ KNOWN_FAILURES = [
 ]
 
 
+# Lines every start prints for a failure that is expected here, not a fault:
+# the push registration fails (there is no push service) with its one line.
+EXPECTED_FAILURES = ("Engine: Register Remote Notifications error:{",)
+
+
 def failure_lines(output):
-    return [l for l in output.splitlines() if FAILURE_LINE.search(l)]
+    return [l for l in output.splitlines() if FAILURE_LINE.search(l) and not l.startswith(EXPECTED_FAILURES)]
 
 
 # The second scene's render test: the frame of the screenshot (the box has
@@ -815,6 +820,25 @@ with tempfile.TemporaryDirectory() as tmp:
                 pictures[name] = read_png(shot)
         check(len(pictures) == 2 and pictures["stamped"] == pictures["plain"],
               "the 30th frame differs with the stamps on")
+        # The push registration of start-up fails (no push service): its one
+        # line comes from the main loop after the launch (the main stamp)
+        # and before the first frame is drawn (the first-frame stamp). One
+        # stream, so the order is the order of the writes.
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["VELMO_BENCH__STARTUP_STAMPS"] = "1"
+        r = subprocess.run([velmo, "--resources", samples, "--writable", os.path.join(tmp, "push"), "--headless",
+                            "--frames", "8"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env,
+                           timeout=100)
+        lines = r.stdout.splitlines()
+        at = {what: [i for i, line in enumerate(lines) if line.startswith(prefix)]
+              for what, prefix in [("push", "Engine: Register Remote Notifications error:{"),
+                                   ("main", "startup-stamp main "), ("first", "startup-stamp first-frame ")]}
+        check(r.returncode == 0 and len(at["push"]) == 1 and len(at["main"]) == 1 and len(at["first"]) == 1 and
+              at["main"][0] < at["push"][0] < at["first"][0],
+              f"the registration's failure {at!r}, wanted once between the main and first-frame stamps: "
+              f"{r.stdout[-2000:]}")
+        check(at["push"] and lines[at["push"][0]].endswith("{no push notification service is available on this "
+                                                           "system}"), f"{lines[at['push'][0]] if at['push'] else ''}")
         # The sample makes no transfer before its first scene, so libcurl
         # (loaded at the first transfer) is not mapped when it is shown.
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}

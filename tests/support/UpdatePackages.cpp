@@ -1,6 +1,6 @@
 #include "UpdatePackages.h"
 
-#include <curl/curl.h>
+#include "platform/linux/CurlLibrary.h"
 
 #include <cstdio>
 #include <fstream>

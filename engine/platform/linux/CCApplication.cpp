@@ -74,6 +74,9 @@ int CCApplication::run() {
     }
     if (applicationDidFinishLaunching()) {
         CCDirectorCaller::sharedDirectorCaller()->startMainLoop();
+        if (m_launchedHook) {
+            m_launchedHook();
+        }
         runFrames();
     }
     return 0;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <string>
 
 #include "platform/CCApplicationProtocol.h"
@@ -33,6 +34,10 @@ public:
     // Tablet (5) when the setting "device.idiom" is 1, else phone (4).
     TargetPlatform getTargetPlatform() override;
 
+    // Runs once in each run() whose launch answered true, once the frame
+    // driver has started and before the first frame (the platform's own
+    // start-up steps that follow the launch).
+    void setLaunchedHook(std::function<void()> hook) { m_launchedHook = std::move(hook); }
     // Stop after this many frames (negative: no limit).
     void setFrameLimit(int frames) { m_nFrameLimit = frames; }
     // Write the last presented frame here as PNG when the loop ends.
@@ -58,6 +63,7 @@ protected:
     static CCApplication* sm_pSharedApplication;
     static volatile std::sig_atomic_t s_quitRequested;
     int m_nFrameLimit = -1;
+    std::function<void()> m_launchedHook;
     int m_nFramesRun = 0;
     bool m_bScreenshotWritten = false;
     std::string m_screenshotPath;

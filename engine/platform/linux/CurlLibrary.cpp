@@ -2,11 +2,9 @@
 
 #include "platform/CCCommon.h"
 
-#include <curl/curl.h>
 #include <dlfcn.h>
 
 #include <atomic>
-#include <cstdarg>
 
 namespace engine {
 
@@ -70,11 +68,16 @@ const Functions& curl() {
 
 bool curlLibraryLoaded() { return s_loaded.load(); }
 
+CurlSetoptFunction curlSetoptFunction() { return curl().easySetopt; }
+
+CurlGetinfoFunction curlGetinfoFunction() { return curl().easyGetinfo; }
+
 } // namespace engine
 
 using engine::curl;
 
-// The entry points, with libcurl's own declarations (curl/curl.h).
+// The entry points, with libcurl's own declarations (curl/curl.h); the two
+// variadic ones are the header's forwarders.
 extern "C" {
 
 CURLcode curl_global_init(long flags) { return curl().globalInit ? curl().globalInit(flags) : CURLE_FAILED_INIT; }
@@ -88,42 +91,6 @@ void curl_easy_cleanup(CURL* handle) {
 }
 
 CURLcode curl_easy_perform(CURL* handle) { return curl().easyPerform ? curl().easyPerform(handle) : CURLE_FAILED_INIT; }
-
-// The option's number says the type of its one argument, as libcurl reads it.
-CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
-    if (!curl().easySetopt) {
-        return CURLE_FAILED_INIT;
-    }
-    va_list args;
-    va_start(args, option);
-    CURLcode result;
-    if (option < CURLOPTTYPE_OBJECTPOINT) {
-        result = curl().easySetopt(handle, option, va_arg(args, long));
-    } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
-        result = curl().easySetopt(handle, option, va_arg(args, void*));
-    } else if (option < CURLOPTTYPE_OFF_T) {
-        using Function = void (*)();
-        result = curl().easySetopt(handle, option, va_arg(args, Function));
-    } else if (option < CURLOPTTYPE_BLOB) {
-        result = curl().easySetopt(handle, option, va_arg(args, curl_off_t));
-    } else {
-        result = curl().easySetopt(handle, option, va_arg(args, void*));
-    }
-    va_end(args);
-    return result;
-}
-
-// Every piece of information is written through a pointer.
-CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
-    if (!curl().easyGetinfo) {
-        return CURLE_FAILED_INIT;
-    }
-    va_list args;
-    va_start(args, info);
-    void* out = va_arg(args, void*);
-    va_end(args);
-    return curl().easyGetinfo(handle, info, out);
-}
 
 const char* curl_easy_strerror(CURLcode code) {
     return curl().easyStrerror ? curl().easyStrerror(code) : "libcurl cannot be loaded";

@@ -13,8 +13,8 @@
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
-#include "support/Checks.h"
 #include "support/Create.h"
+#include "support/InputRefusal.h"
 #include "textures/CCTexture2D.h"
 
 #include <algorithm>
@@ -209,9 +209,9 @@ CCBone* CCArmature::createBone(const char* boneName) {
     CCBone* bone = nullptr;
     if (!parentName.empty() &&
         std::find(m_bonesInProgress.begin(), m_bonesInProgress.end(), parentName) != m_bonesInProgress.end()) {
-        CCCheck(false, ("armature: " + m_strName + ": bone " + boneName + " has a cyclic parent " + parentName +
-                        " and becomes a top bone")
-                           .c_str());
+        CCRefuseInput(false, "",
+                      "armature: " + m_strName + ": bone " + boneName + " has a cyclic parent " + parentName +
+                          " and becomes a top bone");
         parentName.clear();
     }
     if (!parentName.empty()) {

@@ -145,6 +145,7 @@ ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName) {
     const std::string fullPath = files->fullPathForFilename(name);
     const size_t slash = fullPath.rfind('/');
     m_strFilePath = slash == std::string::npos ? std::string() : fullPath.substr(0, slash + 1);
+    m_strFileName = name;
 
     unsigned long size = 0;
     unsigned char* bytes = files->getFileData(fullPath.c_str(), "r", &size);

@@ -53,6 +53,8 @@ public:
     const char* getFileDesignSizeText(const char* fileName) const;
     // The directory of the last file read, ending with "/" (empty before).
     const std::string& getFilePath() const { return m_strFilePath; }
+    // The name of the UI file being read, as given (empty before).
+    const std::string& getFileName() const { return m_strFileName; }
 
     // Runs the parser registered for classType, if both a target and a
     // parser are.
@@ -60,6 +62,7 @@ public:
 
 private:
     std::string m_strFilePath;
+    std::string m_strFileName;
     CCDictionary* m_pFileDesignSizes;
     std::map<std::string, SEL_ParseEvent> m_mapParseSelector;
     std::map<std::string, CCObject*> m_mapObject;

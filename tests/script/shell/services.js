@@ -40,14 +40,20 @@ test('onWxFinished reports the command code, 0 without one', function () {
            '[["t","1",4],["u","1",0]]');
 });
 
-test('getAdInfo replies mac, ios and an empty ifa', function () {
+test('getAdInfo replies mac, ios and the all-zero ifa from 6.0 on, an empty one below', function () {
   replies = [];
   setEnv('VELMO_DEVICE__SYSTEM_VERSION', '7');
   util.command('{"func":"getAdInfo"}');
   stepDirector(1);
   assertEq(replies[0].data.ios, '7.000000');
-  assertEq(replies[0].data.ifa, '');
+  assertEq(replies[0].data.ifa, '00000000-0000-0000-0000-000000000000');
   assertEq(typeof replies[0].data.mac, 'string');
+  setEnv('VELMO_DEVICE__SYSTEM_VERSION', '5.1');
+  util.command('{"func":"getAdInfo"}');
+  stepDirector(1);
+  assertEq(replies[1].data.ios, '5.100000');
+  assertEq(replies[1].data.ifa, '');
+  setEnv('VELMO_DEVICE__SYSTEM_VERSION', '7');
 });
 
 test('a notification fires after its delay and clearNotification cancels the rest', function () {

@@ -149,6 +149,10 @@ TEST_F(UnpackSandbox, UnsafeEntriesAreSkippedAndTheRestIsWritten) {
         ASSERT_NE(line, std::string::npos) << out;
         EXPECT_EQ(out.find("update package:", line + 1), std::string::npos) << out;
         EXPECT_NE(out.find(std::string("(") + c.why + ")", line), std::string::npos) << out;
+        // A refusal of the package's content, naming the package, not an assertion.
+        EXPECT_NE(out.find("Input refused: /"), std::string::npos) << out;
+        EXPECT_LT(out.find("Input refused: /"), line) << out;
+        EXPECT_EQ(out.find("Assert failed"), std::string::npos) << out;
         EXPECT_EQ(tree(), std::set<std::string>{"ok.txt"});
         expectContained();
     }

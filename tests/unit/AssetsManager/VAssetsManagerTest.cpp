@@ -253,9 +253,11 @@ TEST_F(VAssetsManagerTest, AnEndlessVersionAnswerFailsTheCheckAtTheSizeLimit) {
     frame();
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"error 1", "check none 0"}));
     EXPECT_TRUE(m->getDownloadList().empty());
-    EXPECT_NE(log.find("update: the version answer is longer than 4096 bytes (the update.version_max_bytes setting)"),
+    EXPECT_NE(log.find("Input refused: update: the version answer: longer than 4096 bytes (the "
+                       "update.version_max_bytes setting)"),
               std::string::npos)
         << log;
+    EXPECT_EQ(log.find("Assert failed"), std::string::npos) << log;
 }
 
 TEST_F(VAssetsManagerTest, TheQueryAndProbeAreTheOnesTheServerExpects) {

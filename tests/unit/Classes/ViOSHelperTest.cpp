@@ -238,13 +238,30 @@ TEST_F(ViOSHelperTest, FinishingCommandsReplyOnceToThePendingCommand) {
               std::string::npos);
 }
 
+// The advertising identifier: none below 6.0, the all-zero UUID from 6.0 on
+// (a desktop has no identifier; a UUID text identifies no one).
 TEST_F(ViOSHelperTest, GetAdInfoRepliesTheDeviceData) {
-    engine::Settings::shared().set("device.system_version", "5.1");
-    command("{\"func\":\"getAdInfo\",\"n\":1}");
-    ASSERT_EQ(replies().size(), 1u);
-    EXPECT_TRUE(sameJson(replies()[0], "{\"func\":\"getAdInfo\",\"n\":1,\"data\":{\"mac\":\"" + VNativeUtils::mac() +
-                                           "\",\"ios\":\"5.100000\",\"ifa\":\"\"}}"))
-        << replies()[0];
+    const struct {
+        const char* version;
+        const char* ios;
+        const char* ifa;
+    } cases[] = {
+        {"5.1", "5.100000", ""},
+        {"5.99", "5.990000", ""},
+        {"6.0", "6.000000", "00000000-0000-0000-0000-000000000000"},
+        {"10.3", "10.300000", "00000000-0000-0000-0000-000000000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        engine::Settings::shared().set("device.system_version", c.version);
+        command("{\"func\":\"getAdInfo\",\"n\":1}");
+        const std::vector<std::string> got = replies();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_TRUE(sameJson(got[0], "{\"func\":\"getAdInfo\",\"n\":1,\"data\":{\"mac\":\"" + VNativeUtils::mac() +
+                                         "\",\"ios\":\"" + c.ios + "\",\"ifa\":\"" + c.ifa + "\"}}"))
+            << got[0];
+        clearReplies();
+    }
 }
 
 TEST_F(ViOSHelperTest, NotificationsFireAfterTheirDelayAndClearCancelsThem) {

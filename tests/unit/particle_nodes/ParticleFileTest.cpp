@@ -186,14 +186,18 @@ TEST_F(ParticleFileRenderTest, FailuresGiveNullWithTheirMessage) {
         {"not_an_image.plist", "CCParticleSystem: error init image with Data"},
         {"no_such_file.plist", "Particles: file not found"},
         {"spot.png", "Particles: file not found"},
-        {"count_above_cap.plist", "maxParticles is above the cap"},
-        {"count_negative.plist", "maxParticles is above the cap"},
+        // The client's own refusal names the file instead of "Assert failed:".
+        {"count_above_cap.plist", "count_above_cap.plist: Particles: maxParticles is above the cap"},
+        {"count_negative.plist", "count_negative.plist: Particles: maxParticles is above the cap"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         std::string log;
         EXPECT_EQ(load(c.file, &log), nullptr);
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        const bool own = std::string(c.message).find("maxParticles") != std::string::npos;
+        EXPECT_EQ(log.find("Assert failed: ") != std::string::npos, !own) << log;
+        EXPECT_EQ(log.find("Input refused: /") != std::string::npos, own) << log;
         // The same inside a call from script: file content never raises.
         ScriptCallScope scope;
         EXPECT_EQ(load(c.file), nullptr);

@@ -1,9 +1,8 @@
 // libcurl loaded at the first call: every kind of option argument (long,
 // pointer, callback, 64-bit offset) and of information reaches libcurl as
-// the caller passed it, over file:// transfers of a file of known bytes.
+// the type it reads for the option, and an argument of the other kind is
+// refused, over file:// transfers of a file of known bytes.
 #include <gtest/gtest.h>
-
-#include <curl/curl.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -47,6 +46,14 @@ TEST(CurlLibraryTest, EveryKindOfOptionArgumentReachesLibcurl) {
         {"long (CURLOPT_NOBODY)", [](CURL* curl) { curl_easy_setopt(curl, CURLOPT_NOBODY, 1L); }, ""},
         {"long (CURLOPT_RESUME_FROM)", [](CURL* curl) { curl_easy_setopt(curl, CURLOPT_RESUME_FROM, 3L); }, "defghij"},
         {"pointer (CURLOPT_RANGE)", [](CURL* curl) { curl_easy_setopt(curl, CURLOPT_RANGE, "2-4"); }, "cde"},
+        // A plain int reaches libcurl as the long it reads, an offset's long
+        // as curl_off_t.
+        {"int for a long (CURLOPT_RESUME_FROM)", [](CURL* curl) { curl_easy_setopt(curl, CURLOPT_RESUME_FROM, 3); },
+         "defghij"},
+        {"int for an offset (CURLOPT_RESUME_FROM_LARGE)",
+         [](CURL* curl) { curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, 8); }, "ij"},
+        {"null pointer (CURLOPT_RANGE)", [](CURL* curl) { curl_easy_setopt(curl, CURLOPT_RANGE, nullptr); },
+         "abcdefghij"},
     };
     for (const CurlOptionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,6 +69,19 @@ TEST(CurlLibraryTest, EveryKindOfOptionArgumentReachesLibcurl) {
         curl_easy_cleanup(curl);
     }
     EXPECT_TRUE(engine::curlLibraryLoaded());
+}
+
+// An argument of the other kind than the option's is never read as what it
+// is not: libcurl's own refusal of a bad argument, and nothing set.
+TEST(CurlLibraryTest, AnArgumentOfTheWrongKindIsRefused) {
+    CURL* curl = curl_easy_init();
+    ASSERT_NE(curl, nullptr);
+    long number = 1;
+    EXPECT_EQ(curl_easy_setopt(curl, CURLOPT_RANGE, 5L), CURLE_BAD_FUNCTION_ARGUMENT);
+    EXPECT_EQ(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, 0), CURLE_BAD_FUNCTION_ARGUMENT);
+    EXPECT_EQ(curl_easy_setopt(curl, CURLOPT_NOBODY, &number), CURLE_BAD_FUNCTION_ARGUMENT);
+    EXPECT_EQ(curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, "6"), CURLE_BAD_FUNCTION_ARGUMENT);
+    curl_easy_cleanup(curl);
 }
 
 TEST(CurlLibraryTest, InformationComesBackThroughEachKindOfPointer) {

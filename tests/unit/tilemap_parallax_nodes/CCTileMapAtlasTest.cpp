@@ -80,6 +80,8 @@ TEST_F(TileMapAtlasRenderTest, RedFiveIsColumnOneOfRowOne) {
     EXPECT_EQ(atlas->getContentSize(), CCSize(24, 16));
 }
 
+// The engine's own texts keep "Assert failed:"; the client's own refusals
+// say the input was refused and name the file.
 TEST_F(TileMapAtlasRenderTest, MapsAndImagesThatAreRefused) {
     struct Case {
         const char* tile;
@@ -88,11 +90,14 @@ TEST_F(TileMapAtlasRenderTest, MapsAndImagesThatAreRefused) {
         const char* logged;
     };
     const Case cases[] = {
-        {"tiles8.png", "map_grey.tga", 8, "needs a 24- or 32-bit TGA file"},
-        {"tiles8.png", "map_16bit.tga", 8, "needs a 24- or 32-bit TGA file"},
-        {"tiles8.png", "no-such-map.tga", 8, "TileMapAtlasLoadTGA : TileMapAtlas cannot load TGA file"},
-        {"tiles8.png", "tiles8.png", 8, "TileMapAtlasLoadTGA : TileMapAtlas cannot load TGA file"},
-        {"tiles8.png", "map_topdown.tga", 64, "narrower than one tile"},
+        {"tiles8.png", "map_grey.tga", 8,
+         "map_grey.tga: TileMapAtlasLoadTGA : TileMapAtlas needs a 24- or 32-bit TGA file"},
+        {"tiles8.png", "map_16bit.tga", 8,
+         "map_16bit.tga: TileMapAtlasLoadTGA : TileMapAtlas needs a 24- or 32-bit TGA file"},
+        {"tiles8.png", "no-such-map.tga", 8, "Assert failed: TileMapAtlasLoadTGA : TileMapAtlas cannot load TGA file"},
+        {"tiles8.png", "tiles8.png", 8, "Assert failed: TileMapAtlasLoadTGA : TileMapAtlas cannot load TGA file"},
+        {"tiles8.png", "map_topdown.tga", 64,
+         "Input refused: tiles8.png: TileMapAtlas: the tile image is narrower than one tile"},
         {"no-such-image.png", "map_topdown.tga", 8, "Could not initialize CCAtlasNode"},
     };
     for (const Case& c : cases) {
@@ -101,6 +106,12 @@ TEST_F(TileMapAtlasRenderTest, MapsAndImagesThatAreRefused) {
         std::string log = captureStdout([&] { atlas = CCTileMapAtlas::create(c.tile, c.map, c.tileWidth, 8); });
         EXPECT_EQ(atlas, nullptr);
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        if (std::string(c.logged).find("Assert failed") == std::string::npos) {
+            EXPECT_EQ(log.find("Assert failed"), std::string::npos) << log;
+        }
+        if (std::string(c.logged).find("TileMapAtlas needs") != std::string::npos) {
+            EXPECT_NE(log.find("Input refused: /"), std::string::npos) << log; // the full path
+        }
     }
     CCTileMapAtlas* empty = CCTileMapAtlas::create("tiles8.png", "map_empty.tga", 8, 8);
     ASSERT_NE(empty, nullptr);

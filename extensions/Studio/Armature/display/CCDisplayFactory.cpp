@@ -10,7 +10,7 @@
 #include "Studio/Armature/utils/CCTransformHelp.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "platform/CCCommon.h"
-#include "support/Checks.h"
+#include "support/InputRefusal.h"
 
 #include <string>
 
@@ -29,9 +29,9 @@ std::string withoutExtension(const std::string& name) {
 CCArmature* nestedArmature(CCBone* bone, const std::string& name) {
     CCArmature* owner = bone ? bone->getArmature() : nullptr;
     if (owner && owner->nestingDepth() + 1 >= CCArmature::kMaxNestingDepth) {
-        CCCheck(false,
-                ("armature: " + name + " nested " + std::to_string(CCArmature::kMaxNestingDepth) + " deep is not shown")
-                    .c_str());
+        CCRefuseInput(false, "",
+                      "armature: " + name + " nested " + std::to_string(CCArmature::kMaxNestingDepth) +
+                          " deep is not shown");
         return nullptr;
     }
     return CCArmature::create(name.c_str(), bone);

@@ -3,7 +3,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/zip_support/ZipUtils.h"
-#include "support/Checks.h"
+#include "support/InputRefusal.h"
 #include "support/Settings.h"
 
 #include <climits>
@@ -28,8 +28,8 @@ std::optional<std::string> readWhole(const std::string& fullPath) {
     return text;
 }
 
-std::string inflate(std::string packed) {
-    if (!CCCheck(packed.size() <= UINT_MAX, "armature: packed file too large")) {
+std::string inflate(std::string packed, const std::string& path) {
+    if (!CCRefuseInput(packed.size() <= UINT_MAX, path, "armature: packed file too large")) {
         return std::string();
     }
     unsigned char* out = nullptr;
@@ -89,7 +89,7 @@ std::string readArmatureFileText(const std::string& filePath) {
     const std::string packed = files->fullPathForFilename((filePath + ".gzvelmo").c_str());
     if (files->isFileExist(packed)) {
         std::optional<std::string> bytes = readWhole(packed);
-        return bytes ? inflate(std::move(*bytes)) : std::string();
+        return bytes ? inflate(std::move(*bytes), packed) : std::string();
     }
     // The scrambled form is read without looking first: its read failing is
     // the one message for a file that is nowhere.
@@ -107,7 +107,7 @@ std::string readArmatureFileText(const std::string& filePath) {
     for (size_t i = 0; i < scrambled->size(); ++i) {
         (*scrambled)[i] = static_cast<char>((*scrambled)[i] ^ (*key)[i % kScrambleKeyBytes]);
     }
-    return inflate(std::move(*scrambled));
+    return inflate(std::move(*scrambled), scrambledPath);
 }
 
 } // namespace engine::extension

@@ -5,7 +5,7 @@
 #include "Studio/Json/DictionaryHelper.h"
 #include "Studio/Reader/GUIReader.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
-#include "support/Checks.h"
+#include "support/InputRefusal.h"
 
 namespace engine::extension {
 
@@ -57,8 +57,10 @@ CCObject* WidgetReader::createInstance() {
 }
 
 bool WidgetReader::frameExists(const char* name) {
-    return CCCheck(name != nullptr && CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name) != nullptr,
-                   "UI file: no sprite frame of that name is loaded");
+    return CCRefuseInput(name != nullptr &&
+                             CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name) != nullptr,
+                         GUIReader::shareReader()->getFileName(),
+                         std::string("UI file: no sprite frame \"") + (name ? name : "") + "\" is loaded");
 }
 
 const char* WidgetReader::textOf(const rapidjson::Value& options, const char* key) {

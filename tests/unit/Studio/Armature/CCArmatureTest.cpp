@@ -105,6 +105,9 @@ TEST_F(ArmatureRenderTest, ACyclicParentChainMakesATopBoneAndIsLogged) {
     EXPECT_EQ(topBoneNames(armature), (std::vector<std::string>{"y", "self"}));
     EXPECT_EQ(armature->getBone("x")->getParentBone(), armature->getBone("y"));
     EXPECT_EQ(linesWith(out, "cyclic parent"), 2) << out;
+    // The export's fault is a refused input, not an assertion.
+    EXPECT_EQ(linesWith(out, "Input refused: armature: loop: bone "), 2) << out;
+    EXPECT_EQ(linesWith(out, "Assert failed"), 0) << out;
 }
 
 TEST_F(ArmatureRenderTest, BoneTreeEditsFollowTheirRules) {
