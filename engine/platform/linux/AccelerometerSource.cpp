@@ -33,6 +33,7 @@ struct Request {
     uint64_t generation = 0;
     std::string dir;     // the device, once known or named
     bool search = false; // find the first IIO accelerometer instead
+    bool known = false;  // it gave a reading before
 };
 
 struct Result {
@@ -62,8 +63,9 @@ Result serve(const Request& request) {
             return result;
         }
     } else if (!isDirectory(request.dir)) {
-        result.kind = Result::Kind::NoSensor;
-        result.why = std::string(kDeviceKey) + " names " + request.dir + ", which is no directory";
+        result.kind = request.known ? Result::Kind::Failed : Result::Kind::NoSensor;
+        result.why = request.known ? "the device is gone"
+                                   : std::string(kDeviceKey) + " names " + request.dir + ", which is no directory";
         return result;
     }
     if (!IioAccelerometer::read(result.dir, &result.reading, &result.why)) {
@@ -169,6 +171,7 @@ void AccelerometerSource::request() {
     message->generation = m_generation;
     message->dir = m_dir;
     message->search = m_dir.empty();
+    message->known = m_device == Device::Found;
     m_outstanding = m_channel->requests.push(std::move(message));
 }
 
