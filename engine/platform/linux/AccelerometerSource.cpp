@@ -109,9 +109,7 @@ AccelerometerSource& AccelerometerSource::shared() {
     return *source;
 }
 
-double AccelerometerSource::now() const {
-    return m_windowed ? monotonicSeconds() : CCDirectorCaller::getVirtualTime();
-}
+double AccelerometerSource::now() const { return m_windowed ? monotonicSeconds() : CCDirectorCaller::getVirtualTime(); }
 
 void AccelerometerSource::setActive(bool active) {
     if (active == m_active) {

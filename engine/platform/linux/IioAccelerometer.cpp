@@ -121,8 +121,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
 }
 
 // Reads a number attribute: Missing leaves value alone.
-FileState readNumber(const std::string& dir, const std::string& file, bool integer, double* value,
-                     std::string* why) {
+FileState readNumber(const std::string& dir, const std::string& file, bool integer, double* value, std::string* why) {
     std::string text;
     std::string problem;
     const FileState state = readAttribute(dir + "/" + file, &text, &problem);
