@@ -24,20 +24,21 @@ const char* const kAxes[3] = {"x", "y", "z"};
 
 enum class FileState { Missing, Read, Refused };
 
-// The file's text, without blocking on a FIFO or a device node.
+// The file's text, without blocking on a FIFO or a device node; why reads
+// after the file's name.
 FileState readAttribute(const std::string& path, std::string* text, std::string* why) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) {
             return FileState::Missing;
         }
-        *why = std::strerror(errno);
+        *why = std::string(": ") + std::strerror(errno);
         return FileState::Refused;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        *why = "is not a regular file";
+        *why = " is not a regular file";
         return FileState::Refused;
     }
     text->clear();
@@ -48,7 +49,7 @@ FileState readAttribute(const std::string& path, std::string* text, std::string*
             continue;
         }
         if (got < 0) {
-            *why = std::strerror(errno);
+            *why = std::string(": ") + std::strerror(errno);
             ::close(fd);
             return FileState::Refused;
         }
@@ -58,7 +59,7 @@ FileState readAttribute(const std::string& path, std::string* text, std::string*
         text->append(buffer, static_cast<size_t>(got));
         if (text->size() > IioAccelerometer::kMaxFileBytes) {
             ::close(fd);
-            *why = "is longer than " + std::to_string(IioAccelerometer::kMaxFileBytes) + " bytes";
+            *why = " is longer than " + std::to_string(IioAccelerometer::kMaxFileBytes) + " bytes";
             return FileState::Refused;
         }
     }
@@ -130,7 +131,7 @@ FileState readNumber(const std::string& dir, const std::string& file, bool integ
         return FileState::Refused;
     }
     if (state == FileState::Refused) {
-        *why = file + " " + problem;
+        *why = file + problem;
     }
     return state;
 }
@@ -258,7 +259,7 @@ bool IioAccelerometer::read(const std::string& dir, IioReading* out, std::string
     std::string problem;
     const FileState mount = readAttribute(dir + "/in_accel_mount_matrix", &text, &problem);
     if (mount == FileState::Refused) {
-        *why = "in_accel_mount_matrix " + problem;
+        *why = "in_accel_mount_matrix" + problem;
         return false;
     }
     if (mount == FileState::Read && !parseMountMatrix(text, matrix)) {
