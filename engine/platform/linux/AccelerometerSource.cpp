@@ -8,6 +8,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "platform/CCCommon.h"
 #include "platform/MainThreadQueue.h"
@@ -70,6 +71,9 @@ Result serve(const Request& request) {
     }
     if (!IioAccelerometer::read(result.dir, &result.reading, &result.why)) {
         result.kind = Result::Kind::Failed;
+        if (request.known && !isDirectory(result.dir)) {
+            result.why = "the device is gone"; // unplugged while its files were read
+        }
         return result;
     }
     result.readAt = monotonicSeconds();
@@ -211,12 +215,18 @@ void AccelerometerSource::pump(double now) {
         return;
     }
     const bool due = now + kDueSlack >= m_due;
-    if (due && m_outstanding && !m_windowed && !m_waitTimedOut && m_channel->results.size() == 0) {
-        // The fixed-step clock does not wait for the worker; so that a
-        // headless run repeats, its pass does, a little.
-        m_waitTimedOut = !m_channel->waitForAnswer(kHeadlessWaitSeconds);
-    }
     take();
+    if (due && m_outstanding && !m_windowed && !m_waitTimedOut) {
+        // The fixed-step clock does not wait for the worker; so that a
+        // headless run repeats, its pass does, a little (answers to requests
+        // of an earlier delegate may come first).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kHeadlessWaitSeconds);
+        while (m_outstanding && !m_waitTimedOut) {
+            const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+            m_waitTimedOut = left <= 0 || !m_channel->waitForAnswer(left);
+            take();
+        }
+    }
     if (!m_active || (m_device != Device::Found && m_device != Device::Unknown)) {
         return;
     }
@@ -235,6 +245,20 @@ void AccelerometerSource::pump(double now) {
     if (!m_fresh && !m_outstanding) {
         request();
     }
+}
+
+bool AccelerometerSource::waitUntilWorkerIdle(double seconds) const {
+    if (!m_channel) {
+        return true;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!(m_channel->requests.empty() && m_channel->requests.waiting() == 1)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void AccelerometerSource::shutdown() {

@@ -37,7 +37,7 @@ public:
     // The interval until setAccelerometerInterval gives one: ten a second.
     static constexpr double kDefaultInterval = 0.1;
     // The longest a headless pass waits for a due reading.
-    static constexpr double kHeadlessWaitSeconds = 0.25;
+    static constexpr double kHeadlessWaitSeconds = 1.0;
 
     static AccelerometerSource& shared();
 
@@ -62,6 +62,9 @@ public:
 
     // Ends the worker and forgets the device (the dispatcher's end, tests).
     void shutdown();
+    // Tests: waits (up to seconds) until the worker has served every
+    // request and waits for the next; false when it has not by then.
+    bool waitUntilWorkerIdle(double seconds) const;
 
     struct Channel;
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -142,12 +143,12 @@ TEST_F(AccelerometerSourceTest, NoFileIsOpenedWithoutADelegate) {
         t = passes(t, 30);
         EXPECT_GT(opens(), 0u);
         accelerometer.setDelegate(nullptr);
-        // The worker's answer to the last request may still be on its way.
-        ::usleep(200 * 1000);
+        // The read asked for before may still be under way.
+        ASSERT_TRUE(source.waitUntilWorkerIdle(30));
         opens();
         const size_t delivered = delegate.readings.size();
         t = passes(t, 60);
-        ::usleep(100 * 1000);
+        ASSERT_TRUE(source.waitUntilWorkerIdle(30));
         EXPECT_EQ(opens(), 0u) << "read after the delegate was cleared";
         EXPECT_EQ(delegate.readings.size(), delivered);
     });
@@ -175,8 +176,19 @@ TEST_F(AccelerometerSourceTest, ADeviceThatGoesAwayStopsTheReadingsWithOneLine) 
     // directory goes.
     EXPECT_GE(delegate.readings.size(), 2u);
     EXPECT_LE(delegate.readings.size(), 3u);
-    EXPECT_EQ(out, "Engine: accelerometer: reading " + m_dir + "\nEngine: accelerometer: " + m_dir +
-                       ": the device is gone; the readings stop\n");
+    // The directory may go while the worker is between its files: the line
+    // then names the first file it missed.
+    const std::string first = "Engine: accelerometer: reading " + m_dir + "\n";
+    const std::string stop = "Engine: accelerometer: " + m_dir + ": ";
+    ASSERT_EQ(out.compare(0, first.size(), first), 0) << out;
+    const std::string last = out.substr(first.size());
+    EXPECT_EQ(last.compare(0, stop.size(), stop), 0) << out;
+    EXPECT_TRUE(
+        last == stop + "the device is gone; the readings stop\n" ||
+        std::regex_match(
+            last, std::regex(".*: (in_accel_[xyz]_raw is missing|neither in_accel_scale nor in_accel_[xyz]_scale is "
+                             "there); the readings stop\n")))
+        << out;
 }
 
 TEST_F(AccelerometerSourceTest, ABundleMayNotNameTheDevice) {
@@ -198,4 +210,38 @@ TEST_F(AccelerometerSourceTest, ABundleMayNotNameTheDevice) {
     EXPECT_TRUE(delegate.readings.empty());
     EXPECT_EQ(out, "Engine: accelerometer: no sensor: headless runs read only the directory accelerometer.device "
                    "names (from --settings or the environment); no readings\n");
+}
+
+TEST_F(AccelerometerSourceTest, AWindowsRunPacesOnTheMonotonicClockAndNeverWaits) {
+    AccelerometerSource& source = AccelerometerSource::shared();
+    source.setWindowed(true);
+    struct Stamped : CCAccelerometerDelegate {
+        void didAccelerate(CCAcceleration* a) override {
+            delivered.push_back(AccelerometerSource::shared().now());
+            readAt.push_back(a->timestamp);
+        }
+        std::vector<double> delivered, readAt;
+    } delegate;
+    CCAccelerometer accelerometer;
+    std::string out = captureStdout([&] {
+        accelerometer.setDelegate(&delegate);
+        accelerometer.setAccelerometerInterval(0.02f);
+        const double start = source.now();
+        while (delegate.delivered.size() < 4 && source.now() < start + 20) {
+            source.pump(source.now());
+            ::usleep(1000);
+        }
+        accelerometer.setDelegate(nullptr);
+    });
+    source.setWindowed(false);
+    ASSERT_EQ(delegate.delivered.size(), 4u) << out;
+    for (size_t i = 0; i < delegate.delivered.size(); ++i) {
+        // Stamped when the worker read the files, before the pass took it.
+        EXPECT_LE(delegate.readAt[i], delegate.delivered[i]);
+        if (i > 0) {
+            EXPECT_GE(delegate.delivered[i] - delegate.delivered[i - 1], 0.02f - 1e-6)
+                << "two readings in one interval";
+            EXPECT_GT(delegate.readAt[i], delegate.readAt[i - 1]) << "the same reading twice";
+        }
+    }
 }
