@@ -561,3 +561,41 @@ out("movie", "mjpeg_silent.avi", movie("avi", "mjpeg", None))
 out("movie", "mpeg4_pcm.mkv", movie("matroska", "mpeg4", "pcm_s16le"))
 out("movie", "over_limit.mkv", movie("matroska", "mpeg4", None, size="320x16", seconds=0.25))
 out("movie", "cut_short.mkv", movie("matroska", "mpeg4", "aac")[:1500])
+
+
+# IIO accelerometer directories: each file a byte naming the attribute (its
+# high bit: a FIFO instead) and length-prefixed chunks appended to it.
+IIO_FILES = ["name", "in_accel_x_raw", "in_accel_y_raw", "in_accel_z_raw", "in_accel_scale", "in_accel_x_scale",
+             "in_accel_y_scale", "in_accel_z_scale", "in_accel_offset", "in_accel_x_offset", "in_accel_y_offset",
+             "in_accel_z_offset", "in_accel_mount_matrix"]
+
+
+def iio(files, fifos=()):
+    data = b""
+    for name, text in files.items():
+        body = text.encode()
+        for start in range(0, max(len(body), 1), 255):
+            chunk = body[start:start + 255]
+            data += bytes([IIO_FILES.index(name), len(chunk)]) + chunk
+    for name in fifos:
+        data += bytes([0x80 | IIO_FILES.index(name)])
+    return data
+
+
+IIO_FACE_UP = {"name": "fake_accel\n", "in_accel_x_raw": "0\n", "in_accel_y_raw": "0\n", "in_accel_z_raw": "1000\n",
+               "in_accel_scale": "0.009806650\n"}
+out("iio_accelerometer", "face_up", iio(IIO_FACE_UP))
+out("iio_accelerometer", "offset_matrix", iio(dict(IIO_FACE_UP, in_accel_offset="-100\n",
+                                                    in_accel_mount_matrix="0, -1, 0; 1, 0, 0; 0, 0, 1\n")))
+out("iio_accelerometer", "per_axis", iio({"in_accel_x_raw": "-250", "in_accel_y_raw": "500", "in_accel_z_raw": "7",
+                                          "in_accel_x_scale": "0.0196133", "in_accel_y_scale": "0.00980665",
+                                          "in_accel_z_scale": "1", "in_accel_z_offset": "-7.5"}))
+out("iio_accelerometer", "no_scale", iio({k: v for k, v in IIO_FACE_UP.items() if k != "in_accel_scale"}))
+out("iio_accelerometer", "two_axes", iio({k: v for k, v in IIO_FACE_UP.items() if k != "in_accel_y_raw"}))
+out("iio_accelerometer", "malformed_raw", iio(dict(IIO_FACE_UP, in_accel_z_raw="12abc\n")))
+out("iio_accelerometer", "malformed_matrix", iio(dict(IIO_FACE_UP, in_accel_mount_matrix="1, 0; 0, 1\n")))
+out("iio_accelerometer", "not_finite", iio(dict(IIO_FACE_UP, in_accel_scale="1e300",
+                                                  in_accel_z_raw="1000000000000000000")))
+out("iio_accelerometer", "long_scale", iio(dict(IIO_FACE_UP, in_accel_scale="1" * 5000)))
+out("iio_accelerometer", "fifo_raw", iio({k: v for k, v in IIO_FACE_UP.items() if k != "in_accel_x_raw"},
+                                         fifos=["in_accel_x_raw"]))

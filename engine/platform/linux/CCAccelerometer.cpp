@@ -1,6 +1,7 @@
 // The accelerometer bridge and its orientation turn.
 #include "platform/linux/CCAccelerometer.h"
 
+#include "platform/linux/AccelerometerSource.h"
 #include "support/Settings.h"
 
 namespace engine {
@@ -21,6 +22,7 @@ AccelerometerDispatcher* AccelerometerDispatcher::sharedAccelerometerDispather()
 }
 
 void AccelerometerDispatcher::destroy() {
+    AccelerometerSource::shared().shutdown();
     delete s_dispatcher;
     s_dispatcher = nullptr;
 }
@@ -34,9 +36,15 @@ AccelerometerDispatcher::~AccelerometerDispatcher() {
     delete acceleration_;
 }
 
-void AccelerometerDispatcher::addDelegate(CCAccelerometerDelegate* delegate) { delegate_ = delegate; }
+void AccelerometerDispatcher::addDelegate(CCAccelerometerDelegate* delegate) {
+    delegate_ = delegate;
+    AccelerometerSource::shared().setActive(delegate != nullptr);
+}
 
-void AccelerometerDispatcher::setAccelerometerInterval(float seconds) { interval_ = seconds; }
+void AccelerometerDispatcher::setAccelerometerInterval(float seconds) {
+    interval_ = seconds;
+    AccelerometerSource::shared().setInterval(seconds);
+}
 
 void AccelerometerDispatcher::didAccelerate(double x, double y, double z, double timestamp) {
     if (!delegate_) {

@@ -1,7 +1,7 @@
 // The accelerometer: the engine-side handle the director owns, and the
-// platform dispatcher behind it. A desktop has no sensor: readings are
-// injected (tests, or a future device source) and reach the delegate turned
-// to the interface orientation, only while a delegate is set.
+// platform dispatcher behind it. Readings come from the machine's IIO
+// accelerometer (AccelerometerSource) or are injected by tests, and reach the
+// delegate turned to the interface orientation, only while a delegate is set.
 #pragma once
 
 #include "platform/CCAccelerometerDelegate.h"

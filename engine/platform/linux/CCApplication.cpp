@@ -10,6 +10,7 @@
 
 #include "platform/CCCommon.h"
 #include "platform/Stage.h"
+#include "platform/linux/AccelerometerSource.h"
 #include "platform/linux/CCDevice.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEGLView.h"
@@ -58,6 +59,8 @@ int CCApplication::run() {
     keepFrameMemory();
     m_nFramesRun = 0;
     m_bScreenshotWritten = false;
+    // Only a window's run reads the machine's own sensor.
+    AccelerometerSource::shared().setWindowed(!CCEGLView::sharedOpenGLView()->isHeadless());
     if (CCEGLView::sharedOpenGLView()->isHeadless()) {
         // The director's frame clock follows the fixed steps.
         if (Stage* stage = Stage::current())
