@@ -251,6 +251,11 @@ out("edit_box", "max_three.keys", b"\x03" + box_typed(b"ab") + box_typed(b"cd") 
 out("edit_box", "password_reopen.keys", b"\xff\x04" + box_typed(b"s\xc3\xa9") + b"\x02\x03"
     + box_typed(b"x") + b"\x01\x02")
 out("edit_box", "ill_formed.keys", b"\x05" + box_typed(b"\x80\x80") + box_typed(b"\xe2\x80") + b"\x01\x01\x01")
+# Stray bytes, then a character that fills the box to within its maximum of
+# 5; then a cut sequence that the next insert completes.
+out("edit_box", "stray_bytes_then_character.keys", b"\x05" + box_typed(b"\x80\x80") + box_typed(b"\x02\xe2\xa6\xa6")
+    + box_typed(b"\x80\x80"))
+out("edit_box", "sequence_completed.keys", b"\x05" + box_typed(b"\xe2\xa6") + box_typed(b"\xa6abcd") + b"\x01")
 # The password flag set on a box that holds text, idle and while editing,
 # and text without a lead byte: the box shows bullets from then on.
 out("edit_box", "password_after_text.keys", b"\xff" + box_typed(b"pin") + b"\x02\x04\x03" + box_typed(b"\x80")
