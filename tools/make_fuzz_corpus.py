@@ -263,6 +263,12 @@ out("edit_box", "password_after_text.keys", b"\xff" + box_typed(b"pin") + b"\x02
 out("edit_box", "password_no_lead_byte.keys", b"\xff" + box_typed(b"\x80\xbf") + b"\x04\x02\x03\x01\x02")
 
 
+# A script's command with escaped unpaired surrogates, as JSON.stringify
+# writes them: a high half alone, one at the end, a low half alone, a pair.
+out("command_json", "lone_surrogates.json",
+    b'{"func":"showNotification","text":"hi \\ud800x","end":"\\ud800","low":"\\udc00","pair":"\\ud83d\\ude00"}')
+
+
 # What a WebSocket peer sends after its handshake: server frames (unmasked),
 # whole, in fragments, with control frames between, and broken ones.
 def ws_frame(opcode, payload, fin=True, rsv=0, mask=None):
