@@ -1,17 +1,36 @@
 #include "CppSQLite3DB.h"
 
 #include "CppSQLite3Exception.h"
+#include "platform/CCCommon.h"
 #include "support/Settings.h"
 
 #include <sqlite3.h>
 
 #include <climits>
+#include <string>
 
 using engine::Settings;
 
 namespace {
 
 const engine::IntSetting kBusyTimeout(CppSQLite3DB::kBusyTimeoutSetting, 60000, 0, INT_MAX);
+
+// The statement's first characters on one line, for a log: at most
+// kLoggedCharacters of them, whole UTF-8 sequences, line ends as spaces.
+std::string statementHead(const char* sql) {
+    constexpr size_t kLoggedCharacters = 200;
+    std::string head;
+    size_t characters = 0;
+    for (const char* at = sql ? sql : ""; *at != '\0'; ++at) {
+        const auto byte = static_cast<unsigned char>(*at);
+        if ((byte & 0xC0) != 0x80 && characters++ == kLoggedCharacters) {
+            head += "...";
+            break;
+        }
+        head += byte < 0x20 ? ' ' : static_cast<char>(byte);
+    }
+    return head;
+}
 
 } // namespace
 
@@ -72,6 +91,9 @@ sqlite3_stmt* CppSQLite3DB::compile(const char* sql) {
     const char* tail = nullptr;
     int ret = sqlite3_prepare(m_pDB, sql, -1, &vm, &tail);
     if (ret != SQLITE_OK) {
+        // The thrown text stays as it always was; the line says what failed.
+        engine::CCLog("sqlite: the statement was not compiled: %s; statement: %s", sqlite3_errmsg(m_pDB),
+                      statementHead(sql).c_str());
         throw CppSQLite3Exception(ret, nullptr);
     }
     return vm;

@@ -70,8 +70,11 @@ int gzcompress(const unsigned char* data, size_t length, unsigned char* output, 
     return 0;
 }
 
-int gzdecompressToString(const unsigned char* data, size_t length, size_t capacity, std::string& output) {
+int gzdecompressToString(const unsigned char* data, size_t length, size_t capacity, std::string& output, bool* filled) {
     output.clear();
+    if (filled) {
+        *filled = false;
+    }
     if (!data && length > 0) {
         return -1;
     }
@@ -115,6 +118,9 @@ int gzdecompressToString(const unsigned char* data, size_t length, size_t capaci
     // Bytes after the stream, or a full output (even when zlib read the
     // trailer into the last byte of room: the output must stay below capacity).
     if (consumed < length || written >= capacity) {
+        if (filled) {
+            *filled = written >= capacity;
+        }
         output.clear();
         return -2;
     }

@@ -19,5 +19,7 @@ int gzcompress(const unsigned char* data, size_t length, unsigned char* output, 
 int gzdecompress(const unsigned char* data, size_t length, unsigned char* output, size_t* outputLength);
 
 // The same rule into a string that grows as needed up to capacity bytes, so a
-// large limit costs only what the text needs.
-int gzdecompressToString(const unsigned char* data, size_t length, size_t capacity, std::string& output);
+// large limit costs only what the text needs. *filled, when given, says
+// whether a -2 came from an output that filled up.
+int gzdecompressToString(const unsigned char* data, size_t length, size_t capacity, std::string& output,
+                         bool* filled = nullptr);

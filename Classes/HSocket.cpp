@@ -3,6 +3,7 @@
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "GzipFunctions.h"
+#include "platform/CCCommon.h"
 #include "platform/WorkerQueue.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/Settings.h"
@@ -18,6 +19,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -234,16 +237,20 @@ void HSocket::postData(float delta) {
     // At most one event a frame. Its script call may connect anew, which
     // replaces the inbox: the one drained is held until the call returns.
     std::shared_ptr<Inbox> inbox = m_inbox;
-    inbox->events.drain([this](Message event) { handleEvent(event.kind); }, 1);
+    inbox->events.drain([this](const Message& event) { handleEvent(event); }, 1);
     // Then, event or not, one call for whatever texts wait in the current inbox.
     if (!m_inbox->received.empty()) {
         evaluate("SocketHelper.recieveData();");
     }
 }
 
-void HSocket::handleEvent(int kind) {
-    switch (kind) {
+void HSocket::handleEvent(const Message& event) {
+    switch (event.kind) {
     case kEventError:
+        if (!event.reason.empty()) {
+            engine::CCLog("socket: the connection to %s:%d failed: %s", m_strHost.c_str(), m_nPort,
+                          event.reason.c_str());
+        }
         m_bConnected = false;
         evaluate("SocketHelper.onError();");
         break;
@@ -263,7 +270,18 @@ void HSocket::handleEvent(int kind) {
     }
 }
 
-void HSocket::sendMessageToUIThread(Connection& connection, int kind) { connection.inbox->events.post(Message{kind}); }
+void HSocket::sendMessageToUIThread(Connection& connection, int kind, std::string reason) {
+    connection.inbox->events.post(Message{kind, std::move(reason)});
+}
+
+void HSocket::refuseFrame(Connection& connection, const char* format, ...) {
+    char reason[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    sendMessageToUIThread(connection, kEventError, reason);
+}
 
 bool HSocket::appendReceived(Connection& connection, std::string text) {
     // A peer that sends faster than the game reads must not fill memory. Only
@@ -462,7 +480,7 @@ void HSocket::doReceiveDataLoop(Connection& c) {
             continue;
         }
         if (length > kMaxFrameLength) {
-            sendMessageToUIThread(c, kEventError);
+            refuseFrame(c, "a frame of %u bytes is longer than the limit of %u", length, kMaxFrameLength);
             return;
         }
         if (length <= 4) {
@@ -475,12 +493,22 @@ void HSocket::doReceiveDataLoop(Connection& c) {
             return;
         }
         std::string text;
-        if (gzdecompressToString(body.data(), body.size(), c.inflateCapacity, text) != 0) {
-            sendMessageToUIThread(c, kEventError);
+        bool filled = false;
+        const int inflated = gzdecompressToString(body.data(), body.size(), c.inflateCapacity, text, &filled);
+        if (inflated != 0) {
+            if (filled) {
+                refuseFrame(c, "a frame's text is longer than %s (%zu bytes)", kMaxMessageSetting,
+                            c.inflateCapacity - 1);
+            } else if (inflated == -2) {
+                refuseFrame(c, "a frame of %u bytes goes on after its gzip stream", length);
+            } else {
+                refuseFrame(c, "a frame of %u bytes is no whole gzip stream", length);
+            }
             return;
         }
         if (!appendReceived(c, std::move(text))) {
-            sendMessageToUIThread(c, kEventError); // past the queue bound: as a refused frame
+            // Past the queue bound: as a refused frame.
+            refuseFrame(c, "the texts not yet read would pass %s (%zu bytes)", kMaxQueuedSetting, c.maxQueuedBytes);
             return;
         }
     }

@@ -33,6 +33,8 @@ public:
     // A connection event on its way to the main thread.
     struct Message {
         int kind;
+        // Why a connection failed, for the log; empty when it says nothing.
+        std::string reason;
     };
     enum { kEventError = 0, kEventClosed = 1, kEventConnected = 2 };
 
@@ -90,7 +92,7 @@ private:
     void schedulePump();
     void unschedulePump();
     // The pump's handling of one connection event.
-    void handleEvent(int kind);
+    void handleEvent(const Message& event);
 
     static void sendThreadEntry(Connection* connection);
     static void recvThreadEntry(Connection* connection);
@@ -98,7 +100,9 @@ private:
     // Sends one queued message; false when the send thread is to end.
     bool doSendPacketAsync(Connection& connection);
     void doReceiveDataLoop(Connection& connection);
-    static void sendMessageToUIThread(Connection& connection, int kind);
+    static void sendMessageToUIThread(Connection& connection, int kind, std::string reason = std::string());
+    // Fails the connection for a refused frame: an error with its reason.
+    static void refuseFrame(Connection& connection, const char* format, ...) __attribute__((format(printf, 2, 3)));
     // False when the text would pass the connection's queue bound.
     static bool appendReceived(Connection& connection, std::string text);
     static void evaluate(const char* code);

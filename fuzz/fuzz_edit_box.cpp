@@ -2,7 +2,8 @@
 // handled by the real (off-screen) view while the box edits: typed text of
 // any bytes, Backspace, Return (ending the editing), the box opened again,
 // its password flag and its maximum length set between them. After every
-// event the text must keep within the maximum length in UTF-16 units, and
+// event the text must keep within the maximum length in the box's UTF-16
+// units (a byte that starts no character counts one), and
 // what the box shows (while editing and after) must be the text, its
 // bullets (one per byte) or the placeholder.
 //
@@ -24,25 +25,11 @@
 #include "cocoa/CCAutoreleasePool.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "platform/linux/CCEGLView.h"
-#include "support/ccUTF8.h"
 
 using namespace engine;
 using namespace engine::extension;
 
 namespace {
-
-size_t unitsOf(const std::string& text) {
-    if (text.empty()) {
-        return 0;
-    }
-    int length = 0;
-    unsigned short* units = cc_utf8_to_utf16(text.c_str(), &length);
-    if (units == nullptr) {
-        return text.size();
-    }
-    delete[] units;
-    return static_cast<size_t>(length);
-}
 
 std::string bulletsFor(const std::string& text) {
     std::string bullets;
@@ -55,7 +42,7 @@ std::string bulletsFor(const std::string& text) {
 void checkBox(CCEditBox* box, CCEditBoxImplLinux* editor, int maxLength, bool password) {
     const std::string text = box->getText();
     if (maxLength >= 0) {
-        fuzz::require(unitsOf(text) <= static_cast<size_t>(maxLength));
+        fuzz::require(CCEditBoxImplLinux::lengthInUnits(text) <= static_cast<unsigned long>(maxLength));
     }
     const std::string shown = password ? bulletsFor(text) : text;
     if (editor->isEditing()) {

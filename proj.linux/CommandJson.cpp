@@ -23,6 +23,59 @@ const rapidjson::Value* member(const rapidjson::Value* object, const char* name)
     return it == object->MemberEnd() ? nullptr : &it->value;
 }
 
+// The code unit of the escape \uXXXX at text[at], or -1 when none is there.
+int escapedUnit(const char* text, size_t size, size_t at) {
+    if (size - at < 6 || text[at] != '\\' || text[at + 1] != 'u') {
+        return -1;
+    }
+    int unit = 0;
+    for (size_t i = at + 2; i < at + 6; ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) {
+            return -1;
+        }
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// The text with every escaped unpaired surrogate (\ud800 with no low
+// half after it, or a low half alone) written as \ufffd, as a script's
+// JSON.stringify leaves them; empty when there is none. The reader refuses a
+// lone high half and would store a lone low one as ill-formed UTF-8.
+std::string withSurrogatesRepaired(const char* text, size_t size) {
+    std::string repaired;
+    size_t copied = 0;
+    for (size_t at = 0; at + 1 < size; ++at) {
+        if (text[at] != '\\') {
+            continue;
+        }
+        const int unit = escapedUnit(text, size, at);
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            ++at; // past the escaped character, a backslash included
+            continue;
+        }
+        if (unit <= 0xDBFF) {
+            const int next = escapedUnit(text, size, at + 6);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                at += 11; // a pair: kept
+                continue;
+            }
+        }
+        repaired.append(text + copied, at - copied).append("\\ufffd");
+        copied = at + 6;
+        at += 5;
+    }
+    if (copied > 0) {
+        repaired.append(text + copied, size - copied);
+    }
+    return repaired;
+}
+
 } // namespace
 
 bool nestedWithin(const rapidjson::Value& value, int maxNesting) {
@@ -50,6 +103,11 @@ bool nestedWithin(const rapidjson::Value& value, int maxNesting) {
 }
 
 std::unique_ptr<rapidjson::Document> parseObject(const char* text, size_t size, int maxNesting) {
+    const std::string repaired = text ? withSurrogatesRepaired(text, size) : std::string();
+    if (!repaired.empty()) {
+        text = repaired.data();
+        size = repaired.size();
+    }
     auto document = std::make_unique<rapidjson::Document>();
     document->Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(text, size);
     if (document->HasParseError() || !document->IsObject() || !nestedWithin(*document, maxNesting)) {

@@ -13,7 +13,8 @@
 namespace command_json {
 
 // The text as a JSON object, or null when it is none (not JSON, another
-// kind, invalid UTF-8, trailing text, or nested deeper than maxNesting).
+// kind, invalid UTF-8, trailing text, or nested deeper than maxNesting). An
+// escaped unpaired surrogate, high or low, reads as U+FFFD.
 std::unique_ptr<rapidjson::Document> parseObject(const char* text, size_t size, int maxNesting);
 
 // Whether no array or object inside value lies more than maxNesting levels

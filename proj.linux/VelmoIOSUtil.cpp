@@ -5,6 +5,7 @@
 #include "ServiceQueue.h"
 #include "VNativeUtils.h"
 #include "ViOSHelper.h"
+#include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "support/Settings.h"
 
@@ -36,6 +37,9 @@ int VelmoIOSUtil::command(const std::string& json) {
     std::shared_ptr<rapidjson::Document> command =
         command_json::parseObject(json.data(), json.size(), ViOSHelper::kMaxNesting);
     if (!command) {
+        // Ignored as always, with a word: its text may carry the channel's
+        // token, so only its size is named.
+        CCLog("util.command: a command of %zu bytes is no JSON object that can be read; it is dropped", json.size());
         return 0;
     }
     // Read through a const view: rapidjson's mutable member iterators compare

@@ -252,11 +252,22 @@ out("edit_box", "max_three.keys", b"\x03" + box_typed(b"ab") + box_typed(b"cd") 
 out("edit_box", "password_reopen.keys", b"\xff\x04" + box_typed(b"s\xc3\xa9") + b"\x02\x03"
     + box_typed(b"x") + b"\x01\x02")
 out("edit_box", "ill_formed.keys", b"\x05" + box_typed(b"\x80\x80") + box_typed(b"\xe2\x80") + b"\x01\x01\x01")
+# Stray bytes, then a character that fills the box to within its maximum of
+# 5; then a cut sequence that the next insert completes.
+out("edit_box", "stray_bytes_then_character.keys", b"\x05" + box_typed(b"\x80\x80") + box_typed(b"\x02\xe2\xa6\xa6")
+    + box_typed(b"\x80\x80"))
+out("edit_box", "sequence_completed.keys", b"\x05" + box_typed(b"\xe2\xa6") + box_typed(b"\xa6abcd") + b"\x01")
 # The password flag set on a box that holds text, idle and while editing,
 # and text without a lead byte: the box shows bullets from then on.
 out("edit_box", "password_after_text.keys", b"\xff" + box_typed(b"pin") + b"\x02\x04\x03" + box_typed(b"\x80")
     + b"\x01\x02")
 out("edit_box", "password_no_lead_byte.keys", b"\xff" + box_typed(b"\x80\xbf") + b"\x04\x02\x03\x01\x02")
+
+
+# A script's command with escaped unpaired surrogates, as JSON.stringify
+# writes them: a high half alone, one at the end, a low half alone, a pair.
+out("command_json", "lone_surrogates.json",
+    b'{"func":"showNotification","text":"hi \\ud800x","end":"\\ud800","low":"\\udc00","pair":"\\ud83d\\ude00"}')
 
 
 # What a WebSocket peer sends after its handshake: server frames (unmasked),
@@ -294,6 +305,17 @@ out("websocket", "continuation_first.bin", ws_frame(0, b"xy") + ws_frame(1, b"z"
 out("websocket", "bad_utf8.bin", ws_frame(1, b"\xff\xfe"))
 out("websocket", "close_with_reason.bin", ws_frame(8, struct.pack(">H", 4000) + b"bye") + ws_frame(1, b"late"))
 out("websocket", "long_control.bin", ws_frame(9, bytes(200)))
+# A binary frame cut short: the input of the leak report that found a
+# connection's context (while the library freed it) and its thread's TLS
+# library state held by nothing the checker sees; thousands of connections
+# had run before it.
+out("websocket", "cut_binary_after_many.bin", bytes.fromhex(
+    "827e012c000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e202321241f2225262728292a2b"
+    "2c2d2e2f303132333435363738393a3b3c3d3e3f404142434445464748494a4b4c4d4e4f505152010221620002630100"
+    "00000000000000000000535455565758595a5b5c5d5e5f606162636465666768696a6b666d6e6f707172737475767778"
+    "797a7b7c7d7e7f654e558081828384850000ff9c7ffd877e017a660201018002028687898a888b8cbd8002028d8e8f90"
+    "9192939495969798999a9b9c9d9e9fa0a107a2a3fa000102030405060708090a0b0c0d0e0f101112131415161718191a"
+    "1b1c1d1e1f202122232425262728292a2b2c2d2e2f30"))
 
 # "jsb.sqlite" files as another program may have left them: the store's own
 # shape with rows, an empty file, other shapes of the table, damaged bytes.

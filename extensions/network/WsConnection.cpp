@@ -6,6 +6,9 @@
 
 #include "network/WsThreadHelper.h"
 
+#include <openssl/crypto.h>
+#include <openssl/ssl.h>
+
 #include <cstring>
 #include <system_error>
 
@@ -71,8 +74,8 @@ ClosingConnections& closingConnections() {
 }
 
 // Joins the closing connections at exit. Made first on a service thread
-// once the library's vhost exists, that is after the TLS library registered
-// its own clean-up at exit: the threads end before that clean-up runs.
+// once the TLS library is set up, that is after it registered its own
+// clean-up at exit: the threads end before that clean-up runs.
 struct FinishAtExit {
     ~FinishAtExit() { closingConnections().finish(true); }
 };
@@ -152,6 +155,10 @@ void WsConnection::run() {
     while (serviceOnce()) {
     }
     finish();
+    // The TLS library's state of this thread (its error queue, its random
+    // generators) is freed while the connection still owns the thread, not
+    // left to the thread's exit.
+    OPENSSL_thread_stop();
     m_ended.store(true);
 }
 
@@ -176,7 +183,7 @@ void WsConnection::post(std::unique_ptr<WsMessage> msg) {
 
 void WsConnection::wake() {
     std::lock_guard<std::mutex> lock(m_contextMutex);
-    if (m_context) {
+    if (m_context && !m_contextEnding) {
         lws_cancel_service(m_context);
     }
 }
@@ -209,10 +216,16 @@ void WsConnection::connect() {
     vhost.gid = -1;
     vhost.uid = -1;
     // The peer's certificate and host name are checked against the
-    // configured bundle alone, read only for a connection that uses TLS.
-    vhost.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_DISABLE_OS_CA_CERTS;
+    // configured bundle alone, read only for a connection that uses TLS. A
+    // connection without TLS gets no TLS context: nothing of the TLS library
+    // (a context, random generators, an error queue) is made on its thread.
+    vhost.options =
+        (m_options.address.tls ? LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT : 0) | LWS_SERVER_OPTION_DISABLE_OS_CA_CERTS;
     vhost.client_ssl_ca_filepath = m_options.address.tls ? m_options.caFile.c_str() : nullptr;
     lws_vhost* made = lws_create_vhost(context, &vhost);
+    // The TLS library registers its clean-up at exit before the closing
+    // connections' finisher exists, also when this connection uses no TLS.
+    OPENSSL_init_ssl(0, nullptr);
     finishAtExit();
     if (readyState() != WebSocket::kStateConnecting) {
         return; // closed while the context was made
@@ -281,15 +294,21 @@ bool WsConnection::serviceOnce() {
 void WsConnection::finish() {
     lws_context* context = nullptr;
     {
+        // The context stays this connection's until the library has freed
+        // it; from now on no wake reaches it.
         std::lock_guard<std::mutex> lock(m_contextMutex);
         context = m_context;
-        m_context = nullptr;
+        m_contextEnding = true;
     }
     // Reports during the destruction find the state final and queue nothing.
     const bool wasOpen = moveState(WebSocket::kStateOpen, WebSocket::kStateClosed);
     if (context) {
         lws_sul_cancel(&m_closeTimer);
         lws_context_destroy(context);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_contextMutex);
+        m_context = nullptr;
     }
     m_wsi = nullptr;
     if (wasOpen) {

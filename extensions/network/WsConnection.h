@@ -105,6 +105,7 @@ private:
     // it, under this lock.
     std::mutex m_contextMutex;
     lws_context* m_context = nullptr;
+    bool m_contextEnding = false; // being destroyed: wakes leave it alone
 
     // Service thread only.
     lws* m_wsi = nullptr;

@@ -15,8 +15,11 @@ Usage: client_messages.py VELMO [ROW...]
 """
 import http.server
 import json
+import gzip
 import os
 import re
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -27,6 +30,54 @@ from window_support import Xvfb
 velmo = sys.argv[1]
 only = set(sys.argv[2:])
 failures = []
+
+def game_peer(frames):
+    """A game-server peer on 127.0.0.1 that sends the bytes of frames to the
+    one connection it accepts, then holds it open until stopped."""
+    def prepare(directory):
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        held = []
+
+        def serve():
+            try:
+                connection, _ = listener.accept()
+            except OSError:
+                return
+            held.append(connection)
+            connection.sendall(frames)
+
+        thread = threading.Thread(target=serve, daemon=True)
+        thread.start()
+
+        def stop():
+            listener.close()
+            for connection in held:
+                connection.close()
+            thread.join(5)
+
+        port = listener.getsockname()[1]
+        return {"files": {"main.js": SOCKET_SCRIPT % port}, "stop": stop}
+    return prepare
+
+
+# The game's SocketHelper, told of each event; the run ends after the error
+# (or at its frame limit, which leaves the peer's thread time under load).
+SOCKET_SCRIPT = r"""
+var SocketHelper = {
+  onConnected: function () { log('game: connected'); },
+  onError: function () { log('game: onError'); cc.Director.getInstance().end(); },
+  onClose: function () { log('game: onClose'); },
+  recieveData: function () { log('game: data ' + socket.recieve()); },
+};
+socket.connect('127.0.0.1', %d);
+"""
+
+
+def game_frame(body):
+    return struct.pack(">I", len(body) + 4) + body
+
 
 # Each row is a dict: name, files, args (default: headless, 8 frames),
 # env, settings (text of a --settings file), line (regex, exactly once),
@@ -232,6 +283,38 @@ ROWS = [
      "conf": "alsoft.conf",
      "line": r"^Engine: audio: no sound device was found; the game runs without sound$",
      "absent": ["ALSA lib", "AL lib:"]},
+    {
+        # An SQL syntax error: the thrown text ends in ": " as always.
+        "name": "sqlite-syntax-error",
+        "files": {"main.js": r"""
+try {
+  sqlite.query(1, 'SELEC name,\n  level FROM heroes WHERE ' + new Array(300).join('x'));
+  log('sql: no error');
+} catch (e) {
+  log('sql: caught <' + e.message + '>');
+}
+"""},
+        "env": {"VELMO_DATABASE__PASSPHRASE": "messages-test-passphrase"},
+        "line": r'^Engine: sqlite: the statement was not compiled: near "SELEC": syntax error; '
+                r"statement: SELEC name,   level FROM heroes WHERE x{162}\.\.\.$",
+        "kept": ["sql: caught <SQLITE_ERROR[1]: >"],
+    },
+    {
+        "name": "socket-frame-over-limit",
+        "prepare": game_peer(struct.pack(">I", 102401) + b"\0" * 64),
+        "args": ["--frames", "3000"],
+        "line": r"^Engine: socket: the connection to 127\.0\.0\.1:\d+ failed: "
+                r"a frame of 102401 bytes is longer than the limit of 102400$",
+        "kept": ["game: connected", "game: onError"],
+    },
+    {
+        "name": "socket-bad-gzip",
+        "prepare": game_peer(game_frame(gzip.compress(b"first")) + game_frame(b"\x1f\x8b\x08\x00 not deflate")),
+        "args": ["--frames", "3000"],
+        "line": r"^Engine: socket: the connection to 127\.0\.0\.1:\d+ failed: "
+                r"a frame of 20 bytes is no whole gzip stream$",
+        "kept": ["game: connected", "game: data first", "game: onError"],
+    },
 ]
 
 

@@ -6,7 +6,6 @@
 #include "actions/CCActionInterval.h"
 #include "draw_nodes/CCDrawNode.h"
 #include "label_nodes/CCLabelTTF.h"
-#include "support/ccUTF8.h"
 
 namespace engine::extension {
 
@@ -16,19 +15,59 @@ constexpr int kLabelZOrder = 9999;
 constexpr const char* kBullet = "\xE2\x97\x8F"; // U+25CF
 constexpr float kLabelInset = 5;
 
-// The text's length in UTF-16 units; ill-formed text counts its bytes.
-unsigned long utf16Length(const std::string& text) {
-    if (text.empty()) {
+// The length of a well-formed UTF-8 sequence starting at text[at], or 0 when
+// none starts there (a stray continuation byte, a cut sequence, an overlong
+// form, a surrogate, a code point past U+10FFFF).
+size_t sequenceLength(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned lead = byte(at);
+    size_t length = 0;
+    unsigned low = 0x80; // the second byte's range
+    unsigned high = 0xBF;
+    if (lead < 0x80) {
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
         return 0;
     }
-    int length = 0;
-    unsigned short* units = cc_utf8_to_utf16(text.c_str(), &length);
-    if (units == nullptr) {
-        return text.size();
+    if (byte(at + 1) < low || byte(at + 1) > high) {
+        return 0;
     }
-    delete[] units;
-    return static_cast<unsigned long>(length);
+    for (size_t i = 2; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return length;
 }
+
+} // namespace
+
+unsigned long CCEditBoxImplLinux::lengthInUnits(const std::string& text) {
+    unsigned long units = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = sequenceLength(text, at);
+        if (length == 0) {
+            units += 1; // a byte that starts no character stands for one
+            at += 1;
+        } else {
+            units += length == 4 ? 2 : 1; // past U+FFFF: a surrogate pair
+            at += length;
+        }
+    }
+    return units;
+}
+
+namespace {
 
 // UIKit's keyboard type for an input mode.
 int keyboardTypeFor(EditBoxInputMode mode) {
@@ -301,9 +340,10 @@ void CCEditBoxImplLinux::insertText(const char* text, int len) {
         closeKeyboard(); // the return key
         return;
     }
-    // Judged on the length the edit would leave, unsigned as a phone does.
-    if (m_nMaxTextLength >= 0 &&
-        utf16Length(m_strText) + utf16Length(inserted) > static_cast<unsigned long>(m_nMaxTextLength)) {
+    // Judged on the length the edit would leave, unsigned as a phone does:
+    // the joined text is measured, since bytes of the old text and the
+    // insert may join into one character.
+    if (m_nMaxTextLength >= 0 && lengthInUnits(m_strText + inserted) > static_cast<unsigned long>(m_nMaxTextLength)) {
         return; // ignored: the text would pass the maximum length
     }
     m_strText += inserted;

@@ -4,7 +4,8 @@
 // blinking caret shows the text being typed, which arrives from the GL
 // view's text input (the view's edit-box receiver). A password is masked by
 // one bullet per byte, while editing too. The maximum length counts UTF-16
-// units of the text the edit would leave. Typed text is never logged.
+// units of the text the edit would leave (a byte that starts no character
+// counts one). Typed text is never logged.
 //
 // The keyboard's settings (mode, flag, return key) are kept as the values a
 // phone's text field would be given, apart from the password flag, which
@@ -64,6 +65,11 @@ public:
     bool isSecureTextEntry() const { return m_bSecure; }
     int getAutocapitalizationType() const { return m_nAutocapitalization; }
     int getAutocorrectionType() const { return m_nAutocorrection; }
+
+    // The box's measure of a text, in UTF-16 units: each well-formed
+    // character counts its units, each byte that starts none counts one, so
+    // a text measures the sum of its pieces cut between characters.
+    static unsigned long lengthInUnits(const std::string& text);
 
     CCLabelTTF* getTextLabel() const { return m_pLabel; }
     CCLabelTTF* getPlaceholderLabel() const { return m_pLabelPlaceHolder; }

@@ -150,18 +150,39 @@ TEST_F(HSocketTest, ReceivedFrameLengths) {
         std::vector<std::string> commands;
         const std::string* event;       // the event expected, or null
         std::vector<std::string> texts; // the texts expected before it
+        const char* reason = "";        // the logged reason of an error
     };
     std::string big(102363, 'x'); // the text of a frame of exactly 102,400 bytes
     const Case cases[] = {
         {"length 0 is skipped", {"!raw 00000000", "!repeat 3 a"}, nullptr, {"aaa"}},
         {"length 1 closes", {"!raw 00000001"}, &kClose, {}},
         {"length 4 closes", {"!raw 00000004"}, &kClose, {}},
-        {"a body that is no gzip stream", {"!raw 000000060000"}, &kError, {}},
+        {"a body that is no gzip stream",
+         {"!raw 000000060000"},
+         &kError,
+         {},
+         " failed: a frame of 6 bytes is no whole gzip stream\n"},
         {"length 102,400 is read", {"!exact 102400"}, nullptr, {"len 102363", big}},
-        {"length 102,401 is refused", {"!raw 00019001" + std::string(64, '0')}, &kError, {}},
-        {"top bit set is refused", {"!raw 8000000500"}, &kError, {}},
-        {"bytes after the gzip stream", {"!repeat 2 b", "!trailing hi"}, &kError, {"bb"}},
-        {"a stream cut before its end is a refused frame", {"!truncated hello"}, &kError, {}},
+        {"length 102,401 is refused",
+         {"!raw 00019001" + std::string(64, '0')},
+         &kError,
+         {},
+         " failed: a frame of 102401 bytes is longer than the limit of 102400\n"},
+        {"top bit set is refused",
+         {"!raw 8000000500"},
+         &kError,
+         {},
+         " failed: a frame of 2147483653 bytes is longer than the limit of 102400\n"},
+        {"bytes after the gzip stream",
+         {"!repeat 2 b", "!trailing hi"},
+         &kError,
+         {"bb"},
+         " bytes goes on after its gzip stream\n"},
+        {"a stream cut before its end is a refused frame",
+         {"!truncated hello"},
+         &kError,
+         {},
+         " bytes is no whole gzip stream\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -172,7 +193,17 @@ TEST_F(HSocketTest, ReceivedFrameLengths) {
             send(command);
         }
         if (c.event) {
-            ASSERT_TRUE(runUntil([&] { return count(kError) + count(kClose) > 0; }));
+            bool ended = false;
+            const std::string logged = engine::test::captureStdout(
+                [&] { ended = runUntil([&] { return count(kError) + count(kClose) > 0; }); });
+            ASSERT_TRUE(ended);
+            // An error names its reason in one line; a close says nothing.
+            const size_t line = logged.find("socket: the connection to 127.0.0.1:");
+            EXPECT_EQ(line != std::string::npos, *c.event == kError) << logged;
+            EXPECT_EQ(logged.find("socket: the connection", line + 1), std::string::npos) << logged;
+            if (*c.event == kError) {
+                EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;
+            }
             EXPECT_EQ(count(*c.event), 1u);
             EXPECT_EQ(count(kError) + count(kClose), 1u);
             EXPECT_FALSE(socket->connected());
@@ -193,7 +224,13 @@ TEST_F(HSocketTest, InflatedSizeHasAnAbsoluteLimit) {
     EXPECT_EQ(received[0], std::string(1000, 'a'));
     // 1,001 repeated bytes make a tiny frame; the limit is on the text.
     send("!repeat 1001 a");
-    ASSERT_TRUE(runUntil([&] { return count(kError) > 0 || received.size() > 1; }));
+    bool ended = false;
+    const std::string logged = engine::test::captureStdout(
+        [&] { ended = runUntil([&] { return count(kError) > 0 || received.size() > 1; }); });
+    ASSERT_TRUE(ended);
+    EXPECT_NE(logged.find("failed: a frame's text is longer than socket.max_message_bytes (1000 bytes)\n"),
+              std::string::npos)
+        << logged;
     EXPECT_EQ(count(kError), 1u);
     EXPECT_EQ(received.size(), 1u);
     EXPECT_FALSE(socket->connected());
@@ -208,7 +245,13 @@ TEST_F(HSocketTest, ReceiveQueueHasABoundPerConnection) {
     connectToPeer();
     reading = false;
     send("!flood 300 99999");
-    ASSERT_TRUE(runUntil([&] { return count(kError) > 0; }));
+    bool ended = false;
+    const std::string logged =
+        engine::test::captureStdout([&] { ended = runUntil([&] { return count(kError) > 0; }); });
+    ASSERT_TRUE(ended);
+    EXPECT_NE(logged.find("failed: the texts not yet read would pass socket.max_queued_bytes (1000000 bytes)\n"),
+              std::string::npos)
+        << logged;
     EXPECT_EQ(count(kError), 1u);
     EXPECT_FALSE(socket->connected());
     size_t queued = 0;

@@ -96,4 +96,43 @@ TEST_F(CommandDispatchTest, AReplyKeepsEveryMemberAndReplacesData) {
         << replies()[0];
 }
 
+// A script's text with an unpaired surrogate: JSON.stringify escapes it, and
+// the command arrives with U+FFFD in its place, high half or low alike; a
+// pair and an escaped backslash before "ud800" stay as they are.
+TEST_F(CommandDispatchTest, UnpairedSurrogatesArriveAsReplacementCharacters) {
+    struct Row {
+        const char* script;  // the text member, as a script literal
+        const char* arrived; // what the reply's member holds, as a script literal
+    } const rows[] = {
+        {"'hi \\ud800x'", "'hi \\ufffdx'"},
+        {"'hi \\udc00x'", "'hi \\ufffdx'"},
+        {"'\\ud800'", "'\\ufffd'"},
+        {"'\\ud800\\ud800\\udc00'", "'\\ufffd\\ud800\\udc00'"},
+        {"'\\udc00\\ud800'", "'\\ufffd\\ufffd'"},
+        {"'\\ud83d\\ude00 pair'", "'\\ud83d\\ude00 pair'"},
+        {"'\\\\ud800 no escape'", "'\\\\ud800 no escape'"},
+    };
+    for (const Row& row : rows) {
+        const std::string before = std::to_string(replies().size());
+        run(std::string("nativeCommand(JSON.stringify({func: 'replySdkResponse', t: ") + row.script + "}));");
+        frames(1);
+        EXPECT_EQ(evalText("replies.length - " + before), "1") << row.script;
+        EXPECT_EQ(evalText(std::string("JSON.parse(replies[replies.length - 1]).t === ") + row.arrived), "true")
+            << row.script << " arrived as " << (replies().empty() ? "nothing" : replies().back());
+    }
+}
+
+// A command that cannot be read at all is dropped with one line naming its
+// size, never its text.
+TEST_F(CommandDispatchTest, ACommandThatCannotBeReadIsDroppedWithOneLine) {
+    for (const std::string text : {"{\"func\":\"replySdkResponse\",\"t\":\"SECRET", "not json", "[1]"}) {
+        const std::string logged = engine::test::captureStdout([&] { VNativeUtils::command(text); });
+        const std::string line = "util.command: a command of " + std::to_string(text.size()) +
+                                 " bytes is no JSON object that can be read; it is dropped\n";
+        EXPECT_EQ(logged, "Engine: " + line) << text;
+    }
+    frames(1);
+    EXPECT_TRUE(replies().empty());
+}
+
 } // namespace

@@ -108,6 +108,78 @@ TEST_F(EditBoxTest, TypingWithAMaximumLengthInUtf16Units) {
                                  "0123456789");
 }
 
+// Ill-formed and well-formed inserts into a box of maximum 5: the measure of
+// what each leaves, never past 5, and the same whether a text is measured
+// whole or as the pieces it was typed in (cut between characters).
+TEST_F(EditBoxTest, AMaximumOfFiveHoldsForIllFormedAndWellFormedInserts) {
+    CCEditBox* box = makeBox(10, 40);
+    tap(box);
+    ASSERT_TRUE(editorOf(box)->isEditing());
+    box->setMaxLength(5);
+    struct Case {
+        const char* name;
+        std::vector<std::string> typed;
+        std::string after;
+        unsigned long units;
+        bool cutInside = false; // typed in pieces cut inside a character
+    } const cases[] = {
+        // The fuzz target's case: two stray bytes, then a control character
+        // and U+29A6 (three bytes, one unit).
+        {"stray bytes then a character", {"\x80\x80", "\x02\xE2\xA6\xA6"}, "\x80\x80\x02\xE2\xA6\xA6", 4},
+        {"stray bytes past the maximum",
+         {"\x80\x80\x80", "\x02\xE2\xA6\xA6", "\xFF\xFE"},
+         "\x80\x80\x80\x02\xE2\xA6\xA6",
+         5},
+        {"a cut sequence counts its bytes",
+         {"\xE2\xA6", "abc", "d"},
+         "\xE2\xA6"
+         "abc",
+         5},
+        {"a sequence completed by the insert",
+         {"\xE2\xA6", "\xA6"
+                      "abcd"},
+         "\xE2\xA6\xA6"
+         "abcd",
+         5,
+         true},
+        {"an overlong form and a surrogate", {"\xC0\xAF", "\xED\xA0\x80", "x"}, "\xC0\xAF\xED\xA0\x80", 5},
+        {"past U+10FFFF",
+         {"\xF4\x90\x80\x80", "a", "b"},
+         "\xF4\x90\x80\x80"
+         "a",
+         5},
+        {"two-unit characters",
+         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "a", "\xF0\x9F\x98\x80"},
+         "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+         "a",
+         5},
+        {"a two-unit character after four", {"abcd", "\xF0\x9F\x98\x80", "\xC3\xA9"}, "abcd\xC3\xA9", 5},
+        {"well-formed text",
+         {"ab", "\xC3\xA9\xE6\xB8\xB8", "cd", "c"},
+         "ab\xC3\xA9\xE6\xB8\xB8"
+         "c",
+         5},
+    };
+    for (const Case& c : cases) {
+        box->setText("");
+        unsigned long pieces = 0;
+        for (const std::string& typed : c.typed) {
+            const std::string before = box->getText();
+            type(typed.c_str());
+            const std::string now = box->getText();
+            EXPECT_LE(CCEditBoxImplLinux::lengthInUnits(now), 5u) << c.name;
+            if (now != before) {
+                pieces += CCEditBoxImplLinux::lengthInUnits(typed);
+            }
+        }
+        EXPECT_EQ(box->getText(), c.after) << c.name;
+        EXPECT_EQ(CCEditBoxImplLinux::lengthInUnits(c.after), c.units) << c.name;
+        if (!c.cutInside) {
+            EXPECT_EQ(pieces, c.units) << c.name; // whole and in pieces alike
+        }
+    }
+}
+
 TEST_F(EditBoxTest, DelegateHearsBeginChangesEndAndReturnOnEveryEnd) {
     CCEditBox* box = makeBox(10, 40);
     box->setPlaceHolder("name");
