@@ -111,10 +111,13 @@ function(velmo_library name)
   endforeach()
 endfunction()
 
-# Modules: heavy optional libraries loaded (dlopen) at first use, built into
-# one directory of the build tree that the loader (engine ModuleLoader) knows.
-set(VELMO_MODULE_DIR ${CMAKE_BINARY_DIR}/modules CACHE INTERNAL "")
-target_compile_definitions(velmo_flags INTERFACE VELMO_MODULE_DIR="${VELMO_MODULE_DIR}")
+# Modules: heavy optional libraries loaded (dlopen) at first use. The loader
+# (engine ModuleLoader) looks for them in lib/velmo beside the running
+# program's directory, so the build tree puts them in <tree>/lib/velmo, one
+# level above its programs (proj.linux/, tests/, fuzz/, bench/), as an install
+# puts them beside bin/. Nothing of the build tree's path is compiled in.
+set(VELMO_MODULE_SUBDIR lib/velmo)
+set(VELMO_MODULE_DIR ${CMAKE_BINARY_DIR}/${VELMO_MODULE_SUBDIR} CACHE INTERNAL "")
 # Everything that may load a module at run time (the client, the test
 # binaries) depends on this target, so the modules are built with it.
 add_custom_target(velmo_modules)

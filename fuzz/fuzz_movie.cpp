@@ -7,6 +7,7 @@
 #include "FuzzSupport.h"
 
 #include "VideoApi.h"
+#include "linux/MediaFileSource.h"
 #include "linux/MediaModule.h"
 
 #include <cstdint>
@@ -27,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     fuzz::require(api != nullptr);
     const std::string path = fuzz::memoryFile(data, size);
-    VelmoVideoLimits limits{};
+    std::string why;
+    std::unique_ptr<audio::MediaFileSource> file = audio::MediaFileSource::open(path, &why);
+    fuzz::require(file != nullptr);
+    VelmoVideoLimits limits = velmo_video_default_limits();
     limits.probe_bytes = 64 << 10;
     limits.max_width = 256;
     limits.max_height = 256;
@@ -35,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.max_alloc_bytes = 16 << 20;
     char error[256];
     std::memset(error, 'x', sizeof error);
-    VelmoVideo* movie = api->open(path.c_str(), &limits, error, sizeof error);
+    VelmoVideo* movie = api->open(file->source(), &limits, error, sizeof error);
     if (!movie) {
         fuzz::require(std::memchr(error, '\0', sizeof error) != nullptr);
         return 0;

@@ -9,27 +9,16 @@
 // caller logs.
 #pragma once
 
+#include "MediaApi.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
 extern "C" {
 
-// Bumped when a table or structure below changes shape.
-#define VELMO_MEDIA_AUDIO_API_VERSION 1
-
-// The entry point "velmo_media_audio_api_v1" returns the table below.
-#define VELMO_MEDIA_AUDIO_API_ENTRY "velmo_media_audio_api_v1"
-
-// The file, read by the caller on the module's behalf.
-typedef struct VelmoAudioSource {
-    void* opaque;
-    // Up to size bytes into buf: the count read, 0 at the end, -1 on error.
-    int64_t (*read)(void* opaque, uint8_t* buf, int64_t size);
-    // Moves to offset from the start; the new offset, or -1.
-    int64_t (*seek)(void* opaque, int64_t offset);
-    // The file's size in bytes.
-    int64_t size;
-} VelmoAudioSource;
+// The entry point "velmo_media_audio_api" returns the table below (the
+// module's version is VELMO_MEDIA_API_VERSION, MediaApi.h).
+#define VELMO_MEDIA_AUDIO_API_ENTRY "velmo_media_audio_api"
 
 typedef struct VelmoAudioLimits {
     // Bytes the demuxer may read to recognise the file and its stream.
@@ -42,6 +31,16 @@ typedef struct VelmoAudioLimits {
     int64_t max_alloc_bytes;
 } VelmoAudioLimits;
 
+// The limits a caller starts from, changing only what its settings say: the
+// sound decoder's own defaults.
+static inline VelmoAudioLimits velmo_audio_default_limits(void) {
+    VelmoAudioLimits limits;
+    limits.probe_bytes = 1024 * 1024;
+    limits.analyze_microseconds = 5 * 1000 * 1000;
+    limits.max_alloc_bytes = 16ll * 1024 * 1024;
+    return limits;
+}
+
 typedef struct VelmoAudioInfo {
     int channels;    // 1 or 2
     int sample_rate; // frames per second
@@ -52,10 +51,9 @@ typedef struct VelmoAudioInfo {
 typedef struct VelmoAudioDecoder VelmoAudioDecoder;
 
 typedef struct VelmoAudioApi {
-    int version; // VELMO_MEDIA_AUDIO_API_VERSION
     // Opens the source, which must stay valid until close. Null on failure,
     // with the reason in error (always terminated when error_size > 0).
-    VelmoAudioDecoder* (*open)(const VelmoAudioSource* source, const VelmoAudioLimits* limits, VelmoAudioInfo* info,
+    VelmoAudioDecoder* (*open)(const VelmoMediaSource* source, const VelmoAudioLimits* limits, VelmoAudioInfo* info,
                                char* error, size_t error_size);
     // Decodes up to max_frames frames into out (max_frames * channels
     // samples): the count, 0 at the end of the sound, -1 on a damaged or cut
@@ -70,6 +68,6 @@ typedef struct VelmoAudioApi {
 
 typedef const VelmoAudioApi* (*VelmoMediaAudioApiFn)(void);
 // Defined by the module; callers look it up by name, never link it.
-const VelmoAudioApi* velmo_media_audio_api_v1(void);
+const VelmoAudioApi* velmo_media_audio_api(void);
 
 } // extern "C"

@@ -1,6 +1,8 @@
 // The media decoder module's C interface, shared by the module and its
-// callers. The module links no library of the client: limits come in as
-// arguments and failures go out as messages the caller logs.
+// callers: the module's version, the file source both decoders read through
+// (AudioApi.h, VideoApi.h) and the process-wide allocation cap. The module
+// links no library of the client: limits come in as arguments and failures go
+// out as messages the caller logs.
 #pragma once
 
 #include <stddef.h>
@@ -8,13 +10,27 @@
 
 extern "C" {
 
-// Bumped when a table changes shape; a caller refuses a module of another.
-#define VELMO_MEDIA_API_VERSION 2
+// The module's API version, bumped when a table or structure of MediaApi.h,
+// AudioApi.h or VideoApi.h changes shape. The module exports it as the data
+// symbol "velmo_module_api_version", which the client's module loader checks
+// before it hands out any entry (engine/platform/linux/ModuleLoader.h).
+#define VELMO_MEDIA_API_VERSION 3
 
-// The module's version entry point, "velmo_media_api_version".
-typedef int (*VelmoMediaApiVersionFn)(void);
-// Defined by the module; callers look it up by name, never link it.
-int velmo_media_api_version(void);
+// Defined by every module; the loader reads it, no caller does.
+extern const int velmo_module_api_version;
+
+// The file, read by the caller on the module's behalf: the module never opens
+// a path or a URL of its own, so a file can come from wherever the client's
+// files come from.
+typedef struct VelmoMediaSource {
+    void* opaque;
+    // Up to size bytes into buf: the count read, 0 at the end, -1 on error.
+    int64_t (*read)(void* opaque, uint8_t* buf, int64_t size);
+    // Moves to offset from the start; the new offset, or -1.
+    int64_t (*seek)(void* opaque, int64_t offset);
+    // The file's size in bytes.
+    int64_t size;
+} VelmoMediaSource;
 
 // "velmo_media_set_max_alloc": the largest block FFmpeg may allocate at once,
 // for every decoder of the module. libavutil holds it in one process-wide

@@ -6,20 +6,25 @@
 // limits come in as arguments and every failure goes out as a message the
 // caller logs.
 //
-// The module reads the one file it is given and nothing else: no playlist,
-// no list of other files, no external data reference of a MOV file.
+// The module reads the one file it is given, through the caller's callbacks
+// (VelmoMediaSource, MediaApi.h), and nothing else: it opens no path or URL,
+// no playlist, no list of other files, no external data reference of a MOV
+// file.
 //
 // One movie is used by one thread at a time; different movies are
 // independent.
 #pragma once
+
+#include "MediaApi.h"
 
 #include <stddef.h>
 #include <stdint.h>
 
 extern "C" {
 
-// The entry point, "velmo_media_video_api_v1", returns the table below.
-#define VELMO_MEDIA_VIDEO_ENTRY "velmo_media_video_api_v1"
+// The entry point, "velmo_media_video_api", returns the table below (the
+// module's version is VELMO_MEDIA_API_VERSION, MediaApi.h).
+#define VELMO_MEDIA_VIDEO_ENTRY "velmo_media_video_api"
 
 typedef struct VelmoVideo VelmoVideo;
 
@@ -37,6 +42,18 @@ typedef struct VelmoVideoLimits {
     // cap (MediaApi.h).
     int64_t max_alloc_bytes;
 } VelmoVideoLimits;
+
+// The limits a caller starts from, changing only what its settings say: the
+// movie decoder's own defaults.
+static inline VelmoVideoLimits velmo_video_default_limits(void) {
+    VelmoVideoLimits limits;
+    limits.probe_bytes = 1 << 20;
+    limits.max_width = 2048;
+    limits.max_height = 2048;
+    limits.max_duration_seconds = 600.0;
+    limits.max_alloc_bytes = 64ll * 1024 * 1024;
+    return limits;
+}
 
 typedef struct VelmoVideoInfo {
     int width;
@@ -67,9 +84,10 @@ typedef struct VelmoVideoPiece {
 } VelmoVideoPiece;
 
 typedef struct VelmoVideoApi {
-    // Null with the reason in error (always terminated) when the file
-    // cannot be read, is no movie, has no picture stream or breaks a limit.
-    VelmoVideo* (*open)(const char* path, const VelmoVideoLimits* limits, char* error, size_t error_size);
+    // Reads the movie from source, which must stay valid until close. Null
+    // with the reason in error (always terminated) when the file cannot be
+    // read, is no movie, has no picture stream or breaks a limit.
+    VelmoVideo* (*open)(const VelmoMediaSource* source, const VelmoVideoLimits* limits, char* error, size_t error_size);
     void (*info)(const VelmoVideo* movie, VelmoVideoInfo* out);
     // 1: a piece, valid until the next call; 0: the movie has ended; -1: it
     // cannot go on (the reason in error): an allocation refused, a file cut
@@ -81,6 +99,6 @@ typedef struct VelmoVideoApi {
 
 typedef const VelmoVideoApi* (*VelmoVideoApiFn)(void);
 // Defined by the module; callers look it up by name, never link it.
-const VelmoVideoApi* velmo_media_video_api_v1(void);
+const VelmoVideoApi* velmo_media_video_api(void);
 
 } // extern "C"

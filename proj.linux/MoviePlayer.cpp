@@ -8,6 +8,7 @@
 #include "cocoa/CCSet.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
 #include "linux/CDPcmStream.h"
+#include "linux/MediaFileSource.h"
 #include "linux/MediaModule.h"
 #include "platform/CCCommon.h"
 #include "platform/CCGL.h"
@@ -20,15 +21,19 @@
 #include "touch_dispatcher/CCTouch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace {
 
-const engine::IntSetting kProbeBytes("movie.probe_bytes", 1 << 20, 32, 64 << 20);
-const engine::IntSetting kMaxFrameWidth("movie.max_frame_width", 2048, 16, 16384);
-const engine::IntSetting kMaxFrameHeight("movie.max_frame_height", 2048, 16, 16384);
-const engine::RealSetting kMaxDuration("movie.max_duration_seconds", 600.0, 1.0, 86400.0);
+const engine::IntSetting kProbeBytes("movie.probe_bytes", velmo_video_default_limits().probe_bytes, 32, 64 << 20);
+const engine::IntSetting kMaxFrameWidth("movie.max_frame_width", velmo_video_default_limits().max_width, 16, 16384);
+const engine::IntSetting kMaxFrameHeight("movie.max_frame_height", velmo_video_default_limits().max_height, 16, 16384);
+const engine::RealSetting kMaxDuration("movie.max_duration_seconds", velmo_video_default_limits().max_duration_seconds,
+                                       1.0, 86400.0);
 const engine::IntSetting kQueuedFrames("movie.queued_frames", 4, 1, 64);
 
 // Sound decoded ahead of what the source has queued.
@@ -68,18 +73,21 @@ engine::CCRect visibleArea() {
 // One movie's state, shared by the main thread and the decoding thread.
 struct MoviePlayer::Playback {
     const VelmoVideoApi* api = nullptr;
+    // The file the module reads; it outlives the movie.
+    std::unique_ptr<audio::MediaFileSource> file;
     VelmoVideo* movie = nullptr;
     VelmoVideoInfo info{};
     std::unique_ptr<audio::CDPcmStream> sound;
+    // Closed by the decoder at the movie's end, and by stop() to end the
+    // decoder's wait for room.
     engine::MainThreadQueue<Picture> pictures;
-    size_t maxQueued = 1;
+    // The decoder waits on the sound store, not on the pictures.
+    std::atomic<bool> soundWaiting{false};
+
+    explicit Playback(size_t queuedFrames) : pictures(queuedFrames) {}
 
     std::mutex mutex;
-    std::condition_variable room;    // the decoder's: a picture taken, or stopping
-    std::condition_variable arrived; // the main thread's: a picture, the end, or sound waiting
-    bool stopping = false;
     bool ended = false;
-    bool soundWaiting = false;
     double endTime = 0;
     // The movie time of the first sound written (-1: none yet).
     double firstSoundTime = -1;
@@ -100,8 +108,8 @@ struct MoviePlayer::Playback {
             VelmoVideoPiece piece{};
             const int got = api->next(movie, &piece, why, sizeof why);
             if (got <= 0) {
-                std::lock_guard<std::mutex> lock(mutex);
                 if (got < 0) {
+                    std::lock_guard<std::mutex> lock(mutex);
                     error = why;
                 }
                 break;
@@ -113,14 +121,13 @@ struct MoviePlayer::Playback {
                     std::memcpy(picture.pixels.data() + y * rowBytes,
                                 piece.pixels + static_cast<size_t>(y) * piece.stride, rowBytes);
                 }
-                std::unique_lock<std::mutex> lock(mutex);
-                room.wait(lock, [this] { return stopping || pictures.size() < maxQueued; });
-                if (stopping) {
-                    break;
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    endTime = std::max(endTime, piece.time_seconds + piece.duration_seconds);
                 }
-                endTime = std::max(endTime, piece.time_seconds + piece.duration_seconds);
-                pictures.post(std::move(picture));
-                arrived.notify_all();
+                if (!pictures.postWait(std::move(picture))) {
+                    break; // stopping
+                }
             } else if (piece.kind == VELMO_VIDEO_SOUND) {
                 {
                     std::lock_guard<std::mutex> lock(mutex);
@@ -133,14 +140,15 @@ struct MoviePlayer::Playback {
                     break;
                 }
             }
-            std::lock_guard<std::mutex> lock(mutex);
-            if (stopping) {
+            if (pictures.closed()) {
                 break;
             }
         }
-        std::lock_guard<std::mutex> lock(mutex);
-        ended = true;
-        arrived.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ended = true;
+        }
+        pictures.close();
     }
 
     // False when the movie is stopping.
@@ -154,12 +162,10 @@ struct MoviePlayer::Playback {
             done += sound->write(piece.samples + done * info.channels, frames - done);
             if (done < frames) {
                 // The store is full: the source plays on the device's clock.
-                std::unique_lock<std::mutex> lock(mutex);
                 soundWaiting = true;
-                arrived.notify_all();
-                room.wait_for(lock, std::chrono::milliseconds(10), [this] { return stopping; });
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 soundWaiting = false;
-                if (stopping) {
+                if (pictures.closed()) {
                     return false;
                 }
             }
@@ -171,7 +177,7 @@ struct MoviePlayer::Playback {
 MoviePlayer& MoviePlayer::shared() {
     static MoviePlayer* player = [] {
         auto* made = new MoviePlayer();
-        ModalOverlay::setAt(kMovieLayer, made);
+        ModalOverlay::setAt(kFullViewLayer, made);
         return made;
     }();
     return *player;
@@ -188,20 +194,25 @@ bool MoviePlayer::play(const std::string& path, std::function<void()> ended, std
         *why = "the media decoder module is missing";
         return false;
     }
-    VelmoVideoLimits limits{};
+    std::unique_ptr<audio::MediaFileSource> file = audio::MediaFileSource::open(path, why);
+    if (!file) {
+        return false;
+    }
+    VelmoVideoLimits limits = velmo_video_default_limits();
     limits.probe_bytes = kProbeBytes.value();
     limits.max_width = static_cast<int>(kMaxFrameWidth.value());
     limits.max_height = static_cast<int>(kMaxFrameHeight.value());
     limits.max_duration_seconds = kMaxDuration.value();
     limits.max_alloc_bytes = audio::MediaModule::movieMaxAllocBytes();
     char error[256] = {};
-    VelmoVideo* movie = api->open(path.c_str(), &limits, error, sizeof error);
+    VelmoVideo* movie = api->open(file->source(), &limits, error, sizeof error);
     if (!movie) {
         *why = error;
         return false;
     }
-    auto playback = std::make_unique<Playback>();
+    auto playback = std::make_unique<Playback>(static_cast<size_t>(kQueuedFrames.value()));
     playback->api = api;
+    playback->file = std::move(file);
     playback->movie = movie;
     api->info(movie, &playback->info);
     const int maxTexture = engine::CCConfiguration::sharedConfiguration()->getMaxTextureSize();
@@ -210,7 +221,6 @@ bool MoviePlayer::play(const std::string& path, std::function<void()> ended, std
                " is over the GL's texture limit of " + std::to_string(maxTexture);
         return false;
     }
-    playback->maxQueued = static_cast<size_t>(kQueuedFrames.value());
     if (playback->info.has_audio) {
         std::string soundWhy;
         playback->sound = audio::CDPcmStream::open(playback->info.channels, playback->info.sample_rate,
@@ -231,11 +241,7 @@ void MoviePlayer::stop() {
     if (!m_playback) {
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(m_playback->mutex);
-        m_playback->stopping = true;
-    }
-    m_playback->room.notify_all();
+    m_playback->pictures.close();
     if (m_playback->thread.joinable()) {
         m_playback->thread.join();
     }
@@ -331,10 +337,8 @@ bool MoviePlayer::nextPicture(bool wait) {
     std::optional<Picture> taken = playback.pictures.take();
     const auto since = std::chrono::steady_clock::now();
     while (!taken && wait) {
-        std::unique_lock<std::mutex> lock(playback.mutex);
-        const bool ready =
-            playback.arrived.wait_for(lock, kWaitSlice, [&] { return !playback.pictures.empty() || playback.ended; });
-        lock.unlock();
+        // A picture, or the decoder's end.
+        const bool ready = playback.pictures.waitFor(kWaitSlice);
         taken = playback.pictures.take();
         if (ready || waitedOut(since)) {
             break;
@@ -343,8 +347,6 @@ bool MoviePlayer::nextPicture(bool wait) {
     if (!taken) {
         return false;
     }
-    { std::lock_guard<std::mutex> lock(playback.mutex); }
-    playback.room.notify_all();
     m_next = std::move(taken);
     return true;
 }
@@ -363,11 +365,13 @@ void MoviePlayer::visit() {
     if (!m_started) {
         // Prepared once the first picture is there (or the decoder waits on
         // the sound, or has ended): a headless view waits for that.
-        auto prepared = [&] { return !playback.pictures.empty() || playback.ended || playback.soundWaiting; };
+        // (The sound's wait is looked at once a slice.)
+        auto prepared = [&] {
+            return !playback.pictures.empty() || playback.pictures.closed() || playback.soundWaiting;
+        };
         const auto since = std::chrono::steady_clock::now();
-        std::unique_lock<std::mutex> lock(playback.mutex);
         while (wait && !prepared() && !waitedOut(since)) {
-            playback.arrived.wait_for(lock, kWaitSlice, prepared);
+            playback.pictures.waitFor(kWaitSlice / 4);
         }
         m_started = prepared();
     } else if (!paused) {

@@ -1,5 +1,5 @@
-// MoviePlayer: the helper's movie player, a modal overlay at the movie
-// layer (below the platform alert) that fills the GL view's visible area
+// MoviePlayer: the helper's movie player, a modal overlay at the engine's
+// full-view layer (below the platform alert) that fills the GL view's visible area
 // with the movie, aspect-fill (the frame scaled to cover it, the overflow
 // cut, the aspect kept), with no playback controls. A click or tap released
 // on it ends the movie; while it plays no touch reaches the scene.
@@ -28,11 +28,9 @@
 #include "touch_dispatcher/ModalOverlay.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -48,7 +46,7 @@ class CCTexture2D;
 
 class MoviePlayer final : public engine::ModalOverlay {
 public:
-    // The one player, registered at the movie layer (never destroyed: touches
+    // The one player, registered at the full-view layer (never destroyed: touches
     // may still be routed to it).
     static MoviePlayer& shared();
 

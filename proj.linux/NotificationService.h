@@ -8,6 +8,10 @@
 // bus connection and the waiting; every call on the bus waits at most
 // "notification.call_timeout_seconds" (default 5).
 //
+// Its list is not a WorkerQueue: the worker sleeps until the earliest
+// deadline of what waits, not until the next message in order, and clear()
+// takes back what is not yet due; a queue hands over in order, at once.
+//
 // The application badge goes to the game's launcher (docks and task managers
 // show it) as the launcher-entry signal com.canonical.Unity.LauncherEntry
 // Update for "application://" and the desktop file id

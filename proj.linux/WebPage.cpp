@@ -38,11 +38,10 @@ WebPage::Frame WebPage::frameFor(int x, int y, int width, int height) {
 const VelmoWebViewApi* WebPage::api() {
     if (!m_loadTried) {
         m_loadTried = true;
-        auto entry = reinterpret_cast<VelmoWebViewApiFn>(engine::moduleSymbol("velmo_webview", "velmo_webview_api"));
-        m_api = entry ? entry(VELMO_WEBVIEW_API_VERSION, logFromModule) : nullptr;
-        if (entry && !m_api) {
-            engine::CCPlatformLog("web view: the module velmo_webview is of another version");
-        }
+        // A module of another version is refused by the loader.
+        auto entry = reinterpret_cast<VelmoWebViewApiFn>(
+            engine::moduleSymbol("velmo_webview", VELMO_WEBVIEW_API_VERSION, VELMO_WEBVIEW_API_ENTRY));
+        m_api = entry ? entry(logFromModule) : nullptr;
     }
     return m_api;
 }

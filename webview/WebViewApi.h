@@ -8,9 +8,14 @@
 
 extern "C" {
 
-// Bumped when the table changes shape; the module refuses a caller of
-// another version.
-#define VELMO_WEBVIEW_API_VERSION 1
+// The module's API version, bumped when the table changes shape. The module
+// exports it as the data symbol "velmo_module_api_version", which the
+// client's module loader checks before it hands out any entry
+// (engine/platform/linux/ModuleLoader.h).
+#define VELMO_WEBVIEW_API_VERSION 2
+
+// Defined by every module; the loader reads it, no caller does.
+extern const int velmo_module_api_version;
 
 // A frame on the screen, in screen pixels (X11 root coordinates).
 typedef struct VelmoWebViewRect {
@@ -25,7 +30,6 @@ typedef struct VelmoWebViewRect {
 typedef void (*VelmoWebViewLogFn)(const char* message);
 
 typedef struct VelmoWebViewApi {
-    int version;
     // Shows the page at url in a borderless window at frame, kept over the
     // X11 window parent (0: none) and titled title; a page already shown
     // loads url instead and moves to frame. The first call starts the
@@ -44,11 +48,11 @@ typedef struct VelmoWebViewApi {
     void (*shutdown)(void);
 } VelmoWebViewApi;
 
-// The module's entry point, "velmo_webview_api": the table for a caller of
-// API version `version` whose messages go to log, or null for another
-// version. The first call's log function stays.
-typedef const VelmoWebViewApi* (*VelmoWebViewApiFn)(int version, VelmoWebViewLogFn log);
+// The module's entry point, "velmo_webview_api": the table for a caller
+// whose messages go to log. The first call's log function stays.
+#define VELMO_WEBVIEW_API_ENTRY "velmo_webview_api"
+typedef const VelmoWebViewApi* (*VelmoWebViewApiFn)(VelmoWebViewLogFn log);
 // Defined by the module; callers look it up by name, never link it.
-const VelmoWebViewApi* velmo_webview_api(int version, VelmoWebViewLogFn log);
+const VelmoWebViewApi* velmo_webview_api(VelmoWebViewLogFn log);
 
 } // extern "C"

@@ -5,6 +5,10 @@
 // from a bounded store, so the producer never calls OpenAL and never waits
 // on it.
 //
+// The store is samples counted in frames, not a queue of the house: the
+// producer writes as much as fits and learns how much, and the stream's
+// thread takes as much as a buffer holds, wherever pieces begin and end.
+//
 // Made and destroyed on the main thread; write and the counters from any
 // one producer thread. When the sound engine goes before the stream (the
 // audio engine ended under it), the stream lets go of the device first and

@@ -90,10 +90,15 @@ bool CDStreamPlayer::start(const std::string& path, ALCdevice* device, const std
     }
     m_scratch.resize(static_cast<size_t>(kChunkFrames) * m_channels);
     m_thread = std::thread([this] { threadMain(); });
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [this] { return m_started; });
-    if (!m_startOk) {
-        lock.unlock();
+    // The first call opens the thread's voice.
+    bool opened = false;
+    runOnThread([this, &opened] {
+        ALCcontext* context = nullptr;
+        opened = openThreadVoice(m_device, m_attributes.data(), kBufferCount, &context, &m_source, &m_freeBuffers);
+        m_context = context;
+    });
+    if (!opened) {
+        m_calls.close();
         m_thread.join();
         if (m_file) {
             sf_close(m_file);
@@ -108,11 +113,7 @@ bool CDStreamPlayer::start(const std::string& path, ALCdevice* device, const std
 
 CDStreamPlayer::~CDStreamPlayer() {
     if (m_thread.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_quit = true;
-        }
-        m_wake.notify_all();
+        m_calls.close();
         m_thread.join();
         CDAudioSession::shared().removePlayer(this);
     }
@@ -122,66 +123,39 @@ CDStreamPlayer::~CDStreamPlayer() {
 }
 
 void CDStreamPlayer::threadMain() {
-    ALCcontext* context = nullptr;
-    const bool ok = openThreadVoice(m_device, m_attributes.data(), kBufferCount, &context, &m_source, &m_freeBuffers);
-    m_context = context;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_started = true;
-        m_startOk = ok;
-    }
-    m_done.notify_all();
-    if (!ok) {
-        return;
-    }
-
-    std::unique_lock<std::mutex> lock(m_mutex);
+    // One call at most a pass, so a pass always follows a call that ran.
     while (true) {
-        if (m_tasks.empty() && !m_quit) {
-            if (m_playing) {
-                m_wake.wait_for(lock, kServiceInterval);
-            } else {
-                m_wake.wait(lock, [this] { return m_quit || !m_tasks.empty(); });
-            }
-        }
-        while (!m_tasks.empty()) {
-            auto task = std::move(m_tasks.front());
-            m_tasks.pop_front();
-            task();
-            ++m_tasksRun;
-        }
-        if (m_quit) {
+        // m_playing is written on this thread only: read without the lock.
+        auto call = m_playing ? m_calls.popUntil(std::chrono::steady_clock::now() + kServiceInterval) : m_calls.pop();
+        if (m_calls.closed()) {
             break;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (call) {
+            (*call)();
+            m_calls.done();
         }
         if (m_playing) {
             service();
         }
-        ++m_passes;
-        m_done.notify_all();
     }
-    flushQueue();
-    closeThreadVoice(m_context, m_source, &m_freeBuffers);
-    m_context = nullptr;
-    ++m_passes;
-    m_done.notify_all();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_context) {
+        flushQueue();
+        closeThreadVoice(m_context, m_source, &m_freeBuffers);
+        m_context = nullptr;
+    }
 }
 
 void CDStreamPlayer::runOnThread(std::function<void()> fn) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_quit) {
-        return;
-    }
-    m_tasks.push_back(std::move(fn));
-    uint64_t serial = ++m_tasksPosted;
-    m_wake.notify_all();
-    m_done.wait(lock, [&] { return m_tasksRun >= serial; });
+    m_calls.pushAndWait(std::make_unique<std::function<void()>>(std::move(fn)));
 }
 
 void CDStreamPlayer::sync() {
-    uint64_t mark = 0;
-    runOnThread([&] { mark = m_passes; });
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [&] { return m_passes > mark || m_quit; });
+    // A call runs at the start of a pass: the second one runs once the pass
+    // of the first has ended.
+    runOnThread([] {});
+    runOnThread([] {});
 }
 
 void CDStreamPlayer::service() {

@@ -4,7 +4,8 @@
 // listener gain does not reach the music.
 //
 // Every call comes from the main thread and is carried out on the player's
-// thread, which also keeps the queue filled. The thread never calls engine or
+// thread, which also keeps the queue filled: the calls go to it through a
+// worker queue, each waited for until it has run (pushAndWait). The thread never calls engine or
 // script code: the end of playing is posted to the audio engine's main-thread
 // queue and the delegate hears of it when the main thread pumps that queue.
 //
@@ -16,7 +17,8 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
-#include <condition_variable>
+#include "platform/WorkerQueue.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -114,16 +116,9 @@ private:
     CDStreamPlayerDelegate* m_delegate = nullptr;
 
     std::thread m_thread;
+    // Held by the player's thread while it runs a call or a pass.
     std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
-    std::deque<std::function<void()>> m_tasks;
-    uint64_t m_tasksPosted = 0;
-    uint64_t m_tasksRun = 0;
-    uint64_t m_passes = 0;
-    bool m_quit = false;
-    bool m_started = false;
-    bool m_startOk = false;
+    engine::WorkerQueue<std::function<void()>> m_calls;
 
     // Player-thread state (read by the main thread only under the lock).
     ALCcontext* m_context = nullptr;

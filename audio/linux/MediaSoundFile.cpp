@@ -1,5 +1,6 @@
 #include "linux/MediaSoundFile.h"
 
+#include "linux/MediaFileSource.h"
 #include "linux/MediaModule.h"
 #include "support/Settings.h"
 
@@ -16,39 +17,23 @@ namespace {
 
 // An AAC file's header and index come well within 1 MiB; five seconds of
 // sound are more than the stream's format needs.
-const engine::IntSetting kProbeBytes("audio.decoder.probe_bytes", 1024 * 1024, 32, 64ll * 1024 * 1024);
-const engine::IntSetting kAnalyzeMs("audio.decoder.analyze_ms", 5000, 0, 60000);
+const engine::IntSetting kProbeBytes("audio.decoder.probe_bytes", velmo_audio_default_limits().probe_bytes, 32,
+                                     64ll * 1024 * 1024);
+const engine::IntSetting kAnalyzeMs("audio.decoder.analyze_ms",
+                                    velmo_audio_default_limits().analyze_microseconds / 1000, 0, 60000);
 
 std::atomic<const char*> g_moduleName{"velmo_media"};
 
 const VelmoAudioApi* moduleApi(std::string* error) {
     const char* name = g_moduleName.load();
+    // A module of another version is refused by the loader, as a missing one.
     auto entry = reinterpret_cast<VelmoMediaAudioApiFn>(MediaModule::entry(name, VELMO_MEDIA_AUDIO_API_ENTRY));
     const VelmoAudioApi* api = entry ? entry() : nullptr;
     if (!api) {
         *error = std::string("no media decoder module (") + name + ")";
         return nullptr;
     }
-    if (api->version != VELMO_MEDIA_AUDIO_API_VERSION) {
-        *error = "the media decoder module is of another version";
-        return nullptr;
-    }
     return api;
-}
-
-int64_t readFd(void* opaque, uint8_t* buf, int64_t size) {
-    const int fd = *static_cast<int*>(opaque);
-    while (true) {
-        const ssize_t got = ::read(fd, buf, static_cast<size_t>(size));
-        if (got >= 0 || errno != EINTR) {
-            return got;
-        }
-    }
-}
-
-int64_t seekFd(void* opaque, int64_t offset) {
-    const int fd = *static_cast<int*>(opaque);
-    return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET);
 }
 
 } // namespace
@@ -76,9 +61,9 @@ bool MediaSoundFile::looksDecodable(const std::string& path) {
 
 std::unique_ptr<MediaSoundFile> MediaSoundFile::open(const std::string& path, std::string* error) {
     std::unique_ptr<MediaSoundFile> file(new MediaSoundFile());
-    file->m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (file->m_fd < 0 || fstat(file->m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::string why;
+    file->m_file = MediaFileSource::open(path, &why);
+    if (!file->m_file) {
         *error = "cannot open the file";
         return nullptr;
     }
@@ -86,10 +71,12 @@ std::unique_ptr<MediaSoundFile> MediaSoundFile::open(const std::string& path, st
     if (!file->m_api) {
         return nullptr;
     }
-    file->m_source = {&file->m_fd, readFd, seekFd, static_cast<int64_t>(st.st_size)};
-    const VelmoAudioLimits limits{kProbeBytes.value(), kAnalyzeMs.value() * 1000, MediaModule::soundMaxAllocBytes()};
+    VelmoAudioLimits limits = velmo_audio_default_limits();
+    limits.probe_bytes = kProbeBytes.value();
+    limits.analyze_microseconds = kAnalyzeMs.value() * 1000;
+    limits.max_alloc_bytes = MediaModule::soundMaxAllocBytes();
     char reason[512] = {};
-    file->m_decoder = file->m_api->open(&file->m_source, &limits, &file->m_info, reason, sizeof reason);
+    file->m_decoder = file->m_api->open(file->m_file->source(), &limits, &file->m_info, reason, sizeof reason);
     if (!file->m_decoder) {
         *error = reason;
         return nullptr;
@@ -100,9 +87,6 @@ std::unique_ptr<MediaSoundFile> MediaSoundFile::open(const std::string& path, st
 MediaSoundFile::~MediaSoundFile() {
     if (m_decoder) {
         m_api->close(m_decoder);
-    }
-    if (m_fd >= 0) {
-        ::close(m_fd);
     }
 }
 

@@ -3,7 +3,8 @@
 // the music player. The module is loaded at the first such file, so a game
 // whose sounds libsndfile reads never loads it.
 //
-// The file is opened here and read by the module through callbacks; the
+// The file is opened here (MediaFileSource) and read by the module through
+// its callbacks; the
 // demuxer's probe is bounded by the settings "audio.decoder.probe_bytes" and
 // "audio.decoder.analyze_ms", and the packets and runs of samples the
 // decoder takes by "audio.decoder.max_alloc_bytes" (FFmpeg's own allocations
@@ -18,6 +19,8 @@
 #include "AudioApi.h"
 
 namespace audio {
+
+class MediaFileSource;
 
 class MediaSoundFile {
 public:
@@ -47,8 +50,7 @@ public:
 private:
     MediaSoundFile() = default;
 
-    int m_fd = -1;
-    VelmoAudioSource m_source{};
+    std::unique_ptr<MediaFileSource> m_file; // outlives m_decoder
     VelmoAudioInfo m_info{};
     const VelmoAudioApi* m_api = nullptr;
     VelmoAudioDecoder* m_decoder = nullptr;

@@ -14,12 +14,21 @@
 // a task itself, say) waits for the next drain. The first thread that drains
 // or takes is the queue's main thread; doing so on any other thread is a
 // programming error.
+//
+// A queue made with a capacity is how a producer that runs ahead of the main
+// thread (the movie's decoder) is held back: postWait() waits while that many
+// items wait, until the main thread takes one or the queue is closed. A
+// main thread that must have the next item before it goes on (a headless
+// frame) waits for it with waitFor(). close() refuses every later post and
+// ends every wait; what was posted before stays to be drained.
 #pragma once
 
 #include "support/Checks.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -37,15 +46,67 @@ public:
     // A drain limit: everything waiting.
     static constexpr size_t kAll = std::numeric_limits<size_t>::max();
 
-    MainThreadQueue() = default;
+    // A capacity: no bound on what waits.
+    static constexpr size_t kUnbounded = std::numeric_limits<size_t>::max();
+
+    explicit MainThreadQueue(size_t capacity = kUnbounded) : m_capacity(capacity) {
+        CCAssert(capacity > 0, "a main-thread queue holds at least one item");
+    }
     MainThreadQueue(const MainThreadQueue&) = delete;
     MainThreadQueue& operator=(const MainThreadQueue&) = delete;
 
-    // Any thread.
+    // Any thread; never waits, whatever the capacity. Once the queue is
+    // closed the item is let go.
     void post(T item) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_closed) {
+                return;
+            }
+            m_items.push_back(std::move(item));
+            m_size.store(m_items.size(), std::memory_order_release);
+        }
+        m_arrived.notify_all();
+    }
+
+    // Any thread but the main one: as post(), but waits while the queue holds
+    // its capacity. False once the queue is closed (before or during the
+    // wait): the item is let go.
+    bool postWait(T item) {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_room.wait(lock, [this] { return m_closed || m_items.size() < m_capacity; });
+            if (m_closed) {
+                return false;
+            }
+            m_items.push_back(std::move(item));
+            m_size.store(m_items.size(), std::memory_order_release);
+        }
+        m_arrived.notify_all();
+        return true;
+    }
+
+    // Main thread: waits until an item waits or the queue is closed (true),
+    // or the time has passed (false).
+    template <typename Rep, typename Period> bool waitFor(const std::chrono::duration<Rep, Period>& timeout) {
+        checkDrainingThread();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_arrived.wait_for(lock, timeout, [this] { return m_closed || !m_items.empty(); });
+    }
+
+    // Any thread: later posts are refused and every wait ends.
+    void close() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_closed = true;
+        }
+        m_room.notify_all();
+        m_arrived.notify_all();
+    }
+
+    bool closed() const {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_items.push_back(std::move(item));
-        m_size.store(m_items.size(), std::memory_order_release);
+        return m_closed;
     }
 
     // Main thread: hands the items waiting when the call began, oldest first
@@ -85,13 +146,19 @@ public:
 
 private:
     std::optional<T> pop() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_items.empty()) {
-            return std::nullopt;
+        std::optional<T> item;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_items.empty()) {
+                return std::nullopt;
+            }
+            item.emplace(std::move(m_items.front()));
+            m_items.pop_front();
+            m_size.store(m_items.size(), std::memory_order_release);
         }
-        std::optional<T> item(std::move(m_items.front()));
-        m_items.pop_front();
-        m_size.store(m_items.size(), std::memory_order_release);
+        if (m_capacity != kUnbounded) {
+            m_room.notify_all();
+        }
         return item;
     }
 
@@ -103,8 +170,12 @@ private:
         }
     }
 
-    std::mutex m_mutex;
+    const size_t m_capacity;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_room;    // postWait's: an item taken, or the close
+    std::condition_variable m_arrived; // waitFor's: an item posted, or the close
     std::deque<T> m_items;
+    bool m_closed = false;
     std::atomic<size_t> m_size{0};
     std::atomic<std::thread::id> m_drainingThread{};
 };

@@ -1,6 +1,6 @@
 // WorkerQueue: how the main thread hands requests to a worker thread (the
 // HTTP client's transfers, a socket's sends, the armature loader's files, the
-// desktop notifications). It is the way in, as MainThreadQueue is the way
+// music players' calls). It is the way in, as MainThreadQueue is the way
 // back: the worker waits on it, and closing it is how the worker is told to
 // stop.
 //
@@ -15,6 +15,11 @@
 // push). What was queued stays until clear() or the queue's end, so the owner
 // lets it go on its own thread once the worker is joined; reopen() takes
 // pushes again for a worker started afresh.
+//
+// A caller that needs what its message did (a call carried out on the
+// worker's thread, whose answer it reads) pushes it with pushAndWait(): the
+// worker says done() once it has handled each message it popped, and the
+// wait ends there, or at a close.
 #pragma once
 
 #include "support/Checks.h"
@@ -22,6 +27,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -49,6 +55,7 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_closed) {
                 m_messages.push_back(std::move(message));
+                ++m_pushed;
                 queued = true;
             }
         }
@@ -58,6 +65,37 @@ public:
         }
         m_wake.notify_one();
         return true;
+    }
+
+    // Any thread but the worker's: pushes, then waits until the worker has
+    // said done() for this message. False when it was not handled: the queue
+    // was closed before the push or before the worker got to it. Only for an
+    // oldest-first queue with one worker, which says done() after every
+    // message it pops.
+    bool pushAndWait(Message message) {
+        CCAssert(m_order == WorkerQueueOrder::OldestFirst, "a worker queue waited on hands over oldest first");
+        CCAssert(message != nullptr, "a worker queue takes no null message");
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_closed) {
+            lock.unlock();
+            message.reset();
+            return false;
+        }
+        m_messages.push_back(std::move(message));
+        const uint64_t ticket = ++m_pushed;
+        m_wake.notify_one();
+        m_handled.wait(lock, [&] { return m_done >= ticket || m_closed; });
+        return m_done >= ticket;
+    }
+
+    // Worker: the message it popped last has been handled; ends its
+    // pushAndWait().
+    void done() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_done;
+        }
+        m_handled.notify_all();
     }
 
     // Worker: waits for a message; null once the queue is closed.
@@ -94,6 +132,7 @@ public:
             m_closed = true;
         }
         m_wake.notify_all();
+        m_handled.notify_all();
     }
 
     // Once the workers have ended: pushes are taken again.
@@ -162,7 +201,10 @@ private:
     const WorkerQueueOrder m_order;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_handled; // a done(), or the close
     std::deque<Message> m_messages;
+    uint64_t m_pushed = 0; // messages taken by push and pushAndWait
+    uint64_t m_done = 0;   // done() said by the worker
     size_t m_waiting = 0;
     bool m_closed = false;
     bool m_held = false;

@@ -1,5 +1,6 @@
 // ModalOverlay: what is drawn over the running scene and takes the input
-// while it is open: a movie, and above it the platform alert. The GL view
+// while it is open: what a platform service shows over the whole view, and
+// above it the platform alert. The GL view
 // asks the overlays before the scene's touch dispatcher: a touch that begins
 // while one is open goes to the topmost open one for its whole life, a touch
 // of the scene that moves or ends while one is open reaches the scene as
@@ -16,9 +17,10 @@ namespace engine {
 
 class ModalOverlay : public EGLTouchDelegate {
 public:
-    // Stacking order, lowest first. The alert shows over a movie, as the
-    // device's alert window stands above the view that plays it.
-    enum Layer { kMovieLayer = 0, kAlertLayer = 1, kLayerCount = 2 };
+    // Stacking order, lowest first: a platform service's overlay that fills
+    // the view, then the alert, which shows over it as the device's alert
+    // window stands above any view.
+    enum Layer { kFullViewLayer = 0, kAlertLayer = 1, kLayerCount = 2 };
 
     // The overlay of a layer, or null.
     static ModalOverlay* at(Layer layer);

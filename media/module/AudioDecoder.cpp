@@ -149,7 +149,7 @@ struct Gapless {
     int64_t valid = 0;
 };
 
-bool readExactly(const VelmoAudioSource& source, int64_t offset, uint8_t* buf, int64_t size) {
+bool readExactly(const VelmoMediaSource& source, int64_t offset, uint8_t* buf, int64_t size) {
     if (source.seek(source.opaque, offset) != offset) {
         return false;
     }
@@ -167,7 +167,7 @@ bool readExactly(const VelmoAudioSource& source, int64_t offset, uint8_t* buf, i
 // The packet table's valid and priming frames of a CAF file. A table that is
 // missing leaves the whole stream valid. A chunk that claims more bytes than
 // the file holds fails here: libavformat would allocate what it claims.
-bool readCafHeader(const VelmoAudioSource& source, Gapless* out, std::string* error) {
+bool readCafHeader(const VelmoMediaSource& source, Gapless* out, std::string* error) {
     int64_t at = 8;
     while (at < source.size) {
         uint8_t header[12];
@@ -231,7 +231,7 @@ Gapless readGaplessTag(AVFormatContext* format, AVStream* stream) {
 }
 
 int readPacket(void* opaque, uint8_t* buf, int size) {
-    const auto* source = static_cast<const VelmoAudioSource*>(opaque);
+    const auto* source = static_cast<const VelmoMediaSource*>(opaque);
     const int64_t got = source->read(source->opaque, buf, size);
     if (got < 0) {
         return AVERROR(EIO);
@@ -240,7 +240,7 @@ int readPacket(void* opaque, uint8_t* buf, int size) {
 }
 
 int64_t seekPacket(void* opaque, int64_t offset, int whence) {
-    const auto* source = static_cast<const VelmoAudioSource*>(opaque);
+    const auto* source = static_cast<const VelmoMediaSource*>(opaque);
     whence &= ~AVSEEK_FORCE;
     if (whence == AVSEEK_SIZE) {
         return source->size;
@@ -264,7 +264,7 @@ int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 } // namespace
 
 struct VelmoAudioDecoder {
-    VelmoAudioSource source{};
+    VelmoMediaSource source{};
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
@@ -309,14 +309,14 @@ struct VelmoAudioDecoder {
         return false;
     }
 
-    bool open(const VelmoAudioSource& src, const VelmoAudioLimits& limits, Container container);
+    bool open(const VelmoMediaSource& src, const VelmoAudioLimits& limits, Container container);
     bool openCodec();
     bool readNextPacket();
     bool decodeMore();
     bool takeFrame();
 };
 
-bool VelmoAudioDecoder::open(const VelmoAudioSource& src, const VelmoAudioLimits& limits, Container container) {
+bool VelmoAudioDecoder::open(const VelmoMediaSource& src, const VelmoAudioLimits& limits, Container container) {
     source = src;
     if (limits.max_alloc_bytes > 0) {
         maxAllocBytes = limits.max_alloc_bytes;
@@ -565,7 +565,7 @@ bool VelmoAudioDecoder::takeFrame() {
 
 namespace {
 
-VelmoAudioDecoder* apiOpen(const VelmoAudioSource* source, const VelmoAudioLimits* limits, VelmoAudioInfo* info,
+VelmoAudioDecoder* apiOpen(const VelmoMediaSource* source, const VelmoAudioLimits* limits, VelmoAudioInfo* info,
                            char* error, size_t errorSize) {
     installLogCapture();
     auto report = [&](const std::string& why) {
@@ -670,10 +670,10 @@ const char* apiLastError(const VelmoAudioDecoder* d) { return d ? d->error.c_str
 
 void apiClose(VelmoAudioDecoder* d) { delete d; }
 
-const VelmoAudioApi kAudioApi = {VELMO_MEDIA_AUDIO_API_VERSION, apiOpen, apiRead, apiSeek, apiLastError, apiClose};
+const VelmoAudioApi kAudioApi = {apiOpen, apiRead, apiSeek, apiLastError, apiClose};
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const VelmoAudioApi* velmo_media_audio_api_v1(void) {
+extern "C" __attribute__((visibility("default"))) const VelmoAudioApi* velmo_media_audio_api(void) {
     return &kAudioApi;
 }

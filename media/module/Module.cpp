@@ -1,4 +1,4 @@
-// The module's version and its process-wide allocation cap (see
+// The module's API version and its process-wide allocation cap (see
 // AllocationCap.h): the first call sets it, later ones change nothing.
 #include "AllocationCap.h"
 #include "MediaApi.h"
@@ -16,7 +16,7 @@ std::atomic<size_t> g_cap{0};
 
 size_t media_module::allocationCap() { return g_cap.load(); }
 
-extern "C" __attribute__((visibility("default"))) int velmo_media_api_version(void) { return VELMO_MEDIA_API_VERSION; }
+extern "C" __attribute__((visibility("default"))) const int velmo_module_api_version = VELMO_MEDIA_API_VERSION;
 
 extern "C" __attribute__((visibility("default"))) size_t velmo_media_set_max_alloc(size_t bytes) {
     static std::once_flag once;

@@ -1,5 +1,6 @@
-// Movies through FFmpeg: the file opened here and read through an I/O
-// context of the module's own, so FFmpeg opens nothing itself (every nested
+// Movies through FFmpeg: the file read through the caller's callbacks and an
+// I/O context of the module's own, so neither the module nor FFmpeg opens
+// anything itself (every nested
 // open is refused: no playlist entry, no list of files, no MOV data
 // reference), and only the ISO media demuxer (MP4, MOV, M4V, 3GP) reads it,
 // with the caller's probe limit. The picture stream is decoded and turned
@@ -21,10 +22,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -38,9 +35,10 @@ extern "C" {
 
 struct VelmoVideo {
     VelmoVideoLimits limits{};
-    // The one file the movie reads, and FFmpeg's view of it.
-    int fd = -1;
-    int64_t fileSize = 0;
+    // The one file the movie reads (the caller's), where the reads are, and
+    // FFmpeg's view of it.
+    VelmoMediaSource source{};
+    int64_t position = 0;
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
@@ -115,32 +113,41 @@ std::string refusedAllocation() {
 std::string readFailure(int code) { return code == AVERROR(ENOMEM) ? refusedAllocation() : avError(code); }
 
 int readFile(void* opaque, uint8_t* buf, int size) {
-    const int fd = static_cast<VelmoVideo*>(opaque)->fd;
-    while (true) {
-        const ssize_t got = ::read(fd, buf, static_cast<size_t>(size));
-        if (got > 0) {
-            return static_cast<int>(got);
-        }
-        if (got == 0) {
-            return AVERROR_EOF;
-        }
-        if (errno != EINTR) {
-            return AVERROR(errno);
-        }
+    auto* movie = static_cast<VelmoVideo*>(opaque);
+    const int64_t got = movie->source.read(movie->source.opaque, buf, size);
+    if (got < 0) {
+        return AVERROR(EIO);
     }
+    if (got == 0) {
+        return AVERROR_EOF;
+    }
+    movie->position += got;
+    return static_cast<int>(got);
 }
 
 int64_t seekFile(void* opaque, int64_t offset, int whence) {
-    const auto* movie = static_cast<VelmoVideo*>(opaque);
+    auto* movie = static_cast<VelmoVideo*>(opaque);
     whence &= ~AVSEEK_FORCE;
     if (whence == AVSEEK_SIZE) {
-        return movie->fileSize;
+        return movie->source.size;
     }
-    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) {
+    int64_t target = offset;
+    if (whence == SEEK_CUR) {
+        target = movie->position + offset;
+    } else if (whence == SEEK_END) {
+        target = movie->source.size + offset;
+    } else if (whence != SEEK_SET) {
         return AVERROR(EINVAL);
     }
-    const off_t at = ::lseek(movie->fd, static_cast<off_t>(offset), whence);
-    return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
+    if (target < 0) {
+        return AVERROR(EINVAL);
+    }
+    const int64_t at = movie->source.seek(movie->source.opaque, target);
+    if (at < 0) {
+        return AVERROR(EIO);
+    }
+    movie->position = at;
+    return at;
 }
 
 // Every open FFmpeg would make beside the movie's own file (a playlist's
@@ -161,26 +168,23 @@ bool looksIsoMedia(const uint8_t* head, size_t got) {
     return false;
 }
 
-// The file alone, a regular one: a FIFO or a device would hold the open or
-// never end. Empty with the descriptor in movie->fd, or the reason.
-std::string openFile(VelmoVideo* movie, const char* path) {
-    movie->fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (movie->fd < 0) {
-        return std::string("cannot be read: ") + std::strerror(errno);
-    }
-    struct stat st {};
-    if (fstat(movie->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        return "cannot be read: is no regular file";
-    }
-    const int flags = fcntl(movie->fd, F_GETFL);
-    if (flags < 0 || fcntl(movie->fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        return std::string("cannot be read: ") + std::strerror(errno);
-    }
-    movie->fileSize = static_cast<int64_t>(st.st_size);
+// The file's first box, read through the callbacks and the reads put back
+// at the start. Empty, or the reason.
+std::string checkFile(VelmoVideo* movie) {
     uint8_t head[8] = {};
-    const ssize_t got = ::pread(movie->fd, head, sizeof head, 0);
-    if (got < 0) {
-        return std::string("cannot be read: ") + std::strerror(errno);
+    int64_t got = 0;
+    while (got < static_cast<int64_t>(sizeof head)) {
+        const int64_t more = movie->source.read(movie->source.opaque, head + got, sizeof head - got);
+        if (more < 0) {
+            return "cannot be read: the read failed";
+        }
+        if (more == 0) {
+            break;
+        }
+        got += more;
+    }
+    if (movie->source.seek(movie->source.opaque, 0) != 0) {
+        return "cannot be read: the seek failed";
     }
     if (!looksIsoMedia(head, static_cast<size_t>(got))) {
         return "is no MP4 or MOV movie";
@@ -210,9 +214,6 @@ void closeMovie(VelmoVideo* movie) {
     if (movie->io) {
         av_freep(&movie->io->buffer);
         avio_context_free(&movie->io);
-    }
-    if (movie->fd >= 0) {
-        ::close(movie->fd);
     }
     delete movie;
 }
@@ -388,18 +389,19 @@ int soundFrom(VelmoVideo* movie, VelmoVideoPiece* out, std::string* why) {
     return 1;
 }
 
-VelmoVideo* openMovie(const char* path, const VelmoVideoLimits* limits, char* error, size_t errorSize) {
+VelmoVideo* openMovie(const VelmoMediaSource* source, const VelmoVideoLimits* limits, char* error, size_t errorSize) {
     quietLibraries();
-    if (!path || !limits) {
+    if (!source || !source->read || !source->seek || source->size < 0 || !limits) {
         fail(error, errorSize, "no file or no limits");
         return nullptr;
     }
     auto* movie = new VelmoVideo();
+    movie->source = *source;
     movie->limits = *limits;
     if (movie->limits.max_alloc_bytes <= 0) {
         movie->limits.max_alloc_bytes = INT64_MAX;
     }
-    const std::string refused = openFile(movie, path);
+    const std::string refused = checkFile(movie);
     if (!refused.empty()) {
         fail(error, errorSize, "%s", refused.c_str());
         closeMovie(movie);
@@ -664,4 +666,4 @@ const VelmoVideoApi kApi = {openMovie, movieInfo, nextPiece, closeMovie};
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const VelmoVideoApi* velmo_media_video_api_v1(void) { return &kApi; }
+extern "C" __attribute__((visibility("default"))) const VelmoVideoApi* velmo_media_video_api(void) { return &kApi; }

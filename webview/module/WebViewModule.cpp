@@ -6,7 +6,9 @@
 // there. The caller's calls post commands to that thread's main context
 // (g_idle_add, which always queues: the context may be free between two
 // iterations, and g_main_context_invoke would then run GTK on the caller's
-// thread). WebKit takes the GTK thread for its main thread, so it can run on
+// thread). That context is the hand-over, not a queue of the house: GTK
+// must wait in its own loop, which also serves the X11 and the web
+// processes' events. WebKit takes the GTK thread for its main thread, so it can run on
 // one thread per process: after shutdown it cannot start again.
 //
 // WebKit's choices here:
@@ -344,15 +346,13 @@ void shutdown() {
     }
 }
 
-const VelmoWebViewApi kApi = {VELMO_WEBVIEW_API_VERSION, show, place, hide, shutdown};
+const VelmoWebViewApi kApi = {show, place, hide, shutdown};
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const VelmoWebViewApi* velmo_webview_api(int version,
-                                                                                           VelmoWebViewLogFn log) {
-    if (version != VELMO_WEBVIEW_API_VERSION) {
-        return nullptr;
-    }
+extern "C" __attribute__((visibility("default"))) const int velmo_module_api_version = VELMO_WEBVIEW_API_VERSION;
+
+extern "C" __attribute__((visibility("default"))) const VelmoWebViewApi* velmo_webview_api(VelmoWebViewLogFn log) {
     VelmoWebViewLogFn none = nullptr;
     s_log.compare_exchange_strong(none, log);
     return &kApi;

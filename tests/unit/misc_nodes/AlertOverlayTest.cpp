@@ -121,8 +121,8 @@ public:
 
 TEST_F(AlertOverlayRenderTest, AnAlertOverAnOpenOverlayTakesTheInputAndOnlyThenTheOverlayBeneathDoes) {
     LowerOverlayLog lower;
-    ModalOverlay* before = ModalOverlay::at(ModalOverlay::kMovieLayer);
-    ModalOverlay::setAt(ModalOverlay::kMovieLayer, &lower);
+    ModalOverlay* before = ModalOverlay::at(ModalOverlay::kFullViewLayer);
+    ModalOverlay::setAt(ModalOverlay::kFullViewLayer, &lower);
     captureStdout([] { CCMessageBox("Saved.", "Game"); });
     frameAndRead();
     ASSERT_TRUE(overlay().isOpen());
@@ -147,7 +147,7 @@ TEST_F(AlertOverlayRenderTest, AnAlertOverAnOpenOverlayTakesTheInputAndOnlyThenT
     lower.open = false;
     click(100, 200);
     EXPECT_EQ(sceneTouches->events, (std::vector<std::string>{"began 100,200", "ended 100,200"}));
-    ModalOverlay::setAt(ModalOverlay::kMovieLayer, before);
+    ModalOverlay::setAt(ModalOverlay::kFullViewLayer, before);
 }
 
 TEST_F(AlertOverlayRenderTest, ASceneTouchDownWhenAnAlertOpensEndsCancelled) {

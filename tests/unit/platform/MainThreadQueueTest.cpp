@@ -1,7 +1,8 @@
 // The main-thread queue: producers on several threads while the main thread
 // drains in small bites (nothing lost, nothing twice, each producer's order
 // kept), the drain limits, work posted during a drain, taking one item, and
-// a drain on a second thread. These tests also run under ThreadSanitizer.
+// a drain on a second thread; a queue with a capacity holding its producer
+// back, the main thread's wait for an item, and the close. These tests also run under ThreadSanitizer.
 #include "platform/MainThreadQueue.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,6 +158,76 @@ TEST(MainThreadQueueTest, DrainingOnASecondThreadIsAProgrammingError) {
     // The main thread itself goes on draining.
     queue.post(2);
     EXPECT_EQ(queue.take(), 2);
+}
+
+// The movie's pictures: the producer never runs more than the capacity
+// ahead of what the main thread has taken, and everything comes in order.
+TEST(MainThreadQueueTest, ACapacityHoldsTheProducerBack) {
+    constexpr size_t kCapacity = 2;
+    constexpr int kItems = 50;
+    MainThreadQueue<int> queue(kCapacity);
+    std::atomic<int> posted{0};
+    std::thread producer([&] {
+        for (int i = 0; i < kItems; ++i) {
+            ASSERT_TRUE(queue.postWait(i));
+            ++posted;
+        }
+    });
+    // Let it fill the queue, and run ahead if it could.
+    while (queue.size() < kCapacity) {
+        std::this_thread::yield();
+    }
+    for (int i = 0; i < 1000; ++i) {
+        std::this_thread::yield();
+    }
+    int taken = 0;
+    int ahead = 0;
+    int outOfOrder = 0;
+    while (taken < kItems) {
+        if (posted.load() > taken + static_cast<int>(kCapacity)) {
+            ++ahead;
+        }
+        ASSERT_TRUE(queue.waitFor(std::chrono::seconds(30))) << "no item came after " << taken;
+        std::optional<int> item = queue.take();
+        ASSERT_TRUE(item.has_value());
+        if (*item != taken) {
+            ++outOfOrder;
+        }
+        ++taken;
+    }
+    producer.join();
+    EXPECT_EQ(ahead, 0);
+    EXPECT_EQ(outOfOrder, 0);
+    EXPECT_TRUE(queue.empty());
+}
+
+// The close ends a producer's wait for room (false, the item let go) and the
+// main thread's wait for an item (true); later posts are refused, what was
+// posted before stays to be taken.
+TEST(MainThreadQueueTest, ACloseEndsEveryWaitAndRefusesLaterPosts) {
+    MainThreadQueue<std::shared_ptr<int>> queue(1);
+    EXPECT_FALSE(queue.waitFor(std::chrono::milliseconds(1))) << "nothing waits and the queue is open";
+    auto held = std::make_shared<int>(0);
+    ASSERT_TRUE(queue.postWait(held));
+    auto refused = std::make_shared<int>(1);
+    bool accepted = true;
+    std::thread producer([&] { accepted = queue.postWait(refused); });
+    while (refused.use_count() < 2) {
+        std::this_thread::yield(); // the producer holds its copy
+    }
+    queue.close();
+    producer.join();
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(refused.use_count(), 1) << "the refused item is let go";
+    EXPECT_TRUE(queue.closed());
+    queue.post(std::make_shared<int>(2));
+    EXPECT_FALSE(queue.postWait(std::make_shared<int>(3)));
+    EXPECT_TRUE(queue.waitFor(std::chrono::seconds(30))) << "a closed queue is not waited on";
+    EXPECT_EQ(queue.size(), 1u);
+    std::optional<std::shared_ptr<int>> item = queue.take();
+    ASSERT_TRUE(item.has_value());
+    EXPECT_EQ(*item, held);
+    EXPECT_FALSE(queue.take().has_value());
 }
 
 } // namespace

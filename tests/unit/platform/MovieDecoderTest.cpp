@@ -21,23 +21,21 @@
 #include "AudioApi.h"
 #include "MediaApi.h"
 #include "VideoApi.h"
+#include "linux/MediaFileSource.h"
 #include "platform/linux/ModuleLoader.h"
 
 namespace movie_decoder_test {
 
 static const VelmoVideoApi* api() {
-    auto entry = reinterpret_cast<VelmoVideoApiFn>(engine::moduleSymbol("velmo_media", VELMO_MEDIA_VIDEO_ENTRY));
+    auto entry = reinterpret_cast<VelmoVideoApiFn>(
+        engine::moduleSymbol("velmo_media", VELMO_MEDIA_API_VERSION, VELMO_MEDIA_VIDEO_ENTRY));
     return entry ? entry() : nullptr;
 }
 
 constexpr int64_t kMovieAlloc = 64 << 20;
 
 static VelmoVideoLimits limits() {
-    VelmoVideoLimits made{};
-    made.probe_bytes = 1 << 20;
-    made.max_width = 2048;
-    made.max_height = 2048;
-    made.max_duration_seconds = 600;
+    VelmoVideoLimits made = velmo_video_default_limits();
     made.max_alloc_bytes = kMovieAlloc;
     return made;
 }
@@ -52,7 +50,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(api(), nullptr) << "looked in " << engine::moduleDirectory();
         auto setCap = reinterpret_cast<VelmoMediaSetMaxAllocFn>(
-            engine::moduleSymbol("velmo_media", VELMO_MEDIA_SET_MAX_ALLOC_ENTRY));
+            engine::moduleSymbol("velmo_media", VELMO_MEDIA_API_VERSION, VELMO_MEDIA_SET_MAX_ALLOC_ENTRY));
         ASSERT_NE(setCap, nullptr);
         ASSERT_EQ(setCap(cap()), cap());
         dir = std::filesystem::temp_directory_path() / ("velmo-movie-" + std::to_string(::getpid()) + "-" +
@@ -86,12 +84,20 @@ protected:
         return path;
     }
 
+    // Read through the callbacks of a file source, as the player reads it;
+    // the source lives to the test's end.
     VelmoVideo* open(const std::string& path, const VelmoVideoLimits& with, std::string* why) {
+        std::unique_ptr<audio::MediaFileSource> file = audio::MediaFileSource::open(path, why);
+        if (!file) {
+            return nullptr;
+        }
         char error[256] = {};
-        VelmoVideo* movie = api()->open(path.c_str(), &with, error, sizeof error);
+        VelmoVideo* movie = api()->open(file->source(), &with, error, sizeof error);
         *why = error;
+        files.push_back(std::move(file));
         return movie;
     }
+    std::vector<std::unique_ptr<audio::MediaFileSource>> files;
 
     // Every piece to the end: the count of pictures, and next's last answer
     // with its reason.
@@ -277,8 +283,8 @@ static int64_t readFd(void* opaque, uint8_t* buf, int64_t size) {
 static int64_t seekFd(void* opaque, int64_t offset) { return ::lseek(*static_cast<int*>(opaque), offset, SEEK_SET); }
 
 TEST_F(MovieAllocationCapTest, ASoundOpenLeavesTheCapEachDecoderHoldsItsOwnLimitAndAMovieOverTheCapSaysSo) {
-    auto audio =
-        reinterpret_cast<VelmoMediaAudioApiFn>(engine::moduleSymbol("velmo_media", VELMO_MEDIA_AUDIO_API_ENTRY));
+    auto audio = reinterpret_cast<VelmoMediaAudioApiFn>(
+        engine::moduleSymbol("velmo_media", VELMO_MEDIA_API_VERSION, VELMO_MEDIA_AUDIO_API_ENTRY));
     ASSERT_NE(audio, nullptr);
     const VelmoAudioApi* sound = audio();
     // A sound opened with its own limit at 1 MiB, lower than the cap: once
@@ -288,7 +294,7 @@ TEST_F(MovieAllocationCapTest, ASoundOpenLeavesTheCapEachDecoderHoldsItsOwnLimit
     ASSERT_GE(fd, 0);
     struct stat st {};
     ASSERT_EQ(fstat(fd, &st), 0);
-    const VelmoAudioSource source{&fd, readFd, seekFd, static_cast<int64_t>(st.st_size)};
+    const VelmoMediaSource source{&fd, readFd, seekFd, static_cast<int64_t>(st.st_size)};
     const VelmoAudioLimits soundLimits{1 << 20, 5000000, 1 << 20};
     VelmoAudioInfo info{};
     char error[256] = {};

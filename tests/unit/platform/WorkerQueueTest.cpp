@@ -232,4 +232,54 @@ TEST(WorkerQueueTest, ManyProducersFeedOneWorkerLosingNothingAndKeepingTheirOrde
     EXPECT_EQ(next, std::vector<int>(kProducers, kPerProducer));
 }
 
+// A music player's calls: each returns once the worker has run it, and the
+// caller reads what the worker wrote (ThreadSanitizer checks that the
+// worker's writes happen before the caller's reads).
+TEST(WorkerQueueTest, APushThatWaitsReturnsOnceTheWorkerHasHandledIt) {
+    WorkerQueue<int> queue;
+    int seen = -1; // written by the worker only, read by the caller after each wait
+    std::thread worker([&] {
+        while (std::unique_ptr<int> call = queue.pop()) {
+            seen = *call;
+            queue.done();
+        }
+    });
+    int wrong = 0;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(queue.pushAndWait(std::make_unique<int>(i))) << i;
+        if (seen != i) {
+            ++wrong;
+        }
+    }
+    queue.close();
+    worker.join();
+    EXPECT_EQ(wrong, 0);
+}
+
+// A wait on a queue closed before the push, or while the message waits
+// unhandled (the worker stopped first): false, and the message let go once.
+TEST(WorkerQueueTest, APushThatWaitsEndsFalseAtAClose) {
+    std::atomic<int> gone{0};
+    {
+        WorkerQueue<Counted> queue;
+        queue.close();
+        EXPECT_FALSE(queue.pushAndWait(std::make_unique<Counted>(1, &gone)));
+        EXPECT_EQ(gone.load(), 1) << "a refused message is let go in the push";
+    }
+    gone = 0;
+    {
+        WorkerQueue<Counted> queue;
+        bool handled = true;
+        std::thread caller([&] { handled = queue.pushAndWait(std::make_unique<Counted>(2, &gone)); });
+        while (queue.size() == 0) {
+            std::this_thread::yield();
+        }
+        queue.close();
+        caller.join();
+        EXPECT_FALSE(handled);
+        EXPECT_EQ(gone.load(), 0) << "what was queued stays until the queue's end";
+    }
+    EXPECT_EQ(gone.load(), 1);
+}
+
 } // namespace
