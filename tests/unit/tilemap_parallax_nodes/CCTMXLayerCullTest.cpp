@@ -4,7 +4,8 @@
 // camera, a perspective projection and a render texture are those of the
 // unculled draw, pixel for pixel, in the plain order and front to back under
 // the depth test, while far fewer quads are drawn; under a grid, and after
-// tile sprites are reordered, every quad is drawn.
+// tile sprites are reordered, every quad is drawn. The switch is each
+// layer's own: one layer drawing all its quads leaves the next culled.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -125,6 +126,34 @@ TEST_F(TMXLayerCullRenderTest, ScrollingALargeMapDrawsTheUnculledFrames) {
         filledFrames += filled() ? 1 : 0;
     }
     EXPECT_GE(filledFrames, 3);
+}
+
+TEST_F(TMXLayerCullRenderTest, EachLayerHasItsOwnSwitch) {
+    const int width = 120, height = 90;
+    const std::string document =
+        drawMap("orthogonal", width, height, 8, 8, 8, 8, drawGids(21, width * height, 8, false));
+    CCTMXLayer* culled = load(document);
+    ASSERT_NE(culled, nullptr);
+    CCTMXTiledMap* first = map;
+    CCTMXLayer* whole = load(document);
+    ASSERT_NE(whole, nullptr);
+    CCNode* root = CCNode::create();
+    root->addChild(first);
+    root->addChild(map);
+    whole->setCullingEnabled(false);
+    EXPECT_TRUE(culled->isCullingEnabled());
+    EXPECT_FALSE(whole->isCullingEnabled());
+
+    OffscreenTarget target(kViewWidth, kViewHeight, true);
+    ASSERT_TRUE(target.complete());
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    pixelProjection(kViewWidth, kViewHeight);
+    DepthOrder::beginFrame();
+    root->visit();
+    DepthOrder::endFrame();
+    const unsigned int total = whole->getTextureAtlas()->getTotalQuads();
+    EXPECT_EQ(whole->getQuadsDrawn(), total);
+    EXPECT_LT(culled->getQuadsDrawn(), total / 10);
 }
 
 TEST_F(TMXLayerCullRenderTest, AWaitingLayerDrawsWhatOneWrittenAtOnceDraws) {
