@@ -93,9 +93,7 @@ bool UpdateLayer::init() { return CCLayer::init(); }
 void UpdateLayer::onEnter() {
     CCLayer::onEnter();
     createDownloadedDir();
-    std::vector<std::string> paths = CCFileUtils::sharedFileUtils()->getSearchPaths();
-    paths.insert(paths.begin(), m_downloadDir);
-    CCFileUtils::sharedFileUtils()->setSearchPaths(paths);
+    AssetsManager::putFirstInSearchPaths(m_downloadDir);
     const CCSize win = CCDirector::sharedDirector()->getWinSize();
     const float w = win.width, h = win.height;
 

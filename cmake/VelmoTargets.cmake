@@ -250,9 +250,10 @@ endfunction()
 # velmo_write_map(file)
 # What the build defines below the directories added so far (the product's,
 # when called before tests/, fuzz/ and bench/): every library, module and
-# program as "<kind> <target> <source directory>" a line, and the figures
-# HACKING.md quotes as "figure <name> <value>". tools/check_layers.py --map
-# holds README.md and HACKING.md to it.
+# program as "<kind> <target> <source directory>" a line, what each links of
+# them as "links <target> <target>...", and the figures HACKING.md quotes as
+# "figure <name> <value>". tools/check_layers.py --map holds README.md (its
+# layer picture's order too) and HACKING.md to it.
 function(velmo_write_map file)
   set(lines)
   set(pending ${CMAKE_SOURCE_DIR})
@@ -273,6 +274,22 @@ function(velmo_write_map file)
         list(APPEND lines "module ${target} ${rel}")
       elseif(type STREQUAL "EXECUTABLE")
         list(APPEND lines "program ${target} ${rel}")
+      endif()
+      # What it links of ours, for the layer picture's order.
+      if(type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(linked ${target} INTERFACE_LINK_LIBRARIES)
+      elseif(type MATCHES "_LIBRARY$|^EXECUTABLE$")
+        get_target_property(linked ${target} LINK_LIBRARIES)
+      else()
+        set(linked)
+      endif()
+      if(linked)
+        list(FILTER linked INCLUDE REGEX "^velmo_[a-z0-9_]+$")
+        list(FILTER linked EXCLUDE REGEX "^velmo_flags$")
+      endif()
+      if(linked)
+        string(JOIN " " names ${linked})
+        list(APPEND lines "links ${target} ${names}")
       endif()
     endforeach()
   endwhile()

@@ -11,7 +11,10 @@ library, module and program the build defines (BUILD_DIR/velmo_map.txt,
 written at configure time), every binding group of the tables and every
 callback of the registration list, and every directory of extensions/ (two
 levels deep) is named there, and nothing it names in their place is gone;
-and the figures HACKING.md quotes are the build's.
+the layer picture at the head of "What is there" shows every library, module
+and program, each above what it links (the build's "links" lines), and every
+place its table of split folders names is there; and
+the figures HACKING.md quotes are the build's.
 
     check_layers.py COMPILER BUILD_DIR SOURCE_DIR
     check_layers.py --map BUILD_DIR SOURCE_DIR
@@ -167,25 +170,60 @@ class MapTree:
     registrations: list  # the registration list, in order
     extension_dirs: list  # "extensions/A" and "extensions/A/B"
     extension_paths: set  # every file and directory below extensions/, relative to the source root
+    present: set  # the places the table of split folders names that are in the tree
+    links: dict = dataclasses.field(default_factory=dict)  # target -> the targets of ours it links
 
 
-def read_build_map(build: str) -> tuple[list, dict]:
+PICTURE_HEAD = "## What is there"
+TABLE_HEAD = "Where a folder and a library part:"
+
+
+def layer_picture(readme: str):
+    """The first ```text block after the heading of "What is there", or None."""
+    start = readme.find(PICTURE_HEAD)
+    if start < 0:
+        return None
+    found = re.compile(r"^```text\n(.*?)^```", re.M | re.S).search(readme, start)
+    next_section = readme.find("\n## ", start + len(PICTURE_HEAD))
+    if not found or (next_section >= 0 and found.start() > next_section):
+        return None
+    return found.group(1)
+
+
+def table_places(readme: str) -> list:
+    """The places the first column of the table of split folders names."""
+    start = readme.find(TABLE_HEAD)
+    if start < 0:
+        return []
+    places = []
+    for line in readme[start:].split("\n")[1:]:
+        if line.strip() and not line.startswith("|"):
+            break
+        cells = line.split("|")
+        if len(cells) > 2:
+            places += re.findall(r"`([^`\s]+)`", cells[1])
+    return places
+
+
+def read_build_map(build: str) -> tuple[list, dict, dict]:
     path = os.path.join(build, MAP_FILE)
-    targets, figures = [], {}
+    targets, figures, links = [], {}, {}
     with open(path, encoding="utf-8") as f:
         for line in f:
             words = line.split()
             if len(words) == 3 and words[0] == "figure":
                 figures[words[1]] = int(words[2])
+            elif len(words) >= 3 and words[0] == "links":
+                links[words[1]] = words[2:]
             elif len(words) == 3:
                 targets.append(tuple(words))
             elif words:
                 raise ValueError(f"{path}: unreadable line {line!r}")
-    return targets, figures
+    return targets, figures, links
 
 
 def read_map_tree(build: str, source: str) -> MapTree:
-    targets, figures = read_build_map(build)
+    targets, figures, links = read_build_map(build)
     tables = os.path.join(source, TABLES)
     groups = {}
     for group in sorted(os.listdir(tables)):
@@ -214,7 +252,8 @@ def read_map_tree(build: str, source: str) -> MapTree:
         readme = f.read()
     with open(os.path.join(source, "HACKING.md"), encoding="utf-8") as f:
         hacking = f.read()
-    return MapTree(readme, hacking, targets, figures, groups, registrations, dirs, paths)
+    present = {place for place in table_places(readme) if os.path.exists(os.path.join(source, place))}
+    return MapTree(readme, hacking, targets, figures, groups, registrations, dirs, paths, present, links)
 
 
 def figure_value(text: str):
@@ -251,6 +290,34 @@ def map_problems(tree: MapTree) -> list[str]:
     for path in sorted(set(re.findall(r"`(extensions/[^`\s]*)`", readme))):
         if path.rstrip("/") not in tree.extension_paths:
             problems.append(f"README.md names `{path}`, which is not in the tree")
+    # The layer picture: every target the map names, and only the build's.
+    picture = layer_picture(readme)
+    if picture is None:
+        problems.append(f"README.md has no layer picture (a ```text block under \"{PICTURE_HEAD}\")")
+    else:
+        shown = set(re.findall(r"\bvelmo(?:_[a-z0-9]+)*\b", picture))
+        for kind, name, _ in tree.targets:
+            if f"`{name}`" in readme and name not in shown:
+                problems.append(f"README.md's layer picture does not show the {kind} `{name}`")
+        backticked = set(re.findall(r"`(velmo_[a-z0-9_]+)`", readme))
+        for name in sorted(shown - names - backticked):
+            problems.append(f"README.md's layer picture shows `{name}`, which the build does not define")
+        # Highest first: what a library links stands on a row below its own.
+        row = {}
+        for number, line in enumerate(picture.split("\n")):
+            for name in re.findall(r"\bvelmo(?:_[a-z0-9]+)*\b", line):
+                row.setdefault(name, number)
+        for target, linked in sorted(tree.links.items()):
+            for below in linked:
+                if target in row and below in row and row[below] <= row[target]:
+                    problems.append(f"README.md's layer picture does not put `{below}` below `{target}`, "
+                                    "which links it")
+    places = table_places(readme)
+    if not places:
+        problems.append(f"README.md has no table of split folders (\"{TABLE_HEAD}\")")
+    for place in places:
+        if place not in tree.present:
+            problems.append(f"README.md's table of split folders names `{place}`, which is not in the tree")
     # A phrase may be wrapped across lines.
     hacking = " ".join(tree.hacking.split())
     for key, what, phrase in FIGURES:
@@ -277,7 +344,10 @@ def check_map(build: str, source: str) -> int:
 
 
 def map_fixture() -> MapTree:
-    readme = ("- `velmo_low` over `velmo_high`\n"
+    readme = ("## What is there\n\n```text\nvelmo\nvelmo_bindings_cc\nvelmo_decoder\n"
+              "velmo_gui velmo_net\nvelmo_high\nvelmo_low\n```\n\n" + TABLE_HEAD + "\n\n"
+              "| place | library |\n| --- | --- |\n| `extensions/GUI/Box/` | `velmo_gui` |\n\n"
+              "- `velmo_low` over `velmo_high`\n"
               "- `velmo_gui` (`extensions/GUI/`: `extensions/GUI/Box/`), `velmo_net` (`extensions/net/`)\n"
               "- `velmo_decoder`, a module; `velmo`, the client\n"
               "- `velmo_bindings_cc`, group `cc` (`register_cc`, `register_cc_manual`); "
@@ -291,8 +361,9 @@ def map_fixture() -> MapTree:
     groups = {"cc": ["register_cc", "register_cc_manual"], "host": ["registerDefaultClasses"]}
     dirs = ["extensions/GUI", "extensions/GUI/Box", "extensions/net"]
     paths = set(dirs) | {"extensions/GUI/Box/Box.h", "extensions/net/Old"}
+    links = {"velmo": ["velmo_bindings_cc"], "velmo_gui": ["velmo_high"], "velmo_high": ["velmo_low"]}
     return MapTree(readme, hacking, targets, {"unit_test_timeout": 90, "unit_test_further_case_timeout": 30, "unity_batch_size": 8}, groups,
-                   ["register_cc", "register_cc_manual"], dirs, paths)
+                   ["register_cc", "register_cc_manual"], dirs, paths, {"extensions/GUI/Box/"}, links)
 
 
 def changed(tree: MapTree, **fields) -> MapTree:
@@ -331,6 +402,18 @@ def map_self_test() -> list[str]:
         ("a group gone", changed(tree, readme=tree.readme + "group `sys`\n"), "group `sys`, which"),
         ("a directory gone", changed(tree, readme=tree.readme + "`extensions/Gone/`\n"),
          "`extensions/Gone/`, which"),
+        ("a library named but not in the picture", changed(tree, readme=tree.readme.replace("velmo_high\n", "")),
+         "picture does not show the library `velmo_high`"),
+        ("a library the build lacks in the picture", changed(tree, readme=tree.readme.replace("velmo_net\n",
+                                                                                            "velmo_net velmo_old\n")),
+         "picture shows `velmo_old`"),
+        ("a library put beside what it links", changed(tree, readme=tree.readme.replace("velmo_high\nvelmo_low",
+                                                                                      "velmo_high velmo_low")),
+         "put `velmo_low` below `velmo_high`"),
+        ("a link upwards", changed(tree, links={**tree.links, "velmo_low": ["velmo_gui"]}),
+         "put `velmo_gui` below `velmo_low`"),
+        ("no layer picture", changed(tree, readme=tree.readme.replace("```text", "```")), "no layer picture"),
+        ("a split folder gone", changed(tree, present=set()), "names `extensions/GUI/Box/`, which is not"),
         ("the time-out changed", changed(tree, hacking=tree.hacking.replace("90 s", "30 s")), "as 30; the build's is 90"),
         ("the time-out no longer quoted", changed(tree, hacking=tree.hacking.replace("90 s time-out", "a time-out")),
          "no longer quotes the unit test time-out"),
@@ -348,8 +431,9 @@ def map_self_test() -> list[str]:
 
 def real_map_self_test(build: str, source: str) -> list[str]:
     """The map check on this tree: a library added to the build and not
-    named, a library's name taken out of README.md and a figure of
-    HACKING.md changed from the build's each give exactly one problem more."""
+    named, a library's name taken out of README.md, and out of the layer
+    picture, a link upwards, and a figure of HACKING.md changed from the
+    build's each give exactly one problem more."""
     tree = read_map_tree(build, source)
     timeout = tree.figures["unit_test_timeout"]
 
@@ -363,6 +447,16 @@ def real_map_self_test(build: str, source: str) -> list[str]:
     if named:
         cases.append((f"`{named[0]}` taken out of README.md", tree,
                       changed(tree, readme=tree.readme.replace(f"`{named[0]}`", "it")), f"library `{named[0]}`"))
+        picture = layer_picture(tree.readme) or ""
+        if re.search(rf"\b{named[0]}\b", picture):
+            cut = picture.replace(named[0], "", 1)
+            cases.append((f"`{named[0]}` taken out of the layer picture", tree,
+                          changed(tree, readme=tree.readme.replace(picture, cut)),
+                          f"picture does not show the library `{named[0]}`"))
+    if "velmo_foundation" in tree.links or any(t[1] == "velmo_foundation" for t in tree.targets):
+        cases.append(("the foundation linking the scene", tree,
+                      changed(tree, links={**tree.links, "velmo_foundation": ["velmo_engine"]}),
+                      "put `velmo_engine` below `velmo_foundation`"))
     cases.append(("the unit time-out of HACKING.md changed", with_timeout(timeout), with_timeout(timeout - 60),
                   f"as {timeout - 60}; the build's is {timeout}"))
     failures = []

@@ -3,6 +3,7 @@
 #include "CCCamera.h"
 #include "actions/ActionCopy.h"
 #include "base_nodes/CCNode.h"
+#include "support/Angles.h"
 #include "support/Create.h"
 
 #include <cfloat>
@@ -11,7 +12,6 @@
 namespace engine {
 
 namespace {
-constexpr float kDegToRad = 0.017453292f;
 constexpr float kRadToDeg = 57.29578f;
 constexpr float kPi = 3.1415927f;
 } // namespace
@@ -44,8 +44,8 @@ bool CCOrbitCamera::initWithDuration(float t, float radius, float deltaRadius, f
     m_fDeltaAngleZ = deltaAngleZ;
     m_fAngleX = angleX;
     m_fDeltaAngleX = deltaAngleX;
-    m_fRadDeltaZ = deltaAngleZ * kDegToRad;
-    m_fRadDeltaX = deltaAngleX * kDegToRad;
+    m_fRadDeltaZ = deltaAngleZ * kDegreesToRadians;
+    m_fRadDeltaX = deltaAngleX * kDegreesToRadians;
     return true;
 }
 
@@ -71,8 +71,8 @@ void CCOrbitCamera::startWithTarget(CCNode* target) {
     if (std::isnan(m_fAngleX)) {
         m_fAngleX = azimuth * kRadToDeg;
     }
-    m_fRadZ = m_fAngleZ * kDegToRad;
-    m_fRadX = m_fAngleX * kDegToRad;
+    m_fRadZ = m_fAngleZ * kDegreesToRadians;
+    m_fRadX = m_fAngleX * kDegreesToRadians;
 }
 
 void CCOrbitCamera::update(float dt) {

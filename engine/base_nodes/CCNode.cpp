@@ -12,6 +12,7 @@
 #include "effects/CCGrid.h"
 #include "kazmath/GL/matrix.h"
 #include "platform/CCCommon.h"
+#include "support/Angles.h"
 #include "support/TransformUtils.h"
 #include "touch_dispatcher/CCTouch.h"
 
@@ -27,7 +28,6 @@ namespace {
 // added gets 1.
 int s_globalOrderOfArrival = 1;
 
-constexpr float kDegreesToRadians = 0.017453292f;
 } // namespace
 
 int CCNode::globalOrderOfArrival() { return s_globalOrderOfArrival; }
@@ -623,49 +623,57 @@ void CCNode::update(float dt) {
 
 CCAffineTransform CCNode::nodeToParentTransform() {
     if (m_bTransformDirty) {
-        float x = m_obPosition.x;
-        float y = m_obPosition.y;
-        if (m_bIgnoreAnchorPointForPosition) {
-            x += m_obAnchorPointInPoints.x;
-            y += m_obAnchorPointInPoints.y;
-        }
-
-        float cx = 1, sx = 0, cy = 1, sy = 0;
-        if (m_fRotationX || m_fRotationY) {
-            float radiansX = -m_fRotationX * kDegreesToRadians;
-            float radiansY = -m_fRotationY * kDegreesToRadians;
-            cx = cosf(radiansX);
-            sx = sinf(radiansX);
-            cy = cosf(radiansY);
-            sy = sinf(radiansY);
-        }
-
-        bool needsSkewMatrix = (m_fSkewX || m_fSkewY);
-        if (!needsSkewMatrix && !m_obAnchorPointInPoints.equals(CCPointZero)) {
-            x += cy * -m_obAnchorPointInPoints.x * m_fScaleX + -sx * -m_obAnchorPointInPoints.y * m_fScaleY;
-            y += sy * -m_obAnchorPointInPoints.x * m_fScaleX + cx * -m_obAnchorPointInPoints.y * m_fScaleY;
-        }
-
-        m_sTransform = CCAffineTransformMake(cy * m_fScaleX, sy * m_fScaleX, -sx * m_fScaleY, cx * m_fScaleY, x, y);
-
-        if (needsSkewMatrix) {
-            CCAffineTransform skewMatrix = CCAffineTransformMake(1.0f, tanf(m_fSkewY * kDegreesToRadians),
-                                                                 tanf(m_fSkewX * kDegreesToRadians), 1.0f, 0.0f, 0.0f);
-            m_sTransform = CCAffineTransformConcat(skewMatrix, m_sTransform);
-            if (!m_obAnchorPointInPoints.equals(CCPointZero)) {
-                m_sTransform =
-                    CCAffineTransformTranslate(m_sTransform, -m_obAnchorPointInPoints.x, -m_obAnchorPointInPoints.y);
-            }
-        }
-
-        // Folded in at every recomputation while set, not only the first:
-        // a later position or scale change must not drop it.
-        if (m_bAdditionalTransformDirty) {
-            m_sTransform = CCAffineTransformConcat(m_sTransform, m_sAdditionalTransform);
-        }
-        m_bTransformDirty = false;
+        buildTransform(nullptr);
     }
     return m_sTransform;
+}
+
+void CCNode::buildTransform(const CCPoint* offset) {
+    float x = m_obPosition.x;
+    float y = m_obPosition.y;
+    if (m_bIgnoreAnchorPointForPosition) {
+        x += m_obAnchorPointInPoints.x;
+        y += m_obAnchorPointInPoints.y;
+    }
+
+    float cx = 1, sx = 0, cy = 1, sy = 0;
+    if (m_fRotationX || m_fRotationY) {
+        float radiansX = -m_fRotationX * kDegreesToRadians;
+        float radiansY = -m_fRotationY * kDegreesToRadians;
+        cx = cosf(radiansX);
+        sx = sinf(radiansX);
+        cy = cosf(radiansY);
+        sy = sinf(radiansY);
+    }
+    if (offset) {
+        x += cy * offset->x * m_fScaleX + -sx * offset->y * m_fScaleY;
+        y += sy * offset->x * m_fScaleX + cx * offset->y * m_fScaleY;
+    }
+
+    bool needsSkewMatrix = (m_fSkewX || m_fSkewY);
+    if (!needsSkewMatrix && !m_obAnchorPointInPoints.equals(CCPointZero)) {
+        x += cy * -m_obAnchorPointInPoints.x * m_fScaleX + -sx * -m_obAnchorPointInPoints.y * m_fScaleY;
+        y += sy * -m_obAnchorPointInPoints.x * m_fScaleX + cx * -m_obAnchorPointInPoints.y * m_fScaleY;
+    }
+
+    m_sTransform = CCAffineTransformMake(cy * m_fScaleX, sy * m_fScaleX, -sx * m_fScaleY, cx * m_fScaleY, x, y);
+
+    if (needsSkewMatrix) {
+        CCAffineTransform skewMatrix = CCAffineTransformMake(1.0f, tanf(m_fSkewY * kDegreesToRadians),
+                                                             tanf(m_fSkewX * kDegreesToRadians), 1.0f, 0.0f, 0.0f);
+        m_sTransform = CCAffineTransformConcat(skewMatrix, m_sTransform);
+        if (!m_obAnchorPointInPoints.equals(CCPointZero)) {
+            m_sTransform =
+                CCAffineTransformTranslate(m_sTransform, -m_obAnchorPointInPoints.x, -m_obAnchorPointInPoints.y);
+        }
+    }
+
+    // Folded in at every recomputation while set, not only the first:
+    // a later position or scale change must not drop it.
+    if (m_bAdditionalTransformDirty) {
+        m_sTransform = CCAffineTransformConcat(m_sTransform, m_sAdditionalTransform);
+    }
+    m_bTransformDirty = false;
 }
 
 CCAffineTransform CCNode::parentToNodeTransform() {

@@ -240,6 +240,10 @@ public:
     static int globalOrderOfArrival();
 
 protected:
+    // Recomputes the transform nodeToParentTransform returns; offset, when
+    // given, is a point of the node's own frame that moves to its position
+    // (an armature's bones' box starts there).
+    void buildTransform(const CCPoint* offset);
     // The grid to draw through: an active grid that has geometry, else null
     // (a node draws an active grid without geometry as if it had none).
     CCGridBase* drawingGrid() const;

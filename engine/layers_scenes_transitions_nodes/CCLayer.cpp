@@ -5,6 +5,7 @@
 #include "ccMacros.h"
 #include "cocoa/CCArray.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
+#include "layers_scenes_transitions_nodes/InputRegistration.h"
 #include "platform/CCCommon.h"
 #include "platform/linux/CCAccelerometer.h"
 #include "script_support/CCScriptSupport.h"
@@ -23,12 +24,6 @@ namespace engine {
 namespace {
 
 CCScriptEngineProtocol* scriptEngine() { return CCScriptEngineManager::sharedManager()->getScriptEngine(); }
-
-void setAccelerometerDelegate(CCAccelerometerDelegate* delegate) {
-    if (CCAccelerometer* accelerometer = CCDirector::sharedDirector()->getAccelerometer()) {
-        accelerometer->setDelegate(delegate);
-    }
-}
 
 } // namespace
 
@@ -72,11 +67,7 @@ void CCLayer::registerWithTouchDispatcher() {
         }
         return;
     }
-    if (m_eTouchMode == kCCTouchesAllAtOnce) {
-        dispatcher->addStandardDelegate(this, 0);
-    } else {
-        dispatcher->addTargetedDelegate(this, m_nTouchPriority, true);
-    }
+    addTouchDelegate(this, m_eTouchMode, m_nTouchPriority);
 }
 
 void CCLayer::registerScriptTouchHandler(int handler, bool isMultiTouches, int priority, bool swallowsTouches) {
@@ -107,33 +98,19 @@ void CCLayer::setTouchEnabled(bool enabled) {
     }
     if (enabled) {
         registerWithTouchDispatcher();
-    } else if (CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher()) {
-        dispatcher->removeDelegate(this);
+    } else {
+        removeTouchDelegate(this);
     }
 }
 
 void CCLayer::setTouchMode(ccTouchesMode mode) {
-    if (m_eTouchMode == mode) {
-        return;
-    }
-    m_eTouchMode = mode;
-    if (m_bTouchEnabled) {
-        setTouchEnabled(false);
-        setTouchEnabled(true);
-    }
+    changeTouchSetting(m_eTouchMode, mode, m_bTouchEnabled, [this](bool on) { setTouchEnabled(on); });
 }
 
 int CCLayer::getTouchMode() { return m_eTouchMode; }
 
 void CCLayer::setTouchPriority(int priority) {
-    if (m_nTouchPriority == priority) {
-        return;
-    }
-    m_nTouchPriority = priority;
-    if (m_bTouchEnabled) {
-        setTouchEnabled(false);
-        setTouchEnabled(true);
-    }
+    changeTouchSetting(m_nTouchPriority, priority, m_bTouchEnabled, [this](bool on) { setTouchEnabled(on); });
 }
 
 int CCLayer::getTouchPriority() { return m_nTouchPriority; }
@@ -179,15 +156,8 @@ void CCLayer::setKeypadEnabled(bool enabled) {
         return;
     }
     m_bKeypadEnabled = enabled;
-    if (!m_bRunning) {
-        return;
-    }
-    if (CCKeypadDispatcher* dispatcher = CCDirector::sharedDirector()->getKeypadDispatcher()) {
-        if (enabled) {
-            dispatcher->addDelegate(this);
-        } else {
-            dispatcher->removeDelegate(this);
-        }
+    if (m_bRunning) {
+        setKeypadDelegate(this, enabled);
     }
 }
 
@@ -221,9 +191,7 @@ void CCLayer::onEnter() {
         setAccelerometerDelegate(this);
     }
     if (m_bKeypadEnabled) {
-        if (CCKeypadDispatcher* dispatcher = CCDirector::sharedDirector()->getKeypadDispatcher()) {
-            dispatcher->addDelegate(this);
-        }
+        setKeypadDelegate(this, true);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "particle_nodes/CCParticleBatchNode.h"
 #include "platform/CCCommon.h"
+#include "support/Angles.h"
 #include "support/CCPointExtension.h"
 #include "support/Checks.h"
 #include "support/Create.h"
@@ -23,7 +24,6 @@ namespace {
 
 const IntSetting kMaxParticles("particle.max_particles", kCCParticleMaxParticlesDefault, 0, UINT32_MAX);
 
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.29578f;
 constexpr unsigned int kDefaultParticles = 150;
 constexpr int kUpdatePriority = 1;

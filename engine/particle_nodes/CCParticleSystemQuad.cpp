@@ -15,6 +15,7 @@
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSpriteFrame.h"
+#include "support/Angles.h"
 #include "support/Checks.h"
 #include "support/Create.h"
 #include "textures/CCTexture2D.h"
@@ -280,7 +281,7 @@ void CCParticleSystemQuad::updateQuadWithParticle(sCCParticle* particle, const C
         const float y1 = -h;
         const float x2 = h;
         const float y2 = h;
-        const float r = -particle->rotation * 0.017453292f;
+        const float r = -particle->rotation * kDegreesToRadians;
         const float cr = std::cos(r);
         const float sr = std::sin(r);
         const float ax = x1 * cr - y1 * sr + x;

@@ -1,5 +1,6 @@
-// The TMX layer node: quads from the GID array, tile edits, positions and
-// the cull to the view.
+// The TMX layer node: set-up from the GID array, tile edits, positions, the
+// atlas index array, and the checks that let the cull (CCTMXLayerCull) say
+// what a frame draws.
 #include "tilemap_parallax_nodes/CCTMXLayer.h"
 
 #include <algorithm>
@@ -7,9 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "CCDirector.h"
@@ -18,8 +17,6 @@
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
 #include "effects/CCGrid.h"
-#include "kazmath/GL/matrix.h"
-#include "kazmath/mat4.h"
 #include "platform/CCCommon.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
@@ -33,6 +30,7 @@
 #include "textures/CCTextureCache.h"
 #include "tilemap_parallax_nodes/CCTMXLayerInfo.h"
 #include "tilemap_parallax_nodes/CCTMXMapInfo.h"
+#include "tilemap_parallax_nodes/CCTMXTileQuads.h"
 #include "tilemap_parallax_nodes/CCTMXTilesetInfo.h"
 
 namespace engine {
@@ -60,8 +58,6 @@ CCSprite* childSprite(CCNode* node, unsigned int i) {
     return static_cast<CCSprite*>(node->getChildren()->objectAtIndex(i));
 }
 
-bool g_cullingEnabled = true;
-
 // The first entry of the sorted atlas index array not below z.
 unsigned int firstEntryFrom(_ccCArray* array, intptr_t z) {
     void** begin = array->items;
@@ -71,194 +67,7 @@ unsigned int firstEntryFrom(_ccCArray* array, intptr_t z) {
     return static_cast<unsigned int>(found - begin);
 }
 
-// The indices i in [low, high] whose tile may show: lo <= i * step <= hi,
-// widened by one against rounding. False when none.
-bool cellSpan(double lo, double hi, double step, long low, long high, long* first, long* last) {
-    if (!(step > 0) || low > high) {
-        return false;
-    }
-    double a = std::floor(lo / step) - 1;
-    double b = std::ceil(hi / step) + 1;
-    if (!(a <= static_cast<double>(high) && b >= static_cast<double>(low))) {
-        return false;
-    }
-    *first = std::max(low, static_cast<long>(std::max(a, static_cast<double>(low))));
-    *last = std::min(high, static_cast<long>(std::min(b, static_cast<double>(high))));
-    return *first <= *last;
-}
-
 } // namespace
-
-// The quad of one GID (flags included) as the reused sprite makes it, kept
-// apart from the tile's position: texture coordinates and colours as they
-// are, the corners in the sprite's frame, and how its position is formed.
-// Adding a tile's position gives the very floats the sprite path gives.
-struct CCTMXLayer::TileTemplate {
-    ccTex2F texCoords[4]; // bl, br, tl, tr
-    ccColor4B colors[4];
-    float cornerX[4], cornerY[4];
-    float anchorX = 0, anchorY = 0; // the transform's share of the anchor point
-    float shiftX = 0, shiftY = 0;   // the position's shift of a diagonal tile
-    bool anchored = false;
-    bool diagonal = false;
-
-    bool translucent() const { return (colors[0].a & colors[1].a & colors[2].a & colors[3].a) != 0xFF; }
-};
-
-// The templates of the GIDs (with flags) a layer holds, by slot: found
-// through a table over the GIDs' span when that is small against the
-// layer, else a map.
-class CCTMXLayer::TileTemplates {
-public:
-    TileTemplates(unsigned int lowest, unsigned int highest, unsigned int tiles)
-        : m_lowest(lowest), m_span((static_cast<uint64_t>(highest) - lowest + 1) * 8) {
-        m_flat = m_span <= std::max<uint64_t>(4096, static_cast<uint64_t>(tiles) * 2);
-        m_slots.assign(m_flat ? static_cast<size_t>(m_span) : 0, -1);
-    }
-    // The slot of the GID's template, made by make() when it is new.
-    template <typename Make> size_t slotFor(unsigned int gid, Make&& make) {
-        int32_t& slot = m_flat ? m_slots[flatIndex(gid)] : m_map.try_emplace(gid, -1).first->second;
-        if (slot < 0) {
-            slot = static_cast<int32_t>(m_templates.size());
-            m_templates.push_back(make());
-        }
-        return static_cast<size_t>(slot);
-    }
-    // The template of a GID met before.
-    const TileTemplate& of(unsigned int gid) const {
-        int32_t slot = -1;
-        if (m_flat) {
-            size_t index = flatIndex(gid);
-            slot = index < m_slots.size() ? m_slots[index] : -1;
-        } else {
-            auto found = m_map.find(gid);
-            slot = found == m_map.end() ? -1 : found->second;
-        }
-        CCAssertFatal(slot >= 0, "TMX layer: a deferred tile's GID has no template");
-        return m_templates[static_cast<size_t>(slot)];
-    }
-    const TileTemplate& at(size_t slot) const { return m_templates[slot]; }
-
-private:
-    size_t flatIndex(unsigned int gid) const {
-        return static_cast<size_t>((gid & TMXTileGIDMask) - m_lowest) * 8 + (gid >> 29);
-    }
-
-    unsigned int m_lowest;
-    uint64_t m_span;
-    bool m_flat = false;
-    std::vector<int32_t> m_slots;
-    std::unordered_map<unsigned int, int32_t> m_map;
-    std::vector<TileTemplate> m_templates;
-};
-
-// What places a tile: the layer's sizes, orientation, scale and vertex Z.
-struct CCTMXLayer::TilePlacement {
-    CCSize layerSize, mapTileSize;
-    unsigned int orientation = 0;
-    float scale = 1;
-    bool automaticZ = false;
-    int vertexZ = 0;
-
-    CCPoint position(const CCPoint& pos) const {
-        CCPoint ret = CCPointZero;
-        switch (orientation) {
-        case TMXOrientationOrthogonal: ret = orthogonal(layerSize, mapTileSize, pos); break;
-        case TMXOrientationIsometric: ret = isometric(layerSize, mapTileSize, pos); break;
-        case TMXOrientationHexagonal: ret = hexagonal(layerSize, mapTileSize, pos); break;
-        default: break;
-        }
-        return CCPoint(ret.x / scale, ret.y / scale);
-    }
-    int vertexZFor(const CCPoint& pos) const {
-        if (!automaticZ) {
-            return vertexZ;
-        }
-        switch (orientation) {
-        case TMXOrientationIsometric: {
-            unsigned int maxVal = static_cast<unsigned int>(layerSize.width + layerSize.height);
-            return ccSaturatingInt(-(static_cast<float>(maxVal) - (pos.x + pos.y)));
-        }
-        case TMXOrientationOrthogonal: return ccSaturatingInt(-(layerSize.height - pos.y));
-        default:
-            // Reported once when the property was read.
-            return 0;
-        }
-    }
-    // The quad of a tile of the template at the cell: the floats the reused
-    // sprite gives.
-    void write(ccV3F_C4B_T2F_Quad& quad, const TileTemplate& t, unsigned int x, unsigned int y) const {
-        CCPoint cell(static_cast<float>(x), static_cast<float>(y));
-        CCPoint at = position(cell);
-        float z = static_cast<float>(vertexZFor(cell));
-        float px = t.diagonal ? at.x + t.shiftX : at.x;
-        float py = t.diagonal ? at.y + t.shiftY : at.y;
-        float tx = t.anchored ? px + t.anchorX : px;
-        float ty = t.anchored ? py + t.anchorY : py;
-        ccV3F_C4B_T2F* corners[4] = {&quad.bl, &quad.br, &quad.tl, &quad.tr};
-        for (int i = 0; i < 4; ++i) {
-            corners[i]->vertices = {t.cornerX[i] + tx, t.cornerY[i] + ty, z};
-            corners[i]->colors = t.colors[i];
-            corners[i]->texCoords = t.texCoords[i];
-        }
-    }
-
-    static CCPoint orthogonal(const CCSize& layer, const CCSize& tile, const CCPoint& pos) {
-        return CCPoint(pos.x * tile.width, (layer.height - pos.y - 1) * tile.height);
-    }
-    static CCPoint isometric(const CCSize& layer, const CCSize& tile, const CCPoint& pos) {
-        return CCPoint(tile.width / 2 * (layer.width + pos.x - pos.y - 1),
-                       tile.height / 2 * ((layer.height * 2 - pos.x - pos.y) - 2));
-    }
-    static CCPoint hexagonal(const CCSize& layer, const CCSize& tile, const CCPoint& pos) {
-        float diffY = 0;
-        if (ccSaturatingInt(pos.x) % 2 == 1) {
-            diffY = -tile.height / 2;
-        }
-        return CCPoint(pos.x * tile.width * 3 / 4, (layer.height - pos.y - 1) * tile.height + diffY);
-    }
-};
-
-// The writer of the quads set-up left to their first use. Quad i is the
-// tile of atlas index entry i (the i-th non-empty cell while the array is
-// owed): the layer writes every quad before it changes an entry or a GID,
-// so that holds while any quad waits. Sizes, scale and templates are those
-// of set-up, whatever the layer's are later.
-struct CCTMXLayer::TileQuads final : CCTextureAtlas::QuadWriter {
-    TileQuads(CCTMXLayer& owner, unsigned int columnCount, unsigned int lowest, unsigned int highest,
-              unsigned int tiles)
-        : layer(owner), columns(columnCount), templates(lowest, highest, tiles) {}
-
-    void writeQuads(ccV3F_C4B_T2F_Quad* quads, unsigned int from, unsigned int to) override {
-        const unsigned int* gids = layer.m_pTiles;
-        if (_ccCArray* entries = layer.m_pAtlasIndexArray) {
-            for (unsigned int i = from; i < to; ++i) {
-                const unsigned int z = entryAt(entries, i);
-                placement.write(quads[i], templates.of(gids[z]), z % columns, z / columns);
-            }
-            return;
-        }
-        // The row holding quad from, then its cells and those after, in order.
-        const std::vector<unsigned int>& starts = layer.m_vRowStarts;
-        const auto row = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), from) - starts.begin() - 1);
-        unsigned int index = starts[row];
-        for (unsigned int z = static_cast<unsigned int>(row) * columns; index < to; ++z) {
-            const unsigned int gid = gids[z];
-            if (gid == 0) {
-                continue;
-            }
-            if (index >= from) {
-                placement.write(quads[index], templates.of(gid), z % columns, z / columns);
-            }
-            ++index;
-        }
-    }
-
-    CCTMXLayer& layer;
-    unsigned int columns;
-    TileTemplates templates;
-    TilePlacement placement;
-};
 
 CCTMXLayer::CCTMXLayer() = default;
 
@@ -545,7 +354,8 @@ void CCTMXLayer::appendAllTiles() {
     m_uRowColumns = columns;
     m_uRowCells = cells;
 
-    auto quads = std::make_unique<TileQuads>(*this, columns, lowest, highest, count);
+    auto quads =
+        std::make_unique<TMXTileQuads>(m_pTiles, m_pAtlasIndexArray, m_vRowStarts, columns, lowest, highest, count);
     // One template per GID and flags met; the translucent quads counted by them.
     std::vector<unsigned int> uses;
     for (unsigned int z = 0; z < cells; ++z) {
@@ -575,8 +385,8 @@ void CCTMXLayer::appendAllTiles() {
     m_pDeferredAtlas->retain();
 }
 
-CCTMXLayer::TilePlacement CCTMXLayer::currentPlacement() {
-    TilePlacement p;
+TMXTilePlacement CCTMXLayer::currentPlacement() {
+    TMXTilePlacement p;
     p.layerSize = m_tLayerSize;
     p.mapTileSize = m_tMapTileSize;
     p.orientation = m_uLayerOrientation;
@@ -630,13 +440,13 @@ void CCTMXLayer::appendAllTilesNow() {
         CCLog("%s : %s", "increaseAtlasCapacity", "engine: WARNING: Not enough memory to resize the atlas");
         CCAssert(false, "Not enough memory to resize the atlas");
     }
-    TileTemplates templates(lowest, highest, count);
-    const TilePlacement placement = currentPlacement();
+    TMXTileTemplates templates(lowest, highest, count);
+    const TMXTilePlacement placement = currentPlacement();
     _ccCArray* entries = indexArray();
     ccV3F_C4B_T2F_Quad* quads = m_pobTextureAtlas->getQuads();
     unsigned int index = 0;
     eachTile([&](unsigned int x, unsigned int y, unsigned int pos, unsigned int gid) {
-        const TileTemplate& t = templates.at(templates.slotFor(gid, [&] { return makeTemplate(gid); }));
+        const TMXTileTemplate& t = templates.at(templates.slotFor(gid, [&] { return makeTemplate(gid); }));
         placement.write(quads[index], t, x, y);
         ccCArrayInsertValueAtIndex(entries, asEntry(pos), entries->num);
         ++index;
@@ -646,10 +456,10 @@ void CCTMXLayer::appendAllTilesNow() {
     m_pobTextureAtlas->increaseTotalQuadsWith(count);
 }
 
-CCTMXLayer::TileTemplate CCTMXLayer::makeTemplate(unsigned int gid) {
+TMXTileTemplate CCTMXLayer::makeTemplate(unsigned int gid) {
     CCSprite* tile = reusedTileWithRect(scaledRectForGID(gid));
     setupTileSprite(tile, CCPointZero, gid);
-    TileTemplate t;
+    TMXTileTemplate t;
     t.diagonal = (gid & TMXTileFlipDiagonal) != 0;
     t.shiftX = tile->getContentSize().height / 2;
     t.shiftY = tile->getContentSize().width / 2;
@@ -1003,27 +813,27 @@ CCString* CCTMXLayer::propertyNamed(const char* propertyName) {
 CCPoint CCTMXLayer::positionAt(const CCPoint& pos) { return currentPlacement().position(pos); }
 
 CCPoint CCTMXLayer::positionForOrthoAt(const CCPoint& pos) {
-    return TilePlacement::orthogonal(m_tLayerSize, m_tMapTileSize, pos);
+    return TMXTilePlacement::orthogonal(m_tLayerSize, m_tMapTileSize, pos);
 }
 
 CCPoint CCTMXLayer::positionForIsoAt(const CCPoint& pos) {
-    return TilePlacement::isometric(m_tLayerSize, m_tMapTileSize, pos);
+    return TMXTilePlacement::isometric(m_tLayerSize, m_tMapTileSize, pos);
 }
 
 CCPoint CCTMXLayer::positionForHexAt(const CCPoint& pos) {
-    return TilePlacement::hexagonal(m_tLayerSize, m_tMapTileSize, pos);
+    return TMXTilePlacement::hexagonal(m_tLayerSize, m_tMapTileSize, pos);
 }
 
 int CCTMXLayer::vertexZForPos(const CCPoint& pos) { return currentPlacement().vertexZFor(pos); }
 
 // --- Drawing what meets the view ------------------------------------------------------
 
-void CCTMXLayer::setCullingEnabled(bool enabled) { g_cullingEnabled = enabled; }
+void CCTMXLayer::setCullingEnabled(bool enabled) { m_tCull.setEnabled(enabled); }
 
-bool CCTMXLayer::isCullingEnabled() { return g_cullingEnabled; }
+bool CCTMXLayer::isCullingEnabled() const { return m_tCull.isEnabled(); }
 
 void CCTMXLayer::recordQuadGeometry() {
-    QuadGeometry& g = m_tQuadGeometry;
+    TMXLayerCull::Geometry g;
     g.layerSize = m_tLayerSize;
     g.mapTileSize = m_tMapTileSize;
     g.tileSize = m_pTileSet->m_tTileSize;
@@ -1037,17 +847,12 @@ void CCTMXLayer::recordQuadGeometry() {
         g.zLow = g.zHigh = m_nVertexZvalue;
     }
     g.valid = true;
+    m_tCull.record(g);
 }
 
 void CCTMXLayer::noteQuadGeometry() {
-    // A quad written with other sizes, orientation or scale than the rest no
-    // longer sits where the cull would look for it.
-    const QuadGeometry& g = m_tQuadGeometry;
-    if (g.valid && (!g.layerSize.equals(m_tLayerSize) || !g.mapTileSize.equals(m_tMapTileSize) ||
-                    g.orientation != m_uLayerOrientation || g.scale != contentScale() || !m_pTileSet ||
-                    !g.tileSize.equals(m_pTileSet->m_tTileSize))) {
-        m_bQuadsInCellOrder = false;
-    }
+    m_tCull.note(m_tLayerSize, m_tMapTileSize, m_uLayerOrientation, contentScale(),
+                 m_pTileSet ? &m_pTileSet->m_tTileSize : nullptr);
 }
 
 void CCTMXLayer::sortAllChildren() {
@@ -1062,7 +867,7 @@ void CCTMXLayer::sortAllChildren() {
     // children given to tile sprites, whose quads the batch node puts among
     // the cells' where the cull cannot place them: from the first reorder
     // on, every quad is drawn.
-    m_bQuadsInCellOrder = false;
+    m_tCull.lostCellOrder();
     CCNode::sortAllChildren();
     for (unsigned int i = 0; i < childCount(this); ++i) {
         childSprite(this, i)->sortAllChildren();
@@ -1076,59 +881,11 @@ void CCTMXLayer::drawAtlasQuads(bool frontToBack) {
         CCSpriteBatchNode::drawAtlasQuads(frontToBack);
         return;
     }
-    m_pobTextureAtlas->drawRuns(m_vRuns.data(), m_vRuns.size() / 2, frontToBack);
-}
-
-bool CCTMXLayer::visibleRect(double zLow, double zHigh, double* rect) {
-    // The layer-space points that land on the corners of clip space, on the
-    // planes of the lowest and the highest vertex Z: the view's footprint on
-    // the tiles is inside their bounding box. Through the whole transform,
-    // so parents, the camera and a render texture's projection all count.
-    kmMat4 projection, modelview, mvp;
-    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
-    kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
-    kmMat4Multiply(&mvp, &projection, &modelview);
-    const float* m = mvp.mat;
-    double minX = std::numeric_limits<double>::infinity(), minY = minX;
-    double maxX = -minX, maxY = -minX;
-    for (double z : {zLow, zHigh}) {
-        for (int corner = 0; corner < 4; ++corner) {
-            double X = (corner & 1) ? 1 : -1;
-            double Y = (corner & 2) ? 1 : -1;
-            double a11 = m[0] - X * m[3], a12 = m[4] - X * m[7];
-            double a21 = m[1] - Y * m[3], a22 = m[5] - Y * m[7];
-            double b1 = X * (m[11] * z + m[15]) - (m[8] * z + m[12]);
-            double b2 = Y * (m[11] * z + m[15]) - (m[9] * z + m[13]);
-            double det = a11 * a22 - a12 * a21;
-            double size = std::fabs(a11 * a22) + std::fabs(a12 * a21);
-            // Seen edge-on (or squashed flat): nothing sensible to cull by.
-            if (!(std::fabs(det) > size * 1e-9)) {
-                return false;
-            }
-            double x = (b1 * a22 - a12 * b2) / det;
-            double y = (a11 * b2 - b1 * a21) / det;
-            // Behind the eye the view's corners do not bound what it sees.
-            double w = m[3] * x + m[7] * y + m[11] * z + m[15];
-            if (!(w > 0) || !std::isfinite(x) || !std::isfinite(y)) {
-                return false;
-            }
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
-    }
-    rect[0] = minX;
-    rect[1] = minY;
-    rect[2] = maxX;
-    rect[3] = maxY;
-    return true;
+    m_pobTextureAtlas->drawRuns(m_tCull.runs().data(), m_tCull.runs().size() / 2, frontToBack);
 }
 
 bool CCTMXLayer::cullRuns() {
-    m_vRuns.clear();
-    const QuadGeometry& g = m_tQuadGeometry;
-    if (!g_cullingEnabled || !m_bQuadsInCellOrder || !g.valid || indexArrayReleased()) {
+    if (!m_tCull.mayCull() || indexArrayReleased()) {
         return false;
     }
     // Quad i draws the cell of entry i, and every tile sprite is a child
@@ -1152,129 +909,10 @@ bool CCTMXLayer::cullRuns() {
             return false;
         }
     }
-    double view[4];
-    if (!visibleRect(g.zLow, g.zHigh, view)) {
+    if (!m_tCull.findRuns([this](unsigned int z) { return firstIndexFrom(z); }, m_pobDescendants, total)) {
         return false;
     }
-
-    // A tile's image lies right of and above its position, at most its
-    // tileset tile's larger side away (a diagonal flip swaps the sides).
-    const double scale = g.scale;
-    const double extent = std::max(g.tileSize.width, g.tileSize.height) / scale + 1;
-    const double lowX = view[0] - extent, highX = view[2] + 1;
-    const double lowY = view[1] - extent, highY = view[3] + 1;
-    const double tw = g.mapTileSize.width / scale;
-    const double th = g.mapTileSize.height / scale;
-    const long W = static_cast<long>(g.layerSize.width);
-    const long H = static_cast<long>(g.layerSize.height);
-    if (W <= 0 || H <= 0 || static_cast<float>(W) != g.layerSize.width || static_cast<float>(H) != g.layerSize.height) {
-        return false;
-    }
-
-    // Runs of atlas indices, row by row (the atlas order), then the quads
-    // tile sprites own, wherever the game took them.
-    std::vector<unsigned int>& runs = m_vRuns;
-    auto addRow = [&](long y, long x0, long x1) {
-        unsigned int from = firstIndexFrom(static_cast<unsigned int>(x0 + y * W));
-        unsigned int to = firstIndexFrom(static_cast<unsigned int>(x1 + y * W + 1));
-        if (to > from) {
-            runs.push_back(from);
-            runs.push_back(to - from);
-        }
-    };
-    long x0, x1, r0, r1;
-    switch (g.orientation) {
-    case TMXOrientationOrthogonal:
-        // Position (x * tw, (H - 1 - y) * th).
-        if (!cellSpan(lowX, highX, tw, 0, W - 1, &x0, &x1) || !cellSpan(lowY, highY, th, 0, H - 1, &r0, &r1)) {
-            break;
-        }
-        for (long y = H - 1 - r1; y <= H - 1 - r0; ++y) {
-            addRow(y, x0, x1);
-        }
-        break;
-    case TMXOrientationHexagonal:
-        // Position (x * tw * 3/4, (H - 1 - y) * th, less th/2 on odd columns).
-        if (!cellSpan(lowX, highX, tw * 3 / 4, 0, W - 1, &x0, &x1) ||
-            !cellSpan(lowY, highY + th / 2, th, 0, H - 1, &r0, &r1)) {
-            break;
-        }
-        for (long y = H - 1 - r1; y <= H - 1 - r0; ++y) {
-            addRow(y, x0, x1);
-        }
-        break;
-    case TMXOrientationIsometric: {
-        // Position (tw/2 * (W - 1 + u), th/2 * (2H - 2 - v)) with u = x - y
-        // and v = x + y: the view bounds u and v, and they each row's x.
-        long s0, s1, t0, t1;
-        if (!cellSpan(lowX, highX, tw / 2, W - H, 2 * W - 2, &s0, &s1) ||
-            !cellSpan(lowY, highY, th / 2, H - W, 2 * H - 2, &t0, &t1)) {
-            break;
-        }
-        long u0 = s0 - (W - 1), u1 = s1 - (W - 1);
-        long v0 = 2 * H - 2 - t1, v1 = 2 * H - 2 - t0;
-        long yFirst = std::max(0L, (v0 - u1) / 2 - 1);
-        long yLast = std::min(H - 1, (v1 - u0) / 2 + 1);
-        for (long y = yFirst; y <= yLast; ++y) {
-            long a = std::max({0L, u0 + y, v0 - y});
-            long b = std::min({W - 1, u1 + y, v1 - y});
-            if (a <= b) {
-                addRow(y, a, b);
-            }
-        }
-        break;
-    }
-    default:
-        // Every tile at the origin: nothing to cull by.
-        return false;
-    }
-
-    // The sprites' quads, in atlas order, merged with the rows'.
-    m_vSpriteQuads.clear();
-    for (unsigned int i = 0; i < m_pobDescendants->count(); ++i) {
-        unsigned int index = static_cast<CCSprite*>(m_pobDescendants->objectAtIndex(i))->getAtlasIndex();
-        if (index < total) {
-            m_vSpriteQuads.push_back(index);
-        }
-    }
-    if (!std::is_sorted(m_vSpriteQuads.begin(), m_vSpriteQuads.end())) {
-        std::sort(m_vSpriteQuads.begin(), m_vSpriteQuads.end());
-    }
-    if (!m_vSpriteQuads.empty()) {
-        std::vector<unsigned int> merged;
-        merged.reserve(runs.size() + m_vSpriteQuads.size() * 2);
-        size_t r = 0, q = 0;
-        while (r < runs.size() || q < m_vSpriteQuads.size()) {
-            if (q == m_vSpriteQuads.size() || (r < runs.size() && runs[r] <= m_vSpriteQuads[q])) {
-                merged.push_back(runs[r]);
-                merged.push_back(runs[r + 1]);
-                r += 2;
-            } else {
-                merged.push_back(m_vSpriteQuads[q]);
-                merged.push_back(1);
-                ++q;
-            }
-        }
-        runs.swap(merged);
-    }
-    // Joined where they touch or overlap, and across short gaps: drawing a
-    // few quads off the view costs less than another call.
-    size_t out = 0;
-    for (size_t i = 0; i < runs.size(); i += 2) {
-        unsigned int start = runs[i], end = runs[i] + runs[i + 1];
-        if (out > 0 && start <= runs[out - 2] + runs[out - 1] + 16) {
-            unsigned int& count = runs[out - 1];
-            count = std::max(count, end - runs[out - 2]);
-        } else {
-            runs[out++] = start;
-            runs[out++] = end - start;
-        }
-    }
-    runs.resize(out);
-    m_uQuadsDrawn = 0;
-    for (size_t i = 1; i < runs.size(); i += 2) {
-        m_uQuadsDrawn += runs[i];
-    }
+    m_uQuadsDrawn = m_tCull.quadsInRuns();
     return true;
 }
 

@@ -1,23 +1,22 @@
 // CCTMXLayer: the node that draws one tile layer of a TMX map. It is a sprite
 // batch node on the image of the layer's one tileset: every non-empty cell is
 // one quad of the batch's atlas, so a layer costs no node per tile. Set-up
-// grows the atlas once and hands it the quads unwritten: each is written
-// when first drawn or read, from its GID's template (the quad the one
-// reused sprite makes for that GID and flags) moved to its cell, the same
-// floats the sprite gives, without a sprite per tile. Every quad is written
-// before any edit; edits go through the reused sprite. A tile becomes a real sprite child
-// (tag: its cell index) only when asked for with tileAt; that sprite then
-// owns the cell's quad, and keeps it: reordering tile sprites changes the
-// order of the children, not of the quads, so it draws in its cell's place.
+// grows the atlas once and hands it the quads unwritten, to be written when
+// first drawn or read from their GIDs' templates (CCTMXTileQuads.h: the
+// floats the one reused sprite gives, without a sprite per tile). Every quad
+// is written before any edit; edits go through the reused sprite. A tile
+// becomes a real sprite child (tag: its cell index) only when asked for with
+// tileAt; that sprite then owns the cell's quad, and keeps it: reordering
+// tile sprites changes the order of the children, not of the quads, so it
+// draws in its cell's place.
 //
-// Drawing sends, in atlas order, only the runs of quads whose cells may meet
-// the view (found through the layer's whole transform and the tiles' largest
-// extent) and every quad a tile sprite owns; where that cannot be told (a
-// grid, a game's own program, tile sprites reordered, the map released) it
-// draws every quad, as a batch node does. The layer keeps the GID array with its
-// flip flags, lets the game read, change and remove tiles, and places tiles
-// for orthogonal, isometric and hexagonal maps, with a fixed or automatic
-// vertex Z.
+// Drawing sends only the runs of quads the cull (CCTMXLayerCull.h) finds may
+// meet the view, and every quad a tile sprite owns; where that cannot be
+// told (a grid, a game's own program, tile sprites reordered, the map
+// released) it draws every quad, as a batch node does. The layer keeps the
+// GID array with its flip flags, lets the game read, change and remove
+// tiles, and places tiles for orthogonal, isometric and hexagonal maps, with
+// a fixed or automatic vertex Z.
 //
 // The atlas index array holds, for quad i, the cell index of its tile; its
 // entries increase strictly, so the atlas is in cell order. It is made when
@@ -33,6 +32,7 @@
 #include <vector>
 
 #include "sprite_nodes/CCSpriteBatchNode.h"
+#include "tilemap_parallax_nodes/CCTMXLayerCull.h"
 #include "tilemap_parallax_nodes/CCTMXTileFlags.h"
 
 namespace engine {
@@ -45,6 +45,9 @@ class CCTMXMapInfo;
 class CCTMXTilesetInfo;
 class CCTextureAtlas;
 struct _ccCArray;
+struct TMXTilePlacement;
+struct TMXTileQuads;
+struct TMXTileTemplate;
 
 class CCTMXLayer : public CCSpriteBatchNode {
 public:
@@ -103,10 +106,10 @@ public:
     // released). The caller may change it: every quad is written first.
     _ccCArray* getAtlasIndexArray();
 
-    // Off, every layer draws all its quads every frame, as if nothing were
+    // Off, this layer draws all its quads every frame, as if nothing were
     // culled (the pixels are the same; tests compare the two).
-    static void setCullingEnabled(bool enabled);
-    static bool isCullingEnabled();
+    void setCullingEnabled(bool enabled);
+    bool isCullingEnabled() const;
     // Quads the layer's last draw sent.
     unsigned int getQuadsDrawn() const { return m_uQuadsDrawn; }
     void sortAllChildren() override;
@@ -146,19 +149,6 @@ protected:
     float m_fContentScaleFactor = 1.0f;
 
 private:
-    struct TileTemplate;
-    class TileTemplates;
-    struct TilePlacement;
-    struct TileQuads;
-    // What the quads were made with: the cull finds a cell's tile by it.
-    struct QuadGeometry {
-        CCSize layerSize, mapTileSize, tileSize;
-        unsigned int orientation = 0;
-        float scale = 1;
-        double zLow = 0, zHigh = 0;
-        bool valid = false;
-    };
-
     template <typename Visit> void eachTile(Visit&& visit);
     // Set-up into an empty atlas: grown once, each quad written from its
     // GID's template and its cell when first needed.
@@ -167,8 +157,8 @@ private:
     // turned back into a cell for).
     void appendAllTilesNow();
     void logAtlasGrowth(unsigned int count);
-    TileTemplate makeTemplate(unsigned int gid);
-    TilePlacement currentPlacement();
+    TMXTileTemplate makeTemplate(unsigned int gid);
+    TMXTilePlacement currentPlacement();
     void writeDeferredQuads();
     // Before anything changes a GID or an atlas index entry: every quad
     // written, the atlas index array made.
@@ -180,14 +170,12 @@ private:
     unsigned int indexEntryCount() const;
     // The first atlas index whose cell is not before z.
     unsigned int firstIndexFrom(unsigned int z) const;
+    // Tells the cull what the quads were made with.
     void recordQuadGeometry();
     // Called before the reused sprite makes a quad: one made with other
     // geometry than the rest ends the cull.
     void noteQuadGeometry();
-    // The bounding box, in layer space, of what clip space shows of the
-    // planes of the two vertex Z values; false where it cannot be told.
-    bool visibleRect(double zLow, double zHigh, double* rect);
-    // Fills m_vRuns; false when everything must be drawn.
+    // The cull's runs found; false when everything must be drawn.
     bool cullRuns();
 
     // The cell index of a tile coordinate, after the precondition checks.
@@ -200,9 +188,7 @@ private:
     // indices at or beyond it are never read, whatever the layer size says.
     unsigned int m_uTileCount = 0;
     bool m_bTilesSetUp = false;
-    QuadGeometry m_tQuadGeometry;
-    // Quad i is the tile of atlas index entry i, or a tile sprite's.
-    bool m_bQuadsInCellOrder = true;
+    TMXLayerCull m_tCull;
     // The atlas index array is made when first needed. Until then, after
     // set-up, its entries are the non-empty cells in cell order: entry
     // m_vRowStarts[r] is the first of row r (of m_uRowColumns cells; the
@@ -211,11 +197,9 @@ private:
     unsigned int m_uRowColumns = 0;
     unsigned int m_uRowCells = 0;
     std::vector<unsigned int> m_vRowStarts;
-    std::unique_ptr<TileQuads> m_pTileQuads;
+    std::unique_ptr<TMXTileQuads> m_pTileQuads;
     // The atlas whose quads m_pTileQuads writes, retained.
     CCTextureAtlas* m_pDeferredAtlas = nullptr;
-    std::vector<unsigned int> m_vRuns;
-    std::vector<unsigned int> m_vSpriteQuads;
     unsigned int m_uQuadsDrawn = 0;
 };
 

@@ -239,9 +239,11 @@ bool AssetsManager::downLoad() {
 
 bool AssetsManager::uncompress() { return unpackPackage(tempPackagePath(), m_storagePath).ok; }
 
-void AssetsManager::setSearchPath() {
+void AssetsManager::setSearchPath() { putFirstInSearchPaths(m_storagePath); }
+
+void AssetsManager::putFirstInSearchPaths(const std::string& directory) {
     std::vector<std::string> paths = CCFileUtils::sharedFileUtils()->getSearchPaths();
-    paths.insert(paths.begin(), m_storagePath);
+    paths.insert(paths.begin(), directory);
     CCFileUtils::sharedFileUtils()->setSearchPaths(paths);
 }
 

@@ -106,6 +106,10 @@ public:
     bool uncompress();
     // Main thread: the storage path first in the search paths.
     void setSearchPath();
+    // Main thread: the directory first in the file utilities' search paths,
+    // so that a downloaded file hides the bundle's of the same name (the
+    // update scene does it for its download directory before any update).
+    static void putFirstInSearchPaths(const std::string& directory);
     // Any thread; manager null means this one.
     void sendErrorMessage(ErrorCode code, AssetsManager* manager = nullptr);
     void sendMessage(int kind);

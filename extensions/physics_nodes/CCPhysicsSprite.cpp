@@ -1,6 +1,7 @@
 // The physics sprite (CCPhysicsSprite.h).
 #include "CCPhysicsSprite.h"
 
+#include "support/Angles.h"
 #include "support/Create.h"
 
 #include <cmath>
@@ -8,7 +9,6 @@
 namespace engine::extension {
 namespace {
 constexpr float kRadiansToDegrees = 57.29578f;
-constexpr float kDegreesToRadians = 0.017453292f;
 } // namespace
 
 CCPhysicsSprite* CCPhysicsSprite::create(const char* fileName) {

@@ -17,7 +17,7 @@ import tempfile
 import threading
 import time
 
-from window_support import Xvfb, read_png, until, window_tools
+from window_support import Xvfb, read_png, touch_scene, until, window_tools
 
 velmo, case = sys.argv[1], sys.argv[2]
 failures = []
@@ -26,19 +26,7 @@ SCENE = (40, 120, 60)
 DIMMED = tuple(round(c * 153 / 255) for c in SCENE)
 PANEL = (242, 242, 242)
 
-MAIN_JS = """
-var director = cc.Director.getInstance();
-var size = director.getWinSize();
-var scene = cc.Scene.create();
-var layer = cc.LayerColor.create({r: %d, g: %d, b: %d, a: 255}, size.width, size.height);
-scene.addChild(layer);
-layer.setTouchEnabled(true);
-layer.onTouchesBegan = function (touches) {
-    var at = touches[0].getLocation();
-    log('scene: touch ' + Math.round(at.x) + ',' + Math.round(at.y));
-    director.end();
-    return true;
-};
+MAIN_JS = touch_scene(SCENE) + """
 var frames = 0;
 layer.schedule(function () {
     if (++frames == 5) {
@@ -47,7 +35,7 @@ layer.schedule(function () {
 }, 0);
 director.replaceScene(scene);
 util.messageBox('The connection to the game server was lost. Check the network and try again.', 'Network');
-""" % SCENE
+"""
 
 
 def check(cond, message):

@@ -47,7 +47,7 @@ import tempfile
 import threading
 import time
 
-from window_support import Xvfb, read_png, until, window_tools
+from window_support import Xvfb, read_png, touch_scene, until, window_tools
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
@@ -59,19 +59,7 @@ START = 10
 SCENE = (40, 120, 60)
 FINISHED = "moviePlayBackDidFinish: called"
 
-MAIN_JS = """
-var director = cc.Director.getInstance();
-var size = director.getWinSize();
-var scene = cc.Scene.create();
-var layer = cc.LayerColor.create({r: %d, g: %d, b: %d, a: 255}, size.width, size.height);
-scene.addChild(layer);
-layer.setTouchEnabled(true);
-layer.onTouchesBegan = function (touches) {
-    var at = touches[0].getLocation();
-    log('scene: touch ' + Math.round(at.x) + ',' + Math.round(at.y));
-    director.end();
-    return true;
-};
+MAIN_JS = touch_scene(SCENE) + """
 var played = false;
 layer.schedule(function () {
     if (EFFECT && director.getTotalFrames() == 2) {
@@ -89,7 +77,7 @@ layer.schedule(function () {
     }
 }, 0);
 director.replaceScene(scene);
-""" % SCENE
+"""
 
 
 def check(cond, message):

@@ -1,5 +1,6 @@
-"""What the client-run tests share: the client's PNG frames read back, and a
-private Xvfb display with xdotool to find the client's window and click it.
+"""What the client-run tests share: the client's PNG frames read back, a
+private Xvfb display with xdotool to find the client's window and click it,
+and the scene whose touches a game's main.js logs.
 
     with Xvfb() as x:
         env = x.env(VELMO_VIEW__TITLE=title)
@@ -13,6 +14,26 @@ import subprocess
 import time
 import zlib
 
+
+
+def touch_scene(colour):
+    """The opening of a main.js: a scene of one colour filling the window,
+    whose first touch logs "scene: touch X,Y" and ends the client; the rest
+    of the script follows it (director, size, scene and layer are its
+    names)."""
+    return """
+var director = cc.Director.getInstance();
+var size = director.getWinSize();
+var scene = cc.Scene.create();
+var layer = cc.LayerColor.create({r: %d, g: %d, b: %d, a: 255}, size.width, size.height);
+scene.addChild(layer);
+layer.setTouchEnabled(true);
+layer.onTouchesBegan = function (touches) {
+    var at = touches[0].getLocation();
+    log('scene: touch ' + Math.round(at.x) + ',' + Math.round(at.y));
+    director.end();
+    return true;
+};""" % tuple(colour)
 
 def read_png(path):
     """Decodes an 8-bit, non-interlaced RGB or RGBA PNG into (width, height,

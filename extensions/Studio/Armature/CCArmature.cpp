@@ -1,6 +1,7 @@
 #include "Studio/Armature/CCArmature.h"
 
 #include "Studio/Armature/animation/CCTween.h"
+#include "Studio/Armature/display/ArmatureAtlases.h"
 #include "Studio/Armature/display/CCBatchNode.h"
 #include "Studio/Armature/display/CCDisplayManager.h"
 #include "Studio/Armature/display/CCSkin.h"
@@ -22,10 +23,6 @@
 #include <vector>
 
 namespace engine::extension {
-
-namespace {
-constexpr float kDegreesToRadiansF = static_cast<float>(M_PI / 180.0);
-}
 
 CCArmature* CCArmature::create() {
     return createInitialised<CCArmature>([](CCArmature* a) { return a->init(); });
@@ -366,44 +363,8 @@ void CCArmature::onExit() {
 CCAffineTransform CCArmature::nodeToParentTransform() {
     if (m_bTransformDirty) {
         m_bArmatureTransformDirty = true;
-        float x = m_obPosition.x;
-        float y = m_obPosition.y;
-        if (m_bIgnoreAnchorPointForPosition) {
-            x += m_obAnchorPointInPoints.x;
-            y += m_obAnchorPointInPoints.y;
-        }
-        float cx = 1, sx = 0, cy = 1, sy = 0;
-        if (m_fRotationX || m_fRotationY) {
-            const float radiansX = -m_fRotationX * kDegreesToRadiansF;
-            const float radiansY = -m_fRotationY * kDegreesToRadiansF;
-            cx = cosf(radiansX);
-            sx = sinf(radiansX);
-            cy = cosf(radiansY);
-            sy = sinf(radiansY);
-        }
         // The bones' bounding box starts at the offset point.
-        x += cy * m_pOffsetPoint.x * m_fScaleX + -sx * m_pOffsetPoint.y * m_fScaleY;
-        y += sy * m_pOffsetPoint.x * m_fScaleX + cx * m_pOffsetPoint.y * m_fScaleY;
-
-        const bool needsSkewMatrix = (m_fSkewX || m_fSkewY);
-        if (!needsSkewMatrix && !m_obAnchorPointInPoints.equals(CCPointZero)) {
-            x += cy * -m_obAnchorPointInPoints.x * m_fScaleX + -sx * -m_obAnchorPointInPoints.y * m_fScaleY;
-            y += sy * -m_obAnchorPointInPoints.x * m_fScaleX + cx * -m_obAnchorPointInPoints.y * m_fScaleY;
-        }
-        m_sTransform = CCAffineTransformMake(cy * m_fScaleX, sy * m_fScaleX, -sx * m_fScaleY, cx * m_fScaleY, x, y);
-        if (needsSkewMatrix) {
-            const CCAffineTransform skewMatrix = CCAffineTransformMake(
-                1.0f, tanf(m_fSkewY * kDegreesToRadiansF), tanf(m_fSkewX * kDegreesToRadiansF), 1.0f, 0.0f, 0.0f);
-            m_sTransform = CCAffineTransformConcat(skewMatrix, m_sTransform);
-            if (!m_obAnchorPointInPoints.equals(CCPointZero)) {
-                m_sTransform =
-                    CCAffineTransformTranslate(m_sTransform, -m_obAnchorPointInPoints.x, -m_obAnchorPointInPoints.y);
-            }
-        }
-        if (m_bAdditionalTransformDirty) {
-            m_sTransform = CCAffineTransformConcat(m_sTransform, m_sAdditionalTransform);
-        }
-        m_bTransformDirty = false;
+        buildTransform(&m_pOffsetPoint);
     }
     return m_sTransform;
 }
@@ -460,19 +421,7 @@ CCTextureAtlas* CCArmature::getTexureAtlasWithTexture(CCTexture2D* texture) {
     if (m_pBatchNode) {
         return m_pBatchNode->getTexureAtlasWithTexture(texture);
     }
-    if (!texture) {
-        return nullptr; // no texture: no atlas
-    }
-    if (!m_pTextureAtlasDic) {
-        m_pTextureAtlasDic = new CCDictionary();
-    }
-    const int key = static_cast<int>(texture->getName());
-    auto* atlas = static_cast<CCTextureAtlas*>(m_pTextureAtlasDic->objectForKey(key));
-    if (!atlas) {
-        atlas = CCTextureAtlas::createWithTexture(texture, 4);
-        m_pTextureAtlasDic->setObject(atlas, key);
-    }
-    return atlas;
+    return atlasForTexture(m_pTextureAtlasDic, texture);
 }
 
 void CCArmature::drawContour() {

@@ -1,11 +1,10 @@
 // The input switches of a controller: registration with the director's touch,
-// accelerometer and keypad dispatchers.
+// accelerometer and keypad dispatchers, the way a layer registers
+// (InputRegistration.h), but at once rather than while running.
 #include "Studio/Components/CCInputDelegate.h"
 
-#include "CCDirector.h"
-#include "keypad_dispatcher/CCKeypadDispatcher.h"
+#include "layers_scenes_transitions_nodes/InputRegistration.h"
 #include "platform/linux/CCAccelerometer.h"
-#include "touch_dispatcher/CCTouchDispatcher.h"
 
 namespace engine::extension {
 
@@ -40,16 +39,10 @@ void CCInputDelegate::setTouchEnabled(bool enabled) {
         return;
     }
     m_bTouchEnabled = enabled;
-    CCTouchDispatcher* dispatcher = CCDirector::sharedDirector()->getTouchDispatcher();
-    if (dispatcher == nullptr) {
-        return; // no director's touch dispatcher: nothing to register with
-    }
-    if (!enabled) {
-        dispatcher->removeDelegate(this);
-    } else if (m_eTouchMode == kCCTouchesAllAtOnce) {
-        dispatcher->addStandardDelegate(this, 0);
+    if (enabled) {
+        addTouchDelegate(this, m_eTouchMode, m_nTouchPriority);
     } else {
-        dispatcher->addTargetedDelegate(this, m_nTouchPriority, true);
+        removeTouchDelegate(this);
     }
 }
 
@@ -60,9 +53,7 @@ void CCInputDelegate::setAccelerometerEnabled(bool enabled) {
         return;
     }
     m_bAccelerometerEnabled = enabled;
-    if (CCAccelerometer* accelerometer = CCDirector::sharedDirector()->getAccelerometer()) {
-        accelerometer->setDelegate(enabled ? this : nullptr);
-    }
+    setAccelerometerDelegate(enabled ? this : nullptr);
 }
 
 bool CCInputDelegate::isKeypadEnabled() { return m_bKeypadEnabled; }
@@ -72,37 +63,17 @@ void CCInputDelegate::setKeypadEnabled(bool enabled) {
         return;
     }
     m_bKeypadEnabled = enabled;
-    if (CCKeypadDispatcher* dispatcher = CCDirector::sharedDirector()->getKeypadDispatcher()) {
-        if (enabled) {
-            dispatcher->addDelegate(this);
-        } else {
-            dispatcher->removeDelegate(this);
-        }
-    }
+    setKeypadDelegate(this, enabled);
 }
 
 void CCInputDelegate::setTouchMode(ccTouchesMode mode) {
-    if (m_eTouchMode == mode) {
-        return;
-    }
-    m_eTouchMode = mode;
-    if (m_bTouchEnabled) {
-        setTouchEnabled(false);
-        setTouchEnabled(true);
-    }
+    changeTouchSetting(m_eTouchMode, mode, m_bTouchEnabled, [this](bool on) { setTouchEnabled(on); });
 }
 
 int CCInputDelegate::getTouchMode() { return m_eTouchMode; }
 
 void CCInputDelegate::setTouchPriority(int priority) {
-    if (m_nTouchPriority == priority) {
-        return;
-    }
-    m_nTouchPriority = priority;
-    if (m_bTouchEnabled) {
-        setTouchEnabled(false);
-        setTouchEnabled(true);
-    }
+    changeTouchSetting(m_nTouchPriority, priority, m_bTouchEnabled, [this](bool on) { setTouchEnabled(on); });
 }
 
 int CCInputDelegate::getTouchPriority() { return m_nTouchPriority; }

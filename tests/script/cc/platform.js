@@ -50,6 +50,10 @@ test('file names resolve through search paths and resolution directories', funct
   fu.purgeCachedEntries();
   assertEq(fu.getSearchResolutionsOrder().join('|'), 'hd/|', 'the number is skipped');
   assertEq(fu.getStringFromFile('pic.txt'), 'hd', 'the resolution directory comes first');
+  var unreadable = ['x/', 'hd/', ''];
+  Object.defineProperty(unreadable, 0, {get: function () { throw new Error('unreadable'); }});
+  fu.setSearchResolutionsOrder(unreadable);
+  assertEq(fu.getSearchResolutionsOrder().join('|'), 'hd/|', 'an element that throws is passed over');
   fu.setSearchResolutionsOrder(order);
   fu.purgeCachedEntries();
   assertEq(fu.getStringFromFile('pic.txt'), 'sd');

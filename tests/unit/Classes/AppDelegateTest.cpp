@@ -18,6 +18,7 @@
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "GLTestContext.h"
+#include "ScriptProbe.h"
 #include "ScriptingCore.h"
 #include "ShellTestSupport.h"
 #include "SimpleAudioEngine.h"
@@ -81,19 +82,7 @@ protected:
                 bytes.size(), 8);
         write("core.velmo", bytes);
     }
-    std::string global(const char* expression) {
-        ScriptingCore* core = ScriptingCore::getInstance();
-        JSContext* cx = core->getGlobalContext();
-        JS::RootedObject g(cx, core->getGlobalObject());
-        JSAutoRealm realm(cx, g);
-        JS::RootedValue v(cx);
-        if (!core->evalString(expression, &v, "probe.js")) {
-            return "<error>";
-        }
-        JS::RootedString s(cx, JS::ToString(cx, v));
-        JS::UniqueChars chars = JS_EncodeStringToUTF8(cx, s);
-        return chars.get();
-    }
+    std::string global(const char* expression) { return shelltest::scriptText(expression); }
 
     // Frames until the boot has run, at most count.
     static void bootWithin(CCDirector* director, int count) {

@@ -23,6 +23,7 @@
 #include "CCDirector.h"
 #include "GLTestContext.h"
 #include "GUI/CCControlExtension/CCScale9Sprite.h"
+#include "ScriptProbe.h"
 #include "ScriptingCore.h"
 #include "ShellTestSupport.h"
 #include "UpdatePackages.h"
@@ -162,19 +163,7 @@ protected:
             std::remove(p.c_str());
         }
     }
-    std::string global(const char* expression) {
-        ScriptingCore* core = ScriptingCore::getInstance();
-        JSContext* cx = core->getGlobalContext();
-        JS::RootedObject g(cx, core->getGlobalObject());
-        JSAutoRealm realm(cx, g);
-        JS::RootedValue v(cx);
-        if (!core->evalString(expression, &v, "probe.js")) {
-            return "<error>";
-        }
-        JS::RootedString s(cx, JS::ToString(cx, v));
-        JS::UniqueChars chars = JS_EncodeStringToUTF8(cx, s);
-        return chars.get();
-    }
+    std::string global(const char* expression) { return shelltest::scriptText(expression); }
     UpdateLayer* launch() {
         app = std::make_unique<AppDelegate>();
         EXPECT_TRUE(app->applicationDidFinishLaunching());

@@ -1,14 +1,11 @@
 // User defaults: persistence across a restart (child processes of this test
 // binary), and the one-way move of values out of the older XML file.
+#include "ChildRun.h"
 #include "FileUtilsTestTree.h"
 
 #include "platform/user_default/CCUserDefault.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace engine;
 using namespace engine::test;
@@ -51,26 +48,7 @@ struct ChildRole {
 } childRole;
 
 int runChild(const std::string& role, const std::string& dir) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        env.emplace_back(*e);
-    }
-    env.push_back("VELMO_TEST_USERDEFAULT_ROLE=" + role);
-    env.push_back("VELMO_TEST_USERDEFAULT_DIR=" + dir);
-    std::vector<char*> envp;
-    for (auto& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    char exe[] = "/proc/self/exe";
-    char* argv[] = {exe, nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, exe, nullptr, nullptr, argv, envp.data()) != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    return rerunSelf({"VELMO_TEST_USERDEFAULT_ROLE=" + role, "VELMO_TEST_USERDEFAULT_DIR=" + dir});
 }
 
 TEST(CCUserDefaultRestartTest, ValuesSurviveARestartAfterFlush) {

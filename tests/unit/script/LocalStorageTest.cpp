@@ -4,12 +4,11 @@
 // sqlcipher tool without a key, and a second process of this binary through
 // the store module while the first keeps its connection; and SQLCipher as
 // the one SQLite library in the process.
+#include "ChildRun.h"
 #include "ScriptTestSupport.h"
 
 #include "storage/LocalStorage.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,8 +19,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace engine::test {
 namespace {
@@ -54,26 +51,7 @@ struct ChildRole {
 } childRole;
 
 int runChild(const std::string& role, const std::string& file) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        env.emplace_back(*e);
-    }
-    env.push_back("VELMO_TEST_LOCALSTORAGE_ROLE=" + role);
-    env.push_back("VELMO_TEST_LOCALSTORAGE_FILE=" + file);
-    std::vector<char*> envp;
-    for (auto& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    char exe[] = "/proc/self/exe";
-    char* argv[] = {exe, nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, exe, nullptr, nullptr, argv, envp.data()) != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    return rerunSelf({"VELMO_TEST_LOCALSTORAGE_ROLE=" + role, "VELMO_TEST_LOCALSTORAGE_FILE=" + file});
 }
 
 // What the sqlcipher tool prints for sql on file, opened without a key.

@@ -2,26 +2,16 @@
 // rows with the log lines each writes, the conversions of their arguments
 // and results (empty texts as null, integers cut toward zero), and the
 // create and createInstance forms giving widgets of their own class.
-#include "ScriptTestSupport.h"
-
-#include "DirectorTest.h"
-#include "GLTestContext.h"
+#include "StudioScriptSupport.h"
 
 namespace engine::test {
 namespace {
 
-class StudioTextWidgetScriptTest : public DirectorFixture<ScriptHostTest> {
+class StudioTextWidgetScriptTest : public StudioScriptFixture {
 protected:
-    void SetUp() override {
-        ASSERT_NE(requireGLContext(), nullptr);
-        DirectorFixture<ScriptHostTest>::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        registerEngine();
-        run("var lb = ccs.Label.create(); var la = ccs.LabelAtlas.create(); var bm = ccs.LabelBMFont.create();");
-    }
-    void check(const char* expression) { EXPECT_TRUE(evalBool(expression)) << expression; }
+    StudioTextWidgetScriptTest()
+        : StudioScriptFixture(
+              "var lb = ccs.Label.create(); var la = ccs.LabelAtlas.create(); var bm = ccs.LabelBMFont.create();") {}
 };
 
 TEST_F(StudioTextWidgetScriptTest, LabelRowsRaiseTheirMessagesAndLogWhatTheyLog) {

@@ -3,28 +3,18 @@
 // paired object of the wrong class is no native object of the row's kind),
 // the results that keep their identity or come back as their own class,
 // the list and page index tables and the widget searches.
-#include "ScriptTestSupport.h"
-
-#include "DirectorTest.h"
-#include "GLTestContext.h"
+#include "StudioScriptSupport.h"
 
 namespace engine::test {
 namespace {
 
-class StudioUIScriptTest : public DirectorFixture<ScriptHostTest> {
+class StudioUIScriptTest : public StudioScriptFixture {
 protected:
-    void SetUp() override {
-        ASSERT_NE(requireGLContext(), nullptr);
-        DirectorFixture<ScriptHostTest>::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        registerEngine();
-        run("var w = ccs.Widget.create(); var l = ccs.Layout.create(); var s = ccs.ScrollView.create();"
-            "var lv = ccs.ListView.create(); var pv = ccs.PageView.create();"
-            "var lp = ccs.LinearLayoutParameter.create(); var red = {r: 255, g: 0, b: 0};");
-    }
-    void check(const char* expression) { EXPECT_TRUE(evalBool(expression)) << expression; }
+    StudioUIScriptTest()
+        : StudioScriptFixture(
+              "var w = ccs.Widget.create(); var l = ccs.Layout.create(); var s = ccs.ScrollView.create();"
+              "var lv = ccs.ListView.create(); var pv = ccs.PageView.create();"
+              "var lp = ccs.LinearLayoutParameter.create(); var red = {r: 255, g: 0, b: 0};") {}
 };
 
 TEST_F(StudioUIScriptTest, RowsRaiseTheirMessagesAndLogWhatTheyLog) {

@@ -4,10 +4,7 @@
 // number of lines it logs, create and createInstance giving objects of the
 // widget's own class, and widgets made by new that answer, live through a
 // frame and a shrinking collection, and die cleanly.
-#include "ScriptTestSupport.h"
-
-#include "DirectorTest.h"
-#include "GLTestContext.h"
+#include "StudioScriptSupport.h"
 
 #include <vector>
 
@@ -21,19 +18,12 @@ struct WidgetLoader {
     int names;
 };
 
-class StudioWidgetScriptTest : public DirectorFixture<ScriptHostTest> {
+class StudioWidgetScriptTest : public StudioScriptFixture {
 protected:
-    void SetUp() override {
-        ASSERT_NE(requireGLContext(), nullptr);
-        DirectorFixture<ScriptHostTest>::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        registerEngine();
-        run("var b = ccs.Button.create(); var iv = ccs.ImageView.create(); var cb = ccs.CheckBox.create();"
-            "var lb = ccs.LoadingBar.create(); var sl = ccs.Slider.create();");
-    }
-    void check(const char* expression) { EXPECT_TRUE(evalBool(expression)) << expression; }
+    StudioWidgetScriptTest()
+        : StudioScriptFixture(
+              "var b = ccs.Button.create(); var iv = ccs.ImageView.create(); var cb = ccs.CheckBox.create();"
+              "var lb = ccs.LoadingBar.create(); var sl = ccs.Slider.create();") {}
     // The lines of a log that are not the image loader's (the names loaded
     // here name no file: the failure line and its reason).
     static int bindingLines(const std::string& log) {

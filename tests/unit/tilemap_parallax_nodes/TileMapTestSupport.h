@@ -1,20 +1,25 @@
 // Shared pieces of the tile-map tests: the fixture directory as the bundle
 // (maps, tilesets and TGA files from tools/make_tmx_fixtures.py), the seed
-// corpus of the TMX fuzz target, file reading, and records made by hand.
+// corpus of the TMX fuzz target, file reading, records and maps made by
+// hand, and the layers' culling switch.
 #pragma once
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "DirectorTest.h"
+#include "base_nodes/CCNode.h"
+#include "cocoa/CCArray.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "textures/CCTextureCache.h"
+#include "tilemap_parallax_nodes/CCTMXLayer.h"
 #include "tilemap_parallax_nodes/CCTMXLayerInfo.h"
 #include "unit/textures/TextureTestSupport.h"
 
@@ -118,6 +123,52 @@ inline std::string tiles8(unsigned int firstGid, const char* image = "tiles8.png
 }
 
 // Director render tests on the fixture bundle.
+// GIDs of count cells from a seed, about one empty cell in six, flipped
+// when asked.
+inline std::vector<unsigned int> drawGids(unsigned int seed, size_t count, unsigned int tiles, bool flips) {
+    std::mt19937 random(seed);
+    std::vector<unsigned int> gids(count);
+    for (unsigned int& gid : gids) {
+        // About one empty cell in six.
+        gid = random() % 6 == 0 ? 0 : 1 + random() % tiles;
+        if (flips && gid) {
+            gid |= (random() % 8) << 29;
+        }
+    }
+    return gids;
+}
+
+inline std::string drawProperties(const std::string& properties) {
+    return properties.empty() ? "" : "<properties>" + properties + "</properties>";
+}
+
+// A one-layer map from tiles8.png (32 x 16 pixels) cut into tiles of
+// tileWidth x tileHeight, on a grid of gridWidth x gridHeight.
+inline std::string drawMap(const char* orientation, int width, int height, int gridWidth, int gridHeight, int tileWidth,
+                           int tileHeight, const std::vector<unsigned int>& gids, const char* layerAttributes = "",
+                           const std::string& properties = "") {
+    std::string layer = layerElement("l", width, height, gids, layerAttributes);
+    layer.insert(layer.find('>') + 1, drawProperties(properties));
+    return std::string("<map version=\"1.0\" orientation=\"") + orientation + "\" width=\"" + std::to_string(width) +
+           "\" height=\"" + std::to_string(height) + "\" tilewidth=\"" + std::to_string(gridWidth) +
+           "\" tileheight=\"" + std::to_string(gridHeight) + "\"><tileset firstgid=\"1\" name=\"t\" tilewidth=\"" +
+           std::to_string(tileWidth) + "\" tileheight=\"" + std::to_string(tileHeight) +
+           "\"><image source=\"tiles8.png\"/></tileset>" + layer + "</map>";
+}
+
+// Culling on or off for every TMX layer below root (root included): each
+// layer keeps its own switch.
+inline void setCulling(CCNode* root, bool enabled) {
+    if (auto* layer = dynamic_cast<CCTMXLayer*>(root)) {
+        layer->setCullingEnabled(enabled);
+    }
+    if (CCArray* children = root->getChildren()) {
+        for (unsigned int i = 0; i < children->count(); ++i) {
+            setCulling(static_cast<CCNode*>(children->objectAtIndex(i)), enabled);
+        }
+    }
+}
+
 class TileMapRenderTest : public DirectorRenderTest {
 protected:
     void SetUp() override {

@@ -1,6 +1,7 @@
 #include "Studio/Armature/display/CCBatchNode.h"
 
 #include "Studio/Armature/CCArmature.h"
+#include "Studio/Armature/display/ArmatureAtlases.h"
 #include "Studio/Armature/display/CCDisplayManager.h"
 #include "Studio/Armature/display/CCSkin.h"
 #include "effects/CCGrid.h"
@@ -87,19 +88,7 @@ void CCBatchNode::removeChild(CCNode* child, bool cleanup) {
 }
 
 CCTextureAtlas* CCBatchNode::getTexureAtlasWithTexture(CCTexture2D* texture) {
-    if (!texture) {
-        return nullptr; // no texture: no atlas
-    }
-    if (!m_pTextureAtlasDic) {
-        m_pTextureAtlasDic = new CCDictionary();
-    }
-    const int key = static_cast<int>(texture->getName());
-    auto* atlas = static_cast<CCTextureAtlas*>(m_pTextureAtlasDic->objectForKey(key));
-    if (!atlas) {
-        atlas = CCTextureAtlas::createWithTexture(texture, 4);
-        m_pTextureAtlasDic->setObject(atlas, key);
-    }
-    return atlas;
+    return atlasForTexture(m_pTextureAtlasDic, texture);
 }
 
 void CCBatchNode::visit() { visitSelfOnly(); }

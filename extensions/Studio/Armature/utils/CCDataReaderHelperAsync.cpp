@@ -37,6 +37,23 @@ int configTypeOf(const std::string& path) {
 
 const char* orEmpty(const char* text) { return text ? text : ""; }
 
+// One background load of the file at path and its sheets, tagged (for a
+// script's callback) or not.
+std::unique_ptr<_AsyncStruct> makeRequest(const std::string& path, const char* imagePath, const char* plistPath,
+                                          const char* tag, CCObject* target, SEL_SCHEDULE selector) {
+    auto request = std::make_unique<_AsyncStruct>();
+    request->fileName = path;
+    request->baseFilePath = armatureBasePath(path);
+    request->target = target;
+    request->selector = selector;
+    request->autoLoadSpriteFile = CCArmatureDataManager::sharedArmatureDataManager()->isAutoLoadSpriteFile();
+    request->imagePath = orEmpty(imagePath);
+    request->plistPath = orEmpty(plistPath);
+    request->tag = tag;
+    request->configType = configTypeOf(path);
+    return request;
+}
+
 } // namespace
 
 CCDataReaderHelper::CCDataReaderHelper() = default;
@@ -127,16 +144,7 @@ void CCDataReaderHelper::addDataFromFileAsync(const char* imagePath, const char*
     }
     noteLoading(path);
 
-    auto request = std::make_unique<_AsyncStruct>();
-    request->fileName = path;
-    request->baseFilePath = armatureBasePath(path);
-    request->target = target;
-    request->selector = selector;
-    request->autoLoadSpriteFile = CCArmatureDataManager::sharedArmatureDataManager()->isAutoLoadSpriteFile();
-    request->imagePath = orEmpty(imagePath);
-    request->plistPath = orEmpty(plistPath);
-    request->configType = configTypeOf(path);
-    queueRequest(std::move(request));
+    queueRequest(makeRequest(path, imagePath, plistPath, "", target, selector));
 }
 
 void CCDataReaderHelper::addDataFromFileAsyncWithTag(const char* imagePath, const char* plistPath, const char* filePath,
@@ -149,17 +157,7 @@ void CCDataReaderHelper::addDataFromFileAsyncWithTag(const char* imagePath, cons
         return;
     }
     // A tagged request is listed as loaded only once it has completed.
-    auto request = std::make_unique<_AsyncStruct>();
-    request->fileName = path;
-    request->baseFilePath = armatureBasePath(path);
-    request->target = target;
-    request->selector = selector;
-    request->autoLoadSpriteFile = CCArmatureDataManager::sharedArmatureDataManager()->isAutoLoadSpriteFile();
-    request->imagePath = orEmpty(imagePath);
-    request->plistPath = orEmpty(plistPath);
-    request->tag = orEmpty(tag);
-    request->configType = configTypeOf(path);
-    queueRequest(std::move(request));
+    queueRequest(makeRequest(path, imagePath, plistPath, orEmpty(tag), target, selector));
 }
 
 void CCDataReaderHelper::loadData() {

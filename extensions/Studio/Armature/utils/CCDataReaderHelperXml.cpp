@@ -9,6 +9,7 @@
 #include "Studio/Armature/utils/CCArmatureDataManager.h"
 #include "Studio/Armature/utils/CCDataReaderHelper.h"
 #include "Studio/Armature/utils/CCTransformHelp.h"
+#include "support/Angles.h"
 #include "support/Numbers.h"
 
 #include <cctype>
@@ -29,7 +30,6 @@ using BoneParents = std::map<std::string, std::string>;
 
 // A multiplier of frame positions that nothing changes.
 constexpr float s_PositionReadScale = 1.0f;
-constexpr float kDegreesToRadians = 0.017453292f;
 
 std::string textAttribute(const XMLElement* element, const char* name) {
     const char* text = element->Attribute(name);

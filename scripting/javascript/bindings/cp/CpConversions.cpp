@@ -52,29 +52,23 @@ JS::Value cpBB_to_jsval(JSContext* cx, cp61::BB box) {
 }
 
 bool jsval_to_array_of_cpvect(JSContext* cx, JS::HandleValue v, std::vector<cp61::Vect>* ret) {
-    JS::RootedObject obj(cx);
-    if (!JS_ValueToObject(cx, v, &obj)) {
-        return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Error converting value to object");
+    std::vector<double> numbers;
+    auto toNumber = [](JSContext* context, JS::HandleValue element, double* d) {
+        return JS::ToNumber(context, element, d);
+    };
+    if (!jsval_to_vector(cx, v, &numbers, toNumber)) {
+        // A read or a conversion that threw leaves its exception pending;
+        // otherwise the value was no array.
+        return jsb_raise_check(cx, __FILE__, __LINE__, __func__,
+                               JS_IsExceptionPending(cx) ? "Error converting value to nsobject"
+                                                         : "Object must be an array");
     }
-    bool isArray = false;
-    if (!obj || !JS::IsArrayObject(cx, obj, &isArray) || !isArray) {
-        return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Object must be an array");
-    }
-    uint32_t length = 0;
-    if (!JS::GetArrayLength(cx, obj, &length)) {
-        return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Object must be an array");
-    }
-    if (length % 2 != 0) {
+    if (numbers.size() % 2 != 0) {
         return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Array lenght should be even");
     }
-    std::vector<cp61::Vect> verts(length / 2);
-    for (uint32_t i = 0; i < length; i++) {
-        JS::RootedValue element(cx);
-        double d = 0;
-        if (!JS_GetElement(cx, obj, i, &element) || !JS::ToNumber(cx, element, &d)) {
-            return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Error converting value to nsobject");
-        }
-        (i % 2 == 0 ? verts[i / 2].x : verts[i / 2].y) = static_cast<float>(d);
+    std::vector<cp61::Vect> verts(numbers.size() / 2);
+    for (size_t i = 0; i < numbers.size(); i++) {
+        (i % 2 == 0 ? verts[i / 2].x : verts[i / 2].y) = static_cast<float>(numbers[i]);
     }
     *ret = std::move(verts);
     return true;

@@ -92,12 +92,17 @@ JS::Value ccvertex3f_to_jsval(JSContext* cx, const engine::ccVertex3F& v);
 JS::Value ccquad3_to_jsval(JSContext* cx, const engine::ccQuad3& v);
 
 // --- collections ---
+// What jsval_each_element does with what it cannot read: Stop there, its
+// exception pending; or PassOver it, the exception dropped (an element
+// that throws is left out, a length that cannot be read is none).
+enum class JsvalUnreadable { Stop, PassOver };
 // Calls each(element, data) for the elements of a script array in order;
-// false when the value is no array (an array-like object is none), or at
-// the first element that cannot be read (its exception stays pending) or
+// false when the value is no array (an array-like object is none), at the
+// first element that cannot be read (unless passed over) or at the first
 // that each refuses. A hole reads as undefined.
 JSB_RETURN_CONVENTION bool jsval_each_element(JSContext* cx, JS::HandleValue v,
-                                              bool (*each)(JS::HandleValue element, void* data), void* data);
+                                              bool (*each)(JS::HandleValue element, void* data), void* data,
+                                              JsvalUnreadable unreadable = JsvalUnreadable::Stop);
 // The elements of a script array, each converted by convert(cx, element,
 // &item), into *ret, which is written only when every element converts (as
 // jsval_each_element reads them). The vector grows element by element, so

@@ -67,20 +67,35 @@ CCObject* nestedToObject(JSContext* cx, JS::HandleValue v) {
 
 // --- collections ---
 
-bool jsval_each_element(JSContext* cx, JS::HandleValue v, bool (*each)(JS::HandleValue element, void* data),
-                        void* data) {
+bool jsval_each_element(JSContext* cx, JS::HandleValue v, bool (*each)(JS::HandleValue element, void* data), void* data,
+                        JsvalUnreadable unreadable) {
     if (!v.isObject()) {
         return false;
     }
+    const bool passOver = unreadable == JsvalUnreadable::PassOver;
     JS::RootedObject obj(cx, &v.toObject());
     bool array = false;
     uint32_t length = 0;
-    if (!JS::IsArrayObject(cx, obj, &array) || !array || !JS::GetArrayLength(cx, obj, &length)) {
+    if (!JS::IsArrayObject(cx, obj, &array) || !array) {
         return false;
+    }
+    if (!JS::GetArrayLength(cx, obj, &length)) {
+        if (!passOver) {
+            return false;
+        }
+        JS_ClearPendingException(cx);
+        length = 0;
     }
     JS::RootedValue element(cx);
     for (uint32_t i = 0; i < length; ++i) {
-        if (!JS_GetElement(cx, obj, i, &element) || !each(element, data)) {
+        if (!JS_GetElement(cx, obj, i, &element)) {
+            if (!passOver) {
+                return false;
+            }
+            JS_ClearPendingException(cx);
+            continue;
+        }
+        if (!each(element, data)) {
             return false;
         }
     }

@@ -17,32 +17,23 @@ using engine::CCFileUtils;
 
 namespace {
 
+// Appends the array's strings to *out; an element that is no string, or
+// that cannot be read, is left out. Anything but an array is refused.
 bool jsval_to_string_vector(JSContext* cx, JS::HandleValue v, std::vector<std::string>* out) {
-    JS::RootedObject obj(cx);
-    if (!JS_ValueToObject(cx, v, &obj)) {
-        return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Error converting value to object");
-    }
-    bool isArray = false;
-    if (!obj || !JS::IsArrayObject(cx, obj, &isArray) || !isArray) {
+    struct Reading {
+        JSContext* cx;
+        std::vector<std::string>* out;
+    } reading{cx, out};
+    auto each = [](JS::HandleValue element, void* data) {
+        auto* r = static_cast<Reading*>(data);
+        std::string text;
+        if (element.isString() && jsval_to_std_string(r->cx, element, &text)) {
+            r->out->push_back(text);
+        }
+        return true;
+    };
+    if (!jsval_each_element(cx, v, each, &reading, JsvalUnreadable::PassOver)) {
         return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Object must be an array");
-    }
-    uint32_t length = 0;
-    if (!JS::GetArrayLength(cx, obj, &length)) {
-        JS_ClearPendingException(cx);
-        length = 0;
-    }
-    JS::RootedValue element(cx);
-    for (uint32_t i = 0; i < length; ++i) {
-        if (!JS_GetElement(cx, obj, i, &element)) {
-            JS_ClearPendingException(cx);
-            continue;
-        }
-        if (element.isString()) {
-            std::string text;
-            if (jsval_to_std_string(cx, element, &text)) {
-                out->push_back(text);
-            }
-        }
     }
     return true;
 }

@@ -4,7 +4,8 @@
 // object. One holder per node, made on first use; each role has its slot
 // (the control targets, the delegate and data-source bridges, the studio
 // widgets' event listeners by kind), so an edit box keeps its delegate
-// beside its control targets.
+// beside its control targets. In the cc group, which the extension and
+// studio groups that fill the slots both link.
 #pragma once
 
 #include "base_nodes/CCNode.h"

@@ -1,0 +1,11 @@
+// The one degrees-to-radians factor of the engine and its extensions: nodes,
+// particles, the camera action, physics sprites and armatures turn a
+// script's degrees into radians by the same float, so that a rotation gives
+// the same matrix wherever it is applied.
+#pragma once
+
+namespace engine {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+
+} // namespace engine

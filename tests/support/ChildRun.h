@@ -1,0 +1,17 @@
+// A test binary run again as a child of itself to play a role before any
+// test runs (a second process over the same file, a restart): the child
+// gets this process's environment and the given extra entries, and a
+// static object of the test file reads them and exits with its verdict.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine::test {
+
+// Runs /proc/self/exe with the environment plus extra ("NAME=value" each)
+// and waits for it: its exit code, -1 when it cannot be started, -2 when a
+// signal ended it.
+int rerunSelf(const std::vector<std::string>& extra);
+
+} // namespace engine::test
