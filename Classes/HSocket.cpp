@@ -3,6 +3,7 @@
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "GzipFunctions.h"
+#include "ShellRegistration.h"
 #include "platform/WorkerQueue.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/Settings.h"
@@ -485,3 +486,5 @@ void HSocket::doReceiveDataLoop(Connection& c) {
         }
     }
 }
+
+void declareSocketSettings() { engine::declareSettings({&kConnectTimeout, &kMaxMessage, &kMaxQueued}); }

@@ -4,6 +4,7 @@
 
 #include "CCConfiguration.h"
 #include "CCDirector.h"
+#include "ShellRegistration.h"
 #include "VideoApi.h"
 #include "cocoa/CCSet.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
@@ -169,11 +170,7 @@ struct MoviePlayer::Playback {
 };
 
 MoviePlayer& MoviePlayer::shared() {
-    static MoviePlayer* player = [] {
-        auto* made = new MoviePlayer();
-        ModalOverlay::setAt(kMovieLayer, made);
-        return made;
-    }();
+    static MoviePlayer* player = new MoviePlayer();
     return *player;
 }
 
@@ -513,4 +510,8 @@ void MoviePlayer::touchesCancelled(engine::CCSet* touches, engine::CCEvent*) {
     for (engine::CCObject* object : *touches) {
         m_touches.erase(static_cast<engine::CCTouch*>(object)->getID());
     }
+}
+
+void declareMovieSettings() {
+    engine::declareSettings({&kProbeBytes, &kMaxFrameWidth, &kMaxFrameHeight, &kMaxDuration, &kQueuedFrames});
 }

@@ -48,8 +48,8 @@ class CCTexture2D;
 
 class MoviePlayer final : public engine::ModalOverlay {
 public:
-    // The one player, registered at the movie layer (never destroyed: touches
-    // may still be routed to it).
+    // The one player, which the shell's registration puts at the movie layer
+    // (never destroyed: touches may still be routed to it).
     static MoviePlayer& shared();
 
     // Plays the file (a full path), ending one that plays without a word;

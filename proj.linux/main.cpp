@@ -45,6 +45,7 @@
 
 #include "AppDelegate.h"
 #include "CCDirector.h"
+#include "ClientRegistration.h"
 #include "HSocket.h"
 #include "ScriptingCore.h"
 #include "SimpleAudioEngine.h"
@@ -209,6 +210,10 @@ int main(int argc, char** argv) {
     // The start-up benchmark's first milestone, written once the settings
     // say whether to.
     const auto mainBegan = StartupStamps::Clock::now();
+    // What the client is made of, before anything reads a setting: every
+    // library's declarations, factory rows and hooks, then the program's own.
+    registerClient();
+    engine::declareSettings({&kQuitGrace});
     // SIGUSR1 is the memory warning: the web view's script engine would take
     // it for its collector unless given another signal, and the environment
     // may be changed only while the process has one thread.

@@ -1,5 +1,6 @@
 #include "linux/MediaModule.h"
 
+#include "AudioRegistration.h"
 #include "MediaApi.h"
 #include "platform/linux/ModuleLoader.h"
 #include "support/Settings.h"
@@ -41,5 +42,7 @@ void* MediaModule::entry(const char* name, const char* symbol) {
     }
     return engine::moduleSymbol(name, symbol);
 }
+
+void declareMediaModuleSettings() { engine::declareSettings({&kSoundMaxAllocBytes, &kMovieMaxAllocBytes}); }
 
 } // namespace audio

@@ -2,6 +2,7 @@
 
 #include "CCDirector.h"
 #include "CCScheduler.h"
+#include "network/NetworkRegistration.h"
 #include "support/Settings.h"
 
 #include <curl/curl.h>
@@ -269,5 +270,7 @@ CCQuickHTTPRequest* CCQuickNetwork::createHTTPRequest(CCQuickHTTPRequestDelegate
     request->start();
     return request;
 }
+
+void declareQuickHttpSettings() { declareSettings({&kMaxBodyBytes, &kConnectTimeoutMs, &kStallTimeout}); }
 
 } // namespace engine::extension

@@ -2,6 +2,7 @@
 
 #include "CCDirector.h"
 #include "CCScheduler.h"
+#include "network/NetworkRegistration.h"
 #include "support/Settings.h"
 
 #include <curl/curl.h>
@@ -303,5 +304,7 @@ void CCHttpClient::dispatchResponseCallbacks(float delta) {
         CCDirector::sharedDirector()->getScheduler()->pauseTarget(this);
     }
 }
+
+void declareHttpClientSettings() { declareSettings({&kMaxBodyBytes, &kConnectTimeout, &kReadTimeout}); }
 
 } // namespace engine::extension

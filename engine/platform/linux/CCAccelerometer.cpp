@@ -1,6 +1,7 @@
 // The accelerometer bridge and its orientation turn.
 #include "platform/linux/CCAccelerometer.h"
 
+#include "platform/RenderRegistration.h"
 #include "support/Settings.h"
 
 namespace engine {
@@ -72,5 +73,7 @@ void CCAccelerometer::setDelegate(CCAccelerometerDelegate* pDelegate) {
 void CCAccelerometer::setAccelerometerInterval(float interval) {
     AccelerometerDispatcher::sharedAccelerometerDispather()->setAccelerometerInterval(interval);
 }
+
+void declareAccelerometerSettings() { declareSettings({&kOrientation}); }
 
 } // namespace engine

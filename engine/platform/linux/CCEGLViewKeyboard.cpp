@@ -18,6 +18,8 @@
 // the accelerometer's ("device.orientation").
 #include <cstring>
 
+#include "platform/RenderRegistration.h"
+
 #include <SDL2/SDL.h>
 
 #include "cocoa/CCNS.h"
@@ -253,5 +255,7 @@ CCRect CCEGLView::getScissorRect() {
     }
     return rect;
 }
+
+void declareKeyboardSettings() { declareSettings({&kKeyboardDuration, &kSmallSystemFontSize}); }
 
 } // namespace engine

@@ -55,15 +55,7 @@ CCNode* findByTag(CCNode* node, int tag) {
 
 } // namespace
 
-SceneReader::SceneReader() {
-    // Again here, so the names exist however the records were linked (the
-    // first registration of a name is kept).
-    ObjectFactory* factory = ObjectFactory::getInstance();
-    for (const ComponentClass& component : componentClasses()) {
-        factory->registerType(*component.record);
-    }
-    GUIReader::installForComponents();
-}
+SceneReader::SceneReader() = default;
 
 SceneReader::~SceneReader() {
     if (m_pNode != nullptr) {

@@ -1,0 +1,17 @@
+// The render layer's registration list.
+#include "platform/RenderRegistration.h"
+
+namespace engine {
+
+void registerRender() {
+    declareFileSettings();
+    declareZipSettings();
+    declareImageSettings();
+    declareDeviceSettings();
+    declareAccelerometerSettings();
+    declareViewSettings();
+    declareKeyboardSettings();
+    declareMemoryWarningSettings();
+}
+
+} // namespace engine
