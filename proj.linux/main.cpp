@@ -1,7 +1,9 @@
-// The client's entry point on Linux: parses the command line, loads the
-// settings (the bundle's "velmo.settings", then --settings, then the
-// environment), checks the bundle, applies it all to the platform layer and
-// runs the game's application object.
+// The client's entry point on Linux: runs the client's list of its parts
+// (ClientRegistration.h: every library's settings declarations, factory
+// rows and hooks), parses the command line, loads the settings (the
+// bundle's "velmo.settings", then --settings, then the environment), checks
+// the bundle, applies it all to the platform layer and runs the game's
+// application object.
 //
 // The end has one order, on every way out (the frame limit, a closed window,
 // SIGINT, SIGTERM, the game's own end of the director): the frame loop stops

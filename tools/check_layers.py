@@ -9,8 +9,9 @@ file system.
 With --map, holds the map of README.md to the configured build: every
 library, module and program the build defines (BUILD_DIR/velmo_map.txt,
 written at configure time), every binding group of the tables and every
-callback of the registration list, and every directory of extensions/ (two
-levels deep) is named there, and nothing it names in their place is gone;
+callback of the registration list, every library registration function of
+the client's list of its parts (proj.linux/ClientRegistration.cpp), and
+every directory of extensions/ (two levels deep) is named there, and nothing it names in their place is gone;
 and the figures HACKING.md quotes are the build's.
 
     check_layers.py COMPILER BUILD_DIR SOURCE_DIR
@@ -144,6 +145,7 @@ def parent_includes(root: str) -> list[str]:
 
 MAP_FILE = "velmo_map.txt"
 TABLES = os.path.join("scripting", "javascript", "bindings", "tables")
+CLIENT_PARTS = os.path.join("proj.linux", "ClientRegistration.cpp")
 NUMBER_WORDS = {"one": 1, "two": 2, "three": 3, "four": 4, "five": 5, "six": 6, "seven": 7, "eight": 8,
                 "nine": 9, "ten": 10, "eleven": 11, "twelve": 12, "sixteen": 16}
 
@@ -167,6 +169,7 @@ class MapTree:
     registrations: list  # the registration list, in order
     extension_dirs: list  # "extensions/A" and "extensions/A/B"
     extension_paths: set  # every file and directory below extensions/, relative to the source root
+    parts: list = dataclasses.field(default_factory=list)  # the client's list: its registration functions
 
 
 def read_build_map(build: str) -> tuple[list, dict]:
@@ -214,7 +217,9 @@ def read_map_tree(build: str, source: str) -> MapTree:
         readme = f.read()
     with open(os.path.join(source, "HACKING.md"), encoding="utf-8") as f:
         hacking = f.read()
-    return MapTree(readme, hacking, targets, figures, groups, registrations, dirs, paths)
+    with open(os.path.join(source, CLIENT_PARTS), encoding="utf-8") as f:
+        parts = re.findall(r'\{"\w+",\s*&(?:\w+::)*(\w+)\}', f.read())
+    return MapTree(readme, hacking, targets, figures, groups, registrations, dirs, paths, parts)
 
 
 def figure_value(text: str):
@@ -240,6 +245,9 @@ def map_problems(tree: MapTree) -> list[str]:
     for callback in callbacks:
         if f"`{callback}`" not in readme:
             problems.append(f"README.md does not name the registration `{callback}`")
+    for part in tree.parts:
+        if f"`{part}`" not in readme:
+            problems.append(f"README.md does not name the client part `{part}` ({CLIENT_PARTS})")
     for d in tree.extension_dirs:
         if not re.search(re.escape(d) + r"[/`]", readme):
             problems.append(f"README.md does not name the directory `{d}/`")
@@ -277,7 +285,7 @@ def check_map(build: str, source: str) -> int:
 
 
 def map_fixture() -> MapTree:
-    readme = ("- `velmo_low` over `velmo_high`\n"
+    readme = ("- `velmo_low` over `velmo_high` (`registerLow`)\n"
               "- `velmo_gui` (`extensions/GUI/`: `extensions/GUI/Box/`), `velmo_net` (`extensions/net/`)\n"
               "- `velmo_decoder`, a module; `velmo`, the client\n"
               "- `velmo_bindings_cc`, group `cc` (`register_cc`, `register_cc_manual`); "
@@ -292,7 +300,7 @@ def map_fixture() -> MapTree:
     dirs = ["extensions/GUI", "extensions/GUI/Box", "extensions/net"]
     paths = set(dirs) | {"extensions/GUI/Box/Box.h", "extensions/net/Old"}
     return MapTree(readme, hacking, targets, {"unit_test_timeout": 90, "unit_test_further_case_timeout": 30, "unity_batch_size": 8}, groups,
-                   ["register_cc", "register_cc_manual"], dirs, paths)
+                   ["register_cc", "register_cc_manual"], dirs, paths, ["registerLow"])
 
 
 def changed(tree: MapTree, **fields) -> MapTree:
@@ -322,6 +330,7 @@ def map_self_test() -> list[str]:
         ("a group's own registration added", changed(tree, groups={**tree.groups, "host": ["registerDefaultClasses",
                                                                                           "register_host_extra"]}),
          "registration `register_host_extra`"),
+        ("a client part added", changed(tree, parts=tree.parts + ["registerHigh"]), "client part `registerHigh`"),
         ("a directory added", changed(tree, extension_dirs=tree.extension_dirs + ["extensions/Studio"]),
          "directory `extensions/Studio/`"),
         ("a directory added below one", changed(tree, extension_dirs=tree.extension_dirs + ["extensions/net/Ws"]),
