@@ -16,7 +16,6 @@
 #include "Studio/GUI/Widget.h"
 #include "Studio/GUI/WidgetTypes.h"
 #include "Studio/Json/DictionaryHelper.h"
-#include "Studio/Reader/ReaderTypes.h"
 #include "Studio/Reader/WidgetPropertiesReader0250.h"
 #include "Studio/Reader/WidgetPropertiesReader0300.h"
 #include "Studio/Trigger/ObjectFactory.h"

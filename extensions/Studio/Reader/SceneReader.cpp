@@ -4,9 +4,7 @@
 
 #include "SimpleAudioEngine.h"
 #include "Studio/Components/CCComponentJson.h"
-#include "Studio/Components/ComponentTypes.h"
 #include "Studio/Json/DictionaryHelper.h"
-#include "Studio/Reader/GUIReader.h"
 #include "Studio/Trigger/ObjectFactory.h"
 #include "Studio/Trigger/TriggerMng.h"
 #include "base_nodes/CCNode.h"

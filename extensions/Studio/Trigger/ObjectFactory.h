@@ -55,8 +55,9 @@ public:
     bool isRegistered(const std::string& name) const { return _typeMap.count(name) != 0; }
     // The creator's object for the name; null for a name without a creator.
     CCObject* createObject(std::string name);
-    // The makers of the layers above, each defined beside its records (the
-    // widgets', the components', the readers') so that using it links them.
+    // The makers of the layers above, each defined beside its rows (the
+    // widgets', the components', the readers'), in the layer that knows
+    // their classes.
 
     // The widget for a UI file's class name (an alias of the widget rows,
     // Studio/GUI/WidgetTypes.h, stands for its class); null when the name
