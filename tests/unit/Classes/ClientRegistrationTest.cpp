@@ -9,8 +9,11 @@
 #include "Studio/GUI/WidgetTypes.h"
 #include "Studio/Reader/GUIReader.h"
 #include "Studio/Trigger/ObjectFactory.h"
+#include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/Stage.h"
 #include "support/Settings.h"
+#include "touch_dispatcher/ModalOverlay.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +120,20 @@ TEST(ClientRegistrationTest, WithoutTheStudioWidgetsAUiFileIsRefusedWithOneLine)
     EXPECT_NE(log.find(path + " not read: the studio widgets are not registered"), std::string::npos) << log;
     extension::GUIReader::purge();
     std::filesystem::remove(path);
+}
+
+// Without the scene's registration nothing below the scene makes the
+// director, and an alert is its log line alone.
+TEST(ClientRegistrationTest, WithoutTheSceneAnAlertIsItsOneLogLine) {
+    const std::vector<ClientPart> parts = listWithout("scene");
+    registerClient(parts);
+    EXPECT_EQ(Stage::current(), nullptr);
+    EXPECT_EQ(ModalOverlay::at(ModalOverlay::kAlertLayer), nullptr);
+    EXPECT_NE(ModalOverlay::at(ModalOverlay::kMovieLayer), nullptr);
+    const std::string log = captureStdout([] { CCMessageBox("the message", "the title"); });
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("message box: the title: the message"), std::string::npos) << log;
+    EXPECT_EQ(ModalOverlay::topOpen(), nullptr);
 }
 
 } // namespace
