@@ -1,6 +1,7 @@
 #include "CppSQLite3DB.h"
 
 #include "CppSQLite3Exception.h"
+#include "ShellRegistration.h"
 #include "platform/CCCommon.h"
 #include "support/Settings.h"
 
@@ -112,3 +113,5 @@ CppSQLite3Query CppSQLite3DB::execQuery(const char* sql) {
     ret = sqlite3_finalize(vm);
     throw CppSQLite3Exception(ret, sqlite3_errmsg(m_pDB));
 }
+
+void declareDatabaseSettings() { engine::declareSettings({&kBusyTimeout}); }

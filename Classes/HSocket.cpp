@@ -3,6 +3,7 @@
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "GzipFunctions.h"
+#include "ShellRegistration.h"
 #include "platform/CCCommon.h"
 #include "platform/WorkerQueue.h"
 #include "script_support/CCScriptSupport.h"
@@ -513,3 +514,5 @@ void HSocket::doReceiveDataLoop(Connection& c) {
         }
     }
 }
+
+void declareSocketSettings() { engine::declareSettings({&kConnectTimeout, &kMaxMessage, &kMaxQueued}); }

@@ -2,6 +2,8 @@
 // and the boot of the scripts.
 #include "VUpdateManager.h"
 
+#include "ShellRegistration.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -335,3 +337,5 @@ void MyKeypadDelegate::keyMenuClicked() {
     CCLog("MyKeypadDelegate::keyMenuClicked");
     ScriptingCore::getInstance()->evalString("VAndroid.onMenu();");
 }
+
+void declareUpdateSceneSettings() { engine::declareSettings({&kCheckTimeout}); }

@@ -59,8 +59,6 @@ public:
     void purgeCachedData() override { s_SharedDirector->purgeCachedData(); }
 };
 DirectorStage s_stage;
-// The layers below make the director on first use, as they always could.
-const bool s_stageMaker = (Stage::setMaker([] { CCDirector::sharedDirector(); }), true);
 
 // The pixel-format numbers of the texture classes the PNG setting names.
 constexpr int kPixelFormatRGBA8888 = 0;

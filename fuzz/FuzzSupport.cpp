@@ -1,6 +1,7 @@
 #include "FuzzSupport.h"
 
 #include "CCDirector.h"
+#include "ClientRegistration.h"
 #include "platform/linux/CCEGLView.h"
 #include "support/Settings.h"
 
@@ -28,6 +29,8 @@ void initialiseLimits(bool again) {
     static bool done = false;
     if (!done || again) {
         done = true;
+        // The client's list of its parts, as its start runs it.
+        registerClient();
         Settings::shared().set("zip.inflate_max_bytes", "16777216");
     }
 }

@@ -16,8 +16,8 @@ class CCEGLView;
 
 namespace engine::fuzz {
 
-// Sets the inflate limit low; once per process, or again after a target
-// reset the settings.
+// Runs the client's list of its parts and sets the inflate limit
+// low; once per process, or again after a target reset the settings.
 void initialiseLimits(bool again = false);
 // A path whose content is exactly the given bytes (a memory file reopened by
 // its /proc name), valid until the next call.

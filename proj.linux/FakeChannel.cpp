@@ -2,6 +2,7 @@
 #include "FakeChannel.h"
 
 #include "ServiceQueue.h"
+#include "ShellRegistration.h"
 #include "VNativeUtils.h"
 #include "support/Numbers.h"
 #include "support/Settings.h"
@@ -52,3 +53,5 @@ void FakeChannel::pay(double amount, const std::string& product, const std::stri
         }
     });
 }
+
+void declareFakeChannelSettings() { engine::declareSettings({&kAnswerDelay, &kPayResult}); }

@@ -4,6 +4,7 @@
 
 #include "CCConfiguration.h"
 #include "CCDirector.h"
+#include "ShellRegistration.h"
 #include "VideoApi.h"
 #include "cocoa/CCSet.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"
@@ -175,11 +176,7 @@ struct MoviePlayer::Playback {
 };
 
 MoviePlayer& MoviePlayer::shared() {
-    static MoviePlayer* player = [] {
-        auto* made = new MoviePlayer();
-        ModalOverlay::setAt(kFullViewLayer, made);
-        return made;
-    }();
+    static MoviePlayer* player = new MoviePlayer();
     return *player;
 }
 
@@ -517,4 +514,8 @@ void MoviePlayer::touchesCancelled(engine::CCSet* touches, engine::CCEvent*) {
     for (engine::CCObject* object : *touches) {
         m_touches.erase(static_cast<engine::CCTouch*>(object)->getID());
     }
+}
+
+void declareMovieSettings() {
+    engine::declareSettings({&kProbeBytes, &kMaxFrameWidth, &kMaxFrameHeight, &kMaxDuration, &kQueuedFrames});
 }

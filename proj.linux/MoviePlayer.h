@@ -46,8 +46,8 @@ class CCTexture2D;
 
 class MoviePlayer final : public engine::ModalOverlay {
 public:
-    // The one player, registered at the full-view layer (never destroyed: touches
-    // may still be routed to it).
+    // The one player, which the shell's registration puts at the full-view
+    // layer (never destroyed: touches may still be routed to it).
     static MoviePlayer& shared();
 
     // Plays the file (a full path), ending one that plays without a word;

@@ -1,6 +1,7 @@
 // The desktop notifications over the session D-Bus, on a worker thread.
 #include "NotificationService.h"
 
+#include "ShellRegistration.h"
 #include "platform/CCCommon.h"
 #include "support/ConvertUTF/ConvertUTF.h"
 #include "support/Settings.h"
@@ -494,3 +495,5 @@ void NotificationService::run(std::string address) {
         }
     }
 }
+
+void declareNotificationSettings() { engine::declareSettings({&kCallTimeout}); }

@@ -7,6 +7,7 @@
 #include "NotificationService.h"
 #include "QDRootViewController.h"
 #include "ServiceQueue.h"
+#include "ShellRegistration.h"
 #include "VNativeUtils.h"
 #include "WebPage.h"
 #include "network/HttpClient.h"
@@ -462,3 +463,5 @@ void ViOSHelper::showWebView(const std::string& url) {
     m_pageShown = true;
     platform_services::record("webview", "show", {{"url", url}});
 }
+
+void declareHelperSettings() { engine::declareSettings({&kSystemVersion}); }

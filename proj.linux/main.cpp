@@ -1,7 +1,9 @@
-// The client's entry point on Linux: parses the command line, loads the
-// settings (the bundle's "velmo.settings", then --settings, then the
-// environment), checks the bundle, applies it all to the platform layer and
-// runs the game's application object.
+// The client's entry point on Linux: runs the client's list of its parts
+// (ClientRegistration.h: every library's settings declarations, factory
+// rows and hooks), parses the command line, loads the settings (the
+// bundle's "velmo.settings", then --settings, then the environment), checks
+// the bundle, applies it all to the platform layer and runs the game's
+// application object.
 //
 // The end has one order, on every way out (the frame limit, a closed window,
 // SIGINT, SIGTERM, the game's own end of the director): the frame loop stops
@@ -45,6 +47,7 @@
 
 #include "AppDelegate.h"
 #include "CCDirector.h"
+#include "ClientRegistration.h"
 #include "HSocket.h"
 #include "RemoteNotifications.h"
 #include "ScriptingCore.h"
@@ -210,6 +213,10 @@ int main(int argc, char** argv) {
     // The start-up benchmark's first milestone, written once the settings
     // say whether to.
     const auto mainBegan = StartupStamps::Clock::now();
+    // What the client is made of, before anything reads a setting: every
+    // library's declarations, factory rows and hooks, then the program's own.
+    registerClient();
+    engine::declareSettings({&kQuitGrace});
     // SIGUSR1 is the memory warning: the web view's script engine would take
     // it for its collector unless given another signal, and the environment
     // may be changed only while the process has one thread.

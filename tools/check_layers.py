@@ -9,12 +9,13 @@ file system.
 With --map, holds the map of README.md to the configured build: every
 library, module and program the build defines (BUILD_DIR/velmo_map.txt,
 written at configure time), every binding group of the tables and every
-callback of the registration list, and every directory of extensions/ (two
-levels deep) is named there, and nothing it names in their place is gone;
-the layer picture at the head of "What is there" shows every library, module
-and program, each above what it links (the build's "links" lines), and every
-place its table of split folders names is there; and
-the figures HACKING.md quotes are the build's.
+callback of the registration list, every library registration function of
+the client's list of its parts (proj.linux/ClientRegistration.cpp), and
+every directory of extensions/ (two levels deep) is named there, and nothing
+it names in their place is gone; the layer picture at the head of "What is
+there" shows every library, module and program, each above what it links
+(the build's "links" lines), and every place its table of split folders
+names is there; and the figures HACKING.md quotes are the build's.
 
     check_layers.py COMPILER BUILD_DIR SOURCE_DIR
     check_layers.py --map BUILD_DIR SOURCE_DIR
@@ -147,6 +148,7 @@ def parent_includes(root: str) -> list[str]:
 
 MAP_FILE = "velmo_map.txt"
 TABLES = os.path.join("scripting", "javascript", "bindings", "tables")
+CLIENT_PARTS = os.path.join("proj.linux", "ClientRegistration.cpp")
 NUMBER_WORDS = {"one": 1, "two": 2, "three": 3, "four": 4, "five": 5, "six": 6, "seven": 7, "eight": 8,
                 "nine": 9, "ten": 10, "eleven": 11, "twelve": 12, "sixteen": 16}
 
@@ -172,6 +174,7 @@ class MapTree:
     extension_paths: set  # every file and directory below extensions/, relative to the source root
     present: set  # the places the table of split folders names that are in the tree
     links: dict = dataclasses.field(default_factory=dict)  # target -> the targets of ours it links
+    parts: list = dataclasses.field(default_factory=list)  # the client's list: its registration functions
 
 
 PICTURE_HEAD = "## What is there"
@@ -253,7 +256,9 @@ def read_map_tree(build: str, source: str) -> MapTree:
     with open(os.path.join(source, "HACKING.md"), encoding="utf-8") as f:
         hacking = f.read()
     present = {place for place in table_places(readme) if os.path.exists(os.path.join(source, place))}
-    return MapTree(readme, hacking, targets, figures, groups, registrations, dirs, paths, present, links)
+    with open(os.path.join(source, CLIENT_PARTS), encoding="utf-8") as f:
+        parts = re.findall(r'\{"\w+",\s*&(?:\w+::)*(\w+)\}', f.read())
+    return MapTree(readme, hacking, targets, figures, groups, registrations, dirs, paths, present, links, parts)
 
 
 def figure_value(text: str):
@@ -279,6 +284,9 @@ def map_problems(tree: MapTree) -> list[str]:
     for callback in callbacks:
         if f"`{callback}`" not in readme:
             problems.append(f"README.md does not name the registration `{callback}`")
+    for part in tree.parts:
+        if f"`{part}`" not in readme:
+            problems.append(f"README.md does not name the client part `{part}` ({CLIENT_PARTS})")
     for d in tree.extension_dirs:
         if not re.search(re.escape(d) + r"[/`]", readme):
             problems.append(f"README.md does not name the directory `{d}/`")
@@ -347,7 +355,7 @@ def map_fixture() -> MapTree:
     readme = ("## What is there\n\n```text\nvelmo\nvelmo_bindings_cc\nvelmo_decoder\n"
               "velmo_gui velmo_net\nvelmo_high\nvelmo_low\n```\n\n" + TABLE_HEAD + "\n\n"
               "| place | library |\n| --- | --- |\n| `extensions/GUI/Box/` | `velmo_gui` |\n\n"
-              "- `velmo_low` over `velmo_high`\n"
+              "- `velmo_low` over `velmo_high` (`registerLow`)\n"
               "- `velmo_gui` (`extensions/GUI/`: `extensions/GUI/Box/`), `velmo_net` (`extensions/net/`)\n"
               "- `velmo_decoder`, a module; `velmo`, the client\n"
               "- `velmo_bindings_cc`, group `cc` (`register_cc`, `register_cc_manual`); "
@@ -363,7 +371,7 @@ def map_fixture() -> MapTree:
     paths = set(dirs) | {"extensions/GUI/Box/Box.h", "extensions/net/Old"}
     links = {"velmo": ["velmo_bindings_cc"], "velmo_gui": ["velmo_high"], "velmo_high": ["velmo_low"]}
     return MapTree(readme, hacking, targets, {"unit_test_timeout": 90, "unit_test_further_case_timeout": 30, "unity_batch_size": 8}, groups,
-                   ["register_cc", "register_cc_manual"], dirs, paths, {"extensions/GUI/Box/"}, links)
+                   ["register_cc", "register_cc_manual"], dirs, paths, {"extensions/GUI/Box/"}, links, ["registerLow"])
 
 
 def changed(tree: MapTree, **fields) -> MapTree:
@@ -393,6 +401,7 @@ def map_self_test() -> list[str]:
         ("a group's own registration added", changed(tree, groups={**tree.groups, "host": ["registerDefaultClasses",
                                                                                           "register_host_extra"]}),
          "registration `register_host_extra`"),
+        ("a client part added", changed(tree, parts=tree.parts + ["registerHigh"]), "client part `registerHigh`"),
         ("a directory added", changed(tree, extension_dirs=tree.extension_dirs + ["extensions/Studio"]),
          "directory `extensions/Studio/`"),
         ("a directory added below one", changed(tree, extension_dirs=tree.extension_dirs + ["extensions/net/Ws"]),

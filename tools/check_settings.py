@@ -6,6 +6,9 @@ the sources of the production tree:
   RealSetting): a bare getInt/getDouble on the settings skips the range check
   at start;
 - each numeric and host-path key is declared once;
+- each declaration is handed to the start by a declareSettings({...}) of its
+  own file (the file's part of its library's registration function): one
+  left out would be neither checked at start nor kept from the bundle;
 - README.md names every key the code reads, declared or read by name;
 - README.md's list of the keys a bundle cannot set (the clause saying "a
   bundle cannot set", to its ";" or ".") is exactly the HostPathSetting
@@ -28,6 +31,9 @@ KEY = r'[a-z][a-z0-9_]*(?:\.[a-z0-9_]+)+'
 CONSTANT = re.compile(r'\b(k\w+)\s*(?:\[\])?\s*=\s*"(' + KEY + r')"')
 DECLARATION = re.compile(r'\b(IntSetting|RealSetting|HostPathSetting)\s+\w+\s*[({]\s*(?:"(' + KEY +
                          r')"|(?:\w+::)*(k\w+))')
+DECLARED_OBJECT = re.compile(r'\b(?:IntSetting|RealSetting|HostPathSetting)\s+(\w+)\s*[({]\s*(?:"(' + KEY +
+                             r')"|(?:\w+::)*(k\w+))')
+HANDED_OVER = re.compile(r'\bdeclareSettings\(\s*\{([^}]*)\}')
 # A settings object: the shared one, or a variable named for it.
 RECEIVER = r'(?:Settings::shared\(\)|\b\w*[sS]ettings\b|\bconf\b)\s*(?:\.|->)\s*'
 BARE_NUMERIC = re.compile(RECEIVER + r'(getInt|getDouble)\s*\(')
@@ -84,6 +90,11 @@ def problems(root):
             key = m.group(1) or constants.get(m.group(2))
             if key:
                 read.setdefault(key, f"{rel}:{line_of(text, m.start())}")
+        handed = {n for m in HANDED_OVER.finditer(text) for n in re.findall(r'&\s*(\w+)', m.group(1))}
+        for m in DECLARED_OBJECT.finditer(text):
+            if m.group(1) not in handed:
+                found.append(f"{rel}:{line_of(text, m.start())}: {m.group(1)} is declared but no declareSettings "
+                             "of its file hands it over (its library's registration), so the start never checks it")
         if rel == SETTINGS_SOURCE:
             continue
         for m in BARE_NUMERIC.finditer(text):
@@ -119,7 +130,9 @@ def self_test():
         "engine/a.cpp": ('const IntSetting kCount("a.count", 1, 0, 9);\n'
                          'const RealSetting kSeconds(kSecondsSetting, 1.0, 0.0, 9.0);\n'
                          'const HostPathSetting kFile("a.file", "");\n'
-                         'std::string n = Settings::shared().getString("a.name", "");\n'),
+                         'std::string n = Settings::shared().getString("a.name", "");\n'
+                         'void declareA() {\n    declareSettings({&kCount, &kSeconds});\n'
+                         '    declareSettings({&kFile});\n}\n'),
         "engine/a.h": 'static constexpr const char* kSecondsSetting = "a.seconds";\n',
         "tests/t.cpp": 'int x = Settings::shared().getInt("t.bare", 1);\n',
         "engine/support/Settings.cpp": 'int64_t v = settings.getInt(key, 0);\n',
@@ -136,6 +149,10 @@ def self_test():
          "a.count is declared 2 times"),
         ("a declared key README leaves out", {"engine/b.cpp": 'const IntSetting kNew("b.new", 1, 0, 9);\n'},
          "README.md does not name the setting `b.new` (engine/b.cpp:1)"),
+        ("a declaration no registration hands over",
+         {"engine/b.cpp": 'const IntSetting kNew("a.count2", 1, 0, 9);\nconst IntSetting kOther("a.seconds2", 1, 0, 9);\n'
+                          'void declareB() { declareSettings({&kOther}); }\n'},
+         "engine/b.cpp:1: kNew is declared but no declareSettings of its file hands it over"),
         ("a key read by name README leaves out", {"engine/b.cpp": 'bool f = conf->getBool("b.flag", false);\n'},
          "README.md does not name the setting `b.flag`"),
         ("a host path missing from the bundle list",

@@ -1,5 +1,6 @@
 #include "linux/CDAudioManager.h"
 
+#include "AudioRegistration.h"
 #include "linux/CDNotifications.h"
 #include "linux/CDSoundEngine.h"
 
@@ -360,5 +361,7 @@ void CDAudioManager::badAlContextHandler() {
         audioSessionResumed();
     }
 }
+
+void declareAudioManagerSettings() { engine::declareSettings({&kSessionRetryInterval}); }
 
 } // namespace audio

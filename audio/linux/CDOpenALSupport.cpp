@@ -9,6 +9,7 @@
 // decoder module, under the same limit, counted as the frames are decoded.
 #include "linux/CDOpenALSupport.h"
 
+#include "AudioRegistration.h"
 #include "linux/CDConfig.h"
 #include "linux/MediaSoundFile.h"
 #include "platform/CCCommon.h"
@@ -269,5 +270,7 @@ void* CDloadCafAudioData(const char* path, ALsizei* outSize, ALenum* outFormat, 
     *outFrequency = static_cast<ALsizei>(info.samplerate);
     return data;
 }
+
+void declareEffectSettings() { engine::declareSettings({&kEffectMaxBytes}); }
 
 } // namespace audio

@@ -1,6 +1,7 @@
 #include "linux/MediaModule.h"
 
 #include "AudioApi.h"
+#include "AudioRegistration.h"
 #include "MediaApi.h"
 #include "VideoApi.h"
 #include "platform/linux/ModuleLoader.h"
@@ -44,5 +45,7 @@ void* MediaModule::entry(const char* name, const char* symbol) {
     }
     return engine::moduleSymbol(name, VELMO_MEDIA_API_VERSION, symbol);
 }
+
+void declareMediaModuleSettings() { engine::declareSettings({&kSoundMaxAllocBytes, &kMovieMaxAllocBytes}); }
 
 } // namespace audio

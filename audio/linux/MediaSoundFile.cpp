@@ -1,5 +1,6 @@
 #include "linux/MediaSoundFile.h"
 
+#include "AudioRegistration.h"
 #include "linux/MediaFileSource.h"
 #include "linux/MediaModule.h"
 #include "support/Settings.h"
@@ -99,5 +100,7 @@ bool MediaSoundFile::seek(int64_t frame) { return m_api->seek(m_decoder, frame) 
 std::string MediaSoundFile::error() const { return m_api->last_error(m_decoder); }
 
 void MediaSoundFile::setModuleNameForTesting(const char* name) { g_moduleName = name ? name : "velmo_media"; }
+
+void declareSoundFileSettings() { engine::declareSettings({&kProbeBytes, &kAnalyzeMs}); }
 
 } // namespace audio

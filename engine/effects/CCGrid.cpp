@@ -4,6 +4,7 @@
 #include "effects/CCGrid.h"
 
 #include "CCCamera.h"
+#include "SceneRegistration.h"
 #include "base_nodes/CCNode.h"
 #include "effects/CCGrabber.h"
 #include "kazmath/GL/matrix.h"
@@ -525,5 +526,7 @@ ccTex2F CCTiledGrid3D::texCoordAt(size_t i, int c) const {
 }
 
 static_assert(sizeof(ccQuad3) == 12 * sizeof(float), "a tile is 12 floats");
+
+void declareGridSettings() { declareSettings({&kGridMaxCells}); }
 
 } // namespace engine

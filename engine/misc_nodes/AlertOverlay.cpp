@@ -33,9 +33,6 @@ const ccColor4B kSeparator = {190, 190, 190, 255};
 const ccColor3B kText = {0, 0, 0};
 const ccColor3B kButtonText = {0, 102, 230};
 
-// The alert overlay registers before any alert can be posted.
-const bool s_presenter = (setMessageBoxPresenter(&AlertOverlay::present), true);
-
 // The height in points of text wrapped at width points, measured as the
 // label will lay it out (in pixels, at the content scale), without drawing.
 float textHeight(const std::string& text, float fontSize, float width, float scale) {
@@ -68,12 +65,7 @@ CCLabelTTF* label(CCNode* parent, const std::string& text, float fontSize, const
 } // namespace
 
 AlertOverlay& AlertOverlay::shared() {
-    static AlertOverlay* overlay = [] {
-        auto* made = new AlertOverlay();
-        ModalOverlay::setAt(kAlertLayer, made);
-        return made;
-    }();
-    (void)s_presenter;
+    static AlertOverlay* overlay = new AlertOverlay();
     return *overlay;
 }
 

@@ -48,8 +48,9 @@ public:
         CCRect button;
     };
 
-    // The one alert overlay, registered at the alert layer (never destroyed:
-    // alerts may be posted while the process ends).
+    // The one alert overlay, which the scene layer's registration puts at
+    // the alert layer (never destroyed: alerts may be posted while the
+    // process ends).
     static AlertOverlay& shared();
 
     // Any thread: queues an alert (CCMessageBox's presenter).

@@ -2,6 +2,8 @@
 // of points, the strip's outline and texture coordinates, and its draw.
 #include "misc_nodes/CCMotionStreak.h"
 
+#include "SceneRegistration.h"
+
 #include <cmath>
 #include <new>
 
@@ -234,5 +236,7 @@ void CCMotionStreak::draw() {
     glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(m_uNuPoints * 2));
     g_uNumberOfDraws++;
 }
+
+void declareMotionStreakSettings() { declareSettings({&kMotionStreakMaxPoints}); }
 
 } // namespace engine

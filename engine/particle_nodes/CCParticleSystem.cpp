@@ -3,6 +3,8 @@
 // last live record into the freed slot, and the blend rules.
 #include "particle_nodes/CCParticleSystem.h"
 
+#include "SceneRegistration.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -541,5 +543,7 @@ void CCParticleSystem::setRotatePerSecondVar(float degrees) {
 
 #undef CC_GRAVITY_ONLY
 #undef CC_RADIUS_ONLY
+
+void declareParticleSettings() { declareSettings({&kMaxParticles}); }
 
 } // namespace engine

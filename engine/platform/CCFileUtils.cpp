@@ -2,6 +2,7 @@
 #include "platform/CCFileUtils.h"
 
 #include "platform/CCCommon.h"
+#include "platform/RenderRegistration.h"
 #include "support/Checks.h"
 #include "support/Settings.h"
 
@@ -277,5 +278,7 @@ const std::vector<std::string>& CCFileUtils::getSearchPaths() { return m_searchP
 void CCFileUtils::setPopupNotify(bool bNotify) { s_popupNotify = bNotify; }
 
 bool CCFileUtils::isPopupNotify() { return s_popupNotify; }
+
+void declareFileSettings() { declareSettings({&kZipEntryMaxBytes}); }
 
 } // namespace engine

@@ -6,6 +6,7 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/ImageCodecs.h"
+#include "platform/RenderRegistration.h"
 #include "support/Settings.h"
 
 #include <cstdio>
@@ -235,5 +236,7 @@ bool CCImage::saveToFile(const char* pszFilePath, bool bIsToRGB) {
     }
     return ok && ccWriteFileAtomically(path, encoded.data(), encoded.size());
 }
+
+void declareImageSettings() { declareSettings({&kMaxDimension}); }
 
 } // namespace engine

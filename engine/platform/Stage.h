@@ -6,8 +6,9 @@
 // includes the director.
 //
 // The stage is made on first use, as the director always was: the scene
-// layer registers the maker. Where no maker is registered (code linked
-// without the scene) every query answers as a fresh director would (content
+// layer's registration (SceneRegistration.h) sets the maker. Where no maker
+// is set (code without the scene, or a program that left its registration
+// out) every query answers as a fresh director would (content
 // scale 1, no time elapsed, points unconverted) and every request is dropped.
 #pragma once
 

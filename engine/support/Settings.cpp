@@ -423,10 +423,6 @@ std::vector<const HostPathSetting*>& hostPaths() {
 
 } // namespace
 
-HostPathSetting::HostPathSetting(const char* key, const char* fallback) : m_key(key), m_fallback(fallback) {
-    hostPaths().push_back(this);
-}
-
 std::string HostPathSetting::value() const {
     // The bundle's layer never holds the key: loadText dropped it.
     return Settings::shared().getString(m_key, m_fallback);
@@ -439,12 +435,7 @@ bool HostPathSetting::isDeclared(const std::string& key) {
     return std::any_of(list.begin(), list.end(), [&](const HostPathSetting* s) { return key == s->key(); });
 }
 
-NumericSetting::NumericSetting(const char* key) : m_key(key) { declarations().push_back(this); }
-
 const std::vector<const NumericSetting*>& NumericSetting::declared() { return declarations(); }
-
-IntSetting::IntSetting(const char* key, int64_t fallback, int64_t min, int64_t max)
-    : NumericSetting(key), m_fallback(fallback), m_min(min), m_max(max) {}
 
 std::string IntSetting::problem(const std::string& text) const {
     return rangeProblem(parseNumber<int64_t>(text), m_min, m_max, "a whole number");
@@ -452,13 +443,24 @@ std::string IntSetting::problem(const std::string& text) const {
 
 int64_t IntSetting::value() const { return readDeclared(*this, m_fallback, Settings::shared().find(key())); }
 
-RealSetting::RealSetting(const char* key, double fallback, double min, double max)
-    : NumericSetting(key), m_fallback(fallback), m_min(min), m_max(max) {}
-
 std::string RealSetting::problem(const std::string& text) const {
     return rangeProblem(parseNumber<double>(text), m_min, m_max, "a number");
 }
 
 double RealSetting::value() const { return readDeclared(*this, m_fallback, Settings::shared().find(key())); }
+
+namespace {
+template <typename T> void addOnce(std::vector<const T*>& list, std::initializer_list<const T*> settings) {
+    for (const T* setting : settings) {
+        if (std::find(list.begin(), list.end(), setting) == list.end()) {
+            list.push_back(setting);
+        }
+    }
+}
+} // namespace
+
+void declareSettings(std::initializer_list<const NumericSetting*> settings) { addOnce(declarations(), settings); }
+
+void declareSettings(std::initializer_list<const HostPathSetting*> settings) { addOnce(hostPaths(), settings); }
 
 } // namespace engine

@@ -16,8 +16,12 @@
 //
 // A numeric setting is declared once, at namespace scope beside the code
 // that reads it, as an IntSetting or a RealSetting: its key, its default and
-// the range its values must lie in. checkDeclared() goes through every
-// declaration once the layers are loaded, so the client refuses a value
+// the range its values must lie in. A declaration is a constant, made before
+// any code runs; it joins the lists below when its library's registration
+// function (each names its own, called by the client's start before the
+// layers are loaded) hands it to declareSettings(), so what the start checks
+// never depends on which object files a link kept. checkDeclared() goes
+// through every declaration once the layers are loaded, so the client refuses a value
 // outside its range, or one that is no number, at start (exit code 2, the
 // key named) instead of taking it; read later (a test or a script changing
 // the environment), such a value logs one line and gives the default.
@@ -34,6 +38,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -97,12 +102,13 @@ private:
 // writable directory; the bundle's settings file cannot set it.
 class HostPathSetting {
 public:
-    HostPathSetting(const char* key, const char* fallback);
+    constexpr HostPathSetting(const char* key, const char* fallback) : m_key(key), m_fallback(fallback) {}
     HostPathSetting(const HostPathSetting&) = delete;
     HostPathSetting& operator=(const HostPathSetting&) = delete;
     const char* key() const { return m_key; }
     // The value from --settings or the environment, else the default.
     std::string value() const;
+    // Every declaration handed to declareSettings().
     static const std::vector<const HostPathSetting*>& declared();
     static bool isDeclared(const std::string& key);
 
@@ -120,11 +126,11 @@ public:
     // Why the text is no value of this setting ("is outside 1 to 16384"),
     // or empty when it is one.
     virtual std::string problem(const std::string& text) const = 0;
-    // Every declaration made so far.
+    // Every declaration handed to declareSettings().
     static const std::vector<const NumericSetting*>& declared();
 
 protected:
-    explicit NumericSetting(const char* key);
+    explicit constexpr NumericSetting(const char* key) : m_key(key) {}
     ~NumericSetting() = default;
 
 private:
@@ -133,7 +139,8 @@ private:
 
 class IntSetting final : public NumericSetting {
 public:
-    IntSetting(const char* key, int64_t fallback, int64_t min, int64_t max);
+    constexpr IntSetting(const char* key, int64_t fallback, int64_t min, int64_t max)
+        : NumericSetting(key), m_fallback(fallback), m_min(min), m_max(max) {}
     // The value, or the default when none is set or it is not one.
     int64_t value() const;
     int64_t fallback() const { return m_fallback; }
@@ -147,7 +154,8 @@ private:
 
 class RealSetting final : public NumericSetting {
 public:
-    RealSetting(const char* key, double fallback, double min, double max);
+    constexpr RealSetting(const char* key, double fallback, double min, double max)
+        : NumericSetting(key), m_fallback(fallback), m_min(min), m_max(max) {}
     double value() const;
     double fallback() const { return m_fallback; }
     std::string problem(const std::string& text) const override;
@@ -157,5 +165,11 @@ private:
     double m_min;
     double m_max;
 };
+
+// Adds declarations to the lists the start checks and the bundle's loader
+// consults; a library's registration function calls it with its own. One
+// handed over again is kept once, so a test host may register again.
+void declareSettings(std::initializer_list<const NumericSetting*> settings);
+void declareSettings(std::initializer_list<const HostPathSetting*> settings);
 
 } // namespace engine

@@ -1,6 +1,8 @@
 // The TMX reader: SAX callbacks, path rules and layer data decoding.
 #include "tilemap_parallax_nodes/CCTMXMapInfo.h"
 
+#include "SceneRegistration.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -592,5 +594,7 @@ void CCTMXMapInfo::textHandler(void* /*ctx*/, const char* text, int len) {
     keepPendingText();
     m_sCurrentString.append(text, length);
 }
+
+void declareTileMapSettings() { declareSettings({&kMaxLayerCells}); }
 
 } // namespace engine

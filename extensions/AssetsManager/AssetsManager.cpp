@@ -2,6 +2,7 @@
 // unpacking and the steps after success.
 #include "AssetsManager/AssetsManager.h"
 
+#include "AssetsManager/AssetsRegistration.h"
 #include "AssetsManager/PackageUnpacker.h"
 #include "CCDirector.h"
 #include "CCScheduler.h"
@@ -281,5 +282,7 @@ int AssetsManager::assetsManagerProgressFunc(void* data, double dltotal, double 
     manager->m_pHelper->sendMessage(std::move(message));
     return 0;
 }
+
+void declareAssetsManagerSettings() { declareSettings({&kStallTimeout, &kVersionMaxBytes}); }
 
 } // namespace engine::extension

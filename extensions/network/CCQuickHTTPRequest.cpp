@@ -2,6 +2,7 @@
 
 #include "CCDirector.h"
 #include "CCScheduler.h"
+#include "network/NetworkRegistration.h"
 #include "platform/linux/CurlLibrary.h"
 #include "support/Settings.h"
 
@@ -268,5 +269,7 @@ CCQuickHTTPRequest* CCQuickNetwork::createHTTPRequest(CCQuickHTTPRequestDelegate
     request->start();
     return request;
 }
+
+void declareQuickHttpSettings() { declareSettings({&kMaxBodyBytes, &kConnectTimeoutMs, &kStallTimeout}); }
 
 } // namespace engine::extension

@@ -2,6 +2,7 @@
 
 #include "CCDirector.h"
 #include "CCScheduler.h"
+#include "network/NetworkRegistration.h"
 #include "platform/linux/CurlLibrary.h"
 #include "support/Settings.h"
 
@@ -302,5 +303,7 @@ void CCHttpClient::dispatchResponseCallbacks(float delta) {
         CCDirector::sharedDirector()->getScheduler()->pauseTarget(this);
     }
 }
+
+void declareHttpClientSettings() { declareSettings({&kMaxBodyBytes, &kConnectTimeout, &kReadTimeout}); }
 
 } // namespace engine::extension

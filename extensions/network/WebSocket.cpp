@@ -3,6 +3,7 @@
 // delivery of the connection's events to the delegate.
 #include "network/WebSocket.h"
 
+#include "network/NetworkRegistration.h"
 #include "network/WsConnection.h"
 #include "network/WsThreadHelper.h"
 
@@ -201,6 +202,11 @@ void WebSocket::onUIThreadReceiveMessage(WsMessage* msg) {
     case WsMessage::kClose: delegate->onClose(this); break;
     default: break;
     }
+}
+
+void declareWebSocketSettings() {
+    declareSettings({&kMaxMessageBytes, &kCloseTimeoutSeconds});
+    declareSettings({&kCaFile});
 }
 
 } // namespace engine::extension

@@ -12,6 +12,7 @@
 
 #include "platform/CCCommon.h"
 #include "platform/MainThreadQueue.h"
+#include "platform/RenderRegistration.h"
 #include "platform/WorkerQueue.h"
 #include "platform/linux/CCAccelerometer.h"
 #include "platform/linux/CCDirectorCaller.h"
@@ -278,5 +279,7 @@ void AccelerometerSource::shutdown() {
     m_interval = kDefaultInterval;
     ++m_generation;
 }
+
+void declareAccelerometerSourceSettings() { declareSettings({&kDevice}); }
 
 } // namespace engine

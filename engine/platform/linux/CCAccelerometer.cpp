@@ -1,6 +1,7 @@
 // The accelerometer bridge and its orientation turn.
 #include "platform/linux/CCAccelerometer.h"
 
+#include "platform/RenderRegistration.h"
 #include "platform/linux/AccelerometerSource.h"
 #include "support/Settings.h"
 
@@ -80,5 +81,7 @@ void CCAccelerometer::setDelegate(CCAccelerometerDelegate* pDelegate) {
 void CCAccelerometer::setAccelerometerInterval(float interval) {
     AccelerometerDispatcher::sharedAccelerometerDispather()->setAccelerometerInterval(interval);
 }
+
+void declareAccelerometerSettings() { declareSettings({&kOrientation}); }
 
 } // namespace engine

@@ -2,6 +2,8 @@
 // device settings.
 #include "platform/linux/CCDevice.h"
 
+#include "platform/RenderRegistration.h"
+
 #include <SDL2/SDL.h>
 
 #include "support/Settings.h"
@@ -54,5 +56,7 @@ int CCDevice::getDPI() {
 }
 
 void CCDevice::forgetDPI() { s_dpi = -1; }
+
+void declareDeviceSettings() { declareSettings({&kDeviceIdiom, &kDeviceScreenScale, &kPinnedDPI}); }
 
 } // namespace engine

@@ -3,6 +3,8 @@
 // CCEGLViewKeyboard.cpp).
 #include "platform/linux/CCEGLView.h"
 
+#include "platform/RenderRegistration.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -453,5 +455,7 @@ bool CCEGLView::saveCapturedFrame(const std::string& path) const {
     }
     return ccWritePNG(path, m_captured, m_nCapturedWidth, m_nCapturedHeight);
 }
+
+void declareViewSettings() { declareSettings({&kViewWidth, &kViewHeight}); }
 
 } // namespace engine

@@ -23,6 +23,8 @@
 // as every touch while the keyboard is shown.
 #include <cstring>
 
+#include "platform/RenderRegistration.h"
+
 #include <SDL2/SDL.h>
 
 #include "cocoa/CCNS.h"
@@ -274,5 +276,7 @@ CCRect CCEGLView::getScissorRect() {
     }
     return rect;
 }
+
+void declareKeyboardSettings() { declareSettings({&kKeyboardDuration, &kSmallSystemFontSize}); }
 
 } // namespace engine

@@ -1,6 +1,8 @@
 // Memory warnings: the pressure trigger, the signal flag and the interval.
 #include "platform/linux/MemoryWarnings.h"
 
+#include "platform/RenderRegistration.h"
+
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <poll.h>
@@ -234,6 +236,11 @@ bool MemoryWarnings::deliver(const char* source, double now) {
     CCLog("memory warning (%s): the director purges its cached data", source);
     stage->purgeCachedData();
     return true;
+}
+
+void declareMemoryWarningSettings() {
+    declareSettings({&kStallMs, &kWindowMs, &kWarningInterval});
+    declareSettings({&kPressureFile});
 }
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "platform/linux/ModuleLoader.h"
 
 #include "platform/CCCommon.h"
+#include "platform/RenderRegistration.h"
 #include "support/Settings.h"
 
 #include <dlfcn.h>
@@ -114,5 +115,7 @@ void* moduleSymbol(const char* name, int version, const char* symbol) {
     }
     return entry;
 }
+
+void declareModuleSettings() { declareSettings({&kModuleDirectory}); }
 
 } // namespace engine

@@ -3,6 +3,7 @@
 #include "platform/zip_support/ZipUtils.h"
 
 #include "platform/CCCommon.h"
+#include "platform/RenderRegistration.h"
 #include "support/Settings.h"
 
 #include <algorithm>
@@ -114,5 +115,7 @@ unsigned int ZipUtils::ccInflateMemoryWithHint(unsigned char* in, unsigned int i
 unsigned int ZipUtils::ccInflateMemory(unsigned char* in, unsigned int inLength, unsigned char** out) {
     return ccInflateMemoryWithHint(in, inLength, out, kDefaultHint);
 }
+
+void declareZipSettings() { declareSettings({&kInflateMaxBytes}); }
 
 } // namespace engine

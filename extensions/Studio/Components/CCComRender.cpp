@@ -25,7 +25,7 @@ namespace engine::extension {
 ObjectFactory::TInfo CCComRender::Type("CCComRender", &CCComRender::createInstance);
 
 namespace {
-// Constant-initialised, so the reader's static installation finds it.
+// Set by the readers' registration (registerStudioReader).
 CCComRender::WidgetFileReader s_widgetFileReader = nullptr;
 } // namespace
 

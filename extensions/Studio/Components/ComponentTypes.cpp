@@ -1,4 +1,4 @@
-// The rows of the studio components.
+// The rows of the studio components, and their registration.
 #include "Studio/Components/ComponentTypes.h"
 
 #include "Studio/Components/CCComAttribute.h"
@@ -25,6 +25,13 @@ constexpr ComponentClass kComponentClasses[] = {
 } // namespace
 
 std::span<const ComponentClass> componentClasses() { return kComponentClasses; }
+
+void registerStudioComponents() {
+    ObjectFactory* factory = ObjectFactory::getInstance();
+    for (const ComponentClass& row : kComponentClasses) {
+        factory->registerType(*row.record);
+    }
+}
 
 std::string componentClassName(const std::string& name) {
     for (const ComponentClass& row : kComponentClasses) {

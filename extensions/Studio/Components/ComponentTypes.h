@@ -1,9 +1,8 @@
 // The studio components the object factory makes by name: one row per
-// class, with the other names scene files give for it. The factory keeps
-// their records in a static link (a scene file names its components only
-// through the factory, so nothing else may reach their object files), the
-// scene reader registers them again, and a scene file's component name is
-// resolved through them. A new component class is one row here.
+// class, with the other names scene files give for it. The components'
+// registration hands their records to the factory, and a scene file's
+// component name is resolved through them. A new component class is one
+// row here.
 #pragma once
 
 #include "Studio/Trigger/ObjectFactory.h"
@@ -26,6 +25,11 @@ struct ComponentClass {
 
 // The rows, in a fixed order.
 std::span<const ComponentClass> componentClasses();
+
+// The components' registration: every row's record in the object factory.
+// Called once by each program that reads scene files, before the director
+// starts; idempotent.
+void registerStudioComponents();
 
 // The class name a scene file's component name stands for: the name itself
 // unless it is an alias.

@@ -1,7 +1,4 @@
-// The rows of the studio widget classes. The factory reaches them, so a
-// static link keeps every class's object file and its record (an object
-// file whose only live symbols are its records would otherwise be dropped,
-// and its names with it).
+// The rows of the studio widget classes, and their registration.
 #include "Studio/GUI/WidgetTypes.h"
 
 #include "Studio/GUI/Button.h"
@@ -54,9 +51,21 @@ constexpr WidgetClass kWidgetClasses[] = {
     widgetClass<TextField>({}, {"TextField"}),
 };
 
+bool s_registered = false;
+
 } // namespace
 
 std::span<const WidgetClass> widgetClasses() { return kWidgetClasses; }
+
+void registerStudioWidgets() {
+    extension::ObjectFactory* factory = extension::ObjectFactory::getInstance();
+    for (const WidgetClass& row : kWidgetClasses) {
+        factory->registerType(*row.record);
+    }
+    s_registered = true;
+}
+
+bool studioWidgetsRegistered() { return s_registered; }
 
 std::string widgetClassName(const std::string& name) {
     for (const WidgetClass& row : kWidgetClasses) {

@@ -1,9 +1,9 @@
 // The studio widget classes the object factory makes by name: one row per
 // class, with the other names UI files give for it. Every table of widget
-// names is made from these rows: the factory keeps their records in a
-// static link, the UI reader registers them again, both reader generations
-// resolve a file's class name through them, and the 0.25 generation knows
-// its classes by their older names. A new widget class is one row here.
+// names is made from these rows: the widgets' registration hands their
+// records to the factory, both reader generations resolve a file's class
+// name through them, and the 0.25 generation knows its classes by their
+// older names. A new widget class is one row here.
 #pragma once
 
 #include "Studio/Trigger/ObjectFactory.h"
@@ -33,6 +33,13 @@ struct WidgetClass {
 
 // The rows, in a fixed order.
 std::span<const WidgetClass> widgetClasses();
+
+// The widgets' registration: every row's record in the object factory.
+// Called once by each program that reads UI files, before the director
+// starts; idempotent.
+void registerStudioWidgets();
+// Whether registerStudioWidgets() ran: without it a UI file makes no widget.
+bool studioWidgetsRegistered();
 
 // The class name a UI file's class name stands for: the name itself unless
 // it is an alias.

@@ -16,11 +16,11 @@
 #include "Studio/GUI/Widget.h"
 #include "Studio/GUI/WidgetTypes.h"
 #include "Studio/Json/DictionaryHelper.h"
-#include "Studio/Reader/ReaderTypes.h"
 #include "Studio/Reader/WidgetPropertiesReader0250.h"
 #include "Studio/Reader/WidgetPropertiesReader0300.h"
 #include "Studio/Trigger/ObjectFactory.h"
 #include "cocoa/CCString.h"
+#include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "support/Numbers.h"
 
@@ -41,19 +41,7 @@ GUIReader* s_sharedReader = nullptr;
 constexpr int kCurrentReaderVersion = 250;
 } // namespace
 
-GUIReader::GUIReader() : m_pFileDesignSizes(CCDictionary::create()) {
-    m_pFileDesignSizes->retain();
-    // The static records of these classes have normally registered the same
-    // names already; the first record of a name is kept, so this only fills
-    // a registry a static link left short.
-    ObjectFactory* factory = ObjectFactory::getInstance();
-    for (const ReaderClass& reader : readerClasses()) {
-        factory->registerType(*reader.record);
-    }
-    for (const ui::WidgetClass& widget : ui::widgetClasses()) {
-        factory->registerType(*widget.record);
-    }
-}
+GUIReader::GUIReader() : m_pFileDesignSizes(CCDictionary::create()) { m_pFileDesignSizes->retain(); }
 
 GUIReader::~GUIReader() {
     m_pFileDesignSizes->removeAllObjects();
@@ -73,10 +61,6 @@ void GUIReader::installForComponents() {
     CCComRender::setWidgetFileReader(
         [](const char* path) { return GUIReader::shareReader()->widgetFromJsonFile(path); });
 }
-
-namespace {
-[[maybe_unused]] const bool s_installedForComponents = (GUIReader::installForComponents(), true);
-} // namespace
 
 void GUIReader::purge() {
     GUIReader* reader = s_sharedReader;
@@ -141,6 +125,11 @@ void GUIReader::parseCustomWidget(const std::string& classType, CCObject* widget
 
 ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName) {
     const char* name = fileName ? fileName : "";
+    if (!ui::studioWidgetsRegistered()) {
+        // The program left the widgets' registration out of its list.
+        CCLog("GUIReader: %s not read: the studio widgets are not registered", name);
+        return nullptr;
+    }
     CCFileUtils* files = CCFileUtils::sharedFileUtils();
     const std::string fullPath = files->fullPathForFilename(name);
     const size_t slash = fullPath.rfind('/');

@@ -39,7 +39,7 @@ public:
     // Deletes the shared reader; the next shareReader() makes a new one.
     static void purge();
     // Makes the shared reader the render component's maker of a UI file's
-    // widgets (done when this file is linked, and again by the scene reader).
+    // widgets (the readers' registration, registerStudioReader, does it).
     static void installForComponents();
 
     // The root widget of the UI file (autoreleased), or null.

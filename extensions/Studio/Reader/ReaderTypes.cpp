@@ -1,7 +1,4 @@
-// The rows of the widget readers. The factory reaches them, so a static
-// link keeps every reader's object file and its record (an object file
-// whose only live symbols are its records would otherwise be dropped, and
-// its names with it).
+// The rows of the widget readers, and the readers' registration.
 #include "Studio/Reader/ReaderTypes.h"
 
 #include "Studio/GUI/Button.h"
@@ -14,6 +11,7 @@
 #include "Studio/GUI/LoadingBar.h"
 #include "Studio/GUI/Slider.h"
 #include "Studio/GUI/TextField.h"
+#include "Studio/Reader/GUIReader.h"
 #include "Studio/Reader/WidgetReader/ButtonReader.h"
 #include "Studio/Reader/WidgetReader/CheckBoxReader.h"
 #include "Studio/Reader/WidgetReader/ImageViewReader.h"
@@ -61,6 +59,14 @@ constexpr ReaderClass kReaderClasses[] = {
 } // namespace
 
 std::span<const ReaderClass> readerClasses() { return kReaderClasses; }
+
+void registerStudioReader() {
+    ObjectFactory* factory = ObjectFactory::getInstance();
+    for (const ReaderClass& row : kReaderClasses) {
+        factory->registerType(*row.record);
+    }
+    GUIReader::installForComponents();
+}
 
 WidgetReaderProtocol* ObjectFactory::createWidgetReaderProtocol(std::string name) {
     return dynamic_cast<WidgetReaderProtocol*>(createObject(name));

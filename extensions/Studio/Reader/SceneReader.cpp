@@ -4,9 +4,7 @@
 
 #include "SimpleAudioEngine.h"
 #include "Studio/Components/CCComponentJson.h"
-#include "Studio/Components/ComponentTypes.h"
 #include "Studio/Json/DictionaryHelper.h"
-#include "Studio/Reader/GUIReader.h"
 #include "Studio/Trigger/ObjectFactory.h"
 #include "Studio/Trigger/TriggerMng.h"
 #include "base_nodes/CCNode.h"
@@ -55,15 +53,7 @@ CCNode* findByTag(CCNode* node, int tag) {
 
 } // namespace
 
-SceneReader::SceneReader() {
-    // Again here, so the names exist however the records were linked (the
-    // first registration of a name is kept).
-    ObjectFactory* factory = ObjectFactory::getInstance();
-    for (const ComponentClass& component : componentClasses()) {
-        factory->registerType(*component.record);
-    }
-    GUIReader::installForComponents();
-}
+SceneReader::SceneReader() = default;
 
 SceneReader::~SceneReader() {
     if (m_pNode != nullptr) {

@@ -3,15 +3,13 @@
 namespace engine::extension {
 
 namespace {
-// Constant-initialised, so registrations from any static initialiser find it.
+// Made by the first registration.
 ObjectFactory* s_sharedFactory = nullptr;
 } // namespace
 
 ObjectFactory::TInfo::TInfo() : _fun(nullptr) {}
 
-ObjectFactory::TInfo::TInfo(const std::string& type, Instance ins) : _class(type), _fun(ins) {
-    ObjectFactory::getInstance()->registerType(*this);
-}
+ObjectFactory::TInfo::TInfo(const std::string& type, Instance ins) : _class(type), _fun(ins) {}
 
 ObjectFactory::TInfo::TInfo(const TInfo& other) : _class(other._class), _fun(other._fun) {}
 

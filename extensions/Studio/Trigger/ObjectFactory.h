@@ -1,9 +1,12 @@
 // ObjectFactory: the registry from a class name, as the studio export files
-// write it, to a function that makes an object of that class. Each registered
-// class owns a static TInfo record whose constructor registers it before main
-// runs; the first record of a name is kept. The registry is made by the first
-// registration and lives until the process ends; after start-up it is only
-// read, on the main thread.
+// write it, to a function that makes an object of that class. Each class a
+// file may name owns a static TInfo record (its name and creator, plain
+// data); the registration function of its library hands the records of its
+// rows to registerType() when the program starts (registerStudioWidgets,
+// registerStudioComponents, registerStudioReader), and a game's own class
+// is registered by the game's code the same way. The first record of a name
+// is kept. The registry is made by the first registration and lives until
+// the process ends; after start-up it is only read, on the main thread.
 #pragma once
 
 #include "cocoa/CCObject.h"
@@ -28,8 +31,7 @@ public:
 
     struct TInfo {
         TInfo();
-        // Registers a copy of the record (a name already registered keeps its
-        // first record).
+        // A record; registerType() puts a copy in the registry.
         TInfo(const std::string& type, Instance ins = nullptr);
         TInfo(const TInfo& other);
         TInfo& operator=(const TInfo& other);
@@ -46,11 +48,16 @@ public:
     // The registry, made empty on first use.
     static ObjectFactory* getInstance();
 
+    // Keeps a copy of the record (a name already registered keeps its first
+    // record).
     void registerType(const TInfo& t);
+    // Whether a record of the name was registered.
+    bool isRegistered(const std::string& name) const { return _typeMap.count(name) != 0; }
     // The creator's object for the name; null for a name without a creator.
     CCObject* createObject(std::string name);
-    // The makers of the layers above, each defined beside its records (the
-    // widgets', the components', the readers') so that using it links them.
+    // The makers of the layers above, each defined beside its rows (the
+    // widgets', the components', the readers'), in the layer that knows
+    // their classes.
 
     // The widget for a UI file's class name (an alias of the widget rows,
     // Studio/GUI/WidgetTypes.h, stands for its class); null when the name

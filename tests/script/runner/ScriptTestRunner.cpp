@@ -37,6 +37,7 @@
 // the engine made, such as a GL node's draw), "" when there is none.
 //
 // Usage: velmo_script_tests FILE.js
+#include "ClientRegistration.h"
 #include "FixedClock.h"
 #include "PythonPeer.h"
 #include "ScriptingCore.h"
@@ -859,6 +860,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: %s FILE.js\n", argv[0]);
         return 2;
     }
+    // What the client is made of, as its start registers it.
+    registerClient();
     std::string file = std::filesystem::absolute(argv[1]).string();
     std::string dir = file.substr(0, file.rfind('/') + 1);
     engine::CCFileUtils::sharedFileUtils()->addSearchPath(dir.c_str());

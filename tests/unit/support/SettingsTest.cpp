@@ -125,10 +125,16 @@ TEST_F(SettingsTest, OnlyARegularFileWithinTheBoundIsRead) {
 }
 
 // A setting naming a file of the machine, declared as the engine declares
-// its own: the bundle's file cannot set it, the other layers can.
+// its own (and handed over as a library's registration does): the bundle's
+// file cannot set it, the other layers can. Until it is handed over, the
+// bundle's file sets it like any key.
 const HostPathSetting kTestProgram("test.host.program", "/usr/bin/true");
 
 TEST_F(SettingsTest, ABundleCannotSetAKeyThatNamesAFileOfTheMachine) {
+    EXPECT_FALSE(HostPathSetting::isDeclared("test.host.program"));
+    declareSettings({&kTestProgram});
+    declareSettings({&kTestProgram});
+    EXPECT_EQ(std::count(HostPathSetting::declared().begin(), HostPathSetting::declared().end(), &kTestProgram), 1);
     std::string out = captureStdout([&] {
         ASSERT_TRUE(settings.loadText("test.host.program = /bin/sh\nother = kept\n", "b/velmo.settings",
                                       Settings::Source::Bundle, nullptr));
@@ -157,6 +163,14 @@ const RealSetting kTestSeconds("test.seconds", 0.5, 0.0, 60.0);
 const IntSetting kTestPin("test.pin.secret", 1, 0, 9);
 
 TEST_F(SettingsTest, DeclaredNumbersOutsideTheirRangeAreRefusedAtStartAndReadAsTheDefault) {
+    // Until a registration hands them over the start does not check them;
+    // handed over twice, each is checked once.
+    settings.loadEnvironment({Settings::environmentName("test.count") + "=0"});
+    EXPECT_TRUE(settings.checkDeclared(nullptr));
+    declareSettings({&kTestCount, &kTestSeconds, &kTestPin});
+    declareSettings({&kTestCount});
+    EXPECT_FALSE(settings.checkDeclared(nullptr));
+    EXPECT_EQ(std::count(NumericSetting::declared().begin(), NumericSetting::declared().end(), &kTestCount), 1);
     struct Row {
         const char* key;
         const char* value;

@@ -8,6 +8,7 @@
 #include "Studio/GUI/TouchGroup.h"
 #include "touch_dispatcher/CCTouchDelegateProtocol.h"
 #include "unit/GUI/ControlTestSupport.h"
+#include "unit/Studio/StudioRegistration.h"
 
 #include <string>
 #include <utility>
@@ -54,6 +55,7 @@ class WidgetTouchTest : public ControlTouchTest {
 protected:
     void SetUp() override {
         ControlTouchTest::SetUp();
+        registerStudio();
         group = ui::TouchGroup::create();
         log = new WidgetEventLog();
     }

@@ -255,11 +255,12 @@ namespace engine::test {
 namespace {
 
 // Before any reader is made (each test runs in a process of its own), the
-// records made before main hold every widget and reader name: a static link
-// keeps them.
+// studio's registrations alone put every widget and reader name in the
+// factory.
 class ReaderFactoryNamesTest : public RenderTest {};
 
 TEST_F(ReaderFactoryNamesTest, EveryWidgetAndReaderNameExistsBeforeAnyReaderRuns) {
+    registerStudio();
     extension::ObjectFactory* factory = extension::ObjectFactory::getInstance();
     for (const char* widget : {"Button", "CheckBox", "ImageView", "Label", "LabelAtlas", "LabelBMFont", "LoadingBar",
                                "Slider", "TextField", "Layout", "ScrollView", "ListView", "PageView"}) {

@@ -15,6 +15,7 @@
 #include "Studio/GUI/TextField.h"
 #include "Studio/Reader/GUIReader.h"
 #include "support/Numbers.h"
+#include "unit/Studio/StudioRegistration.h"
 #include "unit/sprite_nodes/SpriteTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +188,7 @@ template <typename Base> class GUIReaderTestT : public Base {
 protected:
     void SetUp() override {
         Base::SetUp();
+        registerStudio();
         extension::GUIReader::purge();
     }
     void TearDown() override {

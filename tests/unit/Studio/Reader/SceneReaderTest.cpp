@@ -64,6 +64,9 @@ class SceneReaderRenderTest : public SceneFixture {
 protected:
     void SetUp() override {
         SceneFixture::SetUp();
+        // The game's own trigger classes, registered as its code does.
+        ObjectFactory::getInstance()->registerType(kSceneTestCondition);
+        ObjectFactory::getInstance()->registerType(kSceneTestAction);
         g_sceneTestDetects = 0;
         g_sceneTestDone = 0;
         copy(std::string(VELMO_TEST_FIXTURES) + "/Studio/scene/fixture.json", "scene.json");

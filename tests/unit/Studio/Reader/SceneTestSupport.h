@@ -34,6 +34,7 @@
 #include "textures/CCTextureCache.h"
 #include "tilemap_parallax_nodes/CCTMXLayer.h"
 #include "tilemap_parallax_nodes/CCTMXTiledMap.h"
+#include "unit/Studio/StudioRegistration.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +60,7 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
+        registerStudio();
         sound.begin();
         char tmpl[] = "/tmp/velmo-scene-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);

@@ -59,6 +59,13 @@ const ObjectFactory::TInfo kPropsCustomButton("PropsTestCustomButton", &PropsTes
 const ObjectFactory::TInfo kPropsCustomPanel("PropsTestCustomPanel", &PropsTestCustomPanel::createInstance);
 const ObjectFactory::TInfo kPropsCustomScroll("PropsTestCustomScroll", &PropsTestCustomScroll::createInstance);
 
+// The game's own widget classes, registered as its code does.
+void registerPropsTestClasses() {
+    for (const ObjectFactory::TInfo* record : {&kPropsCustomButton, &kPropsCustomPanel, &kPropsCustomScroll}) {
+        ObjectFactory::getInstance()->registerType(*record);
+    }
+}
+
 // Records what reaches the custom-widget step.
 class RecordingReader0300 : public extension::WidgetPropertiesReader0300 {
 public:
@@ -109,6 +116,7 @@ TEST_F(GUIReaderTest, ChildrenBecomePagesItemsOrChildrenByTheContainer) {
 }
 
 TEST_F(GUIReaderTest, CustomClassesAreReadByTheNearestKnownReaderAndGetTheirProperties) {
+    registerPropsTestClasses();
     // The readers a custom class's run-time class chooses.
     EXPECT_STREQ(extension::WidgetPropertiesReader0300::readerNameForCustomWidget(ui::Layout::create()),
                  "LayoutReader");
@@ -162,6 +170,7 @@ TEST_F(GUIReaderTest, CustomClassesAreReadByTheNearestKnownReaderAndGetTheirProp
 }
 
 TEST_F(GUIReaderTest, EachKnownClassChoosesItsOwnReaderForACustomWidget) {
+    registerPropsTestClasses();
     // The first match wins: a list view is a layout first, a plain widget
     // has only the common reader.
     struct Case {

@@ -1,11 +1,12 @@
-// The class-name registry: records made before main register their class,
-// the first record of a name is kept (also after it is destroyed), scene
+// The class-name registry: registered records make their class, the first
+// record of a name is kept (also after it is destroyed), scene
 // files' component names are substituted before the lookup and only
 // components come back, and only widget readers convert to the reader
 // interface. The component names are the engine's own components' records
 // (the scene-reader tests of this binary need them); the expectations
 // compare with what those names create.
 #include "EngineTest.h"
+#include "unit/Studio/StudioRegistration.h"
 
 #include "Studio/Reader/WidgetReader/WidgetReaderProtocol.h"
 #include "Studio/Trigger/ObjectFactory.h"
@@ -40,13 +41,23 @@ public:
     void setPropsFromJsonDictionary(ui::Widget*, const rapidjson::Value&) override {}
 };
 
-// Made before main, as every registered class's own record is.
+// Each class's own record, registered in this order as a library's
+// registration (or a game's code) hands them over.
 const ObjectFactory::TInfo kPlain("TestPlain", &TestPlain::createInstance);
 const ObjectFactory::TInfo kPlainAgain("TestPlain", &TestPlainOther::createInstance);
 const ObjectFactory::TInfo kReader("TestReader", &TestReader::createInstance);
 const ObjectFactory::TInfo kNoCreator("TestNoCreator");
 
-class ObjectFactoryTest : public EngineTest {};
+class ObjectFactoryTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        registerStudio();
+        for (const ObjectFactory::TInfo* record : {&kPlain, &kPlainAgain, &kReader, &kNoCreator}) {
+            ObjectFactory::getInstance()->registerType(*record);
+        }
+    }
+};
 
 TEST_F(ObjectFactoryTest, SceneComponentNamesAreSubstitutedAndOnlyComponentsReturn) {
     ObjectFactory* factory = ObjectFactory::getInstance();
@@ -103,6 +114,9 @@ TEST_F(ObjectFactoryTest, TheFirstRecordOfANameIsKeptAndOutlivesItsRecord) {
     {
         ObjectFactory::TInfo local("TestLocal", &TestPlainOther::createInstance);
         EXPECT_EQ(local._class, "TestLocal");
+        // A record alone registers nothing.
+        EXPECT_FALSE(factory->isRegistered("TestLocal"));
+        factory->registerType(local);
     }
     // The record is emptied when it goes; the registry's copy stays.
     CCObject* made = factory->createObject("TestLocal");

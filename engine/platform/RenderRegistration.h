@@ -1,0 +1,26 @@
+// The render layer's registration: what the platform, files, images, view
+// and input code hand to the process's registries, called once by each
+// program before it loads the settings (the client's list,
+// proj.linux/ClientRegistration.cpp, and the test hosts). The layer has
+// only settings to register; each file that declares some names them in
+// its own declare...Settings(), listed by registerRender().
+#pragma once
+
+namespace engine {
+
+// Idempotent: a test host may call it again.
+void registerRender();
+
+// Each file's own declarations, for registerRender() alone.
+void declareZipSettings();
+void declareImageSettings();
+void declareMemoryWarningSettings();
+void declareDeviceSettings();
+void declareAccelerometerSettings();
+void declareAccelerometerSourceSettings();
+void declareModuleSettings();
+void declareViewSettings();
+void declareKeyboardSettings();
+void declareFileSettings();
+
+} // namespace engine

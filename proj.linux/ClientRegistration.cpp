@@ -1,0 +1,43 @@
+// The client's list of its parts.
+#include "ClientRegistration.h"
+
+#include "AssetsManager/AssetsRegistration.h"
+#include "AudioRegistration.h"
+#include "SceneRegistration.h"
+#include "ShellRegistration.h"
+#include "Studio/Components/ComponentTypes.h"
+#include "Studio/GUI/WidgetTypes.h"
+#include "Studio/Reader/ReaderTypes.h"
+#include "network/NetworkRegistration.h"
+#include "platform/RenderRegistration.h"
+
+namespace {
+
+// A layer's registration may use what the ones before it registered, never
+// what comes after (the readers install into the components).
+constexpr ClientPart kClientParts[] = {
+    // The engine: the platform, files, images, view and input; then the
+    // scene (the director's stage, the alert).
+    {"render", &engine::registerRender},
+    {"scene", &engine::registerScene},
+    // The sound engine.
+    {"audio", &audio::registerAudio},
+    // The extension libraries, by floor.
+    {"network", &engine::extension::registerNetwork},
+    {"assets", &engine::extension::registerAssets},
+    {"studio_widgets", &engine::ui::registerStudioWidgets},
+    {"studio_components", &engine::extension::registerStudioComponents},
+    {"studio_reader", &engine::extension::registerStudioReader},
+    // The shell and its platform services.
+    {"shell", &registerShell},
+};
+
+} // namespace
+
+std::span<const ClientPart> clientParts() { return kClientParts; }
+
+void registerClient(std::span<const ClientPart> parts) {
+    for (const ClientPart& part : parts) {
+        part.registration();
+    }
+}

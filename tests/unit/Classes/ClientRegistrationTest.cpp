@@ -1,0 +1,140 @@
+// The client's list of its parts (proj.linux/ClientRegistration.cpp): each
+// library is named once; what the list holds is what the start checks and
+// makes; and a library's registration left out of the list makes its
+// features absent with one line, never a crash. Each case runs in a process
+// of its own (the registries live as long as the process).
+#include "ClientRegistration.h"
+#include "EngineTest.h"
+
+#include "Studio/GUI/WidgetTypes.h"
+#include "Studio/Reader/GUIReader.h"
+#include "Studio/Trigger/ObjectFactory.h"
+#include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
+#include "platform/Stage.h"
+#include "support/Settings.h"
+#include "touch_dispatcher/ModalOverlay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace engine::test {
+namespace {
+
+// The client's list without the named part.
+std::vector<ClientPart> listWithout(const std::string& name) {
+    std::vector<ClientPart> parts;
+    for (const ClientPart& part : clientParts()) {
+        if (part.name != name) {
+            parts.push_back(part);
+        }
+    }
+    return parts;
+}
+
+bool checks(const std::string& key, const std::string& value) {
+    Settings& settings = Settings::shared();
+    settings.reset();
+    settings.loadEnvironment({Settings::environmentName(key) + "=" + value});
+    const bool accepted = settings.checkDeclared(nullptr);
+    settings.reset();
+    return !accepted;
+}
+
+std::string writeUiFile(const std::string& name) {
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    FILE* file = std::fopen(path.c_str(), "w");
+    std::fputs(R"({"version":"1.2.0.0","designWidth":100,"designHeight":100,)"
+               R"("widgetTree":{"classname":"Panel","options":{"width":100,"height":100}}})",
+               file);
+    std::fclose(file);
+    return path;
+}
+
+TEST(ClientRegistrationTest, EveryPartIsNamedOnceInItsFloorsOrder) {
+    std::vector<std::string> names;
+    for (const ClientPart& part : clientParts()) {
+        ASSERT_NE(part.registration, nullptr) << part.name;
+        names.push_back(part.name);
+    }
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+    const std::vector<std::string> expected = {
+        "render",        "scene", "audio", "network", "assets", "studio_widgets", "studio_components",
+        "studio_reader", "shell"};
+    EXPECT_EQ(names, expected);
+}
+
+// The whole list: every library's settings are checked and its rows are there.
+TEST(ClientRegistrationTest, TheWholeListChecksEveryLibrarysSettingsAndMakesItsRows) {
+    registerClient();
+    registerClient(); // again: nothing doubles
+    EXPECT_TRUE(checks("http.max_body_bytes", "0"));
+    EXPECT_TRUE(checks("image.max_dimension", "0"));
+    EXPECT_TRUE(checks("grid.max_cells", "0"));
+    EXPECT_TRUE(checks("audio.effect_max_bytes", "0"));
+    EXPECT_TRUE(checks("update.version_max_bytes", "0"));
+    EXPECT_TRUE(checks("movie.queued_frames", "0"));
+    EXPECT_TRUE(extension::ObjectFactory::getInstance()->isRegistered("Button"));
+    EXPECT_TRUE(extension::ObjectFactory::getInstance()->isRegistered("ButtonReader"));
+    EXPECT_TRUE(extension::ObjectFactory::getInstance()->isRegistered("CCComRender"));
+    const auto& declared = NumericSetting::declared();
+    std::set<std::string> keys;
+    for (const NumericSetting* setting : declared) {
+        keys.insert(setting->key());
+    }
+    EXPECT_EQ(keys.size(), declared.size());
+}
+
+// Without the network's registration its settings are not checked at start
+// (and the others still are).
+TEST(ClientRegistrationTest, APartLeftOutHasItsSettingsUnchecked) {
+    const std::vector<ClientPart> parts = listWithout("network");
+    registerClient(parts);
+    EXPECT_FALSE(checks("http.max_body_bytes", "0"));
+    EXPECT_FALSE(checks("websocket.max_message_bytes", "0"));
+    EXPECT_FALSE(HostPathSetting::isDeclared("websocket.ca_file"));
+    EXPECT_TRUE(checks("image.max_dimension", "0"));
+    EXPECT_TRUE(checks("movie.queued_frames", "0"));
+}
+
+// Without the studio widgets' registration a UI file makes no widget: one
+// line says why, and the reader goes on.
+TEST(ClientRegistrationTest, WithoutTheStudioWidgetsAUiFileIsRefusedWithOneLine) {
+    const std::vector<ClientPart> parts = listWithout("studio_widgets");
+    registerClient(parts);
+    EXPECT_FALSE(ui::studioWidgetsRegistered());
+    EXPECT_FALSE(extension::ObjectFactory::getInstance()->isRegistered("Button"));
+    EXPECT_TRUE(extension::ObjectFactory::getInstance()->isRegistered("ButtonReader"));
+    const std::string path = writeUiFile("velmo-left-out.json");
+    ui::Widget* widget = reinterpret_cast<ui::Widget*>(1);
+    const std::string log =
+        captureStdout([&] { widget = extension::GUIReader::shareReader()->widgetFromJsonFile(path.c_str()); });
+    EXPECT_EQ(widget, nullptr);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find(path + " not read: the studio widgets are not registered"), std::string::npos) << log;
+    extension::GUIReader::purge();
+    std::filesystem::remove(path);
+}
+
+// Without the scene's registration nothing below the scene makes the
+// director, and an alert is its log line alone.
+TEST(ClientRegistrationTest, WithoutTheSceneAnAlertIsItsOneLogLine) {
+    const std::vector<ClientPart> parts = listWithout("scene");
+    registerClient(parts);
+    EXPECT_EQ(Stage::current(), nullptr);
+    EXPECT_EQ(ModalOverlay::at(ModalOverlay::kAlertLayer), nullptr);
+    EXPECT_NE(ModalOverlay::at(ModalOverlay::kFullViewLayer), nullptr);
+    const std::string log = captureStdout([] { CCMessageBox("the message", "the title"); });
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("message box: the title: the message"), std::string::npos) << log;
+    EXPECT_EQ(ModalOverlay::topOpen(), nullptr);
+}
+
+} // namespace
+} // namespace engine::test
