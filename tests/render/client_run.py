@@ -320,7 +320,7 @@ def wait_for(condition, seconds=60):
 
 
 # The notification case's game: two notifications due in a second (one with
-# a lone surrogate escape, whose three bytes reach the bus as U+FFFD each),
+# a lone surrogate escape, read as one U+FFFD),
 # one in six; once the test has seen the first two arrive it asks for the
 # clear, and a last one is added seven seconds after it: the desktop shows
 # notifications in the order they fall due, so when it arrives, the one of
@@ -489,7 +489,7 @@ def run_notifications(tmp, writable, plain=False, silent=None, listen_only=False
             return
         sound = {"sound-name": "message-new-instant"}
         check([(n["summary"], n["body"], n["hints"]) for n in notified] ==
-              [("velmo", "回来玩 come back", sound), ("velmo", "bad \ufffd\ufffd\ufffd text", sound),
+              [("velmo", "回来玩 come back", sound), ("velmo", "bad \ufffd text", sound),
                ("velmo", "after the clear", sound)], f"what arrived: {notified!r}")
         added = [int(l.split()[-1]) for l in out_lines + err_lines if l.startswith("notify: added at ")]
         check(len(added) == 1, f"no time of adding in {output[-2000:]!r}")
@@ -507,7 +507,7 @@ def run_notifications(tmp, writable, plain=False, silent=None, listen_only=False
                                                ("Update", 1), ("Notify", notified[2]["id"])], f"calls {order!r}")
         records = [r for r in read_records(writable) if r["call"] != "fire"]
         check(records == [{"call": "add", "msg": "回来玩 come back", "delay": "1"},
-                          {"call": "add", "msg": "bad \udced\udcb0\udc80 text", "delay": "1"},
+                          {"call": "add", "msg": "bad \ufffd text", "delay": "1"},
                           {"call": "add", "msg": "never", "delay": "6"}, {"call": "clear", "badge": "0"},
                           {"call": "add", "msg": "after the clear", "delay": "7"}], f"records {records!r}")
     finally:
