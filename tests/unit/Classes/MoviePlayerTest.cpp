@@ -13,6 +13,7 @@
 
 #include "AlertTestSupport.h"
 #include "MoviePlayer.h"
+#include "ShellRegistration.h"
 #include "ShellTestSupport.h"
 #include "support/Settings.h"
 
@@ -23,6 +24,11 @@ namespace {
 
 class MoviePlayerRenderTest : public AlertRenderTest {
 protected:
+    // The shell's registration puts the player at its overlay layer.
+    void SetUp() override {
+        AlertRenderTest::SetUp();
+        registerShell();
+    }
     void TearDown() override {
         MoviePlayer::shared().stop();
         AlertRenderTest::TearDown();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EngineTest.h"
+#include "platform/RenderRegistration.h"
 #include "platform/linux/AccelerometerSource.h"
 #include "platform/linux/CCAccelerometer.h"
 #include "support/Settings.h"
@@ -40,6 +41,9 @@ public:
 class AccelerometerSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The device key is one a bundle cannot set once the layer has
+        // handed it over.
+        engine::registerRender();
         char pattern[] = "/tmp/velmo-accel-XXXXXX";
         m_root = ::mkdtemp(pattern);
         m_dir = m_root + "/iio:device0";
