@@ -13,6 +13,7 @@
 
 #include "AlertTestSupport.h"
 #include "MoviePlayer.h"
+#include "PlatformRegistration.h"
 #include "ShellTestSupport.h"
 #include "support/Settings.h"
 
@@ -23,6 +24,12 @@ namespace {
 
 class MoviePlayerRenderTest : public AlertRenderTest {
 protected:
+    // The platform services' registration puts the player at its layer,
+    // where the director draws it and sees its end.
+    void SetUp() override {
+        AlertRenderTest::SetUp();
+        registerPlatformServices();
+    }
     void TearDown() override {
         MoviePlayer::shared().stop();
         AlertRenderTest::TearDown();
