@@ -3,8 +3,8 @@
 
 #include "CCDirector.h"
 #include "ScriptingCore.h"
+#include "ServiceRecord.h"
 #include "SimpleAudioEngine.h"
-#include "VNativeUtils.h"
 #include "VUpdateManager.h"
 #include "jsb_registrations.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"

@@ -1,16 +1,13 @@
 // The game shell's registration list.
 #include "ShellRegistration.h"
 
-#include "MoviePlayer.h"
-#include "touch_dispatcher/ModalOverlay.h"
+#include "PlatformRegistration.h"
+#include "VNativeUtils.h"
 
 void registerShell() {
     declareSocketSettings();
     declareDatabaseSettings();
     declareUpdateSceneSettings();
-    declareHelperSettings();
-    declareFakeChannelSettings();
-    declareNotificationSettings();
-    declareMovieSettings();
-    engine::ModalOverlay::setAt(engine::ModalOverlay::kFullViewLayer, &MoviePlayer::shared());
+    registerPlatformServices();
+    VNativeUtils::connectReplies();
 }

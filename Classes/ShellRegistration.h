@@ -1,9 +1,10 @@
 // The game shell's registration (Classes/ and the platform services of
 // proj.linux/, one library): its settings (the game socket, the databases,
-// the update check, the notifications, the helper, the fake channel, the
-// movie) and the movie's overlay at the full-view layer. Called once by each
-// program that runs the shell, before it loads the settings; each file
-// names its own settings in declare...Settings(), listed by
+// the update check), the platform services' registration
+// (PlatformRegistration.h: their settings and the movie's overlay) and the
+// facade's reply path as the platform helper's reply sink. Called once by
+// each program that runs the shell, before it loads the settings; each file
+// of Classes/ names its own settings in declare...Settings(), listed by
 // registerShell().
 #pragma once
 
@@ -14,7 +15,3 @@ void registerShell();
 void declareSocketSettings();
 void declareDatabaseSettings();
 void declareUpdateSceneSettings();
-void declareNotificationSettings();
-void declareHelperSettings();
-void declareFakeChannelSettings();
-void declareMovieSettings();

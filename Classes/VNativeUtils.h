@@ -1,14 +1,12 @@
 // The shell's one door to the platform: VNativeUtils for the platform
 // services and the replies that go back to the scripts, VStats for the
 // analytics events. Most calls forward to the platform layer (VelmoIOSUtil,
-// proj.linux/); on Linux each service records what it was asked as one JSON
-// line in the writable directory ("platform-services.jsonl") and answers
-// from settings.
+// proj.linux/), which on Linux records what each service was asked
+// (ServiceRecord.h) and answers from settings; the platform layer's replies
+// come back through the sink connectReplies() installs.
 #pragma once
 
-#include <initializer_list>
 #include <string>
-#include <utility>
 
 class VNativeUtils {
 public:
@@ -35,6 +33,9 @@ public:
     static int command(const std::string& json);
     // Calls the scripts' VCppCallUtilCallback(text).
     static void response(const std::string& text);
+    // Makes response() the platform layer's reply sink (the shell's
+    // registration calls it).
+    static void connectReplies();
     // Deletes the tree at an absolute path. Symbolic links are removed, never
     // followed, so nothing outside the tree goes.
     static void removeFolder(const std::string& path);
@@ -49,14 +50,3 @@ public:
     static void logTimedEventEnd(const std::string& name);
     static void logError(const std::string& name, const std::string& message);
 };
-
-namespace platform_services {
-
-// The record file: the writable directory + "platform-services.jsonl".
-std::string recordPath();
-// Appends {"service":..,"call":..,<fields>} (fields: name/value pairs of texts).
-void record(const std::string& service, const std::string& call,
-            std::initializer_list<std::pair<const char*, std::string>> fields = {});
-std::string jsonQuote(const std::string& text);
-
-} // namespace platform_services

@@ -1,9 +1,9 @@
 // The scripted channel service.
 #include "FakeChannel.h"
 
+#include "PlatformRegistration.h"
 #include "ServiceQueue.h"
-#include "ShellRegistration.h"
-#include "VNativeUtils.h"
+#include "ServiceRecord.h"
 #include "support/Numbers.h"
 #include "support/Settings.h"
 

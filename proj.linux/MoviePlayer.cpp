@@ -4,7 +4,7 @@
 
 #include "CCConfiguration.h"
 #include "CCDirector.h"
-#include "ShellRegistration.h"
+#include "PlatformRegistration.h"
 #include "VideoApi.h"
 #include "cocoa/CCSet.h"
 #include "layers_scenes_transitions_nodes/CCLayer.h"

@@ -1,7 +1,7 @@
 // The desktop notifications over the session D-Bus, on a worker thread.
 #include "NotificationService.h"
 
-#include "ShellRegistration.h"
+#include "PlatformRegistration.h"
 #include "platform/CCCommon.h"
 #include "support/ConvertUTF/ConvertUTF.h"
 #include "support/Settings.h"

@@ -1,7 +1,7 @@
 // The root view controller's channel results.
 #include "QDRootViewController.h"
 
-#include "VNativeUtils.h"
+#include "ServiceRecord.h"
 #include "platform/CCCommon.h"
 
 QDRootViewController* QDRootViewController::currentInstance() {

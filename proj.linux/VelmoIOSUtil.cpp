@@ -2,8 +2,9 @@
 #include "VelmoIOSUtil.h"
 
 #include "CommandJson.h"
+#include "DeviceAddress.h"
 #include "ServiceQueue.h"
-#include "VNativeUtils.h"
+#include "ServiceRecord.h"
 #include "ViOSHelper.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
@@ -18,6 +19,12 @@ namespace engine {
 std::string VelmoIOSUtil::getDocumentPath() { return CCFileUtils::sharedFileUtils()->getWritablePath(); }
 
 std::string VelmoIOSUtil::getPackageVersion() { return Settings::shared().getString("app.bundle_version", "1.0"); }
+
+std::string VelmoIOSUtil::mac() { return platform_services::macAddress(); }
+
+void VelmoIOSUtil::setReplySink(std::function<void(const std::string&)> sink) {
+    ViOSHelper::setReplySink(std::move(sink));
+}
 
 void VelmoIOSUtil::showWebView(const std::string& url) { ViOSHelper::shared()->showWebView(url); }
 

@@ -1,10 +1,12 @@
 // VelmoIOSUtil: the platform side of the native-utility and analytics
-// facades (VNativeUtils, VStats): documents path, package version, web page,
-// movie, channel login and session, and the command dispatch that hands a
-// script's JSON command to the platform helper (ViOSHelper). Analytics calls
+// facades (VNativeUtils, VStats): documents path, package version, hardware
+// address, web page, movie, channel login and session, the command dispatch
+// that hands a script's JSON command to the platform helper (ViOSHelper) and
+// the sink its replies go to. Analytics calls
 // are recorded (service "analytics"); the application key never is.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -15,6 +17,8 @@ public:
     static std::string getDocumentPath();
     // Setting "app.bundle_version" (default "1.0").
     static std::string getPackageVersion();
+    // The device's hardware address (DeviceAddress.h).
+    static std::string mac();
     static void showWebView(const std::string& url);
     static void playMovie(const std::string& file);
     // The login screen, with no pending command; returns 1.
@@ -31,6 +35,8 @@ public:
     // the main thread after the calling script has returned, in the order
     // issued. Anything else does nothing. Returns 0.
     static int command(const std::string& json);
+    // Where the helper's replies to the scripts go (ViOSHelper::setReplySink).
+    static void setReplySink(std::function<void(const std::string&)> sink);
 
     static void startSession(const std::string& appKey);
     static void logEvent(const std::string& name);

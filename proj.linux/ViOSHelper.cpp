@@ -2,13 +2,14 @@
 #include "ViOSHelper.h"
 
 #include "CommandJson.h"
+#include "DeviceAddress.h"
 #include "FakeChannel.h"
 #include "MoviePlayer.h"
 #include "NotificationService.h"
+#include "PlatformRegistration.h"
 #include "QDRootViewController.h"
 #include "ServiceQueue.h"
-#include "ShellRegistration.h"
-#include "VNativeUtils.h"
+#include "ServiceRecord.h"
 #include "WebPage.h"
 #include "network/HttpClient.h"
 #include "platform/CCCommon.h"
@@ -134,7 +135,15 @@ public:
     }
 };
 
+// Set by the shell's facade (VNativeUtils::connectReplies).
+ViOSHelper::ReplySink& replySink() {
+    static ViOSHelper::ReplySink sink;
+    return sink;
+}
+
 } // namespace
+
+void ViOSHelper::setReplySink(ReplySink sink) { replySink() = std::move(sink); }
 
 ViOSHelper::ViOSHelper() {
     QDRootViewController* controller = QDRootViewController::currentInstance();
@@ -181,7 +190,11 @@ void ViOSHelper::reply(const rapidjson::Value* base, rapidjson::Value data, cons
     if (code) {
         setMember(out, "code", rapidjson::Value(*code), allocator);
     }
-    VNativeUtils::response(command_json::write(out));
+    if (!replySink()) {
+        engine::CCPlatformLog("helper: no reply sink is installed; the reply to the scripts is dropped");
+        return;
+    }
+    replySink()(command_json::write(out));
 }
 
 int ViOSHelper::showPay(const rapidjson::Value* command) {
@@ -294,7 +307,7 @@ int ViOSHelper::getAdInfo(const rapidjson::Value* command) {
         engine::CLocaleScope cLocale;
         std::snprintf(version, sizeof version, "%f", kSystemVersion.value());
     }
-    info.AddMember("mac", rapidjson::Value(VNativeUtils::mac().c_str(), allocator), allocator);
+    info.AddMember("mac", rapidjson::Value(platform_services::macAddress().c_str(), allocator), allocator);
     info.AddMember("ios", rapidjson::Value(version, allocator), allocator);
     // A desktop has no advertising identifier: from 6.0 on the answer is the
     // all-zero UUID, which the device's system gives when the user limits ad
@@ -457,7 +470,7 @@ void ViOSHelper::showWebView(const std::string& url) {
         return;
     }
     // A newer page replaces the one shown. Headless, the record is the page.
-    if (WebPage::shared().show(url) == WebPage::Outcome::Failed) {
+    if (WebPage::shared().show(url, [this] { hideWebView(nullptr); }) == WebPage::Outcome::Failed) {
         return;
     }
     m_pageShown = true;

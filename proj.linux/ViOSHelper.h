@@ -9,14 +9,16 @@
 //
 // Most operations are commands: a JSON object whose "func" names one of the
 // fourteen operations of the table below (VelmoIOSUtil::command queues
-// them). Replies go back to the scripts through VNativeUtils::response as
-// the command object with "data" set; the last showPay, showSdk or
+// them). Replies go back to the scripts through the reply sink (the shell's
+// facade installs its path to the scripts) as the command object with
+// "data" set; the last showPay, showSdk or
 // wxSendLink command is kept as the pending command that later replies are
 // built from. Main thread only.
 #pragma once
 
 #include <rapidjson/document.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,11 @@ public:
     using Operation = int (ViOSHelper::*)(const rapidjson::Value* command);
 
     static ViOSHelper* shared();
+
+    // Where replies to the scripts go; while none is set, a reply is dropped
+    // with one log line.
+    using ReplySink = std::function<void(const std::string& text)>;
+    static void setReplySink(ReplySink sink);
 
     // The operation a command's "func" names, or null: only the fourteen of
     // the table answer, whatever other names the class has.

@@ -2,7 +2,6 @@
 #include "WebPage.h"
 
 #include "CCDirector.h"
-#include "ViOSHelper.h"
 #include "WebViewApi.h"
 #include "platform/CCCommon.h"
 #include "platform/linux/CCEGLView.h"
@@ -46,7 +45,7 @@ const VelmoWebViewApi* WebPage::api() {
     return m_api;
 }
 
-WebPage::Outcome WebPage::show(const std::string& url) {
+WebPage::Outcome WebPage::show(const std::string& url, std::function<void()> dismiss) {
     engine::CCEGLView* view = windowView();
     int x = 0, y = 0, width = 0, height = 0;
     unsigned long parent = 0;
@@ -68,7 +67,7 @@ WebPage::Outcome WebPage::show(const std::string& url) {
         return Outcome::Failed;
     }
     m_view = view;
-    view->setPlatformOverlay({[] { ViOSHelper::shared()->hideWebView(nullptr); }, [this] { place(); }});
+    view->setPlatformOverlay({std::move(dismiss), [this] { place(); }});
     return Outcome::Shown;
 }
 

@@ -8,8 +8,9 @@
 // landscape), the page lies at (V × 0.125, V' × 0.0625) from the view's
 // top-left corner, V × 0.75 wide and V' × 0.875 high, and follows the game
 // window when it moves. A press on the game window while the page is shown
-// closes it (through the helper's hideWebView) and reaches nothing else, as
-// the device's transparent button around the page took the tap.
+// calls the owner's dismiss callback (the helper's hideWebView) and reaches
+// nothing else, as the device's transparent button around the page took the
+// tap.
 //
 // A headless run has no window to lay the page over: one log line says the
 // page is only recorded. "webview.sandbox" (default 1) keeps WebKit's web
@@ -17,6 +18,7 @@
 // are not allowed. Main thread.
 #pragma once
 
+#include <functional>
 #include <string>
 
 struct VelmoWebViewApi;
@@ -31,8 +33,9 @@ public:
 
     enum class Outcome { Shown, Headless, Failed };
     // Shows an http or https page (the caller has checked the scheme); a
-    // shown page is replaced. Headless and Failed have logged why.
-    Outcome show(const std::string& url);
+    // shown page is replaced. dismiss runs on a press on the game window
+    // while the page is shown. Headless and Failed have logged why.
+    Outcome show(const std::string& url, std::function<void()> dismiss);
     // Closes the page, when one is shown.
     void hide();
     // Closes the page and ends the module's thread (the client's end).

@@ -13,7 +13,7 @@
 
 #include "AlertTestSupport.h"
 #include "MoviePlayer.h"
-#include "ShellRegistration.h"
+#include "PlatformRegistration.h"
 #include "ShellTestSupport.h"
 #include "support/Settings.h"
 
@@ -24,10 +24,11 @@ namespace {
 
 class MoviePlayerRenderTest : public AlertRenderTest {
 protected:
-    // The shell's registration puts the player at its overlay layer.
+    // The platform services' registration puts the player at its layer,
+    // where the director draws it and sees its end.
     void SetUp() override {
         AlertRenderTest::SetUp();
-        registerShell();
+        registerPlatformServices();
     }
     void TearDown() override {
         MoviePlayer::shared().stop();

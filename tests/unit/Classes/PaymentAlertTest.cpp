@@ -9,8 +9,8 @@
 
 #include "AlertTestSupport.h"
 #include "QDRootViewController.h"
+#include "ServiceRecord.h"
 #include "ShellTestSupport.h"
-#include "VNativeUtils.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "platform/linux/FileUtilsLinux.h"
 

@@ -1,7 +1,8 @@
 // Fixture of the platform-service tests: a fresh director on the fixed
 // clock, the script host started with a VCppCallUtilCallback that keeps
 // every reply (the global array "replies"; a function "onReply", when a
-// test defines one, also sees each), nativeCommand(text) in the global
+// test defines one, also sees each) through the facade's reply path as the
+// helper's reply sink, nativeCommand(text) in the global
 // (VNativeUtils::command called from inside a script), a fresh writable
 // directory holding the service records, the loopback account server, and
 // a session bus address that leads nowhere.
@@ -26,6 +27,7 @@
 #include "DirectorTest.h"
 #include "PythonPeer.h"
 #include "ScriptingCore.h"
+#include "ServiceRecord.h"
 #include "ShellTestSupport.h"
 #include "VNativeUtils.h"
 #include "ViOSHelper.h"
@@ -67,6 +69,9 @@ protected:
         core = ScriptingCore::getInstance();
         engine::CCScriptEngineManager::sharedManager()->setScriptEngine(core);
         core->start();
+        // The shell's registration installs the facade's reply path; these
+        // tests run the platform services without the whole registration.
+        VNativeUtils::connectReplies();
         JSContext* cx = core->getGlobalContext();
         JS::RootedObject global(cx, core->getGlobalObject());
         JSAutoRealm realm(cx, global);
@@ -79,6 +84,7 @@ protected:
     }
     void TearDown() override {
         ViOSHelper::shared()->shutdown();
+        ViOSHelper::setReplySink(nullptr);
         engine::extension::CCHttpClient::destroyInstance();
         engine::CCScriptEngineManager::sharedManager()->removeScriptEngine();
         engine::Settings::shared().reset();

@@ -1,15 +1,15 @@
 // The native utilities: fixed answers, folder removal that stays inside its
-// tree, and the records the platform services leave.
+// tree, and the hardware address handed on from the platform layer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <regex>
 
+#include "DeviceAddress.h"
 #include "ShellTestSupport.h"
 #include "VNativeUtils.h"
-#include "platform/CCFileUtils.h"
-#include "platform/linux/FileUtilsLinux.h"
+#include "support/Settings.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +23,19 @@ TEST(VNativeUtilsTest, FixedAnswers) {
         EXPECT_EQ(VNativeUtils::exitSdk(), 0);
         EXPECT_EQ(VNativeUtils::exit47Sdk(), 0);
     }
+}
+
+// The facade hands on the platform layer's address: the first interface
+// that is not the loopback, or the one named, or "" for one that is not there.
+TEST(VNativeUtilsTest, MacIsThePlatformsAddressOfTheNamedInterface) {
+    const std::regex shape("([0-9a-f]{2}:){5}[0-9a-f]{2}");
+    const std::string first = platform_services::macAddress();
+    EXPECT_TRUE(first.empty() || std::regex_match(first, shape)) << first;
+    EXPECT_EQ(VNativeUtils::mac(), first);
+    engine::Settings::shared().set("device.mac_interface", "no-such-interface0");
+    EXPECT_EQ(VNativeUtils::mac(), "");
+    EXPECT_EQ(platform_services::macAddress(), "");
+    engine::Settings::shared().reset();
 }
 
 TEST(VNativeUtilsTest, RemoveFolderDeletesTheTreeButNotWhatLinksPointAt) {
@@ -58,26 +71,6 @@ TEST(VNativeUtilsTest, RemoveFolderIgnoresRelativeEmptyMissingAndLinkedRoots) {
     VNativeUtils::removeFolder((fs::path(tmp.path()) / "missing").string());
     VNativeUtils::removeFolder(link.string());
     EXPECT_TRUE(fs::exists(target / "f"));
-}
-
-TEST(VNativeUtilsTest, ServicesRecordJsonLinesWithoutTheKey) {
-    shelltest::TempDir tmp;
-    engine::FileUtilsLinux::setWritableDirectory(tmp.path());
-    engine::CCFileUtils::purgeFileUtils();
-    VStats::startSession("SECRETKEY0123456789X");
-    VStats::logEvent("a \"quoted\"\nevent");
-    VStats::logError("e", "m");
-    EXPECT_EQ(VNativeUtils::command("{\"func\":\"showCenter\",\"key\":\"SECRETKEY\"}"), 0);
-    std::ifstream in(platform_services::recordPath());
-    std::stringstream all;
-    all << in.rdbuf();
-    const std::string text = all.str();
-    EXPECT_EQ(text.find("SECRETKEY"), std::string::npos);
-    EXPECT_EQ(text, "{\"service\":\"analytics\",\"call\":\"startSession\",\"keyed\":\"true\"}\n"
-                    "{\"service\":\"analytics\",\"call\":\"logEvent\",\"name\":\"a \\\"quoted\\\"\\nevent\"}\n"
-                    "{\"service\":\"analytics\",\"call\":\"logError\",\"name\":\"e\",\"message\":\"m\"}\n"
-                    "{\"service\":\"util\",\"call\":\"command\",\"func\":\"showCenter\"}\n");
-    EXPECT_EQ(VNativeUtils::getDocumentPath(), tmp.path());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // device data, notifications on the frame clock, and the headless web page.
 #include "PlatformServicesSupport.h"
 
+#include "DeviceAddress.h"
 #include "FakeChannel.h"
 #include "MoviePlayer.h"
 #include "ServiceQueue.h"
@@ -240,6 +241,28 @@ TEST_F(ViOSHelperTest, FinishingCommandsReplyOnceToThePendingCommand) {
 
 // The advertising identifier: none below 6.0, the all-zero UUID from 6.0 on
 // (a desktop has no identifier; a UUID text identifies no one).
+// Replies go to the sink installed, and to nothing while none is: the
+// scripts see no reply and the helper goes on.
+TEST_F(ViOSHelperTest, RepliesGoToTheInstalledSinkOnly) {
+    std::vector<std::string> sunk;
+    ViOSHelper::setReplySink([&](const std::string& text) { sunk.push_back(text); });
+    command("{\"func\":\"getAdInfo\",\"n\":1}");
+    ASSERT_EQ(sunk.size(), 1u);
+    EXPECT_NE(sunk[0].find("\"func\":\"getAdInfo\",\"n\":1,\"data\":{"), std::string::npos) << sunk[0];
+    EXPECT_TRUE(replies().empty());
+
+    ViOSHelper::setReplySink(nullptr);
+    command("{\"func\":\"getAdInfo\",\"n\":2}");
+    EXPECT_EQ(sunk.size(), 1u);
+    EXPECT_TRUE(replies().empty());
+
+    VNativeUtils::connectReplies();
+    command("{\"func\":\"getAdInfo\",\"n\":3}");
+    const std::vector<std::string> got = replies();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NE(got[0].find("\"n\":3"), std::string::npos) << got[0];
+}
+
 TEST_F(ViOSHelperTest, GetAdInfoRepliesTheDeviceData) {
     const struct {
         const char* version;
@@ -257,8 +280,9 @@ TEST_F(ViOSHelperTest, GetAdInfoRepliesTheDeviceData) {
         command("{\"func\":\"getAdInfo\",\"n\":1}");
         const std::vector<std::string> got = replies();
         ASSERT_EQ(got.size(), 1u);
-        EXPECT_TRUE(sameJson(got[0], "{\"func\":\"getAdInfo\",\"n\":1,\"data\":{\"mac\":\"" + VNativeUtils::mac() +
-                                         "\",\"ios\":\"" + c.ios + "\",\"ifa\":\"" + c.ifa + "\"}}"))
+        EXPECT_TRUE(sameJson(got[0], "{\"func\":\"getAdInfo\",\"n\":1,\"data\":{\"mac\":\"" +
+                                         platform_services::macAddress() + "\",\"ios\":\"" + c.ios + "\",\"ifa\":\"" +
+                                         c.ifa + "\"}}"))
             << got[0];
         clearReplies();
     }

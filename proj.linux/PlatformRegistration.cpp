@@ -1,0 +1,13 @@
+// The platform services' registration list.
+#include "PlatformRegistration.h"
+
+#include "MoviePlayer.h"
+#include "touch_dispatcher/ModalOverlay.h"
+
+void registerPlatformServices() {
+    declareHelperSettings();
+    declareFakeChannelSettings();
+    declareNotificationSettings();
+    declareMovieSettings();
+    engine::ModalOverlay::setAt(engine::ModalOverlay::kFullViewLayer, &MoviePlayer::shared());
+}
