@@ -457,11 +457,17 @@ void MoviePlayer::layout() {
     const engine::CCRect area = visibleArea();
     m_pBackdrop->setPosition(area.origin);
     m_pBackdrop->setContentSize(area.size);
+    bool covered = false;
     if (m_pSprite) {
         m_pSprite->setPosition(
             engine::CCPoint(area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2));
-        m_pSprite->setScale(fillScale());
+        const float scale = fillScale();
+        m_pSprite->setScale(scale);
+        covered = m_pSprite->isVisible() && scale > 0;
     }
+    // A shown picture fills the whole view opaquely: the black under it
+    // would be filled for nothing, a full view's fill each frame.
+    m_pBackdrop->setVisible(!covered);
 }
 
 float MoviePlayer::fillScale() const {

@@ -39,6 +39,11 @@ struct HandlerRecord final : JSBTraced {
     bool objects = false; // the method form: callbacks get cp objects
     std::array<JS::Heap<JSObject*>, 4> functions;
     JS::Heap<JS::Value> self;
+    // The method form's space object, weak: the space is not kept alive by
+    // its own handlers. Each callback hands it on without a table look-up;
+    // the collection clears it when the object dies (the next callback
+    // looks the space's object up again and keeps that).
+    JS::Heap<JSObject*> spaceObject;
 
     // Traced by its space's object instead of as a root (the method form on
     // an owned space).
@@ -114,7 +119,12 @@ bool callCallback(int kind, cpArbiter* arb, cpSpace* space, void* data, bool* re
     if (record->objects) {
         arbObject = jsb::newCpArbiterObject(cx, arb);
         argv[0].set(arbObject ? JS::ObjectValue(*arbObject) : JS::UndefinedValue());
-        argv[1].set(jsb::cpObjectValue(cx, space, "cp.Space"));
+        if (JSObject* kept = record->spaceObject.get()) {
+            argv[1].setObject(*kept);
+        } else {
+            argv[1].set(jsb::cpObjectValue(cx, space, "cp.Space"));
+            record->spaceObject = argv[1].isObject() ? &argv[1].toObject() : nullptr;
+        }
     } else {
         argv[0].set(jsb::cpHandleValue(arb, cp61::Kind::Arbiter));
         argv[1].set(jsb::cpHandleValue(space, cp61::Kind::Space));
@@ -184,6 +194,16 @@ void spaceGone(cpSpace* space) {
     }
 }
 
+// The handlers' weak space objects after a collection: moved ones follow,
+// dead ones are cleared.
+void updateSpaceObjects(JSTracer* trc, void*) {
+    for (auto& entry : handlerRegistry()) {
+        if (entry.second->spaceObject) {
+            JS_UpdateWeakPointerAfterGC(trc, &entry.second->spaceObject);
+        }
+    }
+}
+
 void objectFreed(void* object, cp61::Kind kind) {
     if (kind == cp61::Kind::Body) {
         userData().erase(static_cast<cpBody*>(object));
@@ -217,6 +237,7 @@ bool jsb_cp_addCollisionHandler(JSContext* cx, JS::CallArgs& args, cpSpace* spac
         record->self = jsb::thisValue(args);
     } else {
         record->tracedBySpace = jsb::cpOwns(jsb::thisObject(args));
+        record->spaceObject = jsb::thisObject(args);
     }
     record->space = space;
     record->typeA = typeA;
@@ -295,7 +316,10 @@ void jsb_cp_traceSpaceHandlers(JSTracer* trc, cpSpace* space) {
 
 size_t jsb_cp_handlerCount() { return handlerRegistry().size(); }
 
-void jsb_cp_registered(JSContext*, JS::HandleObject) {
+void jsb_cp_registered(JSContext* cx, JS::HandleObject) {
+    // Once per context, however often the bindings are registered.
+    JS_RemoveWeakPointerZonesCallback(cx, updateSpaceObjects);
+    JS_AddWeakPointerZonesCallback(cx, updateSpaceObjects, nullptr);
     cp61::setFreedHook(objectFreed);
     cp61::setSpaceGoneHook(spaceGone);
 }
