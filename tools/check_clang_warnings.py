@@ -13,9 +13,13 @@ unseen.
 The pass goes through ccache where it is installed (as the test build
 does), so an unchanged file costs a cache hit and its warnings are still
 shown. The sanitizer tree's flags are gcc's: warning options clang does not know are
-ignored (a gcc-only suppression has no clang meaning), gcc's --param
-options are left out, and the bindings' precompiled header, which clang cannot read, is included as the header text
-it wraps. Prints the commands checked and the CPU seconds spent.
+ignored (a gcc-only suppression has no clang meaning) and gcc's --param
+options are left out. The bindings' precompiled header is gcc's, which clang
+cannot read: it is built again as clang's own, once per set of flags (its
+warnings are checked as a source's are), and the commands that included
+gcc's take clang's instead, which makes the bindings' pass several times
+cheaper than parsing the header text in each. Prints the commands checked and
+the CPU seconds spent.
 
     check_clang_warnings.py BUILD_DIR [-j JOBS]
     check_clang_warnings.py --self-test BUILD_DIR
@@ -25,6 +29,8 @@ va_start on an enum parameter added (clang's -Wvarargs), is refused under
 that source's own compile command, and the copy without it passes.
 """
 
+import filecmp
+import hashlib
 import json
 import os
 import re
@@ -40,6 +46,12 @@ CLANG = os.environ.get("VELMO_CLANG", "clang++")
 CCACHE = shutil.which("ccache")
 # The flags of velmo_flags: a command holding them compiles our own code.
 OWN_CODE_FLAGS = ("-Wshadow", "-Wmissing-declarations")
+# ccache takes a command with a precompiled header only when told that the
+# header's macros and times need no check of their own: it hashes the
+# header's bytes, which change whenever what it was built from changes.
+CCACHE_ENV = dict(os.environ)
+CCACHE_ENV["CCACHE_SLOPPINESS"] = ",".join(
+    filter(None, [os.environ.get("CCACHE_SLOPPINESS", ""), "pch_defines", "time_macros"]))
 DIAGNOSTIC = re.compile(r"^[^:\n]+:\d+:\d+: (warning|error): .*$", re.MULTILINE)
 
 
@@ -61,11 +73,13 @@ def own_commands(build_dir):
     return out
 
 
-def clang_args(args, pch_dir):
-    """The syntax-only clang command of a gcc compile command, through
-    ccache where it is installed (a warning is kept with the cached result
-    and shown again on a hit; a failed compile is never cached)."""
+def clang_args(args, source, pch_dir):
+    """(the syntax-only clang command of a gcc compile command, the gcc
+    precompiled-header wrapper it included or None). The command goes
+    through ccache where it is installed (a warning is kept with the cached
+    result and shown again on a hit; a failed compile is never cached)."""
     out = ([CCACHE] if CCACHE else []) + [CLANG, "-fsyntax-only", "-Wno-unknown-warning-option", "-Werror"]
+    wrapper = None
     i = 1
     while i < len(args):
         a = args[i]
@@ -78,47 +92,116 @@ def clang_args(args, pch_dir):
             i += 1
             continue
         if a == "-include" and i + 1 < len(args) and args[i + 1].endswith("cmake_pch.hxx"):
-            out += ["-include", readable_pch(args[i + 1], pch_dir)]
+            wrapper = args[i + 1]
             i += 2
             continue
         out.append(a)
         i += 1
-    return out
+    return out, wrapper
 
 
-def readable_pch(header, pch_dir):
-    """A copy of CMake's precompiled-header wrapper with no gcc .gch beside it."""
-    name = re.sub(r"[^A-Za-z0-9_.]", "_", header)
-    copy = os.path.join(pch_dir, name)
-    with open(header) as f:
-        text = f.read()
-    if not os.path.exists(copy) or open(copy).read() != text:
-        with open(copy, "w") as f:
-            f.write(text)
-    return copy
+# The library headers most of our sources include, parsed once per set of
+# flags instead of once per source: the standard library's, and the script
+# engine's where the flags reach it. Only outside headers: they guard
+# themselves and mean the same whatever comes before them. A source that
+# forgets one of them is still refused by the gcc build.
+STD_PRELUDE = ("algorithm", "atomic", "cerrno", "chrono", "climits", "cmath", "condition_variable", "cstddef",
+               "cstdint", "cstdio", "cstdlib", "cstring", "deque", "functional", "map", "memory", "mutex",
+               "optional", "set", "string", "thread", "unordered_map", "utility", "vector")
+SCRIPT_ENGINE_PRELUDE = ("jsapi.h", "jsfriendapi.h")
+SCRIPT_ENGINE_INCLUDE = "/usr/include/mozjs-"
+# Below this many sources of one set of flags the header costs more than it
+# saves.
+PRELUDE_MIN_SOURCES = 4
+
+
+def with_headers(runs, pch_dir):
+    """Puts clang precompiled headers into the commands: the bindings' gcc
+    header, which clang cannot read, built again as clang's own, and the
+    standard prelude for every other set of flags shared by enough C++
+    sources. (runs, the header builds as {output: (directory, command)})"""
+    groups = {}
+    for n, (directory, source, args, wrapper) in enumerate(runs):
+        if wrapper is None and not source.endswith((".cpp", ".cc", ".cxx")):
+            continue
+        # The header's command is the source's with the source left out:
+        # clang refuses a precompiled header built under other macros or
+        # options.
+        flags = [a for a in args if a != source]
+        key = (directory, wrapper, tuple(flags))
+        groups.setdefault(key, []).append(n)
+    preludes = {}
+    for name, headers in (("std", STD_PRELUDE), ("script", STD_PRELUDE + SCRIPT_ENGINE_PRELUDE)):
+        preludes[name] = os.path.join(pch_dir, f"{name}-prelude.h")
+        text = "".join(f"#include <{h}>\n" for h in headers)
+        if not os.path.exists(preludes[name]) or open(preludes[name]).read() != text:
+            with open(preludes[name], "w") as f:
+                f.write(text)
+    builds = {}
+    out = [(d, s, a) for d, s, a, _ in runs]
+    for (directory, wrapper, flags), members in groups.items():
+        if wrapper is None and len(members) < PRELUDE_MIN_SOURCES:
+            continue
+        header = wrapper or preludes["script" if any(a.startswith(SCRIPT_ENGINE_INCLUDE) for a in flags) else "std"]
+        digest = hashlib.sha1("\0".join(list(flags) + [header]).encode()).hexdigest()[:16]
+        built = os.path.join(pch_dir, f"{digest}.pch")
+        # Built directly: ccache would take the header's output for an
+        # object. CMake's wrapper marks itself a system header, which clang
+        # refuses in a header compiled on its own; without a timestamp
+        # inside, an unchanged header builds to the same bytes and the
+        # commands using it stay ccache hits.
+        command = [a for a in flags if a not in ("-fsyntax-only", CCACHE)]
+        command += ["-Wno-pragma-system-header-outside-header", "-Xclang", "-fno-pch-timestamp",
+                    "-x", "c++-header", header, "-o", built]
+        builds[built] = (directory, command)
+        for n in members:
+            d, s, a = out[n]
+            at = a.index("-fsyntax-only") + 1
+            out[n] = (d, s, a[:at] + ["-include-pch", built] + a[at:])
+    return out, builds
+
+
+def build_pch(built, directory, args):
+    """Builds a precompiled header into a new file and moves it over the old
+    one only when its bytes changed, so an unchanged header keeps the time
+    ccache saw. (failure text or None)"""
+    fresh = built + ".new"
+    args = args[:-1] + [fresh]
+    r = subprocess.run(args, cwd=directory, capture_output=True, text=True, env=CCACHE_ENV)
+    text = r.stdout + r.stderr
+    if r.returncode != 0 or DIAGNOSTIC.search(text):
+        return f"{args[-3]}:\n{text.strip()}"
+    if os.path.exists(built) and filecmp.cmp(built, fresh, shallow=False):
+        os.remove(fresh)
+    else:
+        os.replace(fresh, built)
+    return None
 
 
 def check(commands, jobs, pch_dir):
-    """(failures as text, CPU seconds of the compiles). The header copies go
-    to pch_dir, a fixed place, so a compile's command stays the same from
-    run to run (ccache's direct hits)."""
+    """(failures as text, CPU seconds of the compiles). The headers go to
+    pch_dir, a fixed place, so a compile's command stays the same from run
+    to run (ccache's direct hits)."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     pch_dir = os.path.abspath(pch_dir)
     os.makedirs(pch_dir, exist_ok=True)
 
-    # Made before the compiles start: the header copies are written here.
-    runs = [(directory, source, clang_args(args, pch_dir)) for directory, source, args in commands]
+    runs, headers = with_headers(
+        [(directory, source) + clang_args(args, source, pch_dir) for directory, source, args in commands], pch_dir)
 
     def one(run):
         directory, source, args = run
-        r = subprocess.run(args, cwd=directory, capture_output=True, text=True)
+        r = subprocess.run(args, cwd=directory, capture_output=True, text=True, env=CCACHE_ENV)
         text = r.stdout + r.stderr
         if r.returncode != 0 or DIAGNOSTIC.search(text):
             return f"{source}:\n{text.strip()}"
         return None
 
     with ThreadPoolExecutor(max_workers=jobs) as pool:
-        failures = [f for f in pool.map(one, runs) if f]
+        failures = [f for f in pool.map(lambda h: build_pch(h[0], *h[1]), headers.items()) if f]
+        # A header that failed is reported once, not again by every source.
+        if not failures:
+            failures = [f for f in pool.map(one, runs) if f]
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = (after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)
     return failures, cpu
@@ -141,12 +224,39 @@ int velmoClangCheckVarargs(CheckKind kind, ...) {
 
 
 def self_test(build_dir):
+    """A source of each kind: one compiled on its own and one of the
+    bindings, which takes clang's precompiled header."""
     commands = own_commands(build_dir)
-    target = next((c for c in commands if c[1].endswith("/engine/platform/linux/CurlLibrary.cpp")), None)
-    if target is None:
-        print("self-test: no compile command of CurlLibrary.cpp in", build_dir)
-        return 1
-    directory, source, args = target
+    problems = []
+    for wanted in ("/engine/platform/linux/CurlLibrary.cpp", "/scripting/javascript/bindings/host/jsb_call.cpp"):
+        target = command_of(commands, wanted)
+        if target is None:
+            problems.append(f"no compile command of {wanted} in {build_dir}")
+            continue
+        problems += self_test_one(*target)
+    for p in problems:
+        print("FAIL", p)
+    if not problems:
+        print("self-test: a reintroduced -Wvarargs fails the check, the clean copy passes, "
+              "with and without the precompiled header")
+    return 1 if problems else 0
+
+
+def command_of(commands, wanted):
+    """The compile command of the source whose path ends with `wanted`: its
+    own, or that of the unity group holding it."""
+    for c in commands:
+        if c[1].endswith(wanted):
+            return c
+    for c in commands:
+        if re.search(r"/Unity/unity_[^/]*$", c[1]):
+            with open(os.path.join(c[0], c[1])) as f:
+                if any(line.rstrip().endswith(wanted + '"') for line in f):
+                    return c
+    return None
+
+
+def self_test_one(directory, source, args):
     problems = []
     with tempfile.TemporaryDirectory() as tmp:
         with open(source) as f:
@@ -160,15 +270,12 @@ def self_test(build_dir):
             swapped = [copy if a == source else a for a in args] + ["-iquote", os.path.dirname(source)]
             failures, _ = check([(directory, copy, swapped)], 1, os.path.join(tmp, "pch"))
             failed = bool(failures)
+            label = f"{os.path.basename(source)} {name}"
             if failed != should_fail:
-                problems.append(f"{name}: {'failed' if failed else 'passed'}: {failures}")
+                problems.append(f"{label}: {'failed' if failed else 'passed'}: {failures}")
             elif should_fail and "-Wvarargs" not in failures[0]:
-                problems.append(f"{name}: failed, but not on -Wvarargs: {failures[0]}")
-    for p in problems:
-        print("FAIL", p)
-    if not problems:
-        print("self-test: a reintroduced -Wvarargs fails the check, the clean copy passes")
-    return 1 if problems else 0
+                problems.append(f"{label}: failed, but not on -Wvarargs: {failures[0]}")
+    return problems
 
 
 def main(argv):

@@ -17,9 +17,9 @@ namespace {
 
 // Four pieces of 4096 frames: about 0.37 s queued at 44.1 kHz, refilled
 // every 10 ms.
-constexpr int kBufferCount = 4;
-constexpr int kChunkFrames = 4096;
-constexpr auto kServiceInterval = std::chrono::milliseconds(10);
+constexpr int kStreamBufferCount = 4;
+constexpr int kStreamChunkFrames = 4096;
+constexpr auto kStreamServiceInterval = std::chrono::milliseconds(10);
 
 } // namespace
 
@@ -88,13 +88,14 @@ bool CDStreamPlayer::start(const std::string& path, ALCdevice* device, const std
     if (m_attributes.empty() || m_attributes.back() != 0) {
         m_attributes.push_back(0);
     }
-    m_scratch.resize(static_cast<size_t>(kChunkFrames) * m_channels);
+    m_scratch.resize(static_cast<size_t>(kStreamChunkFrames) * m_channels);
     m_thread = std::thread([this] { threadMain(); });
     // The first call opens the thread's voice.
     bool opened = false;
     runOnThread([this, &opened] {
         ALCcontext* context = nullptr;
-        opened = openThreadVoice(m_device, m_attributes.data(), kBufferCount, &context, &m_source, &m_freeBuffers);
+        opened =
+            openThreadVoice(m_device, m_attributes.data(), kStreamBufferCount, &context, &m_source, &m_freeBuffers);
         m_context = context;
     });
     if (!opened) {
@@ -126,7 +127,8 @@ void CDStreamPlayer::threadMain() {
     // One call at most a pass, so a pass always follows a call that ran.
     while (true) {
         // m_playing is written on this thread only: read without the lock.
-        auto call = m_playing ? m_calls.popUntil(std::chrono::steady_clock::now() + kServiceInterval) : m_calls.pop();
+        auto call =
+            m_playing ? m_calls.popUntil(std::chrono::steady_clock::now() + kStreamServiceInterval) : m_calls.pop();
         if (m_calls.closed()) {
             break;
         }
@@ -200,12 +202,12 @@ void CDStreamPlayer::fill() {
 
 int64_t CDStreamPlayer::readFrames() {
     if (!m_media) {
-        return sf_readf_short(m_file, m_scratch.data(), kChunkFrames);
+        return sf_readf_short(m_file, m_scratch.data(), kStreamChunkFrames);
     }
     if (m_damaged) {
         return 0;
     }
-    const int64_t got = m_media->read(m_scratch.data(), kChunkFrames);
+    const int64_t got = m_media->read(m_scratch.data(), kStreamChunkFrames);
     if (got < 0) {
         // Played up to the damage once, then the track ends.
         engine::CCLog("audio: %s cannot be decoded further (%s); the music ends", m_path.c_str(),

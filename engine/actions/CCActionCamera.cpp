@@ -13,7 +13,6 @@ namespace engine {
 
 namespace {
 constexpr float kRadToDeg = 57.29578f;
-constexpr float kPi = 3.1415927f;
 } // namespace
 
 void CCActionCamera::startWithTarget(CCNode* target) {

@@ -5,6 +5,7 @@
 #include "actions/ActionCopy.h"
 
 #include "ccMacros.h"
+#include "support/Angles.h"
 #include "support/Checks.h"
 #include "support/Create.h"
 
@@ -13,8 +14,6 @@
 namespace engine {
 
 namespace {
-constexpr float kPi = 3.1415927f;
-constexpr float kHalfPi = 1.5707964f;
 
 // The subclass copy: the zone's object or a new T, initialised only (no base
 // copy, so the tag is not carried).

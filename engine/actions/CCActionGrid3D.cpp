@@ -6,6 +6,7 @@
 
 #include "actions/ActionCopy.h"
 #include "effects/CCGrid.h"
+#include "support/Angles.h"
 #include "support/CCPointExtension.h"
 #include "support/Checks.h"
 #include "support/Create.h"
@@ -18,9 +19,6 @@ namespace engine {
 using detail::copyAction;
 
 namespace {
-
-constexpr float kPi = 3.14159274f;
-constexpr float kHalfPi = 1.57079637f;
 
 // Every vertex (i, j), i over the columns (outer), j over the rows.
 template <typename Fn> void forEachVertex(CCGrid3D* grid, Fn fn) {

@@ -8,6 +8,7 @@
 #include "actions/ActionCopy.h"
 #include "base_nodes/CCNode.h"
 #include "effects/CCGrid.h"
+#include "support/Angles.h"
 #include "support/CCPointExtension.h"
 #include "support/Checks.h"
 #include "support/Create.h"
@@ -24,7 +25,6 @@ using detail::copyAction;
 
 namespace {
 
-constexpr float kPi = 3.14159274f;
 constexpr unsigned int kKeepSequence = 0xFFFFFFFFu;
 constexpr const char* kNotShuffled = "The tile order is made when the action starts on a node with a tiled grid";
 

@@ -25,7 +25,7 @@ namespace engine {
 namespace {
 
 constexpr const char* kOnlyParticles = "CCParticleBatchNode only supports CCQuadParticleSystems as children";
-constexpr const char* kNotInitialised = "CCParticleBatchNode: not initialised";
+constexpr const char* kBatchNotInitialised = "CCParticleBatchNode: not initialised";
 
 std::function<bool(unsigned int)>& growthHook() {
     static std::function<bool(unsigned int)> hook;
@@ -92,7 +92,7 @@ bool CCParticleBatchNode::initWithFile(const char* fileImage, unsigned int capac
 bool CCParticleBatchNode::acceptsChild(CCNode* child) {
     CCAssert(child != nullptr, "Argument must be non-NULL");
     CCAssert(dynamic_cast<CCParticleSystem*>(child) != nullptr, kOnlyParticles);
-    if (!CCRefuse(m_pTextureAtlas != nullptr, kNotInitialised)) {
+    if (!CCRefuse(m_pTextureAtlas != nullptr, kBatchNotInitialised)) {
         return false;
     }
     CCTexture2D* mine = m_pTextureAtlas->getTexture();
@@ -160,7 +160,7 @@ int CCParticleBatchNode::addChildHelper(CCParticleSystem* child, int z, int tag)
 
 bool CCParticleBatchNode::insertChild(CCParticleSystem* system, unsigned int index) {
     CCAssert(system != nullptr, "Argument must be non-NULL");
-    if (!CCRefuse(m_pTextureAtlas != nullptr, kNotInitialised)) {
+    if (!CCRefuse(m_pTextureAtlas != nullptr, kBatchNotInitialised)) {
         return false;
     }
     const unsigned int total = system->getTotalParticles();
@@ -375,7 +375,7 @@ void CCParticleBatchNode::draw() {
 CCTexture2D* CCParticleBatchNode::getTexture() { return m_pTextureAtlas ? m_pTextureAtlas->getTexture() : nullptr; }
 
 void CCParticleBatchNode::setTexture(CCTexture2D* texture) {
-    if (!CCRefuse(m_pTextureAtlas != nullptr, kNotInitialised)) {
+    if (!CCRefuse(m_pTextureAtlas != nullptr, kBatchNotInitialised)) {
         return;
     }
     m_pTextureAtlas->setTexture(texture);

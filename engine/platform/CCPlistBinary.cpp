@@ -20,7 +20,6 @@ namespace engine::plist {
 
 namespace {
 
-constexpr int kMaxDepth = 256;
 // The tree's budget, in bytes of the tree: every object visited costs about
 // what a node costs in memory, a string its text on top. A tree may share
 // objects (writers unique equal strings and numbers, so a file of repeated

@@ -17,8 +17,6 @@ namespace {
 
 using tinyxml2::XMLElement;
 
-constexpr int kMaxDepth = 256;
-
 std::string textOf(const XMLElement* e) {
     const char* t = e->GetText();
     return t ? std::string(t) : std::string();

@@ -15,6 +15,9 @@ class CCObject;
 
 namespace plist {
 
+// The deepest nesting of arrays and dictionaries either form reads.
+inline constexpr int kMaxDepth = 256;
+
 // A new dictionary (count 1) from the top-level dictionary of the data (XML
 // or binary), or null when it is not a property list with a dictionary at
 // the top.

@@ -7,5 +7,8 @@
 namespace engine {
 
 constexpr float kDegreesToRadians = 0.017453292f;
+// Pi and its half as floats, for the actions' curves and waves.
+constexpr float kPi = 3.14159274f;
+constexpr float kHalfPi = 1.57079637f;
 
 } // namespace engine

@@ -17,4 +17,12 @@ inline uint32_t ccNextPOT(uint32_t x) {
     return x + 1;
 }
 
+inline bool isPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+// The unsigned 32-bit word stored little-endian at p.
+inline uint32_t le32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
 } // namespace engine

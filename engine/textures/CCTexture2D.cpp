@@ -75,8 +75,6 @@ bool allOpaque(const uint8_t* rgba, size_t pixels) {
     return true;
 }
 
-bool isPowerOfTwo(unsigned int v) { return v != 0 && ccNextPOT(v) == v; }
-
 // Decoded images are always 4 bytes a pixel, R, G, B, A in memory; the 16-bit
 // results are native-order words, as GL reads the packed types.
 std::vector<uint8_t> convertPixels(const uint8_t* in, size_t pixels, CCTexture2DPixelFormat format, bool hasAlpha) {

@@ -92,11 +92,6 @@ const V3FormatHash v3_pixel_formathash[] = {
     {3, &PVRTableFormats[12]},
 };
 
-uint32_t le32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 uint64_t le64(const unsigned char* p) {
     return static_cast<uint64_t>(le32(p)) | (static_cast<uint64_t>(le32(p + 4)) << 32);
 }
@@ -134,8 +129,6 @@ uint64_t levelSize(uint32_t width, uint32_t height, const BlockShape& blocks, ui
     uint64_t heightBlocks = std::max<uint64_t>(height / blocks.height, 2);
     return saturatingMultiply(saturatingMultiply(widthBlocks, heightBlocks), blocks.size * bpp / 8);
 }
-
-bool isPowerOfTwo(uint32_t v) { return v != 0 && ccNextPOT(v) == v; }
 
 // Records one level of the walk. A level cut short by the end of the data is
 // refused: the upload reads the whole level from the address.

@@ -15,19 +15,14 @@
 // clear) or those above and below (bit 20 set).
 #include "textures/PVRTCDecoder.h"
 
+#include "support/ccUtils.h"
+
 #include <algorithm>
 #include <vector>
 
 namespace engine {
 
 namespace {
-
-uint32_t le32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-bool isPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 unsigned int log2Of(uint32_t powerOfTwo) {
     unsigned int n = 0;

@@ -30,7 +30,7 @@ namespace engine::extension {
 
 namespace {
 
-CCArray* newArray() {
+CCArray* newEmptyArray() {
     auto* array = new CCArray();
     array->init();
     return array;
@@ -227,15 +227,15 @@ bool CCBAnimationManager::init() {
     if (m_sequences != nullptr) {
         return true; // already made by the constructor; scripts may call init again
     }
-    m_sequences = newArray();
+    m_sequences = newEmptyArray();
     m_nodeSequences = new CCDictionary();
     m_baseValues = new CCDictionary();
-    m_documentOutletNames = newArray();
-    m_documentOutletNodes = newArray();
-    m_documentCallbackNames = newArray();
-    m_documentCallbackNodes = newArray();
-    m_documentCallbackControlEvents = newArray();
-    m_keyframeCallbacks = newArray();
+    m_documentOutletNames = newEmptyArray();
+    m_documentOutletNodes = newEmptyArray();
+    m_documentCallbackNames = newEmptyArray();
+    m_documentCallbackNodes = newEmptyArray();
+    m_documentCallbackControlEvents = newEmptyArray();
+    m_keyframeCallbacks = newEmptyArray();
     m_keyframeCallFuncs = new CCDictionary();
     m_target = nullptr;
     m_animationCompleteCallbackFunc = nullptr;

@@ -19,7 +19,7 @@ namespace {
 // number of times per byte.
 constexpr size_t kBufferStep = 32768;
 // The most body bytes (after gzip decoding) an answer may bring.
-const IntSetting kMaxBodyBytes("quick_http.max_body_bytes", 32ll * 1024 * 1024, 1, INT32_MAX);
+const IntSetting kQuickMaxBodyBytes("quick_http.max_body_bytes", 32ll * 1024 * 1024, 1, INT32_MAX);
 const IntSetting kConnectTimeoutMs("quick_http.connect_timeout_ms", 10000, 1, 3600000);
 // 0 would turn the stall check off.
 const IntSetting kStallTimeout("quick_http.stall_timeout_seconds", 10, 1, 86400);
@@ -74,7 +74,7 @@ bool CCQuickHTTPRequest::initWithUrl(const char* url, int method) {
     curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(m_curl, CURLOPT_ACCEPT_ENCODING, "gzip");
     curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    m_maxBodyBytes = static_cast<size_t>(kMaxBodyBytes.value());
+    m_maxBodyBytes = static_cast<size_t>(kQuickMaxBodyBytes.value());
     // A declared length over the limit fails before any byte is kept.
     curl_easy_setopt(m_curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBodyBytes));
     if (method == kCCHTTPRequestMethodPOST) {
@@ -270,6 +270,6 @@ CCQuickHTTPRequest* CCQuickNetwork::createHTTPRequest(CCQuickHTTPRequestDelegate
     return request;
 }
 
-void declareQuickHttpSettings() { declareSettings({&kMaxBodyBytes, &kConnectTimeoutMs, &kStallTimeout}); }
+void declareQuickHttpSettings() { declareSettings({&kQuickMaxBodyBytes, &kConnectTimeoutMs, &kStallTimeout}); }
 
 } // namespace engine::extension

@@ -18,6 +18,7 @@
 // samples this decoder takes are checked against the limit of its own open.
 #include "AllocationCap.h"
 #include "AudioApi.h"
+#include "SourceIo.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -41,7 +42,6 @@ extern "C" {
 
 namespace {
 
-constexpr int kIoBufferBytes = 32 * 1024;
 // AAC decodes each frame over the one before it: a seek starts this many
 // frames early and drops them.
 constexpr int64_t kSeekPrerollFrames = 2048;
@@ -230,41 +230,11 @@ Gapless readGaplessTag(AVFormatContext* format, AVStream* stream) {
     return g;
 }
 
-int readPacket(void* opaque, uint8_t* buf, int size) {
-    const auto* source = static_cast<const VelmoMediaSource*>(opaque);
-    const int64_t got = source->read(source->opaque, buf, size);
-    if (got < 0) {
-        return AVERROR(EIO);
-    }
-    return got == 0 ? AVERROR_EOF : static_cast<int>(got);
-}
-
-int64_t seekPacket(void* opaque, int64_t offset, int whence) {
-    const auto* source = static_cast<const VelmoMediaSource*>(opaque);
-    whence &= ~AVSEEK_FORCE;
-    if (whence == AVSEEK_SIZE) {
-        return source->size;
-    }
-    int64_t target = offset;
-    if (whence == SEEK_END) {
-        target = source->size + offset;
-    } else if (whence != SEEK_SET) {
-        return AVERROR(EINVAL);
-    }
-    if (target < 0) {
-        return AVERROR(EINVAL);
-    }
-    const int64_t at = source->seek(source->opaque, target);
-    return at < 0 ? AVERROR(EIO) : at;
-}
-
-// A nested open (a reference to another file, a playlist entry) is refused.
-int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
-
 } // namespace
 
 struct VelmoAudioDecoder {
     VelmoMediaSource source{};
+    media_module::SourceCursor cursor;
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
@@ -295,10 +265,7 @@ struct VelmoAudioDecoder {
         av_packet_free(&packet);
         avcodec_free_context(&codec);
         avformat_close_input(&format);
-        if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
-        }
+        media_module::freeSourceIo(&io);
     }
 
     int64_t toFrames(int64_t ts) const { return av_rescale_q(ts, stream->time_base, AVRational{1, rate}); }
@@ -328,25 +295,17 @@ bool VelmoAudioDecoder::open(const VelmoMediaSource& src, const VelmoAudioLimits
     if (source.seek(source.opaque, 0) != 0) {
         return fail("the file cannot be read");
     }
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
-    if (!buffer) {
-        return fail("out of memory");
-    }
-    io = avio_alloc_context(buffer, kIoBufferBytes, 0, &source, readPacket, nullptr, seekPacket);
+    cursor.source = source;
+    io = media_module::openSourceIo(&cursor);
     format = avformat_alloc_context();
     packet = av_packet_alloc();
     frame = av_frame_alloc();
     if (!io || !format || !packet || !frame) {
-        if (!io) {
-            av_free(buffer);
-        }
         return fail("out of memory");
     }
-    format->pb = io;
-    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    media_module::readOnlyFrom(format, io);
     format->probesize = std::max<int64_t>(32, limits.probe_bytes);
     format->max_analyze_duration = std::max<int64_t>(0, limits.analyze_microseconds);
-    format->io_open = refuseNestedOpen;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "format_whitelist", "mov,caf", 0);
     av_dict_set(&options, "codec_whitelist", "aac", 0);

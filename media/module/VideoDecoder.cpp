@@ -9,6 +9,7 @@
 // the container holds them; a damaged packet is skipped, as players do, but
 // a movie that ends with no picture says why.
 #include "AllocationCap.h"
+#include "SourceIo.h"
 #include "VideoApi.h"
 
 extern "C" {
@@ -37,8 +38,7 @@ struct VelmoVideo {
     VelmoVideoLimits limits{};
     // The one file the movie reads (the caller's), where the reads are, and
     // FFmpeg's view of it.
-    VelmoMediaSource source{};
-    int64_t position = 0;
+    media_module::SourceCursor file;
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
@@ -100,8 +100,6 @@ std::string avError(int code) {
     return text;
 }
 
-constexpr int kIoBufferBytes = 32 * 1024;
-
 // FFmpeg says ENOMEM both when memory runs out and when a block is over the
 // module's cap; with a cap set, a header that asks for a huge table is by far
 // the likelier.
@@ -111,48 +109,6 @@ std::string refusedAllocation() {
 }
 
 std::string readFailure(int code) { return code == AVERROR(ENOMEM) ? refusedAllocation() : avError(code); }
-
-int readFile(void* opaque, uint8_t* buf, int size) {
-    auto* movie = static_cast<VelmoVideo*>(opaque);
-    const int64_t got = movie->source.read(movie->source.opaque, buf, size);
-    if (got < 0) {
-        return AVERROR(EIO);
-    }
-    if (got == 0) {
-        return AVERROR_EOF;
-    }
-    movie->position += got;
-    return static_cast<int>(got);
-}
-
-int64_t seekFile(void* opaque, int64_t offset, int whence) {
-    auto* movie = static_cast<VelmoVideo*>(opaque);
-    whence &= ~AVSEEK_FORCE;
-    if (whence == AVSEEK_SIZE) {
-        return movie->source.size;
-    }
-    int64_t target = offset;
-    if (whence == SEEK_CUR) {
-        target = movie->position + offset;
-    } else if (whence == SEEK_END) {
-        target = movie->source.size + offset;
-    } else if (whence != SEEK_SET) {
-        return AVERROR(EINVAL);
-    }
-    if (target < 0) {
-        return AVERROR(EINVAL);
-    }
-    const int64_t at = movie->source.seek(movie->source.opaque, target);
-    if (at < 0) {
-        return AVERROR(EIO);
-    }
-    movie->position = at;
-    return at;
-}
-
-// Every open FFmpeg would make beside the movie's own file (a playlist's
-// segment, a list's entry, a data reference) is refused.
-int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
 
 // ISO media files start with a box: its size, then its type.
 bool looksIsoMedia(const uint8_t* head, size_t got) {
@@ -174,7 +130,7 @@ std::string checkFile(VelmoVideo* movie) {
     uint8_t head[8] = {};
     int64_t got = 0;
     while (got < static_cast<int64_t>(sizeof head)) {
-        const int64_t more = movie->source.read(movie->source.opaque, head + got, sizeof head - got);
+        const int64_t more = movie->file.source.read(movie->file.source.opaque, head + got, sizeof head - got);
         if (more < 0) {
             return "cannot be read: the read failed";
         }
@@ -183,7 +139,7 @@ std::string checkFile(VelmoVideo* movie) {
         }
         got += more;
     }
-    if (movie->source.seek(movie->source.opaque, 0) != 0) {
+    if (movie->file.source.seek(movie->file.source.opaque, 0) != 0) {
         return "cannot be read: the seek failed";
     }
     if (!looksIsoMedia(head, static_cast<size_t>(got))) {
@@ -211,10 +167,7 @@ void closeMovie(VelmoVideo* movie) {
     avcodec_free_context(&movie->audio);
     // The I/O context is the module's: closing the input leaves it.
     avformat_close_input(&movie->format);
-    if (movie->io) {
-        av_freep(&movie->io->buffer);
-        avio_context_free(&movie->io);
-    }
+    media_module::freeSourceIo(&movie->io);
     delete movie;
 }
 
@@ -396,7 +349,7 @@ VelmoVideo* openMovie(const VelmoMediaSource* source, const VelmoVideoLimits* li
         return nullptr;
     }
     auto* movie = new VelmoVideo();
-    movie->source = *source;
+    movie->file.source = *source;
     movie->limits = *limits;
     if (movie->limits.max_alloc_bytes <= 0) {
         movie->limits.max_alloc_bytes = INT64_MAX;
@@ -407,20 +360,14 @@ VelmoVideo* openMovie(const VelmoMediaSource* source, const VelmoVideoLimits* li
         closeMovie(movie);
         return nullptr;
     }
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
-    movie->io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, movie, readFile, nullptr, seekFile) : nullptr;
+    movie->io = media_module::openSourceIo(&movie->file);
     movie->format = avformat_alloc_context();
     if (!movie->io || !movie->format) {
-        if (!movie->io) {
-            av_free(buffer);
-        }
         fail(error, errorSize, "out of memory");
         closeMovie(movie);
         return nullptr;
     }
-    movie->format->pb = movie->io;
-    movie->format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    movie->format->io_open = refuseNestedOpen;
+    media_module::readOnlyFrom(movie->format, movie->io);
     movie->format->probesize = std::max<int64_t>(32, limits->probe_bytes);
     movie->format->format_probesize = static_cast<int>(std::clamp<int64_t>(limits->probe_bytes, 32, INT_MAX));
     AVDictionary* options = nullptr;

@@ -15,7 +15,7 @@ namespace engine::extension {
 
 namespace {
 
-SceneReader* s_sharedReader = nullptr;
+SceneReader* s_sharedSceneReader = nullptr;
 
 // The name under which the kept root carries its watch; the scene file's own
 // components cannot take it, as the watch is added after them.
@@ -28,8 +28,8 @@ class SceneRootWatch : public CCComponent {
 public:
     SceneRootWatch() { m_strName = kRootWatchName; }
     void onExit() override {
-        if (s_sharedReader != nullptr && m_pOwner != nullptr) {
-            s_sharedReader->forgetRoot(m_pOwner);
+        if (s_sharedSceneReader != nullptr && m_pOwner != nullptr) {
+            s_sharedSceneReader->forgetRoot(m_pOwner);
         }
     }
 };
@@ -64,10 +64,10 @@ SceneReader::~SceneReader() {
 }
 
 SceneReader* SceneReader::sharedSceneReader() {
-    if (s_sharedReader == nullptr) {
-        s_sharedReader = new SceneReader();
+    if (s_sharedSceneReader == nullptr) {
+        s_sharedSceneReader = new SceneReader();
     }
-    return s_sharedReader;
+    return s_sharedSceneReader;
 }
 
 const char* SceneReader::sceneReaderVersion() { return "1.2.0.0"; }
@@ -76,8 +76,8 @@ void SceneReader::purge() {
     DictionaryHelper::purgeDictionaryHelper();
     TriggerMng::destroyInstance();
     audio::SimpleAudioEngine::end();
-    SceneReader* reader = s_sharedReader;
-    s_sharedReader = nullptr;
+    SceneReader* reader = s_sharedSceneReader;
+    s_sharedSceneReader = nullptr;
     delete reader;
 }
 

@@ -147,11 +147,13 @@ bool leaksFound() { return false; }
 #endif
 
 // The peer's report once a line starting with prefix is in it (or after 10 s).
-std::string waitForReport(int port, const std::string& prefix) {
+// The peer's report once it holds `count` lines starting with `prefix` (or
+// the last one read, after ten seconds).
+std::string waitForReport(int port, const std::string& prefix, size_t count = 1) {
     std::string report;
     for (int i = 0; i < 1000; ++i) {
         report = httpGet(port, "/report");
-        if (!reportLines(report, prefix).empty()) {
+        if (reportLines(report, prefix).size() >= count) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -556,7 +558,9 @@ TEST_F(WebSocketTest, SocketsOpenAtOnceAndClosedLeaveNothingBehind) {
     }
     sockets.clear();
     WebSocket::finishClosingConnections();
-    const std::string report = waitForReport(peer->port(), "closed " + std::to_string(kSockets));
+    // The sockets close in any order: the last to open may not be the last
+    // the peer sees closed.
+    const std::string report = waitForReport(peer->port(), "closed ", kSockets);
     std::vector<std::string> closed = reportLines(report, "closed");
     EXPECT_EQ(closed.size(), static_cast<size_t>(kSockets)) << report;
     for (const std::string& line : closed) {

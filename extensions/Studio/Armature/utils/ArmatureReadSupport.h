@@ -9,6 +9,9 @@ class CCArray;
 
 namespace engine::extension {
 
+// A multiplier of frame positions that nothing changes.
+inline constexpr float s_PositionReadScale = 1.0f;
+
 // a + b, saturating at the ends of int.
 int armatureSaturatingAdd(int a, int b);
 // Walking back from the last CCFrameData, a skew more than pi (double) away

@@ -24,7 +24,6 @@ namespace {
 using Json = rapidjson::Value;
 using DH = DictionaryHelper;
 
-constexpr float s_PositionReadScale = 1.0f;
 constexpr float kVersionWithFrameIndex = 0.3f;
 constexpr float kVersionWithoutSkewFix = 1.0f;
 constexpr float kVersionWithColorObject = 1.1f;

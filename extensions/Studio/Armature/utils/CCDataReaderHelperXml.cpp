@@ -28,9 +28,6 @@ namespace {
 using tinyxml2::XMLElement;
 using BoneParents = std::map<std::string, std::string>;
 
-// A multiplier of frame positions that nothing changes.
-constexpr float s_PositionReadScale = 1.0f;
-
 std::string textAttribute(const XMLElement* element, const char* name) {
     const char* text = element->Attribute(name);
     return text ? std::string(text) : std::string();
