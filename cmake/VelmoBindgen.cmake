@@ -40,8 +40,11 @@ function(velmo_bindgen_group target)
   target_include_directories(${target} PUBLIC ${out_dir})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS} PRIVATE velmo_flags)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  # Hand-written files keep their own helpers in anonymous namespaces.
-  set_source_files_properties(${ARG_SOURCES} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  # Hand-written files compile on their own but in the sanitizer trees,
+  # which group every library's files (the top CMakeLists.txt).
+  if(NOT (VELMO_SANITIZE OR VELMO_TSAN))
+    set_source_files_properties(${ARG_SOURCES} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   # One precompiled header for every group: the first group (the host)
   # builds it and the others, compiled with the same flags, reuse it.
   get_property(pch_owner GLOBAL PROPERTY VELMO_BINDINGS_PCH_OWNER)

@@ -73,12 +73,15 @@ endfunction()
 # AddressSanitizer tree without the stack checks of that code's own frames
 # (redzones around its locals and their poisoning at each scope's end): those
 # checks make a third of a test group's compile, and guard only the tests' own
-# locals. Every access still checks the heap, and the engine code the tests
-# call keeps its stack checks.
+# locals. Nor does that code carry the undefined-behaviour checks, which
+# instrument every arithmetic step and pointer use of the tests' own bodies
+# and cost another third of a group's compile. Every access still checks the
+# heap, and the engine code the tests call keeps its stack and
+# undefined-behaviour checks.
 function(velmo_test_code_in_sanitizer_trees target)
   velmo_unoptimised_in_sanitizer_trees(${target})
   if(VELMO_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize-address-use-after-scope
+    target_compile_options(${target} PRIVATE -fno-sanitize-address-use-after-scope -fno-sanitize=undefined
       $<IF:$<COMPILE_LANG_AND_ID:CXX,Clang>,SHELL:-mllvm -asan-stack=0,--param=asan-stack=0>)
   endif()
 endfunction()
