@@ -210,6 +210,7 @@ function(velmo_unit_tests dir)
   add_dependencies(${target} velmo_modules)
   velmo_unity(${target})
   velmo_test_code_in_sanitizer_trees(${target})
+  target_precompile_headers(${target} REUSE_FROM velmo_testsupport)
   target_link_libraries(${target} PRIVATE velmo_testsupport velmo_flags
     GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT ARG_TIMEOUT)

@@ -73,7 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         const std::string bytes = fuzz::takeBytes(data, size, i, 256);
-        std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+        // A FIFO made earlier in the input stays one: opening it to write
+        // would wait for a reader that never comes.
+        if (!std::filesystem::is_fifo(path, ec)) {
+            std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+        }
     }
     std::string why;
     const std::string found = IioAccelerometer::findDevice(root(), &why);

@@ -80,7 +80,9 @@ void CCSpriteFrameCache::addSpriteFramesWithDictionary(CCDictionary* dictionary,
     CCDICT_FOREACH(frames, element) {
         auto* frameDict = dynamic_cast<CCDictionary*>(element->getObject());
         std::string name = element->getStrKey();
-        if (!frameDict || m_pSpriteFrames->objectForKey(name)) {
+        // A name the file gives as empty (or starting with a NUL byte) names
+        // no frame: it is skipped, as a frame that is no dictionary is.
+        if (!frameDict || name.empty() || m_pSpriteFrames->objectForKey(name)) {
             continue;
         }
         auto* frame = new CCSpriteFrame();
@@ -117,7 +119,7 @@ void CCSpriteFrameCache::addSpriteFramesWithDictionary(CCDictionary* dictionary,
             CCObject* object = nullptr;
             CCARRAY_FOREACH(aliases, object) {
                 auto* alias = dynamic_cast<CCString*>(object);
-                if (!alias) {
+                if (!alias || alias->getCString()[0] == '\0') {
                     continue;
                 }
                 std::string key = alias->getCString();

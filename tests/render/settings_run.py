@@ -4,8 +4,9 @@ them: the client run headless to its end (exit code, sanitizer report).
 
   ranges-low / ranges-high  every declared numeric setting (the sources'
       declarations, found by tools/check_settings.py) at the lowest and at
-      the highest value of its range, one run each: the client starts,
-      runs its frames and ends with exit 0 and no report. The range of each
+      the highest value of its range, all in one run (and one run a key,
+      to name them, only when that fails): the client starts, runs its
+      frames and ends with exit 0 and no report. The range of each
       key is the one the client itself states when refusing a value past it,
       so a key the client does not check at start fails too.
   files  a settings file past the bound, and a FIFO, /dev/zero or a
@@ -102,18 +103,20 @@ def make_bundle_once(tmp):
     return _bundle
 
 
-def run_at(key, value, tmp, index):
-    name = "VELMO_" + key.upper().replace(".", "__")
+def run_at(ends, tmp, index):
+    """A start with each (key, value) of ends set: None, or what went wrong."""
+    values = {"VELMO_" + key.upper().replace(".", "__"): value for key, value in ends}
+    what = ", ".join(f"{key} = {value}" for key, value in ends) if len(ends) < 4 else f"{len(ends)} keys"
     writable = os.path.join(tmp, f"w{index}")
     try:
         r = run(["--resources", make_bundle_once(tmp), "--writable", writable, "--headless", "--frames", "30"],
-                {name: value})
+                values)
     except subprocess.TimeoutExpired:
-        return f"{key} = {value}: the client did not end"
+        return f"{what}: the client did not end"
     out = r.stdout + r.stderr
     if r.returncode != 0 or REPORT.search(out) or "settings: ready" not in out:
         tail = "\n".join(l for l in out.splitlines() if l.strip())[-1500:]
-        return f"{key} = {value}: exit {r.returncode}: {tail}"
+        return f"{what}: exit {r.returncode}: {tail}"
     return None
 
 
@@ -126,10 +129,16 @@ with tempfile.TemporaryDirectory() as tmp:
             stated = stated_range(key, tmp)
             if stated:
                 ends.append((key, stated[0] if case == "ranges-low" else stated[1]))
-        with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
-            for problem in pool.map(lambda a: run_at(a[1][0], a[1][1], tmp, a[0]), enumerate(ends)):
-                if problem:
-                    failures.append(problem)
+        # One start with every key at its end; only when that fails, one
+        # start a key, to name the keys that fail alone.
+        together = run_at(ends, tmp, "all")
+        if together:
+            alone = []
+            with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+                for problem in pool.map(lambda a: run_at([a[1]], tmp, a[0]), enumerate(ends)):
+                    if problem:
+                        alone.append(problem)
+            failures.extend(alone or [f"every key at its {case[7:]} end at once: {together}"])
         print(f"{len(ends)} settings started at their {case[7:]} end")
     elif case == "files":
         bundle = make_bundle(tmp)
