@@ -416,10 +416,12 @@ with tempfile.TemporaryDirectory() as tmp:
                 lengths.append(wave_tone(wav)[2] if os.path.exists(wav) else 0)
 
             # One window at a time; the last ten beside busy processes, one
-            # for every other core.
+            # for every other core the test may run on (not the machine's:
+            # under a CPU set those would only queue behind each other).
+            cores = len(os.sched_getaffinity(0))
             for n in range(20):
                 load = [multiprocessing.Process(target=busy, args=(60,))
-                        for _ in range(max(1, (os.cpu_count() or 2) // 2) if n >= 10 else 0)]
+                        for _ in range(max(1, cores // 2) if n >= 10 else 0)]
                 for p in load:
                     p.start()
                 try:

@@ -129,9 +129,12 @@ with tempfile.TemporaryDirectory() as tmp:
             stated = stated_range(key, tmp)
             if stated:
                 ends.append((key, stated[0] if case == "ranges-low" else stated[1]))
-        # One start with every key at its end; only when that fails, one
-        # start a key, to name the keys that fail alone.
-        together = run_at(ends, tmp, "all")
+        # One start with every key at its end (but the view's height, in a
+        # start of its own: with the width at its end too, one frame would be
+        # a gigabyte of pixels); only when one fails, a start a key, to name
+        # the keys that fail alone.
+        apart = [e for e in ends if e[0] == "view.height"]
+        together = run_at([e for e in ends if e not in apart], tmp, "all") or (apart and run_at(apart, tmp, "apart"))
         if together:
             alone = []
             with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
