@@ -17,7 +17,7 @@ import tempfile
 import threading
 import time
 
-from window_support import Xvfb, read_png, touch_scene, until, window_tools
+from window_support import Xvfb, read_png, touch_scene, until, wait_or_kill, window_tools
 
 velmo, case = sys.argv[1], sys.argv[2]
 failures = []
@@ -146,11 +146,7 @@ with tempfile.TemporaryDirectory() as tmp:
                 xvfb.click(window, 30, 40, env)
                 xvfb.click(window, button[0], button[1], env)
                 xvfb.click(window, 120, 90, env)
-            try:
-                p.wait(timeout=60)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
+            if not wait_or_kill(p, 60):
                 check(False, "the scene never got the click after the alert closed")
             reader.join(timeout=10)
             out = "".join(lines)

@@ -41,7 +41,7 @@ import sys
 import tempfile
 import threading
 import time
-from window_support import Xvfb, read_png, until, window_tools, write_rgb_png
+from window_support import Xvfb, read_png, until, wait_or_kill, window_tools, write_rgb_png
 
 velmo, samples, case = sys.argv[1], sys.argv[2], sys.argv[3]
 runner = sys.argv[4] if len(sys.argv) > 4 else None
@@ -515,11 +515,7 @@ def run_notifications(tmp, writable, plain=False, silent=None, listen_only=False
             client.kill()
             client.wait()
         server.stdin.close()
-        try:
-            server.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            server.kill()
-            server.wait()
+        wait_or_kill(server, 30)
 
 
 with tempfile.TemporaryDirectory() as tmp:
@@ -664,11 +660,7 @@ with tempfile.TemporaryDirectory() as tmp:
             time.sleep(0.2)
             p.send_signal(sig)
             sent = time.monotonic()
-            try:
-                p.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
+            if not wait_or_kill(p, 10):
                 check(False, f"{case} {sig.name}: still running 10 s after the signal")
             took = time.monotonic() - sent
             reader.join(timeout=10)
@@ -722,11 +714,7 @@ with tempfile.TemporaryDirectory() as tmp:
             # A moment anywhere in the next few frames' statements.
             time.sleep(chance.uniform(0, 0.3))
             p.send_signal(sig)
-            try:
-                p.wait(timeout=60)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
+            wait_or_kill(p, 60)
             reader.join(timeout=10)
             out = "".join(lines)
             name = f"run {turn + 1} ({sig.name})"
@@ -1066,11 +1054,7 @@ with tempfile.TemporaryDirectory() as tmp:
                               f"the click did not lead to the updated version: {''.join(lines)[-2000:]}")
                 finally:
                     p.send_signal(signal.SIGTERM)
-                    try:
-                        p.wait(timeout=30)
-                    except subprocess.TimeoutExpired:
-                        p.kill()
-                        p.wait()
+                    if not wait_or_kill(p, 30):
                         check(False, "the client did not end within 30 s of SIGTERM")
                     reader.join(timeout=10)
             output = "".join(lines)
@@ -1123,11 +1107,7 @@ with tempfile.TemporaryDirectory() as tmp:
                 p, lines, reader = run_windowed(["--resources", offer.bundle, "--writable", writable, "--settings",
                                                  offer.settings, "--frames", str(DIALOG_FRAME), "--screenshot",
                                                  shot], env)
-                try:
-                    p.wait(timeout=100)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+                wait_or_kill(p, 100)
                 reader.join(timeout=10)
             output = "".join(lines)
             check(p.returncode == 0, f"exit {p.returncode}: {output[-2000:]}")

@@ -30,7 +30,7 @@ import subprocess
 import sys
 import tempfile
 
-from window_support import Xvfb, read_png, window_tools
+from window_support import Xvfb, read_png, wait_or_kill, window_tools
 
 cmake, tree = sys.argv[1], os.path.realpath(sys.argv[2])
 failures = []
@@ -164,11 +164,7 @@ def window_class(client, bundle, tmp):
                                  timeout=30).stdout
         finally:
             process.send_signal(signal.SIGTERM)
-            try:
-                process.wait(timeout=60)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+            wait_or_kill(process, 60)
         # WM_CLASS(STRING) = "velmo", "velmo"
         parts = [p.strip().strip('"') for p in out.split("=", 1)[-1].split(",")]
         return tuple(parts) if len(parts) == 2 else None

@@ -18,7 +18,7 @@ import tempfile
 import threading
 import time
 
-from window_support import until, write_png
+from window_support import until, wait_or_kill, write_png
 
 velmo = sys.argv[1]
 failures = []
@@ -108,11 +108,7 @@ with tempfile.TemporaryDirectory() as tmp:
             served = (lambda l: IGNORED in l) if purges == 1 else (lambda l: sum(PURGE in x for x in lines) == 2)
             check(wait_for(lines, served), f"interval {interval}: the second signal was not served")
         p.send_signal(signal.SIGINT)
-        try:
-            p.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
+        wait_or_kill(p, 60)
         reader.join(timeout=10)
         out = "".join(lines)
         check(p.returncode == 0, f"interval {interval}: exit {p.returncode}: {out[-2000:]}")

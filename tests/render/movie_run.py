@@ -47,7 +47,7 @@ import tempfile
 import threading
 import time
 
-from window_support import Xvfb, read_png, touch_scene, until, window_tools
+from window_support import Xvfb, read_png, touch_scene, until, wait_or_kill, window_tools
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
@@ -404,11 +404,7 @@ with tempfile.TemporaryDirectory() as tmp:
                 reader.start()
                 finished = until(lambda: any(FINISHED in l for l in lines), 60)
                 p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(timeout=30)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+                wait_or_kill(p, 30)
                 reader.join(timeout=10)
                 out = "".join(lines)
                 check(finished and out.count(FINISHED) == 1, f"run {n}: the finish line {out.count(FINISHED)} times")
@@ -460,11 +456,7 @@ with tempfile.TemporaryDirectory() as tmp:
                 xvfb.click(window, 100, 100, env)
                 check(wait_for(FINISHED), "the click did not end the movie")
                 xvfb.click(window, 120, 90, env)
-            try:
-                p.wait(timeout=60)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
+            if not wait_or_kill(p, 60):
                 check(False, "the scene never got the click after the movie")
             reader.join(timeout=10)
             out = "".join(lines)

@@ -21,7 +21,7 @@ import sys
 import tempfile
 import threading
 
-from window_support import Xvfb, until, window_tools, write_png
+from window_support import Xvfb, until, wait_or_kill, window_tools, write_png
 
 velmo, case = sys.argv[1], sys.argv[2]
 failures = []
@@ -153,11 +153,7 @@ with tempfile.TemporaryDirectory() as tmp:
             check(wait_for('save: "', 10), "the click on Save reached nothing")
             type_keys("zz")
             click(CORNER)
-        try:
-            p.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
+        if not wait_or_kill(p, 20):
             check(False, "the game did not end at the click in the corner")
         reader.join(timeout=10)
     out = "".join(lines)

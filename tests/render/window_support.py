@@ -1,6 +1,7 @@
 """What the client-run tests share: the client's PNG frames read back, a
 private Xvfb display with xdotool to find the client's window and click it,
-and the scene whose touches a game's main.js logs.
+the scene whose touches a game's main.js logs, and the end of a client that
+may hang.
 
     with Xvfb() as x:
         env = x.env(VELMO_VIEW__TITLE=title)
@@ -99,6 +100,18 @@ def until(condition, seconds=60, interval=0.05):
             return True
         time.sleep(interval)
     return condition()
+
+
+def wait_or_kill(process, seconds):
+    """Waits up to seconds for the process to end, and kills it past that:
+    whether it ended by itself."""
+    try:
+        process.wait(timeout=seconds)
+        return True
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        return False
 
 
 def window_tools():
