@@ -532,14 +532,34 @@ TEST_F(WebSocketTest, TheCloseOutlivesTheSocketAndEndsAtTheTimeOut) {
 }
 
 TEST_F(WebSocketTest, AMaskedFrameFromThePeerFailsTheConnection) {
-    auto peer = startPeer();
-    Recorder& recorder = newRecorder();
-    WebSocket* ws = open("ws://127.0.0.1:" + std::to_string(peer->port()) + "/masked", recorder);
-    ASSERT_TRUE(pumpUntil([&] { return recorder.count("close") == 1 || recorder.count("message") > 3; }))
-        << recorder.kinds();
-    pumpFor(0.1);
-    EXPECT_EQ(recorder.kinds(), "open error close");
-    EXPECT_EQ(ws->getReadyState(), WebSocket::kStateClosed);
+    // With and without the compression extension agreed, whatever the key
+    // (0 leaves the payload as it was): a server never masks a frame.
+    auto compressing = startPeer();
+    auto plain = startPeer({"--no-compression"});
+    struct Case {
+        PythonPeer* peer;
+        const char* path;
+        const char* extensions; // what the peer reports it agreed to
+    } cases[] = {
+        {plain.get(), "/masked", "-"},
+        {plain.get(), "/masked-zero", "-"},
+        {compressing.get(), "/masked", "permessage-deflate"},
+        {compressing.get(), "/masked-zero", "permessage-deflate"},
+    };
+    for (const Case& c : cases) {
+        const std::string where = std::string(c.path) + (c.peer == plain.get() ? " (no extension)" : " (compression)");
+        httpGet(c.peer->port(), "/reset");
+        Recorder& recorder = newRecorder();
+        WebSocket* ws = open("ws://127.0.0.1:" + std::to_string(c.peer->port()) + c.path, recorder);
+        ASSERT_TRUE(pumpUntil([&] { return recorder.count("close") == 1 || recorder.count("message") > 3; }))
+            << where << ": " << recorder.kinds();
+        pumpFor(0.1);
+        EXPECT_EQ(recorder.kinds(), "open error close") << where;
+        EXPECT_EQ(ws->getReadyState(), WebSocket::kStateClosed) << where;
+        const std::vector<std::string> agreed = reportLines(httpGet(c.peer->port(), "/report"), "extensions");
+        ASSERT_EQ(agreed.size(), 1u) << where;
+        EXPECT_EQ(agreed[0].substr(agreed[0].rfind(' ') + 1), c.extensions) << where;
+    }
 }
 
 TEST_F(WebSocketTest, SocketsOpenAtOnceAndClosedLeaveNothingBehind) {
