@@ -16,6 +16,9 @@ path:
   /masked        one text "hello" in a masked frame (as only a client may
                  send), then echo
   /masked-zero   the same with the mask key 0 (the payload as it is)
+  /ping          pings with the payload "velmo"; once the matching pong has
+                 come, sends the text "pong", then echo
+  /close-4000    the peer closes at once with the code 4000
   /deaf          reads nothing (a Close goes unanswered) until /hear is
                  fetched, then echo
 Plain HTTP GETs (no upgrade) are answered too:
@@ -107,6 +110,13 @@ async def handler(ws, path):
         elif path == "/close":
             await ws.close()
             return
+        elif path == "/close-4000":
+            await ws.close(4000, "bye")
+            return
+        elif path == "/ping":
+            pong = await ws.ping(b"velmo")
+            await asyncio.wait_for(pong, 10)
+            await ws.send("pong")
         elif path == "/burst":
             for text in ("1", "2", "3"):
                 await ws.send(text)

@@ -435,6 +435,24 @@ TEST_F(WebSocketTest, PeerCloseGivesOneCloseAndTheThreadEnds) {
     EXPECT_EQ(reportLines(report, "close"), (std::vector<std::string>{"close 1 1000", "closed 1 1000"})) << report;
 }
 
+TEST_F(WebSocketTest, ThePeersPingIsAnsweredAndItsCloseCodeEchoed) {
+    auto peer = startPeer();
+    // The peer sends "pong" once our pong carried its ping's payload.
+    Recorder& pinged = newRecorder();
+    open("ws://127.0.0.1:" + std::to_string(peer->port()) + "/ping", pinged);
+    ASSERT_TRUE(pumpUntil([&] { return pinged.count("message") == 1; })) << pinged.kinds();
+    EXPECT_EQ(pinged.last("message")->bytes, "pong");
+    sockets.back()->close();
+    // A close with a code of the peer's own comes back with that code.
+    Recorder& closed = newRecorder();
+    open("ws://127.0.0.1:" + std::to_string(peer->port()) + "/close-4000", closed);
+    ASSERT_TRUE(pumpUntil([&] { return closed.count("close") == 1; })) << closed.kinds();
+    EXPECT_EQ(closed.kinds(), "open close");
+    const std::string report = waitForReport(peer->port(), "closed 2");
+    EXPECT_EQ(reportLines(report, "close 2"), std::vector<std::string>{"close 2 4000"}) << report;
+    EXPECT_EQ(reportLines(report, "closed 2"), std::vector<std::string>{"closed 2 4000"}) << report;
+}
+
 TEST_F(WebSocketTest, CloseWhileOpenCallsOnCloseBeforeItReturnsAndDropsTheRest) {
     auto peer = startPeer();
     Recorder& recorder = newRecorder();
