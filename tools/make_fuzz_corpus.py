@@ -317,6 +317,37 @@ out("websocket", "cut_binary_after_many.bin", bytes.fromhex(
     "9192939495969798999a9b9c9d9e9fa0a107a2a3fa000102030405060708090a0b0c0d0e0f101112131415161718191a"
     "1b1c1d1e1f202122232425262728292a2b2c2d2e2f30"))
 
+# The protocol's reader alone (fuzz_websocket_frames): a mode byte (bit 0 an
+# answer first, bits 1-3 the compression agreed, bits 4-6 the pieces' size),
+# then an answer to the key "dGhlIHNhbXBsZSBub25jZQ==" or frames.
+def ws_answer(extra=""):
+    return ("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n" + extra + "\r\n").encode()
+
+
+def ws_deflated(data, compressor=None):
+    c = compressor or zlib.compressobj(9, zlib.DEFLATED, -15)
+    return (c.compress(data) + c.flush(zlib.Z_SYNC_FLUSH))[:-4]
+
+
+keep = zlib.compressobj(9, zlib.DEFLATED, -15)
+out("websocket_frames", "answer_then_frames.bin", b"\x01" + ws_answer("Sec-WebSocket-Protocol: chat\r\n")
+    + ws_frame(1, b"hello") + ws_frame(9, b"p") + ws_frame(8, struct.pack(">H", 1000)))
+out("websocket_frames", "answer_deflate.bin", b"\x11" + ws_answer(
+    "Sec-WebSocket-Extensions: permessage-deflate; server_no_context_takeover; client_max_window_bits=10\r\n")
+    + ws_frame(1, ws_deflated(b"compressed text"), rsv=0x40))
+out("websocket_frames", "answer_bad_accept.bin", b"\x01" + ws_answer().replace(b"s3pP", b"AAAA"))
+out("websocket_frames", "answer_unoffered.bin", b"\x01" + ws_answer("Sec-WebSocket-Protocol: other\r\n"))
+out("websocket_frames", "fragments_and_ping.bin", b"\x00" + ws_frame(1, b"ab", False) + ws_frame(9, b"p")
+    + ws_frame(0, b"cd") + ws_frame(2, bytes(300)) + ws_frame(2, bytes(70000)))
+out("websocket_frames", "deflate_context.bin", b"\x22" + ws_frame(1, ws_deflated(b"again and again", keep), rsv=0x40)
+    + ws_frame(1, ws_deflated(b"again and again", keep), rsv=0x40) + ws_frame(2, b"raw"))
+out("websocket_frames", "deflate_bomb.bin", b"\x32" + ws_frame(2, ws_deflated(bytes(4 << 20)), rsv=0x40))
+out("websocket_frames", "masked.bin", b"\x00" + ws_frame(1, b"masked", mask=b"\x00\x00\x00\x00"))
+out("websocket_frames", "bad_utf8.bin", b"\x00" + ws_frame(1, b"\xc3", False) + ws_frame(0, b"\x28"))
+out("websocket_frames", "top_bit_length.bin", b"\x00\x82\x7f" + struct.pack(">Q", 1 << 63) + b"\x00")
+out("websocket_frames", "close_reason.bin", b"\x40" + ws_frame(8, struct.pack(">H", 4000) + b"bye"))
+
 # "jsb.sqlite" files as another program may have left them: the store's own
 # shape with rows, an empty file, other shapes of the table, damaged bytes.
 def sqlite_file(statements):

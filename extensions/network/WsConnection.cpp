@@ -1,14 +1,23 @@
 // The connection of one WebSocket on its service thread: the context and the
-// client connection, the library's events turned into queued events, the
-// writes, the closing handshake, and the connections that finish closing
-// after their socket is gone.
+// raw client connection, TLS and the WebSocket protocol over its bytes, the
+// events queued for the socket, the writes, the closing handshake, and the
+// connections that finish closing after their socket is gone.
+//
+// The library only carries bytes here. Its WebSocket client reads a masked
+// frame from the server as a normal one (it unmasks it and reports no mask
+// bit), where the protocol asks the client to fail the connection, so the
+// handshake and the frames are read and written by WsProtocol. Its raw
+// client cannot start TLS (the hello goes out before there is a socket), so
+// "wss://" runs WsTls over the raw bytes.
 #include "network/WsConnection.h"
 
 #include "network/WsThreadHelper.h"
 
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -16,14 +25,12 @@ namespace engine::extension {
 
 namespace {
 
-// Each protocol record's receive buffer; a longer frame arrives in pieces.
-constexpr size_t kReceiveBufferSize = 1024000;
+// The library's read of the socket at a time.
+constexpr size_t kReceiveBufferSize = 65536;
+// One write at a time, of our bytes after TLS.
+constexpr size_t kWriteChunk = 65536;
 
-// The extension the connection offers: per-message compression.
-const lws_extension kExtensions[] = {
-    {"permessage-deflate", lws_extension_callback_pm_deflate, "permessage-deflate; client_max_window_bits"},
-    {nullptr, nullptr, nullptr},
-};
+const char kRawProtocolName[] = "velmo-ws-raw";
 
 // Connections whose socket is gone, until their thread has ended. Never
 // destroyed, so that a socket destroyed at any point of the process's exit
@@ -90,14 +97,6 @@ void onCloseTimer(lws_sorted_usec_list_t*) {
 
 WsConnection::WsConnection(Options options, WsThreadHelper* helper) : m_options(std::move(options)), m_helper(helper) {
     m_joinedProtocols = WebSocket::joinedProtocols(m_options.protocolNames);
-    m_protocols.assign(m_options.protocolNames.size() + 1, lws_protocols{});
-    for (size_t i = 0; i < m_options.protocolNames.size(); ++i) {
-        lws_protocols& record = m_protocols[i];
-        record.name = m_options.protocolNames[i].c_str();
-        record.callback = callback;
-        record.per_session_data_size = 0;
-        record.rx_buffer_size = kReceiveBufferSize;
-    }
 }
 
 WsConnection::~WsConnection() {
@@ -189,12 +188,8 @@ void WsConnection::wake() {
 }
 
 void WsConnection::connect() {
-    // The context without the TLS library's global set-up: the library
-    // would take new slots for its records in the TLS objects at every
-    // context made with it, and a context destroyed after another was made
-    // looks in the wrong slot and leaves its TLS context behind. The TLS
-    // library sets itself up on first use; the vhost below asks for its
-    // client TLS context.
+    // The context without the TLS library's global set-up and without TLS
+    // of its own: the connection is a raw one, and TLS is ours (WsTls).
     lws_context_creation_info info{};
     info.port = CONTEXT_PORT_NO_LISTEN;
     info.gid = -1;
@@ -209,19 +204,15 @@ void WsConnection::connect() {
         std::lock_guard<std::mutex> lock(m_contextMutex);
         m_context = context;
     }
+    static const lws_protocols kProtocols[] = {
+        {kRawProtocolName, callback, 0, kReceiveBufferSize, 0, nullptr, 0},
+        {nullptr, nullptr, 0, 0, 0, nullptr, 0},
+    };
     lws_context_creation_info vhost{};
     vhost.port = CONTEXT_PORT_NO_LISTEN;
-    vhost.protocols = m_protocols.data();
-    vhost.extensions = kExtensions;
+    vhost.protocols = kProtocols;
     vhost.gid = -1;
     vhost.uid = -1;
-    // The peer's certificate and host name are checked against the
-    // configured bundle alone, read only for a connection that uses TLS. A
-    // connection without TLS gets no TLS context: nothing of the TLS library
-    // (a context, random generators, an error queue) is made on its thread.
-    vhost.options =
-        (m_options.address.tls ? LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT : 0) | LWS_SERVER_OPTION_DISABLE_OS_CA_CERTS;
-    vhost.client_ssl_ca_filepath = m_options.address.tls ? m_options.caFile.c_str() : nullptr;
     lws_vhost* made = lws_create_vhost(context, &vhost);
     // The TLS library registers its clean-up at exit before the closing
     // connections' finisher exists, also when this connection uses no TLS.
@@ -231,24 +222,29 @@ void WsConnection::connect() {
         return; // closed while the context was made
     }
     const WebSocket::Address& address = m_options.address;
+    if (address.tls) {
+        // The peer's certificate and host name are checked against the
+        // configured bundle alone; a bundle that cannot be read fails the
+        // connection before it is made.
+        m_tls = std::make_unique<WsTls>();
+        if (!m_tls->open(address.host, m_options.caFile)) {
+            m_tls.reset();
+            failConnecting();
+            return;
+        }
+    }
     lws_client_connect_info connect{};
     connect.context = context;
     connect.address = address.host.c_str();
     connect.port = address.port;
-    // The TLS mode checks the certificate and the host name.
-    connect.ssl_connection = address.tls ? LCCSCF_USE_SSL : 0;
-    connect.path = address.path.c_str();
     connect.host = address.host.c_str();
-    connect.origin = address.host.c_str();
-    connect.protocol = m_joinedProtocols.c_str();
-    connect.ietf_version_or_minus_one = -1;
+    connect.method = "RAW";
+    connect.local_protocol_name = kRawProtocolName;
     connect.pwsi = &m_wsi;
     if (!made || !lws_client_connect_via_info(&connect)) {
         m_wsi = nullptr;
         m_wsiGone = true;
-        if (moveState(WebSocket::kStateConnecting, WebSocket::kStateClosing)) {
-            post(WsMessage::kError);
-        }
+        failConnecting();
     }
 }
 
@@ -261,21 +257,22 @@ bool WsConnection::serviceOnce() {
     if (!context) {
         return false;
     }
-    if (m_closeRequested.load()) {
-        if (!m_closing) {
-            // Closed by its socket: what is queued goes out, then our Close
-            // frame, unless the time-out passes first (a peer that takes
-            // nothing more).
-            m_closing = true;
-            if (!m_established || m_wsiGone || !m_wsi) {
-                return false; // never open: nothing to close politely
-            }
-            m_closeDeadline = std::chrono::steady_clock::now() + m_options.closeTimeout;
-            const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(m_options.closeTimeout);
-            lws_sul_schedule(context, 0, &m_closeTimer, onCloseTimer, static_cast<lws_usec_t>(wait.count()));
-            lws_callback_on_writable(m_wsi);
+    if (m_closeRequested.load() && !m_closing) {
+        // Closed by its socket: what is queued goes out, then our Close
+        // frame, unless the time-out passes first (a peer that takes
+        // nothing more).
+        m_closing = true;
+        if (!m_established || m_wsiGone || m_dropped || !m_wsi) {
+            return false; // never open: nothing to close politely
         }
-        if (m_wsiGone || std::chrono::steady_clock::now() >= m_closeDeadline) {
+        startDeadline();
+        lws_callback_on_writable(m_wsi);
+    }
+    if (m_wsiGone || m_dropped) {
+        return false;
+    }
+    if (m_deadlineSet) {
+        if (std::chrono::steady_clock::now() >= m_closeDeadline) {
             return false;
         }
     } else {
@@ -289,6 +286,16 @@ bool WsConnection::serviceOnce() {
     const bool more = lws_service(context, 0) >= 0;
     postHeld();
     return more;
+}
+
+void WsConnection::startDeadline() {
+    if (m_deadlineSet) {
+        return;
+    }
+    m_deadlineSet = true;
+    m_closeDeadline = std::chrono::steady_clock::now() + m_options.closeTimeout;
+    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(m_options.closeTimeout);
+    lws_sul_schedule(m_context, 0, &m_closeTimer, onCloseTimer, static_cast<lws_usec_t>(wait.count()));
 }
 
 void WsConnection::finish() {
@@ -311,6 +318,7 @@ void WsConnection::finish() {
         m_context = nullptr;
     }
     m_wsi = nullptr;
+    m_tls.reset();
     if (wasOpen) {
         post(WsMessage::kClose);
     }
@@ -324,30 +332,41 @@ void WsConnection::finish() {
     }
 }
 
-void WsConnection::fail() {
-    m_receiving.clear();
+void WsConnection::failConnecting() {
+    if (moveState(WebSocket::kStateConnecting, WebSocket::kStateClosing)) {
+        post(WsMessage::kError);
+    }
+}
+
+void WsConnection::fail(int code) {
+    // The message the failing read came with is dropped with it.
+    m_held.reset();
     if (moveState(WebSocket::kStateOpen, WebSocket::kStateClosing)) {
         post(WsMessage::kError);
+    }
+    // Our Close with the reason goes out still, within the close time-out;
+    // nothing the peer sends is read any more.
+    m_failing = true;
+    if (!m_closeSent && m_writer) {
+        m_closeSent = m_writer->close(code, m_out);
+    }
+    m_dropWhenSent = true;
+    startDeadline();
+    if (m_wsi) {
+        lws_callback_on_writable(m_wsi);
     }
 }
 
 int WsConnection::onEvent(lws* wsi, int reason, void* in, size_t len) {
     switch (reason) {
-    case LWS_CALLBACK_CLIENT_ESTABLISHED:
-        m_established = true;
-        if (moveState(WebSocket::kStateConnecting, WebSocket::kStateOpen)) {
-            post(WsMessage::kOpen);
-            lws_callback_on_writable(wsi);
-        }
-        break;
+    case LWS_CALLBACK_RAW_CONNECTED: return onConnected(wsi);
     case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
         m_wsiGone = true;
-        if (moveState(WebSocket::kStateConnecting, WebSocket::kStateClosing)) {
-            post(WsMessage::kError);
-        }
+        failConnecting();
         break;
-    case LWS_CALLBACK_CLIENT_CLOSED:
+    case LWS_CALLBACK_RAW_CLOSE:
         m_wsiGone = true;
+        failConnecting();
         if (moveState(WebSocket::kStateOpen, WebSocket::kStateClosed)) {
             post(WsMessage::kClose);
         }
@@ -355,68 +374,158 @@ int WsConnection::onEvent(lws* wsi, int reason, void* in, size_t len) {
     case LWS_CALLBACK_EVENT_WAIT_CANCELLED: {
         // Woken by the main thread: a send is queued (or the socket closes,
         // which the loop sees).
-        if (m_wsi && !m_wsiGone && readyState() == WebSocket::kStateOpen && !m_sends.empty()) {
+        if (m_wsi && !m_wsiGone && m_established && readyState() == WebSocket::kStateOpen && !m_sends.empty()) {
             lws_callback_on_writable(m_wsi);
         }
         break;
     }
-    case LWS_CALLBACK_CLIENT_RECEIVE:
-        if (readyState() != WebSocket::kStateOpen) {
-            break; // closed or failed: nothing more is delivered
-        }
-        onReceive(wsi, in, len);
-        if (readyState() == WebSocket::kStateClosing) {
-            return -1; // failed: the library drops the connection
-        }
-        break;
-    case LWS_CALLBACK_CLIENT_WRITEABLE: return onWriteable(wsi);
+    case LWS_CALLBACK_RAW_RX: return onReceive(wsi, static_cast<const unsigned char*>(in), len);
+    case LWS_CALLBACK_RAW_WRITEABLE: return onWriteable(wsi);
     default: break;
     }
     return 0;
 }
 
-void WsConnection::onReceive(lws* wsi, void* in, size_t len) {
-    if (!lws_is_first_fragment(wsi) && !m_inMessage) {
-        // A piece continuing a message that has ended: no frame sequence
-        // gives it. The library reads a masked frame from the server (which
-        // a server must never send) so, and hands its payload over and over:
-        // the message it came with is dropped and the connection fails.
+int WsConnection::onConnected(lws* wsi) {
+    if (readyState() != WebSocket::kStateConnecting) {
+        m_dropped = true;
+        return -1; // closed while connecting
+    }
+    if (m_tls ? !m_tls->begin() : !beginUpgrade()) {
+        failConnecting();
+        m_dropped = true;
+        return -1;
+    }
+    lws_callback_on_writable(wsi);
+    return 0;
+}
+
+bool WsConnection::beginUpgrade() {
+    const WebSocket::Address& address = m_options.address;
+    const std::string key = WsHandshake::newKey();
+    const std::string request =
+        WsHandshake::request(address.host, address.port, address.tls, address.path, m_options.protocolNames, key);
+    if (request.empty()) {
+        return false;
+    }
+    m_handshake = std::make_unique<WsHandshake>(key, m_options.protocolNames);
+    m_out.insert(m_out.end(), request.begin(), request.end());
+    return true;
+}
+
+int WsConnection::onReceive(lws* wsi, const unsigned char* data, size_t len) {
+    if (m_failing || m_dropped || !data) {
+        return 0; // failed: nothing more is read
+    }
+    bool sound = true;
+    if (m_tls) {
+        const bool wasEstablished = m_tls->established();
+        m_plain.clear();
+        sound = m_tls->receive(data, len, m_plain);
+        if (sound && !wasEstablished && m_tls->established()) {
+            sound = beginUpgrade();
+        }
+        if (sound && !m_plain.empty()) {
+            sound = onPlaintext(m_plain.data(), m_plain.size());
+        }
+        if (sound && m_tls->peerClosed() && !m_closeReceived) {
+            // The stream ended without the closing handshake.
+            m_dropped = true;
+            return -1;
+        }
+    } else {
+        sound = onPlaintext(data, len);
+    }
+    if (!sound) {
+        // A broken session or answer: the connection ends at once.
         m_held.reset();
-        fail();
-        return;
-    }
-    if (m_receiving.empty()) {
-        m_receivingBinary = lws_frame_is_binary(wsi) != 0; // the first piece's kind is the message's
-    }
-    if (in && len > 0) {
-        // A message longer than the limit fails the connection instead of
-        // growing without bound.
-        if (m_receiving.size() + len > m_options.maxMessageBytes) {
-            fail();
-            return;
+        failConnecting();
+        if (moveState(WebSocket::kStateOpen, WebSocket::kStateClosing)) {
+            post(WsMessage::kError);
         }
-        const char* bytes = static_cast<const char*>(in);
-        m_receiving.insert(m_receiving.end(), bytes, bytes + len);
+        m_dropped = true;
+        return -1;
     }
-    if (!lws_is_final_fragment(wsi) || lws_remaining_packet_payload(wsi) != 0) {
-        m_inMessage = true;
-        return; // more of this message is on its way
+    if (moreToWrite() || m_dropWhenSent) {
+        lws_callback_on_writable(wsi);
     }
-    m_inMessage = false;
-    postHeld();
-    if (!m_receiving.empty()) {
-        auto msg = std::make_unique<WsMessage>();
-        msg->what = WsMessage::kMessage;
-        msg->length = static_cast<int>(m_receiving.size());
-        msg->binary = m_receivingBinary;
-        msg->payload.swap(m_receiving);
-        if (!m_receivingBinary) {
-            msg->payload.push_back('\0'); // the terminating zero, not counted
+    return 0;
+}
+
+bool WsConnection::onPlaintext(const unsigned char* data, size_t len) {
+    if (m_handshake && !m_established) {
+        size_t used = 0;
+        const WsHandshake::Result result = m_handshake->read(data, len, &used);
+        if (result == WsHandshake::kMore) {
+            return true;
         }
-        msg->payload.shrink_to_fit();
-        m_held = std::move(msg); // posted once the pass shows it was sound
+        if (result == WsHandshake::kFailed) {
+            return false;
+        }
+        m_established = true;
+        m_reader = std::make_unique<WsFrameReader>(m_handshake->negotiated(), m_options.maxMessageBytes);
+        m_writer = std::make_unique<WsFrameWriter>(m_handshake->negotiated());
+        m_handshake.reset();
+        if (moveState(WebSocket::kStateConnecting, WebSocket::kStateOpen)) {
+            post(WsMessage::kOpen);
+        }
+        data += used;
+        len -= used;
     }
-    m_receiving.clear();
+    if (!m_reader) {
+        return false; // bytes before the handshake's request went out
+    }
+    if (len > 0) {
+        onFrames(data, len);
+    }
+    return true;
+}
+
+void WsConnection::onFrames(const unsigned char* data, size_t len) {
+    m_events.clear();
+    m_reader->read(data, len, m_events);
+    for (WsEvent& e : m_events) {
+        switch (e.kind) {
+        case WsEvent::kMessage: {
+            if (readyState() != WebSocket::kStateOpen) {
+                break; // closed: nothing more is delivered
+            }
+            postHeld();
+            auto msg = std::make_unique<WsMessage>();
+            msg->what = WsMessage::kMessage;
+            msg->length = static_cast<int>(e.payload.size());
+            msg->binary = e.binary;
+            msg->payload.swap(e.payload);
+            if (!msg->binary) {
+                msg->payload.push_back('\0'); // the terminating zero, not counted
+            }
+            msg->payload.shrink_to_fit();
+            m_held = std::move(msg); // posted once the pass shows it was sound
+            break;
+        }
+        case WsEvent::kPing:
+            if (!m_closeSent) {
+                m_writer->pong(e.payload, m_out);
+            }
+            break;
+        case WsEvent::kClose:
+            // The peer closes: our Close answers with its code (none if it
+            // gave none), after the frame being sent, and the connection
+            // ends once it is out.
+            m_closeReceived = true;
+            if (!m_closeSent) {
+                m_closeSent = m_writer->close(e.closeCode, m_out);
+            }
+            m_dropWhenSent = true;
+            startDeadline();
+            break;
+        default: break;
+        }
+    }
+    m_events.clear();
+    if (m_reader->failed()) {
+        fail(m_reader->failCode());
+    }
 }
 
 void WsConnection::postHeld() {
@@ -425,41 +534,90 @@ void WsConnection::postHeld() {
     }
 }
 
-int WsConnection::onWriteable(lws* wsi) {
+bool WsConnection::moreToWrite() const { return m_outAt < m_out.size() || (m_tls && m_tls->pending() > 0); }
+
+void WsConnection::refill() {
+    if (m_outAt < m_out.size()) {
+        return;
+    }
+    m_out.clear();
+    m_outAt = 0;
+    if (!m_established || m_closeSent || m_failing) {
+        return;
+    }
     const bool closing = m_closeRequested.load();
     if (!closing && readyState() != WebSocket::kStateOpen) {
+        return;
+    }
+    // One message at a time, framed as it goes out.
+    if (std::unique_ptr<WsMessage> msg = m_sends.tryPop()) {
+        if (!m_writer->message(msg->what == WsMessage::kSendBinary, msg->payload.data(), msg->payload.size(), m_out)) {
+            fail(kWsCloseProtocolError);
+        }
+        return;
+    }
+    if (closing) {
+        // Everything sent: the Close frame, a normal closure; the peer's
+        // answer ends the connection.
+        m_closeSent = m_writer->close(kWsCloseNormal, m_out);
+        if (!m_closeSent || m_closeReceived) {
+            m_dropWhenSent = true;
+        }
+    }
+}
+
+size_t WsConnection::fillWire(unsigned char* out, size_t max) {
+    if (!m_tls) {
+        const size_t n = std::min(max, m_out.size() - m_outAt);
+        std::memcpy(out, m_out.data() + m_outAt, n);
+        m_outAt += n;
+        return n;
+    }
+    // Records are made as the wire takes them, a chunk ahead at most.
+    while (m_tls->pending() < max && m_outAt < m_out.size()) {
+        const size_t n = std::min<size_t>(16384, m_out.size() - m_outAt);
+        if (!m_tls->send(m_out.data() + m_outAt, n)) {
+            return 0;
+        }
+        m_outAt += n;
+    }
+    return m_tls->take(out, max);
+}
+
+int WsConnection::onWriteable(lws* wsi) {
+    if (m_dropped) {
+        return -1;
+    }
+    if (lws_partial_buffered(wsi)) {
+        lws_callback_on_writable(wsi); // the last write is still going out
         return 0;
+    }
+    refill();
+    if (m_dropped) {
+        return -1;
     }
     // One write a callback: the library takes no second one until this one
     // is out; the rest wait for the next writeable call.
-    std::unique_ptr<WsMessage> msg = m_sends.tryPop();
-    const bool more = !m_sends.empty();
-    if (!msg) {
-        if (closing) {
-            if (lws_partial_buffered(wsi)) {
-                lws_callback_on_writable(wsi); // the last message is still going out
-                return 0;
-            }
-            // Everything sent: the Close frame, a normal closure, after
-            // which the library ends the connection.
-            lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
-            return -1;
+    m_wire.resize(LWS_PRE + kWriteChunk);
+    size_t n = fillWire(m_wire.data() + LWS_PRE, kWriteChunk);
+    if (n == 0 && m_dropWhenSent && m_tls && m_tls->established() && !moreToWrite()) {
+        // The end of our side of the session too, where the peer is still there.
+        m_tls->shutdown();
+        n = fillWire(m_wire.data() + LWS_PRE, kWriteChunk);
+    }
+    if (n > 0) {
+        if (lws_write(wsi, m_wire.data() + LWS_PRE, n, LWS_WRITE_RAW) < 0) {
+            m_dropped = true;
+            return -1; // the connection is gone
         }
+        lws_callback_on_writable(wsi); // more, or the check that all is out
         return 0;
     }
-    // The compression extension reads the bytes on after lws_write returns,
-    // until the message is out (before the next writeable call): they stay
-    // until the next write.
-    const size_t size = msg->payload.size();
-    m_writing.assign(LWS_PRE + size, 0);
-    if (size) {
-        std::memcpy(m_writing.data() + LWS_PRE, msg->payload.data(), size);
+    if (m_dropWhenSent) {
+        m_dropped = true;
+        return -1; // everything is out: the connection ends
     }
-    const lws_write_protocol kind = msg->what == WsMessage::kSendText ? LWS_WRITE_TEXT : LWS_WRITE_BINARY;
-    if (lws_write(wsi, m_writing.data() + LWS_PRE, size, kind) < 0) {
-        return -1; // the connection is gone
-    }
-    if (more || closing) {
+    if (!m_sends.empty() || (m_closeRequested.load() && !m_closeSent)) {
         lws_callback_on_writable(wsi);
     }
     return 0;

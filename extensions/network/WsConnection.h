@@ -1,6 +1,9 @@
 // WsConnection: one WebSocket's connection and the service thread that runs
-// it over libwebsockets. The socket the script holds drives it from the main
-// thread (sends, close) and receives its events through the socket's
+// it. libwebsockets makes the TCP connection (a raw one), runs the service
+// loop, its wake and the close timer; TLS for "wss://" (WsTls) and the
+// WebSocket protocol itself (WsProtocol) are ours. The socket the script
+// holds drives it from the main thread (sends, close) and receives its
+// events through the socket's
 // WsThreadHelper; the connection outlives the socket, so that after close()
 // what is still queued and the Close frame go out on the service thread,
 // bounded by a setting, while the frame loop goes on.
@@ -11,6 +14,8 @@
 #pragma once
 
 #include "network/WebSocket.h"
+#include "network/WsProtocol.h"
+#include "network/WsTls.h"
 #include "platform/WorkerQueue.h"
 
 #include <libwebsockets.h>
@@ -77,9 +82,18 @@ private:
     bool serviceOnce();
     void finish();
     int onEvent(lws* wsi, int reason, void* in, size_t len);
+    int onConnected(lws* wsi);
     int onWriteable(lws* wsi);
-    void onReceive(lws* wsi, void* in, size_t len);
-    void fail();
+    int onReceive(lws* wsi, const unsigned char* data, size_t len);
+    bool onPlaintext(const unsigned char* data, size_t len);
+    void onFrames(const unsigned char* data, size_t len);
+    bool beginUpgrade();
+    void refill();
+    size_t fillWire(unsigned char* out, size_t max);
+    bool moreToWrite() const;
+    void startDeadline();
+    void failConnecting();
+    void fail(int code);
     void postHeld();
 
     bool moveState(WebSocket::State from, WebSocket::State to);
@@ -89,7 +103,6 @@ private:
 
     const Options m_options;
     std::string m_joinedProtocols;
-    std::vector<lws_protocols> m_protocols; // one record a name, then the zero record
 
     std::atomic<int> m_readyState{WebSocket::kStateConnecting};
     std::atomic<bool> m_closeRequested{false};
@@ -109,15 +122,26 @@ private:
 
     // Service thread only.
     lws* m_wsi = nullptr;
-    bool m_established = false;
+    bool m_established = false; // the server's answer accepted
     bool m_wsiGone = false;
+    bool m_dropped = false; // we ended the connection
     bool m_closing = false;
+    bool m_deadlineSet = false; // the connection ends at m_closeDeadline
     std::chrono::steady_clock::time_point m_closeDeadline;
     lws_sorted_usec_list_t m_closeTimer{};
-    std::vector<unsigned char> m_writing; // the message being sent
-    std::vector<char> m_receiving;        // the message being received in fragments
-    bool m_receivingBinary = false;
-    bool m_inMessage = false; // a piece of a message came, its last one not yet
+    std::unique_ptr<WsTls> m_tls;
+    std::unique_ptr<WsHandshake> m_handshake;
+    std::unique_ptr<WsFrameReader> m_reader;
+    std::unique_ptr<WsFrameWriter> m_writer;
+    bool m_closeSent = false;         // our Close frame is in m_out or gone
+    bool m_closeReceived = false;     // the peer's Close came
+    bool m_failing = false;           // failed: only our Close goes out still
+    bool m_dropWhenSent = false;      // the connection ends once m_out is out
+    std::vector<unsigned char> m_out; // our bytes before TLS, sent from m_outAt on
+    size_t m_outAt = 0;
+    std::vector<unsigned char> m_wire;  // one write, after the library's room
+    std::vector<unsigned char> m_plain; // what TLS gave of one read
+    std::vector<WsEvent> m_events;
     // The last whole message of the current service pass, posted after the
     // next piece or at the end of the pass.
     std::unique_ptr<WsMessage> m_held;

@@ -15,6 +15,10 @@ path:
   /burst         three texts "1", "2", "3" at once, then echo
   /masked        one text "hello" in a masked frame (as only a client may
                  send), then echo
+  /masked-zero   the same with the mask key 0 (the payload as it is)
+  /ping          pings with the payload "velmo"; once the matching pong has
+                 come, sends the text "pong", then echo
+  /close-4000    the peer closes at once with the code 4000
   /deaf          reads nothing (a Close goes unanswered) until /hear is
                  fetched, then echo
 Plain HTTP GETs (no upgrade) are answered too:
@@ -27,9 +31,12 @@ Plain HTTP GETs (no upgrade) are answered too:
                    "close <id> <code or ->" for each Close frame received
                    "closed <id> <code>" when the connection has ended: the
                  code of the client's Close, 1006 when none came
+                   "extensions <id> <names agreed, or ->" after the handshake
   /hear          the deaf connections made so far read again; body "hearing"
   /reset         forgets the report; body "reset"
-With "--tls CERT KEY" it speaks wss with that certificate.
+With "--tls CERT KEY" it speaks wss with that certificate. With
+"--no-compression" it accepts no extension (by default it agrees to the
+client's per-message compression).
 """
 import asyncio
 import http
@@ -91,6 +98,8 @@ async def echo(ws):
 
 
 async def handler(ws, path):
+    names = " ".join(e.name for e in ws.extensions) or "-"
+    report.append("extensions %d %s" % (ws.conn_id, names))
     try:
         if path == "/fragments":
             await ws.send(iter(["ab", "cd", "ef"]))
@@ -101,11 +110,18 @@ async def handler(ws, path):
         elif path == "/close":
             await ws.close()
             return
+        elif path == "/close-4000":
+            await ws.close(4000, "bye")
+            return
+        elif path == "/ping":
+            pong = await ws.ping(b"velmo")
+            await asyncio.wait_for(pong, 10)
+            await ws.send("pong")
         elif path == "/burst":
             for text in ("1", "2", "3"):
                 await ws.send(text)
-        elif path == "/masked":
-            key = b"\x01\x02\x03\x04"
+        elif path in ("/masked", "/masked-zero"):
+            key = b"\x01\x02\x03\x04" if path == "/masked" else bytes(4)
             payload = bytes(b ^ key[i % 4] for i, b in enumerate(b"hello"))
             ws.transport.write(b"\x81\x85" + key + payload)
         elif path == "/deaf":
@@ -126,11 +142,20 @@ async def main():
     global released
     released = asyncio.Event()
     context = None
-    if len(sys.argv) == 4 and sys.argv[1] == "--tls":
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(sys.argv[2], sys.argv[3])
+    compression = "deflate"
+    args = sys.argv[1:]
+    while args:
+        if args[0] == "--tls" and len(args) >= 3:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(args[1], args[2])
+            args = args[3:]
+        elif args[0] == "--no-compression":
+            compression = None
+            args = args[1:]
+        else:
+            sys.exit("unknown argument " + args[0])
     async with websockets.serve(handler, "127.0.0.1", 0, create_protocol=RecordingProtocol, ssl=context,
-                                max_size=None, ping_interval=None) as server:
+                                max_size=None, ping_interval=None, compression=compression) as server:
         port = server.sockets[0].getsockname()[1]
         print(port, flush=True)
         await asyncio.Future()

@@ -435,6 +435,24 @@ TEST_F(WebSocketTest, PeerCloseGivesOneCloseAndTheThreadEnds) {
     EXPECT_EQ(reportLines(report, "close"), (std::vector<std::string>{"close 1 1000", "closed 1 1000"})) << report;
 }
 
+TEST_F(WebSocketTest, ThePeersPingIsAnsweredAndItsCloseCodeEchoed) {
+    auto peer = startPeer();
+    // The peer sends "pong" once our pong carried its ping's payload.
+    Recorder& pinged = newRecorder();
+    open("ws://127.0.0.1:" + std::to_string(peer->port()) + "/ping", pinged);
+    ASSERT_TRUE(pumpUntil([&] { return pinged.count("message") == 1; })) << pinged.kinds();
+    EXPECT_EQ(pinged.last("message")->bytes, "pong");
+    sockets.back()->close();
+    // A close with a code of the peer's own comes back with that code.
+    Recorder& closed = newRecorder();
+    open("ws://127.0.0.1:" + std::to_string(peer->port()) + "/close-4000", closed);
+    ASSERT_TRUE(pumpUntil([&] { return closed.count("close") == 1; })) << closed.kinds();
+    EXPECT_EQ(closed.kinds(), "open close");
+    const std::string report = waitForReport(peer->port(), "closed 2");
+    EXPECT_EQ(reportLines(report, "close 2"), std::vector<std::string>{"close 2 4000"}) << report;
+    EXPECT_EQ(reportLines(report, "closed 2"), std::vector<std::string>{"closed 2 4000"}) << report;
+}
+
 TEST_F(WebSocketTest, CloseWhileOpenCallsOnCloseBeforeItReturnsAndDropsTheRest) {
     auto peer = startPeer();
     Recorder& recorder = newRecorder();
@@ -532,14 +550,34 @@ TEST_F(WebSocketTest, TheCloseOutlivesTheSocketAndEndsAtTheTimeOut) {
 }
 
 TEST_F(WebSocketTest, AMaskedFrameFromThePeerFailsTheConnection) {
-    auto peer = startPeer();
-    Recorder& recorder = newRecorder();
-    WebSocket* ws = open("ws://127.0.0.1:" + std::to_string(peer->port()) + "/masked", recorder);
-    ASSERT_TRUE(pumpUntil([&] { return recorder.count("close") == 1 || recorder.count("message") > 3; }))
-        << recorder.kinds();
-    pumpFor(0.1);
-    EXPECT_EQ(recorder.kinds(), "open error close");
-    EXPECT_EQ(ws->getReadyState(), WebSocket::kStateClosed);
+    // With and without the compression extension agreed, whatever the key
+    // (0 leaves the payload as it was): a server never masks a frame.
+    auto compressing = startPeer();
+    auto plain = startPeer({"--no-compression"});
+    struct Case {
+        PythonPeer* peer;
+        const char* path;
+        const char* extensions; // what the peer reports it agreed to
+    } cases[] = {
+        {plain.get(), "/masked", "-"},
+        {plain.get(), "/masked-zero", "-"},
+        {compressing.get(), "/masked", "permessage-deflate"},
+        {compressing.get(), "/masked-zero", "permessage-deflate"},
+    };
+    for (const Case& c : cases) {
+        const std::string where = std::string(c.path) + (c.peer == plain.get() ? " (no extension)" : " (compression)");
+        httpGet(c.peer->port(), "/reset");
+        Recorder& recorder = newRecorder();
+        WebSocket* ws = open("ws://127.0.0.1:" + std::to_string(c.peer->port()) + c.path, recorder);
+        ASSERT_TRUE(pumpUntil([&] { return recorder.count("close") == 1 || recorder.count("message") > 3; }))
+            << where << ": " << recorder.kinds();
+        pumpFor(0.1);
+        EXPECT_EQ(recorder.kinds(), "open error close") << where;
+        EXPECT_EQ(ws->getReadyState(), WebSocket::kStateClosed) << where;
+        const std::vector<std::string> agreed = reportLines(httpGet(c.peer->port(), "/report"), "extensions");
+        ASSERT_EQ(agreed.size(), 1u) << where;
+        EXPECT_EQ(agreed[0].substr(agreed[0].rfind(' ') + 1), c.extensions) << where;
+    }
 }
 
 TEST_F(WebSocketTest, SocketsOpenAtOnceAndClosedLeaveNothingBehind) {
