@@ -246,12 +246,14 @@ void cpObjectFreed(void* object) {
 }
 
 JSObject* newCpArbiterObject(JSContext* cx, cpArbiter* arb) {
-    const JSClass* jsclass = classState().arbiterClass;
+    // One look-up of the host's state per callback.
+    CpClassState& state = classState();
+    const JSClass* jsclass = state.arbiterClass;
     if (!jsclass) {
         JS_ReportErrorUTF8(cx, "%s", "No constructor");
         return nullptr;
     }
-    JS::RootedObject proto(cx, prototypes().arbiter);
+    JS::RootedObject proto(cx, state.prototypes.arbiter);
     JSObject* obj = JS_NewObjectWithGivenProto(cx, jsclass, proto);
     if (obj) {
         jsb_set_c_proxy_for_jsobject(obj, arb, kBorrowed | kindBits(cp61::Kind::Arbiter));
