@@ -39,7 +39,7 @@ function(velmo_bindgen_group target)
   add_library(${target} STATIC ${outputs} ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${out_dir})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS} PRIVATE velmo_flags)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMO_UNITY_BATCH_SIZE})
   # Hand-written files compile on their own but in the sanitizer trees,
   # which group every library's files (the top CMakeLists.txt).
   if(NOT (VELMO_SANITIZE OR VELMO_TSAN))

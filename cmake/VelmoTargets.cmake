@@ -145,12 +145,12 @@ function(velmo_module name)
 endfunction()
 
 # velmo_unity(target)
-# Compiles the target's sources in groups of eight, one translation unit each:
+# Compiles the target's sources in groups of sixteen, one translation unit each:
 # test files of one directory parse the same test framework and engine headers,
 # which dominate their compile time. A file's own helpers therefore need names
 # its neighbours do not use (or a namespace named after the file).
 option(VELMO_UNITY "Compile test sources in unity groups" ON)
-set(VELMO_UNITY_BATCH_SIZE 8)
+set(VELMO_UNITY_BATCH_SIZE 16)
 function(velmo_unity target)
   if(VELMO_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMO_UNITY_BATCH_SIZE})

@@ -8,13 +8,11 @@
 
 namespace engine::extension {
 
-namespace {
 float percentOf(float whole, float percent) {
     volatile float product = whole * percent; // single precision, as stored
     product = product * 0.01f;
     return std::trunc(static_cast<float>(product));
 }
-} // namespace
 
 CCPoint getAbsolutePosition(const CCPoint& pt, int type, const CCSize& containerSize, const char*) {
     const float w = containerSize.width;

@@ -25,6 +25,10 @@ enum {
     kCCBScaleTypeMultiplyResolution = 1,
 };
 
+// percent % of whole, formed in single precision (as documents store both)
+// and truncated toward zero: positions and sizes of the percent types.
+float percentOf(float whole, float percent);
+
 // Types 0 to 5; any other type gives (0, 0). Percentages are formed in single
 // precision and truncated toward zero.
 CCPoint getAbsolutePosition(const CCPoint& pt, int type, const CCSize& containerSize, const char* propertyName);

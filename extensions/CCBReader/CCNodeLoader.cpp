@@ -26,12 +26,6 @@ namespace {
 
 void unexpected(const char* propName) { CCLog("Unexpected property: '%s'!\n", propName); }
 
-float percentOf(float whole, float part) {
-    volatile float product = whole * part; // formed in single precision
-    product = product * 0.01f;
-    return std::trunc(static_cast<float>(product));
-}
-
 bool listHolds(CCArray* names, const char* propName) {
     if (names == nullptr) {
         return false;
