@@ -28,7 +28,7 @@ using namespace engine::test;
 
 namespace {
 
-constexpr int kMarginSide = 64;
+constexpr int kEdge = 64;
 
 // Texels of four colours with a soft diagonal, so that a texture coordinate
 // that moved shows.
@@ -95,19 +95,19 @@ TEST_F(ViewportMarginTest, WidenedBatchesGiveThePixelsOfThePlainViewport) {
         bool clipped; // the plain viewport cuts triangles
     };
     const Case cases[] = {
-        {"inside the view", 20, 44, 1, 255, {0, 0, kMarginSide, kMarginSide}, false, false, false},
-        {"inside, blended", 20, 44, 1, 140, {0, 0, kMarginSide, kMarginSide}, false, false, false},
-        {"inside, front to back", 20, 44, 1, 255, {0, 0, kMarginSide, kMarginSide}, false, true, false},
+        {"inside the view", 20, 44, 1, 255, {0, 0, kEdge, kEdge}, false, false, false},
+        {"inside, blended", 20, 44, 1, 140, {0, 0, kEdge, kEdge}, false, false, false},
+        {"inside, front to back", 20, 44, 1, 255, {0, 0, kEdge, kEdge}, false, true, false},
         {"inside a smaller viewport", 20, 44, 1, 200, {8, 4, 48, 40}, false, false, false},
         {"inside, under a scissor box past the viewport", 20, 44, 1, 200, {8, 4, 48, 40}, true, false, false},
-        {"overhanging the edges", -6, kMarginSide + 6, 1.5f, 255, {0, 0, kMarginSide, kMarginSide}, false, false, true},
-        {"overhanging, blended", -6, kMarginSide + 6, 1.5f, 140, {0, 0, kMarginSide, kMarginSide}, false, false, true},
-        {"overhanging, front to back", -6, kMarginSide + 6, 1.5f, 255, {0, 0, kMarginSide, kMarginSide}, false, true, true},
-        {"past the doubled viewport", -20, kMarginSide + 20, 12, 255, {0, 0, kMarginSide, kMarginSide}, false, false, true},
-        {"overhanging a smaller viewport", -6, kMarginSide + 6, 1.5f, 255, {8, 4, 48, 40}, false, false, true},
+        {"overhanging the edges", -6, kEdge + 6, 1.5f, 255, {0, 0, kEdge, kEdge}, false, false, true},
+        {"overhanging, blended", -6, kEdge + 6, 1.5f, 140, {0, 0, kEdge, kEdge}, false, false, true},
+        {"overhanging, front to back", -6, kEdge + 6, 1.5f, 255, {0, 0, kEdge, kEdge}, false, true, true},
+        {"past the doubled viewport", -20, kEdge + 20, 12, 255, {0, 0, kEdge, kEdge}, false, false, true},
+        {"overhanging a smaller viewport", -6, kEdge + 6, 1.5f, 255, {8, 4, 48, 40}, false, false, true},
         {"overhanging, under a scissor box past the viewport",
          -6,
-         kMarginSide + 6,
+         kEdge + 6,
          1.5f,
          200,
          {8, 4, 48, 40},
@@ -122,13 +122,13 @@ TEST_F(ViewportMarginTest, WidenedBatchesGiveThePixelsOfThePlainViewport) {
         std::vector<uint8_t> images[2];
         for (bool widened : {true, false}) {
             CCSpriteBatchNode* node = batch(60, 5, c.from, c.to, c.scale, c.opacity);
-            OffscreenTarget target(kMarginSide, kMarginSide, true);
+            OffscreenTarget target(kEdge, kEdge, true);
             ASSERT_TRUE(target.complete());
             ViewportMargin::setEnabled(widened);
             glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             glViewport(c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
-            pixelProjection(kMarginSide, kMarginSide);
+            pixelProjection(kEdge, kEdge);
             if (c.scissor) {
                 glEnable(GL_SCISSOR_TEST);
                 glScissor(-10, 20, 50, 100);
@@ -144,7 +144,7 @@ TEST_F(ViewportMarginTest, WidenedBatchesGiveThePixelsOfThePlainViewport) {
         ++expected;
         EXPECT_EQ(ViewportMargin::widenedDraws() - before, expected);
         if (!c.clipped) {
-            EXPECT_TRUE(imagesNear(images[1], images[0], kMarginSide, kMarginSide, 0, std::string("margin-") + c.name));
+            EXPECT_TRUE(imagesNear(images[1], images[0], kEdge, kEdge, 0, std::string("margin-") + c.name));
         } else {
             EXPECT_LE(differingPixels(images[1], images[0]), 4u);
         }
@@ -154,7 +154,7 @@ TEST_F(ViewportMarginTest, WidenedBatchesGiveThePixelsOfThePlainViewport) {
 TEST_F(ViewportMarginTest, ViewportScissorAndMatrixComeBack) {
     CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor);
     ASSERT_NE(program, nullptr);
-    OffscreenTarget target(kMarginSide, kMarginSide);
+    OffscreenTarget target(kEdge, kEdge);
     for (bool scissorOn : {false, true}) {
         SCOPED_TRACE(scissorOn);
         glViewport(2, 4, 60, 56);
@@ -162,7 +162,7 @@ TEST_F(ViewportMarginTest, ViewportScissorAndMatrixComeBack) {
         if (scissorOn) {
             glEnable(GL_SCISSOR_TEST);
         }
-        pixelProjection(kMarginSide, kMarginSide);
+        pixelProjection(kEdge, kEdge);
         program->use();
         program->setUniformsForBuiltins();
         GLfloat mvp[16];
@@ -209,7 +209,7 @@ TEST_F(ViewportMarginTest, NoWideningWhereTheViewportCannotDouble) {
         {"switched off", 64, 64, false, program},
         {"no program", 64, 64, true, nullptr},
     };
-    OffscreenTarget target(kMarginSide, kMarginSide);
+    OffscreenTarget target(kEdge, kEdge);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         glViewport(0, 0, c.width, c.height);
