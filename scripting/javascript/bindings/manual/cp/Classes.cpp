@@ -8,7 +8,6 @@
 #include "CpClasses.h"
 #include "CpConversions.h"
 #include "CpHandlers.h"
-#include "jsb_c_proxy.h"
 #include "jsb_entry.h"
 
 #include <jsapi.h>
@@ -67,9 +66,7 @@ bool JSB_cpBase_constructor(JSContext* cx, JS::CallArgs& args) {
 }
 
 bool JSB_cpBase_getHandle(JSContext*, JS::CallArgs& args, void* self) {
-    jsb_c_proxy_s record;
-    // cpThis already found the record.
-    [[maybe_unused]] bool found = jsb::cpRecord(jsb::thisObject(args), &record);
+    jsb_c_proxy_s* record = jsb::cpRecord(jsb::thisObject(args));
     args.rval().set(jsb::cpHandleValue(self, jsb::cpRecordKind(record)));
     return true;
 }
