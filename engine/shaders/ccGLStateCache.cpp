@@ -9,22 +9,22 @@ namespace engine {
 
 namespace {
 
-constexpr GLuint kUnknown = static_cast<GLuint>(-1);
+constexpr GLuint kUnset = static_cast<GLuint>(-1);
 
-GLuint s_uCurrentShaderProgram = kUnknown;
+GLuint s_uCurrentShaderProgram = kUnset;
 GLuint s_uCurrentBoundTexture[kCCMaxActiveTexture] = {
-    kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown,
-    kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown,
+    kUnset, kUnset, kUnset, kUnset, kUnset, kUnset, kUnset, kUnset,
+    kUnset, kUnset, kUnset, kUnset, kUnset, kUnset, kUnset, kUnset,
 };
-GLenum s_eBlendingSource = kUnknown;
-GLenum s_eBlendingDest = kUnknown;
+GLenum s_eBlendingSource = kUnset;
+GLenum s_eBlendingDest = kUnset;
 GLuint s_uVAO = 0;
 // The engine's attribute arrays: enabled, disabled, or unknown (changed
 // outside the engine).
 enum class AttribState : signed char { Disabled, Enabled, Unknown };
 AttribState s_eVertexAttrib[kCCVertexAttrib_MAX] = {AttribState::Disabled, AttribState::Disabled,
                                                     AttribState::Disabled};
-unsigned int s_uCurrentProjectionMatrix = kUnknown;
+unsigned int s_uCurrentProjectionMatrix = kUnset;
 bool s_bForeignBuffers = false;
 
 void setAttribArray(GLuint index, bool wanted) {
@@ -54,16 +54,16 @@ void unbindForeignBuffers() {
 
 void ccGLInvalidateStateCache() {
     kmGLFreeAll();
-    s_uCurrentProjectionMatrix = kUnknown;
+    s_uCurrentProjectionMatrix = kUnset;
     for (AttribState& state : s_eVertexAttrib) {
         state = AttribState::Disabled;
     }
-    s_uCurrentShaderProgram = kUnknown;
+    s_uCurrentShaderProgram = kUnset;
     for (GLuint& texture : s_uCurrentBoundTexture) {
-        texture = kUnknown;
+        texture = kUnset;
     }
-    s_eBlendingSource = kUnknown;
-    s_eBlendingDest = kUnknown;
+    s_eBlendingSource = kUnset;
+    s_eBlendingDest = kUnset;
     // The cache now believes vertex array 0 is bound: make it so, or calls
     // meant for the default vertex array would change an engine one.
     s_uVAO = 0;
@@ -81,7 +81,7 @@ void ccGLUseProgram(GLuint program) {
 
 void ccGLDeleteProgram(GLuint program) {
     if (program == s_uCurrentShaderProgram) {
-        s_uCurrentShaderProgram = kUnknown;
+        s_uCurrentShaderProgram = kUnset;
     }
     glDeleteProgram(program);
 }
@@ -100,7 +100,7 @@ void ccGLBlendFunc(GLenum sfactor, GLenum dfactor) {
     }
 }
 
-void ccSetProjectionMatrixDirty() { s_uCurrentProjectionMatrix = kUnknown; }
+void ccSetProjectionMatrixDirty() { s_uCurrentProjectionMatrix = kUnset; }
 
 void ccGLEnableVertexAttribs(unsigned int flags) {
     ccGLBindVAO(0);
@@ -125,7 +125,7 @@ void ccGLDeleteTexture(GLuint textureId) { ccGLDeleteTextureN(0, textureId); }
 
 void ccGLDeleteTextureN(GLuint textureUnit, GLuint textureId) {
     if (textureUnit < kCCMaxActiveTexture && s_uCurrentBoundTexture[textureUnit] == textureId) {
-        s_uCurrentBoundTexture[textureUnit] = kUnknown;
+        s_uCurrentBoundTexture[textureUnit] = kUnset;
     }
     glDeleteTextures(1, &textureId);
 }
@@ -144,17 +144,17 @@ void ccGLBindVAO(GLuint vaoId) {
 
 void ccGLEnable(ccGLServerState flags) { (void)flags; }
 
-void ccGLForgetProgram() { s_uCurrentShaderProgram = kUnknown; }
+void ccGLForgetProgram() { s_uCurrentShaderProgram = kUnset; }
 
 void ccGLForgetTextures() {
     for (GLuint& texture : s_uCurrentBoundTexture) {
-        texture = kUnknown;
+        texture = kUnset;
     }
 }
 
 void ccGLForgetBlendFunc() {
-    s_eBlendingSource = kUnknown;
-    s_eBlendingDest = kUnknown;
+    s_eBlendingSource = kUnset;
+    s_eBlendingDest = kUnset;
 }
 
 void ccGLForgetVertexAttrib(GLuint index) {
