@@ -28,6 +28,8 @@
  *                    glBufferData with the quads, glBufferData(NULL) then
  *                    glBufferSubData, or glBufferSubData into the one of
  *                    two buffers the frame before did not draw from
+ *   --chunk Q        Q quads a draw (16-bit indices up to 16,384), each
+ *                    draw's attributes starting at its first quad
  *   --state          the program, the matrix, the texture, the blend
  *                    function and the attributes set again each frame
  *
@@ -159,7 +161,7 @@ static void write_quads(unsigned char* out, unsigned n, int side, int stride, in
 int main(int argc, char** argv) {
     if (argc < 3) {
         fprintf(stderr, "usage: floor N SIDE [--stride 20|24] [--matrix] [--index 16|32] "
-                        "[--update sub|data|orphan|double] [--state]\n");
+                        "[--update sub|data|orphan|double] [--chunk Q] [--state]\n");
         return 2;
     }
     const unsigned n = (unsigned)strtoul(argv[1], NULL, 10);
@@ -169,6 +171,7 @@ int main(int argc, char** argv) {
     int index_bits = n > SHORT_QUADS ? 32 : 16;
     int update = UPDATE_NONE;
     int state = 0;
+    unsigned chunk = 0;
     for (int i = 3; i < argc; ++i) {
         const char* next = i + 1 < argc ? argv[i + 1] : "";
         if (!strcmp(argv[i], "--stride")) {
@@ -184,6 +187,8 @@ int main(int argc, char** argv) {
                      : !strcmp(next, "double") ? UPDATE_DOUBLE
                                                : -1;
             ++i;
+        } else if (!strcmp(argv[i], "--chunk")) {
+            chunk = (unsigned)strtoul(next, NULL, 10), ++i;
         } else if (!strcmp(argv[i], "--state")) {
             state = 1;
         } else {
@@ -281,7 +286,11 @@ int main(int argc, char** argv) {
 
     /* 16-bit indices address one draw's 16,384 quads; each draw starts its
      * attributes at its first quad. */
-    const unsigned indexed = index_bits == 16 && n > SHORT_QUADS ? SHORT_QUADS : n;
+    if (chunk > (index_bits == 16 ? SHORT_QUADS : n)) {
+        fprintf(stderr, "floor: bad arguments\n");
+        return 2;
+    }
+    const unsigned indexed = chunk ? chunk : index_bits == 16 && n > SHORT_QUADS ? SHORT_QUADS : n;
     const size_t index_bytes = (size_t)indexed * 6 * (index_bits / 8);
     void* indices = malloc(index_bytes);
     for (unsigned i = 0; i < indexed; ++i) {
