@@ -14,8 +14,10 @@ For each case (N particles of S x S pixels) runs, in turn and --repeat times:
     change) on the same scene, in the same turn;
   - with --part OPTIONS (repeatable), the floor with those options
     (floor.c lists them: --matrix, --stride 24, --index 16|32, --update
-    sub|data|orphan|double, --state), so each part of the client's draw
-    shows its cost against the floor in the same turns.
+    sub|data|orphan|double, --chunk Q, --state), so each part of the
+    client's draw shows its cost against the floor in the same turns; the
+    floor also prints the processor time per frame of its main thread and
+    of all its threads, which moves less with the load than ms/frame.
 Each prints ms/frame over 200 frames after 20 warm-up frames. The scenes
 share the count, the particle size (the image is S x S, drawn at its size),
 alpha blending and the motion law: all N born at the start in the middle of
