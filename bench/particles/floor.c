@@ -5,21 +5,24 @@
  * surface (pbuffer, 16-bit depth) cleared each frame, an opaque SIDE x SIDE
  * texture sampled with GL_LINEAR and clamped, white vertex colour times the
  * texture, source-alpha blending, one indexed draw, one frame in flight
- * behind an EGL fence as in the client's frame pacer. The quads stand where
- * the scene's particles are two seconds in (the middle of its measured
- * frames): from the view's middle, every direction, 40 to 60 px/s, gravity
- * 10 px/s^2 downward. Prints ms/frame over 200 frames after 20 warm-up
- * frames, and the processor time per frame of the main thread and of all
- * threads.
+ * behind an EGL fence as in the client's frame pacer. The quads move by the
+ * scene's motion law, in the vertex shader from a static velocity per
+ * vertex and the frame's time: from the view's middle, every direction, 40
+ * to 60 px/s, gravity 10 px/s^2 downward, 1/60 s a frame. They must: while
+ * the particles are close together in the first second, they fall on few of
+ * the rasteriser's 64-pixel tiles, which its threads share out, and a frame
+ * takes about twice as long as one of the same quads spread out (--still T
+ * holds them where they are T seconds in). Prints ms/frame over 200 frames
+ * after 20 warm-up frames, and the processor time per frame of the main
+ * thread and of all threads.
  *
  * The options add, one at a time, a part of the work of the client's draw,
  * so each part's cost shows against the floor:
  *   --stride 24      the client's vertex (3 position floats, of which the
  *                    shader reads 2; RGBA bytes; 2 texture floats) instead
  *                    of 20 bytes without the unread float
- *   --matrix         positions in view pixels through the 2D projection
- *                    matrix in the vertex shader (the client's shader), not
- *                    given in clip space
+ *   --matrix         view pixels to clip space through the 2D projection
+ *                    matrix (the client's shader), not a scale and offset
  *   --index 16|32    the index type; 16-bit above 16,384 quads draws them
  *                    16,384 at a time (the default: 16 up to that count,
  *                    32 beyond, as the client)
@@ -54,28 +57,28 @@
 
 enum { UPDATE_NONE, UPDATE_SUB, UPDATE_DATA, UPDATE_ORPHAN, UPDATE_DOUBLE };
 
-static const char* vertex_clip = "attribute vec4 a_position;\n"
-                                 "attribute vec2 a_texCoord;\n"
-                                 "attribute vec4 a_color;\n"
-                                 "varying lowp vec4 v_fragmentColor;\n"
-                                 "varying mediump vec2 v_texCoord;\n"
-                                 "void main() {\n"
-                                 "    gl_Position = a_position;\n"
-                                 "    v_fragmentColor = a_color;\n"
-                                 "    v_texCoord = a_texCoord;\n"
-                                 "}\n";
-
-static const char* vertex_matrix = "uniform mat4 CC_MVPMatrix;\n"
-                                   "attribute vec4 a_position;\n"
-                                   "attribute vec2 a_texCoord;\n"
-                                   "attribute vec4 a_color;\n"
-                                   "varying lowp vec4 v_fragmentColor;\n"
-                                   "varying mediump vec2 v_texCoord;\n"
-                                   "void main() {\n"
-                                   "    gl_Position = CC_MVPMatrix * a_position;\n"
-                                   "    v_fragmentColor = a_color;\n"
-                                   "    v_texCoord = a_texCoord;\n"
-                                   "}\n";
+/* The vertex shader: positions in view pixels, moved by the motion law
+ * (--still: where they stand), to clip space by a scale and an offset or
+ * (--matrix) by the 2D projection matrix as in the client's shader. */
+static void vertex_source(char* out, size_t size, int moving, int matrix) {
+    snprintf(out, size,
+             "uniform mat4 CC_MVPMatrix;\n"
+             "uniform float u_time;\n"
+             "attribute vec4 a_position;\n"
+             "attribute vec2 a_velocity;\n"
+             "attribute vec2 a_texCoord;\n"
+             "attribute vec4 a_color;\n"
+             "varying lowp vec4 v_fragmentColor;\n"
+             "varying mediump vec2 v_texCoord;\n"
+             "void main() {\n"
+             "    vec2 p = a_position.xy%s;\n"
+             "    gl_Position = %s;\n"
+             "    v_fragmentColor = a_color;\n"
+             "    v_texCoord = a_texCoord;\n"
+             "}\n",
+             moving ? " + a_velocity * u_time + vec2(0.0, -5.0 * u_time * u_time)" : "",
+             matrix ? "CC_MVPMatrix * vec4(p, 0.0, 1.0)" : "vec4(p * vec2(2.0 / 800.0, 2.0 / 600.0) - 1.0, 0.0, 1.0)");
+}
 
 static const char* fragment = "precision lowp float;\n"
                               "varying vec4 v_fragmentColor;\n"
@@ -129,31 +132,31 @@ static EGLDisplay open_display(void) {
     return display;
 }
 
-/* Vertex i of the quads, laid out as the client's: bl, br, tl, tr. */
-static void write_quads(unsigned char* out, unsigned n, int side, int stride, int clip) {
+/* The quads, laid out as the client's (bl, br, tl, tr), in view pixels at
+ * the time given, with each vertex's velocity beside them. */
+static void write_quads(unsigned char* out, float* velocity, unsigned n, int side, int stride, float at) {
     uint32_t seed = 12345u;
-    const float t = 2.0f;
     const float h = side / 2.0f;
     for (unsigned i = 0; i < n; ++i) {
         seed = seed * 1664525u + 1013904223u;
         const float angle = (seed >> 8) / 16777216.0f * 6.2831853f;
         seed = seed * 1664525u + 1013904223u;
         const float speed = 40.0f + (seed >> 8) / 16777216.0f * 20.0f;
-        const float x = WIDTH / 2.0f + cosf(angle) * speed * t;
-        const float y = HEIGHT / 2.0f + sinf(angle) * speed * t - 0.5f * 10.0f * t * t;
+        const float vx = cosf(angle) * speed;
+        const float vy = sinf(angle) * speed;
+        const float x = WIDTH / 2.0f + vx * at;
+        const float y = HEIGHT / 2.0f + vy * at - 0.5f * 10.0f * at * at;
         const float corner[4][4] = {
             {x - h, y - h, 0, 1}, {x + h, y - h, 1, 1}, {x - h, y + h, 0, 0}, {x + h, y + h, 1, 0}};
         for (int k = 0; k < 4; ++k) {
             unsigned char* v = out + ((size_t)i * 4 + k) * stride;
-            float pos[3] = {corner[k][0], corner[k][1], 0};
-            if (clip) {
-                pos[0] = pos[0] / WIDTH * 2 - 1;
-                pos[1] = pos[1] / HEIGHT * 2 - 1;
-            }
+            const float pos[3] = {corner[k][0], corner[k][1], 0};
             const size_t pos_bytes = stride == 24 ? 12 : 8;
             memcpy(v, pos, pos_bytes);
             memset(v + pos_bytes, 255, 4);
             memcpy(v + pos_bytes + 4, &corner[k][2], 8);
+            velocity[((size_t)i * 4 + k) * 2] = vx;
+            velocity[((size_t)i * 4 + k) * 2 + 1] = vy;
         }
     }
 }
@@ -161,7 +164,7 @@ static void write_quads(unsigned char* out, unsigned n, int side, int stride, in
 int main(int argc, char** argv) {
     if (argc < 3) {
         fprintf(stderr, "usage: floor N SIDE [--stride 20|24] [--matrix] [--index 16|32] "
-                        "[--update sub|data|orphan|double] [--chunk Q] [--state]\n");
+                        "[--update sub|data|orphan|double] [--chunk Q] [--state] [--still T]\n");
         return 2;
     }
     const unsigned n = (unsigned)strtoul(argv[1], NULL, 10);
@@ -171,6 +174,7 @@ int main(int argc, char** argv) {
     int index_bits = n > SHORT_QUADS ? 32 : 16;
     int update = UPDATE_NONE;
     int state = 0;
+    float still = -1;
     unsigned chunk = 0;
     for (int i = 3; i < argc; ++i) {
         const char* next = i + 1 < argc ? argv[i + 1] : "";
@@ -189,6 +193,8 @@ int main(int argc, char** argv) {
             ++i;
         } else if (!strcmp(argv[i], "--chunk")) {
             chunk = (unsigned)strtoul(next, NULL, 10), ++i;
+        } else if (!strcmp(argv[i], "--still")) {
+            still = (float)atof(next), ++i;
         } else if (!strcmp(argv[i], "--state")) {
             state = 1;
         } else {
@@ -238,11 +244,15 @@ int main(int argc, char** argv) {
     }
 
     GLuint program = glCreateProgram();
-    glAttachShader(program, compile(GL_VERTEX_SHADER, matrix ? vertex_matrix : vertex_clip));
+    const int moving = still < 0;
+    char vertex[1024];
+    vertex_source(vertex, sizeof vertex, moving, matrix);
+    glAttachShader(program, compile(GL_VERTEX_SHADER, vertex));
     glAttachShader(program, compile(GL_FRAGMENT_SHADER, fragment));
     glBindAttribLocation(program, 0, "a_position");
     glBindAttribLocation(program, 1, "a_color");
     glBindAttribLocation(program, 2, "a_texCoord");
+    glBindAttribLocation(program, 3, "a_velocity");
     glLinkProgram(program);
     GLint linked = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
@@ -254,6 +264,7 @@ int main(int argc, char** argv) {
     /* The client's 2D projection: view pixels to clip space. */
     const GLfloat mvp[16] = {2.0f / WIDTH, 0, 0, 0, 0, 2.0f / HEIGHT, 0, 0, 0, 0, -1.0f / 1024, 0, -1, -1, 0, 1};
     const GLint mvp_at = glGetUniformLocation(program, "CC_MVPMatrix");
+    const GLint time_at = glGetUniformLocation(program, "u_time");
     if (matrix) {
         glUniformMatrix4fv(mvp_at, 1, GL_FALSE, mvp);
     }
@@ -275,7 +286,8 @@ int main(int argc, char** argv) {
 
     const size_t vertex_bytes = (size_t)n * 4 * stride;
     unsigned char* quads = malloc(vertex_bytes);
-    write_quads(quads, n, side, stride, !matrix);
+    float* velocity = malloc((size_t)n * 4 * 2 * sizeof(float));
+    write_quads(quads, velocity, n, side, stride, moving ? 0 : still);
     GLuint buffers[2] = {0, 0};
     glGenBuffers(2, buffers);
     for (int b = 0; b < (update == UPDATE_DOUBLE ? 2 : 1); ++b) {
@@ -313,6 +325,16 @@ int main(int argc, char** argv) {
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
+    /* The velocities stay in a buffer of their own, whatever the quads'
+     * layout and upload. */
+    GLuint velocity_buffer = 0;
+    if (moving) {
+        glGenBuffers(1, &velocity_buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, velocity_buffer);
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)((size_t)n * 4 * 2 * sizeof(float)), velocity, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(3);
+    }
+    free(velocity);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -351,6 +373,11 @@ int main(int argc, char** argv) {
             glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)vertex_bytes, NULL, GL_DYNAMIC_DRAW);
             glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)vertex_bytes, quads);
         }
+        if (moving) {
+            /* The scene's particles are born in its first update and step
+             * 1/60 s a frame. */
+            glUniform1f(time_at, (frame + 1) / 60.0f);
+        }
         if (state) {
             glUseProgram(program);
             if (matrix) {
@@ -366,6 +393,11 @@ int main(int argc, char** argv) {
                 glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, (const void*)at);
                 glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, (const void*)(at + pos_bytes));
                 glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, (const void*)(at + pos_bytes + 4));
+                if (moving) {
+                    glBindBuffer(GL_ARRAY_BUFFER, velocity_buffer);
+                    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, 0, (const void*)((size_t)first * 4 * 8));
+                    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+                }
                 bound = vbo;
             }
             glDrawElements(GL_TRIANGLES, (GLsizei)count * 6, index_type, NULL);

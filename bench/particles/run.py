@@ -14,7 +14,7 @@ For each case (N particles of S x S pixels) runs, in turn and --repeat times:
     change) on the same scene, in the same turn;
   - with --part OPTIONS (repeatable), the floor with those options
     (floor.c lists them: --matrix, --stride 24, --index 16|32, --update
-    sub|data|orphan|double, --chunk Q, --state), so each part of the
+    sub|data|orphan|double, --chunk Q, --state, --still T), so each part of the
     client's draw shows its cost against the floor in the same turns; the
     floor also prints the processor time per frame of its main thread and
     of all its threads, which moves less with the load than ms/frame.
@@ -22,8 +22,10 @@ Each prints ms/frame over 200 frames after 20 warm-up frames. The scenes
 share the count, the particle size (the image is S x S, drawn at its size),
 alpha blending and the motion law: all N born at the start in the middle of
 the view, living for the whole run, every direction, speed 40 to 60 px/s,
-gravity 10 px/s^2 downward; the floor's quads stay where the particles are
-two seconds in, the middle of the measured frames.
+gravity 10 px/s^2 downward; the floor's quads move by the same law in its
+vertex shader (the rasteriser shares a frame out by 64-pixel tiles, so the
+first second, with the particles close together, costs more per frame than
+the same quads spread out: `--part='--still 2'` shows how much).
 
 Every program of a run is pinned alike: `taskset -c 4-7` and
 LP_NUM_THREADS=4 (the software rasteriser's threads) by default, so builds
