@@ -1,29 +1,48 @@
 #!/usr/bin/env python3
-"""Particle throughput, side by side with the peer engine.
+"""Particle throughput against the fill floor, side by side with the peer engine.
 
 For each case (N particles of S x S pixels) runs, in turn and --repeat times:
   - the particle scene (scene.js) in the release client, headless at 800x600:
     one standalone quad emitter;
+  - the fill floor (floor.c, built here with cc): the same N quads drawn
+    from one static vertex buffer by a plain GL program, with the client's
+    surface, texture, filtering, blend function and fence, and nothing
+    else; what the driver cannot do faster for this scene;
   - the same scene in the peer's particle system (peer/main.lua), with SDL's
     off-screen driver;
   - with --baseline, a second client binary (say, a build from before a
-    change) on the same scene, in the same turn.
+    change) on the same scene, in the same turn;
+  - with --part OPTIONS (repeatable), the floor with those options
+    (floor.c lists them: --matrix, --stride 24, --index 16|32, --update
+    sub|data|orphan|double, --chunk Q, --state, --still T), so each part of the
+    client's draw shows its cost against the floor in the same turns; the
+    floor also prints the processor time per frame of its main thread and
+    of all its threads, which moves less with the load than ms/frame.
 Each prints ms/frame over 200 frames after 20 warm-up frames. The scenes
 share the count, the particle size (the image is S x S, drawn at its size),
 alpha blending and the motion law: all N born at the start in the middle of
 the view, living for the whole run, every direction, speed 40 to 60 px/s,
-gravity 10 px/s^2 downward.
+gravity 10 px/s^2 downward; the floor's quads move by the same law in its
+vertex shader (the rasteriser shares a frame out by 64-pixel tiles, so the
+first second, with the particles close together, costs more per frame than
+the same quads spread out: `--part='--still 2'` shows how much).
 
-Both sides are fenced as in bench/sprites/run.py, whose fence hook, peer
-set-up and pairing helpers this runner imports: the client's frames end on a
-fence, the peer's through fence_swap.c. The programs of a case run back to
-back in an order that turns with each repeat; the table gives the median of
-ms/frame and, per case, the median (min-max) of the paired ratios, with the
-load average before and after.
+Every program of a run is pinned alike: `taskset -c 4-7` and
+LP_NUM_THREADS=4 (the software rasteriser's threads) by default, so builds
+kept on the other cores fall on none of them (--cpus, --threads; --cpus ''
+leaves them unpinned).
+
+The client and the floor end each frame on a fence, the peer through
+bench/sprites/fence_swap.c, as in bench/sprites/run.py, whose fence hook,
+peer set-up and pairing helpers this runner imports. The programs of a case
+run back to back in an order that turns with each repeat; the table gives
+the median of ms/frame and, per case, the median (min-max) of the paired
+ratios over the floor, with the load average before and after.
 
   python3 bench/particles/run.py                # builds build/release first
   python3 bench/particles/run.py --cases 10000:8 --repeat 5 --no-build
   python3 bench/particles/run.py --no-build --baseline /tmp/before/velmo
+  python3 bench/particles/run.py --no-build --no-peer --part=--matrix --part='--update sub'
 
 The default series is 1k, 10k and 50k particles of 8 px. The peer needs the
 Debian package `love` (installed with apt-get when missing). The GL work runs
@@ -33,6 +52,7 @@ load: compare the ratios of one run, not figures across runs.
 import argparse
 import importlib.util
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -56,10 +76,39 @@ def build(build_dir):
                    stdout=subprocess.DEVNULL)
 
 
+def build_floor(work):
+    """The floor program; None when it cannot be built."""
+    out = os.path.join(work, "floor")
+    result = subprocess.run(["cc", "-O2", "-o", out, os.path.join(HERE, "floor.c"), "-lEGL", "-lGLESv2", "-lm"],
+                            capture_output=True, text=True)
+    if result.returncode != 0:
+        print("cannot build the floor program:\n" + result.stderr, file=sys.stderr)
+        return None
+    return out
+
+
+class Pinning:
+    """The same cores and rasteriser threads for every program of a run."""
+
+    def __init__(self, cpus, threads):
+        self.prefix = ["taskset", "-c", cpus] if cpus else []
+        self.threads = threads
+
+    def command(self, command):
+        return self.prefix + command
+
+    def env(self, extra=None):
+        env = dict(os.environ, **(extra or {}))
+        if self.threads:
+            env["LP_NUM_THREADS"] = str(self.threads)
+        return env
+
+
 class Case:
-    def __init__(self, count, side, work):
+    def __init__(self, count, side, work, pin):
         self.count = count
         self.side = side
+        self.pin = pin
         self.dir = os.path.join(work, f"n{count}_s{side}")
         self.bundle = os.path.join(self.dir, "bundle")
         self.peer = os.path.join(self.dir, "peer")
@@ -79,15 +128,20 @@ class Case:
             f.write(png)
 
     def client(self, binary):
-        return sprites.figure([binary, "--resources", self.bundle, "--headless", "--size", f"{WIDTH}x{HEIGHT}",
-                               "--frames", str(sprites.FRAMES), "--writable", os.path.join(self.dir, "writable")],
-                              self.dir)
+        return sprites.figure(self.pin.command([binary, "--resources", self.bundle, "--headless", "--size",
+                                                f"{WIDTH}x{HEIGHT}", "--frames", str(sprites.FRAMES),
+                                                "--writable", os.path.join(self.dir, "writable")]),
+                              self.dir, env=self.pin.env())
+
+    def floor(self, program, options=()):
+        return sprites.figure(self.pin.command([program, str(self.count), str(self.side), *options]), self.dir,
+                              env=self.pin.env())
 
     def love(self, fence):
-        env = dict(os.environ, SDL_VIDEODRIVER="offscreen", N=str(self.count))
+        extra = {"SDL_VIDEODRIVER": "offscreen", "N": str(self.count)}
         if fence:
-            env["LD_PRELOAD"] = fence
-        return sprites.figure(["love", "."], self.peer, env=env)
+            extra["LD_PRELOAD"] = fence
+        return sprites.figure(self.pin.command(["love", "."]), self.peer, env=self.pin.env(extra))
 
 
 def main():
@@ -97,19 +151,26 @@ def main():
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--no-build", action="store_true", help="measure what build/release holds")
     parser.add_argument("--no-peer", action="store_true")
+    parser.add_argument("--no-client", action="store_true", help="the floor (and its parts) alone")
     parser.add_argument("--baseline", help="another client binary to run in the same turns")
+    parser.add_argument("--part", action="append", default=[], metavar="OPTIONS",
+                        help="the floor with these options, in the same turns (repeatable)")
+    parser.add_argument("--cpus", default="4-7", help="taskset's CPU list for every program ('' for none)")
+    parser.add_argument("--threads", type=int, default=4, help="LP_NUM_THREADS for every program (0: unset)")
     parser.add_argument("--keep", action="store_true", help="keep the temporary bundles")
     args = parser.parse_args()
 
-    if not args.no_build:
+    if not args.no_build and not args.no_client:
         build(args.build_dir)
-    client = os.path.join(args.build_dir, "proj.linux", "velmo")
-    for path in [client] + ([args.baseline] if args.baseline else []):
+    client = None if args.no_client else os.path.join(args.build_dir, "proj.linux", "velmo")
+    for path in ([client] if client else []) + ([args.baseline] if args.baseline else []):
         if not os.access(path, os.X_OK):
             sys.exit(f"missing {path}: build the release preset")
     with_peer = not args.no_peer and sprites.ensure_love()
     if not args.no_peer and not with_peer:
         print("the peer cannot run here (no love); its column stays empty", file=sys.stderr)
+    pin = Pinning(args.cpus, args.threads)
+    parts = [shlex.split(p) for p in args.part]
 
     cases = []
     for item in args.cases.split(","):
@@ -117,6 +178,10 @@ def main():
         cases.append((int(count), int(side)))
 
     work = tempfile.mkdtemp(prefix="velmo-particles-")
+    floor = build_floor(work)
+    if floor is None:
+        shutil.rmtree(work, ignore_errors=True)
+        return 1
     fence = sprites.build_fence(work) if with_peer else None
     if with_peer and not fence:
         print("the peer runs without the fence hook: its figures leave out drawing", file=sys.stderr)
@@ -124,23 +189,29 @@ def main():
     started = sprites.load()
     try:
         for count, side in cases:
-            case = Case(count, side, work)
-            mine, base, peer = [], [], []
-            runs = [lambda: mine.append(case.client(client))]
+            case = Case(count, side, work, pin)
+            mine, base, peer, flat = [], [], [], []
+            by_part = [[] for _ in parts]
+            runs = [lambda: flat.append(case.floor(floor))]
+            if client:
+                runs.append(lambda: mine.append(case.client(client)))
             if args.baseline:
                 runs.append(lambda: base.append(case.client(args.baseline)))
             if with_peer:
                 runs.append(lambda: peer.append(case.love(fence)))
+            for options, figures in zip(parts, by_part):
+                runs.append(lambda o=options, f=figures: f.append(case.floor(floor, o)))
             for r in range(args.repeat):
                 # Back to back, the order turning each repeat, so load from
                 # elsewhere falls on all of them alike.
                 for i in range(len(runs)):
                     runs[(i + r) % len(runs)]()
-            peer = peer or [None] * args.repeat
-            base = base or [None] * args.repeat
-            rows.append((count, side, mine, base, peer))
-            print(f"N={count} {side}x{side}: client {mine}" + (f" baseline {base}" if args.baseline else "")
-                  + f" peer {peer} load {sprites.load()}", flush=True)
+            none = [None] * args.repeat
+            rows.append((count, side, flat, mine or none, base or none, peer or none, by_part))
+            print(f"N={count} {side}x{side}: floor {flat}" + (f" client {mine}" if client else "")
+                  + (f" baseline {base}" if args.baseline else "") + (f" peer {peer}" if with_peer else "")
+                  + "".join(f" [{' '.join(o)}] {f}" for o, f in zip(parts, by_part))
+                  + f" load {sprites.load()}", flush=True)
     finally:
         if args.keep:
             print(f"bundles kept in {work}")
@@ -150,19 +221,28 @@ def main():
     show, spread, paired, median = sprites.show, sprites.spread, sprites.paired, sprites.median
     print()
     print(f"ms/frame: median of {args.repeat} runs; ratios: median (min-max) of the paired runs; "
-          f"{WIDTH}x{HEIGHT} off-screen; load {started} before, {sprites.load()} after")
-    header = "       N  size    client      peer    client/peer"
+          f"{WIDTH}x{HEIGHT} off-screen; "
+          + (f"taskset -c {args.cpus}" if args.cpus else "unpinned")
+          + (f", LP_NUM_THREADS={args.threads}" if args.threads else "")
+          + f"; load {started} before, {sprites.load()} after")
+    header = "       N  size     floor    client      peer    client/floor         peer/floor"
     if args.baseline:
-        header += "          baseline  baseline/peer        client/baseline"
+        header += "           baseline  baseline/floor       client/baseline"
     print(header)
-    for count, side, mine, base, peer in rows:
-        line = (f"{count:8d}  {side:2d}px {show(median(mine))}  {show(median(peer))}    "
-                f"{spread(paired(mine, peer)):19s}")
+    for count, side, flat, mine, base, peer, by_part in rows:
+        line = (f"{count:8d}  {side:2d}px {show(median(flat))}  {show(median(mine))}  {show(median(peer))}    "
+                f"{spread(paired(mine, flat)):19s}  {spread(paired(peer, flat)):19s}")
         if args.baseline:
-            line += (f"  {show(median(base))}  {spread(paired(base, peer)):19s}  "
+            line += (f"  {show(median(base))}  {spread(paired(base, flat)):19s}  "
                      f"{spread(paired(mine, base)):19s}")
         print(line)
-    return 0 if all(median(r[2]) is not None for r in rows) else 1
+        for options, figures in zip(parts, by_part):
+            print(f"{'':16s}floor {' '.join(options):28s} {show(median(figures))}  "
+                  f"over the floor {spread(paired(figures, flat))}")
+    ok = all(median(r[2]) is not None for r in rows)
+    if client:
+        ok = ok and all(median(r[3]) is not None for r in rows)
+    return 0 if ok else 1
 
 
 if __name__ == "__main__":
