@@ -893,20 +893,27 @@ class HandleClassEmitter(ClassEmitter):
             else:
                 wrappers.append((fn, self.emit_function(fn)))
         ctor = self.emit_constructor()
-        fin = f"JSB_cp{hd.script}_finalize"
-        self.w(f"static void {fin}(JS::GCContext*, JSObject* obj) {{")
-        self.w(f"    jsb::finalizeCpObject(obj, cp61::Kind::{hd.kind}, jsb::CpFinalizer::{hd.finalizer.capitalize()});")
-        self.w("}")
-        trace = "nullptr"
-        if hd.finalizer == "space":
-            # An owned space's handlers are traced through its object, so a
-            # handler that refers to its space does not keep it alive.
-            trace = f"JSB_cp{hd.script}_trace"
-            self.w(f"static void {trace}(JSTracer* trc, JSObject* obj) {{ jsb::traceCpSpace(trc, obj); }}")
-        self.w(f"static const JSClassOps {self.ident}_ops = {{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "
-               f"{fin}, nullptr, nullptr, {trace}}};")
-        self.w(f'static const JSClass {self.ident}_class = {{"{hd.script}", JSB_C_CLASS_FLAGS, &{self.ident}_ops, '
-               "nullptr, nullptr, nullptr};")
+        if hd.finalizer == "none":
+            # The record lives in the object's slots and nothing is freed:
+            # no finalizer, so the objects can be made in the nursery.
+            self.w(f'static const JSClass {self.ident}_class = {{"{hd.script}", JSB_C_SLOT_RECORD_CLASS_FLAGS, '
+                   "nullptr, nullptr, nullptr, nullptr};")
+        else:
+            fin = f"JSB_cp{hd.script}_finalize"
+            self.w(f"static void {fin}(JS::GCContext*, JSObject* obj) {{")
+            self.w(f"    jsb::finalizeCpObject(obj, cp61::Kind::{hd.kind}, "
+                   f"jsb::CpFinalizer::{hd.finalizer.capitalize()});")
+            self.w("}")
+            trace = "nullptr"
+            if hd.finalizer == "space":
+                # An owned space's handlers are traced through its object, so a
+                # handler that refers to its space does not keep it alive.
+                trace = f"JSB_cp{hd.script}_trace"
+                self.w(f"static void {trace}(JSTracer* trc, JSObject* obj) {{ jsb::traceCpSpace(trc, obj); }}")
+            self.w(f"static const JSClassOps {self.ident}_ops = {{nullptr, nullptr, nullptr, nullptr, nullptr, "
+                   f"nullptr, {fin}, nullptr, nullptr, {trace}}};")
+            self.w(f'static const JSClass {self.ident}_class = {{"{hd.script}", JSB_C_CLASS_FLAGS, &{self.ident}_ops, '
+                   "nullptr, nullptr, nullptr};")
         self.w()
         self.w(f"void {object_function(self.ctx, hd)}(JSContext* cx, JS::HandleObject global) {{")
         self.w("    static const JSFunctionSpec funcs[] = {")

@@ -69,6 +69,9 @@ classes), not by the engine's pairing:
     parent <namespace>.<Name> | -     the script parent, made earlier
     finalizer free | keep | space     an owned object is freed | never |
                                       its space members go first
+    finalizer none                    no finalizer: borrowed objects only,
+                                      whose record lives in their slots
+                                      (made often and dropped young)
     constructor abstract              "No constructor" (with arguments
                                       "Invalid number of arguments")
     constructor : native(type, ...) -> <result>
@@ -492,7 +495,7 @@ class HandleClassDef(ObjectDef):
     kind: str = ""  # the handle kind of its objects (cp61::Kind::<kind>)
     ctype: str = ""  # the C type `this` stands for
     parent: str | None = None  # path of the script parent class
-    finalizer: str = "free"  # free (an owned object) | keep (never) | space (members first)
+    finalizer: str = "free"  # free (an owned object) | keep (never) | space (members first) | none (slot record)
     constructor: Function | None = None  # None: abstract ("No constructor")
 
     @property
@@ -873,6 +876,9 @@ def parse_table(path: str) -> list[ClassDef | ObjectDef]:
             for key in ("kind_name", "ctype"):
                 if key not in cur:
                     raise TableError(f"{path}: hclass {cur['path']} needs {key}")
+            # Without a finalizer an owned object would never be freed.
+            if cur.get("finalizer") == "none" and cur.get("constructor") is not None:
+                raise TableError(f"{path}: hclass {cur['path']}: finalizer none needs constructor abstract")
             blocks.append(HandleClassDef(cur["path"], "no", cur["functions"], path, None, cur["kind_name"],
                                          cur["ctype"], cur.get("parent"), cur.get("finalizer", "free"),
                                          cur.get("constructor")))
@@ -954,7 +960,7 @@ def parse_table(path: str) -> list[ClassDef | ObjectDef]:
                     cur["kind_name" if key == "kind" else key] = words[1]
                 elif key == "parent" and len(words) == 2:
                     cur["parent"] = None if words[1] == "-" else words[1]
-                elif key == "finalizer" and len(words) == 2 and words[1] in ("free", "keep", "space"):
+                elif key == "finalizer" and len(words) == 2 and words[1] in ("free", "keep", "space", "none"):
                     cur["finalizer"] = words[1]
                 elif key == "constructor" and words[1:] == ["abstract"]:
                     cur["constructor"] = None

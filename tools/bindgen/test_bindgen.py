@@ -1142,10 +1142,17 @@ class HandleClassTest(unittest.TestCase):
     parent cp.Thing
     finalizer keep
     constructor abstract
+
+    hclass cp.Touch
+    kind Arbiter
+    ctype cpArbiter
+    parent cp.Thing
+    finalizer none
+    constructor abstract
     """
 
     def generated(self):
-        ws = Workspace({"Thing.tbl": self.TABLE}, "registration register_cc cc\n@cp.Thing\n@cp.Idea\n")
+        ws = Workspace({"Thing.tbl": self.TABLE}, "registration register_cc cc\n@cp.Thing\n@cp.Idea\n@cp.Touch\n")
         self.addCleanup(ws.tmp.cleanup)
         return ws.generate()
 
@@ -1167,6 +1174,9 @@ class HandleClassTest(unittest.TestCase):
         self.assertIn("jsb::CpFinalizer::Keep", out)
         self.assertIn('jsb::defineCpClass(cx, global, "cp.Idea", &cp_Idea_class, JSB_NATIVE(JSB_cpIdea_constructor), '
                       '"cp.Thing"', out)
+        # finalizer none: the record in the slots and no finalizer.
+        self.assertIn('cp_Touch_class = {"Touch", JSB_C_SLOT_RECORD_CLASS_FLAGS, nullptr,', out)
+        self.assertNotIn("JSB_cpTouch_finalize", out)
 
     def test_bodies_receive_self_and_the_manifest_lists_the_class(self):
         files = self.generated()
@@ -1175,11 +1185,19 @@ class HandleClassTest(unittest.TestCase):
         self.assertIn("cp.Thing class 0 attrs=3", files["manifest.txt"])
         self.assertIn("cp.Thing.push method 2 attrs=5", files["manifest.txt"])
 
-    def test_a_block_without_its_kind_is_refused(self):
-        ws = Workspace({"Thing.tbl": "hclass cp.Thing\nctype cpBody\n"}, "registration register_cc cc\n@cp.Thing\n")
-        self.addCleanup(ws.tmp.cleanup)
-        with self.assertRaisesRegex(tables.TableError, "needs kind_name"):
-            ws.generate()
+    def test_incomplete_or_leaking_blocks_are_refused(self):
+        cases = [
+            ("hclass cp.Thing\nctype cpBody\n", "needs kind_name"),
+            # Nothing would free what a generated constructor owns.
+            ("hclass cp.Thing\nkind Body\nctype cpBody\nfinalizer none\n"
+             "constructor : cp61::makeThing(cpFloat) -> cpBody*\n", "finalizer none needs constructor abstract"),
+        ]
+        for table, error in cases:
+            with self.subTest(error=error):
+                ws = Workspace({"Thing.tbl": table}, "registration register_cc cc\n@cp.Thing\n")
+                self.addCleanup(ws.tmp.cleanup)
+                with self.assertRaisesRegex(tables.TableError, error):
+                    ws.generate()
 
 
 if __name__ == "__main__":

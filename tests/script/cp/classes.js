@@ -210,6 +210,37 @@ test('the method form: a cp.Arbiter and the space\'s own object, with this, also
   assert(scene.body.getPos().y > 0, 'it rests on the ground');
 });
 
+test('a cp.Arbiter moved by a collection in its callback still works there; kept or re-paired, refused after', function () {
+  var scene = classScene();
+  var began = [], repaired = [];
+  scene.space.addCollisionHandler(2, 1, function (arb) {
+    var count = arb.getCount();
+    gc();
+    began.push({arb: arb, count: count, moved: arb.getCount(), shapes: arb.getShapes()});
+    return true;
+  }, function (arb) {
+    arb.setHandle(scene.body.getHandle());
+    repaired.push({arb: arb, handle: arb.getHandle()});
+    return true;
+  }, null, null);
+  for (var i = 0; i < 60; i++) scene.space.step(1 / 60);
+  assert(began.length >= 1 && repaired.length >= 1, 'begin and pre-solve ran');
+  var b = began[0];
+  assert(b.count >= 1 && b.moved === b.count, 'the same answers before and after the collection');
+  assertEq(b.shapes[0], scene.ball);
+  assertEq(repaired[0].handle, scene.body.getHandle(), 'the re-paired arbiter answers for the body');
+  [0, 1].forEach(function (round) {
+    began.forEach(function (s) {
+      assertThrows(function () { s.arb.getCount(); }, 'Invalid Native Object');
+    });
+    repaired.forEach(function (s) {
+      assertThrows(function () { s.arb.getHandle(); }, 'Invalid Native Object');
+    });
+    assert(scene.body.getPos().y > 0, 'the body\'s own object still answers (round ' + round + ')');
+    gc();
+  });
+});
+
 test('a body held only by its space keeps falling; an owned space lets its members go', function () {
   var space = new cp.Space();
   space.setGravity({x: 0, y: -100});

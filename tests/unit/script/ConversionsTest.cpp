@@ -598,6 +598,42 @@ TEST_F(ConversionsTest, CStructProxiesAreSingleAndWeak) {
     JS_ClearPendingException(cx);
 }
 
+const JSClass kSlotRecordClass = {"SlotRecord", JSB_C_SLOT_RECORD_CLASS_FLAGS, nullptr, nullptr, nullptr, nullptr};
+
+TEST_F(ConversionsTest, SlotRecordsTravelWithTheirObject) {
+    // No finalizer: the object starts in the nursery, so a collection moves it.
+    int handle = 0;
+    JS::RootedObject obj(cx, JS_NewObject(cx, &kSlotRecordClass));
+    ASSERT_TRUE(obj);
+    // Every bit of the flags survives the int32 slot.
+    jsb_set_c_proxy_for_jsobject(obj, &handle, 0x80000101u);
+    EXPECT_EQ(jsb_get_c_proxy_for_jsobject(obj), nullptr) << "a slot record has no address";
+    const JSObject* young = obj;
+    moveEverything();
+    ASSERT_NE(obj.get(), young) << "the object must have moved for this to prove anything";
+    jsb_c_proxy_s record;
+    ASSERT_TRUE(jsb_read_c_proxy(obj, &record));
+    EXPECT_EQ(record.handle, &handle);
+    EXPECT_EQ(record.flags, 0x80000101u);
+    jsb_set_c_proxy_flags(obj, record.flags | 2);
+    ASSERT_TRUE(jsb_read_c_proxy(obj, &record));
+    EXPECT_EQ(record.flags, 0x80000103u);
+
+    void* back = nullptr;
+    jsb_c_proxy_s* address = &record;
+    JS::RootedValue v(cx, JS::ObjectValue(*obj));
+    ASSERT_TRUE(jsval_to_c_class(cx, v, &back, &address));
+    EXPECT_EQ(back, &handle);
+    EXPECT_EQ(address, nullptr);
+
+    jsb_del_c_proxy_for_jsobject(obj);
+    EXPECT_FALSE(jsb_read_c_proxy(obj, &record));
+    jsb_set_c_proxy_flags(obj, 1); // no record: nothing is made
+    EXPECT_FALSE(jsb_read_c_proxy(obj, &record));
+    EXPECT_FALSE(jsval_to_c_class(cx, v, &back, nullptr));
+    JS_ClearPendingException(cx);
+}
+
 TEST_F(ConversionsTest, TypedArrayData) {
     JS::RootedValue v(cx, value("new Float32Array(12)"));
     uint32_t count = 0;

@@ -126,13 +126,19 @@ TEST_F(PhysicsFunctionsTest, AnArbiterAndEverythingMadeOfItEndWithItsCallback) {
                              " return i === j || (s.arb !== t.arb && s.handle !== t.handle); }); })"))
             << "a new arbiter and handle each call";
         const int count = static_cast<int>(evalNumber("seen.length"));
-        for (int i = 0; i < count; i++) {
-            std::string s = "var s = seen[" + std::to_string(i) + "]; ";
-            EXPECT_EQ(outcome(s + c.staleCount), c.staleMessage) << i;
-            EXPECT_EQ(outcome(s + "cp.arbiterGetCount(s.handle)"), "Error processing arguments") << i;
-            EXPECT_EQ(outcome(s + "s.base.getHandle()"), "Invalid Native Object") << i;
-        }
+        auto expectStale = [&](const char* when) {
+            for (int i = 0; i < count; i++) {
+                std::string s = "var s = seen[" + std::to_string(i) + "]; ";
+                EXPECT_EQ(outcome(s + c.staleCount), c.staleMessage) << when << " " << i;
+                EXPECT_EQ(outcome(s + "cp.arbiterGetCount(s.handle)"), "Error processing arguments")
+                    << when << " " << i;
+                EXPECT_EQ(outcome(s + "s.base.getHandle()"), "Invalid Native Object") << when << " " << i;
+            }
+        };
+        expectStale("after the steps");
+        // Kept arbiter objects leave the nursery here: still refused.
         moveEverything();
+        expectStale("after moving");
         EXPECT_EQ(outcome("step()"), "ok");
         run(std::string(c.finish) + "space = null; seen = null; add = null; step = null;");
         moveEverything();

@@ -117,15 +117,15 @@ JSObject* newCpObject(JSContext* cx, const char* path) {
     return JS_NewObjectWithGivenProto(cx, it->second.jsclass, proto);
 }
 
-jsb_c_proxy_s* cpRecord(JSObject* obj) {
+bool cpRecord(JSObject* obj, jsb_c_proxy_s* out) {
     if (!obj || !kindByClass().count(JS::GetClass(obj))) {
-        return nullptr;
+        return false;
     }
-    return jsb_get_c_proxy_for_jsobject(obj);
+    return jsb_read_c_proxy(obj, out);
 }
 
-cp61::Kind cpRecordKind(const jsb_c_proxy_s* record) {
-    return static_cast<cp61::Kind>(((record->flags >> 8) & 0xFF) + 100);
+cp61::Kind cpRecordKind(const jsb_c_proxy_s& record) {
+    return static_cast<cp61::Kind>(((record.flags >> 8) & 0xFF) + 100);
 }
 
 void pairCpObject(JSObject* obj, void* object, uint32_t flags, cp61::Kind kind) {
@@ -137,12 +137,12 @@ void pairCpObject(JSObject* obj, void* object, uint32_t flags, cp61::Kind kind) 
 }
 
 void unpairCpObject(JSObject* obj) {
-    jsb_c_proxy_s* record = cpRecord(obj);
-    if (!record) {
+    jsb_c_proxy_s record;
+    if (!cpRecord(obj, &record)) {
         return;
     }
-    if (record->handle && jsb_get_jsobject_for_proxy(record->handle) == obj) {
-        jsb_del_jsobject_for_proxy(record->handle);
+    if (record.handle && jsb_get_jsobject_for_proxy(record.handle) == obj) {
+        jsb_del_jsobject_for_proxy(record.handle);
     }
     jsb_del_c_proxy_for_jsobject(obj);
 }
@@ -151,12 +151,12 @@ bool cpThis(JSContext* cx, const JS::CallArgs& args, cp61::Kind kind, const char
     if (!args.thisv().isObject()) {
         return jsb_raise_check(cx, __FILE__, __LINE__, function, "Invalid jsthis object");
     }
-    jsb_c_proxy_s* record = cpRecord(&args.thisv().toObject());
-    if (!record || (record->flags & kFreedElsewhere) || !record->handle ||
+    jsb_c_proxy_s record;
+    if (!cpRecord(&args.thisv().toObject(), &record) || (record.flags & kFreedElsewhere) || !record.handle ||
         (kind != cp61::Kind::Any && cpRecordKind(record) != kind)) {
         return jsb_raise_check(cx, __FILE__, __LINE__, function, "Invalid Native Object");
     }
-    *out = record->handle;
+    *out = record.handle;
     return true;
 }
 
@@ -169,11 +169,11 @@ bool toCpObject(JSContext* cx, JS::HandleValue v, cp61::Kind kind, bool noneAllo
     if (v.isNullOrUndefined() || !JS_ValueToObject(cx, v, &obj) || !obj) {
         return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Error converting jsval to object");
     }
-    jsb_c_proxy_s* record = cpRecord(obj);
-    if (!record || (record->flags & kFreedElsewhere) || !record->handle || cpRecordKind(record) != kind) {
+    jsb_c_proxy_s record;
+    if (!cpRecord(obj, &record) || (record.flags & kFreedElsewhere) || !record.handle || cpRecordKind(record) != kind) {
         return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Invalid Native Object");
     }
-    *out = record->handle;
+    *out = record.handle;
     return true;
 }
 
@@ -182,8 +182,8 @@ JS::Value cpObjectValue(JSContext* cx, void* object, const char* path) {
         return JS::NullValue();
     }
     if (JSObject* existing = jsb_get_jsobject_for_proxy(object)) {
-        jsb_c_proxy_s* record = cpRecord(existing);
-        if (record && !(record->flags & kFreedElsewhere)) {
+        jsb_c_proxy_s record;
+        if (cpRecord(existing, &record) && !(record.flags & kFreedElsewhere)) {
             return JS::ObjectValue(*existing);
         }
     }
@@ -196,12 +196,12 @@ JS::Value cpObjectValue(JSContext* cx, void* object, const char* path) {
 }
 
 void finalizeCpObject(JSObject* obj, cp61::Kind kind, CpFinalizer mode) {
-    jsb_c_proxy_s* record = jsb_get_c_proxy_for_jsobject(obj);
-    if (!record) {
+    jsb_c_proxy_s record;
+    if (!jsb_read_c_proxy(obj, &record)) {
         return;
     }
-    void* object = record->handle;
-    bool owned = !(record->flags & kBorrowed) && !(record->flags & kFreedElsewhere);
+    void* object = record.handle;
+    bool owned = !(record.flags & kBorrowed) && !(record.flags & kFreedElsewhere);
     if (object && jsb_get_jsobject_for_proxy(object) == obj) {
         jsb_del_jsobject_for_proxy(object);
     }
@@ -216,15 +216,15 @@ void finalizeCpObject(JSObject* obj, cp61::Kind kind, CpFinalizer mode) {
 }
 
 void traceCpSpace(JSTracer* trc, JSObject* obj) {
-    jsb_c_proxy_s* record = jsb_get_c_proxy_for_jsobject(obj);
-    if (record && record->handle && !(record->flags & (kBorrowed | kFreedElsewhere))) {
-        jsb_cp_traceSpaceHandlers(trc, static_cast<cpSpace*>(record->handle));
+    jsb_c_proxy_s record;
+    if (jsb_read_c_proxy(obj, &record) && record.handle && !(record.flags & (kBorrowed | kFreedElsewhere))) {
+        jsb_cp_traceSpaceHandlers(trc, static_cast<cpSpace*>(record.handle));
     }
 }
 
 bool cpOwns(JSObject* obj) {
-    jsb_c_proxy_s* record = cpRecord(obj);
-    return record && !(record->flags & (kBorrowed | kFreedElsewhere));
+    jsb_c_proxy_s record;
+    return cpRecord(obj, &record) && !(record.flags & (kBorrowed | kFreedElsewhere));
 }
 
 namespace {
@@ -232,8 +232,9 @@ namespace {
 // and leaves the table.
 void markTableObjectFreed(void* object) {
     JSObject* obj = jsb_get_jsobject_for_proxy(object);
-    if (jsb_c_proxy_s* record = cpRecord(obj)) {
-        record->flags |= kFreedElsewhere;
+    jsb_c_proxy_s record;
+    if (cpRecord(obj, &record)) {
+        jsb_set_c_proxy_flags(obj, record.flags | kFreedElsewhere);
         jsb_del_jsobject_for_proxy(object);
     }
 }
@@ -245,12 +246,14 @@ void cpObjectFreed(void* object) {
 }
 
 JSObject* newCpArbiterObject(JSContext* cx, cpArbiter* arb) {
-    const JSClass* jsclass = classState().arbiterClass;
+    // One look-up of the host's state per callback.
+    CpClassState& state = classState();
+    const JSClass* jsclass = state.arbiterClass;
     if (!jsclass) {
         JS_ReportErrorUTF8(cx, "%s", "No constructor");
         return nullptr;
     }
-    JS::RootedObject proto(cx, prototypes().arbiter);
+    JS::RootedObject proto(cx, state.prototypes.arbiter);
     JSObject* obj = JS_NewObjectWithGivenProto(cx, jsclass, proto);
     if (obj) {
         jsb_set_c_proxy_for_jsobject(obj, arb, kBorrowed | kindBits(cp61::Kind::Arbiter));
@@ -258,14 +261,15 @@ JSObject* newCpArbiterObject(JSContext* cx, cpArbiter* arb) {
     return obj;
 }
 
-void cpArbiterEnded(cpArbiter* arb, JSObject* obj) {
-    if (obj) {
-        if (jsb_c_proxy_s* record = jsb_get_c_proxy_for_jsobject(obj)) {
-            record->flags |= kFreedElsewhere;
-        }
+void cpArbiterEnded(cpArbiter* arb, JSObject* obj, bool paired) {
+    jsb_c_proxy_s record;
+    if (obj && jsb_read_c_proxy(obj, &record)) {
+        jsb_set_c_proxy_flags(obj, record.flags | kFreedElsewhere);
     }
     // An object a script paired with the arbiter's handle (a cp.Base).
-    markTableObjectFreed(arb);
+    if (paired) {
+        markTableObjectFreed(arb);
+    }
 }
 
 void rootCpMember(JSContext*, cpSpace* space, void* member, JS::HandleObject obj) {

@@ -36,9 +36,9 @@ void unpairCpObject(JSObject* obj);
 // kind (Any: of any kind).
 JSB_RETURN_CONVENTION bool cpThis(JSContext* cx, const JS::CallArgs& args, cp61::Kind kind, const char* function,
                                   void** out);
-// The record of a cp object, or null for anything else.
-jsb_c_proxy_s* cpRecord(JSObject* obj);
-cp61::Kind cpRecordKind(const jsb_c_proxy_s* record);
+// Copies the record of a cp object into *out; false for anything else.
+bool cpRecord(JSObject* obj, jsb_c_proxy_s* out);
+cp61::Kind cpRecordKind(const jsb_c_proxy_s& record);
 // The script object of a physics object: the paired one, else a new
 // borrowed object of the class at path; null for none.
 JS::Value cpObjectValue(JSContext* cx, void* object, const char* path);
@@ -53,11 +53,16 @@ bool cpOwns(JSObject* obj);
 void cpObjectFreed(void* object);
 // A collision callback's arbiter as a new borrowed cp.Arbiter object, made
 // each call and kept out of the handle table (no arbiter's object is ever
-// looked up by its arbiter); null when it cannot be made.
+// looked up by its arbiter); null when it cannot be made. The class keeps
+// the record in the object's slots, so the object costs no allocation
+// beyond its own and dies in the nursery when the script drops it.
 JSObject* newCpArbiterObject(JSContext* cx, cpArbiter* arb);
 // The callback that received the arbiter ended: its object (obj, when one
 // was made) and any object a script paired with the arbiter answer as freed.
-void cpArbiterEnded(cpArbiter* arb, JSObject* obj);
+// paired false says nothing was paired in the handle table since the
+// callback began (jsb_c_proxy_table_insertions), so no object can be paired
+// with the arbiter and the table is not searched.
+void cpArbiterEnded(cpArbiter* arb, JSObject* obj, bool paired);
 // Keeps a member's script object alive while it is in the space.
 void rootCpMember(JSContext* cx, cpSpace* space, void* member, JS::HandleObject obj);
 void unrootCpMember(void* member);

@@ -38,6 +38,14 @@ constexpr uint32_t JSB_CLASS_FLAGS = JSCLASS_HAS_RESERVED_SLOTS(JSB_RESERVED_SLO
 constexpr uint32_t JSB_C_PROXY_SLOT = JSB_SLOT_NATIVE;
 constexpr uint32_t JSB_C_CLASS_FLAGS = JSCLASS_HAS_RESERVED_SLOTS(JSB_RESERVED_SLOTS) | JSCLASS_FOREGROUND_FINALIZE;
 
+// A C-library class whose objects are made often and live briefly (a
+// collision callback's arbiter) keeps the record in the object itself: the
+// handle in JSB_C_PROXY_SLOT, the flags in JSB_C_FLAGS_SLOT (jsb_c_proxy.h).
+// Nothing is allocated for such a record, so the class needs no finalizer
+// for it and its objects can be made in the nursery.
+constexpr uint32_t JSB_C_FLAGS_SLOT = JSB_RESERVED_SLOTS;
+constexpr uint32_t JSB_C_SLOT_RECORD_CLASS_FLAGS = JSCLASS_HAS_RESERVED_SLOTS(JSB_RESERVED_SLOTS + 1);
+
 // Property attributes as the bindings write them (1 enumerable, 2 read-only,
 // 4 permanent); SpiderMonkey keeps these values.
 constexpr unsigned JSB_ATTR_ENUMERATE = JSPROP_ENUMERATE;

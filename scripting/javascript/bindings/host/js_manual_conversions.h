@@ -163,7 +163,8 @@ JS::Value uint_to_jsval(JSContext* cx, unsigned int number);
 JSObject* c_class_to_jsval(JSContext* cx, void* handle, JS::HandleObject proto, const JSClass* jsclass,
                            const char* className);
 // False (reported) for a value that gives no object or an object without
-// a C-struct record.
+// a C-struct record. *record is null for a record kept in the object's
+// slots (jsb_c_proxy.h), which has no address.
 JSB_RETURN_CONVENTION bool jsval_to_c_class(JSContext* cx, JS::HandleValue v, void** handle, jsb_c_proxy_s** record);
 // UTF-8 text valid until the autorelease pool is emptied (end of frame).
 JSB_RETURN_CONVENTION bool jsval_to_charptr(JSContext* cx, JS::HandleValue v, const char** ret);

@@ -90,13 +90,13 @@ bool jsval_to_c_class(JSContext* cx, JS::HandleValue v, void** handle, jsb_c_pro
     if (!JS_ValueToObject(cx, v, &obj) || !obj) {
         return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Error converting jsval to object");
     }
-    jsb_c_proxy_s* proxy = jsb_get_c_proxy_for_jsobject(obj);
-    if (!proxy) {
+    jsb_c_proxy_s proxy;
+    if (!jsb_read_c_proxy(obj, &proxy)) {
         return jsb_raise_check(cx, __FILE__, __LINE__, __func__, "Invalid Native Object");
     }
-    *handle = proxy->handle;
+    *handle = proxy.handle;
     if (record) {
-        *record = proxy;
+        *record = jsb_get_c_proxy_for_jsobject(obj);
     }
     return true;
 }

@@ -155,6 +155,14 @@ void updateWeakTable(JSTracer* trc, void*) {
 
 bool hasCProxySlot(JSObject* obj) { return obj && JSCLASS_RESERVED_SLOTS(JS::GetClass(obj)) > JSB_C_PROXY_SLOT; }
 
+// obj (which has the record slot) keeps its record in its slots.
+bool hasSlotRecord(JSObject* obj) { return JSCLASS_RESERVED_SLOTS(JS::GetClass(obj)) > JSB_C_FLAGS_SLOT; }
+
+uint64_t& tableInsertions() {
+    static uint64_t n = 0;
+    return n;
+}
+
 struct PointerKind {
     void* pointer;
     uint32_t kind;
@@ -177,6 +185,7 @@ struct PointerKindTraits {
 
 struct HandleRegistry {
     uint64_t nextId = 1;
+    uint64_t registrations = 0;
     FlatMap<uint64_t, PointerKind, IdTraits> byId;
     FlatMap<PointerKind, uint64_t, PointerKindTraits> byPointer;
 };
@@ -192,6 +201,11 @@ void jsb_set_c_proxy_for_jsobject(JSObject* obj, void* handle, uint32_t flags) {
     if (!hasCProxySlot(obj)) {
         return;
     }
+    if (hasSlotRecord(obj)) {
+        JS::SetReservedSlot(obj, JSB_C_PROXY_SLOT, JS::PrivateValue(handle));
+        JS::SetReservedSlot(obj, JSB_C_FLAGS_SLOT, JS::Int32Value(static_cast<int32_t>(flags)));
+        return;
+    }
     jsb_del_c_proxy_for_jsobject(obj);
     auto* record = new jsb_c_proxy_s();
     record->flags = flags;
@@ -200,13 +214,49 @@ void jsb_set_c_proxy_for_jsobject(JSObject* obj, void* handle, uint32_t flags) {
 }
 
 jsb_c_proxy_s* jsb_get_c_proxy_for_jsobject(JSObject* obj) {
-    if (!hasCProxySlot(obj)) {
+    if (!hasCProxySlot(obj) || hasSlotRecord(obj)) {
         return nullptr;
     }
     return JS::GetMaybePtrFromReservedSlot<jsb_c_proxy_s>(obj, JSB_C_PROXY_SLOT);
 }
 
+bool jsb_read_c_proxy(JSObject* obj, jsb_c_proxy_s* out) {
+    if (!hasCProxySlot(obj)) {
+        return false;
+    }
+    const JS::Value& slot = JS::GetReservedSlot(obj, JSB_C_PROXY_SLOT);
+    if (slot.isUndefined()) {
+        return false;
+    }
+    if (hasSlotRecord(obj)) {
+        out->handle = slot.toPrivate();
+        out->flags = static_cast<uint32_t>(JS::GetReservedSlot(obj, JSB_C_FLAGS_SLOT).toInt32());
+    } else {
+        *out = *static_cast<const jsb_c_proxy_s*>(slot.toPrivate());
+    }
+    return true;
+}
+
+void jsb_set_c_proxy_flags(JSObject* obj, uint32_t flags) {
+    if (!hasCProxySlot(obj) || JS::GetReservedSlot(obj, JSB_C_PROXY_SLOT).isUndefined()) {
+        return;
+    }
+    if (hasSlotRecord(obj)) {
+        JS::SetReservedSlot(obj, JSB_C_FLAGS_SLOT, JS::Int32Value(static_cast<int32_t>(flags)));
+    } else {
+        jsb_get_c_proxy_for_jsobject(obj)->flags = flags;
+    }
+}
+
 void jsb_del_c_proxy_for_jsobject(JSObject* obj) {
+    if (!hasCProxySlot(obj)) {
+        return;
+    }
+    if (hasSlotRecord(obj)) {
+        JS::SetReservedSlot(obj, JSB_C_PROXY_SLOT, JS::UndefinedValue());
+        JS::SetReservedSlot(obj, JSB_C_FLAGS_SLOT, JS::UndefinedValue());
+        return;
+    }
     jsb_c_proxy_s* record = jsb_get_c_proxy_for_jsobject(obj);
     if (record) {
         JS::SetReservedSlot(obj, JSB_C_PROXY_SLOT, JS::UndefinedValue());
@@ -215,6 +265,7 @@ void jsb_del_c_proxy_for_jsobject(JSObject* obj) {
 }
 
 void jsb_set_jsobject_for_proxy(JSObject* obj, void* handle) {
+    ++tableInsertions();
     WeakTable& table = weakTable();
     if (auto* entry = table.find(handle)) {
         *entry = std::make_unique<JS::Heap<JSObject*>>(obj);
@@ -233,6 +284,8 @@ void jsb_del_jsobject_for_proxy(void* handle) { weakTable().erase(handle); }
 
 size_t jsb_c_proxy_table_count() { return weakTable().size(); }
 
+uint64_t jsb_c_proxy_table_insertions() { return tableInsertions(); }
+
 uint64_t jsb_handle_register(void* pointer, uint32_t kind) {
     if (!pointer) {
         return 0;
@@ -243,6 +296,7 @@ uint64_t jsb_handle_register(void* pointer, uint32_t kind) {
         return *id;
     }
     uint64_t id = r.nextId++;
+    ++r.registrations;
     r.byId.insert(id, key);
     r.byPointer.insert(key, id);
     return id;
@@ -268,6 +322,8 @@ void jsb_handle_release(void* pointer, uint32_t kind) {
 }
 
 size_t jsb_handle_count() { return handles().byId.size(); }
+
+uint64_t jsb_handle_registrations() { return handles().registrations; }
 
 // Id 0 stands for no handle and marks a free slot: it is never given out.
 void jsb_handle_set_next_id(uint64_t id) { handles().nextId = id ? id : 1; }

@@ -5,7 +5,9 @@
 //
 // API:
 //   jsb_set_c_proxy_for_jsobject(obj, handle, flags)  record into obj's slot
-//   jsb_get_c_proxy_for_jsobject(obj)                 the record or null
+//   jsb_get_c_proxy_for_jsobject(obj)                 the heap record or null
+//   jsb_read_c_proxy(obj, &record)                    a copy of either kind
+//   jsb_set_c_proxy_flags(obj, flags)                 either kind's flags
 //   jsb_del_c_proxy_for_jsobject(obj)                 clear and free it
 //   jsb_set_jsobject_for_proxy(obj, handle)           handle -> obj (weak)
 //   jsb_get_jsobject_for_proxy(handle)                obj or null
@@ -17,6 +19,16 @@
 // references updated after every collection, and an entry whose object was
 // collected disappears. Classes carrying a record use JSB_C_CLASS_FLAGS and
 // delete it in their finalizer. Main thread only.
+//
+// Slot records: a class made with JSB_C_SLOT_RECORD_CLASS_FLAGS keeps the
+// record's two fields in the object's reserved slots (the handle a
+// PrivateValue in JSB_C_PROXY_SLOT, the flags an int32 in JSB_C_FLAGS_SLOT)
+// instead of a heap block, so making, marking and dropping one allocates
+// nothing and the object needs no finalizer. Such a record has no address:
+// jsb_get_c_proxy_for_jsobject gives null for it, and code that may meet
+// both kinds reads with jsb_read_c_proxy and changes flags with
+// jsb_set_c_proxy_flags. The class's slot count tells which kind an object
+// carries.
 #pragma once
 
 #include <js/TypeDecls.h>
@@ -33,7 +45,12 @@ struct jsb_c_proxy_s {
 
 // obj's class must have JSB_C_PROXY_SLOT; otherwise nothing is stored.
 void jsb_set_c_proxy_for_jsobject(JSObject* obj, void* handle, uint32_t flags);
+// The heap record; null when there is none or obj carries a slot record.
 jsb_c_proxy_s* jsb_get_c_proxy_for_jsobject(JSObject* obj);
+// Copies obj's record, heap or slot, into *out; false when it has none.
+bool jsb_read_c_proxy(JSObject* obj, jsb_c_proxy_s* out);
+// Replaces the flags of obj's record, heap or slot; nothing without one.
+void jsb_set_c_proxy_flags(JSObject* obj, uint32_t flags);
 void jsb_del_c_proxy_for_jsobject(JSObject* obj);
 
 // Adds (or replaces) the handle's entry.
@@ -42,6 +59,9 @@ void jsb_set_jsobject_for_proxy(JSObject* obj, void* handle);
 JSObject* jsb_get_jsobject_for_proxy(void* handle);
 void jsb_del_jsobject_for_proxy(void* handle);
 size_t jsb_c_proxy_table_count();
+// How many times an entry was added or replaced, ever: code that reads the
+// same number before and after a stretch knows the stretch paired nothing.
+uint64_t jsb_c_proxy_table_insertions();
 
 // Handle registry: an id (a positive integer below 2^53, exact as a script
 // number) per (pointer, kind), the same id for the same pair while it is
@@ -53,6 +73,9 @@ void* jsb_handle_lookup(uint64_t id, uint32_t kind);
 // Forgets the pointer's id of that kind (the pointer's object is gone).
 void jsb_handle_release(void* pointer, uint32_t kind);
 size_t jsb_handle_count();
+// How many ids were given out, ever: the same number before and after a
+// stretch of code means the stretch registered no pointer.
+uint64_t jsb_handle_registrations();
 // Sets the next id given out (tests use ids above 2^32).
 void jsb_handle_set_next_id(uint64_t id);
 

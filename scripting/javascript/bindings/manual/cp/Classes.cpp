@@ -8,6 +8,7 @@
 #include "CpClasses.h"
 #include "CpConversions.h"
 #include "CpHandlers.h"
+#include "jsb_c_proxy.h"
 #include "jsb_entry.h"
 
 #include <jsapi.h>
@@ -66,7 +67,9 @@ bool JSB_cpBase_constructor(JSContext* cx, JS::CallArgs& args) {
 }
 
 bool JSB_cpBase_getHandle(JSContext*, JS::CallArgs& args, void* self) {
-    jsb_c_proxy_s* record = jsb::cpRecord(jsb::thisObject(args));
+    jsb_c_proxy_s record;
+    // cpThis already found the record.
+    [[maybe_unused]] bool found = jsb::cpRecord(jsb::thisObject(args), &record);
     args.rval().set(jsb::cpHandleValue(self, jsb::cpRecordKind(record)));
     return true;
 }

@@ -13,6 +13,7 @@
 #include "CpConversions.h"
 #include "CpHandlers.h"
 #include "js_proxy.h"
+#include "jsb_c_proxy.h"
 #include "jsb_call.h"
 #include "jsb_entry.h"
 #include "jsb_host_state.h"
@@ -114,6 +115,11 @@ bool callCallback(int kind, cpArbiter* arb, cpSpace* space, void* data, bool* re
     if (!cx || !record->functions[kind]) {
         return true;
     }
+    // No handle and no table entry of the arbiter lives before the call
+    // (each callback ends what it made of its arbiter, below): when neither
+    // count moves there is nothing to release or mark.
+    const uint64_t registrations = jsb_handle_registrations();
+    const uint64_t insertions = jsb_c_proxy_table_insertions();
     JS::RootedValueArray<2> argv(cx);
     JS::RootedObject arbObject(cx);
     if (record->objects) {
@@ -136,8 +142,10 @@ bool callCallback(int kind, cpArbiter* arb, cpSpace* space, void* data, bool* re
     JS::RootedValue rval(cx);
     bool ok = JS::Call(cx, self, fn, argv, &rval);
     // Arbiters are reused by the library: handle and object end with the callback.
-    jsb::releaseCpHandle(arb, cp61::Kind::Arbiter);
-    jsb::cpArbiterEnded(arb, arbObject);
+    if (jsb_handle_registrations() != registrations) {
+        jsb::releaseCpHandle(arb, cp61::Kind::Arbiter);
+    }
+    jsb::cpArbiterEnded(arb, arbObject, jsb_c_proxy_table_insertions() != insertions);
     if (!ok) {
         char message[64];
         snprintf(message, sizeof message, "Error calling collision callback: %s", kCallbackNames[kind]);
