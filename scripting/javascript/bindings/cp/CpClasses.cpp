@@ -10,6 +10,7 @@
 #include "jsb_host_state.h"
 
 #include <js/Object.h>
+#include <js/Realm.h>
 #include <jsapi.h>
 
 #include <map>
@@ -71,6 +72,38 @@ std::map<void*, std::unique_ptr<MemberRoot>>& memberRoots() { return classState(
 
 uint32_t kindBits(cp61::Kind kind) { return (static_cast<uint32_t>(kind) - 100) << 8; }
 
+// The prototype for a new object of jsclass made in cx's realm. The state
+// keeps the current global's prototypes, but a realm the host left at a
+// restart lives on while its scripts run (a scheduled step, its callbacks),
+// and an object made there must not take a prototype of another
+// compartment: the collector knows no such edge. That realm finds its own
+// prototype through its global (path.prototype, of the class); null
+// (reported) when there is none.
+JSObject* prototypeInRealm(JSContext* cx, JSObject* current, const JSClass* jsclass, const char* path) {
+    if (current && JS::GetObjectRealmOrNull(current) == JS::GetCurrentRealmOrNull(cx)) {
+        return current;
+    }
+    JS::RootedObject holder(cx, JS::CurrentGlobalOrNull(cx));
+    std::string rest = std::string(path) + ".prototype";
+    while (holder) {
+        size_t dot = rest.find('.');
+        JS::RootedValue step(cx);
+        if (!JS_GetProperty(cx, holder, rest.substr(0, dot).c_str(), &step)) {
+            return nullptr;
+        }
+        holder = step.isObject() ? &step.toObject() : nullptr;
+        if (dot == std::string::npos) {
+            break;
+        }
+        rest.erase(0, dot + 1);
+    }
+    if (!holder || JS::GetClass(holder) != jsclass) {
+        JS_ReportErrorUTF8(cx, "%s", "No constructor");
+        return nullptr;
+    }
+    return holder;
+}
+
 } // namespace
 
 void defineCpClass(JSContext* cx, JS::HandleObject global, const char* path, const JSClass* jsclass, JSNative ctor,
@@ -113,8 +146,8 @@ JSObject* newCpObject(JSContext* cx, const char* path) {
         JS_ReportErrorUTF8(cx, "%s", "No constructor");
         return nullptr;
     }
-    JS::RootedObject proto(cx, pt->second);
-    return JS_NewObjectWithGivenProto(cx, it->second.jsclass, proto);
+    JS::RootedObject proto(cx, prototypeInRealm(cx, pt->second, it->second.jsclass, path));
+    return proto ? JS_NewObjectWithGivenProto(cx, it->second.jsclass, proto) : nullptr;
 }
 
 bool cpRecord(JSObject* obj, jsb_c_proxy_s* out) {
@@ -253,8 +286,8 @@ JSObject* newCpArbiterObject(JSContext* cx, cpArbiter* arb) {
         JS_ReportErrorUTF8(cx, "%s", "No constructor");
         return nullptr;
     }
-    JS::RootedObject proto(cx, state.prototypes.arbiter);
-    JSObject* obj = JS_NewObjectWithGivenProto(cx, jsclass, proto);
+    JS::RootedObject proto(cx, prototypeInRealm(cx, state.prototypes.arbiter, jsclass, "cp.Arbiter"));
+    JSObject* obj = proto ? JS_NewObjectWithGivenProto(cx, jsclass, proto) : nullptr;
     if (obj) {
         jsb_set_c_proxy_for_jsobject(obj, arb, kBorrowed | kindBits(cp61::Kind::Arbiter));
     }
