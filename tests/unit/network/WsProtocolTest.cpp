@@ -41,11 +41,10 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
-// Raw deflate with a sync flush, its empty block's tail taken off, as a
-// compressing server sends a message.
-std::string deflated(const std::string& text) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+// One message of a raw deflate stream with a sync flush, its empty block's
+// tail taken off, as a compressing server sends it; the stream keeps its
+// context for the next message.
+std::string deflatedOn(z_stream& z, const std::string& text) {
     std::string out(deflateBound(&z, text.size()) + 16, '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
     z.avail_in = static_cast<uInt>(text.size());
@@ -53,6 +52,14 @@ std::string deflated(const std::string& text) {
     z.avail_out = static_cast<uInt>(out.size());
     deflate(&z, Z_SYNC_FLUSH);
     out.resize(out.size() - z.avail_out - 4);
+    return out;
+}
+
+// A message deflated on a stream of its own.
+std::string deflated(const std::string& text) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out = deflatedOn(z, text);
     deflateEnd(&z);
     return out;
 }
@@ -309,16 +316,7 @@ TEST(WsFrameReaderTest, CompressedMessagesKeepOrDropTheContextAsAgreed) {
     // the context reads it.
     z_stream z{};
     deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    auto next = [&z](const std::string& text) {
-        std::string out(4096, '\0');
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-        z.avail_in = static_cast<uInt>(text.size());
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = static_cast<uInt>(out.size());
-        deflate(&z, Z_SYNC_FLUSH);
-        out.resize(out.size() - z.avail_out - 4);
-        return out;
-    };
+    auto next = [&z](const std::string& text) { return deflatedOn(z, text); };
     const std::string text = "the same sentence, twice over";
     const std::string first = next(text);
     const std::string second = next(text); // mostly a reference to the first
