@@ -30,7 +30,12 @@ the same quads spread out: `--part='--still 2'` shows how much).
 Every program of a run is pinned alike: `taskset -c 4-7` and
 LP_NUM_THREADS=4 (the software rasteriser's threads) by default, so builds
 kept on the other cores fall on none of them (--cpus, --threads; --cpus ''
-leaves them unpinned).
+leaves them unpinned). --beside 8-11 runs each program at the same time as a
+floor run of its own, one on --cpus and one on these CPUs, the sets swapped
+each repeat, and pairs each with its own floor: on a virtual machine a
+program's figure moves by half from one minute to the next, and programs run
+one after the other can land in different phases (bench/sprites/run.py says
+more).
 
 The client and the floor end each frame on a fence, the peer through
 bench/sprites/fence_swap.c, as in bench/sprites/run.py, whose fence hook,
@@ -43,6 +48,7 @@ ratios over the floor, with the load average before and after.
   python3 bench/particles/run.py --cases 10000:8 --repeat 5 --no-build
   python3 bench/particles/run.py --no-build --baseline /tmp/before/velmo
   python3 bench/particles/run.py --no-build --no-peer --part=--matrix --part='--update sub'
+  python3 bench/particles/run.py --no-build --cases 10000:8,50000:8 --repeat 8 --beside 8-11
 
 The default series is 1k, 10k and 50k particles of 8 px. The peer needs the
 Debian package `love` (installed with apt-get when missing). The GL work runs
@@ -87,23 +93,6 @@ def build_floor(work):
     return out
 
 
-class Pinning:
-    """The same cores and rasteriser threads for every program of a run."""
-
-    def __init__(self, cpus, threads):
-        self.prefix = ["taskset", "-c", cpus] if cpus else []
-        self.threads = threads
-
-    def command(self, command):
-        return self.prefix + command
-
-    def env(self, extra=None):
-        env = dict(os.environ, **(extra or {}))
-        if self.threads:
-            env["LP_NUM_THREADS"] = str(self.threads)
-        return env
-
-
 class Case:
     def __init__(self, count, side, work, pin):
         self.count = count
@@ -127,21 +116,24 @@ class Case:
         with open(os.path.join(self.peer, "particle.png"), "wb") as f:
             f.write(png)
 
-    def client(self, binary):
-        return sprites.figure(self.pin.command([binary, "--resources", self.bundle, "--headless", "--size",
+    def client(self, binary, pin=None):
+        pin = pin or self.pin
+        return sprites.figure(pin.command([binary, "--resources", self.bundle, "--headless", "--size",
                                                 f"{WIDTH}x{HEIGHT}", "--frames", str(sprites.FRAMES),
                                                 "--writable", os.path.join(self.dir, "writable")]),
-                              self.dir, env=self.pin.env())
+                              self.dir, env=pin.env())
 
-    def floor(self, program, options=()):
-        return sprites.figure(self.pin.command([program, str(self.count), str(self.side), *options]), self.dir,
-                              env=self.pin.env())
+    def floor(self, program, options=(), pin=None):
+        pin = pin or self.pin
+        return sprites.figure(pin.command([program, str(self.count), str(self.side), *options]), self.dir,
+                              env=pin.env())
 
-    def love(self, fence):
+    def love(self, fence, pin=None):
+        pin = pin or self.pin
         extra = {"SDL_VIDEODRIVER": "offscreen", "N": str(self.count)}
         if fence:
             extra["LD_PRELOAD"] = fence
-        return sprites.figure(self.pin.command(["love", "."]), self.peer, env=self.pin.env(extra))
+        return sprites.figure(pin.command(["love", "."]), self.peer, env=pin.env(extra))
 
 
 def main():
@@ -157,6 +149,9 @@ def main():
                         help="the floor with these options, in the same turns (repeatable)")
     parser.add_argument("--cpus", default="4-7", help="taskset's CPU list for every program ('' for none)")
     parser.add_argument("--threads", type=int, default=4, help="LP_NUM_THREADS for every program (0: unset)")
+    parser.add_argument("--beside", metavar="CPUS",
+                        help="run each program at the same time as a floor of its own, one on --cpus and one on "
+                             "these CPUs, swapped each repeat")
     parser.add_argument("--keep", action="store_true", help="keep the temporary bundles")
     args = parser.parse_args()
 
@@ -169,7 +164,9 @@ def main():
     with_peer = not args.no_peer and sprites.ensure_love()
     if not args.no_peer and not with_peer:
         print("the peer cannot run here (no love); its column stays empty", file=sys.stderr)
-    pin = Pinning(args.cpus, args.threads)
+    if args.beside and not args.cpus:
+        sys.exit("--beside needs --cpus")
+    pin = sprites.Pinning(args.cpus, args.threads)
     parts = [shlex.split(p) for p in args.part]
 
     cases = []
@@ -192,22 +189,41 @@ def main():
             case = Case(count, side, work, pin)
             mine, base, peer, flat = [], [], [], []
             by_part = [[] for _ in parts]
-            runs = [lambda: flat.append(case.floor(floor))]
+            # Each program's figures with its run on a given pinning.
+            programs = []
             if client:
-                runs.append(lambda: mine.append(case.client(client)))
+                programs.append((mine, lambda p: case.client(client, p)))
             if args.baseline:
-                runs.append(lambda: base.append(case.client(args.baseline)))
+                programs.append((base, lambda p: case.client(args.baseline, p)))
             if with_peer:
-                runs.append(lambda: peer.append(case.love(fence)))
+                programs.append((peer, lambda p: case.love(fence, p)))
             for options, figures in zip(parts, by_part):
-                runs.append(lambda o=options, f=figures: f.append(case.floor(floor, o)))
+                programs.append((figures, lambda p, o=options: case.floor(floor, o, p)))
+            # The floor each program's figures are paired with: one floor run
+            # a turn, or with --beside one beside each program's run.
+            floors = {id(figures): [] if args.beside else flat for figures, _ in programs}
+            if client and args.beside:
+                floors[id(mine)] = flat
             for r in range(args.repeat):
+                if args.beside:
+                    sets = [pin, sprites.Pinning(args.beside, args.threads)]
+                    here, there = sets[r % 2], sets[1 - r % 2]
+                    for i in range(len(programs)):
+                        figures, run = programs[(i + r) % len(programs)]
+                        sprites.together([lambda f=floors[id(figures)]: f.append(case.floor(floor, pin=here)),
+                                          lambda f=figures, g=run: f.append(g(there))])
+                    continue
                 # Back to back, the order turning each repeat, so load from
                 # elsewhere falls on all of them alike.
+                runs = [lambda: flat.append(case.floor(floor))]
+                runs += [lambda f=figures, g=run: f.append(g(None)) for figures, run in programs]
                 for i in range(len(runs)):
                     runs[(i + r) % len(runs)]()
             none = [None] * args.repeat
-            rows.append((count, side, flat, mine or none, base or none, peer or none, by_part))
+            if not flat:
+                flat = none
+            over = {id(figures): floors[id(figures)] for figures, _ in programs}
+            rows.append((count, side, flat, mine or none, base or none, peer or none, by_part, over))
             print(f"N={count} {side}x{side}: floor {flat}" + (f" client {mine}" if client else "")
                   + (f" baseline {base}" if args.baseline else "") + (f" peer {peer}" if with_peer else "")
                   + "".join(f" [{' '.join(o)}] {f}" for o, f in zip(parts, by_part))
@@ -223,22 +239,25 @@ def main():
     print(f"ms/frame: median of {args.repeat} runs; ratios: median (min-max) of the paired runs; "
           f"{WIDTH}x{HEIGHT} off-screen; "
           + (f"taskset -c {args.cpus}" if args.cpus else "unpinned")
+          + (f", each program at the same time as its floor, beside {args.beside}" if args.beside else "")
           + (f", LP_NUM_THREADS={args.threads}" if args.threads else "")
           + f"; load {started} before, {sprites.load()} after")
     header = "       N  size     floor    client      peer    client/floor         peer/floor"
     if args.baseline:
         header += "           baseline  baseline/floor       client/baseline"
     print(header)
-    for count, side, flat, mine, base, peer, by_part in rows:
+    for count, side, flat, mine, base, peer, by_part, over in rows:
+        def floor_of(figures):
+            return over.get(id(figures), flat)
         line = (f"{count:8d}  {side:2d}px {show(median(flat))}  {show(median(mine))}  {show(median(peer))}    "
-                f"{spread(paired(mine, flat)):19s}  {spread(paired(peer, flat)):19s}")
+                f"{spread(paired(mine, floor_of(mine))):19s}  {spread(paired(peer, floor_of(peer))):19s}")
         if args.baseline:
-            line += (f"  {show(median(base))}  {spread(paired(base, flat)):19s}  "
+            line += (f"  {show(median(base))}  {spread(paired(base, floor_of(base))):19s}  "
                      f"{spread(paired(mine, base)):19s}")
         print(line)
         for options, figures in zip(parts, by_part):
             print(f"{'':16s}floor {' '.join(options):28s} {show(median(figures))}  "
-                  f"over the floor {spread(paired(figures, flat))}")
+                  f"over the floor {spread(paired(figures, floor_of(figures)))}")
     ok = all(median(r[2]) is not None for r in rows)
     if client:
         ok = ok and all(median(r[3]) is not None for r in rows)

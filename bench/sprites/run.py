@@ -6,7 +6,8 @@ For each case (N sprites of S x S pixels) runs, in turn and --repeat times:
   - the same scene driven from C++ (bench_SpriteSceneBench);
   - the peer in ../shared/peers/love-bunnymark (relative to the checkout),
     copied to a temporary directory, with SDL's off-screen driver.
-Each prints ms/frame over 200 frames after 20 warm-up frames.
+Each prints ms/frame over 200 frames after 20 warm-up frames (--measured sets
+the count of ours; the peer's stays 200).
 
 Both sides count frames that were drawn: the client's frames end on a fence,
 and so do the peer's, through a small preload library of ours around its
@@ -26,9 +27,22 @@ scene beside it, OTHER/bench/bench_SpriteSceneBench) in the same turns, for a
 before-and-after of a change: the table adds the baseline's script/native and
 the paired script/script and native/native ratios of the two builds.
 
+--cpus 4-7 --threads 4 pins every program alike (taskset's CPU list, and
+LP_NUM_THREADS for the software rasteriser's threads), so builds kept on
+other cores fall on none of them. On a virtual machine the same program's
+figure still moves by half from one minute to the next, with no load of its
+own, so programs run one after the other can land in different phases: on a
+quiet machine the paired script/native ratios ranged over 0.86-1.22.
+--beside 8-11 runs the script scene and the C++ scene of a repeat at the
+same time, one on --cpus and one on these CPUs, the sets swapped each
+repeat: both meet the same phase, and the ratios settle (0.98-1.01 at
+50,000). The figures then are those of four cores, not the machine's.
+
   python3 bench/sprites/run.py                 # builds build/release first
   python3 bench/sprites/run.py --cases 10000:32 --repeat 1 --no-build
   python3 bench/sprites/run.py --no-build --no-peer --baseline /tmp/before/proj.linux/velmo
+  python3 bench/sprites/run.py --no-build --no-peer --cases 10000:8,50000:8,100000:8 --repeat 8 \
+      --cpus 4-7 --beside 8-11 --threads 4 --measured 600
 
 The default series is 1k, 5k, 10k, 20k, 50k and 100k sprites at 8 and 32 px.
 The peer needs the Debian package `love`; it is installed with apt-get when
@@ -60,12 +74,14 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 HERE = os.path.dirname(os.path.abspath(__file__))
 PEER = os.environ.get("VELMO_SPRITE_PEER", os.path.join(ROOT, "..", "shared", "peers", "love-bunnymark"))
 WIDTH, HEIGHT = 800, 600
+MEASURED = 200
 FRAMES = 230  # 20 warm-up + 200 measured, and a few to spare
 LONGER = 200  # extra frames of the second run that --faults compares
 SERIES = ",".join(f"{n}:{s}" for s in (8, 32) for n in (1000, 5000, 10000, 20000, 50000, 100000))
@@ -153,10 +169,30 @@ def faults_of(command, cwd, env=None, timeout=600):
     return resource.getrusage(resource.RUSAGE_CHILDREN).ru_minflt - before
 
 
+class Pinning:
+    """The same cores and rasteriser threads for every program of a run."""
+
+    def __init__(self, cpus, threads):
+        self.prefix = ["taskset", "-c", cpus] if cpus else []
+        self.threads = threads
+
+    def command(self, command):
+        return self.prefix + command
+
+    def env(self, extra=None):
+        env = dict(os.environ, **(extra or {}))
+        if self.threads:
+            env["LP_NUM_THREADS"] = str(self.threads)
+        return env
+
+
 class Case:
-    def __init__(self, count, side, work):
+    def __init__(self, count, side, work, pin=None, measured=MEASURED):
         self.count = count
         self.side = side
+        self.pin = pin or Pinning("", 0)
+        self.measured = measured
+        self.frames = FRAMES - MEASURED + measured
         self.dir = os.path.join(work, f"n{count}_s{side}")
         self.bundle = os.path.join(self.dir, "bundle")
         self.peer = os.path.join(self.dir, "peer")
@@ -167,32 +203,36 @@ class Case:
         with open(os.path.join(HERE, "scene.js")) as f:
             scene = f.read()
         with open(os.path.join(self.bundle, "main.js"), "w") as f:
-            f.write(f"var BENCH = {{count: {count}, width: {WIDTH}, height: {HEIGHT}, image: 'square.png'}};\n")
+            f.write(f"var BENCH = {{count: {count}, width: {WIDTH}, height: {HEIGHT}, image: 'square.png', "
+                    f"measured: {measured}}};\n")
             f.write(scene)
         if os.path.isdir(PEER):
             shutil.copytree(PEER, self.peer)
             with open(os.path.join(self.peer, "bunny.png"), "wb") as f:
                 f.write(png)
 
-    def script_command(self, client, frames=FRAMES):
+    def script_command(self, client, frames=None):
         return [client, "--resources", self.bundle, "--headless", "--size", f"{WIDTH}x{HEIGHT}",
-                "--frames", str(frames), "--writable", os.path.join(self.dir, "writable")]
+                "--frames", str(frames or self.frames), "--writable", os.path.join(self.dir, "writable")]
 
-    def native_command(self, bench, measured=200):
+    def native_command(self, bench, measured=None):
+        measured = measured or self.measured
         return [bench, "--count", str(self.count), "--sprite-size", str(self.side), "--size", f"{WIDTH}x{HEIGHT}",
                 "--image", os.path.join(self.bundle, "square.png"), "--measured", str(measured)]
 
-    def script(self, client):
-        return figure(self.script_command(client), self.dir)
+    def script(self, client, pin=None):
+        pin = pin or self.pin
+        return figure(pin.command(self.script_command(client)), self.dir, env=pin.env())
 
-    def native(self, bench):
-        return figure(self.native_command(bench), self.dir)
+    def native(self, bench, pin=None):
+        pin = pin or self.pin
+        return figure(pin.command(self.native_command(bench)), self.dir, env=pin.env())
 
     def love(self, fence):
-        env = dict(os.environ, SDL_VIDEODRIVER="offscreen", N=str(self.count))
+        extra = {"SDL_VIDEODRIVER": "offscreen", "N": str(self.count)}
         if fence:
-            env["LD_PRELOAD"] = fence
-        return figure(["love", "."], self.peer, env=env)
+            extra["LD_PRELOAD"] = fence
+        return figure(self.pin.command(["love", "."]), self.peer, env=self.pin.env(extra))
 
     def faults_per_frame(self, client, bench):
         """Minor page faults per frame after the warm-up: (client, C++ scene)."""
@@ -200,8 +240,17 @@ class Case:
             a = faults_of(short, self.dir)
             b = faults_of(long, self.dir)
             return (b - a) / LONGER if a is not None and b is not None else None
-        return (per_frame(self.script_command(client), self.script_command(client, FRAMES + LONGER)),
-                per_frame(self.native_command(bench), self.native_command(bench, 200 + LONGER)))
+        return (per_frame(self.script_command(client), self.script_command(client, self.frames + LONGER)),
+                per_frame(self.native_command(bench), self.native_command(bench, self.measured + LONGER)))
+
+
+def together(calls):
+    """Runs the calls at the same time and waits for them all."""
+    threads = [threading.Thread(target=call) for call in calls]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
 
 
 def median(values):
@@ -240,6 +289,13 @@ def main():
     parser.add_argument("--no-peer", action="store_true")
     parser.add_argument("--faults", action="store_true", help="also count page faults per frame")
     parser.add_argument("--keep", action="store_true", help="keep the temporary bundles")
+    parser.add_argument("--measured", type=int, default=MEASURED,
+                        help="frames measured after the warm-up, by the script and the C++ scene (the peer: 200)")
+    parser.add_argument("--cpus", default="", help="taskset's CPU list for every program (default: unpinned)")
+    parser.add_argument("--threads", type=int, default=0, help="LP_NUM_THREADS for every program (0: unset)")
+    parser.add_argument("--beside", metavar="CPUS",
+                        help="run the script and the C++ scene of a repeat at the same time, one on --cpus and "
+                             "one on these CPUs, swapped each repeat")
     args = parser.parse_args()
 
     if not args.no_build:
@@ -255,6 +311,8 @@ def main():
     if not args.no_peer and not with_peer:
         print(f"the peer cannot run here (no love, or no {PEER}); its columns stay empty", file=sys.stderr)
 
+    if args.beside and not args.cpus:
+        sys.exit("--beside needs --cpus")
     cases = []
     for item in args.cases.split(","):
         count, side = item.split(":")
@@ -268,12 +326,18 @@ def main():
     started = load()
     try:
         for count, side in cases:
-            case = Case(count, side, work)
+            case = Case(count, side, work, Pinning(args.cpus, args.threads), args.measured)
             script, native, peer, base_script, base_native = [], [], [], [], []
             for r in range(args.repeat):
                 # Back to back, the order turning each repeat, so load from
                 # elsewhere falls on all of them alike.
-                runs = [lambda: script.append(case.script(client)), lambda: native.append(case.native(bench))]
+                if args.beside:
+                    sets = [Pinning(args.cpus, args.threads), Pinning(args.beside, args.threads)]
+                    first, second = sets[r % 2], sets[1 - r % 2]
+                    runs = [lambda: together([lambda: script.append(case.script(client, first)),
+                                              lambda: native.append(case.native(bench, second))])]
+                else:
+                    runs = [lambda: script.append(case.script(client)), lambda: native.append(case.native(bench))]
                 if base_client:
                     runs.append(lambda: base_script.append(case.script(base_client)))
                     runs.append(lambda: base_native.append(case.native(base_bench)))
@@ -295,8 +359,10 @@ def main():
             shutil.rmtree(work, ignore_errors=True)
 
     print()
-    print(f"ms/frame: median of {args.repeat} runs; ratios: median (min-max) of the paired runs; "
-          f"{WIDTH}x{HEIGHT} off-screen; load {started} before, {load()} after")
+    print(f"ms/frame over {args.measured} frames: median of {args.repeat} runs; ratios: median (min-max) of the paired runs; "
+          f"{WIDTH}x{HEIGHT} off-screen; " + (f"taskset -c {args.cpus}" if args.cpus else "unpinned")
+          + (f", script and C++ scene at the same time beside {args.beside}" if args.beside else "")
+          + (f", LP_NUM_THREADS={args.threads}" if args.threads else "") + f"; load {started} before, {load()} after")
     header = "       N  sprite    script    native      peer    script/peer          native/peer          script/native"
     if base_client:
         header += "          baseline script/native  script/baseline      native/baseline"

@@ -1,16 +1,17 @@
 // Sprite throughput scene. The runner (run.py) writes it into a bundle as
-// main.js, after a first line that sets BENCH = {count, width, height, image}.
+// main.js, after a first line that sets BENCH = {count, width, height, image,
+// measured}.
 // N sprites of one texture in a batch node are moved from the layer's
 // scheduled update: a random start in the view, a velocity in [-2, 2] per
-// axis, bouncing at the edges. Prints ms/frame over 200 frames after 20
-// warm-up frames.
+// axis, bouncing at the edges. Prints ms/frame over BENCH.measured frames
+// (200 by default) after 20 warm-up frames.
 (function () {
     var say = typeof log === 'function' ? log : cc.log;
     var count = BENCH.count;
     var width = BENCH.width;
     var height = BENCH.height;
     var warmup = 20;
-    var measured = 200;
+    var measured = BENCH.measured || 200;
 
     var scene = cc.Scene.create();
     var layer = cc.Layer.create();
