@@ -641,7 +641,9 @@ def run_row(row):
                      ARMATURES_NEAR_LIMIT if way == "frames" else 0)
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env.update({"ALSOFT_DRIVERS": "null", "VELMO_DATABASE__PASSPHRASE": PASSPHRASE})
-        args = [velmo, "--resources", bundle, "--writable", writable]
+        # A small view: no row looks at the pixels, and a sanitizer client's
+        # frame at the default view costs about twice the processor time.
+        args = [velmo, "--resources", bundle, "--writable", writable, "--size", "320x240"]
         if windowed:
             if not shutil.which("Xvfb") or not shutil.which("xdotool"):
                 print("SKIP: Xvfb or xdotool is not installed")
