@@ -35,6 +35,10 @@
  *                    draw's attributes starting at its first quad
  *   --state          the program, the matrix, the texture, the blend
  *                    function and the attributes set again each frame
+ * and one takes a part away:
+ *   --highp          every float highp, as a desktop GL program's are,
+ *                    where the client's built-in sources declare lowp and
+ *                    mediump (2 to 4 % of a frame on this driver)
  *
  *   cc -O2 -o floor floor.c -lEGL -lGLESv2
  *   ./floor 50000 8 [--matrix] [--update sub] ...
@@ -60,7 +64,7 @@ enum { UPDATE_NONE, UPDATE_SUB, UPDATE_DATA, UPDATE_ORPHAN, UPDATE_DOUBLE };
 /* The vertex shader: positions in view pixels, moved by the motion law
  * (--still: where they stand), to clip space by a scale and an offset or
  * (--matrix) by the 2D projection matrix as in the client's shader. */
-static void vertex_source(char* out, size_t size, int moving, int matrix) {
+static void vertex_source(char* out, size_t size, int moving, int matrix, int highp) {
     snprintf(out, size,
              "uniform mat4 CC_MVPMatrix;\n"
              "uniform float u_time;\n"
@@ -68,25 +72,25 @@ static void vertex_source(char* out, size_t size, int moving, int matrix) {
              "attribute vec2 a_velocity;\n"
              "attribute vec2 a_texCoord;\n"
              "attribute vec4 a_color;\n"
-             "varying lowp vec4 v_fragmentColor;\n"
-             "varying mediump vec2 v_texCoord;\n"
+             "varying %s vec4 v_fragmentColor;\n"
+             "varying %s vec2 v_texCoord;\n"
              "void main() {\n"
              "    vec2 p = a_position.xy%s;\n"
              "    gl_Position = %s;\n"
              "    v_fragmentColor = a_color;\n"
              "    v_texCoord = a_texCoord;\n"
              "}\n",
-             moving ? " + a_velocity * u_time + vec2(0.0, -5.0 * u_time * u_time)" : "",
+             highp ? "highp" : "lowp", highp ? "highp" : "mediump", moving ? " + a_velocity * u_time + vec2(0.0, -5.0 * u_time * u_time)" : "",
              matrix ? "CC_MVPMatrix * vec4(p, 0.0, 1.0)" : "vec4(p * vec2(2.0 / 800.0, 2.0 / 600.0) - 1.0, 0.0, 1.0)");
 }
 
-static const char* fragment = "precision lowp float;\n"
-                              "varying vec4 v_fragmentColor;\n"
-                              "varying vec2 v_texCoord;\n"
-                              "uniform sampler2D CC_Texture0;\n"
-                              "void main() {\n"
-                              "    gl_FragColor = v_fragmentColor * texture2D(CC_Texture0, v_texCoord);\n"
-                              "}\n";
+/* The client's precision, or (--highp) every float highp. */
+static const char* fragment_body = "varying vec4 v_fragmentColor;\n"
+                                   "varying vec2 v_texCoord;\n"
+                                   "uniform sampler2D CC_Texture0;\n"
+                                   "void main() {\n"
+                                   "    gl_FragColor = v_fragmentColor * texture2D(CC_Texture0, v_texCoord);\n"
+                                   "}\n";
 
 static double clock_ms(clockid_t clock) {
     struct timespec t;
@@ -164,13 +168,14 @@ static void write_quads(unsigned char* out, float* velocity, unsigned n, int sid
 int main(int argc, char** argv) {
     if (argc < 3) {
         fprintf(stderr, "usage: floor N SIDE [--stride 20|24] [--matrix] [--index 16|32] "
-                        "[--update sub|data|orphan|double] [--chunk Q] [--state] [--still T]\n");
+                        "[--update sub|data|orphan|double] [--chunk Q] [--state] [--still T] [--highp]\n");
         return 2;
     }
     const unsigned n = (unsigned)strtoul(argv[1], NULL, 10);
     const int side = atoi(argv[2]);
     int stride = 20;
     int matrix = 0;
+    int highp = 0;
     int index_bits = n > SHORT_QUADS ? 32 : 16;
     int update = UPDATE_NONE;
     int state = 0;
@@ -182,6 +187,8 @@ int main(int argc, char** argv) {
             stride = atoi(next), ++i;
         } else if (!strcmp(argv[i], "--matrix")) {
             matrix = 1;
+        } else if (!strcmp(argv[i], "--highp")) {
+            highp = 1;
         } else if (!strcmp(argv[i], "--index")) {
             index_bits = atoi(next), ++i;
         } else if (!strcmp(argv[i], "--update")) {
@@ -246,8 +253,10 @@ int main(int argc, char** argv) {
     GLuint program = glCreateProgram();
     const int moving = still < 0;
     char vertex[1024];
-    vertex_source(vertex, sizeof vertex, moving, matrix);
+    vertex_source(vertex, sizeof vertex, moving, matrix, highp);
     glAttachShader(program, compile(GL_VERTEX_SHADER, vertex));
+    char fragment[512];
+    snprintf(fragment, sizeof fragment, "precision %s float;\n%s", highp ? "highp" : "lowp", fragment_body);
     glAttachShader(program, compile(GL_FRAGMENT_SHADER, fragment));
     glBindAttribLocation(program, 0, "a_position");
     glBindAttribLocation(program, 1, "a_color");

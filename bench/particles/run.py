@@ -14,8 +14,9 @@ For each case (N particles of S x S pixels) runs, in turn and --repeat times:
     change) on the same scene, in the same turn;
   - with --part OPTIONS (repeatable), the floor with those options
     (floor.c lists them: --matrix, --stride 24, --index 16|32, --update
-    sub|data|orphan|double, --chunk Q, --state, --still T), so each part of the
-    client's draw shows its cost against the floor in the same turns; the
+    sub|data|orphan|double, --chunk Q, --state, --still T; --highp takes
+    the client's shader precision away), so each part of the client's draw
+    shows its cost against the floor in the same turns; the
     floor also prints the processor time per frame of its main thread and
     of all its threads, which moves less with the load than ms/frame.
 Each prints ms/frame over 200 frames after 20 warm-up frames. The scenes
