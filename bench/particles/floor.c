@@ -80,7 +80,8 @@ static void vertex_source(char* out, size_t size, int moving, int matrix, int hi
              "    v_fragmentColor = a_color;\n"
              "    v_texCoord = a_texCoord;\n"
              "}\n",
-             highp ? "highp" : "lowp", highp ? "highp" : "mediump", moving ? " + a_velocity * u_time + vec2(0.0, -5.0 * u_time * u_time)" : "",
+             highp ? "highp" : "lowp", highp ? "highp" : "mediump",
+             moving ? " + a_velocity * u_time + vec2(0.0, -5.0 * u_time * u_time)" : "",
              matrix ? "CC_MVPMatrix * vec4(p, 0.0, 1.0)" : "vec4(p * vec2(2.0 / 800.0, 2.0 / 600.0) - 1.0, 0.0, 1.0)");
 }
 
