@@ -148,11 +148,7 @@ def main():
     parser.add_argument("--baseline", help="another client binary to run in the same turns")
     parser.add_argument("--part", action="append", default=[], metavar="OPTIONS",
                         help="the floor with these options, in the same turns (repeatable)")
-    parser.add_argument("--cpus", default="4-7", help="taskset's CPU list for every program ('' for none)")
-    parser.add_argument("--threads", type=int, default=4, help="LP_NUM_THREADS for every program (0: unset)")
-    parser.add_argument("--beside", metavar="CPUS",
-                        help="run each program at the same time as a floor of its own, one on --cpus and one on "
-                             "these CPUs, swapped each repeat")
+    sprites.add_pinning_options(parser, "4-7", 4, "each program and a floor of its own")
     parser.add_argument("--keep", action="store_true", help="keep the temporary bundles")
     args = parser.parse_args()
 
@@ -165,9 +161,7 @@ def main():
     with_peer = not args.no_peer and sprites.ensure_love()
     if not args.no_peer and not with_peer:
         print("the peer cannot run here (no love); its column stays empty", file=sys.stderr)
-    if args.beside and not args.cpus:
-        sys.exit("--beside needs --cpus")
-    pin = sprites.Pinning(args.cpus, args.threads)
+    pins = sprites.Pinnings(args)
     parts = [shlex.split(p) for p in args.part]
 
     cases = []
@@ -184,50 +178,51 @@ def main():
     if with_peer and not fence:
         print("the peer runs without the fence hook: its figures leave out drawing", file=sys.stderr)
     rows = []
+    ok = True
     started = sprites.load()
     try:
         for count, side in cases:
-            case = Case(count, side, work, pin)
-            mine, base, peer, flat = [], [], [], []
-            by_part = [[] for _ in parts]
-            # Each program's figures with its run on a given pinning.
+            case = Case(count, side, work, pins.pin)
+            flat = []
+            # Each program: its name, its figures, the floor figures they are
+            # paired with (one floor run a turn; with --beside one beside each
+            # of its runs, the client's being the table's floor column) and
+            # its run on a given pinning.
             programs = []
+
+            def program(name, run):
+                own = flat if not args.beside or name == "client" else []
+                programs.append((name, [], own, run))
             if client:
-                programs.append((mine, lambda p: case.client(client, p)))
+                program("client", lambda p: case.client(client, p))
             if args.baseline:
-                programs.append((base, lambda p: case.client(args.baseline, p)))
+                program("baseline", lambda p: case.client(args.baseline, p))
             if with_peer:
-                programs.append((peer, lambda p: case.love(fence, p)))
-            for options, figures in zip(parts, by_part):
-                programs.append((figures, lambda p, o=options: case.floor(floor, o, p)))
-            # The floor each program's figures are paired with: one floor run
-            # a turn, or with --beside one beside each program's run.
-            floors = {id(figures): [] if args.beside else flat for figures, _ in programs}
-            if client and args.beside:
-                floors[id(mine)] = flat
+                program("peer", lambda p: case.love(fence, p))
+            for i, options in enumerate(parts):
+                program(i, lambda p, o=options: case.floor(floor, o, p))
             for r in range(args.repeat):
                 if args.beside:
-                    sets = [pin, sprites.Pinning(args.beside, args.threads)]
-                    here, there = sets[r % 2], sets[1 - r % 2]
+                    here, there = pins.turn(r)
                     for i in range(len(programs)):
-                        figures, run = programs[(i + r) % len(programs)]
-                        sprites.together([lambda f=floors[id(figures)]: f.append(case.floor(floor, pin=here)),
+                        _, figures, floors, run = programs[(i + r) % len(programs)]
+                        sprites.together([lambda f=floors: f.append(case.floor(floor, pin=here)),
                                           lambda f=figures, g=run: f.append(g(there))])
                     continue
                 # Back to back, the order turning each repeat, so load from
                 # elsewhere falls on all of them alike.
                 runs = [lambda: flat.append(case.floor(floor))]
-                runs += [lambda f=figures, g=run: f.append(g(None)) for figures, run in programs]
+                runs += [lambda f=figures, g=run: f.append(g(None)) for _, figures, _, run in programs]
                 for i in range(len(runs)):
                     runs[(i + r) % len(runs)]()
-            none = [None] * args.repeat
-            if not flat:
-                flat = none
-            over = {id(figures): floors[id(figures)] for figures, _ in programs}
-            rows.append((count, side, flat, mine or none, base or none, peer or none, by_part, over))
-            print(f"N={count} {side}x{side}: floor {flat}" + (f" client {mine}" if client else "")
-                  + (f" baseline {base}" if args.baseline else "") + (f" peer {peer}" if with_peer else "")
-                  + "".join(f" [{' '.join(o)}] {f}" for o, f in zip(parts, by_part))
+            results = {name: values for name, values, _, _ in programs}
+            over = {name: sprites.paired(values, floors) for name, values, floors, _ in programs}
+            ok = ok and all(sprites.median(values) is not None and sprites.median(floors) is not None
+                            for _, values, floors, _ in programs) and (args.beside or sprites.median(flat) is not None)
+            rows.append((count, side, flat, results, over))
+            print(f"N={count} {side}x{side}: floor {flat}"
+                  + "".join((f" [{' '.join(parts[name])}]" if isinstance(name, int) else f" {name}") + f" {values}"
+                            for name, values in results.items())
                   + f" load {sprites.load()}", flush=True)
     finally:
         if args.keep:
@@ -238,30 +233,23 @@ def main():
     show, spread, paired, median = sprites.show, sprites.spread, sprites.paired, sprites.median
     print()
     print(f"ms/frame: median of {args.repeat} runs; ratios: median (min-max) of the paired runs; "
-          f"{WIDTH}x{HEIGHT} off-screen; "
-          + (f"taskset -c {args.cpus}" if args.cpus else "unpinned")
-          + (f", each program at the same time as its floor, beside {args.beside}" if args.beside else "")
-          + (f", LP_NUM_THREADS={args.threads}" if args.threads else "")
-          + f"; load {started} before, {sprites.load()} after")
+          f"{WIDTH}x{HEIGHT} off-screen; {pins.describe('each program and its floor')}; "
+          f"load {started} before, {sprites.load()} after")
     header = "       N  size     floor    client      peer    client/floor         peer/floor"
     if args.baseline:
         header += "           baseline  baseline/floor       client/baseline"
     print(header)
-    for count, side, flat, mine, base, peer, by_part, over in rows:
-        def floor_of(figures):
-            return over.get(id(figures), flat)
+    for count, side, flat, results, over in rows:
+        mine, peer, base = (results.get(name, []) for name in ("client", "peer", "baseline"))
         line = (f"{count:8d}  {side:2d}px {show(median(flat))}  {show(median(mine))}  {show(median(peer))}    "
-                f"{spread(paired(mine, floor_of(mine))):19s}  {spread(paired(peer, floor_of(peer))):19s}")
+                f"{spread(over.get('client', [])):19s}  {spread(over.get('peer', [])):19s}")
         if args.baseline:
-            line += (f"  {show(median(base))}  {spread(paired(base, floor_of(base))):19s}  "
+            line += (f"  {show(median(base))}  {spread(over['baseline']):19s}  "
                      f"{spread(paired(mine, base)):19s}")
         print(line)
-        for options, figures in zip(parts, by_part):
-            print(f"{'':16s}floor {' '.join(options):28s} {show(median(figures))}  "
-                  f"over the floor {spread(paired(figures, floor_of(figures)))}")
-    ok = all(median(r[2]) is not None for r in rows)
-    if client:
-        ok = ok and all(median(r[3]) is not None for r in rows)
+        for i, options in enumerate(parts):
+            print(f"{'':16s}floor {' '.join(options):28s} {show(median(results[i]))}  "
+                  f"over the floor {spread(over[i])}")
     return 0 if ok else 1
 
 

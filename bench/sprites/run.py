@@ -186,6 +186,36 @@ class Pinning:
         return env
 
 
+def add_pinning_options(parser, cpus, threads, beside):
+    """--cpus, --threads and --beside, with a runner's defaults and the text
+    of what --beside runs at the same time."""
+    parser.add_argument("--cpus", default=cpus, help="taskset's CPU list for every program ('' for none)")
+    parser.add_argument("--threads", type=int, default=threads, help="LP_NUM_THREADS for every program (0: unset)")
+    parser.add_argument("--beside", metavar="CPUS",
+                        help=f"run {beside} at the same time, one on --cpus and one on these CPUs, swapped each repeat")
+
+
+class Pinnings:
+    """A run's pinning and, with --beside, the other set of the pairs."""
+
+    def __init__(self, args):
+        if args.beside and not args.cpus:
+            sys.exit("--beside needs --cpus")
+        self.args = args
+        self.pin = Pinning(args.cpus, args.threads)
+        self.other = Pinning(args.beside, args.threads) if args.beside else None
+
+    def turn(self, r):
+        """The two sets of repeat r: swapped each repeat."""
+        return (self.pin, self.other) if r % 2 == 0 else (self.other, self.pin)
+
+    def describe(self, beside):
+        args = self.args
+        return ((f"taskset -c {args.cpus}" if args.cpus else "unpinned")
+                + (f", {beside} at the same time beside {args.beside}" if args.beside else "")
+                + (f", LP_NUM_THREADS={args.threads}" if args.threads else ""))
+
+
 class Case:
     def __init__(self, count, side, work, pin=None, measured=MEASURED):
         self.count = count
@@ -291,11 +321,7 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the temporary bundles")
     parser.add_argument("--measured", type=int, default=MEASURED,
                         help="frames measured after the warm-up, by the script and the C++ scene (the peer: 200)")
-    parser.add_argument("--cpus", default="", help="taskset's CPU list for every program (default: unpinned)")
-    parser.add_argument("--threads", type=int, default=0, help="LP_NUM_THREADS for every program (0: unset)")
-    parser.add_argument("--beside", metavar="CPUS",
-                        help="run the script and the C++ scene of a repeat at the same time, one on --cpus and "
-                             "one on these CPUs, swapped each repeat")
+    add_pinning_options(parser, "", 0, "the script and the C++ scene of a repeat")
     args = parser.parse_args()
 
     if not args.no_build:
@@ -311,8 +337,7 @@ def main():
     if not args.no_peer and not with_peer:
         print(f"the peer cannot run here (no love, or no {PEER}); its columns stay empty", file=sys.stderr)
 
-    if args.beside and not args.cpus:
-        sys.exit("--beside needs --cpus")
+    pins = Pinnings(args)
     cases = []
     for item in args.cases.split(","):
         count, side = item.split(":")
@@ -326,14 +351,13 @@ def main():
     started = load()
     try:
         for count, side in cases:
-            case = Case(count, side, work, Pinning(args.cpus, args.threads), args.measured)
+            case = Case(count, side, work, pins.pin, args.measured)
             script, native, peer, base_script, base_native = [], [], [], [], []
             for r in range(args.repeat):
                 # Back to back, the order turning each repeat, so load from
                 # elsewhere falls on all of them alike.
                 if args.beside:
-                    sets = [Pinning(args.cpus, args.threads), Pinning(args.beside, args.threads)]
-                    first, second = sets[r % 2], sets[1 - r % 2]
+                    first, second = pins.turn(r)
                     runs = [lambda: together([lambda: script.append(case.script(client, first)),
                                               lambda: native.append(case.native(bench, second))])]
                 else:
@@ -360,9 +384,7 @@ def main():
 
     print()
     print(f"ms/frame over {args.measured} frames: median of {args.repeat} runs; ratios: median (min-max) of the paired runs; "
-          f"{WIDTH}x{HEIGHT} off-screen; " + (f"taskset -c {args.cpus}" if args.cpus else "unpinned")
-          + (f", script and C++ scene at the same time beside {args.beside}" if args.beside else "")
-          + (f", LP_NUM_THREADS={args.threads}" if args.threads else "") + f"; load {started} before, {load()} after")
+          f"{WIDTH}x{HEIGHT} off-screen; {pins.describe('script and C++ scene')}; load {started} before, {load()} after")
     header = "       N  sprite    script    native      peer    script/peer          native/peer          script/native"
     if base_client:
         header += "          baseline script/native  script/baseline      native/baseline"
