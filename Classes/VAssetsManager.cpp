@@ -6,6 +6,7 @@
 #include "platform/linux/CurlLibrary.h"
 #include "support/Numbers.h"
 #include "support/Settings.h"
+#include "support/Trim.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,13 +16,6 @@ using namespace engine;
 using namespace engine::extension;
 
 namespace {
-
-void trimTrailingSpace(std::string& text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\v' ||
-                             text.back() == '\f' || text.back() == '\r')) {
-        text.pop_back();
-    }
-}
 
 bool isSuccess(long status) { return status >= 200 && status <= 299; }
 
@@ -53,7 +47,7 @@ std::string VAssetsManager::getCurrentVersion() {
             delete[] data;
         }
     }
-    trimTrailingSpace(version);
+    version = engine::trimmedEnd(version);
     return version;
 }
 
@@ -132,7 +126,7 @@ std::string VAssetsManager::checkThisVersion(const std::string& version) {
         sendErrorMessage(kNetworkError, this);
         return "";
     }
-    trimTrailingSpace(body);
+    body = engine::trimmedEnd(body);
     if (!body.empty() && body[0] == '<') {
         CCLog("update: the version server answered a page, not a version");
         sendErrorMessage(kNetworkError, this);

@@ -31,6 +31,7 @@
 #include "sprite_nodes/CCSprite.h"
 #include "support/Numbers.h"
 #include "support/Settings.h"
+#include "support/Trim.h"
 
 using namespace engine;
 using engine::extension::AssetsManager;
@@ -67,13 +68,6 @@ void logCorePackageFailed(unsigned long logsBefore) {
         }
     }
     CCLog("core.velmo: the package's script failed");
-}
-
-void trimTrailingSpace(std::string& text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\v' ||
-                             text.back() == '\f' || text.back() == '\r')) {
-        text.pop_back();
-    }
 }
 
 } // namespace
@@ -152,7 +146,7 @@ AssetsManager* UpdateLayer::getAssetsManager() {
             delete[] data;
         }
     }
-    trimTrailingSpace(baseUrl);
+    baseUrl = engine::trimmedEnd(baseUrl);
     if (baseUrl.empty()) {
         baseUrl = Settings::shared().getString("update.base_url", "");
     }

@@ -25,11 +25,6 @@ namespace {
 
 CCSprite* spriteAt(CCArray* array, unsigned int i) { return static_cast<CCSprite*>(array->data->items[i]); }
 
-unsigned int childCount(CCNode* node) {
-    CCArray* children = node->getChildren();
-    return children ? children->count() : 0;
-}
-
 CCSprite* childAt(CCNode* node, unsigned int i) { return spriteAt(node->getChildren(), i); }
 
 // A sprite's subtree joins the batch whole, so every node in it must be a
@@ -220,7 +215,7 @@ void CCSpriteBatchNode::appendChild(CCSprite* sprite) {
     ccV3F_C4B_T2F_Quad quad = sprite->getQuad();
     m_pobTextureAtlas->insertQuad(&quad, index);
 
-    for (unsigned int i = 0; i < childCount(sprite); ++i) {
+    for (unsigned int i = 0; i < sprite->getChildrenCount(); ++i) {
         appendChild(asBatchedSprite(sprite->getChildren()->objectAtIndex(i)));
     }
 }
@@ -240,7 +235,7 @@ void CCSpriteBatchNode::insertChild(CCSprite* sprite, unsigned int index) {
         later->setAtlasIndex(later->getAtlasIndex() + 1);
     }
 
-    for (unsigned int i = 0; i < childCount(sprite); ++i) {
+    for (unsigned int i = 0; i < sprite->getChildrenCount(); ++i) {
         CCSprite* child = asBatchedSprite(sprite->getChildren()->objectAtIndex(i));
         insertChild(child, atlasIndexForChild(child, child->getZOrder()));
     }
@@ -265,7 +260,7 @@ void CCSpriteBatchNode::removeSpriteFromAtlas(CCSprite* sprite) {
         }
     }
 
-    for (unsigned int i = 0; i < childCount(sprite); ++i) {
+    for (unsigned int i = 0; i < sprite->getChildrenCount(); ++i) {
         if (auto* child = dynamic_cast<CCSprite*>(sprite->getChildren()->objectAtIndex(i))) {
             removeSpriteFromAtlas(child);
         }
@@ -273,7 +268,7 @@ void CCSpriteBatchNode::removeSpriteFromAtlas(CCSprite* sprite) {
 }
 
 unsigned int CCSpriteBatchNode::rebuildIndexInOrder(CCNode* parent, unsigned int index) {
-    unsigned int count = childCount(parent);
+    unsigned int count = parent->getChildrenCount();
     for (unsigned int i = 0; i < count; ++i) {
         CCSprite* child = childAt(parent, i);
         if (child->getZOrder() < 0) {
@@ -294,12 +289,12 @@ unsigned int CCSpriteBatchNode::rebuildIndexInOrder(CCNode* parent, unsigned int
 }
 
 unsigned int CCSpriteBatchNode::highestAtlasIndexInChild(CCSprite* sprite) {
-    unsigned int count = childCount(sprite);
+    unsigned int count = sprite->getChildrenCount();
     return count == 0 ? sprite->getAtlasIndex() : highestAtlasIndexInChild(childAt(sprite, count - 1));
 }
 
 unsigned int CCSpriteBatchNode::lowestAtlasIndexInChild(CCSprite* sprite) {
-    return childCount(sprite) == 0 ? sprite->getAtlasIndex() : lowestAtlasIndexInChild(childAt(sprite, 0));
+    return sprite->getChildrenCount() == 0 ? sprite->getAtlasIndex() : lowestAtlasIndexInChild(childAt(sprite, 0));
 }
 
 unsigned int CCSpriteBatchNode::atlasIndexForChild(CCSprite* sprite, int z) {
@@ -329,7 +324,7 @@ void CCSpriteBatchNode::sortAllChildren() {
         return;
     }
     CCNode::sortAllChildren();
-    unsigned int count = childCount(this);
+    unsigned int count = this->getChildrenCount();
     if (count > 0) {
         for (unsigned int i = 0; i < count; ++i) {
             childAt(this, i)->sortAllChildren();
@@ -353,7 +348,7 @@ void CCSpriteBatchNode::updateAtlasIndex(CCSprite* sprite, int* curIndex) {
         ++*curIndex;
     };
 
-    unsigned int count = childCount(sprite);
+    unsigned int count = sprite->getChildrenCount();
     if (count == 0) {
         takeIndex(sprite);
         return;
@@ -425,7 +420,7 @@ void CCSpriteBatchNode::draw() {
     getShaderProgram()->use();
     getShaderProgram()->setUniformsForBuiltins();
 
-    for (unsigned int i = 0; i < childCount(this); ++i) {
+    for (unsigned int i = 0; i < this->getChildrenCount(); ++i) {
         childAt(this, i)->updateTransform();
     }
     // Opaque: the same pixels as the alpha blend, without reading the target

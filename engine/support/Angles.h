@@ -10,5 +10,7 @@ constexpr float kDegreesToRadians = 0.017453292f;
 // Pi and its half as floats, for the actions' curves and waves.
 constexpr float kPi = 3.14159274f;
 constexpr float kHalfPi = 1.57079637f;
+// Pi in double precision, for the armature readers' turn of a skew.
+constexpr double kPiDouble = 3.14159265358979323846;
 
 } // namespace engine

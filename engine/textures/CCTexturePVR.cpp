@@ -26,7 +26,7 @@ namespace engine {
 
 namespace {
 
-constexpr unsigned int kHeaderSize = 52;
+constexpr unsigned int kPvrHeaderSize = 52;
 constexpr char gPVRTexIdentifier[4] = {'P', 'V', 'R', '!'};
 constexpr uint32_t kPVRv3Version = 0x03525650;
 constexpr uint32_t kPVRv2FlippedFlag = 0x10000;
@@ -159,7 +159,7 @@ CCTexturePVR::~CCTexturePVR() {
 
 bool CCTexturePVR::unpackPVRv2Data(unsigned char* data, unsigned int len) {
     m_uNumberOfMipmaps = 0;
-    if (data == nullptr || len < kHeaderSize) {
+    if (data == nullptr || len < kPvrHeaderSize) {
         return false;
     }
     const uint32_t height = le32(data + 4);
@@ -167,7 +167,7 @@ bool CCTexturePVR::unpackPVRv2Data(unsigned char* data, unsigned int len) {
     const uint32_t flags = le32(data + 16);
     const uint32_t dataLength = le32(data + 20);
     // In 64 bits: a data length near 2^32 must not wrap past the check.
-    if (static_cast<uint64_t>(kHeaderSize) + dataLength > len) {
+    if (static_cast<uint64_t>(kPvrHeaderSize) + dataLength > len) {
         return false;
     }
     if (std::memcmp(data + 44, gPVRTexIdentifier, sizeof gPVRTexIdentifier) != 0) {
@@ -221,7 +221,7 @@ bool CCTexturePVR::unpackPVRv2Data(unsigned char* data, unsigned int len) {
             return false;
         }
         uint64_t size = levelSize(levelWidth, levelHeight, blocks, info->bpp);
-        if (!recordLevel(m_asMipmaps, m_uNumberOfMipmaps, data + kHeaderSize + offset, size, dataLength - offset)) {
+        if (!recordLevel(m_asMipmaps, m_uNumberOfMipmaps, data + kPvrHeaderSize + offset, size, dataLength - offset)) {
             return false;
         }
         offset += m_asMipmaps[m_uNumberOfMipmaps].len;
@@ -239,7 +239,7 @@ bool CCTexturePVR::unpackPVRv2Data(unsigned char* data, unsigned int len) {
 
 bool CCTexturePVR::unpackPVRv3Data(unsigned char* data, unsigned int len) {
     m_uNumberOfMipmaps = 0;
-    if (data == nullptr || len < kHeaderSize) {
+    if (data == nullptr || len < kPvrHeaderSize) {
         return false;
     }
     if (le32(data) != kPVRv3Version) {
@@ -278,7 +278,7 @@ bool CCTexturePVR::unpackPVRv3Data(unsigned char* data, unsigned int len) {
         CCLog("WARNING: PVR file holds no image data");
         return false;
     }
-    uint64_t offset = static_cast<uint64_t>(kHeaderSize) + metadataLength;
+    uint64_t offset = static_cast<uint64_t>(kPvrHeaderSize) + metadataLength;
     if (offset > len) {
         return false;
     }

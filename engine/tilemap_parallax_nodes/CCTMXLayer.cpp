@@ -52,8 +52,6 @@ unsigned int entryAt(_ccCArray* array, unsigned int i) {
 
 void* asEntry(unsigned int z) { return reinterpret_cast<void*>(static_cast<intptr_t>(z)); }
 
-unsigned int childCount(CCNode* node) { return node->getChildren() ? node->getChildren()->count() : 0; }
-
 CCSprite* childSprite(CCNode* node, unsigned int i) {
     return static_cast<CCSprite*>(node->getChildren()->objectAtIndex(i));
 }
@@ -605,7 +603,7 @@ CCSprite* CCTMXLayer::insertTileForGID(unsigned int gid, const CCPoint& pos) {
     insertQuadFromSprite(tile, indexForZ);
     ccCArrayInsertValueAtIndex(indexArray(), asEntry(static_cast<unsigned int>(z)), indexForZ);
 
-    for (unsigned int i = 0; i < childCount(this); ++i) {
+    for (unsigned int i = 0; i < this->getChildrenCount(); ++i) {
         CCSprite* sprite = childSprite(this, i);
         if (sprite->getAtlasIndex() >= indexForZ) {
             sprite->setAtlasIndex(sprite->getAtlasIndex() + 1);
@@ -755,7 +753,7 @@ void CCTMXLayer::removeTileAt(const CCPoint& pos) {
         CCSpriteBatchNode::removeChild(sprite, true);
     } else {
         m_pobTextureAtlas->removeQuadAtIndex(atlasIndex);
-        for (unsigned int i = 0; i < childCount(this); ++i) {
+        for (unsigned int i = 0; i < this->getChildrenCount(); ++i) {
             CCSprite* child = childSprite(this, i);
             if (child->getAtlasIndex() >= atlasIndex) {
                 child->setAtlasIndex(child->getAtlasIndex() - 1);
@@ -869,7 +867,7 @@ void CCTMXLayer::sortAllChildren() {
     // on, every quad is drawn.
     m_tCull.lostCellOrder();
     CCNode::sortAllChildren();
-    for (unsigned int i = 0; i < childCount(this); ++i) {
+    for (unsigned int i = 0; i < this->getChildrenCount(); ++i) {
         childSprite(this, i)->sortAllChildren();
     }
     m_bReorderChildDirty = false;
@@ -891,7 +889,7 @@ bool CCTMXLayer::cullRuns() {
     // Quad i draws the cell of entry i, and every tile sprite is a child
     // owning one quad: otherwise the atlas holds quads the cells do not name.
     unsigned int total = m_pobTextureAtlas->getTotalQuads();
-    if (total != indexEntryCount() || m_pobDescendants->count() != childCount(this)) {
+    if (total != indexEntryCount() || m_pobDescendants->count() != this->getChildrenCount()) {
         return false;
     }
     // The engine's programs place vertices by the MVP matrix alone; a game's

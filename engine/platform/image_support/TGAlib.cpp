@@ -12,7 +12,7 @@ namespace engine {
 
 namespace {
 
-constexpr unsigned long kHeaderSize = 18;
+constexpr unsigned long kTgaHeaderSize = 18;
 
 // Bytes of pixel data, or 0 when the header's numbers are unusable.
 size_t pixelBytes(const sImageTGA* info) {
@@ -45,10 +45,10 @@ bool tgaLoadHeader(const unsigned char* buffer, unsigned long bufSize, sImageTGA
 
 bool tgaLoadImageData(const unsigned char* buffer, unsigned long bufSize, sImageTGA* info) {
     size_t total = pixelBytes(info);
-    if (total == 0 || bufSize < kHeaderSize || bufSize - kHeaderSize < total) {
+    if (total == 0 || bufSize < kTgaHeaderSize || bufSize - kTgaHeaderSize < total) {
         return false;
     }
-    std::memcpy(info->imageData, buffer + kHeaderSize, total);
+    std::memcpy(info->imageData, buffer + kTgaHeaderSize, total);
     int mode = info->pixelDepth / 8;
     if (mode >= 3) {
         for (size_t i = 0; i + 2 < total; i += static_cast<size_t>(mode)) {
@@ -70,7 +70,7 @@ bool tgaLoadRLEImageData(const unsigned char* buffer, unsigned long bufSize, sIm
     // A stream that ends early leaves the rest of the image zero, not stale.
     std::memset(info->imageData, 0, total);
     unsigned char pixel[4] = {0, 0, 0, 0};
-    unsigned long step = kHeaderSize;
+    unsigned long step = kTgaHeaderSize;
     bool run = false;
     int pending = 0;
     for (size_t i = 0; i < pixels; ++i) {
@@ -145,7 +145,7 @@ sImageTGA* tgaLoadBuffer(const unsigned char* buffer, unsigned long size) {
         }
         // Refuse before allocating what the data cannot fill: plain pixels
         // must all be there; one run-length byte yields at most 128 pixels.
-        size_t available = size - kHeaderSize;
+        size_t available = size - kTgaHeaderSize;
         bool fits = info->type == 10 ? total / (info->pixelDepth / 8) <= available * 128 : total <= available;
         if (!fits) {
             info->status = TGA_ERROR_READING_FILE;

@@ -35,7 +35,7 @@ namespace engine::extension {
 using DH = DictionaryHelper;
 
 namespace {
-GUIReader* s_sharedReader = nullptr;
+GUIReader* s_sharedGUIReader = nullptr;
 
 // The version from which files are read by the current generation.
 constexpr int kCurrentReaderVersion = 250;
@@ -51,10 +51,10 @@ GUIReader::~GUIReader() {
 }
 
 GUIReader* GUIReader::shareReader() {
-    if (s_sharedReader == nullptr) {
-        s_sharedReader = new GUIReader();
+    if (s_sharedGUIReader == nullptr) {
+        s_sharedGUIReader = new GUIReader();
     }
-    return s_sharedReader;
+    return s_sharedGUIReader;
 }
 
 void GUIReader::installForComponents() {
@@ -63,8 +63,8 @@ void GUIReader::installForComponents() {
 }
 
 void GUIReader::purge() {
-    GUIReader* reader = s_sharedReader;
-    s_sharedReader = nullptr;
+    GUIReader* reader = s_sharedGUIReader;
+    s_sharedGUIReader = nullptr;
     if (reader != nullptr) {
         reader->release();
     }

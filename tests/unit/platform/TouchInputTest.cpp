@@ -22,7 +22,7 @@ using namespace engine::test;
 
 namespace {
 
-class TestView : public CCEGLViewProtocol {
+class TouchTestView : public CCEGLViewProtocol {
 public:
     void end() override {}
     bool isOpenGLReady() override { return true; }
@@ -103,7 +103,7 @@ protected:
         return out;
     }
 
-    TestView view;
+    TouchTestView view;
     RecordingDelegate delegate;
     std::string last;
 };

@@ -6,6 +6,7 @@
 #include "Studio/Armature/display/CCDisplayManager.h"
 #include "Studio/Armature/utils/CCTransformHelp.h"
 #include "Studio/Armature/utils/CCTweenFunction.h"
+#include "support/Angles.h"
 #include "support/Create.h"
 
 #include <cmath>
@@ -14,7 +15,6 @@ namespace engine::extension {
 
 namespace {
 constexpr float kTweenDataVersion = 0.3f;
-constexpr float kHalfPi = static_cast<float>(M_PI / 2.0);
 // The Bezier curve reads eight parameters.
 constexpr int kCustomEasingParams = 8;
 } // namespace

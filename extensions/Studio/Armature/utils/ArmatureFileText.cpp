@@ -80,6 +80,11 @@ std::string armatureBasePath(const std::string& filePath) {
     return slash == std::string::npos ? std::string() : filePath.substr(0, slash + 1);
 }
 
+std::string armatureExtensionOf(const std::string& filePath) {
+    const size_t dot = filePath.rfind('.');
+    return dot == std::string::npos ? std::string() : filePath.substr(dot);
+}
+
 std::string readArmatureFileText(const std::string& filePath) {
     CCFileUtils* files = CCFileUtils::sharedFileUtils();
     const std::string plain = files->fullPathForFilename(filePath.c_str());

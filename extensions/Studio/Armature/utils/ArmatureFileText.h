@@ -15,4 +15,10 @@ std::string readArmatureFileText(const std::string& filePath);
 // The file's directory with its "/", or "" (the path up to its last "/").
 std::string armatureBasePath(const std::string& filePath);
 
+// The file's extension with its ".", or "" (the path from its last ".").
+std::string armatureExtensionOf(const std::string& filePath);
+
+// A file name or id a caller may pass as null, as text.
+inline const char* orEmpty(const char* text) { return text ? text : ""; }
+
 } // namespace engine::extension

@@ -2,17 +2,16 @@
 
 #include "Studio/Armature/datas/CCFrameData.h"
 #include "cocoa/CCArray.h"
+#include "support/Angles.h"
 
 #include <climits>
 
 namespace engine::extension {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
-
 float turnToward(float previous, double difference) {
-    if (difference < -kPi || difference > kPi) {
-        return static_cast<float>(difference < 0 ? previous - 2 * kPi : previous + 2 * kPi);
+    if (difference < -kPiDouble || difference > kPiDouble) {
+        return static_cast<float>(difference < 0 ? previous - 2 * kPiDouble : previous + 2 * kPiDouble);
     }
     return previous;
 }

@@ -1,5 +1,6 @@
 #include "Studio/Armature/utils/CCArmatureDataManager.h"
 
+#include "Studio/Armature/utils/ArmatureFileText.h"
 #include "Studio/Armature/utils/CCDataReaderHelper.h"
 #include "Studio/Armature/utils/CCSpriteFrameCacheHelper.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
@@ -19,8 +20,6 @@ std::mutex& registryMutex() {
 }
 
 CCArmatureDataManager* s_sharedManager = nullptr;
-
-const char* orEmpty(const char* text) { return text ? text : ""; }
 
 void store(CCDictionary* dictionary, const char* id, CCObject* record) {
     if (id[0] == '\0' || record == nullptr) {

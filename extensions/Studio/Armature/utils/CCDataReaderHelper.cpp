@@ -16,18 +16,13 @@ namespace engine::extension {
 
 namespace {
 
-CCDataReaderHelper* s_sharedHelper = nullptr;
+CCDataReaderHelper* s_sharedDataReaderHelper = nullptr;
 
 // The paths loaded or being loaded; main thread only. A set: a path is
 // loaded or not, however often it was asked for.
 std::set<std::string>& loadedFiles() {
     static std::set<std::string> files;
     return files;
-}
-
-std::string extensionOf(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    return dot == std::string::npos ? std::string() : path.substr(dot);
 }
 
 } // namespace
@@ -63,19 +58,19 @@ CCArmatureData* _DataInfo::stagedArmature(const std::string& name) const {
 }
 
 CCDataReaderHelper* CCDataReaderHelper::sharedDataReaderHelper() {
-    if (s_sharedHelper == nullptr) {
-        s_sharedHelper = new CCDataReaderHelper();
+    if (s_sharedDataReaderHelper == nullptr) {
+        s_sharedDataReaderHelper = new CCDataReaderHelper();
     }
-    return s_sharedHelper;
+    return s_sharedDataReaderHelper;
 }
 
 void CCDataReaderHelper::purge() {
     loadedFiles().clear();
-    if (s_sharedHelper != nullptr) {
+    if (s_sharedDataReaderHelper != nullptr) {
         // The scheduler keeps it while loads are pending; the last one's
         // completion lets it go, and its destructor joins the thread.
-        CCDataReaderHelper* helper = s_sharedHelper;
-        s_sharedHelper = nullptr;
+        CCDataReaderHelper* helper = s_sharedDataReaderHelper;
+        s_sharedDataReaderHelper = nullptr;
         helper->release();
     }
 }
@@ -133,7 +128,7 @@ void CCDataReaderHelper::addDataFromFile(const char* filePath) {
     noteLoading(path);
 
     // The extension of the path asked for, never of a packed name.
-    const std::string extension = extensionOf(path);
+    const std::string extension = armatureExtensionOf(path);
     const std::string text = readArmatureFileText(path);
 
     _DataInfo dataInfo;

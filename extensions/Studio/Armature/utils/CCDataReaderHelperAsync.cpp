@@ -23,19 +23,12 @@ namespace {
 
 std::atomic<int> s_loaderThreads{0};
 
-std::string extensionOf(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    return dot == std::string::npos ? std::string() : path.substr(dot);
-}
-
 // 1 for the JSON reader, 0 for the XML reader (also for any other kind,
 // which it reads as nothing).
 int configTypeOf(const std::string& path) {
-    const std::string extension = extensionOf(path);
+    const std::string extension = armatureExtensionOf(path);
     return extension == ".json" || extension == ".ExportJson" ? 1 : 0;
 }
-
-const char* orEmpty(const char* text) { return text ? text : ""; }
 
 // One background load of the file at path and its sheets, tagged (for a
 // script's callback) or not.

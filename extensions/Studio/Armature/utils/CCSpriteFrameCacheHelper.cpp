@@ -5,19 +5,19 @@
 namespace engine::extension {
 
 namespace {
-CCSpriteFrameCacheHelper* s_sharedHelper = nullptr;
+CCSpriteFrameCacheHelper* s_sharedFrameCacheHelper = nullptr;
 }
 
 CCSpriteFrameCacheHelper* CCSpriteFrameCacheHelper::sharedSpriteFrameCacheHelper() {
-    if (s_sharedHelper == nullptr) {
-        s_sharedHelper = new CCSpriteFrameCacheHelper();
+    if (s_sharedFrameCacheHelper == nullptr) {
+        s_sharedFrameCacheHelper = new CCSpriteFrameCacheHelper();
     }
-    return s_sharedHelper;
+    return s_sharedFrameCacheHelper;
 }
 
 void CCSpriteFrameCacheHelper::purge() {
-    delete s_sharedHelper;
-    s_sharedHelper = nullptr;
+    delete s_sharedFrameCacheHelper;
+    s_sharedFrameCacheHelper = nullptr;
 }
 
 void CCSpriteFrameCacheHelper::addSpriteFrameFromFile(const char* plistPath, const char* imagePath) {

@@ -1,13 +1,13 @@
 #include "Studio/Armature/utils/CCTweenFunction.h"
 
+#include "support/Angles.h"
+
 #include <cmath>
 
 namespace engine::extension {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
-constexpr float kHalfPi = kPi / 2.0f;
 constexpr float kTwoPi = kPi * 2.0f;
 
 float bounce(float x) {

@@ -12,7 +12,7 @@ namespace engine::extension {
 using DH = DictionaryHelper;
 
 namespace {
-WidgetReader* s_sharedReader = nullptr;
+WidgetReader* s_sharedWidgetReader = nullptr;
 
 // A layout parameter as the "layoutParameter" object describes it, or null
 // for a type the containers do not know.
@@ -50,10 +50,10 @@ ui::LayoutParameter* layoutParameterOf(const rapidjson::Value& layoutParameter) 
 ObjectFactory::TInfo WidgetReader::Type("WidgetReader", &WidgetReader::createInstance);
 
 CCObject* WidgetReader::createInstance() {
-    if (s_sharedReader == nullptr) {
-        s_sharedReader = new WidgetReader();
+    if (s_sharedWidgetReader == nullptr) {
+        s_sharedWidgetReader = new WidgetReader();
     }
-    return s_sharedReader;
+    return s_sharedWidgetReader;
 }
 
 bool WidgetReader::frameExists(const char* name) {
