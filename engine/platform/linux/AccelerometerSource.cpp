@@ -32,6 +32,14 @@ double monotonicSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+} // namespace
+
+// The worker's messages and its one step. The messages are types of the
+// class's channel, a member, so they need a namespace with a name: a type of
+// the anonymous namespace in a member is refused once the file is compiled
+// inside another.
+namespace accelerometer_detail {
+
 struct Request {
     uint64_t generation = 0;
     std::string dir;     // the device, once known or named
@@ -50,12 +58,12 @@ struct Result {
     double readAt = 0;
 };
 
-bool isDirectory(const std::string& path) {
+static bool isDirectory(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-Result serve(const Request& request) {
+static Result serve(const Request& request) {
     Result result;
     result.generation = request.generation;
     result.dir = request.dir;
@@ -83,17 +91,17 @@ Result serve(const Request& request) {
     return result;
 }
 
-} // namespace
+} // namespace accelerometer_detail
 
 struct AccelerometerSource::Channel {
-    WorkerQueue<Request> requests;
-    MainThreadQueue<Result> results;
+    WorkerQueue<accelerometer_detail::Request> requests;
+    MainThreadQueue<accelerometer_detail::Result> results;
     std::mutex mutex;
     std::condition_variable answered;
 
     void run() {
-        while (std::unique_ptr<Request> request = requests.pop()) {
-            Result result = serve(*request);
+        while (std::unique_ptr<accelerometer_detail::Request> request = requests.pop()) {
+            accelerometer_detail::Result result = serve(*request);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 results.post(std::move(result));
@@ -168,7 +176,7 @@ void AccelerometerSource::request() {
         std::shared_ptr<Channel> channel = m_channel;
         m_worker = std::thread([channel] { channel->run(); });
     }
-    auto message = std::make_unique<Request>();
+    auto message = std::make_unique<accelerometer_detail::Request>();
     message->generation = m_generation;
     message->dir = m_dir;
     message->search = m_dir.empty();
@@ -177,21 +185,21 @@ void AccelerometerSource::request() {
 }
 
 void AccelerometerSource::take() {
-    m_channel->results.drain([this](Result&& result) {
+    m_channel->results.drain([this](accelerometer_detail::Result&& result) {
         if (result.generation != m_generation) {
             return;
         }
         m_outstanding = false;
         switch (result.kind) {
-        case Result::Kind::NoSensor:
+        case accelerometer_detail::Result::Kind::NoSensor:
             m_device = Device::None;
             CCLog("accelerometer: no sensor: %s; no readings", result.why.c_str());
             break;
-        case Result::Kind::Failed:
+        case accelerometer_detail::Result::Kind::Failed:
             m_device = Device::Stopped;
             CCLog("accelerometer: %s: %s; the readings stop", result.dir.c_str(), result.why.c_str());
             break;
-        case Result::Kind::Reading:
+        case accelerometer_detail::Result::Kind::Reading:
             m_device = Device::Found;
             m_dir = result.dir;
             if (!m_announced) {
