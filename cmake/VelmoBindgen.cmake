@@ -39,12 +39,12 @@ function(velmo_bindgen_group target)
   add_library(${target} STATIC ${outputs} ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${out_dir})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS} PRIVATE velmo_flags)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMO_UNITY_BATCH_SIZE})
   # Hand-written files compile on their own but in the sanitizer trees,
   # which group every library's files (the top CMakeLists.txt).
   if(NOT (VELMO_SANITIZE OR VELMO_TSAN))
     set_source_files_properties(${ARG_SOURCES} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
+  velmo_unity(${target})
   # One precompiled header for every group: the first group (the host)
   # builds it and the others, compiled with the same flags, reuse it.
   get_property(pch_owner GLOBAL PROPERTY VELMO_BINDINGS_PCH_OWNER)

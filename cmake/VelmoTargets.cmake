@@ -145,16 +145,75 @@ function(velmo_module name)
 endfunction()
 
 # velmo_unity(target)
-# Compiles the target's sources in groups of sixteen, one translation unit each:
-# test files of one directory parse the same test framework and engine headers,
-# which dominate their compile time. A file's own helpers therefore need names
-# its neighbours do not use (or a namespace named after the file).
+# Compiles the target's sources in unity groups, one translation unit each:
+# files of one folder parse the same framework, engine and library headers,
+# which dominate their compile time. A group never crosses a source folder:
+# each folder's files, in name order, make batches of sixteen named
+# `<folder>-<n>`, so a file added or removed moves only the groups of its own
+# folder. A file's own helpers still need names no file of its target uses
+# (test `build.private_names`), since any two files of a folder may meet.
+# Sources marked SKIP_UNITY_BUILD_INCLUSION before the call compile alone.
 option(VELMO_UNITY "Compile test sources in unity groups" ON)
 set(VELMO_UNITY_BATCH_SIZE 16)
 function(velmo_unity target)
-  if(VELMO_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMO_UNITY_BATCH_SIZE})
+  set_property(GLOBAL APPEND PROPERTY VELMO_UNITY_TARGETS ${target})
+  if(NOT VELMO_UNITY)
+    return()
   endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(paths)
+  foreach(source IN LISTS sources)
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+    list(APPEND paths ${path})
+  endforeach()
+  list(SORT paths)
+  foreach(path IN LISTS paths)
+    if(NOT path MATCHES "\\.(c|cc|cpp|cxx)$")
+      continue()
+    endif()
+    get_source_file_property(skip ${path} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    if(skip)
+      continue()
+    endif()
+    get_filename_component(folder ${path} DIRECTORY)
+    foreach(root IN ITEMS ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+      string(FIND "${folder}/" "${root}/" at)
+      if(at EQUAL 0)
+        file(RELATIVE_PATH folder ${root} ${folder})
+        break()
+      endif()
+    endforeach()
+    string(MAKE_C_IDENTIFIER "${folder}" key)
+    if(NOT DEFINED count_${key})
+      set(count_${key} 0)
+    endif()
+    math(EXPR batch "${count_${key}} / ${VELMO_UNITY_BATCH_SIZE}")
+    math(EXPR count_${key} "${count_${key}} + 1")
+    string(REPLACE "/" "." group "${folder}")
+    set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${group}-${batch}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
+# velmo_write_unity_sources(file): every target compiled in unity groups, a
+# line each, `<target> <file>;<file>...`, for tools/check_private_names.py.
+function(velmo_write_unity_sources file)
+  get_property(targets GLOBAL PROPERTY VELMO_UNITY_TARGETS)
+  set(text)
+  foreach(target IN LISTS targets)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(paths)
+    foreach(source IN LISTS sources)
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+      list(APPEND paths ${path})
+    endforeach()
+    string(JOIN ";" joined ${paths})
+    string(APPEND text "${target} ${joined}\n")
+  endforeach()
+  file(WRITE ${file}.in "${text}")
+  configure_file(${file}.in ${file} COPYONLY)
 endfunction()
 
 # The binaries holding thread-labelled tests, the ones the ThreadSanitizer

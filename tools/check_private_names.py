@@ -1,0 +1,425 @@
+#!/usr/bin/env python3
+"""Fails when two source files of one target define the same file-private
+name.
+
+The sanitizer trees compile each target's files in unity groups, so two
+files of one folder may meet in one translation unit whenever a file is
+added or removed beside them. A name with internal linkage (a member of an
+anonymous namespace, a `static` function or variable, a `const` or
+`constexpr` variable at namespace scope) defined in two files of one target
+is then a redefinition, in files nobody touched. This check holds every
+target to names of their own, whatever the groups are today.
+
+Usage: check_private_names.py SOURCES_FILE
+       check_private_names.py --files FILE...   (the files as one target)
+       check_private_names.py --self-test       (planted clashes found, overloads not)
+
+SOURCES_FILE holds one target a line, as the configure step writes it:
+`<target> <file>;<file>;...`. Only the files' own text is read (never their
+headers), with comments, literals and preprocessor lines taken out first.
+"""
+import re
+import sys
+from collections import defaultdict
+
+TOKEN = re.compile(r"[A-Za-z_][A-Za-z0-9_]*|::|->|\.\.\.|[^\sA-Za-z0-9_]|[0-9][A-Za-z0-9_.']*")
+IDENTIFIER = re.compile(r"[A-Za-z_]\w*$")
+CLASS_KEYS = {"class", "struct", "union", "enum"}
+# Words that come before a declared name but are never one.
+NOT_NAMES = {
+    "const", "constexpr", "constinit", "static", "inline", "extern", "thread_local", "volatile", "mutable",
+    "unsigned", "signed", "long", "short", "int", "char", "bool", "float", "double", "void", "auto",
+    "template", "typename", "noexcept", "override", "final", "alignas", "decltype", "operator", "return",
+    "class", "struct", "union", "enum",
+}
+
+
+def strip(text):
+    """The file's code without comments, string and character literals or
+    preprocessor lines (each literal becomes an empty "" so statements keep
+    their shape)."""
+    out = []
+    i, n = 0, len(text)
+    line_start = True
+    while i < n:
+        c = text[i]
+        if line_start and c in " \t":
+            out.append(c)
+            i += 1
+            continue
+        if line_start and c == "#":
+            # A directive, with its continuation lines.
+            while i < n and text[i] != "\n":
+                if text[i] == "\\" and i + 1 < n and text[i + 1] == "\n":
+                    i += 2
+                    continue
+                i += 1
+            continue
+        line_start = False
+        if text.startswith("//", i):
+            while i < n and text[i] != "\n":
+                i += 1
+            continue
+        if text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            i = n if end < 0 else end + 2
+            continue
+        raw = re.match(r'(?:u8|u|U|L)?R"([^(\s]*)\(', text[i:i + 40])
+        if raw and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
+            end = text.find(")" + raw.group(1) + '"', i + raw.end())
+            i = n if end < 0 else end + len(raw.group(1)) + 2
+            out.append('""')
+            continue
+        if c in "\"'":
+            # A digit separator (1'000) is no literal.
+            if c == "'" and i > 0 and text[i - 1].isalnum() and i + 1 < n and text[i + 1].isalnum():
+                i += 1
+                continue
+            j = i + 1
+            while j < n and text[j] != c:
+                j += 2 if text[j] == "\\" else 1
+            i = j + 1
+            out.append('""')
+            continue
+        if c == "\n":
+            line_start = True
+        out.append(c)
+        i += 1
+    return "".join(out)
+
+
+def declared_names(statement):
+    """The names a namespace-scope statement declares, with whether each has
+    internal linkage by its own words (`static`, or a `const` or `constexpr`
+    variable that is neither `extern` nor `inline`)."""
+    words = statement
+    if words[:1] == ["template"]:
+        depth, k = 0, 1
+        while k < len(words):
+            if words[k] == "<":
+                depth += 1
+            elif words[k] == ">":
+                depth -= 1
+                if depth == 0:
+                    k += 1
+                    break
+            k += 1
+        words = words[k:]
+    if not words or words[0] in ("static_assert", "friend"):
+        return []
+    if words[0] == "using":
+        if len(words) > 2 and words[2] == "=":
+            return [(words[1], False, "alias " + " ".join(words[3:]))]
+        return []
+    if words[0] == "typedef":
+        names = [w for w in words if IDENTIFIER.match(w) and w not in NOT_NAMES]
+        return [(names[-1], False, "alias " + " ".join(words[1:-1]))] if names else []
+    # The words outside every bracket, up to the initialiser.
+    top, depth = [], 0
+    for w in words:
+        if w in ("(", "[", "{"):
+            depth += 1
+        elif w in (")", "]", "}"):
+            depth -= 1
+        elif depth == 0:
+            top.append(w)
+    head = before_init(top)
+    function = False
+    signature = ""
+    names = []
+    for k, w in enumerate(words):
+        prev = words[k - 1] if k else ""
+        if not IDENTIFIER.match(prev) or prev in NOT_NAMES or (k >= 2 and words[k - 2] in ("::", ".", "->", "~", "operator")):
+            prev = ""
+        if w == "(":
+            if prev and not prev.isupper():
+                names.append(prev)
+                function = True
+                signature = parameters(words, k)
+            break
+        if w in ("=", "{", "[", ";", ":"):
+            if prev:
+                names.append(prev)
+            break
+        if w == ",":
+            if prev:
+                names.append(prev)
+    else:
+        last = words[-1]
+        if IDENTIFIER.match(last) and last not in NOT_NAMES:
+            names.append(last)
+    internal = "static" in head or (
+        not function and ("const" in head or "constexpr" in head) and "extern" not in head and "inline" not in head)
+    kind = "function " + signature if function else "variable"
+    return [(name, internal, kind) for name in names]
+
+
+def parameters(words, open_at):
+    """A function's parameter types from the "(" at open_at: each parameter
+    without its name and default, so two files' declarations of one
+    signature compare equal."""
+    depth, current, params = 0, [], []
+    for w in words[open_at + 1:]:
+        if w in ("(", "[", "{", "<"):
+            depth += 1
+        elif w in (")", "]", "}", ">"):
+            if depth == 0:
+                break
+            depth -= 1
+        if depth == 0 and w == ",":
+            params.append(current)
+            current = []
+            continue
+        current.append(w)
+    params.append(current)
+    shown = []
+    for param in params:
+        if "=" in param:
+            param = param[:param.index("=")]
+        if len(param) > 1 and IDENTIFIER.match(param[-1]) and param[-1] not in NOT_NAMES:
+            param = param[:-1]
+        shown.append(" ".join(param))
+    return "(" + ", ".join(shown) + ")"
+
+
+def before_init(top):
+    """The statement's words before its initialiser."""
+    for mark in ("=", "{"):
+        if mark in top:
+            top = top[:top.index(mark)]
+    return top
+
+
+def private_names(text):
+    """(namespace path, name, kind) of every file-private name the file
+    defines; a function's kind holds its parameter types, an alias's the
+    type it names."""
+    tokens = TOKEN.findall(strip(text))
+    found = set()
+    # Scopes: ("ns", name) | ("anon",) | ("extern",); anything else is skipped
+    # whole by brace matching.
+    scopes = []
+    statement = []
+    i = 0
+
+    def path():
+        return "::".join(s[1] for s in scopes if s[0] == "ns")
+
+    def in_anonymous():
+        return any(s[0] == "anon" for s in scopes)
+
+    def record(words, tag=None):
+        if tag:
+            if in_anonymous():
+                found.add((path(), tag, "class"))
+            return
+        for name, internal, kind in declared_names(words):
+            if internal or in_anonymous():
+                found.add((path(), name, kind))
+
+    def skip_block(k):
+        depth = 0
+        while k < len(tokens):
+            if tokens[k] == "{":
+                depth += 1
+            elif tokens[k] == "}":
+                depth -= 1
+                if depth == 0:
+                    return k + 1
+            k += 1
+        return k
+
+    while i < len(tokens):
+        t = tokens[i]
+        if t == "namespace" and not statement:
+            j = i + 1
+            name = []
+            while j < len(tokens) and tokens[j] not in ("{", "=", ";"):
+                if tokens[j] != "::":
+                    name.append(tokens[j])
+                j += 1
+            if j < len(tokens) and tokens[j] == "{":
+                if name:
+                    for part in name:
+                        scopes.append(("ns", part))
+                    scopes.append(("close", len(name)))
+                else:
+                    scopes.append(("anon",))
+                i = j + 1
+                continue
+            # A namespace alias.
+            while j < len(tokens) and tokens[j] != ";":
+                j += 1
+            i = j + 1
+            continue
+        if t == "extern" and not statement and i + 2 < len(tokens) and tokens[i + 1] == '"' and tokens[i + 2] == '"':
+            k = i + 3
+            if k < len(tokens) and tokens[k] == "{":
+                scopes.append(("extern",))
+                i = k + 1
+                continue
+            i = k
+            continue
+        if t == "}" and not statement:
+            if scopes:
+                top = scopes.pop()
+                if top[0] == "close":
+                    for _ in range(top[1]):
+                        scopes.pop()
+            i += 1
+            continue
+        if t == ";":
+            if statement:
+                record(statement)
+            statement = []
+            i += 1
+            continue
+        if t == "{":
+            head = statement
+            words = head[head.index(">") + 1:] if head[:1] == ["template"] and ">" in head else head
+            if words and words[0] in CLASS_KEYS and "(" not in words and "=" not in words:
+                # A class, struct, union or enum definition.
+                names = [w for w in words[1:] if re.match(r"[A-Za-z_]\w*$", w) and w not in ("class", "struct", "final", "alignas")]
+                tag = names[0] if names and (len(words) < 3 or words[1] not in (":",)) else None
+                if tag and not tag[0].isdigit():
+                    record(None, tag=tag)
+                i = skip_block(i)
+                # A variable may follow the body (struct {..} s_x;).
+                statement = ["struct"]
+                continue
+            if "(" in head and "=" not in before_init(head):
+                # A function body (or a constructor's initialiser list).
+                record(head)
+                statement = []
+                i = skip_block(i)
+                continue
+            # A brace initialiser: part of the statement.
+            j = skip_block(i)
+            statement = head + ["{"] + ["}"]
+            i = j
+            continue
+        statement.append(t)
+        i += 1
+    return found
+
+
+def clashes(kinds):
+    """Whether the kinds one name has in two files would meet as a
+    redefinition: any variable or class, a function of one signature twice,
+    an alias of two types. Overloads and an alias repeated alike are no
+    clash."""
+    if any(k == "variable" or k == "class" for k in kinds):
+        return True
+    functions = [k for k in kinds if k.startswith("function")]
+    aliases = {k for k in kinds if k.startswith("alias")}
+    if functions and aliases:
+        return True
+    return len(set(functions)) < len(functions) or len(aliases) > 1
+
+
+def check(targets):
+    failures = []
+    for target, files in targets:
+        owners = defaultdict(lambda: defaultdict(set))
+        for file in files:
+            try:
+                with open(file, encoding="utf-8", errors="replace") as handle:
+                    text = handle.read()
+            except OSError as error:
+                failures.append(f"{target}: {file}: {error.strerror}")
+                continue
+            for namespace, name, kind in private_names(text):
+                owners[(namespace, name)][file].add(kind)
+        for (namespace, name), where in sorted(owners.items()):
+            if len(where) < 2:
+                continue
+            # One kind a file (a declaration and its definition count once).
+            kinds = [sorted(k)[0] if len(k) == 1 else "variable" for k in where.values()]
+            if clashes(kinds):
+                shown = f"{namespace}::{name}" if namespace else name
+                failures.append(f"{target}: `{shown}` is file-private in {len(where)} files: " + ", ".join(sorted(where)))
+    return failures
+
+
+SELF_TEST = [
+    # (what, first file, second file, clash expected)
+    ("a constant in two anonymous namespaces",
+     "namespace engine {\nnamespace {\nconstexpr float kPi = 3.14f;\n}\n}\n",
+     "namespace engine { namespace { constexpr double kPi = 3.14; } }\n", True),
+    ("a const at namespace scope has internal linkage",
+     "namespace engine {\nconst unsigned kHeaderSize = 18;\n}\n",
+     "namespace engine {\nnamespace {\nconstexpr unsigned kHeaderSize = 52;\n} // namespace\n}\n", True),
+    ("one function of one signature twice",
+     "namespace {\nconst char* orEmpty(const char* text) { return text ? text : \"\"; }\n}\n",
+     "namespace {\nconst char *orEmpty(const char *s)\n{\n    return s ? s : \"{\";\n}\n}\n", True),
+    ("a static function at file scope",
+     "static void trimTrailingSpace(std::string& text) { while (!text.empty()) text.pop_back(); }\n",
+     "namespace {\nvoid trimTrailingSpace(std::string& t) {}\n}\n", True),
+    ("a pointer variable",
+     "namespace {\nGUIReader* s_sharedReader = nullptr;\n}\n",
+     "namespace {\nWidgetReader* s_sharedReader{};\n}\n", True),
+    ("a class of each file",
+     "namespace {\nclass TestView : public Base {\n  int x;\n};\n}\n",
+     "namespace {\nstruct TestView {};\n}\n", True),
+    ("overloads meet without a clash",
+     "namespace {\nvoid decode(const XMLElement* e) {}\n}\n",
+     "namespace {\nvoid decode(const rapidjson::Value& v) {}\n}\n", False),
+    ("one alias of one type repeated",
+     "namespace {\nusing Bytes = std::vector<unsigned char>;\n}\n",
+     "namespace {\nusing Bytes = std::vector<unsigned char>;\n}\n", False),
+    ("names of other namespaces, of functions' bodies and of classes' members",
+     "namespace a {\nnamespace {\nint kSize = 1;\n}\n}\nvoid f() { static int kCount = 0; }\nstruct S { static const int kLimit = 1; };\n",
+     "namespace b {\nnamespace {\nint kSize = 2;\n}\n}\nvoid g() { static int kCount = 0; }\nstruct T { static const int kLimit = 2; };\n", False),
+    ("external names and comments or strings that look like definitions",
+     "int shared = 1; // static int s_hidden = 1;\nconst char* text = \"namespace { int s_hidden; }\";\n",
+     "extern const int kLimit;\n/* namespace { int s_hidden; } */\nvoid shared2();\n", False),
+]
+
+
+def self_test():
+    wrong = []
+    for what, first, second, expected in SELF_TEST:
+        names = [private_names(first), private_names(second)]
+        owners = defaultdict(list)
+        for found in names:
+            for namespace, name, kind in found:
+                owners[(namespace, name)].append(kind)
+        found = any(len(kinds) > 1 and clashes(kinds) for kinds in owners.values())
+        if found != expected:
+            wrong.append(f"{what}: {'a clash' if expected else 'no clash'} expected, {'found one' if found else 'none found'}")
+    for line in wrong:
+        print(line)
+    print(f"self-test: {len(SELF_TEST) - len(wrong)} of {len(SELF_TEST)} cases right")
+    return 1 if wrong else 0
+
+
+def main(argv):
+    if argv == ["--self-test"]:
+        return self_test()
+    if len(argv) >= 2 and argv[0] == "--files":
+        targets = [("files", argv[1:])]
+    elif len(argv) == 1:
+        targets = []
+        with open(argv[0], encoding="utf-8") as handle:
+            for line in handle:
+                line = line.strip()
+                if not line:
+                    continue
+                target, _, files = line.partition(" ")
+                sources = [f for f in files.split(";") if f.endswith((".cpp", ".c", ".cc", ".cxx"))]
+                targets.append((target, sources))
+    else:
+        print(__doc__, file=sys.stderr)
+        return 2
+    failures = check(targets)
+    for failure in failures:
+        print(failure)
+    if failures:
+        print(f"{len(failures)} file-private names defined twice in one target: give each its own name, or one definition in a header of theirs")
+        return 1
+    print(f"no file-private name is defined twice in one target ({len(targets)} targets)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
