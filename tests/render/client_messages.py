@@ -217,7 +217,7 @@ ROWS = [
     {"name": "require-missing",
      "files": {"main.js": "var before = 1;\nrequire('lib/nothere.js');\n"},
      "line": r"main\.js:2:the script lib/nothere\.js asked for here is missing$",
-     "kept": ["lib/nothere.js:0:can't open lib/nothere.js"]},
+     "kept": ["lib/nothere.js:0:can't open lib/nothere.js"], "code": 3},
     # The game ends the director itself: the client's end ends that one
     # director, its scene's exit runs, and no second director is made.
     {"name": "director-end",
@@ -234,7 +234,8 @@ ROWS = [
      "files": {"velmo.settings": f'shell.core.key = "{CORE_KEY}"\n',
                "core.velmo": scrambled_core("var ready = 1;\n\n\n\nnoSuchHelper.start();")},
      "line": r"^Engine: core\.velmo: the package's script failed at line 5 \(above\)$",
-     "kept": ['<no filename="filename">:5:ReferenceError: noSuchHelper is not defined', "Load core.velmo"]},
+     "kept": ['<no filename="filename">:5:ReferenceError: noSuchHelper is not defined', "Load core.velmo"],
+     "code": 3},
     # A clipping scroll view and list view on a view without stencil bits.
     {"name": "ui-stencil", "files": {"main.js": UI_SCENE, "ui/lists.json": UI_FILE},
      "line": r"^.*stencil clipping needs `view\.stencil = 1`$", "kept": ["messages: ui true"]},
