@@ -36,7 +36,7 @@ import sys
 import tempfile
 import threading
 
-from window_support import Xvfb, close_window, read_png, until, wait_or_kill
+from window_support import Xvfb, close_window, near, read_png, scrambled_core, until, wait_or_kill
 
 velmo, mode = sys.argv[1], sys.argv[2]
 only = set(sys.argv[3:])
@@ -47,13 +47,6 @@ PANEL = (242, 242, 242)
 SCENE = (40, 120, 60)
 # The line that names a failed boot; its place is the row's.
 FAILED = r"^Engine: update: the game's script failed at boot \((?P<place>[^)]*)\); the run ends with exit code 3$"
-
-
-def scrambled_core(script):
-    """A core.velmo: the script and its spare last byte, XORed with the
-    8-byte key the row's velmo.settings names (shell.core.key)."""
-    data = (script + "\n").encode()
-    return bytes(b ^ ord(CORE_KEY[i % len(CORE_KEY)]) for i, b in enumerate(data))
 
 
 # A scene of one colour filling the view, counting its frames.
@@ -80,7 +73,7 @@ ROWS = [
     # the panel names the package.
     {"name": "core-package", "window": True,
      "files": {"velmo.settings": f'shell.core.key = "{CORE_KEY}"\n',
-               "core.velmo": scrambled_core("var ready = 1;\n\n\n\nnoSuchHelper.start();")},
+               "core.velmo": scrambled_core("var ready = 1;\n\n\n\nnoSuchHelper.start();", CORE_KEY)},
      "report": r'^<no filename="filename">:5:ReferenceError: noSuchHelper is not defined$',
      "kept": ["Engine: core.velmo: the package's script failed at line 5 (above)", "Load core.velmo"],
      "code": 3, "place": "core.velmo, line 5", "ocr": (r"core\W{0,2}velmo", r"line\W{0,2}5\b")},
@@ -120,10 +113,6 @@ ROWS = [
 def check(cond, message):
     if not cond:
         failures.append(message)
-
-
-def near(pixel, colour, tolerance=6):
-    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
 
 
 def beside_text(width, height):

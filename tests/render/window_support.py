@@ -1,7 +1,8 @@
 """What the client-run tests share: the client's PNG frames read back, a
 private Xvfb display with xdotool to find the client's window and click it,
-the scene whose touches a game's main.js logs, a window's close as a window
-manager asks for it, and the end of a client that may hang.
+the scene whose touches a game's main.js logs, a core package scrambled as
+the shell reads it, a window's close as a window manager asks for it, and
+the end of a client that may hang.
 
     with Xvfb() as x:
         env = x.env(VELMO_VIEW__TITLE=title)
@@ -36,6 +37,18 @@ layer.onTouchesBegan = function (touches) {
     director.end();
     return true;
 };""" % tuple(colour)
+
+def scrambled_core(script, key):
+    """A core.velmo: the script and its spare last byte, XORed with the
+    8-byte key (the bundle's velmo.settings names it as shell.core.key)."""
+    data = (script + "\n").encode()
+    return bytes(b ^ ord(key[i % len(key)]) for i, b in enumerate(data))
+
+
+def near(pixel, colour, tolerance=6):
+    """Whether each channel of pixel is within tolerance of colour's."""
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
 
 def read_png(path):
     """Decodes an 8-bit, non-interlaced RGB or RGBA PNG into (width, height,
