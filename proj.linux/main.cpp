@@ -32,7 +32,8 @@
 // Exit codes: 0 for any clean end (the frame limit, a closed window, SIGINT
 // or SIGTERM), 2 for a command-line, settings or bundle error, 1 when no
 // window and no off-screen surface can be made or the screenshot was not
-// written.
+// written, 3 when the game's script failed at boot (however the run ended
+// after it; the update scene remembers it).
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -57,6 +58,7 @@
 #include "StartupStamps.h"
 #include "Studio/Armature/utils/CCArmatureDataManager.h"
 #include "TempManager.h"
+#include "VUpdateManager.h"
 #include "ViOSHelper.h"
 #include "network/CCQuickHTTPRequest.h"
 #include "network/HttpClient.h"
@@ -73,6 +75,9 @@
 #include "support/Settings.h"
 
 namespace {
+
+// The exit code of a run whose game script failed at boot.
+constexpr int kBootScriptFailed = 3;
 
 // Headless runs without --frames stop after this many.
 constexpr int kDefaultHeadlessFrames = 120;
@@ -404,5 +409,5 @@ int main(int argc, char** argv) {
         }
         std::printf("screenshot: %s\n", screenshot.c_str());
     }
-    return status;
+    return UpdateLayer::bootFailed() ? kBootScriptFailed : status;
 }
