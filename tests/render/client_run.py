@@ -143,8 +143,14 @@ KNOWN_FAILURES = [
 EXPECTED_FAILURES = ("Engine: Register Remote Notifications error:{",)
 
 
+# The checkout's own path, which the lines naming a bundle's files hold:
+# its words ("error" in a directory's name) are no failure of the run.
+CHECKOUT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
 def failure_lines(output):
-    return [l for l in output.splitlines() if FAILURE_LINE.search(l) and not l.startswith(EXPECTED_FAILURES)]
+    return [l for l in output.splitlines()
+            if FAILURE_LINE.search(l.replace(CHECKOUT, "")) and not l.startswith(EXPECTED_FAILURES)]
 
 
 # The second scene's render test: the frame of the screenshot (the box has
