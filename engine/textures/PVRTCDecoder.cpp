@@ -12,7 +12,10 @@
 // (weights 0, 3, 5, 8) for the pixels whose x + y is even, row by row, and
 // the others the rounded mean of their neighbours' weights: all four, or,
 // when bit 0 of the modulation word is set, the left and right ones (bit 20
-// clear) or those above and below (bit 20 set).
+// clear) or those above and below (bit 20 set). Bit 0 is that flag, not
+// part of the first code, whose low bit repeats bit 1 (so it is 0 or 3); so
+// is bit 20 when the flag is set, and the eleventh code's low bit then
+// repeats bit 21.
 #include "textures/PVRTCDecoder.h"
 
 #include "support/ccUtils.h"
@@ -72,6 +75,17 @@ constexpr uint8_t kPunchThrough = 0x10;
 // A 2 bpp weight still to be interpolated.
 constexpr uint8_t kMissing = 0xFF;
 
+// The code of stored pixel i of a 2 bpp block in the interpolated mode: bits
+// 0 and, when bit 0 is set, 20 are flags, and the codes holding them take
+// their high bit twice.
+uint32_t storedCode(uint32_t modulation, uint32_t i) {
+    const uint32_t code = (modulation >> (2 * i)) & 3;
+    if (i == 0 || (i == 10 && (modulation & 1) != 0)) {
+        return (code >> 1) * 3;
+    }
+    return code;
+}
+
 // The level's blocks in grid order, and the modulation weight of every
 // pixel of the whole grid (0..8, or kPunchThrough).
 class Level {
@@ -127,7 +141,7 @@ private:
                 } else if (!block.mode) {
                     w = (block.modulation >> (ly * 8 + lx)) & 1 ? 8 : 0;
                 } else if (((lx + ly) & 1) == 0) {
-                    w = kWeights[(block.modulation >> (2 * (ly * 4 + lx / 2))) & 3];
+                    w = kWeights[storedCode(block.modulation, ly * 4 + lx / 2)];
                 } else {
                     w = kMissing;
                 }

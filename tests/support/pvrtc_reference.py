@@ -25,7 +25,10 @@ with w its modulation weight:
   x + y is even, row by row; every other pixel takes the mean of its
   neighbours' weights rounded half up: of the four, or, with bit 0 of the
   modulation word set, of the left and right ones when bit 20 is clear, of
-  those above and below when it is set.
+  those above and below when it is set. Bit 0 is that flag and no part of
+  the first code: the first code's low bit repeats bit 1 (the code is 0 or
+  3), and, when bit 0 is set, bit 20 is the direction and the eleventh
+  code's low bit repeats bit 21.
 The RGB formats are opaque whatever the colours say.
 """
 import struct
@@ -103,7 +106,11 @@ def decode(data, width, height, bpp, alpha=True):
         if not mode:
             return 8 * ((modulation >> (8 * ly + lx)) & 1)
         assert (lx + ly) % 2 == 0
-        return MODE0_WEIGHTS[(modulation >> (2 * (4 * ly + lx // 2))) & 3]
+        index = 4 * ly + lx // 2
+        code = (modulation >> (2 * index)) & 3
+        if index == 0 or (index == 10 and modulation & 1):
+            code = 3 * (code >> 1)
+        return MODE0_WEIGHTS[code]
 
     def weight(x, y):
         modulation, mode, _ = block(x, y)
