@@ -4,7 +4,8 @@
 // 16-31 colour B (RGB555 when bit 31 is set, else ARGB3444). The colours are
 // widened to 5 bits of RGB and 4 of alpha, centred on their block and
 // interpolated bilinearly from the four nearest blocks; each pixel then
-// blends A towards B by its modulation weight in eighths.
+// blends A towards B by its modulation weight in eighths, rounding down
+// (as the format's own tools decode).
 //
 // 4 bpp: a 2-bit code per pixel, row by row; mode 0 weighs 0, 3, 5, 8,
 // mode 1 (punch-through) 0, 4, 4 with alpha 0, 8.
@@ -242,7 +243,7 @@ bool PVRTCDecoder::decode(const unsigned char* data, uint64_t length, uint32_t w
                     }
                     unsigned char* out = rgba + (static_cast<size_t>(y) * width + x) * 4;
                     for (int c = 0; c < 4; ++c) {
-                        out[c] = static_cast<unsigned char>((mixed[c] * (8 - weight) + mixed[c + 4] * weight + 4) >> 3);
+                        out[c] = static_cast<unsigned char>((mixed[c] * (8 - weight) + mixed[c + 4] * weight) >> 3);
                     }
                     if (!alpha) {
                         out[3] = 255;

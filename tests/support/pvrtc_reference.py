@@ -16,8 +16,8 @@ A pixel's A and B are the bilinear mix of the four blocks whose centres
 surround it (wrapping at the level's edges), weights in 16ths (4 bpp) or
 32nds (2 bpp), then widened to 8 bits: RGB as sum / 2^(f-3) + sum / 2^(f+2)
 and alpha as sum / 2^(f-4) + sum / 2^f, f being 4 or 5 and each division
-rounding down. The pixel is (A * (8 - w) + B * w + 4) / 8 (rounding down)
-with w its modulation weight:
+rounding down. The pixel is (A * (8 - w) + B * w) / 8, rounding down, with
+w its modulation weight:
 - 4 bpp, 2-bit codes row by row: mode 0 weights 0, 3, 5, 8; mode 1 weights
   0, 4, 4, 8 and code 2 has alpha 0 (punch-through);
 - 2 bpp, mode 0: one bit a pixel row by row, weight 0 or 8;
@@ -149,7 +149,7 @@ def decode(data, width, height, bpp, alpha=True):
             punched = w == "punch"
             if punched:
                 w = 4
-            pixel = [(mixed[0][i] * (8 - w) + mixed[1][i] * w + 4) // 8 for i in range(4)]
+            pixel = [(mixed[0][i] * (8 - w) + mixed[1][i] * w) // 8 for i in range(4)]
             if not alpha:
                 pixel[3] = 255
             elif punched:
