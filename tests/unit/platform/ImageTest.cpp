@@ -406,12 +406,25 @@ TEST_F(ImageTest, ImagesOfAnotherProducerDecode) {
         unsigned width, height;
         bool premultiplied;
     } cases[] = {
-        {"rgb.png", CCImage::kFmtPng, 4, 3, false},         {"rgba.png", CCImage::kFmtPng, 3, 2, true},
-        {"grey.png", CCImage::kFmtPng, 5, 1, false},        {"palette.png", CCImage::kFmtPng, 4, 3, false},
-        {"interlaced.png", CCImage::kFmtPng, 4, 3, false},  {"rgb.jpg", CCImage::kFmtJpg, 4, 3, false},
-        {"progressive.jpg", CCImage::kFmtJpg, 4, 3, false}, {"rgb.tiff", CCImage::kFmtTiff, 4, 3, false},
-        {"rgba.tiff", CCImage::kFmtTiff, 3, 2, true},       {"lossless.webp", CCImage::kFmtWebp, 3, 2, false},
+        {"rgb.png", CCImage::kFmtPng, 4, 3, false},
+        {"rgba.png", CCImage::kFmtPng, 3, 2, true},
+        {"grey.png", CCImage::kFmtPng, 5, 1, false},
+        {"palette.png", CCImage::kFmtPng, 4, 3, false},
+        {"interlaced.png", CCImage::kFmtPng, 4, 3, false},
+        {"rgb.jpg", CCImage::kFmtJpg, 4, 3, false},
+        {"progressive.jpg", CCImage::kFmtJpg, 4, 3, false},
+        {"rgb.tiff", CCImage::kFmtTiff, 4, 3, false},
+        {"rgba.tiff", CCImage::kFmtTiff, 3, 2, true},
+        {"lossless.webp", CCImage::kFmtWebp, 3, 2, false},
         {"lossy.webp", CCImage::kFmtWebp, 4, 3, false},
+        {"grey_alpha_tiles.tiff", CCImage::kFmtTiff, 20, 18, true},
+        {"grey_alpha_strips.tiff", CCImage::kFmtTiff, 20, 18, true},
+        {"grey16_tiles.tiff", CCImage::kFmtTiff, 20, 18, false},
+        {"grey16_alpha_tiles.tiff", CCImage::kFmtTiff, 20, 18, true},
+        {"palette_alpha.tiff", CCImage::kFmtTiff, 20, 18, true},
+        {"rgba_planes.tiff", CCImage::kFmtTiff, 20, 18, true},
+        {"min_is_white.tiff", CCImage::kFmtTiff, 20, 18, false},
+        {"flipped.tiff", CCImage::kFmtTiff, 20, 18, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -557,6 +570,46 @@ TEST_F(ImageTest, HugeClaimsAreRefusedWithBoundedMemory) {
     }
 }
 
+// Tiles that do not fit the picture (one may hold four times its pixels, or
+// a megapixel) and strips or tiles past the data are refused; no claim costs
+// the memory it names.
+TEST_F(ImageTest, TiffStripsAndTilesThatDoNotFitAreRefused) {
+    const TiffOptions tiled{.photometric = 1, .tileWidth = 16, .tileLength = 16};
+    const Bytes tiles = makeTiff(4, 4, 2, Bytes(32, 9), tiled);
+    const Bytes strips = makeTiff(4, 4, 2, Bytes(32, 9), {.photometric = 1});
+    constexpr uint16_t kStripOffsets = 273, kStripByteCounts = 279, kTileWidth = 322, kTileLength = 323;
+    constexpr uint16_t kTileOffsets = 324;
+    auto big = [](uint32_t tileWidth, uint32_t tileLength) {
+        return makeTiff(4, 4, 2, Bytes(32, 9),
+                        {.photometric = 1, .tileWidth = tileWidth, .tileLength = tileLength, .compression = 8});
+    };
+    struct Case {
+        const char* what;
+        Bytes data;
+        bool decodes;
+    } cases[] = {
+        {"whole", tiles, true},
+        {"in strips", strips, true},
+        {"tiles of 65520 x 65520", tiffWithTag(tiffWithTag(tiles, kTileWidth, 65520), kTileLength, 65520), false},
+        // A tile may hold four times the picture, or a megapixel.
+        {"a tile of 1024 x 1024 over 4 x 4", big(1024, 1024), true},
+        {"a tile of 1024 x 1040 over 4 x 4", big(1024, 1040), false},
+        {"a tile past the end of the data", tiffWithTag(tiles, kTileOffsets, 1u << 20), false},
+        {"a strip past the end of the data", tiffWithTag(strips, kStripOffsets, 1u << 20), false},
+        // Read as far as the strip's rows need.
+        {"a strip claiming more bytes than the data holds", tiffWithTag(strips, kStripByteCounts, 1u << 20), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoundedRun run = runWithMemoryBudget(32u << 20, [&] {
+            CCImage image;
+            return decode(c.data, image, CCImage::kFmtTiff);
+        });
+        EXPECT_TRUE(run.finished) << run.how;
+        EXPECT_EQ(run.result, c.decodes);
+    }
+}
+
 // At the limit every format still decodes, the progressive JPEGs (whose
 // library buffers the whole picture) included, within a budget that follows
 // from the picture; one pixel more is refused.
@@ -578,6 +631,10 @@ TEST_F(ImageTest, PicturesAtTheLimitDecode) {
         out.push_back({"progressive jpeg", {makeJpeg(w, h, 3, rgb, {.progressive = true}), CCImage::kFmtJpg}});
         out.push_back({"progressive cmyk jpeg", {makeJpeg(w, h, 4, cmyk, {.progressive = true}), CCImage::kFmtJpg}});
         out.push_back({"tiff", {makeTiff(w, h, 4, rgba), CCImage::kFmtTiff}});
+        out.push_back({"tiled grey tiff with alpha",
+                       {makeTiff(w, h, 2, Bytes(rgba.begin(), rgba.begin() + w * h * 2),
+                                 {.photometric = 1, .bits = 8, .extra = 2, .tileWidth = 16, .tileLength = 16}),
+                        CCImage::kFmtTiff}});
         out.push_back({"webp", {makeWebpLossless(w, h, rgba), CCImage::kFmtWebp}});
         return out;
     };
