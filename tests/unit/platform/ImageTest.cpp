@@ -535,7 +535,9 @@ Bytes tiffWithDescription(const Bytes& tiff, uint32_t claimedBytes) {
 // Pictures that claim to be huge, at the product's own limit: each is
 // refused while the decoder stays far below what the claim would cost (a
 // 65500 x 65500 progressive JPEG alone would ask the JPEG library for about
-// 25 GB of coefficients), counted in a child process.
+// 25 GB of coefficients), counted in a child process. So are TIFF tiles
+// that do not fit the picture (one may hold four times its pixels, or a
+// megapixel) and strips or tiles past the data.
 TEST_F(ImageTest, HugeClaimsAreRefusedWithBoundedMemory) {
     Settings::shared().reset(); // the default limit
     Bytes rgb(16 * 16 * 3, 120);
@@ -544,6 +546,16 @@ TEST_F(ImageTest, HugeClaimsAreRefusedWithBoundedMemory) {
     Bytes png = makePng(4, 4, PNG_COLOR_TYPE_RGB, 8, Bytes(48, 9));
     Bytes tiff = makeTiff(4, 4, 3, Bytes(48, 5));
     Bytes webp = makeWebpLossless(4, 4, Bytes(64, 200));
+    // Grey with alpha, in tiles of 16 (deflated, for the large ones) and in
+    // one strip.
+    auto tiled = [](uint32_t tileWidth, uint32_t tileLength) {
+        return makeTiff(4, 4, 2, Bytes(32, 9),
+                        {.photometric = 1, .tileWidth = tileWidth, .tileLength = tileLength, .compression = 8});
+    };
+    const Bytes tiles = tiled(16, 16);
+    const Bytes strip = makeTiff(4, 4, 2, Bytes(32, 9), {.photometric = 1});
+    constexpr uint16_t kStripOffsets = 273, kStripByteCounts = 279, kTileWidth = 322, kTileLength = 323;
+    constexpr uint16_t kTileOffsets = 324;
     struct Case {
         const char* what;
         Bytes data;
@@ -557,6 +569,17 @@ TEST_F(ImageTest, HugeClaimsAreRefusedWithBoundedMemory) {
         // The picture itself is sound; the broken description is dropped.
         {"tiff of 4 x 4 with a 2 GB description", tiffWithDescription(tiff, 0x7FFFFFF0u), CCImage::kFmtTiff, true},
         {"webp canvas 65500 x 65500", webpWithCanvas(webp, 65500, 65500), CCImage::kFmtWebp, false},
+        {"tiff in tiles", tiles, CCImage::kFmtTiff, true},
+        {"tiff in a strip", strip, CCImage::kFmtTiff, true},
+        {"tiff tiles of 65520 x 65520", tiffWithTag(tiffWithTag(tiles, kTileWidth, 65520), kTileLength, 65520),
+         CCImage::kFmtTiff, false},
+        {"tiff tile of 1024 x 1024 over 4 x 4", tiled(1024, 1024), CCImage::kFmtTiff, true},
+        {"tiff tile of 1024 x 1040 over 4 x 4", tiled(1024, 1040), CCImage::kFmtTiff, false},
+        {"tiff tile past the end of the data", tiffWithTag(tiles, kTileOffsets, 1u << 20), CCImage::kFmtTiff, false},
+        {"tiff strip past the end of the data", tiffWithTag(strip, kStripOffsets, 1u << 20), CCImage::kFmtTiff, false},
+        // Read as far as the strip's rows need.
+        {"tiff strip claiming more bytes than the data holds", tiffWithTag(strip, kStripByteCounts, 1u << 20),
+         CCImage::kFmtTiff, true},
     };
     ASSERT_LE(cases[0].data.size(), 1024u);
     for (const auto& c : cases) {
@@ -564,46 +587,6 @@ TEST_F(ImageTest, HugeClaimsAreRefusedWithBoundedMemory) {
         BoundedRun run = runWithMemoryBudget(32u << 20, [&] {
             CCImage image;
             return decode(c.data, image, c.format);
-        });
-        EXPECT_TRUE(run.finished) << run.how;
-        EXPECT_EQ(run.result, c.decodes);
-    }
-}
-
-// Tiles that do not fit the picture (one may hold four times its pixels, or
-// a megapixel) and strips or tiles past the data are refused; no claim costs
-// the memory it names.
-TEST_F(ImageTest, TiffStripsAndTilesThatDoNotFitAreRefused) {
-    const TiffOptions tiled{.photometric = 1, .tileWidth = 16, .tileLength = 16};
-    const Bytes tiles = makeTiff(4, 4, 2, Bytes(32, 9), tiled);
-    const Bytes strips = makeTiff(4, 4, 2, Bytes(32, 9), {.photometric = 1});
-    constexpr uint16_t kStripOffsets = 273, kStripByteCounts = 279, kTileWidth = 322, kTileLength = 323;
-    constexpr uint16_t kTileOffsets = 324;
-    auto big = [](uint32_t tileWidth, uint32_t tileLength) {
-        return makeTiff(4, 4, 2, Bytes(32, 9),
-                        {.photometric = 1, .tileWidth = tileWidth, .tileLength = tileLength, .compression = 8});
-    };
-    struct Case {
-        const char* what;
-        Bytes data;
-        bool decodes;
-    } cases[] = {
-        {"whole", tiles, true},
-        {"in strips", strips, true},
-        {"tiles of 65520 x 65520", tiffWithTag(tiffWithTag(tiles, kTileWidth, 65520), kTileLength, 65520), false},
-        // A tile may hold four times the picture, or a megapixel.
-        {"a tile of 1024 x 1024 over 4 x 4", big(1024, 1024), true},
-        {"a tile of 1024 x 1040 over 4 x 4", big(1024, 1040), false},
-        {"a tile past the end of the data", tiffWithTag(tiles, kTileOffsets, 1u << 20), false},
-        {"a strip past the end of the data", tiffWithTag(strips, kStripOffsets, 1u << 20), false},
-        // Read as far as the strip's rows need.
-        {"a strip claiming more bytes than the data holds", tiffWithTag(strips, kStripByteCounts, 1u << 20), true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        BoundedRun run = runWithMemoryBudget(32u << 20, [&] {
-            CCImage image;
-            return decode(c.data, image, CCImage::kFmtTiff);
         });
         EXPECT_TRUE(run.finished) << run.how;
         EXPECT_EQ(run.result, c.decodes);

@@ -8,7 +8,6 @@
 #include "ImageFixtures.h"
 
 #include "platform/CCImage.h"
-#include "support/Settings.h"
 
 #include <initializer_list>
 #include <tiffio.h>
@@ -18,17 +17,8 @@ using namespace engine::test;
 
 namespace {
 
-class TiffImageTest : public EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        Settings::shared().reset();
-    }
-    void TearDown() override {
-        Settings::shared().reset();
-        EngineTest::TearDown();
-    }
-};
+// The default image.max_dimension: no test here sets it.
+using TiffImageTest = EngineTest;
 
 // The pixels of a TIFF through CCImage; empty when refused.
 Bytes tiffPixels(const Bytes& file, bool* premultiplied = nullptr) {
