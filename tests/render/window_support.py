@@ -50,9 +50,10 @@ def near(pixel, colour, tolerance=6):
     return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
 
 
-def read_png(path):
+def read_png(path, alpha=False):
     """Decodes an 8-bit, non-interlaced RGB or RGBA PNG into (width, height,
-    rows of (r, g, b)), rows top first."""
+    rows of (r, g, b)), rows top first; with alpha, an RGBA file's rows hold
+    (r, g, b, a)."""
     with open(path, "rb") as f:
         data = f.read()
     pos, idat, width, height, channels = 8, b"", 0, 0, 0
@@ -86,7 +87,8 @@ def read_png(path):
                 p = left + up - corner
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
                 line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        kept = channels if alpha else 3
+        rows.append([tuple(line[x * channels:x * channels + kept]) for x in range(width)])
         prev = line
     return width, height, rows
 
