@@ -580,6 +580,46 @@ TEST_F(WebSocketTest, AMaskedFrameFromThePeerFailsTheConnection) {
     }
 }
 
+TEST_F(WebSocketTest, MessagesEndingWithAFinalDeflateBlockArriveInOrder) {
+    // The peer ends every compressed message with a final block, keeping its
+    // context (each message refers back to those before) or not.
+    auto keeping = startPeer();
+    auto dropping = startPeer({"--no-context-takeover"});
+    const std::string sentence = "a sentence that every message repeats, so that it refers back to the one before";
+    struct Case {
+        PythonPeer* peer;
+        const char* path;
+        const char* context; // as the peer reports it
+    } cases[] = {
+        {keeping.get(), "/final", "kept"},
+        {keeping.get(), "/final-padded", "kept"},
+        {dropping.get(), "/final", "dropped"},
+        {dropping.get(), "/final-padded", "dropped"},
+    };
+    for (const Case& c : cases) {
+        const std::string where = std::string(c.path) + ", context " + c.context;
+        httpGet(c.peer->port(), "/reset");
+        Recorder& recorder = newRecorder();
+        WebSocket* ws = open("ws://127.0.0.1:" + std::to_string(c.peer->port()) + c.path, recorder);
+        ASSERT_TRUE(pumpUntil([&] { return recorder.count("message") == 100 || recorder.count("close") > 0; }))
+            << where << ": " << recorder.kinds();
+        pumpFor(0.1); // nothing follows the hundred
+        EXPECT_EQ(recorder.count("message"), 100) << where << ": " << recorder.kinds();
+        EXPECT_EQ(recorder.count("error") + recorder.count("close"), 0) << where << ": " << recorder.kinds();
+        int i = 0;
+        for (const auto& e : recorder.events) {
+            if (e.kind == "message") {
+                EXPECT_EQ(e.bytes, std::to_string(i) + " " + sentence) << where;
+                ++i;
+            }
+        }
+        const std::vector<std::string> final = reportLines(httpGet(c.peer->port(), "/report"), "final");
+        ASSERT_EQ(final.size(), 1u) << where;
+        EXPECT_NE(final[0].find(std::string(" ") + c.context + " "), std::string::npos) << where << ": " << final[0];
+        ws->close();
+    }
+}
+
 TEST_F(WebSocketTest, SocketsOpenAtOnceAndClosedLeaveNothingBehind) {
     auto peer = startPeer();
     const std::string url = "ws://127.0.0.1:" + std::to_string(peer->port()) + "/echo";
