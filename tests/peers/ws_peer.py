@@ -21,6 +21,9 @@ path:
   /close-4000    the peer closes at once with the code 4000
   /deaf          reads nothing (a Close goes unanswered) until /hear is
                  fetched, then echo
+  /silent        the upgrade is never answered
+  /trickle       the answer's status line, then a header line every 0.1 s,
+                 without end
   /final         100 compressed texts "<i> " + FINAL_TEXT, each ending with
                  a final DEFLATE block (as zlib's Z_FINISH makes), over the
                  window of the messages before it when the context is kept;
@@ -38,6 +41,7 @@ Plain HTTP GETs (no upgrade) are answered too:
                    "closed <id> <code>" when the connection has ended: the
                  code of the client's Close, 1006 when none came
                    "extensions <id> <names agreed, or ->" after the handshake
+                   "trickled <id> <header lines>" once /trickle's client went
                    "final <id> <kept|dropped> <window bits>" as /final
                  starts: whether the server's context is kept
   /hear          the deaf connections made so far read again; body "hearing"
@@ -103,6 +107,19 @@ class RecordingProtocol(WebSocketServerProtocol):
         report.append("open %d %s %s" % (self.conn_id, path, offered))
         if path == "/hold":
             await released.wait()
+        elif path in ("/silent", "/trickle"):
+            # The client ends it; until then the handshake waits here.
+            if path == "/trickle":
+                self.transport.write(b"HTTP/1.1 101 Switching Protocols\r\n")
+            line = 0
+            while not self.transport.is_closing():
+                await asyncio.sleep(0.1)
+                if path == "/trickle":
+                    line += 1
+                    self.transport.write(b"X-Trickle-%d: more\r\n" % line)
+            if path == "/trickle":
+                report.append("trickled %d %d" % (self.conn_id, line))
+            return http.HTTPStatus.SERVICE_UNAVAILABLE, [], b""
         return None
 
 

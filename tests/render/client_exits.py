@@ -666,7 +666,9 @@ def run_row(row):
                      ARMATURES_NEAR_LIMIT if way == "frames" else 0)
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         marker = "%d-%s" % (os.getpid(), row)
-        env.update({"ALSOFT_DRIVERS": "null", "VELMO_DATABASE__PASSPHRASE": PASSPHRASE, MARKER: marker})
+        env.update({"ALSOFT_DRIVERS": "null", "VELMO_DATABASE__PASSPHRASE": PASSPHRASE, MARKER: marker,
+                    # The socket to the silent port still connects at the end.
+                    "VELMO_WEBSOCKET__OPEN_TIMEOUT_SECONDS": "120"})
         # A small view: no row looks at the pixels, and a sanitizer client's
         # frame at the default view costs about twice the processor time.
         args = [velmo, "--resources", bundle, "--writable", writable, "--size", "320x240"]
