@@ -42,17 +42,24 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
-// One message of a raw deflate stream with a sync flush, its empty block's
-// tail taken off, as a compressing server sends it; the stream keeps its
-// context for the next message.
-std::string deflatedOn(z_stream& z, const std::string& text) {
+// What one deflate call with the flush makes of the text on the stream.
+std::string deflateCall(z_stream& z, const std::string& text, int flush) {
     std::string out(deflateBound(&z, text.size()) + 16, '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
     z.avail_in = static_cast<uInt>(text.size());
     z.next_out = reinterpret_cast<Bytef*>(out.data());
     z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_SYNC_FLUSH);
-    out.resize(out.size() - z.avail_out - 4);
+    deflate(&z, flush);
+    out.resize(out.size() - z.avail_out);
+    return out;
+}
+
+// One message of a raw deflate stream with a sync flush, its empty block's
+// tail taken off, as a compressing server sends it; the stream keeps its
+// context for the next message.
+std::string deflatedOn(z_stream& z, const std::string& text) {
+    std::string out = deflateCall(z, text, Z_SYNC_FLUSH);
+    out.resize(out.size() - 4);
     return out;
 }
 
@@ -78,13 +85,7 @@ std::string finalBlock(const std::string& text, const std::string& dictionary, i
         deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data() + dictionary.size() - window),
                              static_cast<uInt>(window));
     }
-    std::string out(deflateBound(&z, text.size()) + 16, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(out.size() - z.avail_out);
+    std::string out = deflateCall(z, text, Z_FINISH);
     deflateEnd(&z);
     if (padded) {
         out.push_back('\0');
