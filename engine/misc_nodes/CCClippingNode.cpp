@@ -13,6 +13,8 @@
 #include "platform/CCGL.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
+#include "shaders/ColourWritesOff.h"
+#include "shaders/ccGLStateCache.h"
 #include "support/Create.h"
 
 namespace engine {
@@ -112,7 +114,11 @@ void CCClippingNode::onExit() {
 }
 
 void CCClippingNode::visit() {
-    if (g_sStencilBits < 1) {
+    // The framebuffer drawn into decides, not the surface read at the first
+    // init: a grid's, or a render texture's made without a depth-stencil
+    // buffer, has no stencil bits even when the window has them.
+    const GLint bits = ccGLStencilBits();
+    if (bits < 1) {
         CCNode::visit();
         return;
     }
@@ -122,13 +128,13 @@ void CCClippingNode::visit() {
         }
         return;
     }
-    if (g_sStencilLayer + 1 == g_sStencilBits) {
+    if (g_sStencilLayer + 1 >= bits) {
         if (g_sNestingUnwarned) {
             char warning[200] = {0};
             std::snprintf(warning, sizeof warning,
                           "Nesting more than %d stencils is not supported. Everything will be drawn without stencil "
                           "for this node and its childs.",
-                          g_sStencilBits);
+                          bits);
             CCLog("%s", warning);
             g_sNestingUnwarned = false;
         }
@@ -173,6 +179,7 @@ void CCClippingNode::visit() {
     GLboolean currentDepthWriteMask = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &currentDepthWriteMask);
     glDepthMask(GL_FALSE);
+    ColourWritesOff noColour;
 
     // The layer's bit: 0 over the window (1 inverted), nothing drawn.
     glStencilFunc(GL_NEVER, maskLayer, static_cast<GLuint>(maskLayer));
@@ -198,6 +205,7 @@ void CCClippingNode::visit() {
     stencil->visit();
     kmGLPopMatrix();
 
+    noColour.restore();
     glDepthMask(currentDepthWriteMask);
 
     // The content, where this layer's bit and every enclosing one are set.

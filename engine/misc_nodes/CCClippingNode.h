@@ -2,10 +2,13 @@
 // screen, or inverted only where it does not. The stencil's drawn pixels
 // (optionally only those with alpha above a threshold) mark one bit of the
 // GL stencil buffer; nested clipping nodes take the next bit each, so the
-// depth of nesting is held to the stencil bits of the surface. Without a
-// stencil buffer (the default view has none: the "view.stencil" setting
-// gives one) every clipping node logs once and draws its children
-// unclipped, as does a node nested past the last bit.
+// depth of nesting is held to the stencil bits of the framebuffer drawn
+// into. Without a stencil buffer (the default view has none: the
+// "view.stencil" setting gives one; a grid's framebuffer and a render
+// texture's made without a depth-stencil buffer have none either) a
+// clipping node draws its children unclipped, as does a node nested past
+// the last bit; the first init logs once when the surface it finds has none.
+// The mask itself never writes colour.
 //
 // The stencil is retained but is not a child: it is drawn and told of enter
 // and exit by the clipping node, under the clipping node's transform. Main
@@ -46,7 +49,8 @@ public:
     void onExit() override;
     void visit() override;
 
-    // The stencil bits read by the first init (-1 before it).
+    // The stencil bits read by the first init (-1 before it); drawing asks
+    // the bound framebuffer's (ccGLStencilBits).
     static int stencilBits();
     // Forgets the bits read and the warnings logged, so the next init reads
     // the current surface again (tests that change the surface).

@@ -49,7 +49,9 @@ CCRenderTexture::~CCRenderTexture() {
     CC_SAFE_RELEASE(m_pSprite);
     CC_SAFE_RELEASE(m_pTextureCopy);
     if (m_uFBO) {
+        // Deleting the bound framebuffer binds the window's.
         glDeleteFramebuffers(1, &m_uFBO);
+        ccGLForgetFramebuffer();
     }
     if (m_uDepthRenderBufffer) {
         glDeleteRenderbuffers(1, &m_uDepthRenderBufffer);
@@ -131,7 +133,7 @@ bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelForma
     }
 
     glGenFramebuffers(1, &m_uFBO);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
+    ccGLBindFramebuffer(m_uFBO);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_pTexture->getName(), 0);
 
     if (depthStencilFormat != 0) {
@@ -156,7 +158,7 @@ bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelForma
     m_pSprite->setBlendFunc(ccBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA});
 
     glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(oldRBO));
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_nOldFBO));
+    ccGLBindFramebuffer(static_cast<GLuint>(m_nOldFBO));
 
     m_bAutoDraw = false;
     addChild(m_pSprite);
@@ -197,7 +199,7 @@ void CCRenderTexture::begin() {
     kmGLMultMatrix(&orthoMatrix);
 
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_nOldFBO);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
+    ccGLBindFramebuffer(m_uFBO);
 
     if (m_pTextureCopy) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_pTextureCopy->getName(), 0);
@@ -265,7 +267,7 @@ void CCRenderTexture::end() {
         return;
     }
     CCDirector* director = CCDirector::sharedDirector();
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_nOldFBO));
+    ccGLBindFramebuffer(static_cast<GLuint>(m_nOldFBO));
     director->setViewport();
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLPopMatrix();

@@ -26,6 +26,8 @@ AttribState s_eVertexAttrib[kCCVertexAttrib_MAX] = {AttribState::Disabled, Attri
                                                     AttribState::Disabled};
 unsigned int s_uCurrentProjectionMatrix = kUnset;
 bool s_bForeignBuffers = false;
+// The bound framebuffer's stencil bits; -1 until asked after a binding.
+GLint s_nFramebufferStencilBits = -1;
 
 void setAttribArray(GLuint index, bool wanted) {
     AttribState state = wanted ? AttribState::Enabled : AttribState::Disabled;
@@ -64,6 +66,7 @@ void ccGLInvalidateStateCache() {
     }
     s_eBlendingSource = kUnset;
     s_eBlendingDest = kUnset;
+    s_nFramebufferStencilBits = -1;
     // The cache now believes vertex array 0 is bound: make it so, or calls
     // meant for the default vertex array would change an engine one.
     s_uVAO = 0;
@@ -144,6 +147,20 @@ void ccGLBindVAO(GLuint vaoId) {
 
 void ccGLEnable(ccGLServerState flags) { (void)flags; }
 
+void ccGLBindFramebuffer(GLuint framebuffer) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    s_nFramebufferStencilBits = -1;
+}
+
+GLint ccGLStencilBits() {
+    if (s_nFramebufferStencilBits < 0) {
+        GLint bits = 0;
+        glGetIntegerv(GL_STENCIL_BITS, &bits);
+        s_nFramebufferStencilBits = bits > 0 ? bits : 0;
+    }
+    return s_nFramebufferStencilBits;
+}
+
 void ccGLForgetProgram() { s_uCurrentShaderProgram = kUnset; }
 
 void ccGLForgetTextures() {
@@ -171,5 +188,7 @@ void ccGLDisableVertexAttrib(GLuint index) {
 }
 
 void ccGLForeignBuffersBound() { s_bForeignBuffers = true; }
+
+void ccGLForgetFramebuffer() { s_nFramebufferStencilBits = -1; }
 
 } // namespace engine

@@ -1,6 +1,7 @@
 // The GL state cache: the program, blend function, per-unit 2D textures,
 // vertex array object and the three engine attribute arrays, each set through
-// here so that asking again for the value GL already has costs no GL call.
+// here so that asking again for the value GL already has costs no GL call;
+// and the stencil bits of the bound framebuffer, asked of GL once a binding.
 // Code outside the engine that changes these states (the scripts' gl
 // functions) says so through the forget functions, which make one entry
 // unknown; ccGLInvalidateStateCache forgets everything (and frees the matrix
@@ -53,6 +54,13 @@ void ccGLDeleteTextureN(GLuint textureUnit, GLuint textureId);
 // ccGLForeignBuffersBound reported, on the default vertex array.
 void ccGLBindVAO(GLuint vaoId);
 void ccGLEnable(ccGLServerState flags);
+// Binds a framebuffer (GL_FRAMEBUFFER); its stencil bits are asked of GL
+// at the next ccGLStencilBits.
+void ccGLBindFramebuffer(GLuint framebuffer);
+// The stencil bits of the framebuffer bound now: the window's, or an
+// off-screen one's (none for a grid's or a render texture's made without a
+// depth-stencil buffer), so that stencil clipping can tell where it works.
+GLint ccGLStencilBits();
 
 // For GL calls made outside the engine: the entry is unknown, so the next
 // request of any value reaches GL. The matrix stacks are left alone.
@@ -71,5 +79,8 @@ void ccGLDisableVertexAttrib(GLuint index);
 // would turn into offsets, so both are unbound before its next draw:
 // ccGLEnableVertexAttribs, or ccGLBindVAO of an engine vertex array.
 void ccGLForeignBuffersBound();
+// A framebuffer was bound, deleted or given other attachments outside
+// ccGLBindFramebuffer: its stencil bits are asked of GL again.
+void ccGLForgetFramebuffer();
 
 } // namespace engine

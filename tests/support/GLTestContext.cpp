@@ -80,7 +80,7 @@ OffscreenTarget::OffscreenTarget(int width, int height, bool depth)
     // The texture binding changed behind the state cache's back.
     ccGLInvalidateStateCache();
     glGenFramebuffers(1, &m_framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    ccGLBindFramebuffer(m_framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
     if (depth) {
         glGenRenderbuffers(1, &m_depth);
@@ -94,7 +94,7 @@ OffscreenTarget::OffscreenTarget(int width, int height, bool depth)
 }
 
 OffscreenTarget::~OffscreenTarget() {
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_previousFramebuffer));
+    ccGLBindFramebuffer(static_cast<GLuint>(m_previousFramebuffer));
     glViewport(m_previousViewport[0], m_previousViewport[1], m_previousViewport[2], m_previousViewport[3]);
     glDeleteFramebuffers(1, &m_framebuffer);
     glDeleteTextures(1, &m_texture);
@@ -131,7 +131,7 @@ void RenderTest::SetUp() {
     view = requireGLContext();
     ASSERT_NE(view, nullptr) << "no off-screen GL context could be created";
     ccGLInvalidateStateCache();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ccGLBindFramebuffer(0);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);

@@ -11,6 +11,8 @@
 #include "platform/CCCommon.h"
 #include "platform/CCEGLViewProtocol.h"
 #include "platform/CCGL.h"
+#include "shaders/ColourWritesOff.h"
+#include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/Create.h"
 
@@ -507,14 +509,18 @@ void Layout::visit() {
 }
 
 void Layout::stencilClippingVisit() {
-    if (g_layoutStencilBits < 1 && m_pClippingStencil && !g_layoutStencilToldMissing) {
+    // The framebuffer drawn into decides, not the window: a grid's, or a
+    // render texture's made without a depth-stencil buffer, has no stencil
+    // bits even when the window has them, and draws unclipped as the window
+    // without them does.
+    const GLint bits = ccGLStencilBits();
+    if (bits < 1 && g_layoutStencilBits < 1 && m_pClippingStencil && !g_layoutStencilToldMissing) {
         // Otherwise the children spill out of the view with no word why.
         g_layoutStencilToldMissing = true;
         CCLog("UI: a layout, scroll view or list view clips with the stencil, but the view has no stencil bits: "
               "its children are drawn unclipped; stencil clipping needs `view.stencil = 1`");
     }
-    if (!m_pClippingStencil || !m_pClippingStencil->isVisible() || g_layoutStencilBits < 1 ||
-        g_layoutStencilLevel + 1 == g_layoutStencilBits) {
+    if (!m_pClippingStencil || !m_pClippingStencil->isVisible() || bits < 1 || g_layoutStencilLevel + 1 >= bits) {
         CCNode::visit();
         return;
     }
@@ -539,6 +545,7 @@ void Layout::stencilClippingVisit() {
     glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, reinterpret_cast<GLint*>(&passDepthPass));
     GLboolean depthWriteMask = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWriteMask);
+    ColourWritesOff noColour;
 
     glEnable(GL_STENCIL_TEST);
     glStencilMask(static_cast<GLuint>(mask));
@@ -567,6 +574,7 @@ void Layout::stencilClippingVisit() {
     stencil->visit();
     kmGLPopMatrix();
     stencil->release();
+    noColour.restore();
     glDepthMask(depthWriteMask);
     // Draw where this bit and every outer one are set.
     glStencilFunc(GL_EQUAL, maskOrLower, static_cast<GLuint>(maskOrLower));

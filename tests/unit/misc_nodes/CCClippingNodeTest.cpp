@@ -2,8 +2,14 @@
 // red sprite, inverted, nested, with an alpha threshold; the GL stencil and
 // depth state given back; invisible and missing stencils; the ninth level's
 // one warning; the stencil's enter and exit. And on the default view without
-// stencil bits: one log line and unclipped drawing.
+// stencil bits: one log line and unclipped drawing. On either view, each
+// framebuffer a clip may be drawn into (a grid's, render textures with and
+// without a stencil buffer) clips by its own stencil bits, and the mask
+// never shows.
 #include "MiscNodesTestSupport.h"
+#include "StencilTargets.h"
+
+#include <algorithm>
 
 #include "misc_nodes/CCClippingNode.h"
 #include "shaders/CCGLProgram.h"
@@ -57,18 +63,21 @@ CCClippingNode* clippedRed(float x, float y) {
 
 // Draws the node into the view's own framebuffer (the one with the stencil
 // bits) and reads it back.
-std::vector<uint8_t> drawInWindow(CCNode* node) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, 64, 64);
-    glClearColor(0, 0, 0, 0);
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    pixelProjection(64, 64);
-    node->visit();
-    std::vector<uint8_t> px(64 * 64 * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    return px;
+std::vector<uint8_t> drawInWindow(CCNode* node) { return drawIntoTarget(StencilTarget::Window, node); }
+
+// A red square of 40 (12 .. 52) clipped by a white one of 20 (22 .. 42):
+// clipped, 400 red pixels; unclipped, 1600; never a white one.
+CCClippingNode* smallClip() {
+    CCClippingNode* clip = CCClippingNode::create(solid(20, 20, Pixel{255, 255, 255, 255}, 32, 32));
+    clip->addChild(solid(40, 40, Pixel{255, 0, 0, 255}, 32, 32));
+    return clip;
+}
+
+// Draws smallClip into every target; the surface was read at the first
+// init, before these draws, so nothing is logged.
+void clipsInEveryTarget(bool stencilView) {
+    std::string out = engine::test::expectClippedAsTheirBitsAllow([] { return smallClip(); }, stencilView, 400, 1600);
+    EXPECT_EQ(out, "");
 }
 
 int redPixels(const std::vector<uint8_t>& px) {
@@ -131,18 +140,19 @@ TEST_F(ClippingRenderTest, AnAlphaThresholdOfAHalfPutsTheEdgeAtTheMiddleColumn) 
 
 TEST_F(ClippingRenderTest, AClippedVisitGivesTheStencilAndDepthStateBack) {
     struct State {
-        GLboolean test, depthMask;
+        GLboolean test, depthMask, colourMask[4];
         GLint writeMask, func, ref, valueMask, fail, depthFail, pass;
         bool operator==(const State& o) const {
-            return test == o.test && depthMask == o.depthMask && writeMask == o.writeMask && func == o.func &&
-                   ref == o.ref && valueMask == o.valueMask && fail == o.fail && depthFail == o.depthFail &&
-                   pass == o.pass;
+            return test == o.test && depthMask == o.depthMask && std::equal(colourMask, colourMask + 4, o.colourMask) &&
+                   writeMask == o.writeMask && func == o.func && ref == o.ref && valueMask == o.valueMask &&
+                   fail == o.fail && depthFail == o.depthFail && pass == o.pass;
         }
     };
     auto read = [] {
         State s{};
         s.test = glIsEnabled(GL_STENCIL_TEST);
         glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
+        glGetBooleanv(GL_COLOR_WRITEMASK, s.colourMask);
         glGetIntegerv(GL_STENCIL_WRITEMASK, &s.writeMask);
         glGetIntegerv(GL_STENCIL_FUNC, &s.func);
         glGetIntegerv(GL_STENCIL_REF, &s.ref);
@@ -158,6 +168,8 @@ TEST_F(ClippingRenderTest, AClippedVisitGivesTheStencilAndDepthStateBack) {
         glStencilOp(GL_INCR, GL_DECR, GL_INVERT);
         glStencilMask(0xF0);
         glDepthMask(testOn ? GL_TRUE : GL_FALSE);
+        // A game's own colour mask comes back as it was, one channel off.
+        glColorMask(GL_TRUE, testOn ? GL_FALSE : GL_TRUE, GL_TRUE, GL_TRUE);
         if (testOn) {
             glEnable(GL_STENCIL_TEST);
         } else {
@@ -169,9 +181,15 @@ TEST_F(ClippingRenderTest, AClippedVisitGivesTheStencilAndDepthStateBack) {
         glDisable(GL_STENCIL_TEST);
         glStencilMask(0xFF);
         glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glStencilFunc(GL_ALWAYS, 0, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     }
+}
+
+TEST_F(ClippingRenderTest, EachFramebufferClipsByItsOwnStencilBitsAndTheMaskNeverShows) {
+    smallClip(); // reads the view's stencil bits
+    clipsInEveryTarget(true);
 }
 
 TEST_F(ClippingRenderTest, AnInvisibleOrMissingStencilHidesTheChildrenUnlessInverted) {
@@ -250,6 +268,14 @@ TEST_F(NoStencilRenderTest, WithoutStencilBitsTheFirstInitLogsAndChildrenDrawUnc
     renderNodeTree(first, target);
     EXPECT_EQ(target.pixel(2, 2), (Pixel{255, 0, 0, 255}));
     EXPECT_EQ(target.pixel(60, 60), (Pixel{255, 0, 0, 255}));
+    CCClippingNode::resetStencilState();
+}
+
+TEST_F(NoStencilRenderTest, ARenderTextureWithAStencilBufferClipsOnAViewWithout) {
+    CCClippingNode::resetStencilState();
+    std::string out = captureStdout([] { smallClip(); });
+    EXPECT_NE(out.find("Stencil buffer is not enabled."), std::string::npos) << out;
+    clipsInEveryTarget(false);
     CCClippingNode::resetStencilState();
 }
 

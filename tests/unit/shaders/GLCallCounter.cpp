@@ -70,3 +70,12 @@ COUNTED(void, glUniform4f, (GLint location, GLfloat a, GLfloat b, GLfloat c, GLf
 COUNTED(void, glUniform4fv, (GLint location, GLsizei count, const GLfloat* v), (location, count, v))
 COUNTED(void, glUniformMatrix4fv, (GLint location, GLsizei count, GLboolean transpose, const GLfloat* v),
         (location, count, transpose, v))
+
+// Only the stencil-bits query is counted: the cache asks it once a binding.
+extern "C" void GL_APIENTRY glGetIntegerv(GLenum pname, GLint* data) {
+    if (pname == GL_STENCIL_BITS) {
+        ++GLCallCounter::counts()["glGetIntegerv(GL_STENCIL_BITS)"];
+    }
+    static auto real = engine::test::next<void(GL_APIENTRY*)(GLenum, GLint*)>("glGetIntegerv");
+    real(pname, data);
+}

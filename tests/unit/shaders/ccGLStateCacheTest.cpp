@@ -1,14 +1,20 @@
 // The GL state cache on a counting shim: repeated requests cost no GL call,
 // every kind of state reaches GL again after invalidation or after code
 // outside the engine said it changed one, and buffers bound outside the
-// engine are gone before it draws.
+// engine are gone before it draws. On a view with stencil bits: the bound
+// framebuffer's stencil bits, asked of GL once a binding, as the window, a
+// grid's framebuffer and render textures of each depth-stencil kind have
+// them.
 #include <gtest/gtest.h>
 
 #include "GLCallCounter.h"
 #include "GLTestContext.h"
+#include "effects/CCGrabber.h"
 #include "kazmath/GL/matrix.h"
+#include "misc_nodes/CCRenderTexture.h"
 #include "shaders/ccGLStateCache.h"
 #include "support/Checks.h"
+#include "unit/effects/GridTestSupport.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -296,6 +302,73 @@ TEST_F(StateCacheRenderTest, ForeignBuffersAreUnboundOnTheDefaultVertexArrayBefo
     EXPECT_EQ(bound(GL_VERTEX_ARRAY_BINDING_OES), 0);
     ccglDeleteVertexArrays(1, &vao);
     glDeleteBuffers(3, buffers);
+}
+
+class FramebufferStencilRenderTest : public GridRenderTest {
+protected:
+    void SetUp() override {
+        requireStencilView(true);
+        GridRenderTest::SetUp();
+        GLCallCounter::reset();
+    }
+    static int asked() { return GLCallCounter::count("glGetIntegerv(GL_STENCIL_BITS)"); }
+};
+
+TEST_F(FramebufferStencilRenderTest, TheBoundFramebuffersStencilBitsAreAskedOnceABinding) {
+    ASSERT_TRUE(view->hasStencil());
+    ccGLBindFramebuffer(0);
+    GLCallCounter::reset();
+    EXPECT_EQ(ccGLStencilBits(), 8);
+    EXPECT_EQ(ccGLStencilBits(), 8);
+    EXPECT_EQ(asked(), 1);
+
+    struct Row {
+        const char* name;
+        GLuint depthStencilFormat;
+        GLint bits;
+    };
+    for (const Row& row : {Row{"no depth-stencil buffer", 0, 0}, Row{"a depth buffer", GL_DEPTH_COMPONENT16, 0},
+                           Row{"GL_DEPTH24_STENCIL8", GL_DEPTH24_STENCIL8_OES, 8}}) {
+        CCRenderTexture* texture =
+            CCRenderTexture::create(64, 64, kCCTexture2DPixelFormat_RGBA8888, row.depthStencilFormat);
+        ASSERT_NE(texture, nullptr) << row.name;
+        GLCallCounter::reset();
+        // Made, it binds the window's framebuffer again.
+        EXPECT_EQ(ccGLStencilBits(), 8) << row.name;
+        texture->begin();
+        EXPECT_EQ(ccGLStencilBits(), row.bits) << row.name;
+        EXPECT_EQ(ccGLStencilBits(), row.bits) << row.name;
+        texture->end();
+        EXPECT_EQ(ccGLStencilBits(), 8) << row.name;
+        EXPECT_EQ(asked(), 3) << row.name;
+    }
+
+    // A grid's framebuffer has a colour texture only.
+    auto* grabber = new CCGrabber();
+    CCTexture2D* texture = blankTexture(64, 64, 64, 64);
+    ASSERT_TRUE(grabber->grab(texture));
+    grabber->beforeRender(texture);
+    EXPECT_EQ(ccGLStencilBits(), 0);
+    grabber->afterRender(texture);
+    EXPECT_EQ(ccGLStencilBits(), 8);
+    // Deleted while bound, its framebuffer leaves the window's bound.
+    grabber->beforeRender(texture);
+    EXPECT_EQ(ccGLStencilBits(), 0);
+    grabber->release();
+    EXPECT_EQ(ccGLStencilBits(), 8);
+
+    // Bound behind the cache's back, it is right again once told.
+    CCRenderTexture* plain = CCRenderTexture::create(64, 64);
+    plain->begin();
+    EXPECT_EQ(ccGLStencilBits(), 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ccGLForgetFramebuffer();
+    EXPECT_EQ(ccGLStencilBits(), 8);
+    plain->end();
+    GLCallCounter::reset();
+    ccGLInvalidateStateCache();
+    EXPECT_EQ(ccGLStencilBits(), 8);
+    EXPECT_EQ(asked(), 1);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "layers_scenes_transitions_nodes/CCScene.h"
 #include "misc_nodes/CCRenderTexture.h"
 #include "platform/linux/CCEGLView.h"
+#include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteBatchNode.h"
 #include "textures/CCTexture2D.h"
@@ -285,7 +286,7 @@ TEST_F(FrontToBackRenderTest, DepthAndBlendStateComeBackForTheNextDraw) {
 
 TEST_F(FrontToBackRenderTest, TheDirectorsFrameOnTheViewTakesThePath) {
     GLint bits = 0;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ccGLBindFramebuffer(0);
     glGetIntegerv(GL_DEPTH_BITS, &bits);
     ASSERT_GT(bits, 0) << "the view has no depth buffer";
     CCScene* scene = CCScene::create();

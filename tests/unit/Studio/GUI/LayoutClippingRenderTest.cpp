@@ -2,8 +2,12 @@
 // stencil-clipped layouts on a view with 8 stencil bits draw only where
 // both rectangles are; on a view without stencil bits they draw unclipped,
 // and the first draw says once that stencil clipping needs the setting;
-// two nested scissor-clipped layouts get the intersection of their boxes,
-// and the inner one leaves the scissor test to the outer one.
+// on either view each framebuffer a layout may be drawn into (a grid's,
+// render textures with and without a stencil buffer) clips by its own
+// stencil bits, the mask never shows and the colour mask comes back; two
+// nested scissor-clipped layouts get the intersection of their boxes, and
+// the inner one leaves the scissor test to the outer one.
+#include "StencilTargets.h"
 #include "WidgetTestSupport.h"
 
 #include <algorithm>
@@ -19,19 +23,7 @@ namespace {
 using namespace engine::ui;
 
 // Reads the view's framebuffer after drawing the node into it.
-std::vector<uint8_t> drawLayoutInWindow(CCNode* node) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, 64, 64);
-    glClearColor(0, 0, 0, 0);
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    pixelProjection(64, 64);
-    node->visit();
-    std::vector<uint8_t> px(64 * 64 * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    return px;
-}
+std::vector<uint8_t> drawLayoutInWindow(CCNode* node) { return drawIntoTarget(StencilTarget::Window, node); }
 
 // The line a stencil-clipped layout on a view without stencil bits logs.
 const char* const kNeedsStencil = "stencil clipping needs `view.stencil = 1`";
@@ -62,6 +54,29 @@ Layout* nestedClips(LayoutClippingType type, float outerX) {
     inner->addChild(paint);
     outer->addChild(inner);
     return outer;
+}
+
+// A stencil-clipped layout of 20 (22 .. 42) over a red panel of 40
+// (12 .. 52): clipped, 441 red pixels (the stencil is a draw node's
+// polygon, which takes in the pixels its edges pass through: 21 x 21);
+// unclipped, 1600; never a white one.
+Layout* smallClip() {
+    Layout* clip = Layout::create();
+    clip->setSize(CCSize(20, 20));
+    clip->setPosition(CCPoint(22, 22));
+    clip->setClippingEnabled(true);
+    Layout* paint = Layout::create();
+    paint->setSize(CCSize(40, 40));
+    paint->setPosition(CCPoint(-10, -10));
+    paint->setBackGroundColor(ccColor3B{255, 0, 0});
+    paint->setBackGroundColorType(LAYOUT_COLOR_SOLID);
+    clip->addChild(paint);
+    return clip;
+}
+
+// Draws smallClip into every target; returns what was logged.
+std::string clipsInEveryTarget(bool stencilView) {
+    return engine::test::expectClippedAsTheirBitsAllow([] { return smallClip(); }, stencilView, 21 * 21, 1600);
 }
 
 class StencilLayoutRenderTest : public WidgetTouchTest {
@@ -116,6 +131,29 @@ TEST_F(UnstencilledLayoutRenderTest, WithoutStencilBitsLayoutsDrawUnclipped) {
     EXPECT_TRUE(redInWindow(px, 30, 30));
     EXPECT_TRUE(redInWindow(px, 10, 10));
     EXPECT_TRUE(redInWindow(px, 50, 50));
+}
+
+TEST_F(StencilLayoutRenderTest, EachFramebufferClipsByItsOwnStencilBitsAndTheMaskNeverShows) {
+    // The view has the bits: nothing to tell, wherever the layout is drawn.
+    std::string out = clipsInEveryTarget(true);
+    EXPECT_EQ(out, "");
+}
+
+TEST_F(UnstencilledLayoutRenderTest, ARenderTextureWithAStencilBufferClipsOnAViewWithout) {
+    std::string out = clipsInEveryTarget(false);
+    EXPECT_NE(out.find(kNeedsStencil), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+}
+
+TEST_F(StencilLayoutRenderTest, AClippedVisitGivesTheColourMaskBack) {
+    // A game's own colour mask, green off: drawing the mask turns every
+    // channel off, then gives this mask back.
+    glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+    drawLayoutInWindow(smallClip());
+    GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    EXPECT_TRUE(mask[0] && !mask[1] && mask[2] && mask[3]);
 }
 
 TEST_F(StencilLayoutRenderTest, NestedScissorLayoutsClipToTheIntersection) {

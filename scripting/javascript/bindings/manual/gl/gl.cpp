@@ -291,7 +291,9 @@ bool JSB_glDeleteRenderbuffers(JSContext*, JS::CallArgs&, uint32_t renderbuffer)
 }
 
 bool JSB_glDeleteFramebuffers(JSContext*, JS::CallArgs&, uint32_t framebuffer) {
+    // Deleting the bound framebuffer binds the window's.
     glDeleteFramebuffers(1, &framebuffer);
+    engine::ccGLForgetFramebuffer();
     return true;
 }
 
@@ -418,6 +420,28 @@ bool jsb_gl_forgetCapability(JSContext*, uint32_t capability) {
 bool jsb_gl_forgetAttribArray(JSContext*, uint32_t index) {
     engine::ccGLBindVAO(0);
     engine::ccGLForgetVertexAttrib(index);
+    return true;
+}
+
+// A framebuffer bound, or given other attachments or storage: its stencil
+// bits, which stencil clipping asks of the cache, are asked of GL again.
+bool jsb_gl_forgetFramebuffer(JSContext*, uint32_t, uint32_t) {
+    engine::ccGLForgetFramebuffer();
+    return true;
+}
+
+bool jsb_gl_forgetFramebuffer(JSContext*, uint32_t, uint32_t, uint32_t, uint32_t) {
+    engine::ccGLForgetFramebuffer();
+    return true;
+}
+
+bool jsb_gl_forgetFramebuffer(JSContext*, uint32_t, uint32_t, uint32_t, uint32_t, int32_t) {
+    engine::ccGLForgetFramebuffer();
+    return true;
+}
+
+bool jsb_gl_forgetFramebuffer(JSContext*, uint32_t, uint32_t, int32_t, int32_t) {
+    engine::ccGLForgetFramebuffer();
     return true;
 }
 
