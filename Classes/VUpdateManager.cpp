@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "BootFailurePanel.h"
 #include "CCDirector.h"
 #include "ScriptingCore.h"
 #include "VNativeUtils.h"
@@ -20,13 +21,16 @@
 #include "actions/CCActionEase.h"
 #include "actions/CCActionInterval.h"
 #include "cocoa/CCString.h"
+#include "jsb_call.h"
 #include "jsb_log.h"
 #include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "label_nodes/CCLabelTTF.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
 #include "md5.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCEGLView.h"
+#include "platform/linux/FileUtilsLinux.h"
 #include "platform/user_default/CCUserDefault.h"
 #include "sprite_nodes/CCSprite.h"
 #include "support/Numbers.h"
@@ -42,6 +46,9 @@ namespace {
 const IntSetting kCheckTimeout("update.check_timeout_seconds", 5, 0, 86400);
 
 std::string s_lastBoot;
+bool s_bootFailed = false;
+// Above everything the update scene holds.
+constexpr int kBootFailureZOrder = 1 << 30;
 // The one update engine of the process.
 VAssetsManager* s_pAssetsManager = nullptr;
 
@@ -70,15 +77,36 @@ void logCorePackageFailed(unsigned long logsBefore) {
     CCLog("core.velmo: the package's script failed");
 }
 
+// A script's file as the player is told it: below the writable directory
+// (a downloaded copy) or the bundle, the path from there; else the whole.
+std::string shownScriptFile(const std::string& file) {
+    std::string shown = file;
+    size_t longest = 0;
+    for (const std::string& root :
+         {CCFileUtils::sharedFileUtils()->getWritablePath(), FileUtilsLinux::getResourceDirectory()}) {
+        if (!root.empty() && root.back() == '/' && root.size() > longest && file.size() > root.size() &&
+            file.compare(0, root.size(), root) == 0) {
+            longest = root.size();
+            shown = file.substr(root.size());
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 const std::string& UpdateLayer::lastBoot() { return s_lastBoot; }
+
+bool UpdateLayer::bootFailed() { return s_bootFailed; }
 
 VAssetsManager* UpdateLayer::sharedAssetsManager() { return s_pAssetsManager; }
 
 UpdateLayer::UpdateLayer() { init(); }
 
 UpdateLayer::~UpdateLayer() {
+    if (m_pBootFailurePanel) {
+        m_pBootFailurePanel->release();
+    }
     // Its worker is cancelled and joined before it goes.
     delete s_pAssetsManager;
     s_pAssetsManager = nullptr;
@@ -301,8 +329,11 @@ void UpdateLayer::enter(CCObject*) {
             xorDataForJsCore(data, reinterpret_cast<const unsigned char*>(key.data()), size, 8);
             s_lastBoot = "core.velmo";
             const unsigned long logsBefore = js_log_count();
+            const unsigned long reportsBefore = jsb::errorReportCount();
+            const unsigned long interruptsBefore = ScriptingCore::interruptsServed();
             if (!core->evalString(reinterpret_cast<const char*>(data), nullptr)) {
                 logCorePackageFailed(logsBefore);
+                bootScriptFailed("core.velmo", reportsBefore, interruptsBefore);
             }
             delete[] data;
             auto* keypad = new MyKeypadDelegate();
@@ -319,7 +350,37 @@ void UpdateLayer::enter(CCObject*) {
         CCLog("Load main.js");
     }
     s_lastBoot = "main.js";
-    core->runScript("main.js");
+    const unsigned long reportsBefore = jsb::errorReportCount();
+    const unsigned long interruptsBefore = ScriptingCore::interruptsServed();
+    if (!core->runScript("main.js")) {
+        bootScriptFailed("main.js", reportsBefore, interruptsBefore);
+    }
+}
+
+void UpdateLayer::bootScriptFailed(const char* bootFile, unsigned long reportsBefore, unsigned long interruptsBefore) {
+    if (ScriptingCore::interruptsServed() != interruptsBefore) {
+        return;
+    }
+    s_bootFailed = true;
+    // The last report of the boot names where it failed: the nameless
+    // script is the core package itself.
+    BootFailurePanel::Failure failure{bootFile, 0, "the script failed"};
+    if (jsb::errorReportCount() != reportsBefore) {
+        const jsb::ErrorReport& report = jsb::lastErrorReport();
+        failure = {report.file.empty() ? bootFile : shownScriptFile(report.file), report.line, report.message};
+    }
+    CCLog("update: the game's script failed at boot (%s); the run ends with exit code 3",
+          BootFailurePanel::place(failure).c_str());
+    // Over the update scene only while it stays: a scene already asked for
+    // replaces it at this frame's end, and the game plays on.
+    CCDirector* director = CCDirector::sharedDirector();
+    CCNode* scene = getParent();
+    if (!scene || scene != director->getRunningScene() || director->getNextScene() || m_pBootFailurePanel) {
+        return;
+    }
+    m_pBootFailurePanel = BootFailurePanel::create(failure);
+    m_pBootFailurePanel->retain();
+    scene->addChild(m_pBootFailurePanel, kBootFailureZOrder);
 }
 
 void MyKeypadDelegate::keyBackClicked() {

@@ -5,6 +5,10 @@
 // game's scripts: the scrambled core package "core.velmo" when the bundle
 // holds one, else "main.js".
 //
+// A boot whose script throws or does not compile logs why as ever, shows the
+// failure over the update scene while it is still the running scene
+// (BootFailurePanel) and is remembered for the client's exit code.
+//
 // One update engine serves the whole process; the layer that goes deletes
 // it, and the engine cancels and joins its worker first, so a scene
 // replaced during a download (or a program asked to quit) never leaves a
@@ -22,6 +26,7 @@
 namespace engine {
 class CCLabelTTF;
 }
+class BootFailurePanel;
 class VProgressBarNode;
 
 class UpdateLayer : public engine::CCLayer,
@@ -60,6 +65,12 @@ public:
 
     // "core.velmo" or "main.js": what the last boot ran ("" before one).
     static const std::string& lastBoot();
+    // Whether a boot of this process failed: its script threw or did not
+    // compile. A script the client's end interrupted did not fail.
+    static bool bootFailed();
+    // The panel naming this layer's failed boot, while its scene holds it
+    // (null when none).
+    BootFailurePanel* bootFailurePanel() const { return m_pBootFailurePanel; }
     // The shared update engine, or null (for the tests).
     static VAssetsManager* sharedAssetsManager();
 
@@ -80,6 +91,11 @@ private:
     bool m_bChecking = true;
     std::string m_downloadDir;
     engine::CCKeypadDelegate* m_pKeypadDelegate = nullptr;
+    BootFailurePanel* m_pBootFailurePanel = nullptr; // retained
+
+    // After a boot script that returned false: unless the client's end
+    // interrupted it, records the failure, logs it and shows the panel.
+    void bootScriptFailed(const char* bootFile, unsigned long reportsBefore, unsigned long interruptsBefore);
 };
 
 // Forwards the back and menu keys to the scripts.

@@ -2,8 +2,9 @@
 // (ClientRegistration.h: every library's settings declarations, factory
 // rows and hooks), parses the command line, loads the settings (the
 // bundle's "velmo.settings", then --settings, then the environment), checks
-// the bundle, applies it all to the platform layer and runs the game's
-// application object.
+// the bundle and its game id, applies it all to the platform layer (the
+// writable directory: --writable, else the game's own directory) and runs
+// the game's application object.
 //
 // The end has one order, on every way out (the frame limit, a closed window,
 // SIGINT, SIGTERM, the game's own end of the director): the frame loop stops
@@ -31,7 +32,8 @@
 // Exit codes: 0 for any clean end (the frame limit, a closed window, SIGINT
 // or SIGTERM), 2 for a command-line, settings or bundle error, 1 when no
 // window and no off-screen surface can be made or the screenshot was not
-// written.
+// written, 3 when the game's script failed at boot (however the run ended
+// after it; the update scene remembers it).
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -40,6 +42,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <semaphore.h>
 #include <string>
 #include <thread>
@@ -54,20 +57,27 @@
 #include "SimpleAudioEngine.h"
 #include "StartupStamps.h"
 #include "Studio/Armature/utils/CCArmatureDataManager.h"
+#include "TempManager.h"
+#include "VUpdateManager.h"
 #include "ViOSHelper.h"
 #include "network/CCQuickHTTPRequest.h"
 #include "network/HttpClient.h"
 #include "network/WebSocket.h"
+#include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCApplication.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEGLView.h"
 #include "platform/linux/CommandLine.h"
 #include "platform/linux/FileUtilsLinux.h"
+#include "platform/linux/GameId.h"
 #include "platform/linux/MemoryWarnings.h"
 #include "support/Settings.h"
 
 namespace {
+
+// The exit code of a run whose game script failed at boot.
+constexpr int kBootScriptFailed = 3;
 
 // Headless runs without --frames stop after this many.
 constexpr int kDefaultHeadlessFrames = 120;
@@ -196,6 +206,54 @@ bool writableReady(const std::string& directory, std::string* error) {
     return true;
 }
 
+// Whether the directory holds a store a game keeps in its writable
+// directory: the game and configuration databases, a hero-data database
+// (32 upper-case hex digits, DataManager.h), the local store of
+// sys.localStorage, the user defaults, the download directory and the
+// platform services' record.
+bool holdsGameStores(const std::string& directory) {
+    static const char* const kStores[] = {
+        TempManager::kGameDatabase, TempManager::kConfigDatabase, "jsb.sqlite", "UserDefaults.plist", "tmpdir",
+        "platform-services.jsonl"};
+    std::error_code ec;
+    for (const char* name : kStores) {
+        if (std::filesystem::exists(directory + name, ec)) {
+            return true;
+        }
+    }
+    for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == 32 && name.find_first_not_of("0123456789ABCDEF") == std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The default writable directory: the game's own in the games directory,
+// named by app.game_id, else by a name made from the bundle's place (one
+// line says so). Stores an earlier version kept in the games directory
+// itself stay there: which game wrote them cannot be told, so they are
+// never moved; the first start of a game that has no directory yet says
+// how to keep using them.
+void chooseGameDirectory(const std::string& resources, const std::optional<std::string>& gameId) {
+    const std::string games = engine::FileUtilsLinux::gamesDirectory();
+    const std::string id = gameId ? *gameId : engine::derivedGameId(resources);
+    const std::string own = games + id + "/";
+    if (!gameId) {
+        engine::CCLog("writable: the bundle sets no %s, so its saves go to %s, named after the bundle's place "
+                      "(moved elsewhere, it starts afresh); a studio should set %s in its velmo.settings",
+                      engine::kGameIdSetting, own.c_str(), engine::kGameIdSetting);
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(own, ec) && holdsGameStores(games)) {
+        engine::CCLog("writable: %s holds saves from before each game had a directory of its own; they stay "
+                      "there, untouched, and this game keeps its own in %s (--writable %s keeps using the old ones)",
+                      games.c_str(), own.c_str(), games.c_str());
+    }
+    engine::FileUtilsLinux::setGameId(id);
+}
+
 // A boot file the bundle holds: 0 none, 1 a file, -1 something else there.
 int bootFile(const std::string& path) {
     std::error_code ec;
@@ -273,6 +331,20 @@ int main(int argc, char** argv) {
     if (!commandLine.applyToPlatform(&error)) {
         return fail(error);
     }
+    // The game id is a text setting, read by name; a bundle may set it (it
+    // names a directory of the user's data directory, never a path). A
+    // value that is no id stops the start even with --writable: the same
+    // bundle must not start or fail by how it is run.
+    const std::optional<std::string> gameId = Settings::shared().find(engine::kGameIdSetting);
+    if (gameId) {
+        const std::string problem = engine::gameIdProblem(*gameId);
+        if (!problem.empty()) {
+            return fail(problem);
+        }
+    }
+    if (commandLine.writable.empty()) {
+        chooseGameDirectory(resources, gameId);
+    }
     if (!writableReady(engine::CCFileUtils::sharedFileUtils()->getWritablePath(), &error)) {
         return fail(error);
     }
@@ -337,5 +409,5 @@ int main(int argc, char** argv) {
         }
         std::printf("screenshot: %s\n", screenshot.c_str());
     }
-    return status;
+    return UpdateLayer::bootFailed() ? kBootScriptFailed : status;
 }

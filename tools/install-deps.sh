@@ -38,6 +38,8 @@ packages=(
   clang libclang-rt-14-dev
   # tmxrasterizer: the tile-map render tests compare with its pictures
   tiled
+  # the boot-error window tests read the panel's text back by OCR
+  tesseract-ocr tesseract-ocr-eng
 )
 
 missing=()

@@ -41,6 +41,23 @@ out("image", "rgb.jpg", convert(gradient + ["-quality", "90"], "jpeg"))
 out("image", "progressive.jpg", convert(gradient + ["-interlace", "JPEG"], "jpeg"))
 out("image", "rgb.tiff", convert(gradient + ["-compress", "None"], "tiff"))
 out("image", "rgba.tiff", convert(alpha + ["-compress", "LZW"], "tiff"))
+# TIFF layouts of whole samples (read with the strip and tile reads): grey
+# with alpha in partial tiles, in strips and associated, 16-bit grey in
+# tiles, palette with alpha, RGBA in planes, min-is-white, a flipped one.
+soft = ["-size", "20x18", "gradient:rgba(250,40,10,1)-rgba(10,40,250,0.1)", "-depth", "8"]
+tiles16 = ["-define", "tiff:tile-geometry=16x16"]
+out("image", "grey_alpha_tiles.tiff", convert(soft + ["-colorspace", "Gray"] + tiles16, "tiff"))
+out("image", "grey_alpha_strips.tiff", convert(soft + ["-colorspace", "Gray", "-define", "tiff:rows-per-strip=5",
+                                                       "-define", "tiff:alpha=associated"], "tiff"))
+out("image", "grey16_tiles.tiff", convert(soft + ["-colorspace", "Gray", "-alpha", "off", "-depth", "16"] + tiles16,
+                                          "tiff"))
+out("image", "grey16_alpha_tiles.tiff", convert(soft + ["-colorspace", "Gray", "-depth", "16", "-compress", "Zip"] +
+                                                tiles16, "tiff"))
+out("image", "palette_alpha.tiff", convert(soft + ["-type", "PaletteAlpha"], "tiff"))
+out("image", "rgba_planes.tiff", convert(soft + ["-interlace", "Plane", "-depth", "16"], "tiff"))
+out("image", "min_is_white.tiff", convert(soft + ["-colorspace", "Gray", "-alpha", "off",
+                                                  "-define", "quantum:polarity=min-is-white"], "tiff"))
+out("image", "flipped.tiff", convert(soft + ["-orient", "BottomRight"] + tiles16, "tiff"))
 out("image", "lossless.webp", convert(alpha + ["-define", "webp:lossless=true"], "webp"))
 out("image", "lossy.webp", convert(gradient, "webp"))
 out("image", "rgb.tga", convert(gradient, "tga"))

@@ -12,14 +12,11 @@
 // drops the alert, unless a test has asked for alerts in the headless view
 // (setShownHeadless).
 //
-// Layout, in design points of the visible area, with u = its shorter side /
-// 320 (the device's alert on its 320-point screen): a panel 270u wide at
-// most (8u margin), title 17u, message 13u, a 44u button; centred. A message
-// taller than the room the screen leaves is cut at the bottom of its box:
-// the button always shows.
+// Its drawing and layout are AlertPanel's.
 #pragma once
 
 #include "cocoa/CCGeometry.h"
+#include "misc_nodes/AlertPanel.h"
 #include "platform/MainThreadQueue.h"
 #include "touch_dispatcher/ModalOverlay.h"
 
@@ -41,12 +38,7 @@ public:
     };
     // Where the open alert's parts lie, in design points (GL coordinates);
     // an empty title or message has a zero rectangle.
-    struct Layout {
-        CCRect panel;
-        CCRect title;
-        CCRect message;
-        CCRect button;
-    };
+    using Layout = AlertPanel::Layout;
 
     // The one alert overlay, which the scene layer's registration puts at
     // the alert layer (never destroyed: alerts may be posted while the

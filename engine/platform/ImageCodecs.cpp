@@ -144,6 +144,207 @@ toff_t tiffSize(thandle_t h) { return static_cast<TiffMemory*>(h)->size; }
 int tiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
 void tiffUnmap(thandle_t, tdata_t, toff_t) {}
 
+// The layouts of whole 8- or 16-bit samples, read with the strip and tile
+// reads, as a directory gives them.
+struct TiffSamples {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t perPixel = 1;
+    uint16_t bits = 8;
+    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    int colours = 1;     // grey or a palette index; or red, green and blue
+    bool planes = false; // a plane for each sample
+    int alpha = -1;      // the alpha sample, or -1
+    bool associated = false;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    uint16_t* map[3] = {}; // the palette's red, green and blue
+    bool map8 = false;     // a palette of 8-bit entries, as old writers made
+};
+
+// Whether the directory holds such a layout, and which.
+bool rawTiffLayout(TIFF* tif, TiffSamples& t) {
+    uint16_t format = SAMPLEFORMAT_UINT;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &t.bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &t.perPixel);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &t.orientation);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &t.photometric) || (t.bits != 8 && t.bits != 16) ||
+        format != SAMPLEFORMAT_UINT) {
+        return false;
+    }
+    switch (t.photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE: break;
+    case PHOTOMETRIC_PALETTE:
+        if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &t.map[0], &t.map[1], &t.map[2])) {
+            return false;
+        }
+        break;
+    case PHOTOMETRIC_RGB: t.colours = 3; break;
+    default: return false;
+    }
+    if (t.perPixel < t.colours) {
+        return false;
+    }
+    t.planes = planar == PLANARCONFIG_SEPARATE && t.perPixel > 1;
+    // The first extra sample is alpha as the RGBA interface takes it: marked
+    // so, or unmarked after RGB (then associated, as with no tag at all).
+    uint16_t extraCount = 0;
+    uint16_t* extra = nullptr;
+    TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    if (t.perPixel > t.colours) {
+        const uint16_t kind = extraCount > 0 ? extra[0] : EXTRASAMPLE_UNSPECIFIED;
+        if (kind == EXTRASAMPLE_ASSOCALPHA || kind == EXTRASAMPLE_UNASSALPHA ||
+            (kind == EXTRASAMPLE_UNSPECIFIED && t.colours == 3)) {
+            t.alpha = t.colours;
+            t.associated = kind != EXTRASAMPLE_UNASSALPHA;
+        }
+    }
+    if (t.map[0]) {
+        t.map8 = true;
+        for (size_t i = 0; i < (size_t(1) << t.bits) && t.map8; ++i) {
+            t.map8 = t.map[0][i] < 256 && t.map[1][i] < 256 && t.map[2][i] < 256;
+        }
+    }
+    return true;
+}
+
+// 16 bits to 8, rounded to nearest.
+unsigned char narrow16(uint32_t v) { return static_cast<unsigned char>((v + 128) / 257); }
+
+// A strip or tile of the picture, and where it goes.
+struct TiffChunk {
+    const unsigned char* samples; // rows of `across` pixels of `count` samples
+    uint32_t across;
+    uint32_t x0, y0;        // its place in the picture
+    uint32_t columns, rows; // the part within the picture
+    int first, count;       // which samples a pixel of it holds
+};
+
+// The chunk's samples into the RGBA pixels, each pixel where the picture's
+// orientation puts it as the RGBA interface did: flipped for the four
+// orientations that mirror or turn over, the four transposed ones taken as
+// their untransposed partners.
+void putTiffChunk(const TiffSamples& t, const TiffChunk& c, unsigned char* pixels) {
+    const uint16_t o = t.orientation;
+    const bool mirror = o == ORIENTATION_TOPRIGHT || o == ORIENTATION_BOTRIGHT || o == ORIENTATION_RIGHTTOP ||
+                        o == ORIENTATION_RIGHTBOT;
+    const bool flip =
+        o == ORIENTATION_BOTRIGHT || o == ORIENTATION_BOTLEFT || o == ORIENTATION_RIGHTBOT || o == ORIENTATION_LEFTBOT;
+    const size_t bytes = t.bits / 8;
+    for (uint32_t y = 0; y < c.rows; ++y) {
+        const uint32_t py = flip ? t.height - 1 - (c.y0 + y) : c.y0 + y;
+        const unsigned char* in = c.samples + static_cast<size_t>(y) * c.across * c.count * bytes;
+        for (uint32_t x = 0; x < c.columns; ++x) {
+            const uint32_t px = mirror ? t.width - 1 - (c.x0 + x) : c.x0 + x;
+            unsigned char* out = pixels + (static_cast<size_t>(py) * t.width + px) * 4;
+            for (int s = c.first; s < c.first + c.count; ++s, in += bytes) {
+                uint16_t v = *in;
+                if (bytes == 2) {
+                    std::memcpy(&v, in, 2);
+                }
+                if (s == t.alpha) {
+                    out[3] = bytes == 1 ? static_cast<unsigned char>(v) : narrow16(v);
+                } else if (s >= t.colours) {
+                    continue;
+                } else if (t.map[0]) {
+                    for (int k = 0; k < 3; ++k) {
+                        const uint16_t entry = t.map[k][v];
+                        out[k] = t.map8 ? static_cast<unsigned char>(entry) : narrow16(entry);
+                    }
+                } else {
+                    unsigned char value = bytes == 1 ? static_cast<unsigned char>(v) : narrow16(v);
+                    if (t.photometric == PHOTOMETRIC_MINISWHITE) {
+                        value = static_cast<unsigned char>(255 - value);
+                    }
+                    if (t.colours == 1) {
+                        out[0] = out[1] = out[2] = value;
+                    } else {
+                        out[s] = value;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Reads every strip or tile of every plane into the pixels. A strip holds
+// at most the picture's rows; a tile may run past the picture's edges, but
+// holds no more than four times its pixels (or a megapixel, for a small
+// picture); either comes to at most the budget, and to what libtiff takes
+// it to be. A chunk that cannot be read whole refuses the picture.
+bool readTiffChunks(TIFF* tif, const TiffSamples& t, size_t budget, unsigned char* pixels) {
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    uint32_t across = t.width;
+    uint32_t down = 0;
+    if (tiled) {
+        if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &across) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &down)) {
+            return false;
+        }
+    } else {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &down);
+        down = std::min(down, t.height);
+    }
+    const int count = t.planes ? 1 : t.perPixel;
+    const uint64_t bytes = t.bits / 8;
+    const uint64_t chunkPixels = uint64_t(across) * down;
+    const uint64_t picturePixels = uint64_t(t.width) * t.height;
+    if (chunkPixels == 0 || (tiled && chunkPixels > std::max<uint64_t>(picturePixels * 4, uint64_t(1) << 20))) {
+        return false;
+    }
+    const uint64_t chunkBytes = chunkPixels * count * bytes;
+    const tmsize_t librarySize = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
+    if (chunkBytes > budget || librarySize <= 0 || static_cast<uint64_t>(librarySize) != chunkBytes) {
+        return false;
+    }
+    std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[chunkBytes]);
+    if (!chunk) {
+        return false;
+    }
+    const int planeCount = t.planes ? t.perPixel : 1;
+    for (int plane = 0; plane < planeCount; ++plane) {
+        for (uint64_t y0 = 0; y0 < t.height; y0 += down) {
+            const auto rows = static_cast<uint32_t>(std::min<uint64_t>(down, t.height - y0));
+            for (uint64_t x0 = 0; x0 < t.width; x0 += across) {
+                const auto x = static_cast<uint32_t>(x0), y = static_cast<uint32_t>(y0);
+                const auto p = static_cast<uint16_t>(plane);
+                // Tiles are whole at the edges too; the last strip holds its rows.
+                const auto want = static_cast<tmsize_t>(tiled ? chunkBytes : rows * uint64_t(across) * count * bytes);
+                const tmsize_t got = tiled
+                                         ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, p), chunk.get(), want)
+                                         : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, p), chunk.get(), want);
+                if (got < want) {
+                    return false;
+                }
+                const auto columns = static_cast<uint32_t>(std::min<uint64_t>(across, t.width - x0));
+                putTiffChunk(t, {chunk.get(), across, x, y, columns, rows, t.planes ? plane : 0, count}, pixels);
+            }
+        }
+    }
+    return true;
+}
+
+// The raw reads into the pixels: opaque where the picture has no alpha,
+// unassociated alpha multiplied in as the PNG path does it.
+bool readRawTiff(TIFF* tif, const TiffSamples& t, size_t budget, unsigned char* pixels) {
+    const size_t count = static_cast<size_t>(t.width) * t.height;
+    std::memset(pixels, 0, count * 4);
+    if (t.alpha < 0) {
+        for (size_t i = 0; i < count; ++i) {
+            pixels[i * 4 + 3] = 255;
+        }
+    }
+    if (!readTiffChunks(tif, t, budget, pixels)) {
+        return false;
+    }
+    if (t.alpha >= 0 && !t.associated) {
+        premultiplyAll(pixels, count);
+    }
+    return true;
+}
+
 } // namespace
 
 Kind sniff(const unsigned char* d, size_t n) {
@@ -304,26 +505,34 @@ bool decodeTiff(const unsigned char* data, size_t size, uint32_t maxDimension, D
     if (!tif) {
         return false;
     }
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint16_t extraCount = 0;
-    uint16_t* extraTypes = nullptr;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    bool alpha = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) == 1 && extraCount > 0;
-    char message[1024];
-    if (!sizeAcceptable(width, height, maxDimension, out) || !TIFFRGBAImageOK(tif, message)) {
+    TiffSamples raw;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &raw.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &raw.height);
+    const uint32_t width = raw.width;
+    const uint32_t height = raw.height;
+    if (!sizeAcceptable(width, height, maxDimension, out)) {
         TIFFClose(tif);
         return false;
     }
-    unsigned char* pixels = allocatePixels(width, height);
-    if (!pixels) {
-        TIFFClose(tif);
-        return false;
+    bool alpha = false;
+    bool ok = false;
+    unsigned char* pixels = nullptr;
+    if (rawTiffLayout(tif, raw)) {
+        alpha = raw.alpha >= 0;
+        pixels = allocatePixels(width, height);
+        ok = pixels && readRawTiff(tif, raw, libraryBudget(maxDimension), pixels);
+    } else {
+        uint16_t extraCount = 0;
+        uint16_t* extraTypes = nullptr;
+        alpha = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) == 1 && extraCount > 0;
+        char message[1024];
+        pixels = TIFFRGBAImageOK(tif, message) ? allocatePixels(width, height) : nullptr;
+        // RGBA words with R in the low byte: on this little-endian machine
+        // the bytes are R, G, B, A; unassociated alpha comes back
+        // premultiplied.
+        ok = pixels && TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(pixels),
+                                                 ORIENTATION_TOPLEFT, 0) != 0;
     }
-    // RGBA words with R in the low byte: on this little-endian machine the
-    // bytes are R, G, B, A; unassociated alpha comes back premultiplied.
-    int ok = TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(pixels), ORIENTATION_TOPLEFT, 0);
     TIFFClose(tif);
     if (!ok) {
         delete[] pixels;

@@ -4,7 +4,8 @@
 // 16-31 colour B (RGB555 when bit 31 is set, else ARGB3444). The colours are
 // widened to 5 bits of RGB and 4 of alpha, centred on their block and
 // interpolated bilinearly from the four nearest blocks; each pixel then
-// blends A towards B by its modulation weight in eighths.
+// blends A towards B by its modulation weight in eighths, rounding down
+// (as the format's own tools decode).
 //
 // 4 bpp: a 2-bit code per pixel, row by row; mode 0 weighs 0, 3, 5, 8,
 // mode 1 (punch-through) 0, 4, 4 with alpha 0, 8.
@@ -12,7 +13,10 @@
 // (weights 0, 3, 5, 8) for the pixels whose x + y is even, row by row, and
 // the others the rounded mean of their neighbours' weights: all four, or,
 // when bit 0 of the modulation word is set, the left and right ones (bit 20
-// clear) or those above and below (bit 20 set).
+// clear) or those above and below (bit 20 set). Bit 0 is that flag, not
+// part of the first code, whose low bit repeats bit 1 (so it is 0 or 3); so
+// is bit 20 when the flag is set, and the eleventh code's low bit then
+// repeats bit 21.
 #include "textures/PVRTCDecoder.h"
 
 #include "support/ccUtils.h"
@@ -72,6 +76,17 @@ constexpr uint8_t kPunchThrough = 0x10;
 // A 2 bpp weight still to be interpolated.
 constexpr uint8_t kMissing = 0xFF;
 
+// The code of stored pixel i of a 2 bpp block in the interpolated mode: bits
+// 0 and, when bit 0 is set, 20 are flags, and the codes holding them take
+// their high bit twice.
+uint32_t storedCode(uint32_t modulation, uint32_t i) {
+    const uint32_t code = (modulation >> (2 * i)) & 3;
+    if (i == 0 || (i == 10 && (modulation & 1) != 0)) {
+        return (code >> 1) * 3;
+    }
+    return code;
+}
+
 // The level's blocks in grid order, and the modulation weight of every
 // pixel of the whole grid (0..8, or kPunchThrough).
 class Level {
@@ -127,7 +142,7 @@ private:
                 } else if (!block.mode) {
                     w = (block.modulation >> (ly * 8 + lx)) & 1 ? 8 : 0;
                 } else if (((lx + ly) & 1) == 0) {
-                    w = kWeights[(block.modulation >> (2 * (ly * 4 + lx / 2))) & 3];
+                    w = kWeights[storedCode(block.modulation, ly * 4 + lx / 2)];
                 } else {
                     w = kMissing;
                 }
@@ -228,7 +243,7 @@ bool PVRTCDecoder::decode(const unsigned char* data, uint64_t length, uint32_t w
                     }
                     unsigned char* out = rgba + (static_cast<size_t>(y) * width + x) * 4;
                     for (int c = 0; c < 4; ++c) {
-                        out[c] = static_cast<unsigned char>((mixed[c] * (8 - weight) + mixed[c + 4] * weight + 4) >> 3);
+                        out[c] = static_cast<unsigned char>((mixed[c] * (8 - weight) + mixed[c + 4] * weight) >> 3);
                     }
                     if (!alpha) {
                         out[3] = 255;

@@ -17,7 +17,7 @@ import tempfile
 import threading
 import time
 
-from window_support import Xvfb, read_png, touch_scene, until, wait_or_kill, window_tools
+from window_support import Xvfb, near, read_png, touch_scene, until, wait_or_kill, window_tools
 
 velmo, case = sys.argv[1], sys.argv[2]
 failures = []
@@ -41,10 +41,6 @@ util.messageBox('The connection to the game server was lost. Check the network a
 def check(cond, message):
     if not cond:
         failures.append(message)
-
-
-def near(pixel, colour, tolerance=6):
-    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
 
 
 def boxes(rows, test):

@@ -25,7 +25,7 @@ import sys
 import tempfile
 import threading
 
-from window_support import Xvfb
+from window_support import Xvfb, scrambled_core
 
 velmo = sys.argv[1]
 only = set(sys.argv[2:])
@@ -89,13 +89,6 @@ def game_frame(body):
 # not headless); check, a function of the writable directory and the
 # output giving a list of failures (records, what a peer saw).
 CORE_KEY = "r0w_k3y5"
-
-
-def scrambled_core(script):
-    """A core.velmo: the script and its spare last byte, XORed with the
-    8-byte key the row's velmo.settings names (shell.core.key)."""
-    data = (script + "\n").encode()
-    return bytes(b ^ ord(CORE_KEY[i % len(CORE_KEY)]) for i, b in enumerate(data))
 
 
 # A scene of a UI file's scroll view and list view (both clip with the
@@ -217,7 +210,7 @@ ROWS = [
     {"name": "require-missing",
      "files": {"main.js": "var before = 1;\nrequire('lib/nothere.js');\n"},
      "line": r"main\.js:2:the script lib/nothere\.js asked for here is missing$",
-     "kept": ["lib/nothere.js:0:can't open lib/nothere.js"]},
+     "kept": ["lib/nothere.js:0:can't open lib/nothere.js"], "code": 3},
     # The game ends the director itself: the client's end ends that one
     # director, its scene's exit runs, and no second director is made.
     {"name": "director-end",
@@ -232,9 +225,10 @@ ROWS = [
     # and one line names the package and the report's line.
     {"name": "core-package-error",
      "files": {"velmo.settings": f'shell.core.key = "{CORE_KEY}"\n',
-               "core.velmo": scrambled_core("var ready = 1;\n\n\n\nnoSuchHelper.start();")},
+               "core.velmo": scrambled_core("var ready = 1;\n\n\n\nnoSuchHelper.start();", CORE_KEY)},
      "line": r"^Engine: core\.velmo: the package's script failed at line 5 \(above\)$",
-     "kept": ['<no filename="filename">:5:ReferenceError: noSuchHelper is not defined', "Load core.velmo"]},
+     "kept": ['<no filename="filename">:5:ReferenceError: noSuchHelper is not defined', "Load core.velmo"],
+     "code": 3},
     # A clipping scroll view and list view on a view without stencil bits.
     {"name": "ui-stencil", "files": {"main.js": UI_SCENE, "ui/lists.json": UI_FILE},
      "line": r"^.*stencil clipping needs `view\.stencil = 1`$", "kept": ["messages: ui true"]},

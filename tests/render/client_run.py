@@ -143,8 +143,14 @@ KNOWN_FAILURES = [
 EXPECTED_FAILURES = ("Engine: Register Remote Notifications error:{",)
 
 
+# The checkout's own path, which the lines naming a bundle's files hold:
+# its words ("error" in a directory's name) are no failure of the run.
+CHECKOUT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
 def failure_lines(output):
-    return [l for l in output.splitlines() if FAILURE_LINE.search(l) and not l.startswith(EXPECTED_FAILURES)]
+    return [l for l in output.splitlines()
+            if FAILURE_LINE.search(l.replace(CHECKOUT, "")) and not l.startswith(EXPECTED_FAILURES)]
 
 
 # The second scene's render test: the frame of the screenshot (the box has
@@ -613,11 +619,12 @@ with tempfile.TemporaryDirectory() as tmp:
         out = second.stdout + second.stderr
         check(second.returncode == 0 and "boot: downloaded" in out and "boot: bundle" not in out,
               f"second run: exit {second.returncode}, the downloaded main.js did not win: {out[-1500:]!r}")
-        # A script error at boot is reported and the client runs on to its end.
+        # A script error at boot is reported, the client runs on to its end,
+        # and its exit code says the boot failed.
         with open(os.path.join(bundle, "main.js"), "w") as f:
             f.write("noSuchFunction();\n")
         r = run(["--resources", bundle, "--writable", writable, "--headless", "--frames", "5"])
-        check(r.returncode == 0 and "main.js:1:" in r.stderr, f"boot error: exit {r.returncode}: {r.stderr[-1000:]!r}")
+        check(r.returncode == 3 and "main.js:1:" in r.stderr, f"boot error: exit {r.returncode}: {r.stderr[-1000:]!r}")
     elif case in ("interrupt-main", "interrupt-callback"):
         # A script that never returns, at boot or in a scheduled callback: a
         # SIGINT or SIGTERM after its ready line still ends the client within

@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
-"""A game's PVRTC texture in the client: a sprite made from a .pvr.ccz of
-PVRTC 4 bpp blocks, drawn in a headless frame on a GL that has no PVRTC (scaled up, each
-texel read at the middle of its square).
-The frame shows the sprite's pixels as the format's description decodes
-them (tests/support/pvrtc_reference.py, through the fixture's .rgba), and
-the run ends cleanly.
+"""A game's PVRTC textures in the client, decoded in software on a GL that
+has no PVRTC and drawn in one headless frame:
+- a sprite made from a .pvr.ccz of PVRTC 4 bpp blocks, scaled up (each texel
+  read at the middle of its square) over a coloured layer: the pixels the
+  format's description decodes (tests/support/pvrtc_reference.py, through
+  the fixture's .rgba);
+- level 0 of the format vendor's encoder's pictures (2 and 4 bpp, with their
+  mipmap chains) at their own size, and the hand-written 2 bpp blocks of
+  each interpolation flag scaled up, over the black clear colour: the vendor
+  tool's decode of each (NAME.dec.png) composited over black the same way,
+  within one step;
+and the run ends cleanly. Each row's count of pixels off by more than a step
+is printed.
 
-Usage: pvrtc_run.py VELMO FIXTURES_DIR
+Usage: pvrtc_run.py VELMO FIXTURES_DIR (tests/fixtures)
 """
 import os
 import shutil
@@ -19,27 +26,48 @@ from window_support import read_png
 velmo, fixtures = sys.argv[1], sys.argv[2]
 failures = []
 HEIGHT = 640
-SIDE = 32
-SCALE = 4
-LEFT, BOTTOM = 100, 100
 BACKGROUND = (40, 120, 60)
+
+# file (below FIXTURES_DIR), expected pixels, width, height, scale, left,
+# bottom; the frame's origin is its bottom-left corner.
+ROWS = [
+    ("pvr/pvrtc4_sprite.pvr.ccz", "pvr/pvrtc4_sprite.rgba", 32, 32, 4, 100, 100),
+    ("pvrtc/icon256-PVRTC1_2.pvr", "pvrtc/icon256-PVRTC1_2.dec.png", 256, 256, 1, 300, 40),
+    ("pvrtc/icon256-PVRTC1_4.pvr", "pvrtc/icon256-PVRTC1_4.dec.png", 256, 256, 1, 580, 40),
+    ("pvrtc/tiles128x64-PVRTC1_2.pvr", "pvrtc/tiles128x64-PVRTC1_2.dec.png", 128, 64, 1, 300, 340),
+    ("pvrtc/tiles128x64-PVRTC1_4.pvr", "pvrtc/tiles128x64-PVRTC1_4.dec.png", 128, 64, 1, 450, 340),
+    ("pvr/pvrtc2_flags_clear.pvr", "pvr/pvrtc2_flags_clear.dec.png", 32, 16, 4, 600, 340),
+    ("pvr/pvrtc2_flags_horizontal.pvr", "pvr/pvrtc2_flags_horizontal.dec.png", 32, 16, 4, 750, 340),
+    ("pvr/pvrtc2_flags_vertical.pvr", "pvr/pvrtc2_flags_vertical.dec.png", 32, 16, 4, 600, 440),
+    ("pvr/pvrtc2_flags_mixed.pvr", "pvr/pvrtc2_flags_mixed.dec.png", 32, 16, 4, 750, 440),
+]
+# The sprite's layer: the sprite and a margin round it.
+SPRITE_LAYER = (80, 80, 168, 168)
 
 MAIN_JS = """
 var director = cc.Director.getInstance();
-var size = director.getWinSize();
+// The 2D projection: one unit a pixel everywhere, so a sprite at its own
+// size puts each texel on one pixel (the 3D one's eye distance scales the
+// plane by a few parts in a thousand).
+director.setProjection(0);
 var scene = cc.Scene.create();
-scene.addChild(cc.LayerColor.create({r: %d, g: %d, b: %d, a: 255}, size.width, size.height));
-var sprite = cc.Sprite.create('sprite.pvr.ccz');
-// Each texel a SCALE x SCALE square, read at its middle.
-sprite.getTexture().setAliasTexParameters();
-sprite.setScale(%d);
-sprite.setAnchorPoint({x: 0, y: 0});
-sprite.setPosition({x: %d, y: %d});
-scene.addChild(sprite);
-var content = sprite.getContentSize();
-log('pvrtc sprite: ' + content.width + ' x ' + content.height);
-director.replaceScene(scene);
-""" % (BACKGROUND + (SCALE, LEFT, BOTTOM))
+var layer = cc.LayerColor.create({r: %d, g: %d, b: %d, a: 255}, %d, %d);
+layer.setPosition({x: %d, y: %d});
+scene.addChild(layer);
+function show(file, scale, x, y) {
+    var sprite = cc.Sprite.create(file);
+    // Each texel a scale x scale square, read at its middle.
+    sprite.getTexture().setAliasTexParameters();
+    sprite.setScale(scale);
+    sprite.setAnchorPoint({x: 0, y: 0});
+    sprite.setPosition({x: x, y: y});
+    scene.addChild(sprite);
+    var content = sprite.getContentSize();
+    log('pvrtc sprite ' + file + ': ' + content.width + ' x ' + content.height);
+}
+""" % (BACKGROUND + SPRITE_LAYER[2:] + SPRITE_LAYER[:2])
+MAIN_JS += "".join("show('%s', %d, %d, %d);\n" % (os.path.basename(f), s, x, y) for f, _, _, _, s, x, y in ROWS)
+MAIN_JS += "director.replaceScene(scene);\n"
 
 
 def check(cond, message):
@@ -47,37 +75,55 @@ def check(cond, message):
         failures.append(message)
 
 
+def expected_pixels(path, width, height):
+    """Rows of (r, g, b) as drawn over black: a .rgba of opaque pixels as
+    it stands, a .dec.png composited over black."""
+    if path.endswith(".rgba"):
+        with open(path, "rb") as f:
+            data = f.read()
+        return [[tuple(data[(y * width + x) * 4:(y * width + x) * 4 + 3]) for x in range(width)]
+                for y in range(height)]
+    w, h, rows = read_png(path, alpha=True)
+    check((w, h) == (width, height), f"{path} is {w} x {h}")
+    return [[tuple((c * p[3] + 127) // 255 for c in p[:3]) for p in row] for row in rows]
+
+
 with tempfile.TemporaryDirectory() as tmp:
     bundle = os.path.join(tmp, "bundle")
     os.mkdir(bundle)
     with open(os.path.join(bundle, "main.js"), "w") as f:
         f.write(MAIN_JS)
-    shutil.copy(os.path.join(fixtures, "pvrtc4_sprite.pvr.ccz"), os.path.join(bundle, "sprite.pvr.ccz"))
-    with open(os.path.join(fixtures, "pvrtc4_sprite.rgba"), "rb") as f:
-        expected = f.read()
+    for file, *_ in ROWS:
+        shutil.copy(os.path.join(fixtures, file), bundle)
     shot = os.path.join(tmp, "frame.png")
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     r = subprocess.run([velmo, "--resources", bundle, "--writable", os.path.join(tmp, "writable"), "--headless",
                         "--frames", "5", "--screenshot", shot], capture_output=True, text=True, timeout=100, env=env)
     output = r.stdout + r.stderr
     check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
-    check("pvrtc sprite: %d x %d" % (SIDE, SIDE) in output, f"no sprite of the file's size: {output[-2000:]!r}")
-    check("Couldn't load PVR image" not in output, f"the texture was refused: {output[-2000:]!r}")
+    check("Couldn't load PVR image" not in output, f"a texture was refused: {output[-2000:]!r}")
     if os.path.exists(shot):
-        width, height, rows = read_png(shot)
+        width, height, frame = read_png(shot)
         check(height == HEIGHT, f"frame height {height}")
-        worst = (0, None)
-        for y in range(SIDE):
-            for x in range(SIDE):
-                # The file's first row is the sprite's top.
-                pixel = rows[height - BOTTOM - SCALE * (SIDE - y) + SCALE // 2][LEFT + SCALE * x + SCALE // 2][:3]
-                want = tuple(expected[(y * SIDE + x) * 4:(y * SIDE + x) * 4 + 3])
-                off = max(abs(a - b) for a, b in zip(pixel, want))
-                if off > worst[0]:
-                    worst = (off, (x, y, pixel, want))
-        check(worst[0] <= 2, f"sprite pixel {worst[1]} differs by {worst[0]}")
-        for x, y in [(LEFT - 2, height - BOTTOM - 1), (LEFT + SCALE * SIDE + 1, height - BOTTOM - SCALE * SIDE)]:
-            check(tuple(rows[y][x][:3]) == BACKGROUND, f"the background at {x},{y} is {rows[y][x]}")
+        for file, pixels, w, h, scale, left, bottom in ROWS:
+            name = os.path.basename(file)
+            check(f"pvrtc sprite {name}: {w} x {h}" in output, f"no sprite of {name}'s size: {output[-2000:]!r}")
+            expected = expected_pixels(os.path.join(fixtures, pixels), w, h)
+            off, worst = 0, (0, None)
+            for y in range(h):
+                for x in range(w):
+                    # The file's first row is the sprite's top.
+                    got = frame[height - bottom - scale * (h - y) + scale // 2][left + scale * x + scale // 2]
+                    want = expected[y][x]
+                    d = max(abs(a - b) for a, b in zip(got, want))
+                    off += d > 1
+                    if d > worst[0]:
+                        worst = (d, (x, y, got, want))
+            print(f"{name}: {off} of {w * h} pixels off by more than one step, at most {worst[0]}")
+            check(worst[0] <= 1, f"{name}: pixel {worst[1]} differs by {worst[0]}")
+        left, bottom, scale, side = 100, 100, 4, 32
+        for x, y in [(left - 2, height - bottom - 1), (left + scale * side + 1, height - bottom - scale * side)]:
+            check(tuple(frame[y][x][:3]) == BACKGROUND, f"the background at {x},{y} is {frame[y][x]}")
     else:
         check(False, "no screenshot")
 

@@ -1,13 +1,15 @@
 """What the client-run tests share: the client's PNG frames read back, a
 private Xvfb display with xdotool to find the client's window and click it,
-the scene whose touches a game's main.js logs, and the end of a client that
-may hang.
+the scene whose touches a game's main.js logs, a core package scrambled as
+the shell reads it, a window's close as a window manager asks for it, and
+the end of a client that may hang.
 
     with Xvfb() as x:
         env = x.env(VELMO_VIEW__TITLE=title)
         window = x.find_window(title, env)
         x.click(window, 100, 200, env)
 """
+import ctypes
 import os
 import shutil
 import struct
@@ -36,9 +38,22 @@ layer.onTouchesBegan = function (touches) {
     return true;
 };""" % tuple(colour)
 
-def read_png(path):
+def scrambled_core(script, key):
+    """A core.velmo: the script and its spare last byte, XORed with the
+    8-byte key (the bundle's velmo.settings names it as shell.core.key)."""
+    data = (script + "\n").encode()
+    return bytes(b ^ ord(key[i % len(key)]) for i, b in enumerate(data))
+
+
+def near(pixel, colour, tolerance=6):
+    """Whether each channel of pixel is within tolerance of colour's."""
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
+
+def read_png(path, alpha=False):
     """Decodes an 8-bit, non-interlaced RGB or RGBA PNG into (width, height,
-    rows of (r, g, b)), rows top first."""
+    rows of (r, g, b)), rows top first; with alpha, an RGBA file's rows hold
+    (r, g, b, a)."""
     with open(path, "rb") as f:
         data = f.read()
     pos, idat, width, height, channels = 8, b"", 0, 0, 0
@@ -72,7 +87,8 @@ def read_png(path):
                 p = left + up - corner
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
                 line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        kept = channels if alpha else 3
+        rows.append([tuple(line[x * channels:x * channels + kept]) for x in range(width)])
         prev = line
     return width, height, rows
 
@@ -112,6 +128,43 @@ def wait_or_kill(process, seconds):
         process.kill()
         process.wait()
         return False
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def close_window(display_name, window):
+    """Asks the window to close as a window manager does: the client message
+    WM_PROTOCOLS with WM_DELETE_WINDOW."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        return False
+    event = XEvent()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    event.xclient.data[1] = 0  # CurrentTime
+    sent = x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+    return sent != 0
 
 
 def window_tools():

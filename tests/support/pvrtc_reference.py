@@ -16,8 +16,8 @@ A pixel's A and B are the bilinear mix of the four blocks whose centres
 surround it (wrapping at the level's edges), weights in 16ths (4 bpp) or
 32nds (2 bpp), then widened to 8 bits: RGB as sum / 2^(f-3) + sum / 2^(f+2)
 and alpha as sum / 2^(f-4) + sum / 2^f, f being 4 or 5 and each division
-rounding down. The pixel is (A * (8 - w) + B * w + 4) / 8 (rounding down)
-with w its modulation weight:
+rounding down. The pixel is (A * (8 - w) + B * w) / 8, rounding down, with
+w its modulation weight:
 - 4 bpp, 2-bit codes row by row: mode 0 weights 0, 3, 5, 8; mode 1 weights
   0, 4, 4, 8 and code 2 has alpha 0 (punch-through);
 - 2 bpp, mode 0: one bit a pixel row by row, weight 0 or 8;
@@ -25,7 +25,10 @@ with w its modulation weight:
   x + y is even, row by row; every other pixel takes the mean of its
   neighbours' weights rounded half up: of the four, or, with bit 0 of the
   modulation word set, of the left and right ones when bit 20 is clear, of
-  those above and below when it is set.
+  those above and below when it is set. Bit 0 is that flag and no part of
+  the first code: the first code's low bit repeats bit 1 (the code is 0 or
+  3), and, when bit 0 is set, bit 20 is the direction and the eleventh
+  code's low bit repeats bit 21.
 The RGB formats are opaque whatever the colours say.
 """
 import struct
@@ -103,7 +106,11 @@ def decode(data, width, height, bpp, alpha=True):
         if not mode:
             return 8 * ((modulation >> (8 * ly + lx)) & 1)
         assert (lx + ly) % 2 == 0
-        return MODE0_WEIGHTS[(modulation >> (2 * (4 * ly + lx // 2))) & 3]
+        index = 4 * ly + lx // 2
+        code = (modulation >> (2 * index)) & 3
+        if index == 0 or (index == 10 and modulation & 1):
+            code = 3 * (code >> 1)
+        return MODE0_WEIGHTS[code]
 
     def weight(x, y):
         modulation, mode, _ = block(x, y)
@@ -142,7 +149,7 @@ def decode(data, width, height, bpp, alpha=True):
             punched = w == "punch"
             if punched:
                 w = 4
-            pixel = [(mixed[0][i] * (8 - w) + mixed[1][i] * w + 4) // 8 for i in range(4)]
+            pixel = [(mixed[0][i] * (8 - w) + mixed[1][i] * w) // 8 for i in range(4)]
             if not alpha:
                 pixel[3] = 255
             elif punched:

@@ -1,6 +1,8 @@
 // Bundle placement, existence and the writable directory on Linux.
 #include "platform/linux/FileUtilsLinux.h"
 
+#include "platform/linux/GameId.h"
+
 #include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@ namespace {
 std::mutex s_directoriesMutex;
 std::string s_resourceDirectory;
 std::string s_writableDirectory;
+std::string s_gameId;
 std::string s_cachesDirectory;
 
 std::string withSlash(std::string dir) {
@@ -104,14 +107,23 @@ std::string FileUtilsLinux::getCachesPath() {
     return dir;
 }
 
+void FileUtilsLinux::setGameId(const std::string& id) {
+    std::lock_guard<std::mutex> lock(s_directoriesMutex);
+    s_gameId = id;
+}
+
+std::string FileUtilsLinux::gamesDirectory() { return userDirectory("XDG_DATA_HOME", ".local/share/"); }
+
 std::string FileUtilsLinux::getWritablePath() {
     std::string dir;
+    std::string id;
     {
         std::lock_guard<std::mutex> lock(s_directoriesMutex);
-        if (s_writableDirectory.empty()) {
-            s_writableDirectory = userDirectory("XDG_DATA_HOME", ".local/share/");
-        }
         dir = s_writableDirectory;
+        id = s_gameId;
+    }
+    if (dir.empty()) {
+        dir = gamesDirectory() + (id.empty() ? derivedGameId(getResourceDirectory()) : id) + "/";
     }
     makeDirectories(dir);
     return dir;

@@ -19,9 +19,17 @@ public:
     // executable.
     static void setResourceDirectory(const std::string& directory);
     static std::string getResourceDirectory();
-    // The writable directory. Default: $XDG_DATA_HOME/velmo (or
-    // ~/.local/share/velmo). Created 0700 on first use.
+    // The writable directory. Default: the game's own directory in
+    // gamesDirectory(), named by its game id (platform/linux/GameId.h).
+    // Created 0700 on first use.
     static void setWritableDirectory(const std::string& directory);
+    // The game id of the default writable directory; empty (the default):
+    // the name derived from the resources directory's canonical path.
+    static void setGameId(const std::string& id);
+    // Where each game's own directory lies: $XDG_DATA_HOME/velmo/ (or
+    // ~/.local/share/velmo/). Earlier versions kept every game's stores
+    // here, in one directory.
+    static std::string gamesDirectory();
     // The per-application caches directory (the older user-defaults file lies
     // there). Default: $XDG_CACHE_HOME/velmo (or ~/.cache/velmo).
     static void setCachesDirectory(const std::string& directory);

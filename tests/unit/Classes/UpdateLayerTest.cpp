@@ -3,7 +3,9 @@
 // update (the confirm text, the progress text and bar, the downloaded core
 // package booting), the silent retry and then the growing network dialog
 // whose button checks again, an update's core ignored without a bundle
-// core, and a scene replaced during a download. Also the dialogs and the
+// core, a scene replaced during a download, and a boot script that fails
+// (named over the scene until another replaces it, or not at all when the
+// script had asked for its own scene first). Also the dialogs and the
 // progress bar on their own: the bar's layout table, a drawing of it at one
 // half, button presses, and missing images (the dialogs' plain stand-ins
 // answering a tap).
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "AppDelegate.h"
+#include "BootFailurePanel.h"
 #include "CCDirector.h"
 #include "GLTestContext.h"
 #include "GUI/CCControlExtension/CCScale9Sprite.h"
@@ -35,6 +38,7 @@
 #include "cocoa/CCSet.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
+#include "layers_scenes_transitions_nodes/CCTransitionFade.h"
 #include "md5.h"
 #include "menu_nodes/CCMenu.h"
 #include "platform/CCFileUtils.h"
@@ -207,6 +211,56 @@ TEST_F(UpdateSceneRenderTest, WithoutAVersionFileTheScriptsBootAtOnce) {
     EXPECT_EQ(UpdateLayer::lastBoot(), "main.js");
     EXPECT_EQ(global("booted"), "main");
     EXPECT_TRUE(server->requests().empty());
+    EXPECT_FALSE(UpdateLayer::bootFailed());
+    EXPECT_EQ(layer->bootFailurePanel(), nullptr);
+}
+
+// A boot script that throws in a file it requires: the failure is kept for
+// the exit code and named over the update scene (the file as the bundle
+// holds it), as the alert is drawn but with no button, until a scene that
+// replaces the update scene begins its transition.
+TEST_F(UpdateSceneRenderTest, AFailedBootIsNamedOverTheSceneUntilAnotherReplacesIt) {
+    write("main.js", "var ready = 1;\nrequire('src/level.js');\n");
+    write("src/level.js", "var levels = [];\n\nthrow new Error('no levels');\n");
+    UpdateLayer* layer = launch();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(framesUntil([] { return !UpdateLayer::lastBoot().empty(); }));
+    EXPECT_TRUE(UpdateLayer::bootFailed());
+    BootFailurePanel* panel = layer->bootFailurePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getParent(), director->getRunningScene());
+    EXPECT_EQ(panel->message(), "src/level.js, line 3:\nError: no levels");
+    frame();
+    const AlertPanel::Layout& layout = panel->layout();
+    const CCSize visible = director->getVisibleSize();
+    EXPECT_GT(layout.panel.size.height, 0);
+    EXPECT_TRUE(layout.panel.getMinX() >= 0 && layout.panel.getMaxX() <= visible.width && layout.panel.getMinY() >= 0 &&
+                layout.panel.getMaxY() <= visible.height);
+    EXPECT_GT(layout.title.getMinY(), layout.message.getMaxY()) << "the title stands above the message";
+    EXPECT_GT(layout.message.size.height, 0);
+    EXPECT_EQ(layout.button.size.height, 0) << "no button";
+    EXPECT_GT(layout.message.getMinY(), layout.panel.getMinY()) << "the message ends inside the panel";
+
+    CCScene* next = CCScene::create();
+    director->replaceScene(CCTransitionFade::create(0.5f, next));
+    frame();
+    EXPECT_FALSE(panel->isVisible()) << "hidden as the transition begins";
+    ASSERT_TRUE(framesUntil([&] { return director->getRunningScene() == next; }));
+    EXPECT_TRUE(UpdateLayer::bootFailed()) << "the failure stays for the exit code";
+}
+
+// A boot script that asks for its own scene and then throws: the failure is
+// kept, and the game plays on with no panel over its scene.
+TEST_F(UpdateSceneRenderTest, ABootThatReplacedTheSceneBeforeItThrewShowsNoPanel) {
+    write("main.js", "var scene = cc.Scene.create();\ncc.Director.getInstance().replaceScene(scene);\n"
+                     "throw new Error('after the scene');\n");
+    UpdateLayer* layer = launch();
+    ASSERT_NE(layer, nullptr);
+    layer->retain();
+    ASSERT_TRUE(framesUntil([] { return !UpdateLayer::lastBoot().empty(); }));
+    EXPECT_TRUE(UpdateLayer::bootFailed());
+    EXPECT_EQ(layer->bootFailurePanel(), nullptr);
+    layer->release();
 }
 
 TEST_F(UpdateSceneRenderTest, TheNewestVersionBootsWithoutADialog) {

@@ -1,5 +1,6 @@
 #include "ImageFixtures.h"
 
+#include <algorithm>
 #include <cstring>
 #include <jpeglib.h>
 #include <png.h>
@@ -99,7 +100,7 @@ Bytes makeJpeg(uint32_t width, uint32_t height, int components, const Bytes& sam
     return out;
 }
 
-Bytes makeTiff(uint32_t width, uint32_t height, int channels, const Bytes& samples) {
+Bytes makeTiff(uint32_t width, uint32_t height, int channels, const Bytes& samples, const TiffOptions& options) {
     char path[] = "/tmp/velmo-tiff-XXXXXX";
     int fd = mkstemp(path);
     close(fd);
@@ -107,16 +108,71 @@ Bytes makeTiff(uint32_t width, uint32_t height, int channels, const Bytes& sampl
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, channels);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
-    if (channels == 4) {
-        uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, options.bits);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, options.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, options.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, options.orientation);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, options.compression);
+    const int colours = options.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+    if (channels > colours && options.extra >= 0) {
+        std::vector<uint16_t> extra(channels - colours, EXTRASAMPLE_UNSPECIFIED);
+        extra[0] = static_cast<uint16_t>(options.extra);
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(extra.size()), extra.data());
     }
-    for (uint32_t y = 0; y < height; ++y) {
-        TIFFWriteScanline(tif, const_cast<unsigned char*>(samples.data() + y * width * channels), y, 0);
+    if (!options.colormap.empty()) {
+        std::vector<uint16_t> map = options.colormap;
+        const size_t entries = map.size() / 3;
+        TIFFSetField(tif, TIFFTAG_COLORMAP, map.data(), map.data() + entries, map.data() + 2 * entries);
+    }
+    // The samples in the machine's order, plane by plane when in planes:
+    // sample (x, y, s) at at(x, y, s) of its plane.
+    const size_t bytes = options.bits / 8;
+    const int perChunkPixel = options.planes ? 1 : channels;
+    auto sample = [&](uint32_t x, uint32_t y, int s) {
+        size_t i = ((static_cast<size_t>(y) * width + x) * channels + s) * bytes;
+        return bytes == 1 ? uint16_t(samples[i]) : uint16_t(samples[i] << 8 | samples[i + 1]);
+    };
+    auto put = [&](Bytes& out, size_t at, uint16_t v) {
+        if (bytes == 1) {
+            out[at] = static_cast<unsigned char>(v);
+        } else {
+            std::memcpy(&out[at], &v, 2);
+        }
+    };
+    const int planeCount = options.planes ? channels : 1;
+    if (options.tileWidth) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, options.tileWidth);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, options.tileLength);
+        for (int plane = 0; plane < planeCount; ++plane) {
+            for (uint32_t y0 = 0; y0 < height; y0 += options.tileLength) {
+                for (uint32_t x0 = 0; x0 < width; x0 += options.tileWidth) {
+                    Bytes tile(static_cast<size_t>(options.tileWidth) * options.tileLength * perChunkPixel * bytes);
+                    for (uint32_t y = y0; y < std::min(height, y0 + options.tileLength); ++y) {
+                        for (uint32_t x = x0; x < std::min(width, x0 + options.tileWidth); ++x) {
+                            for (int s = 0; s < perChunkPixel; ++s) {
+                                size_t at = (((y - y0) * options.tileWidth + (x - x0)) * perChunkPixel + s) * bytes;
+                                put(tile, at, sample(x, y, options.planes ? plane : s));
+                            }
+                        }
+                    }
+                    TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, x0, y0, 0, static_cast<uint16_t>(plane)),
+                                         tile.data(), static_cast<tmsize_t>(tile.size()));
+                }
+            }
+        }
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, options.rowsPerStrip ? options.rowsPerStrip : height);
+        for (int plane = 0; plane < planeCount; ++plane) {
+            for (uint32_t y = 0; y < height; ++y) {
+                Bytes row(static_cast<size_t>(width) * perChunkPixel * bytes);
+                for (uint32_t x = 0; x < width; ++x) {
+                    for (int s = 0; s < perChunkPixel; ++s) {
+                        put(row, (x * perChunkPixel + s) * bytes, sample(x, y, options.planes ? plane : s));
+                    }
+                }
+                TIFFWriteScanline(tif, row.data(), y, static_cast<uint16_t>(plane));
+            }
+        }
     }
     TIFFClose(tif);
     FILE* f = fopen(path, "rb");

@@ -406,12 +406,25 @@ TEST_F(ImageTest, ImagesOfAnotherProducerDecode) {
         unsigned width, height;
         bool premultiplied;
     } cases[] = {
-        {"rgb.png", CCImage::kFmtPng, 4, 3, false},         {"rgba.png", CCImage::kFmtPng, 3, 2, true},
-        {"grey.png", CCImage::kFmtPng, 5, 1, false},        {"palette.png", CCImage::kFmtPng, 4, 3, false},
-        {"interlaced.png", CCImage::kFmtPng, 4, 3, false},  {"rgb.jpg", CCImage::kFmtJpg, 4, 3, false},
-        {"progressive.jpg", CCImage::kFmtJpg, 4, 3, false}, {"rgb.tiff", CCImage::kFmtTiff, 4, 3, false},
-        {"rgba.tiff", CCImage::kFmtTiff, 3, 2, true},       {"lossless.webp", CCImage::kFmtWebp, 3, 2, false},
+        {"rgb.png", CCImage::kFmtPng, 4, 3, false},
+        {"rgba.png", CCImage::kFmtPng, 3, 2, true},
+        {"grey.png", CCImage::kFmtPng, 5, 1, false},
+        {"palette.png", CCImage::kFmtPng, 4, 3, false},
+        {"interlaced.png", CCImage::kFmtPng, 4, 3, false},
+        {"rgb.jpg", CCImage::kFmtJpg, 4, 3, false},
+        {"progressive.jpg", CCImage::kFmtJpg, 4, 3, false},
+        {"rgb.tiff", CCImage::kFmtTiff, 4, 3, false},
+        {"rgba.tiff", CCImage::kFmtTiff, 3, 2, true},
+        {"lossless.webp", CCImage::kFmtWebp, 3, 2, false},
         {"lossy.webp", CCImage::kFmtWebp, 4, 3, false},
+        {"grey_alpha_tiles.tiff", CCImage::kFmtTiff, 20, 18, true},
+        {"grey_alpha_strips.tiff", CCImage::kFmtTiff, 20, 18, true},
+        {"grey16_tiles.tiff", CCImage::kFmtTiff, 20, 18, false},
+        {"grey16_alpha_tiles.tiff", CCImage::kFmtTiff, 20, 18, true},
+        {"palette_alpha.tiff", CCImage::kFmtTiff, 20, 18, true},
+        {"rgba_planes.tiff", CCImage::kFmtTiff, 20, 18, true},
+        {"min_is_white.tiff", CCImage::kFmtTiff, 20, 18, false},
+        {"flipped.tiff", CCImage::kFmtTiff, 20, 18, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -522,7 +535,9 @@ Bytes tiffWithDescription(const Bytes& tiff, uint32_t claimedBytes) {
 // Pictures that claim to be huge, at the product's own limit: each is
 // refused while the decoder stays far below what the claim would cost (a
 // 65500 x 65500 progressive JPEG alone would ask the JPEG library for about
-// 25 GB of coefficients), counted in a child process.
+// 25 GB of coefficients), counted in a child process. So are TIFF tiles
+// that do not fit the picture (one may hold four times its pixels, or a
+// megapixel) and strips or tiles past the data.
 TEST_F(ImageTest, HugeClaimsAreRefusedWithBoundedMemory) {
     Settings::shared().reset(); // the default limit
     Bytes rgb(16 * 16 * 3, 120);
@@ -531,6 +546,16 @@ TEST_F(ImageTest, HugeClaimsAreRefusedWithBoundedMemory) {
     Bytes png = makePng(4, 4, PNG_COLOR_TYPE_RGB, 8, Bytes(48, 9));
     Bytes tiff = makeTiff(4, 4, 3, Bytes(48, 5));
     Bytes webp = makeWebpLossless(4, 4, Bytes(64, 200));
+    // Grey with alpha, in tiles of 16 (deflated, for the large ones) and in
+    // one strip.
+    auto tiled = [](uint32_t tileWidth, uint32_t tileLength) {
+        return makeTiff(4, 4, 2, Bytes(32, 9),
+                        {.photometric = 1, .tileWidth = tileWidth, .tileLength = tileLength, .compression = 8});
+    };
+    const Bytes tiles = tiled(16, 16);
+    const Bytes strip = makeTiff(4, 4, 2, Bytes(32, 9), {.photometric = 1});
+    constexpr uint16_t kStripOffsets = 273, kStripByteCounts = 279, kTileWidth = 322, kTileLength = 323;
+    constexpr uint16_t kTileOffsets = 324;
     struct Case {
         const char* what;
         Bytes data;
@@ -544,6 +569,17 @@ TEST_F(ImageTest, HugeClaimsAreRefusedWithBoundedMemory) {
         // The picture itself is sound; the broken description is dropped.
         {"tiff of 4 x 4 with a 2 GB description", tiffWithDescription(tiff, 0x7FFFFFF0u), CCImage::kFmtTiff, true},
         {"webp canvas 65500 x 65500", webpWithCanvas(webp, 65500, 65500), CCImage::kFmtWebp, false},
+        {"tiff in tiles", tiles, CCImage::kFmtTiff, true},
+        {"tiff in a strip", strip, CCImage::kFmtTiff, true},
+        {"tiff tiles of 65520 x 65520", tiffWithTag(tiffWithTag(tiles, kTileWidth, 65520), kTileLength, 65520),
+         CCImage::kFmtTiff, false},
+        {"tiff tile of 1024 x 1024 over 4 x 4", tiled(1024, 1024), CCImage::kFmtTiff, true},
+        {"tiff tile of 1024 x 1040 over 4 x 4", tiled(1024, 1040), CCImage::kFmtTiff, false},
+        {"tiff tile past the end of the data", tiffWithTag(tiles, kTileOffsets, 1u << 20), CCImage::kFmtTiff, false},
+        {"tiff strip past the end of the data", tiffWithTag(strip, kStripOffsets, 1u << 20), CCImage::kFmtTiff, false},
+        // Read as far as the strip's rows need.
+        {"tiff strip claiming more bytes than the data holds", tiffWithTag(strip, kStripByteCounts, 1u << 20),
+         CCImage::kFmtTiff, true},
     };
     ASSERT_LE(cases[0].data.size(), 1024u);
     for (const auto& c : cases) {
@@ -578,6 +614,10 @@ TEST_F(ImageTest, PicturesAtTheLimitDecode) {
         out.push_back({"progressive jpeg", {makeJpeg(w, h, 3, rgb, {.progressive = true}), CCImage::kFmtJpg}});
         out.push_back({"progressive cmyk jpeg", {makeJpeg(w, h, 4, cmyk, {.progressive = true}), CCImage::kFmtJpg}});
         out.push_back({"tiff", {makeTiff(w, h, 4, rgba), CCImage::kFmtTiff}});
+        out.push_back({"tiled grey tiff with alpha",
+                       {makeTiff(w, h, 2, Bytes(rgba.begin(), rgba.begin() + w * h * 2),
+                                 {.photometric = 1, .bits = 8, .extra = 2, .tileWidth = 16, .tileLength = 16}),
+                        CCImage::kFmtTiff}});
         out.push_back({"webp", {makeWebpLossless(w, h, rgba), CCImage::kFmtWebp}});
         return out;
     };

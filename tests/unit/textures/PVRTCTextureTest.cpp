@@ -3,12 +3,16 @@
 // of tools/make_pvr_fixtures.py, whose expected pixels (NAME.rgba) come from
 // the format's description written out in tests/support/pvrtc_reference.py,
 // both read back from the GL level by level; the decoder alone against the
-// same pixels exactly; the texture's reported format and size; refusals.
+// same pixels exactly, and against the format vendor's own decodes of its
+// encoder's pictures and of hand-written blocks of the 2 bpp interpolated
+// mode's flags; the texture's reported format and size; refusals.
 #include <gtest/gtest.h>
 
 #include "CCConfiguration.h"
 #include "TextureTestSupport.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCImage.h"
+#include "platform/ImageCodecs.h"
 #include "support/Settings.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -289,6 +293,43 @@ TEST_F(PVRTCRenderTest, TheDecoderGivesTheReferencePixelsExactly) {
     EXPECT_EQ(out, std::vector<unsigned char>(8 * 8 * 4, 1)) << "nothing written";
     EXPECT_EQ(PVRTCDecoder::levelBytes(1, 1, true), 32u);
     EXPECT_EQ(PVRTCDecoder::levelBytes(64, 32, true), 8u * 8 * 8);
+}
+
+// Level 0 of each file against the vendor tool's decode of it (NAME.dec.png,
+// read through CCImage, so both sides are compared premultiplied).
+TEST_F(PVRTCRenderTest, TheDecoderGivesTheVendorsOwnDecodes) {
+    const std::string vendor = std::string(VELMO_TEST_FIXTURES) + "/pvrtc/";
+    const std::string pvr = std::string(VELMO_TEST_FIXTURES) + "/pvr/";
+    const struct {
+        std::string base;
+        uint32_t width, height;
+    } cases[] = {
+        {vendor + "icon256-PVRTC1_2", 256, 256},    {vendor + "icon256-PVRTC1_4", 256, 256},
+        {vendor + "tiles128x64-PVRTC1_2", 128, 64}, {vendor + "tiles128x64-PVRTC1_4", 128, 64},
+        {pvr + "pvrtc2_flags_clear", 32, 16},       {pvr + "pvrtc2_flags_horizontal", 32, 16},
+        {pvr + "pvrtc2_flags_vertical", 32, 16},    {pvr + "pvrtc2_flags_mixed", 32, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        std::vector<unsigned char> data = readWhole(c.base + ".pvr");
+        auto* levels = new ParsedLevels();
+        ASSERT_TRUE(levels->parse(data));
+        std::vector<unsigned char> pixels(static_cast<size_t>(c.width) * c.height * 4);
+        ASSERT_TRUE(PVRTCDecoder::decode(levels->level(0).address, levels->level(0).len, c.width, c.height,
+                                         levels->twoBitsPerPixel(), levels->alpha(), pixels.data()));
+        levels->release();
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            for (size_t k = 0; k < 3; ++k) {
+                pixels[i + k] = imagecodec::premultiply(pixels[i + k], pixels[i + 3]);
+            }
+        }
+        CCImage expected;
+        ASSERT_TRUE(expected.initWithImageFile((c.base + ".dec.png").c_str()));
+        ASSERT_EQ(expected.getWidth(), c.width);
+        ASSERT_EQ(expected.getHeight(), c.height);
+        EXPECT_EQ(firstDifference(pixels, expected.getData(), static_cast<int>(c.width), static_cast<int>(c.height), 0),
+                  "");
+    }
 }
 
 TEST_F(PVRTCRenderTest, TheSmallestChainsLoadWithTheirLevelsFormatsAndBitsPerPixel) {

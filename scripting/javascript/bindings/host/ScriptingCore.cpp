@@ -66,6 +66,8 @@ ScriptingCore* s_instance = nullptr;
 std::mutex s_interruptMutex;
 JSContext* s_interruptibleContext = nullptr;
 std::atomic<bool> s_interruptPending{false};
+// Scripts the interrupt has ended (main thread).
+unsigned long s_interruptsServed = 0;
 
 // Runs at the running script's next interrupt check: a requested interrupt
 // ends it (uncatchably) after reporting where it stood.
@@ -78,6 +80,7 @@ bool interruptCallback(JSContext* cx) {
     JS::DescribeScriptedCaller(cx, &file, &line);
     js_log("%s:%u:script interrupted: the client is ending\n", file.get() ? file.get() : "<no filename=\"filename\">",
            line);
+    ++s_interruptsServed;
     return false;
 }
 
@@ -451,13 +454,14 @@ bool ScriptingCore::runScript(const char* path, JS::HandleObject global, JSConte
     }
     if (!script) {
         if (!sourceFound && !precompiledFound) {
-            js_log("%s:0:can't open %s\n", fullPath.c_str(), path);
+            jsb::reportError(jsb::ErrorReport{fullPath, 0, std::string("can't open ") + path});
             // The line above names only the missing file; a script's
             // require (or executeScript) also names where it asked.
             JS::AutoFilename callerFile;
             unsigned callerLine = 0;
             if (JS::DescribeScriptedCaller(cx, &callerFile, &callerLine) && callerFile.get()) {
-                js_log("%s:%u:the script %s asked for here is missing\n", callerFile.get(), callerLine, path);
+                jsb::reportError(jsb::ErrorReport{callerFile.get(), callerLine,
+                                                  std::string("the script ") + path + " asked for here is missing"});
             }
         }
         return false;
@@ -564,6 +568,8 @@ void ScriptingCore::requestScriptInterrupt() {
 }
 
 void ScriptingCore::cancelScriptInterrupt() { s_interruptPending.store(false); }
+
+unsigned long ScriptingCore::interruptsServed() { return s_interruptsServed; }
 
 // --- diagnostics ---
 

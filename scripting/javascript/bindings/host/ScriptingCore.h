@@ -147,6 +147,9 @@ public:
     // ends unless cancelScriptInterrupt() withdraws the request first.
     static void requestScriptInterrupt();
     static void cancelScriptInterrupt();
+    // Scripts the interrupt has ended so far (main thread): a script that
+    // fails this way was cut by the client's end, not by its own fault.
+    static unsigned long interruptsServed();
 
     // --- diagnostics ---
     // Passes "%s:%u:%s\n" (file or <no filename="filename">, line, message) to js_log.

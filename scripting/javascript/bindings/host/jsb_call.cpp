@@ -15,6 +15,8 @@ namespace {
 JSContext* s_cx = nullptr;
 // The host's own root of its global object (the host owns it).
 const JS::PersistentRootedObject* s_global = nullptr;
+jsb::ErrorReport s_lastReport;
+unsigned long s_reportCount = 0;
 
 } // namespace
 
@@ -67,11 +69,21 @@ void callFunctionWithThis(JSContext* cx, JS::HandleValue thisValue, JS::HandleVa
     }
 }
 
-void reportError(const char* message, JSErrorReport* report) {
-    const char* fileName = report && report->filename ? report->filename : "<no filename=\"filename\">";
-    unsigned line = report ? report->lineno : 0;
-    js_log("%s:%u:%s\n", fileName, line, message ? message : "");
+void reportError(const ErrorReport& report) {
+    js_log("%s:%u:%s\n", report.file.empty() ? "<no filename=\"filename\">" : report.file.c_str(), report.line,
+           report.message.c_str());
+    s_lastReport = report;
+    ++s_reportCount;
 }
+
+void reportError(const char* message, JSErrorReport* report) {
+    reportError(ErrorReport{report && report->filename ? report->filename : "", report ? report->lineno : 0,
+                            message ? message : ""});
+}
+
+const ErrorReport& lastErrorReport() { return s_lastReport; }
+
+unsigned long errorReportCount() { return s_reportCount; }
 
 bool reportPendingException(JSContext* cx) {
     if (!cx || !JS_IsExceptionPending(cx)) {
@@ -80,13 +92,13 @@ bool reportPendingException(JSContext* cx) {
     JS::ExceptionStack stack(cx);
     if (!JS::StealPendingExceptionStack(cx, &stack)) {
         JS_ClearPendingException(cx);
-        js_log("<no filename=\"filename\">:0:uncaught exception\n");
+        reportError(ErrorReport{"", 0, "uncaught exception"});
         return true;
     }
     JS::ErrorReportBuilder builder(cx);
     if (!builder.init(cx, stack, JS::ErrorReportBuilder::WithSideEffects)) {
         JS_ClearPendingException(cx);
-        js_log("<no filename=\"filename\">:0:uncaught exception\n");
+        reportError(ErrorReport{"", 0, "uncaught exception"});
         return true;
     }
     reportError(builder.toStringResult().c_str(), builder.report());

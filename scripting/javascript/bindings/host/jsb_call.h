@@ -13,6 +13,8 @@
 #include <js/Value.h>
 #include <js/ValueArray.h>
 
+#include <string>
+
 struct JSErrorReport;
 
 namespace jsb {
@@ -31,8 +33,21 @@ bool callFunctionOf(JSContext* cx, JS::HandleValue owner, const char* name, cons
 void callFunctionWithThis(JSContext* cx, JS::HandleValue thisValue, JS::HandleValue callback,
                           const JS::HandleValueArray& args, JS::MutableHandleValue result);
 
-// Passes "%s:%u:%s\n" (file or <no filename="filename">, line, message) to js_log.
+// A script error as reported: its file (empty when the script has no name),
+// line (0 when none) and message.
+struct ErrorReport {
+    std::string file;
+    unsigned line = 0;
+    std::string message;
+};
+// Passes "%s:%u:%s\n" (file or <no filename="filename">, line, message) to
+// js_log, and keeps the report as the last one.
+void reportError(const ErrorReport& report);
 void reportError(const char* message, JSErrorReport* report);
+// The last error reported (empty before any), and how many have been: what
+// shows a failed script to the player.
+const ErrorReport& lastErrorReport();
+unsigned long errorReportCount();
 // Takes the pending exception, reports it and clears it; false when none.
 bool reportPendingException(JSContext* cx);
 

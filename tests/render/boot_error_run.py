@@ -1,0 +1,262 @@
+#!/usr/bin/env python3
+"""A game whose boot script fails, as its studio and its players meet it:
+each row runs the client binary on a small bundle of its own whose boot
+script fails (a syntax error or a throw in main.js, a failing core.velmo,
+the database's error thrown at boot), or fails only after it has asked for
+its own scene, or whose callbacks throw every frame while the boot itself
+succeeded.
+
+headless: every row, at 320x240 for its frames: the exit code (3 for a boot
+that failed, whatever came after, but 1 when the screenshot could not be
+written as well; 0 for the callbacks), the script engine's
+report lines as they always were, the line naming the boot's failure once
+(or not at all), and the screenshot's last frame: the panel's grey beside
+its text, or the game's own scene where there is no panel.
+window: a row with a panel, in a window of the default size under Xvfb:
+once the panel shows (its grey in a grab of the window by ImageMagick's
+import), Debian's tesseract reads the grab, scaled up, and must find the
+file name and the line number; the window's close then ends the run with
+exit code 3.
+
+A row: a name; the bundle's files (name -> text or bytes) and the writable
+directory's; a screenshot path that cannot be written; extra environment;
+the report line that must appear exactly once (a regular expression over
+stdout and stderr together), or one that must repeat; texts that must
+still appear; the exit code; the place the failure line and the panel name
+("main.js, line 3"), with the OCR patterns of its file and line, or None
+for no failure; the scene's colour where the game's own scene must show
+instead of a panel; and whether the row also runs in a window.
+
+Usage: boot_error_run.py VELMO headless|window [ROW...]
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+
+from window_support import Xvfb, close_window, near, read_png, scrambled_core, until, wait_or_kill
+
+velmo, mode = sys.argv[1], sys.argv[2]
+only = set(sys.argv[3:])
+failures = []
+
+CORE_KEY = "b00t_k3y"
+PANEL = (242, 242, 242)
+SCENE = (40, 120, 60)
+# The line that names a failed boot; its place is the row's.
+FAILED = r"^Engine: update: the game's script failed at boot \((?P<place>[^)]*)\); the run ends with exit code 3$"
+
+
+# A scene of one colour filling the view, counting its frames.
+SCENE_SCRIPT = r"""
+var director = cc.Director.getInstance();
+var size = director.getWinSize();
+var scene = cc.Scene.create();
+scene.addChild(cc.LayerColor.create({r: %d, g: %d, b: %d, a: 255}, size.width, size.height));
+var frames = 0;
+""" % SCENE
+
+
+ROWS = [
+    {"name": "main-syntax", "window": True,
+     "files": {"main.js": "var ready = 1;\n\nvar level = = 2;\n"},
+     "report": r"^/\S+/main\.js:3:SyntaxError: expected expression, got '='$",
+     "code": 3, "place": "main.js, line 3", "ocr": (r"main\W{0,2}js", r"line\W{0,2}3\b")},
+    {"name": "main-throw", "window": True,
+     "files": {"main.js": "var ready = 1;\nfunction start() {\n    throw new Error('the level list is missing');\n}\n"
+                          "start();\n"},
+     "report": r"^/\S+/main\.js:3:Error: the level list is missing$", "kept": ["(evaluatedOK == JS_FALSE)"],
+     "code": 3, "place": "main.js, line 3", "ocr": (r"main\W{0,2}js", r"line\W{0,2}3\b")},
+    # The package's nameless report stays, with the line naming the package;
+    # the panel names the package.
+    {"name": "core-package", "window": True,
+     "files": {"velmo.settings": f'shell.core.key = "{CORE_KEY}"\n',
+               "core.velmo": scrambled_core("var ready = 1;\n\n\n\nnoSuchHelper.start();", CORE_KEY)},
+     "report": r'^<no filename="filename">:5:ReferenceError: noSuchHelper is not defined$',
+     "kept": ["Engine: core.velmo: the package's script failed at line 5 (above)", "Load core.velmo"],
+     "code": 3, "place": "core.velmo, line 5", "ocr": (r"core\W{0,2}velmo", r"line\W{0,2}5\b")},
+    # A screenshot that cannot be written still says so with exit code 1.
+    {"name": "main-throw-no-screenshot", "shot": "no-such-directory/last.png",
+     "files": {"main.js": "throw new Error('the level list is missing');\n"},
+     "report": r"^/\S+/main\.js:1:Error: the level list is missing$", "kept": ["was not written"],
+     "code": 1, "place": "main.js, line 1"},
+    # A save directory another game keyed: the boot's first query throws.
+    {"name": "database",
+     "files": {"main.js": "var rows = sqlite.query(1, 'SELECT count(*) AS n FROM sqlite_master');\n"},
+     "writable": {"game_enc.db": b"not a database of this game " * 200},
+     "env": {"VELMO_DATABASE__PASSPHRASE": "boot-error-test-passphrase"},
+     "report": r"^/\S+/main\.js:1:Error: UNKNOWN_ERROR\[26\]: $",
+     "kept": ["file is encrypted or is not a database"],
+     "code": 3, "place": "main.js, line 1"},
+    # The scene it asked for replaces the update scene: the game plays on,
+    # with no panel, and the run still says the boot failed.
+    {"name": "throw-after-scene",
+     "files": {"main.js": SCENE_SCRIPT + "scene.schedule(function () {\n"
+                                         "    if (++frames === 20) log('game: frame 20');\n}, 0);\n"
+                                         "director.replaceScene(scene);\n"
+                                         "throw new Error('after the scene');\n"},
+     "frames": 40, "report": r"^/\S+/main\.js:11:Error: after the scene$", "kept": ["game: frame 20"],
+     "code": 3, "place": "main.js, line 11", "scene": SCENE, "panel": False},
+    # A boot that succeeded, with a callback that throws every frame: each
+    # throw is its report line, and the run ends as any other.
+    {"name": "callbacks-throw",
+     "files": {"main.js": SCENE_SCRIPT + "scene.schedule(function () {\n"
+                                         "    frames++;\n    throw new Error('frame ' + frames);\n}, 0);\n"
+                                         "director.replaceScene(scene);\n"},
+     "frames": 20, "repeated": r"^/\S+/main\.js:9:Error: frame \d+$",
+     "code": 0, "place": None, "scene": SCENE, "panel": False},
+]
+
+
+def check(cond, message):
+    if not cond:
+        failures.append(message)
+
+
+def beside_text(width, height):
+    """A point of the panel left of every line of its text (the alert's
+    layout: u = the shorter side / 320, a panel 270u wide, 16u padding)."""
+    u = min(width, height) / 320
+    left = (width - min(270 * u, width - 16 * u)) / 2
+    return int(left + 8 * u), height // 2
+
+
+def write_files(directory, files):
+    for name, content in files.items():
+        path = os.path.join(directory, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(content.encode() if isinstance(content, str) else content)
+
+
+def prepare(tmp, row):
+    bundle = os.path.join(tmp, row["name"], "bundle")
+    writable = os.path.join(tmp, row["name"], "writable")
+    os.makedirs(bundle)
+    os.makedirs(writable)
+    write_files(bundle, row["files"])
+    write_files(writable, row.get("writable", {}))
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    env.update(row.get("env", {}))
+    return bundle, writable, env
+
+
+def check_output(name, row, output):
+    """The report lines as they always were, and the failure's line."""
+    if "report" in row:
+        found = re.findall(row["report"], output, re.MULTILINE)
+        check(len(found) == 1, f"{name}: wanted /{row['report']}/ once, found {len(found)}: {output[-3000:]}")
+    if "repeated" in row:
+        found = re.findall(row["repeated"], output, re.MULTILINE)
+        check(len(found) >= 5, f"{name}: wanted /{row['repeated']}/ every frame, found {len(found)}")
+    for text in row.get("kept", []):
+        check(text in output, f"{name}: the text {text!r} is gone: {output[-3000:]}")
+    places = [m.group("place") for m in re.finditer(FAILED, output, re.MULTILINE)]
+    wanted = [row["place"]] if row["place"] else []
+    check(places == wanted, f"{name}: failure lines naming {places!r}, wanted {wanted!r}: {output[-3000:]}")
+
+
+def run_headless(tmp, row):
+    name = row["name"] + " headless"
+    bundle, writable, env = prepare(tmp, row)
+    shot = os.path.join(tmp, row["name"], row.get("shot", "last.png"))
+    r = subprocess.run([velmo, "--resources", bundle, "--writable", writable, "--headless", "--size", "320x240",
+                        "--frames", str(row.get("frames", 8)), "--screenshot", shot],
+                       capture_output=True, text=True, timeout=100, env=env)
+    output = r.stdout + r.stderr
+    check(r.returncode == row["code"], f"{name}: exit {r.returncode}, not {row['code']}: {r.stderr[-2000:]}")
+    check_output(name, row, output)
+    if "shot" in row:
+        return
+    if not os.path.exists(shot):
+        failures.append(f"{name}: no screenshot")
+        return
+    width, height, rows = read_png(shot)
+    x, y = beside_text(width, height)
+    if row.get("panel", True):
+        check(near(rows[y][x], PANEL), f"{name}: {rows[y][x]} at {x},{y}, not the panel's {PANEL}")
+    else:
+        for px, py in [(x, y), (width // 2, height // 2), (4, 4)]:
+            check(near(rows[py][px], row["scene"]),
+                  f"{name}: {rows[py][px]} at {px},{py}, not the game's scene {row['scene']}")
+
+
+def grab(display_env, window, path):
+    """The window's pixels as the X server holds them; (width, height, rows)
+    or None."""
+    r = subprocess.run(["import", "-window", window, "png24:" + path], env=display_env, capture_output=True,
+                       timeout=30)
+    return read_png(path) if r.returncode == 0 and os.path.exists(path) else None
+
+
+def run_window(tmp, row):
+    name = row["name"] + " window"
+    bundle, writable, env = prepare(tmp, row)
+    with Xvfb() as x:
+        title = f"velmo-boot-error-{row['name']}-{os.getpid()}"
+        env.update(DISPLAY=x.display, VELMO_VIEW__TITLE=title)
+        p = subprocess.Popen([velmo, "--resources", bundle, "--writable", writable], stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True, env=env)
+        lines = []
+        reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
+        reader.start()
+        try:
+            if not until(lambda: any(re.match(FAILED, l.rstrip("\n")) for l in lines) or p.poll() is not None, 60):
+                failures.append(f"{name}: no failure line: {''.join(lines)[-2000:]}")
+                return
+            window = x.find_window("^%s$" % title, env)
+            if not window:
+                failures.append(f"{name}: no window titled {title}")
+                return
+            path = os.path.join(tmp, row["name"], "grab.png")
+            shown = []
+
+            def panel_shown():
+                image = grab(env, window, path)
+                if image:
+                    width, height, rows = image
+                    px, py = beside_text(width, height)
+                    shown[:] = [near(rows[py][px], PANEL)]
+                return shown == [True]
+
+            if not until(panel_shown, 60, 0.2):
+                failures.append(f"{name}: the panel never showed in the window")
+                return
+            scaled = os.path.join(tmp, row["name"], "ocr.png")
+            subprocess.run(["convert", path, "-colorspace", "Gray", "-resize", "200%", scaled], check=True,
+                           timeout=60)
+            # One thread: its OpenMP workers spin for minutes on a loaded machine.
+            text = subprocess.run(["tesseract", scaled, "stdout"], capture_output=True, text=True, timeout=60,
+                                  env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout
+            flat = " ".join(text.split()).lower()
+            file_pattern, line_pattern = row["ocr"]
+            check(re.search(file_pattern, flat), f"{name}: the file (/{file_pattern}/) was not read in {text!r}")
+            check(re.search(line_pattern, flat), f"{name}: the line (/{line_pattern}/) was not read in {text!r}")
+            check(close_window(x.display, int(window)), f"{name}: the close was not sent")
+            check(wait_or_kill(p, 30), f"{name}: still running 30 s after the window's close")
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            reader.join(timeout=10)
+    output = "".join(lines)
+    check(p.returncode == row["code"], f"{name}: exit {p.returncode}, not {row['code']}: {output[-2000:]}")
+    check_output(name, row, output)
+
+
+if mode not in ("headless", "window"):
+    sys.exit(f"unknown mode {mode}")
+rows = [r for r in ROWS if (not only or r["name"] in only) and (mode == "headless" or r.get("window"))]
+if not rows:
+    failures.append("no row to run")
+with tempfile.TemporaryDirectory() as tmp:
+    for row in rows:
+        (run_headless if mode == "headless" else run_window)(tmp, row)
+
+for f in failures:
+    print("FAIL", f)
+sys.exit(1 if failures else 0)
