@@ -4,7 +4,7 @@
 // input bytes as they are (frames of any kind, fragments, control frames,
 // broken headers) and closes. The main thread pumps the socket's frames
 // until its close event and reads every message it was handed, the text's
-// terminating zero included.
+// terminating zero included, and waits for the connection's end.
 #include "FuzzSupport.h"
 
 #include "CCDirector.h"
@@ -114,5 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     shutdown(listener, SHUT_RDWR);
     close(listener);
     peer.join();
+    // The connection's thread ends with the input: the leak check that may
+    // follow takes what a thread still running holds in its thread-local
+    // storage (the TLS library's random generator, made for the handshake's
+    // key) for lost.
+    WebSocket::finishClosingConnections();
     return 0;
 }

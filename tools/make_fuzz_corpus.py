@@ -359,6 +359,16 @@ out("websocket_frames", "fragments_and_ping.bin", b"\x00" + ws_frame(1, b"ab", F
     + ws_frame(0, b"cd") + ws_frame(2, bytes(300)) + ws_frame(2, bytes(70000)))
 out("websocket_frames", "deflate_context.bin", b"\x22" + ws_frame(1, ws_deflated(b"again and again", keep), rsv=0x40)
     + ws_frame(1, ws_deflated(b"again and again", keep), rsv=0x40) + ws_frame(2, b"raw"))
+# Messages each ending with a final block (zlib's Z_FINISH), the second over
+# the first's window, the third with the byte of an empty stored block after.
+final_texts = [b"a final block ends it", b"a final block ends it again", b"and padded"]
+final_payloads = []
+for i, text in enumerate(final_texts):
+    c = zlib.compressobj(9, zlib.DEFLATED, -15, zdict=b"".join(final_texts[:i])) if i else \
+        zlib.compressobj(9, zlib.DEFLATED, -15)
+    final_payloads.append(c.compress(text) + c.flush(zlib.Z_FINISH) + (b"\x00" if i == 2 else b""))
+out("websocket_frames", "deflate_final_blocks.bin", b"\x12" + b"".join(ws_frame(1, p, rsv=0x40)
+                                                                          for p in final_payloads))
 out("websocket_frames", "deflate_bomb.bin", b"\x32" + ws_frame(2, ws_deflated(bytes(4 << 20)), rsv=0x40))
 out("websocket_frames", "masked.bin", b"\x00" + ws_frame(1, b"masked", mask=b"\x00\x00\x00\x00"))
 out("websocket_frames", "bad_utf8.bin", b"\x00" + ws_frame(1, b"\xc3", False) + ws_frame(0, b"\x28"))

@@ -30,6 +30,10 @@ const IntSetting kMaxMessageBytes("websocket.max_message_bytes", 64LL * 1024 * 1
 // its Close frame before it drops the connection (setting
 // "websocket.close_timeout_seconds").
 const RealSetting kCloseTimeoutSeconds("websocket.close_timeout_seconds", 2.0, 0.0, 3600.0);
+// How long a connection may take to open, from the connect's start to the
+// server's answer to the upgrade, before it fails (setting
+// "websocket.open_timeout_seconds").
+const RealSetting kOpenTimeoutSeconds("websocket.open_timeout_seconds", 10.0, 1.0, 120.0);
 // The certificates a "wss://" peer is checked against: the system bundle by
 // default. A file of the machine, so the bundle's settings cannot name it.
 const HostPathSetting kCaFile("websocket.ca_file", "/etc/ssl/certs/ca-certificates.crt");
@@ -130,6 +134,7 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
     options.caFile = kCaFile.value();
     options.maxMessageBytes = static_cast<size_t>(kMaxMessageBytes.value());
     options.closeTimeout = std::chrono::milliseconds(static_cast<int64_t>(kCloseTimeoutSeconds.value() * 1000));
+    options.openTimeout = std::chrono::milliseconds(static_cast<int64_t>(kOpenTimeoutSeconds.value() * 1000));
 
     m_wsHelper = new WsThreadHelper();
     m_wsHelper->m_ws = this;
@@ -205,7 +210,7 @@ void WebSocket::onUIThreadReceiveMessage(WsMessage* msg) {
 }
 
 void declareWebSocketSettings() {
-    declareSettings({&kMaxMessageBytes, &kCloseTimeoutSeconds});
+    declareSettings({&kMaxMessageBytes, &kCloseTimeoutSeconds, &kOpenTimeoutSeconds});
     declareSettings({&kCaFile});
 }
 

@@ -9,7 +9,9 @@
 // The service thread sleeps in the library until something happens; the main
 // thread wakes it (lws_cancel_service) when it queues a send or closes. A
 // message that the peer sends in fragments reaches the delegate whole. A
-// connection that cannot be made at all gives an error and then a close.
+// connection that cannot be made at all, or is not open
+// "websocket.open_timeout_seconds" after its start, gives an error and then
+// a close.
 // close() ends the connection as the protocol asks, with a Close frame, and
 // the peer's Close is answered with one. What is still queued and the Close
 // frame go out on the service thread, which outlives the socket (a setting

@@ -89,8 +89,12 @@ struct FinishAtExit {
 
 void finishAtExit() { static FinishAtExit finisher; }
 
-void onCloseTimer(lws_sorted_usec_list_t*) {
-    // Only wakes the service loop, which sees the time-out has passed.
+void onTimer(lws_sorted_usec_list_t*) {
+    // Only wakes the service loop, which sees the deadline has passed.
+}
+
+lws_usec_t microseconds(std::chrono::milliseconds wait) {
+    return static_cast<lws_usec_t>(std::chrono::duration_cast<std::chrono::microseconds>(wait).count());
 }
 
 } // namespace
@@ -188,6 +192,9 @@ void WsConnection::wake() {
 }
 
 void WsConnection::connect() {
+    // The opening's deadline counts from here, whatever of the connect,
+    // TLS or the server's answer it waits for.
+    m_openDeadline = std::chrono::steady_clock::now() + m_options.openTimeout;
     // The context without the TLS library's global set-up and without TLS
     // of its own: the connection is a raw one, and TLS is ours (WsTls).
     lws_context_creation_info info{};
@@ -204,6 +211,7 @@ void WsConnection::connect() {
         std::lock_guard<std::mutex> lock(m_contextMutex);
         m_context = context;
     }
+    lws_sul_schedule(context, 0, &m_openTimer, onTimer, microseconds(m_options.openTimeout));
     static const lws_protocols kProtocols[] = {
         {kRawProtocolName, callback, 0, kReceiveBufferSize, 0, nullptr, 0},
         {nullptr, nullptr, 0, 0, 0, nullptr, 0},
@@ -271,6 +279,12 @@ bool WsConnection::serviceOnce() {
     if (m_wsiGone || m_dropped) {
         return false;
     }
+    if (readyState() == WebSocket::kStateConnecting && std::chrono::steady_clock::now() >= m_openDeadline) {
+        // Not open in time (a server that never answers the upgrade, or
+        // whose answer never ends): failed, as any connect that fails.
+        failConnecting();
+        return false;
+    }
     if (m_deadlineSet) {
         if (std::chrono::steady_clock::now() >= m_closeDeadline) {
             return false;
@@ -282,7 +296,7 @@ bool WsConnection::serviceOnce() {
         }
     }
     // Sleeps in the library until the connection has news, the main thread
-    // wakes it or the close time-out passes.
+    // wakes it or a deadline passes.
     const bool more = lws_service(context, 0) >= 0;
     postHeld();
     return more;
@@ -294,8 +308,7 @@ void WsConnection::startDeadline() {
     }
     m_deadlineSet = true;
     m_closeDeadline = std::chrono::steady_clock::now() + m_options.closeTimeout;
-    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(m_options.closeTimeout);
-    lws_sul_schedule(m_context, 0, &m_closeTimer, onCloseTimer, static_cast<lws_usec_t>(wait.count()));
+    lws_sul_schedule(m_context, 0, &m_closeTimer, onTimer, microseconds(m_options.closeTimeout));
 }
 
 void WsConnection::finish() {
@@ -310,6 +323,7 @@ void WsConnection::finish() {
     // Reports during the destruction find the state final and queue nothing.
     const bool wasOpen = moveState(WebSocket::kStateOpen, WebSocket::kStateClosed);
     if (context) {
+        lws_sul_cancel(&m_openTimer);
         lws_sul_cancel(&m_closeTimer);
         lws_context_destroy(context);
     }

@@ -1,6 +1,6 @@
 // WsConnection: one WebSocket's connection and the service thread that runs
 // it. libwebsockets makes the TCP connection (a raw one), runs the service
-// loop, its wake and the close timer; TLS for "wss://" (WsTls) and the
+// loop, its wake and the open and close timers; TLS for "wss://" (WsTls) and the
 // WebSocket protocol itself (WsProtocol) are ours. The socket the script
 // holds drives it from the main thread (sends, close) and receives its
 // events through the socket's
@@ -42,6 +42,9 @@ public:
         size_t maxMessageBytes = 0;
         // How long a close may take to send what is queued and the Close frame.
         std::chrono::milliseconds closeTimeout{0};
+        // How long the connection may take to open, from the connect's start:
+        // the connect, TLS and the server's answer to the upgrade.
+        std::chrono::milliseconds openTimeout{0};
     };
 
     // Events go to helper until detach().
@@ -129,6 +132,9 @@ private:
     bool m_deadlineSet = false; // the connection ends at m_closeDeadline
     std::chrono::steady_clock::time_point m_closeDeadline;
     lws_sorted_usec_list_t m_closeTimer{};
+    // A connection still connecting then has failed.
+    std::chrono::steady_clock::time_point m_openDeadline;
+    lws_sorted_usec_list_t m_openTimer{};
     std::unique_ptr<WsTls> m_tls;
     std::unique_ptr<WsHandshake> m_handshake;
     std::unique_ptr<WsFrameReader> m_reader;

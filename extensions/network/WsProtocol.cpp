@@ -338,11 +338,24 @@ bool WsHandshake::checkExtensions(const std::string& value) {
 struct WsFrameReader::Inflater {
     z_stream stream{};
     bool ready = false;
+    // No byte of the current stream read yet: none came, or a final block
+    // ended the one before.
+    bool fresh = true;
     explicit Inflater(int bits) { ready = inflateInit2(&stream, -bits) == Z_OK; }
     ~Inflater() {
         if (ready) {
             inflateEnd(&stream);
         }
+    }
+    // After a final block: what follows starts a new stream, over the window
+    // of everything inflated before (the context the server may keep), which
+    // a reset alone would drop.
+    bool restart() {
+        unsigned char window[1 << 15];
+        uInt length = 0;
+        fresh = true;
+        return inflateGetDictionary(&stream, window, &length) == Z_OK && inflateReset(&stream) == Z_OK &&
+               (length == 0 || inflateSetDictionary(&stream, window, length) == Z_OK);
     }
 };
 
@@ -476,13 +489,19 @@ bool WsFrameReader::inflate(const unsigned char* data, size_t size) {
         m_message.resize(before + room);
         z.next_out = reinterpret_cast<unsigned char*>(m_message.data() + before);
         z.avail_out = static_cast<uInt>(room);
+        const uInt given = z.avail_in;
         const int result = ::inflate(&z, Z_SYNC_FLUSH);
         m_message.resize(before + room - z.avail_out);
         if (m_message.size() > m_maxMessageBytes) {
             return fail(kWsCloseTooBig);
         }
+        if (z.avail_in != given) {
+            m_inflater->fresh = false;
+        }
         if (result == Z_STREAM_END) {
-            inflateReset(&z); // a last block: what follows starts afresh
+            if (!m_inflater->restart()) {
+                return fail(kWsCloseProtocolError);
+            }
         } else if (result != Z_OK && result != Z_BUF_ERROR) {
             return fail(kWsCloseProtocolError);
         }
@@ -532,12 +551,17 @@ bool WsFrameReader::frameDone(std::vector<WsEvent>& events) {
         return true;
     }
     if (m_messageCompressed) {
+        // The end of the flush's empty block, which the server took off;
+        // only within a stream: at a stream's start (after a final block, as
+        // a message may end) it would begin a block of its own that the next
+        // message's bytes would be read into.
         static const unsigned char kTail[] = {0x00, 0x00, 0xff, 0xff};
-        if (!inflate(kTail, sizeof(kTail))) {
+        if (m_inflater && !m_inflater->fresh && !inflate(kTail, sizeof(kTail))) {
             return false;
         }
-        if (m_negotiated.serverNoContextTakeover) {
+        if (m_inflater && m_negotiated.serverNoContextTakeover) {
             inflateReset(&m_inflater->stream);
+            m_inflater->fresh = true;
         }
     }
     if (!m_messageBinary && !wsValidUtf8(reinterpret_cast<const unsigned char*>(m_message.data()), m_message.size())) {

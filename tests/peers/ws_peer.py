@@ -21,6 +21,15 @@ path:
   /close-4000    the peer closes at once with the code 4000
   /deaf          reads nothing (a Close goes unanswered) until /hear is
                  fetched, then echo
+  /silent        the upgrade is never answered
+  /trickle       the answer's status line, then a header line every 0.1 s,
+                 without end
+  /final         100 compressed texts "<i> " + FINAL_TEXT, each ending with
+                 a final DEFLATE block (as zlib's Z_FINISH makes), over the
+                 window of the messages before it when the context is kept;
+                 then it waits for the close (refused without compression)
+  /final-padded  the same, each followed by the header byte of an empty
+                 stored block, as the compression's own example sends it
 Plain HTTP GETs (no upgrade) are answered too:
   /release       releases every held handshake; body "released"
   /report        what the peer saw, one line each, in order:
@@ -32,19 +41,28 @@ Plain HTTP GETs (no upgrade) are answered too:
                    "closed <id> <code>" when the connection has ended: the
                  code of the client's Close, 1006 when none came
                    "extensions <id> <names agreed, or ->" after the handshake
+                   "trickled <id> <header lines>" once /trickle's client went
+                   "final <id> <kept|dropped> <window bits>" as /final
+                 starts: whether the server's context is kept
   /hear          the deaf connections made so far read again; body "hearing"
   /reset         forgets the report; body "reset"
 With "--tls CERT KEY" it speaks wss with that certificate. With
 "--no-compression" it accepts no extension (by default it agrees to the
-client's per-message compression).
+client's per-message compression); with "--no-context-takeover" it agrees
+to it with server_no_context_takeover.
 """
 import asyncio
 import http
 import ssl
 import sys
+import zlib
 
 import websockets
+from websockets.extensions.permessage_deflate import PerMessageDeflate, ServerPerMessageDeflateFactory
 from websockets.legacy.server import WebSocketServerProtocol
+
+FINAL_TEXT = "a sentence that every message repeats, so that it refers back to the one before"
+FINAL_MESSAGES = 100
 
 report = []
 released = None
@@ -89,12 +107,53 @@ class RecordingProtocol(WebSocketServerProtocol):
         report.append("open %d %s %s" % (self.conn_id, path, offered))
         if path == "/hold":
             await released.wait()
+        elif path in ("/silent", "/trickle"):
+            # The client ends it; until then the handshake waits here.
+            if path == "/trickle":
+                self.transport.write(b"HTTP/1.1 101 Switching Protocols\r\n")
+            line = 0
+            while not self.transport.is_closing():
+                await asyncio.sleep(0.1)
+                if path == "/trickle":
+                    line += 1
+                    self.transport.write(b"X-Trickle-%d: more\r\n" % line)
+            if path == "/trickle":
+                report.append("trickled %d %d" % (self.conn_id, line))
+            return http.HTTPStatus.SERVICE_UNAVAILABLE, [], b""
         return None
 
 
 async def echo(ws):
     async for message in ws:
         await ws.send(message)
+
+
+def final_blocks(ws, padded):
+    """Sends the /final messages as raw frames: each compressed on a stream of
+    its own that ends with a final block, with the messages before it as its
+    dictionary when the server's context is kept."""
+    deflate = next((e for e in ws.extensions if isinstance(e, PerMessageDeflate)), None)
+    if deflate is None:
+        return False
+    bits = deflate.local_max_window_bits or 15
+    kept = not deflate.local_no_context_takeover
+    report.append("final %d %s %d" % (ws.conn_id, "kept" if kept else "dropped", bits))
+    history = b""
+    for i in range(FINAL_MESSAGES):
+        text = ("%d %s" % (i, FINAL_TEXT)).encode()
+        window = history[-(1 << bits):]
+        if kept and window:
+            packer = zlib.compressobj(9, zlib.DEFLATED, -bits, zdict=window)
+        else:
+            packer = zlib.compressobj(9, zlib.DEFLATED, -bits)
+        data = packer.compress(text) + packer.flush(zlib.Z_FINISH)
+        if padded:
+            data += b"\x00"
+        history += text
+        n = len(data)
+        length = bytes([n]) if n < 126 else bytes([126]) + n.to_bytes(2, "big")
+        ws.transport.write(b"\xc1" + length + data)
+    return True
 
 
 async def handler(ws, path):
@@ -124,6 +183,14 @@ async def handler(ws, path):
             key = b"\x01\x02\x03\x04" if path == "/masked" else bytes(4)
             payload = bytes(b ^ key[i % 4] for i, b in enumerate(b"hello"))
             ws.transport.write(b"\x81\x85" + key + payload)
+        elif path in ("/final", "/final-padded"):
+            # The library's own compressor keeps another context: nothing
+            # more is sent.
+            if final_blocks(ws, path == "/final-padded"):
+                await ws.wait_closed()
+            else:
+                await ws.close(1003, "no compression")
+            return
         elif path == "/deaf":
             ws.transport.pause_reading()
             hearing = asyncio.Event()
@@ -143,6 +210,7 @@ async def main():
     released = asyncio.Event()
     context = None
     compression = "deflate"
+    extensions = None
     args = sys.argv[1:]
     while args:
         if args[0] == "--tls" and len(args) >= 3:
@@ -152,10 +220,15 @@ async def main():
         elif args[0] == "--no-compression":
             compression = None
             args = args[1:]
+        elif args[0] == "--no-context-takeover":
+            compression = None
+            extensions = [ServerPerMessageDeflateFactory(server_no_context_takeover=True)]
+            args = args[1:]
         else:
             sys.exit("unknown argument " + args[0])
     async with websockets.serve(handler, "127.0.0.1", 0, create_protocol=RecordingProtocol, ssl=context,
-                                max_size=None, ping_interval=None, compression=compression) as server:
+                                max_size=None, ping_interval=None, compression=compression,
+                                extensions=extensions) as server:
         port = server.sockets[0].getsockname()[1]
         print(port, flush=True)
         await asyncio.Future()

@@ -28,8 +28,10 @@ limit, SIGINT, SIGTERM, the window's close under Xvfb, or __restartVM (the
 host torn down under the live state) followed by SIGTERM. Each row passes
 when the client exits with 0 within 5 s of the way out (the last frame for
 the frame limit), its output holds no sanitizer report, and, with a page,
-no process it started (WebKit's) outlives it: the test is their subreaper,
-so one left behind comes to the test.
+no process it started (WebKit's) is there 1 s after its exit: the test is
+their subreaper, so one left behind comes to the test, and it finds the
+run's processes by a variable it puts in the client's environment too,
+since a sandboxed process's children leave its tree when their parent goes.
 
 Usage: client_exits.py VELMO ROW [WEBSOCKET_PYTHON]
 Rows: SUBSYSTEMS-WAY, where SUBSYSTEMS is "all" (every subsystem but the
@@ -66,6 +68,10 @@ PAGES = ["page", "pageloop", "pagebig"]
 BIG_PAGE_BYTES = 50 * 1024 * 1024
 # How long an end may take from its cause: the last frame, the signal, the close.
 END_SECONDS = 5
+# No process of a run with a page may be there this long after its exit; the
+# variable MARKER in the client's environment tells them.
+LEFT_AFTER_SECONDS = 1
+MARKER = "VELMO_EXITS_RUN"
 SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
 PASSPHRASE = "exits-test-passphrase-0123456789"
 # Armature files queued at once (one file, linked under as many names): far
@@ -499,6 +505,25 @@ def descendants(known):
     return left
 
 
+def marked(name, value):
+    """The running processes whose environment holds name=value."""
+    entry = ("%s=%s" % (name, value)).encode()
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if entry not in f.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+        except OSError:
+            continue  # ended meanwhile, or not ours to read
+        found.append(f"{pid} {command[:200]}")
+    return found
+
+
 def start_peers(parts, stack):
     ports = {}
     if any(p in PAGES for p in parts):
@@ -603,7 +628,10 @@ def run_row(row):
         write_bundle(bundle, writable, parts, way == "restart", ports,
                      ARMATURES_NEAR_LIMIT if way == "frames" else 0)
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        env.update({"ALSOFT_DRIVERS": "null", "VELMO_DATABASE__PASSPHRASE": PASSPHRASE})
+        marker = "%d-%s" % (os.getpid(), row)
+        env.update({"ALSOFT_DRIVERS": "null", "VELMO_DATABASE__PASSPHRASE": PASSPHRASE, MARKER: marker,
+                    # The socket to the silent port still connects at the end.
+                    "VELMO_WEBSOCKET__OPEN_TIMEOUT_SECONDS": "120"})
         # A small view: no row looks at the pixels, and a sanitizer client's
         # frame at the default view costs about twice the processor time.
         args = [velmo, "--resources", bundle, "--writable", writable, "--size", "320x240"]
@@ -671,6 +699,14 @@ def run_row(row):
                 run.process.kill()
                 run.process.wait()
                 failures.append(f"{row}: still running 60 s after the way out and ignoring SIGTERM")
+        if windowed and ended:
+            # Before the output is read to its end: a process left behind
+            # holds the client's output open.
+            time.sleep(max(0.0, exit_time + LEFT_AFTER_SECONDS - time.monotonic()))
+            left = marked(MARKER, marker)
+            check(not left, f"{row}: processes of the run {LEFT_AFTER_SECONDS} s after its exit: {left}")
+            left = descendants(KNOWN)
+            check(not left, f"{row}: processes outlived the client: {left}")
         run.reader.join(timeout=10)
         out = run.output()
         if ended:
@@ -679,9 +715,6 @@ def run_row(row):
             check(run.process.returncode == 0, f"{row}: exit {run.process.returncode}")
             if took is not None:
                 check(took <= END_SECONDS, f"{row}: ended {took:.1f} s after the way out")
-        if windowed:
-            left = descendants(KNOWN)
-            check(not left, f"{row}: processes outlived the client: {left}")
         if "armature" in parts:
             check(not run.seen("exits: armature: all loaded"), f"{row}: the armature loads ended before the client")
         if "movie" in parts:

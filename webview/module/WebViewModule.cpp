@@ -16,8 +16,13 @@
 //   network process). The context is ephemeral (no cookie or cache file is
 //   written), and its bubblewrap sandbox is on unless the caller turns it
 //   off: it confines the pages the game opens from the internet, and it
-//   runs as root too where user namespaces are allowed. Shutdown ends the web
-//   process at once and lets the network process go with the context.
+//   runs as root too where user namespaces are allowed. A page that closes
+//   ends its web process at once (a page whose script never returns, or one
+//   still loading, would go on for seconds without its view); the network
+//   process goes with the context. Shutdown then waits, for a bounded time,
+//   until every process WebKit started and all below them (bubblewrap's
+//   sandboxed children included, which are not this process's children) have
+//   ended, and kills what is left: nothing of the run outlives the client.
 // - Hardware acceleration is never used: the view draws in software, which is
 //   what Xvfb and machines without a GPU can show.
 // - GDK is held to its X11 backend: the frame and the window kept under the
@@ -28,12 +33,17 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <dirent.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +52,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -78,6 +89,155 @@ void copyOut(const std::string& text, char* out, size_t size) {
     out[n] = '\0';
 }
 
+// --- the end of WebKit's processes ------------------------------------------
+
+// How long the end waits for WebKit's processes to end, and then for those
+// it had to kill: together well inside the client's five seconds of end.
+constexpr std::chrono::milliseconds kEndWait{1000};
+constexpr std::chrono::milliseconds kKilledWait{250};
+
+// The C library's header of these two declares them without C linkage.
+int openProcess(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+void killProcess(int fd) { syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0); }
+
+// A process, told apart from a later one given its number by its start.
+struct Process {
+    pid_t pid = 0;
+    unsigned long long start = 0;
+    bool operator==(const Process& other) const { return pid == other.pid && start == other.start; }
+};
+
+// The parent and start of a process that runs (one that has ended and waits
+// to be reaped does not).
+bool readProcess(pid_t pid, pid_t* parent, unsigned long long* start) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* file = std::fopen(path, "re");
+    if (!file) {
+        return false;
+    }
+    char line[1024];
+    const size_t n = std::fread(line, 1, sizeof line - 1, file);
+    std::fclose(file);
+    line[n] = '\0';
+    // The name, in parentheses, may hold anything: the fields follow its last ')'.
+    const char* end = std::strrchr(line, ')');
+    char state = 0;
+    int parentId = 0;
+    // The state, the parent, 17 fields, then the start (in clock ticks).
+    if (!end || std::sscanf(end + 1, " %c %d %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu",
+                            &state, &parentId, start) != 3) {
+        return false;
+    }
+    *parent = parentId;
+    return state != 'Z' && state != 'X';
+}
+
+bool running(const Process& process) {
+    pid_t parent = 0;
+    unsigned long long start = 0;
+    return readProcess(process.pid, &parent, &start) && start == process.start;
+}
+
+// Every running process below this one.
+std::vector<Process> descendants() {
+    struct Entry {
+        Process process;
+        pid_t parent;
+    };
+    std::vector<Entry> all;
+    if (DIR* dir = opendir("/proc")) {
+        while (dirent* entry = readdir(dir)) {
+            char* end = nullptr;
+            const long pid = std::strtol(entry->d_name, &end, 10);
+            Entry e{};
+            if (pid > 0 && *end == '\0' && readProcess(static_cast<pid_t>(pid), &e.parent, &e.process.start)) {
+                e.process.pid = static_cast<pid_t>(pid);
+                all.push_back(e);
+            }
+        }
+        closedir(dir);
+    }
+    std::vector<Process> below;
+    std::vector<pid_t> parents{getpid()};
+    while (!parents.empty()) {
+        const pid_t parent = parents.back();
+        parents.pop_back();
+        for (const Entry& e : all) {
+            if (e.parent == parent) {
+                below.push_back(e.process);
+                parents.push_back(e.process.pid);
+            }
+        }
+    }
+    return below;
+}
+
+// Adds the processes below this one to those the end waits for, before
+// WebKit is asked to end some: a sandboxed process's own children leave the
+// tree when their parent goes. Those that have ended since an earlier call
+// are dropped, as their numbers may be given again.
+void noteEnding(std::vector<Process>& ending) {
+    ending.erase(std::remove_if(ending.begin(), ending.end(), [](const Process& p) { return !running(p); }),
+                 ending.end());
+    for (const Process& process : descendants()) {
+        if (std::find(ending.begin(), ending.end(), process) == ending.end()) {
+            ending.push_back(process);
+        }
+    }
+}
+
+// Waits until each of the processes has ended, and kills those still there
+// at the bound. Each is held by a descriptor of its own, so a later process
+// that takes a number is never waited for nor signalled.
+void awaitEnd(const std::vector<Process>& processes) {
+    std::vector<pollfd> waits;
+    for (const Process& process : processes) {
+        const int fd = openProcess(process.pid);
+        if (fd < 0) {
+            continue; // ended and reaped
+        }
+        if (!running(process)) {
+            close(fd); // ended, or the number is another process's now
+            continue;
+        }
+        waits.push_back({fd, POLLIN, 0});
+    }
+    const auto waitFor = [&waits](std::chrono::milliseconds bound) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (!waits.empty()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return;
+            }
+            if (poll(waits.data(), waits.size(), static_cast<int>(left.count()) + 1) < 0 && errno != EINTR) {
+                return;
+            }
+            // A descriptor reads as ready once its process has ended.
+            const auto ended = std::remove_if(waits.begin(), waits.end(), [](const pollfd& w) {
+                if (w.revents == 0) {
+                    return false;
+                }
+                close(w.fd);
+                return true;
+            });
+            waits.erase(ended, waits.end());
+        }
+    };
+    waitFor(kEndWait);
+    if (!waits.empty()) {
+        say("web view: " + std::to_string(waits.size()) + " of WebKit's processes did not end with it: killed");
+        for (const pollfd& w : waits) {
+            killProcess(w.fd);
+        }
+        waitFor(kKilledWait);
+    }
+    for (const pollfd& w : waits) {
+        close(w.fd);
+    }
+}
+
 // --- the GTK thread's own state ---------------------------------------------
 
 struct Page {
@@ -87,8 +247,8 @@ struct Page {
     // The caller's window as GDK knows a window of another client, and its id.
     GdkWindow* parent = nullptr;
     unsigned long parentId = 0;
-    // Set while the module itself ends the web process.
-    bool terminating = false;
+    // What the end waits for.
+    std::vector<Process> ending;
 };
 
 Page g_page;
@@ -110,9 +270,6 @@ void onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpoint
 }
 
 void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
-    if (g_page.terminating) {
-        return;
-    }
     say(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "web view: the page's web process ran out of memory"
                                                            : "web view: the page's web process ended unexpectedly");
 }
@@ -181,17 +338,17 @@ void hidePage() {
     if (!g_page.window) {
         return;
     }
+    // The page's web process ends with it, now, and reports nothing.
+    noteEnding(g_page.ending);
+    g_signal_handlers_disconnect_by_func(g_page.view, reinterpret_cast<gpointer>(onWebProcessTerminated), nullptr);
+    webkit_web_view_terminate_web_process(g_page.view);
     gtk_widget_destroy(g_page.window);
     g_page.window = nullptr;
     g_page.view = nullptr;
 }
 
 void quit() {
-    if (g_page.view) {
-        // Now, rather than when WebKit notices the view went.
-        g_page.terminating = true;
-        webkit_web_view_terminate_web_process(g_page.view);
-    }
+    noteEnding(g_page.ending);
     hidePage();
     g_clear_object(&g_page.parent);
     g_page.parentId = 0;
@@ -267,6 +424,8 @@ void gtkThread(bool sandbox) {
     // ends) runs before the thread goes.
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
+    awaitEnd(g_page.ending);
+    g_page.ending.clear();
 }
 
 // Queues a command for the GTK thread; the caller holds the mutex and the

@@ -414,6 +414,54 @@ TEST_F(WebSocketTest, ARefusedPortGivesAnErrorThenACloseAFrameLater) {
     }
 }
 
+TEST_F(WebSocketTest, AConnectionNotOpenAtTheDeadlineFailsWithAnErrorThenAClose) {
+    Settings::shared().set("websocket.open_timeout_seconds", "1");
+    auto peer = startPeer();
+    // Accepts (the kernel's backlog) and never reads nor answers.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(addr);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+    const std::string base = "ws://127.0.0.1:" + std::to_string(peer->port());
+    for (const std::string& url :
+         {"ws://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/", base + "/silent", base + "/trickle"}) {
+        Recorder& recorder = newRecorder();
+        const auto start = std::chrono::steady_clock::now();
+        WebSocket* ws = open(url, recorder);
+        ASSERT_TRUE(pumpUntil([&] { return recorder.count("error") == 1; })) << url << ": " << recorder.kinds();
+        const std::chrono::duration<double> failedAfter = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(pumpUntil([&] { return recorder.count("close") == 1; })) << url << ": " << recorder.kinds();
+        pumpFor(0.1);
+        EXPECT_EQ(recorder.kinds(), "error close") << url;
+        EXPECT_GE(failedAfter.count(), 1.0) << url;
+        EXPECT_LT(failedAfter.count(), 3.0) << url; // at the deadline, not at the default's
+        EXPECT_EQ(ws->getReadyState(), WebSocket::kStateClosed) << url;
+    }
+    close(listener);
+    // The trickling server wrote a line every 0.1 s until the client went.
+    const std::vector<std::string> trickled = reportLines(waitForReport(peer->port(), "trickled"), "trickled");
+    ASSERT_EQ(trickled.size(), 1u);
+    EXPECT_GE(std::atoi(trickled[0].substr(trickled[0].rfind(' ')).c_str()), 5) << trickled[0];
+
+    // An answer that comes after half the deadline opens the connection.
+    Settings::shared().set("websocket.open_timeout_seconds", "2");
+    Recorder& recorder = newRecorder();
+    const auto start = std::chrono::steady_clock::now();
+    WebSocket* ws = open(base + "/hold", recorder);
+    pumpUntil([&] { return std::chrono::steady_clock::now() - start >= std::chrono::seconds(1); });
+    EXPECT_EQ(recorder.kinds(), "");
+    EXPECT_EQ(httpGet(peer->port(), "/release"), "released");
+    ASSERT_TRUE(pumpUntil([&] { return recorder.count("open") == 1; })) << recorder.kinds();
+    pumpUntil([&] { return std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(2500); });
+    EXPECT_EQ(recorder.kinds(), "open");
+    EXPECT_EQ(ws->getReadyState(), WebSocket::kStateOpen);
+    ws->close();
+}
+
 TEST_F(WebSocketTest, PeerCloseGivesOneCloseAndTheThreadEnds) {
     auto peer = startPeer();
     // A thread started and joined first: a sanitizer's runtime starts a
@@ -577,6 +625,46 @@ TEST_F(WebSocketTest, AMaskedFrameFromThePeerFailsTheConnection) {
         const std::vector<std::string> agreed = reportLines(httpGet(c.peer->port(), "/report"), "extensions");
         ASSERT_EQ(agreed.size(), 1u) << where;
         EXPECT_EQ(agreed[0].substr(agreed[0].rfind(' ') + 1), c.extensions) << where;
+    }
+}
+
+TEST_F(WebSocketTest, MessagesEndingWithAFinalDeflateBlockArriveInOrder) {
+    // The peer ends every compressed message with a final block, keeping its
+    // context (each message refers back to those before) or not.
+    auto keeping = startPeer();
+    auto dropping = startPeer({"--no-context-takeover"});
+    const std::string sentence = "a sentence that every message repeats, so that it refers back to the one before";
+    struct Case {
+        PythonPeer* peer;
+        const char* path;
+        const char* context; // as the peer reports it
+    } cases[] = {
+        {keeping.get(), "/final", "kept"},
+        {keeping.get(), "/final-padded", "kept"},
+        {dropping.get(), "/final", "dropped"},
+        {dropping.get(), "/final-padded", "dropped"},
+    };
+    for (const Case& c : cases) {
+        const std::string where = std::string(c.path) + ", context " + c.context;
+        httpGet(c.peer->port(), "/reset");
+        Recorder& recorder = newRecorder();
+        WebSocket* ws = open("ws://127.0.0.1:" + std::to_string(c.peer->port()) + c.path, recorder);
+        ASSERT_TRUE(pumpUntil([&] { return recorder.count("message") == 100 || recorder.count("close") > 0; }))
+            << where << ": " << recorder.kinds();
+        pumpFor(0.1); // nothing follows the hundred
+        EXPECT_EQ(recorder.count("message"), 100) << where << ": " << recorder.kinds();
+        EXPECT_EQ(recorder.count("error") + recorder.count("close"), 0) << where << ": " << recorder.kinds();
+        int i = 0;
+        for (const auto& e : recorder.events) {
+            if (e.kind == "message") {
+                EXPECT_EQ(e.bytes, std::to_string(i) + " " + sentence) << where;
+                ++i;
+            }
+        }
+        const std::vector<std::string> final = reportLines(httpGet(c.peer->port(), "/report"), "final");
+        ASSERT_EQ(final.size(), 1u) << where;
+        EXPECT_NE(final[0].find(std::string(" ") + c.context + " "), std::string::npos) << where << ": " << final[0];
+        ws->close();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,17 +42,24 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
-// One message of a raw deflate stream with a sync flush, its empty block's
-// tail taken off, as a compressing server sends it; the stream keeps its
-// context for the next message.
-std::string deflatedOn(z_stream& z, const std::string& text) {
+// What one deflate call with the flush makes of the text on the stream.
+std::string deflateCall(z_stream& z, const std::string& text, int flush) {
     std::string out(deflateBound(&z, text.size()) + 16, '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
     z.avail_in = static_cast<uInt>(text.size());
     z.next_out = reinterpret_cast<Bytef*>(out.data());
     z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_SYNC_FLUSH);
-    out.resize(out.size() - z.avail_out - 4);
+    deflate(&z, flush);
+    out.resize(out.size() - z.avail_out);
+    return out;
+}
+
+// One message of a raw deflate stream with a sync flush, its empty block's
+// tail taken off, as a compressing server sends it; the stream keeps its
+// context for the next message.
+std::string deflatedOn(z_stream& z, const std::string& text) {
+    std::string out = deflateCall(z, text, Z_SYNC_FLUSH);
+    out.resize(out.size() - 4);
     return out;
 }
 
@@ -61,6 +69,27 @@ std::string deflated(const std::string& text) {
     deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     std::string out = deflatedOn(z, text);
     deflateEnd(&z);
+    return out;
+}
+
+// A message compressed on a stream of its own that ends with a final block,
+// as zlib's Z_FINISH ends it, over the dictionary's last 2^bits bytes (the
+// messages before it, where the server keeps its context); padded, followed
+// by the header byte of an empty stored block, as the compression's own
+// example sends it.
+std::string finalBlock(const std::string& text, const std::string& dictionary, int bits, bool padded) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -bits, 8, Z_DEFAULT_STRATEGY);
+    const size_t window = std::min(dictionary.size(), size_t{1} << bits);
+    if (window > 0) {
+        deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data() + dictionary.size() - window),
+                             static_cast<uInt>(window));
+    }
+    std::string out = deflateCall(z, text, Z_FINISH);
+    deflateEnd(&z);
+    if (padded) {
+        out.push_back('\0');
+    }
     return out;
 }
 
@@ -283,6 +312,9 @@ TEST(WsFrameReaderTest, FramesGiveMessagesControlFramesOrAFailure) {
          kWsCloseProtocolError, true},
         {"inflated past the limit", frame(0xc2, bomb), "", kWsCloseTooBig, true, 1 << 16},
         {"not deflate data", frame(0xc1, "\xff\xff\xff\xff"), "", kWsCloseProtocolError, true},
+        {"empty compressed messages, with no byte or the one of an empty block",
+         frame(0xc1, "") + frame(0xc1, std::string(1, '\0')) + frame(0xc1, deflated("after")),
+         "text() text() text(after)", 0, true},
     };
     for (const Case& c : cases) {
         WsNegotiated negotiated;
@@ -335,6 +367,66 @@ TEST(WsFrameReaderTest, CompressedMessagesKeepOrDropTheContextAsAgreed) {
     dropping.read(input.data(), input.size(), events);
     EXPECT_EQ(summary(events), "text(" + text + ")");
     EXPECT_EQ(dropping.failCode(), kWsCloseProtocolError);
+}
+
+TEST(WsFrameReaderTest, MessagesEndingWithAFinalBlockKeepTheirOrderAndTheContext) {
+    // A hundred messages, each on a stream that a final block ends; where
+    // the context is kept each refers back to the ones before. Every tenth
+    // comes in two fragments, and message 50 is two such streams, the
+    // second over the window of the first.
+    struct Case {
+        bool kept;
+        bool padded;
+        int bits;
+    } cases[] = {{true, false, 15}, {true, true, 15}, {false, false, 15}, {false, true, 15}, {true, false, 10}};
+    for (const Case& c : cases) {
+        WsNegotiated negotiated;
+        negotiated.deflate = true;
+        negotiated.serverNoContextTakeover = !c.kept;
+        negotiated.serverMaxWindowBits = c.bits;
+        Bytes input;
+        std::string history;
+        size_t messageStart = 0;
+        std::string expected;
+        // Only a message's last stream can be padded: the byte begins a block.
+        auto pack = [&](const std::string& text, bool last) {
+            std::string packed = finalBlock(text, history.substr(c.kept ? 0 : messageStart), c.bits, c.padded && last);
+            history += text;
+            return packed;
+        };
+        for (int i = 0; i < 100; ++i) {
+            const std::string text = std::to_string(i) + " a sentence that every message repeats, again and again";
+            messageStart = history.size();
+            std::string packed;
+            if (i == 50) {
+                packed = pack(text.substr(0, 20), false);
+                packed += pack(text.substr(20), true);
+            } else {
+                packed = pack(text, true);
+            }
+            if (i % 10 == 9) {
+                input = input + frame(0x41, packed.substr(0, 3)) + frame(0x80, packed.substr(3));
+            } else {
+                input = input + frame(0xc1, packed);
+            }
+            expected += (i ? " text(" : "text(") + text + ")";
+        }
+        const std::string name = std::string(c.kept ? "context kept" : "context dropped") +
+                                 (c.padded ? ", padded" : "") + ", window bits " + std::to_string(c.bits);
+        for (bool byByte : {false, true}) {
+            WsFrameReader reader(negotiated, 1 << 16);
+            std::vector<WsEvent> events;
+            if (byByte) {
+                for (unsigned char b : input) {
+                    reader.read(&b, 1, events);
+                }
+            } else {
+                reader.read(input.data(), input.size(), events);
+            }
+            EXPECT_EQ(reader.failCode(), 0) << name << (byByte ? ", a byte at a time" : "");
+            EXPECT_EQ(summary(events), expected) << name << (byByte ? ", a byte at a time" : "");
+        }
+    }
 }
 
 TEST(WsFrameWriterTest, EveryFrameIsMaskedWithAFreshKeyAndCompressedAsAgreed) {
