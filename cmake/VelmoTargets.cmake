@@ -55,6 +55,17 @@ if(VELMO_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# The release client and its install carry Debian's hardening
+# (dpkg-buildflags with hardening=+all): the stack protector on every
+# function with an array or an address-taken local, glibc's checked string
+# and memory functions, and every relocation bound at load, so the whole
+# relocated table is read-only while the program runs (PIE and RELRO come
+# from the toolchain already).
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  add_compile_options(-fstack-protector-strong -D_FORTIFY_SOURCE=2)
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
+endif()
+
 # velmo_unoptimised_in_sanitizer_trees(target): in the sanitizer trees, code
 # that only drives the tests (test binaries and their support, fuzz drivers,
 # the bindings' thousands of thin wrappers) compiles without optimisation and
@@ -114,13 +125,27 @@ function(velmo_library name)
   endforeach()
 endfunction()
 
-# Modules: heavy optional libraries loaded (dlopen) at first use. The loader
-# (engine ModuleLoader) looks for them in lib/velmo beside the running
-# program's directory, so the build tree puts them in <tree>/lib/velmo, one
-# level above its programs (proj.linux/, tests/, fuzz/, bench/), as an install
-# puts them beside bin/. Nothing of the build tree's path is compiled in.
-set(VELMO_MODULE_SUBDIR lib/velmo)
-set(VELMO_MODULE_DIR ${CMAKE_BINARY_DIR}/${VELMO_MODULE_SUBDIR} CACHE INTERNAL "")
+# Modules: heavy optional libraries loaded (dlopen) at first use. An install
+# puts them in <libdir>/velmo (GNUInstallDirs: lib/velmo by default, a
+# packager's CMAKE_INSTALL_LIBDIR elsewhere) and the programs in <bindir>;
+# the loader (engine ModuleLoader) finds them by the path from the running
+# program's directory to theirs, computed here and compiled in
+# (VELMO_MODULES_FROM_PROGRAMS: ../lib/velmo by default), so an install moved
+# whole still finds them. The build tree keeps the same relation: its
+# programs stand one level below it (proj.linux/, tests/, fuzz/, bench/), so
+# the modules go where that path leads from there, <tree>/<libdir>/velmo.
+# Nothing of the build tree's own path is compiled in.
+include(GNUInstallDirs)
+set(VELMO_MODULE_SUBDIR ${CMAKE_INSTALL_LIBDIR}/velmo)
+file(RELATIVE_PATH VELMO_MODULES_FROM_PROGRAMS ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/velmo)
+get_filename_component(velmo_module_dir ${CMAKE_BINARY_DIR}/proj.linux/${VELMO_MODULES_FROM_PROGRAMS} ABSOLUTE)
+string(FIND "${velmo_module_dir}/" "${CMAKE_BINARY_DIR}/" velmo_module_dir_at)
+if(NOT velmo_module_dir_at EQUAL 0 OR IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  message(FATAL_ERROR "the modules' directory must lie below the install prefix beside the programs' "
+    "(CMAKE_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR}, CMAKE_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}): "
+    "the client finds them relative to itself")
+endif()
+set(VELMO_MODULE_DIR ${velmo_module_dir} CACHE INTERNAL "")
 # Everything that may load a module at run time (the client, the test
 # binaries) depends on this target, so the modules are built with it.
 add_custom_target(velmo_modules)

@@ -1,14 +1,31 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project builds, runs and tests with.
-# Idempotent: when every package is already installed, apt is not touched,
-# so a run needs no network.
+# Installs the Debian packages of one set: `client`, what the run command
+# builds and runs the release client with, or `all` (the default), that and
+# what the tests, benchmarks and fuzz targets need besides. Idempotent: when
+# every package of the set is installed, apt is not touched, so a run needs
+# no network. `--print` lists the set, one package a line, and installs
+# nothing (test `build.install_sets` holds the client's set to what the
+# release configure asks for).
+#
+#   bash tools/install-deps.sh [client|all] [--print]
 set -euo pipefail
 
-packages=(
-  # toolchain
-  build-essential cmake ninja-build pkg-config ccache python3 git clang-format lld
+set_name=all
+print=0
+for arg in "$@"; do
+  case "$arg" in
+    client|all) set_name=$arg ;;
+    --print) print=1 ;;
+    *) echo "install-deps: unknown argument $arg (usage: install-deps.sh [client|all] [--print])" >&2; exit 2 ;;
+  esac
+done
+
+client_packages=(
+  # toolchain (lld links faster where it is there; the bindings' generator
+  # runs under python3)
+  build-essential cmake ninja-build pkg-config ccache python3 lld
   # script engine, physics, storage, network
-  libmozjs-102-dev libchipmunk-dev libsqlcipher-dev sqlcipher
+  libmozjs-102-dev libchipmunk-dev libsqlcipher-dev
   libcurl4-openssl-dev libwebsockets-dev libssl-dev
   # readers
   libtinyxml2-dev rapidjson-dev libminizip-dev uthash-dev zlib1g-dev
@@ -22,10 +39,15 @@ packages=(
   # the media decoder module (AAC sound, movies), loaded at first use
   libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev
   # the web view module, loaded at first use
-  libwebkit2gtk-4.1-dev
+  libwebkit2gtk-4.1-dev libgtk-3-dev
   # desktop notifications over the session bus
   libdbus-1-dev
-  # tests
+)
+
+test_packages=(
+  git clang-format
+  # encrypted database fixtures
+  sqlcipher
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the media tests make their AAC and movie fixtures with Debian's ffmpeg
   ffmpeg
@@ -41,6 +63,16 @@ packages=(
   # the boot-error window tests read the panel's text back by OCR
   tesseract-ocr tesseract-ocr-eng
 )
+
+packages=("${client_packages[@]}")
+if [ "$set_name" = all ]; then
+  packages+=("${test_packages[@]}")
+fi
+
+if ((print)); then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -59,7 +91,7 @@ if ((${#missing[@]})); then
 fi
 
 # The number-parsing tests need a comma-decimal locale.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+if [ "$set_name" = all ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   sudo_cmd=()
   if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
   if [ -f /etc/locale.gen ] && ! grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen; then

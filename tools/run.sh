@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-bash tools/install-deps.sh >&2
+bash tools/install-deps.sh client >&2
 export CCACHE_BASEDIR="$root"
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" >&2

@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-bash tools/install-deps.sh
+bash tools/install-deps.sh all
 
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1

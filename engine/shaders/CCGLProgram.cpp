@@ -38,6 +38,11 @@ const char* kBuiltinUniformDeclarations = "uniform mat4 CC_PMatrix;\n"
                                           "uniform vec4 CC_Random01;\n"
                                           "//CC INCLUDES END\n\n";
 
+// Ahead of a source compiled at high precision: its own qualifiers, in
+// precision statements and declarations alike, name highp.
+const char* kRaisedPrecision = "#define lowp highp\n"
+                               "#define mediump highp\n";
+
 // Seconds the director has run, for the time uniforms: total frames times the
 // animation interval.
 float builtinTime() { return static_cast<float>(stageRunningSeconds()); }
@@ -110,12 +115,13 @@ bool CCGLProgram::compileShader(GLuint* shader, GLenum type, const GLchar* sourc
         return false;
     }
     const GLchar* sources[] = {
-        type == GL_VERTEX_SHADER ? "precision highp float;\n" : "precision mediump float;\n",
+        m_bHighPrecision ? kRaisedPrecision : "",
+        type == GL_VERTEX_SHADER || m_bHighPrecision ? "precision highp float;\n" : "precision mediump float;\n",
         kBuiltinUniformDeclarations,
         source,
     };
     *shader = glCreateShader(type);
-    glShaderSource(*shader, 3, sources, nullptr);
+    glShaderSource(*shader, 4, sources, nullptr);
     glCompileShader(*shader);
     GLint status = 0;
     glGetShaderiv(*shader, GL_COMPILE_STATUS, &status);

@@ -60,6 +60,12 @@ public:
     // Creates the GL program and compiles each stage whose source is not
     // null; false when a given stage does not compile.
     bool initWithVertexShaderByteArray(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray);
+    // Compiles the stages of the next init at high precision: the sources'
+    // lowp and mediump, and the fixed prefix's default, become highp. The
+    // shader cache asks it for the built-in programs where the platform
+    // chooses so (platform/linux/ShaderPrecision.h).
+    void setCompiledAtHighPrecision(bool highPrecision) { m_bHighPrecision = highPrecision; }
+    bool isCompiledAtHighPrecision() const { return m_bHighPrecision; }
     // Reads both sources through the file utilities, then as above; false
     // when either file cannot be read.
     bool initWithVertexShaderFilename(const char* vShaderFilename, const char* fShaderFilename);
@@ -121,6 +127,7 @@ private:
     GLint m_uUniforms[kCCUniform_MAX];
     struct _hashUniformEntry* m_pHashForUniforms;
     bool m_bUsesTime;
+    bool m_bHighPrecision = false;
 };
 
 } // namespace engine

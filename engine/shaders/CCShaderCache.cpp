@@ -4,6 +4,7 @@
 #include "ccMacros.h"
 #include "cocoa/CCDictionary.h"
 #include "platform/CCCommon.h"
+#include "platform/linux/ShaderPrecision.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/ccGLStateCache.h"
 #include "shaders/ccShaders.h"
@@ -136,6 +137,7 @@ void CCShaderCache::loadDefaultShader(CCGLProgram* program, int type) {
         return;
     }
     const BuiltinProgram& row = kBuiltins[type];
+    program->setCompiledAtHighPrecision(builtinProgramsAtHighPrecision());
     program->initWithVertexShaderByteArray(*row.vertex, *row.fragment);
     for (int i = 0; i < row.attributeCount; ++i) {
         program->addAttribute(row.attributes[i].name, row.attributes[i].index);

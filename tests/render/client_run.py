@@ -570,6 +570,14 @@ with tempfile.TemporaryDirectory() as tmp:
             lines = [l for l in r.stderr.splitlines() if l.strip()]
             check(r.returncode == 2, f"{args}: exit {r.returncode}, not 2")
             check(len(lines) == 1 and text in lines[0], f"{args}: stderr {r.stderr!r}, wanted one line with {text!r}")
+        # --help lists the options, the default writable directory and every
+        # exit code, and starts nothing.
+        r = run(["--help"])
+        check(r.returncode == 0 and not r.stderr.strip(), f"--help: exit {r.returncode}: {r.stderr[-500:]!r}")
+        for text in ("--writable DIR", "$XDG_DATA_HOME/velmo/<game id>/", "app.game_id", "exit codes:",
+                     "  0  a clean end", "  1  no window", "  2  a command-line, settings or bundle error",
+                     "  3  the game's script failed at boot"):
+            check(text in r.stdout, f"--help does not say {text!r}: {r.stdout!r}")
         # The bundle whose settings are in range starts.
         r = run(["--writable", writable, "--headless", "--frames", "2", "--resources", good])
         check(r.returncode == 0, f"in-range settings: exit {r.returncode}: {r.stderr[-500:]!r}")

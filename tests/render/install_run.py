@@ -2,9 +2,11 @@
 """The install a studio ships: `cmake --install` of this tree into a
 temporary prefix, which is then moved elsewhere before anything of it runs.
 
-- The layout: bin/velmo and bin/velmo_script_check, the modules in
-  lib/velmo/, share/applications/velmo.desktop and an icon under
-  share/icons/; the entry's StartupWMClass is the X11 class of the installed
+- The layout, as the tree's GNUInstallDirs set it: bin/velmo and
+  bin/velmo_script_check, the modules in <libdir>/velmo/ (lib/velmo/ by
+  default; the test tree takes a packager's lib/x86_64-linux-gnu, so the
+  client's compiled-in path to its modules is held where it is deepest),
+  share/applications/velmo.desktop and an icon under share/icons/; the entry's StartupWMClass is the X11 class of the installed
   client's window (read under Xvfb), so a dock joins the two.
 - ldd of the programs and the modules names nothing under the build tree and
   nothing missing.
@@ -34,6 +36,20 @@ from window_support import Xvfb, read_png, wait_or_kill, window_tools
 
 cmake, tree = sys.argv[1], os.path.realpath(sys.argv[2])
 failures = []
+
+
+def cached(name):
+    """A value of the tree's CMakeCache.txt."""
+    with open(os.path.join(tree, "CMakeCache.txt")) as f:
+        for line in f:
+            key, _, value = line.rstrip("\n").partition("=")
+            if key.split(":")[0] == name:
+                return value
+    raise SystemExit(f"FAIL: the tree's cache has no {name}")
+
+
+BINDIR, LIBDIR = cached("CMAKE_INSTALL_BINDIR"), cached("CMAKE_INSTALL_LIBDIR")
+DATADIR = cached("CMAKE_INSTALL_DATADIR") or cached("CMAKE_INSTALL_DATAROOTDIR")
 SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
 HEADLESS_PAGE = "web view: no window to show the page over (headless): it is only recorded"
 MOVIE_COLOUR = (240, 20, 20)
@@ -178,11 +194,11 @@ with tempfile.TemporaryDirectory() as tmp:
     prefix = os.path.join(tmp, "shipped", "game")
     os.makedirs(os.path.dirname(prefix))
     os.rename(staged, prefix)
-    client = os.path.join(prefix, "bin", "velmo")
-    programs = [client, os.path.join(prefix, "bin", "velmo_script_check")]
-    modules = [os.path.join(prefix, "lib", "velmo", m) for m in ("libvelmo_media.so", "libvelmo_webview.so")]
-    desktop = os.path.join(prefix, "share", "applications", "velmo.desktop")
-    icon = os.path.join(prefix, "share", "icons", "hicolor", "scalable", "apps", "velmo.svg")
+    client = os.path.join(prefix, BINDIR, "velmo")
+    programs = [client, os.path.join(prefix, BINDIR, "velmo_script_check")]
+    modules = [os.path.join(prefix, LIBDIR, "velmo", m) for m in ("libvelmo_media.so", "libvelmo_webview.so")]
+    desktop = os.path.join(prefix, DATADIR, "applications", "velmo.desktop")
+    icon = os.path.join(prefix, DATADIR, "icons", "hicolor", "scalable", "apps", "velmo.svg")
     for path in programs + modules + [desktop, icon]:
         check(os.path.isfile(path), f"the install has no {os.path.relpath(path, prefix)}")
     installed = sorted(os.path.relpath(os.path.join(d, f), prefix) for d, _, fs in os.walk(prefix) for f in fs)
@@ -214,8 +230,8 @@ with tempfile.TemporaryDirectory() as tmp:
         check("module " not in out and "cannot be decoded" not in out and "movie: m.mp4" not in out,
               f"a module, the effect or the movie was refused: {out[-3000:]}")
         media = [p for p in loaded if p.endswith("/libvelmo_media.so")]
-        check(media and all(p.startswith(prefix + "/") for p in media),
-              f"the media module was loaded from {media}, not from {prefix}/lib/velmo")
+        check(media and all(p.startswith(os.path.join(prefix, LIBDIR, "velmo") + "/") for p in media),
+              f"the media module was loaded from {media}, not from {prefix}/{LIBDIR}/velmo")
         check(loud_seconds(wav) >= 0.1, f"the effect's tone is not in the sound output ({loud_seconds(wav)} s)")
         check(near(middle(shot), MOVIE_COLOUR), f"the screenshot's middle is {middle(shot)}, not the movie's "
               f"{MOVIE_COLOUR}")

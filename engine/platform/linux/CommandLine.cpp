@@ -26,11 +26,20 @@ const char* CommandLine::usage() {
            "  --help               show this text\n"
            "  --resources DIR      the application bundle (scripts, images, databases)\n"
            "  --writable DIR       where downloads, databases and preferences are kept\n"
+           "                       (default: the game's own directory,\n"
+           "                       $XDG_DATA_HOME/velmo/<game id>/, else\n"
+           "                       ~/.local/share/velmo/<game id>/; the id is the\n"
+           "                       bundle's app.game_id, else made from its place)\n"
            "  --headless           render off-screen, even with a display\n"
            "  --frames N           stop after N frames\n"
            "  --screenshot FILE    write the last frame as PNG\n"
            "  --size WxH           window size in pixels\n"
-           "  --settings FILE      settings that override the bundle's\n";
+           "  --settings FILE      settings that override the bundle's\n"
+           "exit codes:\n"
+           "  0  a clean end (the frame limit, the window closed, SIGINT or SIGTERM)\n"
+           "  1  no window and no off-screen surface, or the screenshot not written\n"
+           "  2  a command-line, settings or bundle error\n"
+           "  3  the game's script failed at boot (main.js or core.velmo)\n";
 }
 
 bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {

@@ -20,9 +20,10 @@ namespace {
 // beside it (a test's module of another version).
 const HostPathSetting kModuleDirectory("module.directory", "");
 
-// Relative to the executable's directory; cmake/VelmoTargets.cmake puts the
-// modules there (VELMO_MODULE_SUBDIR) in the build tree and in an install.
-constexpr char kBesideExecutable[] = "/../lib/velmo";
+// Relative to the executable's directory, as the configure step computed it
+// from the install's directories (cmake/VelmoTargets.cmake), which the
+// build tree keeps too.
+constexpr char kBesideExecutable[] = "/" VELMO_MODULES_FROM_PROGRAMS;
 
 struct Loaded {
     void* handle = nullptr; // null: missing or refused

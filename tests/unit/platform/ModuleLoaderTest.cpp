@@ -1,5 +1,6 @@
-// Modules: the media module loads from lib/velmo beside the test binaries'
-// directory, as the client's load from beside bin/; a missing module or
+// Modules: the media module loads from the modules' directory the install's
+// layout gives (lib/velmo beside the test binaries' directory by default), as
+// the client's load from beside bin/; a missing module or
 // entry point gives nullptr and a log line, and asking again does not retry
 // the load; a module of another API version, or a caller of another, is
 // refused with one line before any entry of it is called.
@@ -28,7 +29,7 @@ size_t countOf(const std::string& text, const std::string& part) {
 
 TEST(ModuleLoaderTest, TheMediaModuleLoadsFromBesideTheExecutable) {
     const std::filesystem::path beside = std::filesystem::canonical(
-        std::filesystem::read_symlink("/proc/self/exe").parent_path() / ".." / "lib" / "velmo");
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / VELMO_MODULES_FROM_PROGRAMS);
     EXPECT_EQ(moduleDirectory(), beside.string());
     EXPECT_NE(moduleSymbol("velmo_media", VELMO_MEDIA_API_VERSION, VELMO_MEDIA_AUDIO_API_ENTRY), nullptr)
         << "looked in " << moduleDirectory();

@@ -10,6 +10,7 @@
 #include "GLCallCounter.h"
 #include "GLTestContext.h"
 #include "kazmath/GL/matrix.h"
+#include "platform/linux/ShaderPrecision.h"
 #include "shaders/CCGLProgram.h"
 #include "shaders/CCShaderCache.h"
 #include "shaders/ccGLStateCache.h"
@@ -249,6 +250,67 @@ TEST_F(ProgramRenderTest, BuiltinsUploadTheMatrixStacksProduct) {
 }
 
 class GLProgramRenderTest : public RenderTest {};
+
+// At high precision a program's own lowp and mediump name highp: a source
+// that tells the two apart draws green only when its qualifiers were raised.
+TEST_F(GLProgramRenderTest, HighPrecisionRaisesTheSourcesQualifiers) {
+    const char* fragment = "#ifdef GL_ES\nprecision lowp float;\n#endif\n"
+                           "varying mediump vec4 v_fragmentColor;\n"
+                           "void main() {\n"
+                           "#if defined(lowp) && defined(mediump)\n"
+                           "    gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0);\n"
+                           "#else\n"
+                           "    gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0);\n"
+                           "#endif\n"
+                           "}\n";
+    for (bool raised : {false, true}) {
+        OffscreenTarget target(4, 4);
+        kmGLMatrixMode(KM_GL_PROJECTION);
+        kmGLLoadIdentity();
+        kmMat4 ortho;
+        kmMat4OrthographicProjection(&ortho, 0, 4, 0, 4, -1, 1);
+        kmGLMultMatrix(&ortho);
+        kmGLMatrixMode(KM_GL_MODELVIEW);
+        kmGLLoadIdentity();
+        auto* p = new CCGLProgram();
+        p->setCompiledAtHighPrecision(raised);
+        ASSERT_TRUE(p->initWithVertexShaderByteArray(ccPositionColor_vert, fragment));
+        p->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+        p->addAttribute(kCCAttributeNameColor, kCCVertexAttrib_Color);
+        ASSERT_TRUE(p->link());
+        p->updateUniforms();
+        glClear(GL_COLOR_BUFFER_BIT);
+        const float positions[] = {0, 0, 4, 0, 0, 4, 4, 4};
+        const float colors[16] = {};
+        p->use();
+        p->setUniformsForBuiltins();
+        ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
+        glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, positions);
+        glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, colors);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        const Pixel expected = raised ? Pixel{0, 255, 0, 255} : Pixel{255, 0, 0, 255};
+        EXPECT_TRUE(pixelNear(target.pixel(2, 2), expected, 0)) << "raised " << raised;
+        p->release();
+    }
+}
+
+// This GL's fragment stage has high precision, so every built-in program is
+// compiled at it; a program a game makes is compiled as written.
+TEST_F(GLProgramRenderTest, BuiltinProgramsAreCompiledAtHighPrecisionWhereTheGLHasIt) {
+    ASSERT_TRUE(builtinProgramsAtHighPrecision());
+    CCShaderCache* cache = CCShaderCache::sharedShaderCache();
+    for (const char* key : {kCCShader_PositionTextureColor, kCCShader_PositionColor, kCCShader_Position_uColor,
+                            kCCShader_PositionLengthTexureColor, kCCShader_ControlSwitch}) {
+        CCGLProgram* program = cache->programForKey(key);
+        ASSERT_NE(program, nullptr) << key;
+        EXPECT_TRUE(program->isCompiledAtHighPrecision()) << key;
+    }
+    cache->reloadDefaultShaders();
+    EXPECT_TRUE(cache->programForKey(kCCShader_PositionTextureColor)->isCompiledAtHighPrecision());
+    auto* own = new CCGLProgram();
+    EXPECT_FALSE(own->isCompiledAtHighPrecision());
+    own->release();
+}
 
 TEST_F(GLProgramRenderTest, CompileAndLinkFailuresAreLoggedAndReported) {
     auto* broken = new CCGLProgram();
