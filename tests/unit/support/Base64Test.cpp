@@ -1,5 +1,5 @@
 // Base64 decoding: padding, skipped bytes, dropped tails and the one error;
-// encoding against RFC 4648's vectors and back through the decoder.
+// encoding, padded, and back through the decoder.
 #include "support/base64.h"
 
 #include <gtest/gtest.h>
@@ -73,22 +73,14 @@ TEST(Base64, LowLevelDecoderReportsLengthAndErrors) {
     EXPECT_EQ(length, 3u);
 }
 
-TEST(Base64, EncodeMatchesRfc4648AndDecodesBack) {
-    const struct {
-        std::string bytes, text;
-    } cases[] = {{"", ""},
-                 {"f", "Zg=="},
-                 {"fo", "Zm8="},
-                 {"foo", "Zm9v"},
-                 {"foob", "Zm9vYg=="},
-                 {"fooba", "Zm9vYmE="},
-                 {"foobar", "Zm9vYmFy"},
-                 {"\xFB\xFF\xBF", "+/+/"},
-                 {std::string("\xff\xfe\x00", 3), "//4A"}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(base64Encode(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()), c.text)
-            << c.bytes.size() << " bytes";
-    }
+TEST(Base64, EncodePadsTheTailAndDecodesBack) {
+    // The decoding table's texts, the other way; the RFC's vectors are the
+    // shell's test (base64_encode).
+    EXPECT_EQ(base64Encode(reinterpret_cast<const unsigned char*>("Man"), 3), "TWFu");
+    EXPECT_EQ(base64Encode(reinterpret_cast<const unsigned char*>("Ma"), 2), "TWE=");
+    EXPECT_EQ(base64Encode(reinterpret_cast<const unsigned char*>("M"), 1), "TQ==");
+    EXPECT_EQ(base64Encode(reinterpret_cast<const unsigned char*>("\xFB\xFF\xBF"), 3), "+/+/");
+    EXPECT_EQ(base64Encode(nullptr, 0), "");
     // Every byte value, at each of the three tail lengths.
     std::string all;
     for (int i = 0; i < 256; ++i) {
