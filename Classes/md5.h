@@ -4,27 +4,29 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <memory>
 #include <string>
 
-// One MD5 digest (RFC 1321); one object per digest, never shared.
+struct evp_md_ctx_st;
+
+// One MD5 digest (RFC 1321), OpenSSL's; one object per digest, never shared.
 class MD5 {
 public:
     MD5();
+    // Bytes after finalize are not digested.
     void update(const unsigned char* input, size_t length);
     // Pads and closes the digest; a second call does nothing.
     void finalize();
     // 32 lower-case hexadecimal characters; "" before finalize.
-    std::string hexdigest() const;
+    std::string hexdigest() const { return m_hex; }
 
 private:
-    void transform(const unsigned char block[64]);
+    struct ContextFree {
+        void operator()(evp_md_ctx_st* context) const;
+    };
 
-    bool m_finalized = false;
-    unsigned char m_buffer[64] = {};
-    uint32_t m_count[2] = {0, 0}; // bits seen, low word first
-    uint32_t m_state[4];
-    unsigned char m_digest[16] = {};
+    std::unique_ptr<evp_md_ctx_st, ContextFree> m_context; // null once finalized
+    std::string m_hex;
 };
 
 // The digest of every byte of text (zero bytes included).
@@ -36,5 +38,6 @@ void xorData(unsigned char* buffer, const unsigned char* key, size_t length, siz
 void xorDataForJsCore(unsigned char* buffer, const unsigned char* key, size_t length, size_t keyLength);
 
 // Base64 of length bytes into output (room for 4 * ceil(length / 3) + 1),
-// zero-terminated; returns the characters written without the zero.
+// zero-terminated; returns the characters written without the zero. The
+// engine's codec (support/base64.h).
 int base64_encode(char* output, const unsigned char* input, size_t length);

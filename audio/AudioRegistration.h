@@ -1,6 +1,7 @@
 // The sound engine's registration: its settings (the effect and decoder
-// bounds, the session's retry), called once by each program that plays
-// sound before it loads the settings. Each file that declares some names
+// bounds, the session's retry) and OpenAL's log level in the environment,
+// called once by each program that plays sound before it loads the
+// settings, while it has one thread. Each file that declares some names
 // them in its own declare...Settings(), listed by registerAudio().
 #pragma once
 

@@ -23,12 +23,6 @@ bool g_mixerRateSet = false;
 float g_mixerRate = static_cast<float>(kCDMixerRateDefault);
 CDDeviceOpener g_opener;
 
-// OpenAL reads its log level at its first call. Without a sound device it
-// logs "(EE)" lines for a device the machine never had; the one line of
-// openDevice says so instead. Set before main, while the process has one
-// thread (the environment may not change later); a level the user set wins.
-const bool g_openALQuiet = [] { return setenv("ALSOFT_LOGLEVEL", "0", 0) == 0; }();
-
 // ALSA's error handler: nothing. Its type is ALSA's (variadic); the arguments
 // are never read.
 void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
@@ -157,7 +151,6 @@ bool CDSoundEngine::_initOpenAL() {
     }
     // The mixer-rate extension of the original platform does not exist here;
     // the rate goes to the context as its output frequency instead.
-    (void)g_openALQuiet;
     ALCdevice* device = openDevice();
     if (!device) {
         return false;

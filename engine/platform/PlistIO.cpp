@@ -6,6 +6,7 @@
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
 #include "support/Checks.h"
+#include "support/Trim.h"
 
 #include <charconv>
 #include <cstring>
@@ -22,17 +23,11 @@ std::string textOf(const XMLElement* e) {
     return t ? std::string(t) : std::string();
 }
 
-std::string trimmed(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) {
-        return "";
-    }
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
+// XML's white space, which a number's text may have around it.
+constexpr std::string_view kXmlSpace = " \t\r\n";
 
 std::string integerText(const std::string& raw) {
-    std::string t = trimmed(raw);
+    std::string t = trimmed(raw, kXmlSpace);
     long long v = 0;
     const char* begin = t.c_str();
     if (!t.empty() && t[0] == '+') {
@@ -48,7 +43,7 @@ std::string integerText(const std::string& raw) {
 }
 
 std::string realText(const std::string& raw) {
-    std::string t = trimmed(raw);
+    std::string t = trimmed(raw, kXmlSpace);
     double v = 0;
     auto [end, ec] = std::from_chars(t.c_str(), t.c_str() + t.size(), v);
     if (ec != std::errc() || end != t.c_str() + t.size()) {

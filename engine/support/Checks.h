@@ -1,19 +1,34 @@
-// The engine's three kinds of precondition check, built once:
+// The engine's kinds of check, built once: here, and CCRefuseInput in
+// support/InputRefusal.h. The kind follows from whose fault a failure is,
+// and fixes what it prints (through CCLog, on standard output after
+// "Engine: ") and whether the code after it runs:
 //
-//  - CCAssert(cond, msg): a programming error. The message is offered to the
-//    installed script engine, logged as "Assert failed: %s" and the process
-//    stops through the platform's assertion routine. While a call from script
-//    into native code runs (ScriptCallScope), the same failure instead throws
-//    ScriptError, which that call's entry wrapper turns into a script error:
-//    script arguments must not be able to stop the process.
-//  - CCCheck(cond, msg): a check on the content of a resource. Logs the same
-//    way and yields the condition, so the caller fails or goes on.
-//  - CCRefuse(cond, msg): a misuse that scripts can reach and that the engine
-//    mends instead of stopping for (a position outside a grid, an effect
-//    whose node lost its grid). Inside a call from script it throws
-//    ScriptError with the message; otherwise it logs the message as one line
-//    and yields the condition, so the caller skips the operation.
-//  - ScriptError: raised directly where a binding refuses its input.
+//   kind           whose fault                          prints                              returns
+//   CCAssert       a programming error (the native      "Assert failed: <msg>" (1), then    never: stops (2)
+//                  caller's)                            the C library's assertion line
+//   CCAssertFatal  ours: an invariant no input can      the C library's assertion line      never: stops, whatever runs
+//                  break                                alone (on standard error)
+//   CCCheck        a resource's content (4)             "Assert failed: <msg>" (1)          the condition
+//   CCRefuse       a script's misuse that the engine    "<msg>" (3)                         the condition (3)
+//                  mends (a position outside a grid,
+//                  an effect whose node lost its grid)
+//   CCRefuseInput  outside input the client does not    "Input refused: <file>: <reason>"   the condition
+//                  take (a file, an answer, an entry)
+//   ScriptError    a script's: an argument a binding    nothing itself: the script's        thrown, to the call's entry
+//                  refuses, raised directly             error carries the message           wrapper
+//
+// (1) Offered first to the installed script engine, which may take it; an
+//     empty message prints nothing.
+// (2) While a call from script into native code runs (ScriptCallScope), the
+//     same failure throws ScriptError instead, which that call's entry
+//     wrapper turns into a script error: script arguments must not be able
+//     to stop the process. Either way nothing after a failed CCAssert runs,
+//     so no guard or fallback belongs behind one.
+// (3) Inside a call from script it throws ScriptError with the message
+//     instead, and prints nothing; the caller skips the operation either way.
+// (4) Where the engine has always printed "Assert failed:" for a bundle's
+//     file; a new refusal of outside input is a CCRefuseInput, so that a
+//     studio grepping its logs for assertions finds crashes only.
 //
 // No C++ exception may cross a script-engine frame; only entry wrappers catch.
 #pragma once

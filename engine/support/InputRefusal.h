@@ -1,9 +1,9 @@
 // Refusals of outside input that the client handles, in its own words: a
 // file, an answer or an entry that is not taken, and why. They are logged as
-// "Input refused: <file>: <reason>", never as "Assert failed: ..." (the
-// check kinds of support/Checks.h), so a studio grepping its logs for
-// assertions finds crashes only. The texts the engine has always printed for
-// a resource keep CCCheck and its "Assert failed:".
+// "Input refused: <file>: <reason>", never as "Assert failed: ...", so a
+// studio grepping its logs for assertions finds crashes only. The texts the
+// engine has always printed for a resource keep CCCheck and its "Assert
+// failed:". support/Checks.h's table holds this kind beside the others.
 #pragma once
 
 #include <string>

@@ -8,6 +8,28 @@ namespace {
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 } // namespace
 
+std::string base64Encode(const unsigned char* input, size_t length) {
+    std::string text;
+    text.reserve((length + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < length; i += 3) {
+        const unsigned int v = unsigned(input[i]) << 16 | unsigned(input[i + 1]) << 8 | input[i + 2];
+        text += kAlphabet[(v >> 18) & 63];
+        text += kAlphabet[(v >> 12) & 63];
+        text += kAlphabet[(v >> 6) & 63];
+        text += kAlphabet[v & 63];
+    }
+    if (i < length) {
+        const bool two = i + 1 < length;
+        const unsigned int v = unsigned(input[i]) << 16 | (two ? unsigned(input[i + 1]) << 8 : 0);
+        text += kAlphabet[(v >> 18) & 63];
+        text += kAlphabet[(v >> 12) & 63];
+        text += two ? kAlphabet[(v >> 6) & 63] : '=';
+        text += '=';
+    }
+    return text;
+}
+
 int _base64Decode(const unsigned char* input, unsigned int inputLength, unsigned char* output,
                   unsigned int* outputLength) {
     unsigned char decoder[256] = {};

@@ -1,9 +1,17 @@
-// Base64 decoding (the standard alphabet of RFC 4648), for tile-map layer
-// data. Bytes outside the alphabet are skipped, the first "=" ends the text and
-// an unpadded final group is dropped. There is no encoder.
+// Base64 in the standard alphabet of RFC 4648, the process's one codec:
+// decoding for tile-map layer data and embedded particle images, where bytes
+// outside the alphabet are skipped, the first "=" ends the text and an
+// unpadded final group is dropped; encoding for what the client sends (the
+// shell's uploads), padded with "=".
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 namespace engine {
+
+// The text of length bytes: 4 * ceil(length / 3) characters.
+std::string base64Encode(const unsigned char* input, size_t length);
 
 // Decodes into output, which holds at least inputLength * 3 / 4 + 1 bytes, and
 // stores the decoded length in every case. Returns the error count: 1 when an

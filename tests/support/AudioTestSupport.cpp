@@ -1,5 +1,6 @@
 #include "AudioTestSupport.h"
 
+#include "AudioRegistration.h"
 #include "SimpleAudioEngine.h"
 #include "linux/CDAudioManager.h"
 #include "linux/CDAudioSession.h"
@@ -113,6 +114,9 @@ void writeTone(const std::string& path, const ToneSpec& spec) {
 }
 
 void AudioSandbox::begin() {
+    // The sound engine's registration, as the client's list makes it before
+    // the first sound (the first test's, while the process has one thread).
+    registerAudio();
     installLoopback();
     CDAudioSession::shared().resetSimulation();
     char tmpl[] = "/tmp/velmo-audio-XXXXXX";

@@ -88,10 +88,11 @@ bool writeAacTone(const std::string& path, const ToneSpec& spec, bool gaplessTag
 // The sine writeTone and writeAacTone write, at frame n.
 double toneSample(const ToneSpec& spec, double n);
 
-// The audio side of a test: the loopback device, a fresh simulated session
-// and a directory for sound files; begin() before the test, finish() after
-// it ends the facade, the audio manager and the queued deliveries. Fixtures
-// of other kinds (script host, client) hold one.
+// The audio side of a test: the sound engine's registration, the loopback
+// device, a fresh simulated session and a directory for sound files;
+// begin() before the test, finish() after it ends the facade, the audio
+// manager and the queued deliveries. Fixtures of other kinds (script host,
+// client) hold one.
 class AudioSandbox {
 public:
     void begin();

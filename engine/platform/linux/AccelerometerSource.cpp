@@ -6,8 +6,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "platform/CCCommon.h"
@@ -95,25 +93,13 @@ static Result serve(const Request& request) {
 
 struct AccelerometerSource::Channel {
     WorkerQueue<accelerometer_detail::Request> requests;
+    // Never closed: a headless pass's wait ends with an answer or its time.
     MainThreadQueue<accelerometer_detail::Result> results;
-    std::mutex mutex;
-    std::condition_variable answered;
 
     void run() {
         while (std::unique_ptr<accelerometer_detail::Request> request = requests.pop()) {
-            accelerometer_detail::Result result = serve(*request);
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                results.post(std::move(result));
-            }
-            answered.notify_all();
+            results.post(serve(*request));
         }
-    }
-
-    // Main thread: whether an answer came within seconds.
-    bool waitForAnswer(double seconds) {
-        std::unique_lock<std::mutex> lock(mutex);
-        return answered.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return results.size() > 0; });
     }
 };
 
@@ -230,7 +216,7 @@ void AccelerometerSource::pump(double now) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kHeadlessWaitSeconds);
         while (m_outstanding && !m_waitTimedOut) {
             const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-            m_waitTimedOut = left <= 0 || !m_channel->waitForAnswer(left);
+            m_waitTimedOut = left <= 0 || !m_channel->results.waitFor(std::chrono::duration<double>(left));
             take();
         }
     }
@@ -254,18 +240,8 @@ void AccelerometerSource::pump(double now) {
     }
 }
 
-bool AccelerometerSource::waitUntilWorkerIdle(double seconds) const {
-    if (!m_channel) {
-        return true;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!(m_channel->requests.empty() && m_channel->requests.waiting() == 1)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+bool AccelerometerSource::workerIdle() const {
+    return !m_channel || (m_channel->requests.empty() && m_channel->requests.waiting() == 1);
 }
 
 void AccelerometerSource::shutdown() {

@@ -62,9 +62,10 @@ public:
 
     // Ends the worker and forgets the device (the dispatcher's end, tests).
     void shutdown();
-    // Tests: waits (up to seconds) until the worker has served every
-    // request and waits for the next; false when it has not by then.
-    bool waitUntilWorkerIdle(double seconds) const;
+    // Whether the worker has served every request and waits for the next
+    // (true without a worker): what a test waits for before it counts the
+    // files read.
+    bool workerIdle() const;
 
     struct Channel;
 

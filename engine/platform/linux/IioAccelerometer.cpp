@@ -2,6 +2,8 @@
 // the turn from specific force in m/s² to the device's gravity in g.
 #include "platform/linux/IioAccelerometer.h"
 
+#include "support/Trim.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,18 +69,13 @@ FileState readAttribute(const std::string& path, std::string* text, std::string*
     return FileState::Read;
 }
 
-std::string trimmed(const std::string& text) {
-    const char* space = " \t\r\n";
-    const size_t first = text.find_first_not_of(space);
-    if (first == std::string::npos) {
-        return "";
-    }
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
+// What may stand around an attribute's value: the kernel ends it with a
+// line feed.
+constexpr std::string_view kAttributeSpace = " \t\r\n";
 
 // The whole text as one finite number (from_chars: the C locale's form).
 bool parseNumber(const std::string& text, double* value) {
-    const std::string number = trimmed(text);
+    const std::string number = trimmed(text, kAttributeSpace);
     if (number.empty()) {
         return false;
     }
@@ -97,7 +94,7 @@ bool parseNumber(const std::string& text, double* value) {
 }
 
 bool parseInteger(const std::string& text, double* value) {
-    const std::string number = trimmed(text);
+    const std::string number = trimmed(text, kAttributeSpace);
     long long parsed = 0;
     const char* end = number.data() + number.size();
     const auto [stop, error] = std::from_chars(number.data(), end, parsed);
@@ -191,14 +188,14 @@ std::string IioAccelerometer::deviceName(const std::string& dir) {
     if (readAttribute(dir + "/name", &text, &why) != FileState::Read) {
         return "";
     }
-    std::string name = trimmed(text);
+    std::string name = trimmed(text, kAttributeSpace);
     // A name is for a log line: printable and short.
     name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c < 0x20 || c > 0x7e; }), name.end());
     return name.substr(0, 64);
 }
 
 bool IioAccelerometer::parseMountMatrix(const std::string& text, double matrix[3][3]) {
-    const std::vector<std::string> rows = split(trimmed(text), ';');
+    const std::vector<std::string> rows = split(trimmed(text, kAttributeSpace), ';');
     if (rows.size() != 3) {
         return false;
     }

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineTest.h"
@@ -75,6 +77,19 @@ protected:
             AccelerometerSource::shared().pump(t);
         }
         return t;
+    }
+
+    // Waits (up to seconds) until the source's worker has served every
+    // request and waits for the next; false when it has not by then.
+    static bool waitUntilWorkerIdle(double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!AccelerometerSource::shared().workerIdle()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
     std::string m_root;
@@ -148,11 +163,11 @@ TEST_F(AccelerometerSourceTest, NoFileIsOpenedWithoutADelegate) {
         EXPECT_GT(opens(), 0u);
         accelerometer.setDelegate(nullptr);
         // The read asked for before may still be under way.
-        ASSERT_TRUE(source.waitUntilWorkerIdle(30));
+        ASSERT_TRUE(waitUntilWorkerIdle(30));
         opens();
         const size_t delivered = delegate.readings.size();
         t = passes(t, 60);
-        ASSERT_TRUE(source.waitUntilWorkerIdle(30));
+        ASSERT_TRUE(waitUntilWorkerIdle(30));
         EXPECT_EQ(opens(), 0u) << "read after the delegate was cleared";
         EXPECT_EQ(delegate.readings.size(), delivered);
     });

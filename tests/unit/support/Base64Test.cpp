@@ -1,4 +1,5 @@
-// Base64 decoding: padding, skipped bytes, dropped tails and the one error.
+// Base64 decoding: padding, skipped bytes, dropped tails and the one error;
+// encoding, padded, and back through the decoder.
 #include "support/base64.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,31 @@ TEST(Base64, LowLevelDecoderReportsLengthAndErrors) {
     length = 99;
     EXPECT_EQ(_base64Decode(reinterpret_cast<const unsigned char*>("TWFuTWFu"), 4, out, &length), 0);
     EXPECT_EQ(length, 3u);
+}
+
+TEST(Base64, EncodePadsTheTailAndDecodesBack) {
+    // The decoding table's texts, the other way; the RFC's vectors are the
+    // shell's test (base64_encode).
+    EXPECT_EQ(base64Encode(reinterpret_cast<const unsigned char*>("Man"), 3), "TWFu");
+    EXPECT_EQ(base64Encode(reinterpret_cast<const unsigned char*>("Ma"), 2), "TWE=");
+    EXPECT_EQ(base64Encode(reinterpret_cast<const unsigned char*>("M"), 1), "TQ==");
+    EXPECT_EQ(base64Encode(reinterpret_cast<const unsigned char*>("\xFB\xFF\xBF"), 3), "+/+/");
+    EXPECT_EQ(base64Encode(nullptr, 0), "");
+    // Every byte value, at each of the three tail lengths.
+    std::string all;
+    for (int i = 0; i < 256; ++i) {
+        all.push_back(static_cast<char>(i));
+    }
+    for (size_t length : {all.size(), all.size() - 1, all.size() - 2}) {
+        const std::string text = base64Encode(reinterpret_cast<const unsigned char*>(all.data()), length);
+        EXPECT_EQ(text.size(), (length + 2) / 3 * 4);
+        unsigned char* out = nullptr;
+        const int decoded = base64Decode(reinterpret_cast<const unsigned char*>(text.data()),
+                                         static_cast<unsigned int>(text.size()), &out);
+        ASSERT_NE(out, nullptr) << length;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<size_t>(decoded)), all.substr(0, length));
+        delete[] out;
+    }
 }
 
 } // namespace
