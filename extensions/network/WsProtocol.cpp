@@ -7,6 +7,9 @@
 #include <openssl/rand.h>
 #include <zlib.h>
 
+#include "support/Trim.h"
+#include "support/base64.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,13 +18,6 @@ namespace engine::extension {
 namespace {
 
 const char kGuid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
-
-std::string base64(const unsigned char* data, size_t size) {
-    std::string out(4 * ((size + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
-    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return out;
-}
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -38,17 +34,8 @@ bool equalsNoCase(const std::string& a, const char* b) {
     return true;
 }
 
-std::string trimmed(const std::string& text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) {
-        ++begin;
-    }
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
-        --end;
-    }
-    return text.substr(begin, end - begin);
-}
+// HTTP's optional white space around header values: a space or a tab.
+constexpr std::string_view kOptionalWhiteSpace = " \t";
 
 // The elements of a comma-separated header value, trimmed; empty elements
 // (which a list may hold) left out.
@@ -60,7 +47,7 @@ std::vector<std::string> listElements(const std::string& value, char separator =
         if (end == std::string::npos) {
             end = value.size();
         }
-        std::string element = trimmed(value.substr(start, end - start));
+        std::string element = engine::trimmed(value.substr(start, end - start), kOptionalWhiteSpace);
         if (!element.empty() || separator != ',') {
             out.push_back(element);
         }
@@ -162,7 +149,7 @@ std::string WsHandshake::newKey() {
     if (RAND_bytes(bytes, sizeof(bytes)) != 1) {
         return {};
     }
-    return base64(bytes, sizeof(bytes));
+    return engine::base64Encode(bytes, sizeof(bytes));
 }
 
 std::string WsHandshake::acceptFor(const std::string& key) {
@@ -172,7 +159,7 @@ std::string WsHandshake::acceptFor(const std::string& key) {
     if (EVP_Digest(joined.data(), joined.size(), digest, &length, EVP_sha1(), nullptr) != 1) {
         return {};
     }
-    return base64(digest, length);
+    return engine::base64Encode(digest, length);
 }
 
 std::string WsHandshake::request(const std::string& host, int port, bool tls, const std::string& path,
@@ -260,7 +247,7 @@ bool WsHandshake::check(const std::string& head) {
         if (!std::all_of(name.begin(), name.end(), isTokenChar)) {
             return false;
         }
-        const std::string value = trimmed(line.substr(colon + 1));
+        const std::string value = engine::trimmed(line.substr(colon + 1), kOptionalWhiteSpace);
         if (equalsNoCase(name, "upgrade")) {
             upgrade = value;
             ++upgrades;
@@ -305,8 +292,10 @@ bool WsHandshake::checkExtensions(const std::string& value) {
         bool seen[4] = {false, false, false, false};
         for (size_t i = 1; i < parts.size(); ++i) {
             const size_t equals = parts[i].find('=');
-            const std::string name = trimmed(parts[i].substr(0, equals));
-            std::string param = equals == std::string::npos ? std::string() : trimmed(parts[i].substr(equals + 1));
+            const std::string name = engine::trimmed(parts[i].substr(0, equals), kOptionalWhiteSpace);
+            std::string param = equals == std::string::npos
+                                    ? std::string()
+                                    : engine::trimmed(parts[i].substr(equals + 1), kOptionalWhiteSpace);
             if (param.size() >= 2 && param.front() == '"' && param.back() == '"') {
                 param = param.substr(1, param.size() - 2);
             }
