@@ -18,12 +18,20 @@ system: a session bus that answers, with the test's notification server on
   it, and a system bus that never answers: the first frame comes within the
   bound, the system bus is named, and the notification still reaches the
   session bus's server.
+page: a web page asked for while the session bus never answers, in a window
+  under Xvfb: with the bus silent from the start the page opens (the start
+  kept GTK and WebKit away from the bus too); with a bus that answered the
+  start and was stopped later, GTK's start waits on the bus: the game's
+  call returns after the web view's wait, with its line, and the game plays
+  on; the page shows once the bus answers again. Each time SIGTERM then ends
+  the client within the budget, exit 0, also while GTK's start still waits.
 held-start: a display that never answers (Xvfb stopped) holds the window's
   set-up in a library call: SIGTERM 1 s after the start still ends the
   client within the budget, exit 0, with the line saying it ended at once.
 
 Usage: frozen_bus_run.py VELMO
 """
+import http.server
 import json
 import os
 import shutil
@@ -320,6 +328,100 @@ def run_system(tmp):
         server.wait(timeout=30)
 
 
+# The page's game: once the test's flag file is there, one page.
+PAGE_JS = """
+var files = cc.FileUtils.getInstance();
+var flag = files.getWritablePath() + 'open-page';
+var scene = cc.Scene.create();
+var opened = false;
+scene.schedule(function () {
+    if (!scene.updated) { scene.updated = true; log('game: first update'); }
+    if (opened) { log('game: after the page'); opened = false; }
+    if (!scene.asked && files.isFileExist(flag)) {
+        scene.asked = opened = true;
+        util.showWebView(files.getStringFromFile(flag));
+    }
+}, 0);
+cc.Director.getInstance().replaceScene(scene);
+"""
+
+
+class PageHandler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = b"<!DOCTYPE html><html><body style='margin:0;background:rgb(200,30,60)'></body></html>"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def run_page(tmp):
+    pages = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PageHandler)
+    threading.Thread(target=pages.serve_forever, daemon=True).start()
+    bundle = os.path.join(tmp, "page")
+    os.mkdir(bundle)
+    with open(os.path.join(bundle, "main.js"), "w") as f:
+        f.write(PAGE_JS)
+    silent = SilentBus(tmp, "accepts")
+    daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True)
+    try:
+        address = daemon.stdout.readline().strip()
+        check(address.startswith("unix:"), f"the bus daemon gave no address: {address!r}")
+        with Xvfb() as xvfb:
+            for when, bus in (("from the start", silent.address), ("after the start", address),
+                              ("after the start, then back", address)):
+                # The bus daemon answers each start.
+                daemon.send_signal(signal.SIGCONT)
+                name = when.replace(" ", "-").replace(",", "")
+                title = "velmo-page-" + name
+                env = xvfb.env(VELMO_VIEW__TITLE=title, DBUS_SESSION_BUS_ADDRESS=bus)
+                writable = os.path.join(tmp, "w-page-" + name)
+                client = Client(["--resources", bundle, "--writable", writable, "--size", "320x240", "--frames",
+                                 "100000000"], env)
+                if not check(xvfb.find_window(title, env) is not None and
+                             until(lambda: client.count("game: first update") == 1, 60), f"{when}: no game"):
+                    client.end(10)
+                    continue
+                if when != "from the start":
+                    daemon.send_signal(signal.SIGSTOP)
+                with open(os.path.join(writable, "open-page"), "w") as f:
+                    f.write(f"http://127.0.0.1:{pages.server_address[1]}/page")
+
+                def page_window():
+                    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title} web page$"],
+                                           capture_output=True, text=True, env=env, timeout=30)
+                    return bool(found.stdout.split())
+                if when != "from the start":
+                    asked = time.monotonic()
+                    held = "web view: GTK has not started within 3 s (a desktop service it greets, such as the " \
+                           "session bus, does not answer): the page shows once it is up"
+                    check(until(lambda: client.count(held) == 1, 60), f"{when}: no line on GTK's start: "
+                                                                       f"{client.output()[-2000:]}")
+                    check(until(lambda: client.count("game: after the page") == 1, 30), f"{when}: the game stopped")
+                    print(f"page {when}: the game went on {time.monotonic() - asked:.1f} s after it asked")
+                    check(not page_window(), f"{when}: a page's window while GTK's start waits on the bus")
+                    if when.endswith("then back"):
+                        daemon.send_signal(signal.SIGCONT)
+                if when != "after the start":
+                    check(until(page_window, 60), f"{when}: the page's window never showed: "
+                                                  f"{client.output()[-2000:]}")
+                client.process.send_signal(signal.SIGTERM)
+                code, took = client.end(60)
+                check_clean("page " + when, client, code, took, END_SECONDS)
+                print(f"page {when}: exit {code}, {took:.2f} s after SIGTERM")
+    finally:
+        daemon.send_signal(signal.SIGCONT)
+        daemon.kill()
+        daemon.wait()
+        silent.close()
+        pages.shutdown()
+
+
 def run_held_start(tmp):
     with Xvfb() as xvfb:
         # The display takes the connection and never answers its set-up.
@@ -342,7 +444,7 @@ def run_held_start(tmp):
 
 
 with tempfile.TemporaryDirectory() as tmp:
-    if case in ("window", "signals", "held-start") and not window_tools():
+    if case in ("window", "signals", "page", "held-start") and not window_tools():
         check(False, "Xvfb and xdotool are needed (tools/install-deps.sh)")
     elif case == "headless":
         run_headless(tmp)
@@ -352,6 +454,8 @@ with tempfile.TemporaryDirectory() as tmp:
         run_signals(tmp)
     elif case == "system":
         run_system(tmp)
+    elif case == "page":
+        run_page(tmp)
     elif case == "held-start":
         run_held_start(tmp)
     else:
