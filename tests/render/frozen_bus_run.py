@@ -29,7 +29,7 @@ held-start: a display that never answers (Xvfb stopped) holds the window's
   set-up in a library call: SIGTERM 1 s after the start still ends the
   client within the budget, exit 0, with the line saying it ended at once.
 
-Usage: frozen_bus_run.py VELMO
+Usage: frozen_bus_run.py VELMO CASE
 """
 import http.server
 import json
@@ -43,7 +43,7 @@ import tempfile
 import threading
 import time
 
-from window_support import Xvfb, close_window, until, window_tools
+from window_support import Xvfb, close_window, dbus_python, until, window_tools
 
 velmo, case = sys.argv[1], sys.argv[2]
 failures = []
@@ -286,13 +286,6 @@ def run_signals(tmp):
     print("mode      signal   at (s)  first frame  exit  ended after (s)")
     for mode, name, at, first, code, took in table:
         print(f"{mode:9} {name:8} {at:6.1f}  {first:11}  {code!s:4}  {took:.2f}")
-
-
-def dbus_python():
-    for candidate in ("/usr/bin/python3", sys.executable):
-        if subprocess.run([candidate, "-c", "import dbus, gi"], capture_output=True).returncode == 0:
-            return candidate
-    return None
 
 
 def run_system(tmp):

@@ -1,7 +1,8 @@
 """What the client-run tests share: the client's PNG frames read back, a
 private Xvfb display with xdotool to find the client's window and click it,
 its close as a window manager asks it, the scene whose touches a game's
-main.js logs, and the end of a client that may hang.
+main.js logs, the end of a client that may hang, and the python3 that runs
+the notification server.
 
     with Xvfb() as x:
         env = x.env(VELMO_VIEW__TITLE=title)
@@ -14,6 +15,7 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
 import time
 import zlib
 
@@ -114,6 +116,15 @@ def wait_or_kill(process, seconds):
         process.kill()
         process.wait()
         return False
+
+
+def dbus_python():
+    """A python3 that imports dbus and gi (Debian's python3-dbus and
+    python3-gi), for the notification server, or None."""
+    for candidate in ("/usr/bin/python3", sys.executable):
+        if subprocess.run([candidate, "-c", "import dbus, gi"], capture_output=True).returncode == 0:
+            return candidate
+    return None
 
 
 def window_tools():
