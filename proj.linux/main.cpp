@@ -101,21 +101,23 @@ constexpr std::chrono::seconds kHeldStartSeconds(3);
 // code 0, when the start has not reached the frame loop kHeldStartSeconds
 // later.
 //
-// The handlers are installed first and the thread started later
-// (startWatching), so the start's work that must run while the process has
-// one thread heeds a signal too: a signal that came meanwhile is counted
-// from the thread's start.
+// The handlers are installed as main begins (catchSignals) and the thread
+// started later (startWatching), so the start's work that must run while
+// the process has one thread heeds a signal too: a signal that came
+// meanwhile is counted from the thread's start.
 class SignalWatcher {
 public:
-    SignalWatcher()
-        : m_grace(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-              std::chrono::duration<double>(kQuitGrace.value()))) {
+    static void catchSignals() {
         sem_init(&s_signalled, 0, 0);
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
         // The Linux stand-in for the device's memory warning.
         std::signal(SIGUSR1, [](int) { engine::MemoryWarnings::raiseFromSignal(); });
     }
+
+    SignalWatcher()
+        : m_grace(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+              std::chrono::duration<double>(kQuitGrace.value()))) {}
     ~SignalWatcher() {
         // From here on a signal ends the process as it would any other: an
         // end that hangs stays killable.
@@ -358,6 +360,9 @@ int main(int argc, char** argv) {
     // The start-up benchmark's first milestone, written once the settings
     // say whether to.
     const auto mainBegan = StartupStamps::Clock::now();
+    // SIGINT and SIGTERM from here on ask for the quit, which the start
+    // heeds and the frame loop serves.
+    SignalWatcher::catchSignals();
     // What the client is made of, before anything reads a setting: every
     // library's declarations, factory rows and hooks, then the program's own.
     registerClient();
@@ -435,8 +440,8 @@ int main(int argc, char** argv) {
     StartupStamps::install(mainBegan);
 
     // SIGINT and SIGTERM end the frame loop; the director is then ended as
-    // for a closed window. Installed before the window, so SDL keeps them,
-    // and before the buses are checked, which a signal cuts short.
+    // for a closed window. Caught before the window, so SDL keeps them, and
+    // before the buses are checked, which a signal cuts short.
     SignalWatcher signals;
     keepSilentBusesAway();
     // SIGUSR1 is the memory warning: the web view's script engine would take

@@ -273,6 +273,9 @@ def run_signals(tmp):
                     spawned = time.monotonic()
                     client = Client(client_args(tmp, name, mode == "headless", 100000000), env)
                     time.sleep(max(0.0, spawned + at - time.monotonic()))
+                    # Not before main has caught the signals (a loaded machine
+                    # may take longer than 0.2 s to get there).
+                    check(client.wait_stamp("main", 30) is not None, f"{name}: the client never reached main")
                     client.process.send_signal(sent)
                     code, took = client.end(60)
                     first = client.stamp("first-frame")
