@@ -1,13 +1,12 @@
 // The desktop notifications over the session D-Bus, on a worker thread.
 #include "NotificationService.h"
 
+#include "BusConnection.h"
 #include "PlatformRegistration.h"
 #include "platform/CCCommon.h"
 #include "support/ConvertUTF/ConvertUTF.h"
 #include "support/Settings.h"
 
-#include <dbus/dbus.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,93 +27,22 @@ constexpr const char* kLauncherEntry = "com.canonical.Unity.LauncherEntry";
 // The desktop file the launcher shows the badge on, its ".desktop" included.
 constexpr const char* kDesktopIdKey = "notification.desktop_id";
 constexpr const char* kDesktopIdDefault = "velmo.desktop";
-// How long one wait on the socket lasts before the end is looked at again.
-constexpr int kSliceMillis = 50;
-
-// The session bus's address as libdbus would find it, but never its
-// autolaunch, which would start a bus of our own that outlives the client.
-std::string sessionBusAddress() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address && *address) {
-        return address;
-    }
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime) {
-        return "";
-    }
-    const std::string path = std::string(runtime) + "/bus";
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != getuid()) {
-        return "";
-    }
-    char* escaped = dbus_address_escape_value(path.c_str());
-    if (!escaped) {
-        return "";
-    }
-    std::string out = std::string("unix:path=") + escaped;
-    dbus_free(escaped);
-    return out;
-}
-
 // How long one call to the notification server may take.
 const engine::RealSetting kCallTimeout("notification.call_timeout_seconds", 5.0, 0.001, 3600.0);
 
 int callTimeoutMillis() { return static_cast<int>(std::max(1.0, kCallTimeout.value() * 1000)); }
 
-// One D-Bus error, freed with it.
-struct Error {
-    Error() { dbus_error_init(&error); }
-    ~Error() { dbus_error_free(&error); }
-    Error(const Error&) = delete;
-    Error& operator=(const Error&) = delete;
-    const char* text() const { return error.message ? error.message : "no answer"; }
-    DBusError error;
-};
-
-struct MessageRef {
-    explicit MessageRef(DBusMessage* m = nullptr) : message(m) {}
-    ~MessageRef() {
-        if (message) {
-            dbus_message_unref(message);
-        }
-    }
-    MessageRef(const MessageRef&) = delete;
-    MessageRef& operator=(const MessageRef&) = delete;
-    DBusMessage* message;
-};
-
 // The worker's side of the bus: the connection and what the server offers.
 // Every wait on it ends early once *ending is set (the client's end).
 class Bus {
 public:
-    explicit Bus(const std::atomic<bool>* ending) : m_ending(ending) {}
-    ~Bus() {
-        if (m_connection) {
-            dbus_connection_close(m_connection);
-            dbus_connection_unref(m_connection);
-        }
-    }
+    explicit Bus(const std::atomic<bool>* ending)
+        : m_connection(callTimeoutMillis(), [ending] { return ending->load(); }) {}
 
     // Connects to the bus; false with the reason.
     bool open(const std::string& address, std::string* why) {
-        Error error;
-        m_connection = dbus_connection_open_private(address.c_str(), &error.error);
-        if (!m_connection) {
-            *why = std::string("the session bus cannot be reached (") + error.text() + ")";
-            return false;
-        }
-        // A bus that goes away must not end the client.
-        dbus_connection_set_exit_on_disconnect(m_connection, FALSE);
-        // The bus's greeting by hand: dbus_bus_register would wait without
-        // a bound.
-        MessageRef hello(dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                      "org.freedesktop.DBus", "Hello"));
-        MessageRef welcome(call(hello.message, &error));
-        const char* name = nullptr;
-        if (!welcome.message ||
-            !dbus_message_get_args(welcome.message, &error.error, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) ||
-            !dbus_bus_set_unique_name(m_connection, name)) {
-            *why = std::string("the session bus does not answer (") + error.text() + ")";
+        if (!m_connection.open(address, why)) {
+            *why = "the session bus " + *why;
             return false;
         }
         return true;
@@ -122,9 +50,9 @@ public:
 
     // Asks the notification server what it offers; false with the reason.
     bool askServer(std::string* why) {
-        Error error;
-        MessageRef ask(dbus_message_new_method_call(kServer, kServerPath, kServer, "GetCapabilities"));
-        MessageRef offered(call(ask.message, &error));
+        BusError error;
+        BusMessage ask(dbus_message_new_method_call(kServer, kServerPath, kServer, "GetCapabilities"));
+        BusMessage offered(call(ask.message, &error));
         if (!offered.message) {
             *why = std::string("no notification server on the session bus (") + error.text() + ")";
             return false;
@@ -155,7 +83,7 @@ public:
         // A server that shows no body shows the alert text as the summary.
         const std::string& summary = m_body ? name : body;
         const char* empty = "";
-        MessageRef message(dbus_message_new_method_call(kServer, kServerPath, kServer, "Notify"));
+        BusMessage message(dbus_message_new_method_call(kServer, kServerPath, kServer, "Notify"));
         DBusMessageIter args, actions, hints, entry, value;
         const char* appName = name.c_str();
         const char* summaryText = summary.c_str();
@@ -190,8 +118,8 @@ public:
             *why = "out of memory";
             return std::nullopt;
         }
-        Error error;
-        MessageRef answer(call(message.message, &error));
+        BusError error;
+        BusMessage answer(call(message.message, &error));
         dbus_uint32_t id = 0;
         if (!answer.message ||
             !dbus_message_get_args(answer.message, &error.error, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID)) {
@@ -204,7 +132,7 @@ public:
     // Asks the server to close a notification; its answer is not awaited
     // (one already closed by the user is an error nobody needs).
     void close(uint32_t id) {
-        MessageRef message(dbus_message_new_method_call(kServer, kServerPath, kServer, "CloseNotification"));
+        BusMessage message(dbus_message_new_method_call(kServer, kServerPath, kServer, "CloseNotification"));
         const dbus_uint32_t number = id;
         if (message.message &&
             dbus_message_append_args(message.message, DBUS_TYPE_UINT32, &number, DBUS_TYPE_INVALID)) {
@@ -220,7 +148,7 @@ public:
         const std::string path = "/com/canonical/unity/launcherentry/" + std::to_string(getpid());
         const std::string app = "application://" + NotificationService::wellFormed(
                                                        Settings::shared().getString(kDesktopIdKey, kDesktopIdDefault));
-        MessageRef message(dbus_message_new_signal(path.c_str(), kLauncherEntry, "Update"));
+        BusMessage message(dbus_message_new_signal(path.c_str(), kLauncherEntry, "Update"));
         const char* appText = app.c_str();
         const char* countKey = "count";
         const char* visibleKey = "count-visible";
@@ -249,79 +177,13 @@ public:
         }
     }
 
-    bool connected() const { return dbus_connection_get_is_connected(m_connection); }
+    bool connected() const { return m_connection.connected(); }
 
 private:
-    using Clock = std::chrono::steady_clock;
+    DBusMessage* call(DBusMessage* message, BusError* error) { return m_connection.call(message, error); }
+    void send(DBusMessage* message) { m_connection.send(message); }
 
-    bool ending() const { return m_ending->load(); }
-
-    // The answer to message, waited for at most the call time-out and no
-    // longer than the client runs; null with the reason in error. libdbus's
-    // own blocking call cannot be cut short, so the wait is done here, in
-    // slices.
-    DBusMessage* call(DBusMessage* message, Error* error) {
-        if (!message) {
-            return nullptr;
-        }
-        DBusPendingCall* pending = nullptr;
-        if (!dbus_connection_send_with_reply(m_connection, message, &pending, DBUS_TIMEOUT_INFINITE) || !pending) {
-            dbus_set_error_const(&error->error, DBUS_ERROR_DISCONNECTED, "the bus connection is closed");
-            return nullptr;
-        }
-        const auto deadline = Clock::now() + std::chrono::milliseconds(callTimeoutMillis());
-        while (!dbus_pending_call_get_completed(pending)) {
-            if (ending()) {
-                dbus_set_error_const(&error->error, DBUS_ERROR_NO_REPLY, "the client is ending");
-                break;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) {
-                dbus_set_error_const(&error->error, DBUS_ERROR_NO_REPLY, "no answer within the call time-out");
-                break;
-            }
-            // Reads, writes and hands what came to libdbus: the answer
-            // completes the call; the bus's signals (NameAcquired, the
-            // server's NotificationClosed) are dropped, as nothing handles
-            // them.
-            if (!dbus_connection_read_write_dispatch(m_connection,
-                                                     static_cast<int>(std::min<long long>(left, kSliceMillis)))) {
-                dbus_set_error_const(&error->error, DBUS_ERROR_DISCONNECTED, "the session bus went away");
-                break;
-            }
-        }
-        DBusMessage* answer = nullptr;
-        if (dbus_pending_call_get_completed(pending)) {
-            answer = dbus_pending_call_steal_reply(pending);
-        } else {
-            dbus_pending_call_cancel(pending);
-        }
-        dbus_pending_call_unref(pending);
-        if (answer && dbus_set_error_from_message(&error->error, answer)) {
-            dbus_message_unref(answer);
-            answer = nullptr;
-        }
-        return answer;
-    }
-
-    // Sends a message that wants no answer and writes it out, within the
-    // call time-out; at the client's end only what the socket takes at once.
-    void send(DBusMessage* message) {
-        if (!dbus_connection_send(m_connection, message, nullptr)) {
-            return;
-        }
-        const auto deadline = Clock::now() + std::chrono::milliseconds(callTimeoutMillis());
-        while (dbus_connection_has_messages_to_send(m_connection)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            const int wait = ending() ? 0 : static_cast<int>(std::clamp<long long>(left, 0, kSliceMillis));
-            if (!dbus_connection_read_write_dispatch(m_connection, wait) || wait == 0) {
-                break;
-            }
-        }
-    }
-
-    const std::atomic<bool>* m_ending;
-    DBusConnection* m_connection = nullptr;
+    BusConnection m_connection;
     bool m_sound = false;
     bool m_body = false;
 };
@@ -353,6 +215,12 @@ std::string NotificationService::wellFormed(const std::string& text) {
 
 bool NotificationService::startLocked() {
     if (m_unavailable) {
+        return false;
+    }
+    if (!m_silentBus.empty()) {
+        engine::CCPlatformLog("notifications: the session bus did not answer at start (%s): they are only recorded",
+                              m_silentBus.c_str());
+        m_unavailable = true;
         return false;
     }
     if (!m_thread.joinable()) {
@@ -411,6 +279,11 @@ void NotificationService::shutdown() {
     m_stopping = false;
     m_ending.store(false);
     m_unavailable = false;
+}
+
+void NotificationService::sessionBusSilent(const std::string& why) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_silentBus = why;
 }
 
 bool NotificationService::running() const {

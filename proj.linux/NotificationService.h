@@ -29,6 +29,10 @@
 // centre of the game's notifications, and a game clears them when the player
 // is back. What is shown when the client ends stays on the desktop.
 //
+// A session bus that did not greet the client's start in time
+// (sessionBusSilent) is never asked: the records stand alone for the whole
+// run, with one line.
+//
 // shutdown() does not wait for a call in flight: the worker's waits on the
 // bus end as soon as the client ends.
 #pragma once
@@ -54,6 +58,10 @@ public:
     // Ends the worker and joins it; what was not sent is dropped. The next
     // schedule starts afresh.
     void shutdown();
+
+    // The start found the session bus silent (why) and kept the client
+    // away from it: from here on nothing is sent, not even after a shutdown.
+    void sessionBusSilent(const std::string& why);
 
     // For tests: whether a worker thread has been started and not joined.
     bool running() const;
@@ -96,4 +104,6 @@ private:
     std::optional<int> m_badge;
     // No bus or no server: nothing more is sent until shutdown.
     bool m_unavailable = false;
+    // Why the start kept the client away from the session bus, if it did.
+    std::string m_silentBus;
 };

@@ -49,9 +49,11 @@
 #include <unistd.h>
 
 #include "AppDelegate.h"
+#include "BusConnection.h"
 #include "CCDirector.h"
 #include "ClientRegistration.h"
 #include "HSocket.h"
+#include "NotificationService.h"
 #include "RemoteNotifications.h"
 #include "ScriptingCore.h"
 #include "SimpleAudioEngine.h"
@@ -87,24 +89,40 @@ constexpr int kDefaultHeadlessFrames = 120;
 // the five seconds the client's end is allowed.
 const engine::RealSetting kQuitGrace("quit.grace_seconds", 2.0, 0.1, 4.0);
 
+// How long the start may go on after SIGINT or SIGTERM before the process
+// ends at once: only a start held in a library call (a display that never
+// answers) takes this long, and before the frame loop no game script has run
+// and nothing of the game's is open, so ending it loses nothing. It leaves
+// the end inside the five seconds it is allowed.
+constexpr std::chrono::seconds kHeldStartSeconds(3);
+
 // SIGINT and SIGTERM end the frame loop between two frames, as the window's
 // close does. A script that never returns (a loop in main.js or in a
 // scheduled callback) is ended through the script engine's interrupt once
 // the grace has passed; the interrupt cannot be asked for inside a signal
 // handler: the handler wakes this thread, which waits out the grace and asks,
-// then asks again every grace until the end has run its scripts.
+// then asks again every grace until the end has run its scripts. A signal
+// that comes during the start ends the process from this thread, with exit
+// code 0, when the start has not reached the frame loop kHeldStartSeconds
+// later.
+//
+// The handlers are installed as main begins (catchSignals) and the thread
+// started later (startWatching), so the start's work that must run while
+// the process has one thread heeds a signal too: a signal that came
+// meanwhile is counted from the thread's start.
 class SignalWatcher {
 public:
-    SignalWatcher()
-        : m_grace(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-              std::chrono::duration<double>(kQuitGrace.value()))) {
+    static void catchSignals() {
         sem_init(&s_signalled, 0, 0);
-        m_thread = std::thread([this] { watch(); });
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
         // The Linux stand-in for the device's memory warning.
         std::signal(SIGUSR1, [](int) { engine::MemoryWarnings::raiseFromSignal(); });
     }
+
+    SignalWatcher()
+        : m_grace(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+              std::chrono::duration<double>(kQuitGrace.value()))) {}
     ~SignalWatcher() {
         // From here on a signal ends the process as it would any other: an
         // end that hangs stays killable.
@@ -112,11 +130,23 @@ public:
         std::signal(SIGTERM, SIG_DFL);
         scriptsEnded();
         sem_post(&s_signalled);
-        m_thread.join();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
     }
     SignalWatcher(const SignalWatcher&) = delete;
     SignalWatcher& operator=(const SignalWatcher&) = delete;
 
+    void startWatching() {
+        m_thread = std::thread([this] { watch(); });
+    }
+
+    // The start has reached the frame loop.
+    void startEnded() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_startEnded = true;
+        m_changed.notify_one();
+    }
     // The frame loop has ended: every script it ran returned or was
     // interrupted. An interrupt asked for but not served is withdrawn, so it
     // cannot end a script of the director's end, and those scripts get a
@@ -124,6 +154,7 @@ public:
     void frameLoopEnded() {
         std::lock_guard<std::mutex> lock(m_mutex);
         ScriptingCore::cancelScriptInterrupt();
+        m_startEnded = true;
         m_graceRestarts = true;
         m_changed.notify_one();
     }
@@ -146,6 +177,10 @@ private:
         while (sem_wait(&s_signalled) != 0 && errno == EINTR) {
         }
         std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_changed.wait_until(lock, std::chrono::steady_clock::now() + kHeldStartSeconds,
+                                  [this] { return m_startEnded || m_scriptsEnded; })) {
+            endHeldStart();
+        }
         auto deadline = std::chrono::steady_clock::now() + m_grace;
         while (!m_scriptsEnded) {
             if (m_changed.wait_until(lock, deadline, [this] { return m_scriptsEnded || m_graceRestarts; })) {
@@ -157,14 +192,73 @@ private:
         }
     }
 
+    // The main thread is held in the start (in a call that does not return):
+    // its stack is left as it is and the process ends as a quit does.
+    [[noreturn]] static void endHeldStart() {
+        static constexpr char kLine[] = "velmo: the start did not reach the frame loop within 3 s of the signal: "
+                                        "the client ends at once\n";
+        static_assert(kHeldStartSeconds.count() == 3, "the line gives the bound");
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+        _exit(0);
+    }
+
     static inline sem_t s_signalled;
     const std::chrono::steady_clock::duration m_grace;
     std::mutex m_mutex;
     std::condition_variable m_changed;
+    bool m_startEnded = false;
     bool m_scriptsEnded = false;
     bool m_graceRestarts = false;
     std::thread m_thread;
 };
+
+// How long the start waits for a bus to greet it. A bus answers the
+// greeting itself (no other program is asked), at once when it runs; one
+// that has not in a second is held, and the client can do without it.
+constexpr std::chrono::milliseconds kBusCheck(1000);
+// An address of no transport: libdbus and GIO refuse it at once.
+constexpr const char* kNoBus = "disabled:";
+
+// SDL's video set-up greets the session bus and then the system bus with
+// libdbus's own greeting, which waits without a bound on a bus that accepts
+// and never answers, and SDL 2.26 has no hint that keeps it away. So the
+// start greets each first, within kBusCheck, and a silent one is replaced in
+// the environment by an address that fails at once, for SDL, GTK and the web
+// view's processes alike; the notifications are told, and only record. A
+// bus that fails at once is left as it is: every client fails as fast. Run
+// while the process has one thread: the check forks and the environment
+// changes.
+void keepSilentBusesAway() {
+    struct Bus {
+        bool session;
+        const char* variable;
+        std::string address;
+    };
+    const std::string session = sessionBusAddress();
+    if (session.empty()) {
+        return;
+    }
+    for (const Bus& bus :
+         {Bus{true, "DBUS_SESSION_BUS_ADDRESS", session}, Bus{false, "DBUS_SYSTEM_BUS_ADDRESS", systemBusAddress()}}) {
+        std::string why;
+        const BusAnswer answer = busAnswers(
+            bus.address, kBusCheck, [] { return engine::CCApplication::quitRequested(); }, &why);
+        if (answer == BusAnswer::Fails) {
+            return; // SDL stops at a session bus that fails; a system bus that fails is left
+        }
+        if (answer == BusAnswer::Silent) {
+            if (!engine::CCApplication::quitRequested()) {
+                std::fprintf(stderr, "velmo: the %s bus (%s) did not answer (%s): the client runs without it\n",
+                             bus.session ? "session" : "system", bus.address.c_str(), why.c_str());
+            }
+            setenv(bus.variable, kNoBus, 1);
+            if (bus.session) {
+                NotificationService::shared().sessionBusSilent(why);
+                return; // SDL asks the system bus only after the session bus
+            }
+        }
+    }
+}
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "velmo: %s\n", message.c_str());
@@ -271,14 +365,13 @@ int main(int argc, char** argv) {
     // The start-up benchmark's first milestone, written once the settings
     // say whether to.
     const auto mainBegan = StartupStamps::Clock::now();
+    // SIGINT and SIGTERM from here on ask for the quit, which the start
+    // heeds and the frame loop serves.
+    SignalWatcher::catchSignals();
     // What the client is made of, before anything reads a setting: every
     // library's declarations, factory rows and hooks, then the program's own.
     registerClient();
     engine::declareSettings({&kQuitGrace});
-    // SIGUSR1 is the memory warning: the web view's script engine would take
-    // it for its collector unless given another signal, and the environment
-    // may be changed only while the process has one thread.
-    setenv("JSC_SIGNAL_FOR_GC", std::to_string(SIGPWR).c_str(), 0);
     // Declared first, so it ends last: the WebSockets the host closed as it
     // went send their Close frames on their own threads, joined here.
     struct ClosingSocketsJoined {
@@ -352,8 +445,17 @@ int main(int argc, char** argv) {
     StartupStamps::install(mainBegan);
 
     // SIGINT and SIGTERM end the frame loop; the director is then ended as
-    // for a closed window. Installed before the window, so SDL keeps them.
+    // for a closed window. Caught before the window, so SDL keeps them, and
+    // before the buses are checked, which a signal cuts short.
     SignalWatcher signals;
+    keepSilentBusesAway();
+    // SIGUSR1 is the memory warning: the web view's script engine would take
+    // it for its collector unless given another signal. Set last, as the
+    // environment's last entry, which the web view module removes once
+    // WebKit has read it; and, like the buses' addresses, while the process
+    // has one thread.
+    setenv("JSC_SIGNAL_FOR_GC", std::to_string(SIGPWR).c_str(), 0);
+    signals.startWatching();
 
     engine::CCApplication* app = engine::CCApplication::sharedApplication();
     engine::CCEGLView* view = engine::CCEGLView::sharedOpenGLView();
@@ -373,9 +475,10 @@ int main(int argc, char** argv) {
     }
     // After the launch, the registration for remote notifications (badge,
     // sound and alert); its failure comes from the main loop.
-    app->setLaunchedHook([] {
+    app->setLaunchedHook([&signals] {
         RemoteNotifications::registerForTypes(RemoteNotifications::kBadge | RemoteNotifications::kSound |
                                               RemoteNotifications::kAlert);
+        signals.startEnded();
     });
     const int status = app->run();
     signals.frameLoopEnded();

@@ -41,7 +41,7 @@ import sys
 import tempfile
 import threading
 import time
-from window_support import Xvfb, read_png, until, wait_or_kill, window_tools, write_rgb_png
+from window_support import Xvfb, dbus_python, read_png, until, wait_or_kill, window_tools, write_rgb_png
 
 velmo, samples, case = sys.argv[1], sys.argv[2], sys.argv[3]
 runner = sys.argv[4] if len(sys.argv) > 4 else None
@@ -310,15 +310,6 @@ def read_records(writable):
             if entry.pop("service") == "notification":
                 out.append(entry)
     return out
-
-
-def dbus_python():
-    """A python3 that imports dbus and gi (Debian's python3-dbus and
-    python3-gi), for the notification server, or None."""
-    for candidate in ("/usr/bin/python3", sys.executable):
-        if subprocess.run([candidate, "-c", "import dbus, gi"], capture_output=True).returncode == 0:
-            return candidate
-    return None
 
 
 def wait_for(condition, seconds=60):

@@ -1,19 +1,22 @@
 """What the client-run tests share: the client's PNG frames read back, a
 private Xvfb display with xdotool to find the client's window and click it,
 the scene whose touches a game's main.js logs, a core package scrambled as
-the shell reads it, a window's close as a window manager asks for it, and
-the end of a client that may hang.
+the shell reads it, a window's close as a window manager asks for it, the
+end of a client that may hang, and the python3 that runs the notification
+server.
 
     with Xvfb() as x:
         env = x.env(VELMO_VIEW__TITLE=title)
         window = x.find_window(title, env)
         x.click(window, 100, 200, env)
+        close_window(env["DISPLAY"], int(window))
 """
 import ctypes
 import os
 import shutil
 import struct
 import subprocess
+import sys
 import time
 import zlib
 
@@ -165,6 +168,15 @@ def close_window(display_name, window):
     x11.XFlush(display)
     x11.XCloseDisplay(display)
     return sent != 0
+
+
+def dbus_python():
+    """A python3 that imports dbus and gi (Debian's python3-dbus and
+    python3-gi), for the notification server, or None."""
+    for candidate in ("/usr/bin/python3", sys.executable):
+        if subprocess.run([candidate, "-c", "import dbus, gi"], capture_output=True).returncode == 0:
+            return candidate
+    return None
 
 
 def window_tools():

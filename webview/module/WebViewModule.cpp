@@ -2,7 +2,8 @@
 // window that the caller keeps over its game window.
 //
 // The game's main loop is SDL's, so GTK runs on one thread of its own, started
-// at the first show and joined by shutdown; every GTK and WebKit call happens
+// at the first show and joined by shutdown (unless its start is still held:
+// kGtkStartWait); every GTK and WebKit call happens
 // there. The caller's calls post commands to that thread's main context
 // (g_idle_add, which always queues: the context may be free between two
 // iterations, and g_main_context_invoke would then run GTK on the caller's
@@ -60,7 +61,9 @@ namespace {
 struct Shared {
     std::mutex mutex;
     std::condition_variable changed;
-    enum class State { Idle, Starting, Running, Failed, Ended } state = State::Idle;
+    // Late: GTK's start outlasted the first page's wait and goes on; what
+    // is asked meanwhile waits for it (heldCommands).
+    enum class State { Idle, Starting, Late, Running, Failed, Ended } state = State::Idle;
     std::string failure;
     std::thread thread;
 };
@@ -261,6 +264,13 @@ struct Command {
     VelmoWebViewRect frame{};
 };
 
+// What the caller asked for while GTK's start was late, in order, posted
+// once it is up; the holder holds shared().mutex.
+std::vector<Command>& heldCommands() {
+    static auto* held = new std::vector<Command>;
+    return *held;
+}
+
 void onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer) {
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
         return; // a newer page replaced it
@@ -382,7 +392,7 @@ void deleteCommand(gpointer data) { delete static_cast<Command*>(data); }
 // read it here, before the context starts the first of them. Only when it is
 // the environment's last entry, as the client's setenv at its start left it:
 // its removal then moves no other entry under a thread reading one (the
-// caller's thread waits in show() meanwhile).
+// caller's thread waits in show() meanwhile, unless GTK's start was late).
 void forgetCollectorSignal() {
     constexpr char kName[] = "JSC_SIGNAL_FOR_GC";
     char** entry = environ;
@@ -393,6 +403,10 @@ void forgetCollectorSignal() {
         unsetenv(kName);
     }
 }
+
+// Queues a command for the GTK thread; the caller holds the mutex and the
+// thread runs.
+void post(Command* command) { g_idle_add_full(G_PRIORITY_DEFAULT, runCommand, command, deleteCommand); }
 
 void gtkThread(bool sandbox) {
     Shared& s = shared();
@@ -405,9 +419,19 @@ void gtkThread(bool sandbox) {
         const char* display = std::getenv("DISPLAY");
         std::lock_guard<std::mutex> lock(s.mutex);
         s.failure = std::string("GTK cannot open the X11 display \"") + (display ? display : "") + "\"";
-        s.state = Shared::State::Failed;
+        if (s.state != Shared::State::Ended) {
+            s.state = Shared::State::Failed;
+        }
+        heldCommands().clear();
         s.changed.notify_all();
         return;
+    }
+    {
+        // Up after the module was shut down: nobody would end its loop.
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.state == Shared::State::Ended) {
+            return;
+        }
     }
     // WebKit's start in this process, before the variable goes.
     g_object_unref(webkit_settings_new());
@@ -416,7 +440,14 @@ void gtkThread(bool sandbox) {
     webkit_web_context_set_sandbox_enabled(g_page.context, sandbox ? TRUE : FALSE);
     {
         std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.state == Shared::State::Ended) {
+            return;
+        }
         s.state = Shared::State::Running;
+        for (const Command& command : heldCommands()) {
+            post(new Command(command));
+        }
+        heldCommands().clear();
         s.changed.notify_all();
     }
     gtk_main();
@@ -428,11 +459,26 @@ void gtkThread(bool sandbox) {
     g_page.ending.clear();
 }
 
-// Queues a command for the GTK thread; the caller holds the mutex and the
-// thread runs.
-void post(Command* command) { g_idle_add_full(G_PRIORITY_DEFAULT, runCommand, command, deleteCommand); }
+// How long the first page waits for GTK to start on its thread. GTK's start
+// greets the session bus (for its accessibility bridge) with libdbus's own
+// greeting, which a bus that stopped answering after the client's start
+// holds for ever; the page, asked for by a script on the game's thread, is
+// then shown once GTK is up, if it ever is, and the caller goes on.
+// It leaves an end that comes meanwhile inside its five seconds.
+constexpr std::chrono::seconds kGtkStartWait(3);
 
-// Starts the GTK thread (the caller holds lock) and waits for GTK to be up.
+// Posts a command, or holds it while GTK's start is late; the caller holds
+// the mutex.
+void postOrHold(Command command) {
+    if (shared().state == Shared::State::Late) {
+        heldCommands().push_back(std::move(command));
+    } else {
+        post(new Command(std::move(command)));
+    }
+}
+
+// Starts the GTK thread (the caller holds lock) and waits for GTK to be up,
+// at most kGtkStartWait.
 void start(std::unique_lock<std::mutex>& lock, bool sandbox) {
     Shared& s = shared();
     s.state = Shared::State::Starting;
@@ -448,7 +494,13 @@ void start(std::unique_lock<std::mutex>& lock, bool sandbox) {
     pthread_sigmask(SIG_BLOCK, &blocked, &previous);
     s.thread = std::thread(gtkThread, sandbox);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    s.changed.wait(lock, [&] { return s.state != Shared::State::Starting; });
+    if (!s.changed.wait_for(lock, kGtkStartWait, [&] { return s.state != Shared::State::Starting; })) {
+        static_assert(kGtkStartWait.count() == 3, "the line gives the wait");
+        say("web view: GTK has not started within 3 s (a desktop service it greets, such as the session bus, does "
+            "not answer): the page shows once it is up");
+        s.state = Shared::State::Late;
+        return;
+    }
     if (s.state == Shared::State::Failed) {
         // The thread has ended.
         lock.unlock();
@@ -465,21 +517,20 @@ int show(const char* url, const char* title, unsigned long parent, VelmoWebViewR
         start(lock, sandbox != 0);
     }
     switch (s.state) {
-    case Shared::State::Running: break;
+    case Shared::State::Running:
+    case Shared::State::Late: break;
     case Shared::State::Failed: copyOut(s.failure, error, errorSize); return 0;
     default: copyOut("the web view has been shut down", error, errorSize); return 0;
     }
-    auto* command = new Command{Command::Kind::Show, url ? url : "", title ? title : "", parent, frame};
-    post(command);
+    postOrHold(Command{Command::Kind::Show, url ? url : "", title ? title : "", parent, frame});
     return 1;
 }
 
 void postIfRunning(Command::Kind kind, VelmoWebViewRect frame = {}) {
     Shared& s = shared();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.state == Shared::State::Running) {
-        auto* command = new Command{kind, "", "", 0, frame};
-        post(command);
+    if (s.state == Shared::State::Running || s.state == Shared::State::Late) {
+        postOrHold(Command{kind, "", "", 0, frame});
     }
 }
 
@@ -496,9 +547,12 @@ void shutdown() {
             post(new Command{Command::Kind::Quit, "", "", 0, {}});
             thread = std::move(s.thread);
         }
+        // A start still held is not waited for: its thread ends when GTK is
+        // up, or with the process.
         if (s.state != Shared::State::Idle) {
             s.state = Shared::State::Ended;
         }
+        heldCommands().clear();
     }
     if (thread.joinable()) {
         thread.join();

@@ -1,0 +1,462 @@
+#!/usr/bin/env python3
+"""The client beside a desktop bus that never answers: a Unix socket that
+accepts and never speaks (a stopped or hung bus daemon), or one whose queue
+is full, so that a connect() to it blocks; its address in
+DBUS_SESSION_BUS_ADDRESS (or DBUS_SYSTEM_BUS_ADDRESS).
+
+headless: for each kind of silent session bus, the client reaches its first
+  frame (the start-up stamps) within the start's wait for the bus and its
+  own start, exits 0 after its frames, says once that it runs without the
+  bus, and its notification is only recorded, with the notifications' line.
+window: the same in a window under Xvfb (the X11 driver uses the bus for
+  more than the off-screen one); the window's close then ends it within the
+  end's budget, exit 0.
+signals: SIGTERM at 0.2 s, 1 s and 3 s after the start, headless and in a
+  window, and SIGINT at 0.5 s: each ends it within the budget, exit 0 (a
+  table).
+system: a session bus that answers, with the test's notification server on
+  it, and a system bus that never answers: the first frame comes within the
+  bound, the system bus is named, and the notification still reaches the
+  session bus's server.
+page: a web page asked for while the session bus never answers, in a window
+  under Xvfb: with the bus silent from the start the page opens (the start
+  kept GTK and WebKit away from the bus too); with a bus that answered the
+  start and was stopped later, GTK's start waits on the bus: the game's
+  call returns after the web view's wait, with its line, and the game plays
+  on; the page shows once the bus answers again. Each time SIGTERM then ends
+  the client within the budget, exit 0, also while GTK's start still waits.
+held-start: a display that never answers (Xvfb stopped) holds the window's
+  set-up in a library call: SIGTERM 1 s after the start still ends the
+  client within the budget, exit 0, with the line saying it ended at once.
+
+Usage: frozen_bus_run.py VELMO CASE
+"""
+import http.server
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from window_support import Xvfb, close_window, dbus_python, until, window_tools
+
+velmo, case = sys.argv[1], sys.argv[2]
+failures = []
+
+# The start's wait for one bus (the client's constant), and what a start
+# under the sanitizer on a loaded machine may add to it: without the wait
+# the start never ended.
+BUS_WAIT_SECONDS = 1.0
+START_SECONDS = 9.0
+# The end's budget after a signal or the window's close.
+END_SECONDS = 5.0
+SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
+
+# A notification at once, and one line at the game's first update.
+MAIN_JS = """
+util.command(JSON.stringify({func: 'addNotification', msg: 'while the bus sleeps', delay: 0}));
+var scene = cc.Scene.create();
+scene.schedule(function () {
+    if (!scene.updated) { scene.updated = true; log('game: first update'); }
+}, 0);
+cc.Director.getInstance().replaceScene(scene);
+"""
+
+
+def check(cond, message):
+    if not cond:
+        failures.append(message)
+    return cond
+
+
+class SilentBus:
+    """A Unix socket at tmp/<name> that never speaks: "accepts" takes every
+    connection and says nothing; "full" never accepts and has its one-entry
+    queue taken, so a client's connect() blocks."""
+
+    def __init__(self, tmp, kind, name="bus"):
+        self.path = os.path.join(tmp, name)
+        self.address = "unix:path=" + self.path
+        self.kind = kind
+        self.held = []
+        self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.server.bind(self.path)
+        self.accepted = 0
+        if kind == "accepts":
+            self.server.listen(16)
+            threading.Thread(target=self._accept, daemon=True).start()
+        else:
+            self.server.listen(0)
+            while True:
+                filler = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                filler.setblocking(False)
+                try:
+                    filler.connect(self.path)
+                except BlockingIOError:
+                    filler.close()
+                    break
+                self.held.append(filler)
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self.server.accept()
+            except OSError:
+                return
+            self.held.append(connection)
+            self.accepted += 1
+
+    def close(self):
+        for connection in self.held:
+            connection.close()
+        self.server.close()
+
+
+class Client:
+    """The client with the start-up stamps on, its lines as they come."""
+
+    def __init__(self, args, env):
+        env = dict(env, VELMO_BENCH__STARTUP_STAMPS="1")
+        self.began = time.monotonic_ns() // 1000
+        self.process = subprocess.Popen([velmo] + args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        text=True, env=env)
+        self.lines = []
+        self.reader = threading.Thread(target=lambda: self.lines.extend(iter(self.process.stdout.readline, "")),
+                                       daemon=True)
+        self.reader.start()
+
+    def stamp(self, name):
+        """Seconds from the spawn to the stamp name, or None."""
+        for line in list(self.lines):
+            words = line.split()
+            if len(words) == 4 and words[0] == "startup-stamp" and words[1] == name:
+                return (int(words[2]) - self.began) / 1e6
+        return None
+
+    def wait_stamp(self, name, seconds):
+        until(lambda: self.stamp(name) is not None or self.process.poll() is not None, seconds)
+        return self.stamp(name)
+
+    def end(self, seconds):
+        """Waits for the end; (exit code, seconds waited), killing it past seconds."""
+        began = time.monotonic()
+        try:
+            self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            self.reader.join(timeout=10)
+            return None, time.monotonic() - began
+        took = time.monotonic() - began
+        self.reader.join(timeout=10)
+        return self.process.returncode, took
+
+    def count(self, text):
+        return sum(text in line for line in list(self.lines))
+
+    def output(self):
+        return "".join(self.lines)
+
+
+def bundle_in(tmp):
+    bundle = os.path.join(tmp, "b")
+    if not os.path.isdir(bundle):
+        os.mkdir(bundle)
+        with open(os.path.join(bundle, "main.js"), "w") as f:
+            f.write(MAIN_JS)
+    return bundle
+
+
+def client_args(tmp, name, headless, frames):
+    args = ["--resources", bundle_in(tmp), "--writable", os.path.join(tmp, "w-" + name), "--size", "320x240",
+            "--frames", str(frames)]
+    return args + ["--headless"] if headless else args
+
+
+def headless_env(extra):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(extra)
+    return env
+
+
+def check_start(name, client, bus_line):
+    """The first frame within the bound, the one line naming the bus before it."""
+    first = client.wait_stamp("first-frame", BUS_WAIT_SECONDS + START_SECONDS + 30)
+    main = client.stamp("main")
+    if not check(first is not None and main is not None, f"{name}: no first frame: {client.output()[-3000:]}"):
+        return None
+    print(f"{name}: main stamp at {main:.2f} s, first frame at {first:.2f} s")
+    check(first - main <= BUS_WAIT_SECONDS + START_SECONDS,
+          f"{name}: the first frame came {first - main:.1f} s after main")
+    lines = [l for l in list(client.lines) if l.startswith("velmo: the ")]
+    check(len(lines) == 1 and bus_line in lines[0] and "did not answer (no greeting within 1000 ms): the client "
+          "runs without it" in lines[0], f"{name}: wanted one line saying {bus_line!r} did not answer: {lines!r}")
+    return first
+
+
+def check_clean(name, client, code, took, budget=None):
+    out = client.output()
+    check(code == 0, f"{name}: exit {code} after {took:.1f} s: {out[-3000:]}")
+    if budget is not None:
+        check(took <= budget, f"{name}: ended {took:.1f} s after the way out")
+    reports = [r for r in SANITIZER_REPORTS if r in out]
+    check(not reports, f"{name}: sanitizer report ({', '.join(reports)}): {out[-3000:]}")
+
+
+def records(tmp, name):
+    path = os.path.join(tmp, "w-" + name, "platform-services.jsonl")
+    if not os.path.exists(path):
+        return []
+    return [json.loads(l) for l in open(path, encoding="utf-8")]
+
+
+def run_headless(tmp):
+    for kind in ("accepts", "full"):
+        bus = SilentBus(tmp, kind, "bus-" + kind)
+        try:
+            client = Client(client_args(tmp, kind, True, 20), headless_env({"DBUS_SESSION_BUS_ADDRESS": bus.address}))
+            check_start(kind, client, "the session bus (" + bus.address + ")")
+            code, took = client.end(60)
+            check_clean(kind, client, code, took)
+            check(client.count("game: first update") == 1, f"{kind}: the game never updated")
+            lines = [l for l in client.lines if l.startswith("notifications:")]
+            check(len(lines) == 1 and "the session bus did not answer at start" in lines[0] and
+                  "only recorded" in lines[0], f"{kind}: the notifications' line: {lines!r}")
+            calls = [(r["call"], r.get("msg")) for r in records(tmp, kind) if r["service"] == "notification"]
+            check(calls == [("add", "while the bus sleeps"), ("fire", "while the bus sleeps")],
+                  f"{kind}: records {calls!r}")
+            if kind == "accepts":
+                # The start's own check, and nothing of SDL's or the notifications'.
+                check(bus.accepted == 1, f"{kind}: {bus.accepted} connections to the bus, wanted the check's one")
+        finally:
+            bus.close()
+
+
+def run_window(tmp):
+    bus = SilentBus(tmp, "accepts")
+    try:
+        with Xvfb() as xvfb:
+            title = f"velmo-frozen-bus-{os.getpid()}"
+            env = xvfb.env(VELMO_VIEW__TITLE=title, DBUS_SESSION_BUS_ADDRESS=bus.address)
+            client = Client(client_args(tmp, "window", False, 100000000), env)
+            check_start("window", client, "the session bus (" + bus.address + ")")
+            window = xvfb.find_window(title, env)
+            if check(window is not None, "no window"):
+                check(until(lambda: client.count("game: first update") == 1, 30), "the game never updated")
+                check(close_window(env["DISPLAY"], int(window)), "the close was not sent")
+            code, took = client.end(60)
+            check_clean("window", client, code, took, END_SECONDS)
+            print(f"window: ended {took:.2f} s after the close")
+    finally:
+        bus.close()
+
+
+def run_signals(tmp):
+    bus = SilentBus(tmp, "accepts")
+    table = []
+    try:
+        with Xvfb() as xvfb:
+            for mode in ("headless", "window"):
+                for sent, at in ((signal.SIGTERM, 0.2), (signal.SIGTERM, 1.0), (signal.SIGTERM, 3.0),
+                                 (signal.SIGINT, 0.5)):
+                    if mode == "window" and sent == signal.SIGINT:
+                        continue
+                    name = f"{mode}-{sent.name}-{at}"
+                    extra = {"DBUS_SESSION_BUS_ADDRESS": bus.address}
+                    env = xvfb.env(VELMO_VIEW__TITLE="velmo-" + name, **extra) if mode == "window" else \
+                        headless_env(extra)
+                    spawned = time.monotonic()
+                    client = Client(client_args(tmp, name, mode == "headless", 100000000), env)
+                    time.sleep(max(0.0, spawned + at - time.monotonic()))
+                    # Not before main has caught the signals (a loaded machine
+                    # may take longer than 0.2 s to get there).
+                    check(client.wait_stamp("main", 30) is not None, f"{name}: the client never reached main")
+                    client.process.send_signal(sent)
+                    code, took = client.end(60)
+                    first = client.stamp("first-frame")
+                    table.append((mode, sent.name, at, "before" if first is None or first > at else "after", code,
+                                  took))
+                    check_clean(name, client, code, took, END_SECONDS)
+                    check(client.count("the start did not reach the frame loop") == 0,
+                          f"{name}: the start was held: {client.output()[-2000:]}")
+    finally:
+        bus.close()
+    print("mode      signal   at (s)  first frame  exit  ended after (s)")
+    for mode, name, at, first, code, took in table:
+        print(f"{mode:9} {name:8} {at:6.1f}  {first:11}  {code!s:4}  {took:.2f}")
+
+
+def run_system(tmp):
+    python = dbus_python()
+    if not check(python and shutil.which("dbus-run-session"),
+                 "the case needs dbus-run-session and python3-dbus with python3-gi (tools/install-deps.sh)"):
+        return
+    log = os.path.join(tmp, "server.jsonl")
+    peer = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "peers",
+                        "notification_server.py")
+    server = subprocess.Popen(["dbus-run-session", "--", python, "-u", peer, log, "actions", "body", "sound"],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    bus = SilentBus(tmp, "accepts", "system-bus")
+    try:
+        address = server.stdout.readline().strip()
+        if not check(address.startswith("unix:"), f"the notification server gave no bus address: {address!r}"):
+            return
+        env = headless_env({"DBUS_SESSION_BUS_ADDRESS": address, "DBUS_SYSTEM_BUS_ADDRESS": bus.address})
+        client = Client(client_args(tmp, "system", True, 100000000), env)
+        check_start("system", client, "the system bus (" + bus.address + ")")
+
+        def notified():
+            return os.path.exists(log) and any(json.loads(l)["call"] == "Notify" for l in open(log) if l.strip())
+        check(until(notified, 60), "the notification never reached the session bus's server")
+        client.process.send_signal(signal.SIGTERM)
+        code, took = client.end(60)
+        check_clean("system", client, code, took, END_SECONDS)
+        check(not [l for l in client.lines if l.startswith("notifications:")],
+              f"the notifications had trouble with the session bus: {client.output()[-2000:]}")
+    finally:
+        bus.close()
+        server.stdin.close()
+        server.wait(timeout=30)
+
+
+# The page's game: once the test's flag file is there, one page.
+PAGE_JS = """
+var files = cc.FileUtils.getInstance();
+var flag = files.getWritablePath() + 'open-page';
+var scene = cc.Scene.create();
+var opened = false;
+scene.schedule(function () {
+    if (!scene.updated) { scene.updated = true; log('game: first update'); }
+    if (opened) { log('game: after the page'); opened = false; }
+    if (!scene.asked && files.isFileExist(flag)) {
+        scene.asked = opened = true;
+        util.showWebView(files.getStringFromFile(flag));
+    }
+}, 0);
+cc.Director.getInstance().replaceScene(scene);
+"""
+
+
+class PageHandler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = b"<!DOCTYPE html><html><body style='margin:0;background:rgb(200,30,60)'></body></html>"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def run_page(tmp):
+    pages = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PageHandler)
+    threading.Thread(target=pages.serve_forever, daemon=True).start()
+    bundle = os.path.join(tmp, "page")
+    os.mkdir(bundle)
+    with open(os.path.join(bundle, "main.js"), "w") as f:
+        f.write(PAGE_JS)
+    silent = SilentBus(tmp, "accepts")
+    daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True)
+    try:
+        address = daemon.stdout.readline().strip()
+        check(address.startswith("unix:"), f"the bus daemon gave no address: {address!r}")
+        with Xvfb() as xvfb:
+            for when, bus in (("from the start", silent.address), ("after the start", address),
+                              ("after the start, then back", address)):
+                # The bus daemon answers each start.
+                daemon.send_signal(signal.SIGCONT)
+                name = when.replace(" ", "-").replace(",", "")
+                title = "velmo-page-" + name
+                env = xvfb.env(VELMO_VIEW__TITLE=title, DBUS_SESSION_BUS_ADDRESS=bus)
+                writable = os.path.join(tmp, "w-page-" + name)
+                client = Client(["--resources", bundle, "--writable", writable, "--size", "320x240", "--frames",
+                                 "100000000"], env)
+                if not check(xvfb.find_window(title, env) is not None and
+                             until(lambda: client.count("game: first update") == 1, 60), f"{when}: no game"):
+                    client.end(10)
+                    continue
+                if when != "from the start":
+                    daemon.send_signal(signal.SIGSTOP)
+                with open(os.path.join(writable, "open-page"), "w") as f:
+                    f.write(f"http://127.0.0.1:{pages.server_address[1]}/page")
+
+                def page_window():
+                    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title} web page$"],
+                                           capture_output=True, text=True, env=env, timeout=30)
+                    return bool(found.stdout.split())
+                if when != "from the start":
+                    asked = time.monotonic()
+                    held = "web view: GTK has not started within 3 s (a desktop service it greets, such as the " \
+                           "session bus, does not answer): the page shows once it is up"
+                    check(until(lambda: client.count(held) == 1, 60), f"{when}: no line on GTK's start: "
+                                                                       f"{client.output()[-2000:]}")
+                    check(until(lambda: client.count("game: after the page") == 1, 30), f"{when}: the game stopped")
+                    print(f"page {when}: the game went on {time.monotonic() - asked:.1f} s after it asked")
+                    check(not page_window(), f"{when}: a page's window while GTK's start waits on the bus")
+                    if when.endswith("then back"):
+                        daemon.send_signal(signal.SIGCONT)
+                if when != "after the start":
+                    check(until(page_window, 60), f"{when}: the page's window never showed: "
+                                                  f"{client.output()[-2000:]}")
+                client.process.send_signal(signal.SIGTERM)
+                code, took = client.end(60)
+                check_clean("page " + when, client, code, took, END_SECONDS)
+                print(f"page {when}: exit {code}, {took:.2f} s after SIGTERM")
+    finally:
+        daemon.send_signal(signal.SIGCONT)
+        daemon.kill()
+        daemon.wait()
+        silent.close()
+        pages.shutdown()
+
+
+def run_held_start(tmp):
+    with Xvfb() as xvfb:
+        # The display takes the connection and never answers its set-up.
+        xvfb.process.send_signal(signal.SIGSTOP)
+        try:
+            env = xvfb.env(DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(tmp, "no-bus"))
+            client = Client(client_args(tmp, "held", False, 100000000), env)
+            check(client.wait_stamp("main", 30) is not None, "the client never reached main")
+            time.sleep(max(0.0, 1.0 - (time.monotonic_ns() // 1000 - client.began) / 1e6))
+            check(client.process.poll() is None, f"the client ended before the signal: {client.output()[-2000:]}")
+            client.process.send_signal(signal.SIGTERM)
+            code, took = client.end(60)
+            print(f"held-start: exit {code}, {took:.2f} s after SIGTERM")
+            check_clean("held-start", client, code, took, END_SECONDS)
+            check(client.count("velmo: the start did not reach the frame loop within 3 s of the signal: the client "
+                               "ends at once") == 1, f"the held start's line: {client.output()[-2000:]}")
+            check(client.stamp("first-frame") is None, "a first frame on a display that never answered")
+        finally:
+            xvfb.process.send_signal(signal.SIGCONT)
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    if case in ("window", "signals", "page", "held-start") and not window_tools():
+        check(False, "Xvfb and xdotool are needed (tools/install-deps.sh)")
+    elif case == "headless":
+        run_headless(tmp)
+    elif case == "window":
+        run_window(tmp)
+    elif case == "signals":
+        run_signals(tmp)
+    elif case == "system":
+        run_system(tmp)
+    elif case == "page":
+        run_page(tmp)
+    elif case == "held-start":
+        run_held_start(tmp)
+    else:
+        failures.append("unknown case " + case)
+
+for f in failures:
+    print("FAIL", f)
+sys.exit(1 if failures else 0)
