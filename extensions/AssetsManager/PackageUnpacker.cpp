@@ -31,9 +31,9 @@ namespace {
 constexpr size_t kCopyBuffer = 8192;
 // The made-by host of entries whose external attributes hold a Unix mode.
 constexpr unsigned kHostUnix = 3;
-// In a staging directory: the lock file its unpacking holds, and the
-// directory of the staged tree (apart, so no entry of a package can be
-// the lock).
+// In a staging directory: the lock file its unpacking holds (opened for
+// reading only: a flock needs no more), and the directory of the staged
+// tree (apart, so no entry of a package can be the lock).
 const char* const kLockName = "lock";
 const char* const kTreeName = "package";
 // "<target>" + this + six characters of mkdtemp.
@@ -451,32 +451,68 @@ std::pair<std::string, std::string> parentAndName(const std::string& target) {
     return {slash == 0 ? "/" : target.substr(0, slash), target.substr(slash + 1)};
 }
 
+// Whether two open directories stand on one mount, so that a rename from
+// one to the other works (unknown: as if they did).
+bool sameMount(int a, int b) {
+    struct statx sa, sb;
+    if (::statx(a, "", AT_EMPTY_PATH, STATX_MNT_ID, &sa) != 0 ||
+        ::statx(b, "", AT_EMPTY_PATH, STATX_MNT_ID, &sb) != 0) {
+        return true;
+    }
+    if ((sa.stx_mask & sb.stx_mask & STATX_MNT_ID) != 0) {
+        return sa.stx_mnt_id == sb.stx_mnt_id;
+    }
+    return sa.stx_dev_major == sb.stx_dev_major && sa.stx_dev_minor == sb.stx_dev_minor;
+}
+
+// Where the staging directories of a target stand: beside it, as
+// "<target>.staging-XXXXXX"; or, when the target is a mount of its own (a
+// download directory on a disk of its own, where a move from beside it
+// would fail), inside it, as "<target>/.staging-XXXXXX".
+struct StagingPlace {
+    std::string directory;
+    std::string prefix;
+};
+
+StagingPlace besideTarget(const std::string& target) {
+    const auto [parent, base] = parentAndName(target);
+    return {parent, base + kStagingInfix};
+}
+
+StagingPlace insideTarget(const std::string& target) { return {target, kStagingInfix}; }
+
 // The staging directory of one unpacking, held by its lock from its making
 // to its removal (the destructor).
 class Staging {
 public:
     ~Staging() { remove(); }
 
-    // Makes "<target>.staging-XXXXXX" with its lock and its tree directory.
-    bool make(const std::string& target, UnpackResult* result) {
-        const auto [parent, base] = parentAndName(target);
-        m_parent.reset(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Makes the staging directory of target (open as targetFd) with its
+    // lock and its tree directory.
+    bool make(const std::string& target, int targetFd, UnpackResult* result) {
+        StagingPlace place = besideTarget(target);
+        m_parent.reset(::open(place.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!m_parent.valid()) {
-            failWith(result, "cannot open " + parent, errno);
+            failWith(result, "cannot open " + place.directory, errno);
             return false;
+        }
+        if (!sameMount(m_parent.get(), targetFd)) {
+            place = insideTarget(target);
+            m_parent.reset(::dup(targetFd));
         }
         // A sweep may take a directory in the moment between its making and
         // its lock: then another is made.
         for (int attempt = 0; attempt < 8; ++attempt) {
-            std::string path = target + kStagingInfix + std::string(kStagingSuffix, 'X');
+            m_name = place.prefix + std::string(kStagingSuffix, 'X');
+            std::string path = place.directory + "/" + m_name;
             if (!::mkdtemp(path.data())) {
-                failWith(result, "cannot make a staging directory beside " + target, errno);
+                failWith(result, "cannot make a staging directory for " + target, errno);
                 return false;
             }
-            m_name = path.substr(path.size() - base.size() - std::strlen(kStagingInfix) - kStagingSuffix);
+            m_name = path.substr(path.size() - m_name.size());
             Fd dir = openDirectoryAt(m_parent.get(), m_name.c_str(), false);
             Fd lock(dir.valid()
-                        ? ::openat(dir.get(), kLockName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+                        ? ::openat(dir.get(), kLockName, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
                         : -1);
             if (!lock.valid() && errno != EEXIST && errno != ENOENT) {
                 failWith(result, "cannot make the lock of " + path, errno);
@@ -500,7 +536,7 @@ public:
             }
             return true;
         }
-        result->error = "no staging directory beside " + target + " could be held";
+        result->error = "no staging directory for " + target + " could be held";
         return false;
     }
 
@@ -539,7 +575,7 @@ Fd takeStale(int parent, const std::string& name) {
     if (!dir.valid()) {
         return Fd();
     }
-    Fd lock(::openat(dir.get(), kLockName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    Fd lock(::openat(dir.get(), kLockName, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!lock.valid() && errno == EEXIST) {
         lock.reset(::openat(dir.get(), kLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st;
@@ -582,9 +618,9 @@ UnpackResult unpackPackage(const std::string& archivePath, const std::string& di
         return result;
     }
     removeStaleStagingDirectories(target);
-    // Beside the target, so the moves are renames on one file system.
+    // On the target's own mount, so the moves are renames.
     Staging staging;
-    if (!staging.make(target, &result)) {
+    if (!staging.make(target, targetFd.get(), &result)) {
         return result;
     }
     bool ok = stageArchive(archivePath, staging.tree(), &result) &&
@@ -600,24 +636,25 @@ UnpackResult unpackPackage(const std::string& archivePath, const std::string& di
 }
 
 int removeStaleStagingDirectories(const std::string& target) {
-    const auto [parent, base] = parentAndName(withoutTrailingSlashes(target));
-    Fd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parentFd.valid()) {
-        return 0;
-    }
-    const std::string prefix = base + kStagingInfix;
-    const std::string shown = parent == "/" ? "/" : parent + "/";
+    const std::string path = withoutTrailingSlashes(target);
     int removed = 0;
-    for (const Entry& entry : listDirectory(parentFd.get())) {
-        if (!entry.directory || entry.name.size() != prefix.size() + kStagingSuffix ||
-            entry.name.compare(0, prefix.size(), prefix) != 0) {
+    for (const StagingPlace& place : {besideTarget(path), insideTarget(path)}) {
+        Fd dir(::open(place.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dir.valid()) {
             continue;
         }
-        const Fd lock = takeStale(parentFd.get(), entry.name);
-        if (lock.valid()) {
-            removeTreeAt(parentFd.get(), entry.name);
-            CCLog("%s%s: removed, a staging directory that no unpacking holds", shown.c_str(), entry.name.c_str());
-            ++removed;
+        const std::string shown = place.directory == "/" ? "/" : place.directory + "/";
+        for (const Entry& entry : listDirectory(dir.get())) {
+            if (!entry.directory || entry.name.size() != place.prefix.size() + kStagingSuffix ||
+                entry.name.compare(0, place.prefix.size(), place.prefix) != 0) {
+                continue;
+            }
+            const Fd lock = takeStale(dir.get(), entry.name);
+            if (lock.valid()) {
+                removeTreeAt(dir.get(), entry.name);
+                CCLog("%s%s: removed, a staging directory that no unpacking holds", shown.c_str(), entry.name.c_str());
+                ++removed;
+            }
         }
     }
     return removed;

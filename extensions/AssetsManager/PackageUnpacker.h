@@ -6,16 +6,18 @@
 // symbolic link (each directory is opened on its own, without following).
 //
 // The entries are first written into a staging directory beside the target
-// ("<target>.staging-XXXXXX"); only when every entry has been read and
-// checked are they moved in, the named last file (the version file) after
-// all others, so a package that fails half way changes nothing and a
-// package moved in shows its version only once its files are in place. The
-// staging directory goes when the unpacking ends, whether it succeeded or
-// not. While in use it is held by an exclusive flock on its lock file, so
-// one that a killed or crashed unpacking left is told from one in use (it is
-// the one that can be locked without waiting) and removed by the next
-// unpacking beside the same target, or by the client's start. Directories
-// are made 0700 and files 0600, under the process's umask.
+// ("<target>.staging-XXXXXX", or "<target>/.staging-XXXXXX" when the target
+// is a mount of its own, since the moves are renames); only when every
+// entry has been read and checked are they moved in, the named last file
+// (the version file) after all others, so a package that fails half way
+// changes nothing and a package moved in shows its version only once its
+// files are in place. The staging directory goes when the unpacking ends,
+// whether it succeeded or not. While in use it is held by an exclusive
+// flock on its lock file, so one that a killed or crashed unpacking left is
+// told from one in use (it is the one that can be locked without waiting)
+// and removed by the next unpacking of the same target, or by the client's
+// start. Directories are made 0700 and files 0600, under the process's
+// umask.
 #pragma once
 
 #include <string>
@@ -44,9 +46,10 @@ constexpr size_t kMaxPackageEntryName = 512;
 UnpackResult unpackPackage(const std::string& archivePath, const std::string& directory,
                            const std::string& lastName = "version.velmo");
 
-// Removes the staging directories beside target that ended unpackings left
-// (those whose lock no unpacking holds), never following a link. Each
-// removal logs one line; returns how many were removed.
+// Removes the staging directories of target (beside it and inside it) that
+// ended unpackings left (those whose lock no unpacking holds), never
+// following a link. Each removal logs one line; returns how many were
+// removed.
 int removeStaleStagingDirectories(const std::string& target);
 
 // Whether an entry name may be written below a directory: not empty, no

@@ -279,6 +279,7 @@ TEST_F(UnpackSandbox, StagingDirectoriesThatNoUnpackingHoldsAreRemovedWithoutFol
     fs::create_directory_symlink(root + "/outside", store + ".staging-LINK00");
     plantStaging(store + ".staging-short", false, false);
     plantStaging(root + "/other.staging-EEEEEE", false, false);
+    plantStaging(store + "/.staging-GGGGGG", true, false); // where a store of its own mount stages
     writeText(store + ".staging-FFFFFF", "a file");
     std::set<std::string> before;
     for (const auto& e : fs::directory_iterator(root)) {
@@ -287,7 +288,8 @@ TEST_F(UnpackSandbox, StagingDirectoriesThatNoUnpackingHoldsAreRemovedWithoutFol
 
     int removed = 0;
     const std::string log = engine::test::captureStdout([&] { removed = removeStaleStagingDirectories(store + "/"); });
-    EXPECT_EQ(removed, 3);
+    EXPECT_EQ(removed, 4);
+    EXPECT_FALSE(fs::exists(store + "/.staging-GGGGGG"));
     std::set<std::string> after;
     for (const auto& e : fs::directory_iterator(root)) {
         after.insert(e.path().filename().string());
