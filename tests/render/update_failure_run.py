@@ -50,9 +50,8 @@ import sys
 import tempfile
 import threading
 import time
-import urllib.request
 
-from window_support import Xvfb, read_png, until, wait_or_kill, write_png
+from window_support import UpdateServer, Xvfb, read_png, until, wait_or_kill, write_png
 
 velmo, row_name = sys.argv[1], sys.argv[2]
 root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -100,34 +99,19 @@ def random_text(count, seed):
     return "".join(rnd.choice("abcdefghijklmnopqrstuvwxyz0123456789") for _ in range(count))
 
 
-class Server:
+class Server(UpdateServer):
     """The loopback update server with its scenario file."""
 
     def __init__(self, tmp):
         self.scenario = os.path.join(tmp, "scenario.json")
         self.offer(None)
-        self.peer = subprocess.Popen([sys.executable, "-u", os.path.join(root, "tests", "peers", "update_server.py"),
-                                      self.scenario], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.port = int(self.peer.stdout.readline())
-        self.settings = os.path.join(tmp, "update.settings")
-        with open(self.settings, "w") as f:
-            f.write(f'update.version_host = "http://127.0.0.1:{self.port}"\n'
-                    f'update.base_url = "http://127.0.0.1:{self.port}/"\n')
+        super().__init__(self.scenario, os.path.join(tmp, "update.settings"))
 
     def offer(self, entry):
         """Offers B with the package entry (a dict of update_server.py)."""
         with open(self.scenario + ".new", "w") as f:
             json.dump({"versions": {"A": "B", "B": "B"}, "packages": {"B": entry} if entry else {}}, f)
         os.replace(self.scenario + ".new", self.scenario)
-
-    def requests(self, prefix):
-        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/_log", timeout=5) as answer:
-            lines = [json.loads(l) for l in answer.read().decode().splitlines()]
-        return [r for r in lines if (r["method"] + " " + r["path"]).startswith(prefix)]
-
-    def stop(self):
-        self.peer.kill()
-        self.peer.wait()
 
 
 LIBC = ctypes.CDLL(None, use_errno=True)

@@ -1,20 +1,50 @@
 """What the client-run tests share: the client's PNG frames read back, a
 private Xvfb display with xdotool to find the client's window and click it,
-the scene whose touches a game's main.js logs, and the end of a client that
-may hang.
+the scene whose touches a game's main.js logs, the loopback update server,
+and the end of a client that may hang.
 
     with Xvfb() as x:
         env = x.env(VELMO_VIEW__TITLE=title)
         window = x.find_window(title, env)
         x.click(window, 100, 200, env)
 """
+import json
 import os
 import shutil
 import struct
 import subprocess
+import sys
 import time
+import urllib.request
 import zlib
 
+
+
+class UpdateServer:
+    """tests/peers/update_server.py on 127.0.0.1 over its scenario file, and
+    the settings file (settings) that points the client's update check at
+    it; stop() ends it."""
+
+    def __init__(self, scenario, settings):
+        peers = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "peers")
+        self.peer = subprocess.Popen([sys.executable, "-u", os.path.join(peers, "update_server.py"), scenario],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.port = int(self.peer.stdout.readline())
+        self.settings = settings
+        with open(settings, "w") as f:
+            f.write(f'update.version_host = "http://127.0.0.1:{self.port}"\n'
+                    f'update.base_url = "http://127.0.0.1:{self.port}/"\n')
+
+    def requests(self, prefix=""):
+        """The requests the server logged whose "METHOD path" starts with
+        prefix."""
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/_log", timeout=5) as answer:
+            lines = [json.loads(l) for l in answer.read().decode().splitlines()]
+        return [r for r in lines if (r["method"] + " " + r["path"]).startswith(prefix)]
+
+    def stop(self):
+        self.peer.kill()
+        self.peer.wait()
 
 
 def touch_scene(colour):

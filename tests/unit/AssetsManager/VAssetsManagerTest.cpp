@@ -135,6 +135,21 @@ protected:
         recorder.manager = m.get();
         return m;
     }
+    // The run reported one error, the code given, whose failure has the
+    // system error and reason given, and logged the line that names the
+    // package B, its URL and the reason.
+    void expectOneFailure(const std::string& log, int code, int systemError, bool storageFailure,
+                          const std::string& reason) {
+        EXPECT_EQ(recorder.errors(), std::vector<std::string>{"error " + std::to_string(code)});
+        ASSERT_EQ(recorder.failures.size(), 1u);
+        EXPECT_EQ(recorder.failures[0].systemError, systemError);
+        EXPECT_EQ(recorder.failures[0].storage(), storageFailure);
+        EXPECT_EQ(recorder.failures[0].reason, reason);
+        EXPECT_NE(log.find("update: the package " + server->url("/B/package.zip") +
+                           " (version B) cannot be installed: " + reason + "\n"),
+                  std::string::npos)
+            << log;
+    }
     // Frames until the run reports success or an error (at most 30 s).
     void runUntilFinished() {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -398,15 +413,7 @@ TEST_F(VAssetsManagerTest, ACorruptPackageIsAnUnpackingErrorAndChangesNothing) {
         m->update();
         runUntilFinished();
     });
-    EXPECT_EQ(recorder.errors(), std::vector<std::string>{"error 3"});
-    ASSERT_EQ(recorder.failures.size(), 1u);
-    EXPECT_EQ(recorder.failures[0].systemError, 0);
-    EXPECT_FALSE(recorder.failures[0].storage());
-    EXPECT_EQ(recorder.failures[0].reason, "the entry res/middle.txt is corrupt");
-    EXPECT_NE(log.find("update: the package " + server->url("/B/package.zip") +
-                       " (version B) cannot be installed: the entry res/middle.txt is corrupt\n"),
-              std::string::npos)
-        << log;
+    expectOneFailure(log, AssetsManager::kUncompressError, 0, false, "the entry res/middle.txt is corrupt");
     EXPECT_FALSE(fs::exists(storage + "res"));
     EXPECT_FALSE(fs::exists(m->tempPackagePath())) << "the damaged package is kept";
     EXPECT_TRUE(fs::is_empty(storage));
@@ -448,16 +455,8 @@ TEST_F(VAssetsManagerTest, ADiskThatCannotTakeThePackageIsAStorageFailureAndTheP
             m->update();
             runUntilFinished();
         });
-        EXPECT_EQ(recorder.errors(), std::vector<std::string>{"error 0"});
-        ASSERT_EQ(recorder.failures.size(), 1u);
-        EXPECT_EQ(recorder.failures[0].systemError, ENOSPC);
-        EXPECT_TRUE(recorder.failures[0].storage());
-        const std::string reason = "cannot write " + temp + ": No space left on device";
-        EXPECT_EQ(recorder.failures[0].reason, reason);
-        EXPECT_NE(log.find("update: the package " + server->url("/B/package.zip") +
-                           " (version B) cannot be installed: " + reason + "\n"),
-                  std::string::npos)
-            << log;
+        expectOneFailure(log, AssetsManager::kCreateFileError, ENOSPC, true,
+                         "cannot write " + temp + ": No space left on device");
         EXPECT_EQ(log.find("did not arrive"), std::string::npos) << log;
         EXPECT_FALSE(fs::exists(fs::symlink_status(temp))) << "the partial file stays";
         EXPECT_TRUE(fs::is_character_file("/dev/full"));
