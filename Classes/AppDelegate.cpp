@@ -1,6 +1,7 @@
 // The game's application object.
 #include "AppDelegate.h"
 
+#include "AssetsManager/PackageUnpacker.h"
 #include "CCDirector.h"
 #include "ScriptingCore.h"
 #include "ServiceRecord.h"
@@ -8,12 +9,32 @@
 #include "VUpdateManager.h"
 #include "jsb_registrations.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
+#include "platform/AtomicFile.h"
+#include "platform/CCFileUtils.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEGLView.h"
+#include "platform/linux/FileUtilsLinux.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/Settings.h"
 
 using namespace engine;
+
+namespace {
+
+// What ended processes of the game (a kill, a crash) left half made: the
+// temporary files of atomic writes in the writable directory (the user
+// defaults, pictures saved there) and in the client's cache (the script
+// host's built-in code), and the staging directories of unpackings beside
+// the download directory. Swept before anything of this start writes there;
+// what a running client still holds is left alone.
+void removeWhatEndedProcessesLeft() {
+    const std::string writable = CCFileUtils::sharedFileUtils()->getWritablePath();
+    ccRemoveStaleTemporaries(writable);
+    ccRemoveStaleTemporaries(FileUtilsLinux::getCachesPath());
+    extension::removeStaleStagingDirectories(writable + "tmpdir");
+}
+
+} // namespace
 
 AppDelegate::AppDelegate() = default;
 
@@ -38,6 +59,7 @@ const std::vector<std::string>& AppDelegate::registrationOrder() {
 std::vector<std::string> AppDelegate::registeredCallbacks() { return jsb::builtRegistrations(); }
 
 bool AppDelegate::applicationDidFinishLaunching() {
+    removeWhatEndedProcessesLeft();
     CCDirector* director = CCDirector::sharedDirector();
     director->setOpenGLView(CCEGLView::sharedOpenGLView());
     director->setDisplayStats(false);

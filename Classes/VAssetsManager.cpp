@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <mutex>
 
 using namespace engine;
@@ -138,6 +139,7 @@ std::string VAssetsManager::checkThisVersion(const std::string& version) {
 VAssetsManager::PackageInfo VAssetsManager::getPackageInfoOfThisVersion(const std::string& version) {
     PackageInfo info;
     info.packageUrl = m_baseUrl + version + "/package.zip";
+    info.version = version;
     CURL* curl = curl_easy_init();
     if (!curl) {
         return info;
@@ -182,6 +184,7 @@ void VAssetsManager::downloadListAndUncompress(AssetsManager* base) {
     bool succeeded = true;
     for (const PackageInfo& entry : manager->m_downloadList) {
         manager->setPackageUrl(entry.packageUrl.c_str());
+        manager->setPackageVersion(entry.version);
         manager->setExpectedPackageSize(entry.size);
         manager->sendMessage(kMessageDownloadStarting);
         if (!manager->downLoad()) {
@@ -191,7 +194,10 @@ void VAssetsManager::downloadListAndUncompress(AssetsManager* base) {
         manager->m_downloadedBytes += entry.size;
         manager->sendMessage(kMessageDownloaded);
         if (!manager->uncompress()) {
-            manager->sendErrorMessage(kUncompressError, manager);
+            manager->reportFailure(kUncompressError, manager->unpackFailure());
+            // Of no use now (the next try downloads it again), and it would
+            // keep the room a full disk lacks.
+            std::remove(manager->tempPackagePath().c_str());
             succeeded = false;
             break;
         }

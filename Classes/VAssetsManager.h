@@ -20,6 +20,8 @@ public:
     struct PackageInfo {
         std::string packageUrl;
         int size = 0;
+        // The version the package installs.
+        std::string version;
     };
 
     // The most version steps one check follows.

@@ -52,6 +52,11 @@ constexpr int kBootFailureZOrder = 1 << 30;
 // The one update engine of the process.
 VAssetsManager* s_pAssetsManager = nullptr;
 
+// The failure dialog's messages: the disk lacks room or rights; any other
+// package that did not install (a damaged one).
+const char* const kStorageFailure = "存储空间不足，请清理后重试";
+const char* const kInstallFailure = "更新文件无法安装，请稍后重试";
+
 // A dialog waits for its button; a headless run has nobody to press it, so
 // the line says why nothing goes on.
 void logDialogWaits(const char* dialog, const char* title) {
@@ -220,6 +225,17 @@ void UpdateLayer::onSuccess() { enterState(3); }
 void UpdateLayer::onFileOperation(const char*, int) {}
 
 void UpdateLayer::onError(AssetsManager::ErrorCode errorCode) {
+    if (errorCode == AssetsManager::kCreateFileError || errorCode == AssetsManager::kUncompressError) {
+        // The run has stopped: the player learns why and checks again with
+        // the button, which the network errors' count knows nothing of.
+        const bool storage = s_pAssetsManager && s_pAssetsManager->reportedFailure().storage();
+        const char* message = storage ? kStorageFailure : kInstallFailure;
+        if (m_pStatusLabel) {
+            m_pStatusLabel->setVisible(false);
+        }
+        showRetryDialog(message, "failure dialog", message);
+        return;
+    }
     if (errorCode != AssetsManager::kNetworkError) {
         return;
     }
@@ -287,26 +303,30 @@ void UpdateLayer::enterState(int state) {
         getAssetsManager()->update();
         break;
     case 3: enter(nullptr); break;
-    case 4: {
+    case 4:
         if (m_pStatusLabel) {
             m_pStatusLabel->setVisible(false);
         }
-        if (m_pCheckNetworkDialog) {
-            // Several errors of one check show one dialog.
-            m_pCheckNetworkDialog->removeFromParentAndCleanup(true);
-        }
-        m_pCheckNetworkDialog = VCheckNetworkDialog::create(
-            "提醒", CCString::createWithFormat("%s", "您的网络不稳定，请在良好网络环境下重试连接")->getCString(), 24);
-        m_pCheckNetworkDialog->setPosition(CCPoint(win.width / 2, win.height / 2));
-        m_pCheckNetworkDialog->setDelegate(this);
+        showRetryDialog(CCString::createWithFormat("%s", "您的网络不稳定，请在良好网络环境下重试连接")->getCString(),
+                        "network dialog", "提醒");
         m_pCheckNetworkDialog->setScale(0);
         m_pCheckNetworkDialog->runAction(CCEaseElasticOut::create(CCScaleTo::create(0.4f, 1.0f), 0.3f));
-        addChild(m_pCheckNetworkDialog);
-        logDialogWaits("network dialog", "提醒");
         break;
-    }
     default: CCLog("enter wrong state"); break;
     }
+}
+
+void UpdateLayer::showRetryDialog(const char* message, const char* dialog, const char* logged) {
+    if (m_pCheckNetworkDialog) {
+        // Several errors of one check show one dialog.
+        m_pCheckNetworkDialog->removeFromParentAndCleanup(true);
+    }
+    const CCSize win = CCDirector::sharedDirector()->getWinSize();
+    m_pCheckNetworkDialog = VCheckNetworkDialog::create("提醒", message, 24);
+    m_pCheckNetworkDialog->setPosition(CCPoint(win.width / 2, win.height / 2));
+    m_pCheckNetworkDialog->setDelegate(this);
+    addChild(m_pCheckNetworkDialog);
+    logDialogWaits(dialog, logged);
 }
 
 void UpdateLayer::enter(CCObject*) {

@@ -8,6 +8,11 @@
 // A boot whose script throws or does not compile logs why as ever, shows the
 // failure over the update scene while it is still the running scene
 // (BootFailurePanel) and is remembered for the client's exit code.
+// A package that cannot be written or unpacked shows at once the failure
+// dialog, of the network dialog's design and with its button, which checks
+// again: "存储空间不足，请清理后重试" when the disk lacks room or rights (full,
+// over quota, read-only, a write refused), else "更新文件无法安装，请稍后重试"
+// (a damaged package). The network errors' count and rules are untouched.
 //
 // One update engine serves the whole process; the layer that goes deletes
 // it, and the engine cancels and joins its worker first, so a scene
@@ -74,7 +79,8 @@ public:
     // The shared update engine, or null (for the tests).
     static VAssetsManager* sharedAssetsManager();
 
-    // The parts of the scene (null before onEnter, or while not shown).
+    // The parts of the scene (null before onEnter, or while not shown). The
+    // network dialog's place also holds the failure dialog.
     VProgressBarNode* progressBar() const { return m_pProgressBar; }
     VDialog* confirmDialog() const { return m_pDialog; }
     VCheckNetworkDialog* networkDialog() const { return m_pCheckNetworkDialog; }
@@ -82,6 +88,10 @@ public:
     float downloadSize() const { return m_fDownloadSize; }
 
 private:
+    // Shows the network dialog's design with message, in place of the one
+    // shown; dialog names it in the log line.
+    void showRetryDialog(const char* message, const char* dialog, const char* logged);
+
     VProgressBarNode* m_pProgressBar = nullptr;
     VDialog* m_pDialog = nullptr;
     VCheckNetworkDialog* m_pCheckNetworkDialog = nullptr;

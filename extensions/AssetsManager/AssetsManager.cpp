@@ -14,7 +14,9 @@
 #include "support/InputRefusal.h"
 #include "support/Settings.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,8 @@ int checkInfo(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 struct PackageFile {
     std::FILE* file;
     curl_off_t written;
+    // errno of the first short write.
+    int error;
 };
 
 } // namespace
@@ -78,6 +82,7 @@ void AssetsManager::Helper::update(float) {
             }
             break;
         case kMessageError:
+            manager->m_reportedFailure = message->failure;
             if (delegate) {
                 delegate->onError(message->code);
             }
@@ -162,10 +167,15 @@ void AssetsManager::sendMessage(int kind) {
 }
 
 void AssetsManager::sendErrorMessage(ErrorCode code, AssetsManager* manager) {
+    postError(code, manager ? manager : this, Failure{});
+}
+
+void AssetsManager::postError(ErrorCode code, AssetsManager* manager, const Failure& failure) {
     auto message = std::make_unique<_Message>();
     message->kind = kMessageError;
     message->code = code;
-    message->manager = manager ? manager : this;
+    message->failure = failure;
+    message->manager = manager;
     m_pHelper->sendMessage(std::move(message));
 }
 
@@ -194,12 +204,24 @@ void AssetsManager::setCommonOptions(void* handle, AssetsManager* manager, bool 
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, manager);
 }
 
+bool AssetsManager::Failure::storage() const {
+    return systemError == ENOSPC || systemError == EDQUOT || systemError == EROFS || systemError == EACCES ||
+           systemError == EPERM;
+}
+
+void AssetsManager::reportFailure(ErrorCode code, const Failure& failure) {
+    const std::string version = m_packageVersion.empty() ? "" : " (version " + m_packageVersion + ")";
+    CCLog("update: the package %s%s cannot be installed: %s", m_packageUrl.c_str(), version.c_str(),
+          failure.reason.c_str());
+    postError(code, this, failure);
+}
+
 bool AssetsManager::downLoad() {
     const std::string path = tempPackagePath();
-    PackageFile sink{std::fopen(path.c_str(), "wb"), 0};
+    PackageFile sink{std::fopen(path.c_str(), "wb"), 0, 0};
     if (!sink.file) {
-        CCLog("update: cannot create %s", path.c_str());
-        sendErrorMessage(kCreateFileError);
+        const int systemError = errno;
+        reportFailure(kCreateFileError, {systemError, "cannot create " + path + ": " + std::strerror(systemError)});
         return false;
     }
     CURL* curl = curl_easy_init();
@@ -225,20 +247,30 @@ bool AssetsManager::downLoad() {
     curl_easy_cleanup(curl);
     m_curl = nullptr;
     const bool closed = std::fclose(sink.file) == 0;
+    const int closeError = closed ? 0 : errno;
+    // A package the disk cannot take (a short write, which libcurl reports
+    // as its write error, or a failed flush at the close) is no network
+    // fault: the player is told of the disk, and the partial file goes.
+    if (result == CURLE_WRITE_ERROR || !closed) {
+        const int systemError = sink.error != 0 ? sink.error : closeError != 0 ? closeError : ENOSPC;
+        std::remove(path.c_str());
+        reportFailure(kCreateFileError, {systemError, "cannot write " + path + ": " + std::strerror(systemError)});
+        return false;
+    }
     if (result != CURLE_OK || status < 200 || status > 299 || (m_expectedSize > 0 && sink.written < m_expectedSize)) {
         CCLog("update: the package %s did not arrive (%s, status %ld, %lld of %lld bytes)", m_packageUrl.c_str(),
               curl_easy_strerror(result), status, static_cast<long long>(sink.written), m_expectedSize);
         sendErrorMessage(kNetworkError);
         return false;
     }
-    if (!closed) {
-        sendErrorMessage(kCreateFileError);
-        return false;
-    }
     return true;
 }
 
-bool AssetsManager::uncompress() { return unpackPackage(tempPackagePath(), m_storagePath).ok; }
+bool AssetsManager::uncompress() {
+    const UnpackResult result = unpackPackage(tempPackagePath(), m_storagePath);
+    m_unpackFailure = result.ok ? Failure{} : Failure{result.systemError, result.error};
+    return result.ok;
+}
 
 void AssetsManager::setSearchPath() { putFirstInSearchPaths(m_storagePath); }
 
@@ -265,8 +297,13 @@ size_t AssetsManager::getVersionCode(void* data, size_t size, size_t count, void
 
 size_t AssetsManager::downLoadPackage(void* data, size_t size, size_t count, void* file) {
     auto* sink = static_cast<PackageFile*>(file);
+    errno = 0;
     const size_t written = std::fwrite(data, size, count, sink->file);
     sink->written += static_cast<curl_off_t>(written * size);
+    if (written < count && sink->error == 0) {
+        // A write that took nothing without saying why: a full disk.
+        sink->error = errno != 0 ? errno : ENOSPC;
+    }
     return written;
 }
 

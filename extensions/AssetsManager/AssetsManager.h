@@ -11,7 +11,14 @@
 // that stops moving for the stall time-out ("update.stall_timeout_seconds")
 // are network errors; so is a version answer longer than the setting
 // "update.version_max_bytes" (4096 bytes), which a check's time-out of 0 (none)
-// would otherwise let grow without end. The worker
+// would otherwise let grow without end. A package that cannot be written (a
+// full or read-only disk: the temporary file cannot be made, a write or its
+// close fails) is a kCreateFileError, and the partial file goes at once, so
+// it does not keep the disk full; a package that cannot be unpacked is a
+// kUncompressError (the subclass's worker reports it) and its file goes too.
+// Each of those logs one line naming the package's URL, its version and why,
+// and its error carries a Failure, which the delegate reads while it is told
+// (reportedFailure) to word what the player sees. The worker
 // is cancelled through libcurl's progress callback and joined before the
 // manager goes; a check on the main thread also ends when the program is
 // asked to quit.
@@ -47,12 +54,25 @@ public:
         kMessageCheckResult = 6,
     };
 
+    // Why a package was not installed.
+    struct Failure {
+        // errno of the write, making or move that failed; 0 when the package
+        // itself is at fault (no archive, a corrupt entry).
+        int systemError = 0;
+        // The step, the file and the system error, as logged.
+        std::string reason;
+        // A full, over-quota or read-only disk, or a write refused: room or
+        // rights are missing, not a whole package.
+        bool storage() const;
+    };
+
     // One message and its record; the kind says which fields count.
     struct _Message {
         int kind = 0;
         AssetsManager* manager = nullptr;
         int percent = 0;
         ErrorCode code = kNetworkError;
+        Failure failure;
         std::string packageUrl;
         bool hasUpdate = false;
         int totalBytes = 0;
@@ -91,6 +111,8 @@ public:
 
     void setPackageUrl(const char* url) { m_packageUrl = url ? url : ""; }
     const std::string& getPackageUrl() const { return m_packageUrl; }
+    // The version the package of the URL installs, for the log ("" unknown).
+    void setPackageVersion(const std::string& version) { m_packageVersion = version; }
     const std::string& getStoragePath() const { return m_storagePath; }
     void setDelegate(AssetsManagerDelegateProtocol* delegate) { m_delegate = delegate; }
     AssetsManagerDelegateProtocol* getDelegate() const { return m_delegate; }
@@ -113,6 +135,14 @@ public:
     // Any thread; manager null means this one.
     void sendErrorMessage(ErrorCode code, AssetsManager* manager = nullptr);
     void sendMessage(int kind);
+    // Worker thread: logs the package's URL, its version and why it was not
+    // installed, and posts the error with the failure.
+    void reportFailure(ErrorCode code, const Failure& failure);
+    // Main thread: the failure of the error the delegate is being told of
+    // (empty for errors that carry none, such as network errors).
+    const Failure& reportedFailure() const { return m_reportedFailure; }
+    // Why the last uncompress() failed (worker thread).
+    const Failure& unpackFailure() const { return m_unpackFailure; }
 
     // libcurl callbacks.
     static size_t getVersionCode(void* data, size_t size, size_t count, void* text);
@@ -139,6 +169,7 @@ protected:
 
     std::string m_storagePath;
     std::string m_packageUrl;
+    std::string m_packageVersion;
     void* m_curl = nullptr;
     Helper* m_pHelper = nullptr;
     std::atomic<bool> m_running{false};
@@ -146,9 +177,13 @@ protected:
     AssetsManagerDelegateProtocol* m_delegate = nullptr;
 
 private:
+    void postError(ErrorCode code, AssetsManager* manager, const Failure& failure);
+
     std::thread m_worker;
     std::atomic<bool> m_cancel{false};
     long long m_expectedSize = 0;
+    Failure m_unpackFailure;
+    Failure m_reportedFailure;
 };
 
 // The receiver of a manager's reports, on the main thread.

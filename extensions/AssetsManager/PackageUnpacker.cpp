@@ -1,5 +1,6 @@
-// The package unpacker: read and check every entry into a staging directory,
-// then move the staged tree in with the version file last.
+// The package unpacker: read and check every entry into a locked staging
+// directory, then move the staged tree in with the version file last; and
+// the sweep of the staging directories that ended unpackings left.
 #include "AssetsManager/PackageUnpacker.h"
 
 #include "platform/CCCommon.h"
@@ -9,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace engine::extension {
@@ -28,6 +31,22 @@ namespace {
 constexpr size_t kCopyBuffer = 8192;
 // The made-by host of entries whose external attributes hold a Unix mode.
 constexpr unsigned kHostUnix = 3;
+// In a staging directory: the lock file its unpacking holds (opened for
+// reading only: a flock needs no more), and the directory of the staged
+// tree (apart, so no entry of a package can be the lock).
+const char* const kLockName = "lock";
+const char* const kTreeName = "package";
+// "<target>" + this + six characters of mkdtemp.
+const char* const kStagingInfix = ".staging-";
+constexpr size_t kStagingSuffix = 6;
+// Staged trees are at most this deep (names are at most 512 bytes).
+constexpr int kMaxTreeDepth = 300;
+
+// Fails the result with a step, the file and the system error.
+void failWith(UnpackResult* result, const std::string& what, int systemError) {
+    result->error = what + ": " + std::strerror(systemError);
+    result->systemError = systemError;
+}
 
 // The line that names a refused entry of the package and why it was refused.
 std::string skippedEntry(const std::string& entry, const char* why) {
@@ -98,8 +117,9 @@ class Stage {
 public:
     explicit Stage(int root) : m_root(root) {}
 
-    // The directory of the segments, made as needed; -1 on failure.
-    int directory(const std::vector<std::string_view>& parts) {
+    // The directory of the segments, made as needed; -1 on failure, with
+    // errno of the step that failed in *systemError.
+    int directory(const std::vector<std::string_view>& parts, int* systemError) {
         std::string key;
         for (const std::string_view& part : parts) {
             key.append(part).push_back('/');
@@ -115,6 +135,7 @@ public:
             }
             Fd next = openDirectoryAt(current.get(), name.c_str(), true);
             if (!next.valid()) {
+                *systemError = errno;
                 return -1;
             }
             current = std::move(next);
@@ -147,17 +168,20 @@ struct Reader {
     }
 };
 
-// Copies the current entry into name below dir. False on a read error, a
-// checksum mismatch or a failed write.
-bool copyEntry(unzFile zip, int dir, const std::string& name, char* buffer, std::string* error) {
+// Copies the current entry into leaf below dir (entry: its name in the
+// package, for the messages). False on a read error, a checksum mismatch or
+// a failed write.
+bool copyEntry(unzFile zip, int dir, const std::string& leaf, const std::string& entry, char* buffer,
+               UnpackResult* result) {
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
-        *error = "cannot open the entry " + name;
+        result->error = "cannot open the entry " + entry;
         return false;
     }
-    Fd out(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    Fd out(::openat(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.valid()) {
+        const int systemError = errno;
         unzCloseCurrentFile(zip);
-        *error = "cannot create " + name + ": " + std::strerror(errno);
+        failWith(result, "cannot create " + entry, systemError);
         return false;
     }
     while (true) {
@@ -167,7 +191,7 @@ bool copyEntry(unzFile zip, int dir, const std::string& name, char* buffer, std:
         }
         if (read < 0) {
             unzCloseCurrentFile(zip);
-            *error = "the entry " + name + " cannot be read";
+            result->error = "the entry " + entry + " cannot be read";
             return false;
         }
         for (int done = 0; done < read;) {
@@ -176,8 +200,10 @@ bool copyEntry(unzFile zip, int dir, const std::string& name, char* buffer, std:
                 continue;
             }
             if (wrote <= 0) {
+                // A write that takes nothing is a full disk.
+                const int systemError = wrote < 0 ? errno : ENOSPC;
                 unzCloseCurrentFile(zip);
-                *error = "cannot write " + name + ": " + std::strerror(errno);
+                failWith(result, "cannot write " + entry, systemError);
                 return false;
             }
             done += static_cast<int>(wrote);
@@ -185,11 +211,11 @@ bool copyEntry(unzFile zip, int dir, const std::string& name, char* buffer, std:
     }
     // The checksum is checked when the whole entry has been read.
     if (unzCloseCurrentFile(zip) != UNZ_OK) {
-        *error = "the entry " + name + " is corrupt";
+        result->error = "the entry " + entry + " is corrupt";
         return false;
     }
     if (::close(out.release()) != 0) {
-        *error = "cannot write " + name + ": " + std::strerror(errno);
+        failWith(result, "cannot write " + entry, errno);
         return false;
     }
     return true;
@@ -266,9 +292,10 @@ bool stageArchive(const std::string& archivePath, int root, UnpackResult* result
             leaf = std::string(parts.back());
             parts.pop_back();
         }
-        const int dir = stage.directory(parts);
+        int systemError = 0;
+        const int dir = stage.directory(parts, &systemError);
         if (dir < 0) {
-            result->error = "cannot make the directory of " + entry;
+            failWith(result, "cannot make the directory of " + entry, systemError);
             return false;
         }
         if (isDirectory) {
@@ -279,7 +306,7 @@ bool stageArchive(const std::string& archivePath, int root, UnpackResult* result
             ++result->skipped;
             continue;
         }
-        if (!copyEntry(reader.zip, dir, leaf, buffer.data(), &result->error)) {
+        if (!copyEntry(reader.zip, dir, leaf, entry, buffer.data(), result)) {
             return false;
         }
     }
@@ -342,7 +369,7 @@ bool moveEntry(int from, int to, const Entry& entry, const std::string& path, Un
             ++result->skipped;
             return true;
         }
-        result->error = "cannot move " + shown + " in: " + std::strerror(errno);
+        failWith(result, "cannot move " + shown + " in", errno);
         return false;
     }
     Fd target(::openat(to, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -351,7 +378,7 @@ bool moveEntry(int from, int to, const Entry& entry, const std::string& path, Un
         if (::renameat(from, entry.name.c_str(), to, entry.name.c_str()) == 0) {
             return true;
         }
-        result->error = "cannot move " + shown + " in: " + std::strerror(errno);
+        failWith(result, "cannot move " + shown + " in", errno);
         return false;
     }
     if (!target.valid()) {
@@ -375,6 +402,194 @@ std::string withoutTrailingSlashes(std::string path) {
     return path;
 }
 
+bool sameFile(int fd, const struct stat& named) {
+    struct stat held;
+    return ::fstat(fd, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Whether name below parent is still the directory dir, with lock still its
+// lock file: what a sweep or an unpacking checks once it holds the lock.
+bool stillInPlace(int parent, const std::string& name, int dir, int lock) {
+    struct stat named, locked;
+    return ::fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(dir, named) &&
+           ::fstatat(dir, kLockName, &locked, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(lock, locked);
+}
+
+// Takes the lock, waiting while a sweep holds it. A file system without
+// flock gives no lock to take, and a sweep none to find, so its staging
+// directories are never swept.
+void lockWaiting(int fd) {
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+// Removes name below parent and everything below it, unlinking links
+// rather than following them.
+void removeTreeAt(int parent, const std::string& name, int depth = 0) {
+    Fd dir = openDirectoryAt(parent, name.c_str(), false);
+    if (!dir.valid()) {
+        ::unlinkat(parent, name.c_str(), 0);
+        return;
+    }
+    for (const Entry& entry : listDirectory(dir.get())) {
+        if (entry.directory && depth < kMaxTreeDepth) {
+            removeTreeAt(dir.get(), entry.name, depth + 1);
+        } else {
+            ::unlinkat(dir.get(), entry.name.c_str(), entry.directory ? AT_REMOVEDIR : 0);
+        }
+    }
+    dir.reset();
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+// The directory holding target and target's own name in it.
+std::pair<std::string, std::string> parentAndName(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    if (slash == std::string::npos) {
+        return {".", target};
+    }
+    return {slash == 0 ? "/" : target.substr(0, slash), target.substr(slash + 1)};
+}
+
+// Whether two open directories stand on one mount, so that a rename from
+// one to the other works (unknown: as if they did).
+bool sameMount(int a, int b) {
+    struct statx sa, sb;
+    if (::statx(a, "", AT_EMPTY_PATH, STATX_MNT_ID, &sa) != 0 ||
+        ::statx(b, "", AT_EMPTY_PATH, STATX_MNT_ID, &sb) != 0) {
+        return true;
+    }
+    if ((sa.stx_mask & sb.stx_mask & STATX_MNT_ID) != 0) {
+        return sa.stx_mnt_id == sb.stx_mnt_id;
+    }
+    return sa.stx_dev_major == sb.stx_dev_major && sa.stx_dev_minor == sb.stx_dev_minor;
+}
+
+// Where the staging directories of a target stand: beside it, as
+// "<target>.staging-XXXXXX"; or, when the target is a mount of its own (a
+// download directory on a disk of its own, where a move from beside it
+// would fail), inside it, as "<target>/.staging-XXXXXX".
+struct StagingPlace {
+    std::string directory;
+    std::string prefix;
+};
+
+StagingPlace besideTarget(const std::string& target) {
+    const auto [parent, base] = parentAndName(target);
+    return {parent, base + kStagingInfix};
+}
+
+StagingPlace insideTarget(const std::string& target) { return {target, kStagingInfix}; }
+
+// The staging directory of one unpacking, held by its lock from its making
+// to its removal (the destructor).
+class Staging {
+public:
+    ~Staging() { remove(); }
+
+    // Makes the staging directory of target (open as targetFd) with its
+    // lock and its tree directory.
+    bool make(const std::string& target, int targetFd, UnpackResult* result) {
+        StagingPlace place = besideTarget(target);
+        m_parent.reset(::open(place.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!m_parent.valid()) {
+            failWith(result, "cannot open " + place.directory, errno);
+            return false;
+        }
+        if (!sameMount(m_parent.get(), targetFd)) {
+            place = insideTarget(target);
+            m_parent.reset(::dup(targetFd));
+        }
+        // A sweep may take a directory in the moment between its making and
+        // its lock: then another is made.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            m_name = place.prefix + std::string(kStagingSuffix, 'X');
+            std::string path = place.directory + "/" + m_name;
+            if (!::mkdtemp(path.data())) {
+                failWith(result, "cannot make a staging directory for " + target, errno);
+                return false;
+            }
+            m_name = path.substr(path.size() - m_name.size());
+            Fd dir = openDirectoryAt(m_parent.get(), m_name.c_str(), false);
+            Fd lock(dir.valid()
+                        ? ::openat(dir.get(), kLockName, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+                        : -1);
+            if (!lock.valid() && errno != EEXIST && errno != ENOENT) {
+                failWith(result, "cannot make the lock of " + path, errno);
+                ::rmdir(path.c_str());
+                return false;
+            }
+            if (!lock.valid()) {
+                continue;
+            }
+            lockWaiting(lock.get());
+            if (!stillInPlace(m_parent.get(), m_name, dir.get(), lock.get())) {
+                continue;
+            }
+            m_path = path;
+            m_dir = std::move(dir);
+            m_lock = std::move(lock);
+            m_tree = openDirectoryAt(m_dir.get(), kTreeName, true);
+            if (!m_tree.valid()) {
+                failWith(result, "cannot make the directory " + path + "/" + kTreeName, errno);
+                return false;
+            }
+            return true;
+        }
+        result->error = "no staging directory for " + target + " could be held";
+        return false;
+    }
+
+    int tree() const { return m_tree.get(); }
+
+    // The tree and the lock file, then the directory, while the lock is held.
+    void remove() {
+        if (m_path.empty()) {
+            return;
+        }
+        m_tree.reset();
+        removeTreeAt(m_dir.get(), kTreeName);
+        ::unlinkat(m_dir.get(), kLockName, 0);
+        m_dir.reset();
+        ::unlinkat(m_parent.get(), m_name.c_str(), AT_REMOVEDIR);
+        m_lock.reset();
+        m_path.clear();
+    }
+
+private:
+    Fd m_parent;
+    std::string m_name;
+    std::string m_path;
+    Fd m_dir;
+    Fd m_lock;
+    Fd m_tree;
+};
+
+// The lock of the staging directory name below parent when no unpacking
+// holds it (taken: the caller removes the directory); else an invalid one.
+// A staging directory with no lock file yet gets one, made here, so an
+// unpacking that makes its own at the same moment finds it there and makes
+// another directory.
+Fd takeStale(int parent, const std::string& name) {
+    Fd dir = openDirectoryAt(parent, name.c_str(), false);
+    if (!dir.valid()) {
+        return Fd();
+    }
+    Fd lock(::openat(dir.get(), kLockName, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!lock.valid() && errno == EEXIST) {
+        lock.reset(::openat(dir.get(), kLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st;
+        if (lock.valid() && (::fstat(lock.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+            lock.reset();
+        }
+    }
+    if (!lock.valid() || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 ||
+        !stillInPlace(parent, name, dir.get(), lock.get())) {
+        return Fd();
+    }
+    return lock;
+}
+
 } // namespace
 
 bool isSafePackageEntryName(const std::string& name) {
@@ -394,42 +609,55 @@ UnpackResult unpackPackage(const std::string& archivePath, const std::string& di
     UnpackResult result;
     const std::string target = withoutTrailingSlashes(directory.empty() ? "." : directory);
     if (::mkdir(target.c_str(), 0700) != 0 && errno != EEXIST) {
-        result.error = "cannot make " + target + ": " + std::strerror(errno);
+        failWith(&result, "cannot make " + target, errno);
         return result;
     }
     Fd targetFd(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!targetFd.valid()) {
-        result.error = "cannot open " + target + ": " + std::strerror(errno);
+        failWith(&result, "cannot open " + target, errno);
         return result;
     }
-    // Beside the target, so the moves are renames on one file system.
-    std::string stagingPath = target + ".staging-XXXXXX";
-    if (!::mkdtemp(stagingPath.data())) {
-        result.error = "cannot make a staging directory beside " + target + ": " + std::strerror(errno);
+    removeStaleStagingDirectories(target);
+    // On the target's own mount, so the moves are renames.
+    Staging staging;
+    if (!staging.make(target, targetFd.get(), &result)) {
         return result;
     }
-    Fd staging(::open(stagingPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    bool ok = staging.valid() && stageArchive(archivePath, staging.get(), &result);
-    if (!staging.valid()) {
-        result.error = "cannot open the staging directory";
-    }
-    if (ok) {
-        ok = moveTree(staging.get(), targetFd.get(), "", lastName, &result);
-    }
+    bool ok = stageArchive(archivePath, staging.tree(), &result) &&
+              moveTree(staging.tree(), targetFd.get(), "", lastName, &result);
     if (ok && !lastName.empty()) {
         struct stat st;
-        if (::fstatat(staging.get(), lastName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            ok = moveEntry(staging.get(), targetFd.get(), {lastName, S_ISDIR(st.st_mode)}, "", &result);
+        if (::fstatat(staging.tree(), lastName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            ok = moveEntry(staging.tree(), targetFd.get(), {lastName, S_ISDIR(st.st_mode)}, "", &result);
         }
     }
-    staging.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(stagingPath, ec);
     result.ok = ok;
-    if (!ok) {
-        CCLog("update package: %s", result.error.c_str());
-    }
     return result;
+}
+
+int removeStaleStagingDirectories(const std::string& target) {
+    const std::string path = withoutTrailingSlashes(target);
+    int removed = 0;
+    for (const StagingPlace& place : {besideTarget(path), insideTarget(path)}) {
+        Fd dir(::open(place.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!dir.valid()) {
+            continue;
+        }
+        const std::string shown = place.directory == "/" ? "/" : place.directory + "/";
+        for (const Entry& entry : listDirectory(dir.get())) {
+            if (!entry.directory || entry.name.size() != place.prefix.size() + kStagingSuffix ||
+                entry.name.compare(0, place.prefix.size(), place.prefix) != 0) {
+                continue;
+            }
+            const Fd lock = takeStale(dir.get(), entry.name);
+            if (lock.valid()) {
+                removeTreeAt(dir.get(), entry.name);
+                CCLog("%s%s: removed, a staging directory that no unpacking holds", shown.c_str(), entry.name.c_str());
+                ++removed;
+            }
+        }
+    }
+    return removed;
 }
 
 } // namespace engine::extension

@@ -41,7 +41,7 @@ import sys
 import tempfile
 import threading
 import time
-from window_support import Xvfb, dbus_python, read_png, until, wait_or_kill, window_tools, write_rgb_png
+from window_support import UpdateServer, Xvfb, dbus_python, read_png, until, wait_or_kill, window_tools, write_rgb_png
 
 velmo, samples, case = sys.argv[1], sys.argv[2], sys.argv[3]
 runner = sys.argv[4] if len(sys.argv) > 4 else None
@@ -246,7 +246,7 @@ DIALOG_GOLDEN = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__f
 STANDIN_BUTTON = (WIDTH // 2, HEIGHT // 2 + int((130 - 50) * 1.5))
 
 
-class UpdateOffer:
+class UpdateOffer(UpdateServer):
     """The sample copied to tmp/b (without the pictures named in leave_out)
     with version A, the package of B, the update server and a settings file
     pointing at it; stop() ends the server."""
@@ -267,22 +267,7 @@ class UpdateOffer:
         scenario = os.path.join(tmp, "scenario.json")
         with open(scenario, "w") as f:
             json.dump({"versions": {"A": "B", "B": "B"}, "packages": {"B": {"file": package}}}, f)
-        self.peer = subprocess.Popen([sys.executable, "-u", os.path.join(root, "tests", "peers", "update_server.py"),
-                                      scenario], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.port = int(self.peer.stdout.readline())
-        self.settings = os.path.join(tmp, "update.settings")
-        with open(self.settings, "w") as f:
-            f.write(f'update.version_host = "http://127.0.0.1:{self.port}"\n'
-                    f'update.base_url = "http://127.0.0.1:{self.port}/"\n')
-
-    def requests(self):
-        import urllib.request
-        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/_log", timeout=5) as answer:
-            return [json.loads(l) for l in answer.read().decode().splitlines()]
-
-    def stop(self):
-        self.peer.kill()
-        self.peer.wait()
+        super().__init__(scenario, os.path.join(tmp, "update.settings"))
 
 
 def run_windowed(args, env, on_line=None):

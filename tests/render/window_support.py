@@ -2,8 +2,8 @@
 private Xvfb display with xdotool to find the client's window and click it,
 the scene whose touches a game's main.js logs, a core package scrambled as
 the shell reads it, a window's close as a window manager asks for it, the
-end of a client that may hang, and the python3 that runs the notification
-server.
+loopback update server, the end of a client that may hang, and the python3
+that runs the notification server.
 
     with Xvfb() as x:
         env = x.env(VELMO_VIEW__TITLE=title)
@@ -12,14 +12,43 @@ server.
         close_window(env["DISPLAY"], int(window))
 """
 import ctypes
+import json
 import os
 import shutil
 import struct
 import subprocess
 import sys
 import time
+import urllib.request
 import zlib
 
+
+
+class UpdateServer:
+    """tests/peers/update_server.py on 127.0.0.1 over its scenario file, and
+    the settings file (settings) that points the client's update check at
+    it; stop() ends it."""
+
+    def __init__(self, scenario, settings):
+        peers = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "peers")
+        self.peer = subprocess.Popen([sys.executable, "-u", os.path.join(peers, "update_server.py"), scenario],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.port = int(self.peer.stdout.readline())
+        self.settings = settings
+        with open(settings, "w") as f:
+            f.write(f'update.version_host = "http://127.0.0.1:{self.port}"\n'
+                    f'update.base_url = "http://127.0.0.1:{self.port}/"\n')
+
+    def requests(self, prefix=""):
+        """The requests the server logged whose "METHOD path" starts with
+        prefix."""
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/_log", timeout=5) as answer:
+            lines = [json.loads(l) for l in answer.read().decode().splitlines()]
+        return [r for r in lines if (r["method"] + " " + r["path"]).startswith(prefix)]
+
+    def stop(self):
+        self.peer.kill()
+        self.peer.wait()
 
 
 def touch_scene(colour):

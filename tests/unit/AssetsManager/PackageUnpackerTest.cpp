@@ -1,11 +1,20 @@
 // The package unpacker: what a package creates, what it may not (entries that
-// would write outside the directory, links, over-long names), and that a
-// package that fails half way leaves the directory as it was. Packages are
-// written by tools/make_update_zip.py, as the server's zip tool would.
+// would write outside the directory, links, over-long names), that a
+// package that fails half way leaves the directory as it was and nothing
+// staged, what a failure names (the step, the file, the system error), and
+// the staging directories that ended unpackings left: removed when no
+// unpacking holds them, never through a link. Packages are written by
+// tools/make_update_zip.py, as the server's zip tool would.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -240,6 +249,120 @@ TEST(PackageEntryNames, SafeNamesTable) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(isSafePackageEntryName(c.name), c.safe) << "\"" << c.name.substr(0, 20) << "\"";
+    }
+}
+
+// A staging directory as an unpacking leaves it: its lock file (held while
+// the returned descriptor is open, when hold is set) and a staged file.
+int plantStaging(const std::string& path, bool lockFile, bool hold) {
+    fs::create_directories(path + "/package/res");
+    std::ofstream(path + "/package/res/staged.txt") << "half";
+    if (!lockFile) {
+        return -1;
+    }
+    const int fd = ::open((path + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    EXPECT_GE(fd, 0);
+    if (hold) {
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+TEST_F(UnpackSandbox, StagingDirectoriesThatNoUnpackingHoldsAreRemovedWithoutFollowingLinks) {
+    plantStaging(store + ".staging-AAAAAA", false, false); // killed before its lock, or older
+    const int held = plantStaging(store + ".staging-BBBBBB", true, true);
+    plantStaging(store + ".staging-CCCCCC", true, false);
+    plantStaging(store + ".staging-DDDDDD", true, false);
+    fs::create_directory_symlink(root + "/outside", store + ".staging-DDDDDD/package/res/out");
+    fs::create_directory_symlink(root + "/outside", store + ".staging-LINK00");
+    plantStaging(store + ".staging-short", false, false);
+    plantStaging(root + "/other.staging-EEEEEE", false, false);
+    plantStaging(store + "/.staging-GGGGGG", true, false); // where a store of its own mount stages
+    writeText(store + ".staging-FFFFFF", "a file");
+    std::set<std::string> before;
+    for (const auto& e : fs::directory_iterator(root)) {
+        before.insert(e.path().filename().string());
+    }
+
+    int removed = 0;
+    const std::string log = engine::test::captureStdout([&] { removed = removeStaleStagingDirectories(store + "/"); });
+    EXPECT_EQ(removed, 4);
+    EXPECT_FALSE(fs::exists(store + "/.staging-GGGGGG"));
+    std::set<std::string> after;
+    for (const auto& e : fs::directory_iterator(root)) {
+        after.insert(e.path().filename().string());
+    }
+    std::set<std::string> wanted = before;
+    for (const char* gone : {"store.staging-AAAAAA", "store.staging-CCCCCC", "store.staging-DDDDDD"}) {
+        wanted.erase(gone);
+        EXPECT_NE(log.find(root + "/" + gone + ": removed, a staging directory that no unpacking holds"),
+                  std::string::npos)
+            << log;
+    }
+    EXPECT_EQ(after, wanted);
+    EXPECT_TRUE(fs::exists(store + ".staging-BBBBBB/package/res/staged.txt"));
+    std::set<std::string> outside;
+    for (const auto& e : fs::recursive_directory_iterator(root + "/outside")) {
+        outside.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(outside, std::set<std::string>{"sentinel"});
+
+    // Its unpacking ended: the next unpacking beside the store removes it.
+    ::close(held);
+    const UnpackResult result = unpack(R"([{"name": "ok.txt", "data": "fine"}])");
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_FALSE(fs::exists(store + ".staging-BBBBBB"));
+    EXPECT_TRUE(fs::is_symlink(store + ".staging-LINK00"));
+    EXPECT_TRUE(fs::exists(root + "/other.staging-EEEEEE"));
+}
+
+TEST_F(UnpackSandbox, AFailureNamesTheStepTheFileAndTheSystemError) {
+    writeText(root + "/file", "no directory");
+    const std::string zip = root + "/package.zip";
+    ASSERT_TRUE(engine::test::writeUpdatePackage(
+        R"([{"name": "small.txt", "data": "s"}, {"name": "big/x.bin", "data": ")" + std::string(8000, 'x') + R"("}])",
+        zip));
+    const struct {
+        const char* title;
+        std::string archive;
+        std::string directory;
+        bool fileSizeLimit;
+        std::string error;
+        int systemError;
+    } cases[] = {
+        {"a directory that cannot be made", zip, root + "/file/store", false,
+         "cannot make " + root + "/file/store: Not a directory", ENOTDIR},
+        {"no archive", root + "/missing.zip", store, false, "cannot open the archive " + root + "/missing.zip", 0},
+        // The process's file size limit stands in for a full disk.
+        {"a write that fails", zip, store, true, "cannot write big/x.bin: File too large", EFBIG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        void (*previous)(int) = SIG_DFL;
+        if (c.fileSizeLimit) {
+            previous = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit = saved;
+            limit.rlim_cur = 4096;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
+        const UnpackResult result = unpackPackage(c.archive, c.directory);
+        if (c.fileSizeLimit) {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previous);
+        }
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.systemError, c.systemError);
+        EXPECT_TRUE(tree().empty());
+        std::set<std::string> besides;
+        for (const auto& e : fs::directory_iterator(root)) {
+            besides.insert(e.path().filename().string());
+        }
+        EXPECT_EQ(besides, (std::set<std::string>{"file", "outside", "package.zip", "store"}));
     }
 }
 

@@ -2,12 +2,15 @@
 // (its stop rules, the size total, the bound on cycles, the blocking check's
 // time-out), the download of the list (non-2xx answers, cut, short and
 // stalled transfers, redirects to other schemes: network errors that leave
-// nothing installed, and a retry that installs the package whole), the steps
+// nothing installed, and a retry that installs the package whole; a disk
+// that cannot take the package and a damaged package: failures that name
+// the package, its version and why, and leave no file of it), the steps
 // after success, and the order in which the delegate hears of it all.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -34,7 +37,10 @@ namespace {
 // Records each call as one line, in order.
 class ChainRecorder : public AssetsManagerDelegateProtocol {
 public:
-    void onError(AssetsManager::ErrorCode code) override { calls.push_back("error " + std::to_string(code)); }
+    void onError(AssetsManager::ErrorCode code) override {
+        calls.push_back("error " + std::to_string(code));
+        failures.push_back(manager ? manager->reportedFailure() : AssetsManager::Failure{});
+    }
     void onProgress(int percent) override {
         lastPercent = percent;
         ++progressCalls;
@@ -68,6 +74,9 @@ public:
     }
 
     std::vector<std::string> calls;
+    // The failure each error carried, read while it was told.
+    std::vector<AssetsManager::Failure> failures;
+    AssetsManager* manager = nullptr;
     bool recordProgress = false;
     int lastPercent = -1;
     int progressCalls = 0;
@@ -123,7 +132,23 @@ protected:
         auto m = std::make_unique<VAssetsManager>(server->url("/").c_str(), storage.c_str());
         m->setDelegate(&recorder);
         m->setConnectionTimeout(timeout);
+        recorder.manager = m.get();
         return m;
+    }
+    // The run reported one error, the code given, whose failure has the
+    // system error and reason given, and logged the line that names the
+    // package B, its URL and the reason.
+    void expectOneFailure(const std::string& log, int code, int systemError, bool storageFailure,
+                          const std::string& reason) {
+        EXPECT_EQ(recorder.errors(), std::vector<std::string>{"error " + std::to_string(code)});
+        ASSERT_EQ(recorder.failures.size(), 1u);
+        EXPECT_EQ(recorder.failures[0].systemError, systemError);
+        EXPECT_EQ(recorder.failures[0].storage(), storageFailure);
+        EXPECT_EQ(recorder.failures[0].reason, reason);
+        EXPECT_NE(log.find("update: the package " + server->url("/B/package.zip") +
+                           " (version B) cannot be installed: " + reason + "\n"),
+                  std::string::npos)
+            << log;
     }
     // Frames until the run reports success or an error (at most 30 s).
     void runUntilFinished() {
@@ -352,13 +377,17 @@ TEST_F(VAssetsManagerTest, FailedTransfersAreNetworkErrorsAndTheRetryInstallsWho
         auto m = std::make_unique<VAssetsManager>(server->url("/").c_str(), storage.c_str());
         m->setDelegate(&recorder);
         m->setConnectionTimeout(5);
+        recorder.manager = m.get();
         ASSERT_TRUE(m->checkUpdate());
         frame();
         ASSERT_EQ(recorder.calls, std::vector<std::string>{"check update " + std::to_string(fs::file_size(b))});
         recorder.calls.clear();
+        recorder.failures.clear();
         m->update();
         runUntilFinished();
         EXPECT_EQ(recorder.errors(), std::vector<std::string>{"error 1"});
+        ASSERT_EQ(recorder.failures.size(), 1u);
+        EXPECT_EQ(recorder.failures[0].reason, "") << "a network error carries no failure";
         EXPECT_FALSE(fs::exists(storage + "version.velmo"));
         EXPECT_FALSE(fs::exists(storage + "res"));
         EXPECT_EQ(m->getCurrentVersion(), "A");
@@ -380,11 +409,76 @@ TEST_F(VAssetsManagerTest, ACorruptPackageIsAnUnpackingErrorAndChangesNothing) {
     server->setScenario(R"({"versions": {"A": "B", "B": "B"}, "packages": {"B": {"file": ")" + b + R"("}}})");
     auto m = manager();
     ASSERT_TRUE(m->checkUpdate());
-    m->update();
-    runUntilFinished();
-    EXPECT_EQ(recorder.errors(), std::vector<std::string>{"error 3"});
+    const std::string log = test::captureStdout([&] {
+        m->update();
+        runUntilFinished();
+    });
+    expectOneFailure(log, AssetsManager::kUncompressError, 0, false, "the entry res/middle.txt is corrupt");
     EXPECT_FALSE(fs::exists(storage + "res"));
+    EXPECT_FALSE(fs::exists(m->tempPackagePath())) << "the damaged package is kept";
+    EXPECT_TRUE(fs::is_empty(storage));
     EXPECT_EQ(m->getCurrentVersion(), "A");
+}
+
+// A disk that takes no more (the temporary file leads to /dev/full): a
+// package that the write callback cannot write, and one small enough for the
+// file's buffer, whose close fails. Either is a failure to write the file,
+// not a network error; the partial file goes, and the next try installs.
+TEST_F(VAssetsManagerTest, ADiskThatCannotTakeThePackageIsAStorageFailureAndThePartialFileGoes) {
+    bundleVersion("A\n");
+    std::string bytes;
+    for (int i = 0; i < 96 * 1024; ++i) {
+        bytes.push_back(static_cast<char>('a' + (i * 7919 % 26)));
+    }
+    const struct {
+        const char* title;
+        std::string spec;
+    } cases[] = {
+        {"the write callback's short write",
+         R"([{"name": "big.bin", "data": ")" + bytes + R"("}, {"name": "version.velmo", "data": "B\n"}])"},
+        {"the close's flush", R"([{"name": "version.velmo", "data": "B\n"}])"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        fs::remove_all(storage);
+        fs::create_directories(storage);
+        CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+        recorder.calls.clear();
+        recorder.failures.clear();
+        const std::string b = package("B", c.spec);
+        server->setScenario(R"({"versions": {"A": "B", "B": "B"}, "packages": {"B": {"file": ")" + b + R"("}}})");
+        auto m = manager();
+        const std::string temp = m->tempPackagePath();
+        fs::create_symlink("/dev/full", temp);
+        ASSERT_TRUE(m->checkUpdate());
+        const std::string log = test::captureStdout([&] {
+            m->update();
+            runUntilFinished();
+        });
+        expectOneFailure(log, AssetsManager::kCreateFileError, ENOSPC, true,
+                         "cannot write " + temp + ": No space left on device");
+        EXPECT_EQ(log.find("did not arrive"), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temp))) << "the partial file stays";
+        EXPECT_TRUE(fs::is_character_file("/dev/full"));
+        EXPECT_EQ(m->getCurrentVersion(), "A");
+
+        recorder.calls.clear();
+        m->update();
+        runUntilFinished();
+        EXPECT_EQ(recorder.calls.back(), "success");
+        EXPECT_EQ(m->getCurrentVersion(), "B");
+    }
+}
+
+TEST(AssetsManagerFailure, StorageFailuresAreThoseOfRoomOrRights) {
+    const struct {
+        int systemError;
+        bool storage;
+    } cases[] = {{ENOSPC, true}, {EDQUOT, true}, {EROFS, true},   {EACCES, true}, {EPERM, true},
+                 {0, false},     {EIO, false},   {ENOENT, false}, {EFBIG, false}, {EXDEV, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ((AssetsManager::Failure{c.systemError, "why"}.storage()), c.storage) << c.systemError;
+    }
 }
 
 TEST_F(VAssetsManagerTest, MessagesPostedBeforeAFrameArriveInOrderThatFrame) {

@@ -2,10 +2,13 @@
 // synthetic touches on the dialogs' buttons: boots without and with an
 // update (the confirm text, the progress text and bar, the downloaded core
 // package booting), the silent retry and then the growing network dialog
-// whose button checks again, an update's core ignored without a bundle
-// core, a scene replaced during a download, and a boot script that fails
-// (named over the scene until another replaces it, or not at all when the
-// script had asked for its own scene first). Also the dialogs and the
+// whose button checks again, a package that cannot be installed (damaged, or
+// a disk that takes nothing) showing the failure dialog with its cause,
+// whose button checks again without counting as a network error, an
+// update's core ignored without a bundle core, a scene replaced during a
+// download, and a boot script that fails (named over the scene until another
+// replaces it, or not at all when the script had asked for its own scene
+// first). Also the dialogs and the
 // progress bar on their own: the bar's layout table, a drawing of it at one
 // half, button presses, and missing images (the dialogs' plain stand-ins
 // answering a tap).
@@ -103,6 +106,13 @@ CCMenuItem* dialogButton(CCNode* dialog) {
     return nullptr;
 }
 
+// The message label of a dialog (its background's first child).
+const char* dialogMessage(CCNode* dialog) {
+    auto* background = static_cast<CCNode*>(dialog->getChildren()->objectAtIndex(0));
+    auto* label = dynamic_cast<CCLabelTTF*>(background->getChildren()->objectAtIndex(0));
+    return label ? label->getString() : "";
+}
+
 // A tap at the centre of a node, through the touch dispatcher.
 void tapNode(CCNode* node) {
     const CCPoint at =
@@ -194,6 +204,58 @@ protected:
             n += r.rfind(prefix, 0) == 0;
         }
         return n;
+    }
+
+    void failedInstallThenMended(bool fullDisk, const char* message) {
+        write("version.velmo", "A\n");
+        const std::string good = package("good", R"([{"name": "version.velmo", "data": "B\n"}])");
+        const std::string damaged = package("damaged", R"([{"name": "res/b.txt", "data": "THE-PACKAGE-BYTES",
+            "corrupt": true}, {"name": "version.velmo", "data": "B\n"}])");
+        const std::string offer = R"({"versions": {"A": "B", "B": "B"}, "packages": {"B": {"file": ")";
+        const std::string temp = writable.path() + "tmpdir/update-temp-package.zip";
+        server->setScenario(offer + (fullDisk ? good : damaged) + R"("}}})");
+        UpdateLayer* layer = launch();
+        ASSERT_NE(layer, nullptr);
+        ASSERT_TRUE(framesUntil([&] { return layer->confirmDialog() != nullptr; }));
+        if (fullDisk) {
+            fs::create_symlink("/dev/full", temp);
+        }
+        const std::string log = test::captureStdout([&] {
+            tapNode(dialogButton(layer->confirmDialog()));
+            EXPECT_TRUE(framesUntil([&] { return layer->networkDialog() != nullptr; }));
+        });
+        ASSERT_NE(layer->networkDialog(), nullptr) << log;
+        EXPECT_STREQ(dialogMessage(layer->networkDialog()), message);
+        EXPECT_EQ(layer->networkDialog()->getScale(), 1.0f) << "shown at once";
+        EXPECT_FALSE(layer->statusLabel()->isVisible());
+        EXPECT_NE(log.find(std::string("update: the failure dialog (\"") + message + "\") waits for its button"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(
+            log.find("update: the package " + server->url("/B/package.zip") + " (version B) cannot be installed: "),
+            std::string::npos)
+            << log;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+        EXPECT_EQ(UpdateLayer::lastBoot(), "");
+
+        server->setScenario(R"({"versions": {"A": {"answer": "B", "status": 503}}})");
+        const int checks = requestsFor("GET /TarvinixVersion/");
+        tapNode(dialogButton(layer->networkDialog()));
+        ASSERT_TRUE(framesUntil(
+            [&] { return layer->networkDialog() != nullptr && requestsFor("GET /TarvinixVersion/") == checks + 2; }));
+        EXPECT_STREQ(dialogMessage(layer->networkDialog()), "您的网络不稳定，请在良好网络环境下重试连接");
+        for (int i = 0; i < 30; ++i) {
+            frame(); // it grows to its size
+        }
+
+        server->setScenario(offer + good + R"("}}})");
+        tapNode(dialogButton(layer->networkDialog()));
+        ASSERT_TRUE(framesUntil([&] { return layer->confirmDialog() != nullptr; }));
+        tapNode(dialogButton(layer->confirmDialog()));
+        ASSERT_TRUE(framesUntil([] { return !UpdateLayer::lastBoot().empty(); }));
+        EXPECT_EQ(UpdateLayer::lastBoot(), "main.js");
+        std::ifstream version(writable.path() + "tmpdir/version.velmo");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(version), {}), "B\n");
     }
 
     shelltest::TempDir bundle;
@@ -373,6 +435,19 @@ TEST_F(UpdateSceneRenderTest, OneSilentRetryThenTheGrowingNetworkDialogWhoseButt
     ASSERT_TRUE(framesUntil([] { return !UpdateLayer::lastBoot().empty(); }));
     EXPECT_EQ(UpdateLayer::lastBoot(), "main.js");
     EXPECT_EQ(requestsFor("GET /TarvinixVersion/"), 3);
+}
+
+// A package that cannot be installed (damaged, or a disk that takes
+// nothing: the temporary file leads to /dev/full) shows the failure dialog
+// with its message at once; its button checks again, and since the failure
+// was no network error the next network error is retried silently and only
+// the one after shows the network dialog; mended, the check installs.
+TEST_F(UpdateSceneRenderTest, ADamagedPackageSaysSoAndItsButtonChecksAgain) {
+    failedInstallThenMended(false, "更新文件无法安装，请稍后重试");
+}
+
+TEST_F(UpdateSceneRenderTest, AFullDiskSaysSoAndItsButtonChecksAgain) {
+    failedInstallThenMended(true, "存储空间不足，请清理后重试");
 }
 
 TEST_F(UpdateSceneRenderTest, AnUpdatesCoreIsIgnoredWithoutABundleCore) {
