@@ -92,6 +92,8 @@ public:
             JS::TraceEdge(trc, root.get(), "script root");
         }
     }
+    // The clean-up empties the list itself.
+    void dropScriptValues() override {}
     std::vector<std::unique_ptr<JS::Heap<JSObject*>>> roots;
 };
 
@@ -335,6 +337,9 @@ void ScriptingCore::cleanup() {
     scriptRoots().roots.clear();
     // The schedule tables hold script objects of the old global.
     JSScheduleWrapper::removeAllTargets();
+    // What natives that outlive the scripts still hold of them (listeners,
+    // scheduled wrappers, delegates, handlers) goes with the pairings.
+    jsb_internal::dropHeldScriptValues();
     if (m_inRealm) {
         JS::LeaveRealm(m_cx, m_outerRealm);
         m_inRealm = false;
