@@ -15,6 +15,20 @@
 
 using namespace engine;
 
+namespace {
+
+// The channel's configuration, handed to its account and payment service.
+const TextSetting kChannelAppId("channel.app_id", "");
+const TextSetting kChannelMerchantId("channel.merchant_id", "");
+const TextSetting kChannelServerId("channel.server_id", "1");
+const TextSetting kChannelUrlScheme("channel.url_scheme", "QXPlatformSDK3.0");
+
+} // namespace
+
+void declareAppDelegateSettings() {
+    declareSettings({&kChannelAppId, &kChannelMerchantId, &kChannelServerId, &kChannelUrlScheme});
+}
+
 AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate() {
@@ -45,13 +59,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     // The channel's account and payment service takes its configuration; the
     // application key is a secret and is not recorded.
-    const Settings& settings = Settings::shared();
     platform_services::record("channel", "configure",
-                              {{"appId", settings.getString("channel.app_id", "")},
-                               {"merchantId", settings.getString("channel.merchant_id", "")},
-                               {"serverId", settings.getString("channel.server_id", "1")},
+                              {{"appId", kChannelAppId.value()},
+                               {"merchantId", kChannelMerchantId.value()},
+                               {"serverId", kChannelServerId.value()},
                                {"orientation", "portrait"},
-                               {"urlScheme", settings.getString("channel.url_scheme", "QXPlatformSDK3.0")}});
+                               {"urlScheme", kChannelUrlScheme.value()}});
 
     // The one registration list, in order, after the host's own defaults.
     ScriptingCore* core = ScriptingCore::getInstance();

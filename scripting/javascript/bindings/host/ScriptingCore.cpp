@@ -1,6 +1,7 @@
 // The script host: engine start, global and realm, script loading, error
 // reports, the host's global functions and the engine events.
 #include "ScriptingCore.h"
+#include "ScriptHostRegistration.h"
 #include "js_bindings_core.h"
 
 #include "js_proxy.h"
@@ -54,6 +55,9 @@
 #include <typeinfo>
 
 namespace {
+
+// Off only for diagnosis and comparison: collections then move nothing.
+const engine::FlagSetting kObjectMoving("script.gc.moving", true);
 
 const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps, nullptr, nullptr, nullptr};
 
@@ -291,7 +295,7 @@ bool ScriptingCore::ensureEngine() {
         std::lock_guard<std::mutex> lock(s_interruptMutex);
         s_interruptibleContext = m_cx;
     }
-    setObjectMoving(engine::Settings::shared().getBool("script.gc.moving", true));
+    setObjectMoving(kObjectMoving.value());
     return true;
 }
 
@@ -790,4 +794,13 @@ bool ScriptingCore::parseConfig(ConfigType kind, const std::string& text) {
     }
     JS::RootedValue global(cx, JS::ObjectValue(*m_global->get()));
     return executeFunctionWithOwner(global, "__onParseConfig", args);
+}
+
+void declareScriptingCoreSettings() { engine::declareSettings({&kObjectMoving}); }
+
+// The host's registration list (ScriptHostRegistration.h).
+void registerScriptHost() {
+    declareScriptingCoreSettings();
+    declareScriptLogSettings();
+    declareHostFunctionSettings();
 }
