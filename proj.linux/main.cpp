@@ -300,8 +300,12 @@ int main(int argc, char** argv) {
     std::string resources =
         commandLine.resources.empty() ? engine::FileUtilsLinux::getResourceDirectory() : commandLine.resources;
     std::error_code ec;
-    if (!std::filesystem::is_directory(resources, ec)) {
-        return fail("the resource directory " + resources + " does not exist");
+    const auto resourcesStatus = std::filesystem::status(resources, ec);
+    if (!std::filesystem::is_directory(resourcesStatus)) {
+        const char* what = std::filesystem::is_regular_file(resourcesStatus) ? " is a file, not a directory"
+                           : std::filesystem::exists(resourcesStatus)        ? " is not a directory"
+                                                                             : " does not exist";
+        return fail("the resource directory " + resources + what);
     }
     resources = std::filesystem::absolute(resources).lexically_normal().string();
     if (resources.back() != '/') {
