@@ -86,6 +86,8 @@ constexpr int kDefaultHeadlessFrames = 120;
 // still running is interrupted. The default keeps an interrupted end inside
 // the five seconds the client's end is allowed.
 const engine::RealSetting kQuitGrace("quit.grace_seconds", 2.0, 0.1, 4.0);
+// The game's id, set or not (engine/platform/linux/GameId.h).
+const engine::TextSetting kGameId(engine::kGameIdSetting, "");
 
 // SIGINT and SIGTERM end the frame loop between two frames, as the window's
 // close does. A script that never returns (a loop in main.js or in a
@@ -275,6 +277,7 @@ int main(int argc, char** argv) {
     // library's declarations, factory rows and hooks, then the program's own.
     registerClient();
     engine::declareSettings({&kQuitGrace});
+    engine::declareSettings({&kGameId});
     // SIGUSR1 is the memory warning: the web view's script engine would take
     // it for its collector unless given another signal, and the environment
     // may be changed only while the process has one thread.
@@ -335,11 +338,11 @@ int main(int argc, char** argv) {
     if (!commandLine.applyToPlatform(&error)) {
         return fail(error);
     }
-    // The game id is a text setting, read by name; a bundle may set it (it
-    // names a directory of the user's data directory, never a path). A
-    // value that is no id stops the start even with --writable: the same
-    // bundle must not start or fail by how it is run.
-    const std::optional<std::string> gameId = Settings::shared().find(engine::kGameIdSetting);
+    // The game id is a text setting; a bundle may set it (it names a
+    // directory of the user's data directory, never a path). A value that
+    // is no id stops the start even with --writable: the same bundle must
+    // not start or fail by how it is run.
+    const std::optional<std::string> gameId = kGameId.find();
     if (gameId) {
         const std::string problem = engine::gameIdProblem(*gameId);
         if (!problem.empty()) {

@@ -504,6 +504,8 @@ bool HostPathSetting::isDeclared(const std::string& key) { return listNames(host
 
 std::string TextSetting::value() const { return Settings::shared().getString(m_key, m_fallback); }
 
+std::optional<std::string> TextSetting::find() const { return Settings::shared().find(m_key); }
+
 const std::vector<const TextSetting*>& TextSetting::declared() { return texts(); }
 
 bool FlagSetting::value() const { return Settings::shared().getBool(m_key, m_fallback); }

@@ -192,6 +192,8 @@ public:
     const char* key() const { return m_key; }
     // The highest layer's text, else the default.
     std::string value() const;
+    // The highest layer's text, or nothing when no layer sets it.
+    std::optional<std::string> find() const;
     static const std::vector<const TextSetting*>& declared();
 
 private:
