@@ -364,7 +364,7 @@ try {
                           "log('messages: scene ' + (n === null ? 'null' : 'made'));\n",
                "scenes/level.json": '{\n  "classname": "CCNode",\n  "objecttag": 1\n  "gameobjects": []\n}\n'},
      "line": r"^Engine: Input refused: /\S*/scenes/level\.json: the scene file is no JSON: Missing a comma or "
-             r"'\}' after an object member\. at line 4, column 3$",
+             r"'\}' after an object member at line 4, column 3$",
      "kept": ["messages: scene null"]},
     # The builder document's refusals keep their texts, and one line names
     # the file after each.

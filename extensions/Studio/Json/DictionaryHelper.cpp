@@ -103,8 +103,11 @@ bool DictionaryHelper::parse(rapidjson::Document& document, const char* text, si
             ++column;
         }
     }
-    *error = std::string(rapidjson::GetParseError_En(document.GetParseError())) + " at line " + std::to_string(line) +
-             ", column " + std::to_string(column);
+    std::string what = rapidjson::GetParseError_En(document.GetParseError());
+    if (!what.empty() && what.back() == '.') {
+        what.pop_back(); // the position follows
+    }
+    *error = what + " at line " + std::to_string(line) + ", column " + std::to_string(column);
     document.SetNull();
     return false;
 }
