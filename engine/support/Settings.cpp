@@ -363,11 +363,14 @@ std::string Settings::describe(const std::string& key) const {
 
 namespace {
 
-// Never destroyed: declarations may be read while statics go.
-std::vector<const NumericSetting*>& declarations() {
-    static auto* list = new std::vector<const NumericSetting*>();
+// The declarations of one kind. Never destroyed: declarations may be read
+// while statics go.
+template <typename T> std::vector<const T*>& declarationsOf() {
+    static auto* list = new std::vector<const T*>();
     return *list;
 }
+
+std::vector<const NumericSetting*>& declarations() { return declarationsOf<NumericSetting>(); }
 
 template <typename T> std::string numberText(T value) {
     char text[64];
@@ -415,23 +418,10 @@ T readDeclared(const NumericSetting& setting, T fallback, const std::optional<st
     return *parseNumber<T>(*text);
 }
 
-// Never destroyed, as the numeric list; so are the lists below.
-std::vector<const HostPathSetting*>& hostPaths() {
-    static auto* list = new std::vector<const HostPathSetting*>();
-    return *list;
-}
-std::vector<const TextSetting*>& texts() {
-    static auto* list = new std::vector<const TextSetting*>();
-    return *list;
-}
-std::vector<const FlagSetting*>& flags() {
-    static auto* list = new std::vector<const FlagSetting*>();
-    return *list;
-}
-std::vector<const SecretSetting*>& secrets() {
-    static auto* list = new std::vector<const SecretSetting*>();
-    return *list;
-}
+std::vector<const HostPathSetting*>& hostPaths() { return declarationsOf<HostPathSetting>(); }
+std::vector<const TextSetting*>& texts() { return declarationsOf<TextSetting>(); }
+std::vector<const FlagSetting*>& flags() { return declarationsOf<FlagSetting>(); }
+std::vector<const SecretSetting*>& secrets() { return declarationsOf<SecretSetting>(); }
 
 template <typename T> bool listNames(const std::vector<const T*>& list, const std::string& key) {
     return std::any_of(list.begin(), list.end(), [&](const T* s) { return key == s->key(); });

@@ -20,10 +20,9 @@ import signal
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
-from window_support import Xvfb, until, wait_or_kill, window_tools, write_png
+from window_support import Xvfb, start_windowed, until, wait_or_kill, window_tools, write_png
 
 velmo = sys.argv[1]
 failures = []
@@ -132,12 +131,7 @@ with tempfile.TemporaryDirectory() as tmp:
     with Xvfb() as xvfb:
         title = f"velmo-restart-{os.getpid()}"
         env = xvfb.env(VELMO_VIEW__TITLE=title, ALSOFT_DRIVERS="null")
-        p = subprocess.Popen([velmo, "--resources", bundle, "--writable", os.path.join(tmp, "w"), "--size",
-                              f"{WIDTH}x{HEIGHT}", "--frames", "100000000"], stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT, text=True, env=env)
-        lines = []
-        reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
-        reader.start()
+        p, lines, reader = start_windowed(velmo, bundle, os.path.join(tmp, "w"), f"{WIDTH}x{HEIGHT}", env)
         window = xvfb.find_window(title, env)
         check(window is not None, f"no window titled {title}")
 

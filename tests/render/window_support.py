@@ -14,6 +14,7 @@ import os
 import shutil
 import struct
 import subprocess
+import threading
 import time
 import zlib
 
@@ -165,6 +166,18 @@ def close_window(display_name, window):
     x11.XFlush(display)
     x11.XCloseDisplay(display)
     return sent != 0
+
+
+def start_windowed(velmo, bundle, writable, size, env):
+    """The client on the bundle in a window of size ("WxH") until it is
+    ended, its standard output and error read into a list of lines as they
+    come: the process, the list and the reading thread."""
+    p = subprocess.Popen([velmo, "--resources", bundle, "--writable", writable, "--size", size, "--frames",
+                          "100000000"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+    lines = []
+    reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
+    reader.start()
+    return p, lines, reader
 
 
 def window_tools():
