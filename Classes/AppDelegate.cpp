@@ -34,7 +34,17 @@ void removeWhatEndedProcessesLeft() {
     extension::removeStaleStagingDirectories(writable + "tmpdir");
 }
 
+// The channel's configuration, handed to its account and payment service.
+const TextSetting kChannelAppId("channel.app_id", "");
+const TextSetting kChannelMerchantId("channel.merchant_id", "");
+const TextSetting kChannelServerId("channel.server_id", "1");
+const TextSetting kChannelUrlScheme("channel.url_scheme", "QXPlatformSDK3.0");
+
 } // namespace
+
+void declareAppDelegateSettings() {
+    declareSettings({&kChannelAppId, &kChannelMerchantId, &kChannelServerId, &kChannelUrlScheme});
+}
 
 AppDelegate::AppDelegate() = default;
 
@@ -67,13 +77,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     // The channel's account and payment service takes its configuration; the
     // application key is a secret and is not recorded.
-    const Settings& settings = Settings::shared();
     platform_services::record("channel", "configure",
-                              {{"appId", settings.getString("channel.app_id", "")},
-                               {"merchantId", settings.getString("channel.merchant_id", "")},
-                               {"serverId", settings.getString("channel.server_id", "1")},
+                              {{"appId", kChannelAppId.value()},
+                               {"merchantId", kChannelMerchantId.value()},
+                               {"serverId", kChannelServerId.value()},
                                {"orientation", "portrait"},
-                               {"urlScheme", settings.getString("channel.url_scheme", "QXPlatformSDK3.0")}});
+                               {"urlScheme", kChannelUrlScheme.value()}});
 
     // The one registration list, in order, after the host's own defaults.
     ScriptingCore* core = ScriptingCore::getInstance();

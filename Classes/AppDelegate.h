@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+// The application's own settings (the channel's configuration), handed
+// over by registerClient() after its parts'.
+void declareAppDelegateSettings();
+
 class AppDelegate : private engine::CCApplication {
 public:
     AppDelegate();

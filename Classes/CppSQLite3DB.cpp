@@ -15,6 +15,7 @@ using engine::Settings;
 namespace {
 
 const engine::IntSetting kBusyTimeout(CppSQLite3DB::kBusyTimeoutSetting, 60000, 0, INT_MAX);
+const engine::SecretSetting kPassphrase(CppSQLite3DB::kPassphraseSetting);
 
 // The statement's first characters on one line, for a log: at most
 // kLoggedCharacters of them, whole UTF-8 sequences, line ends as spaces.
@@ -54,7 +55,7 @@ void CppSQLite3DB::close() {
 void CppSQLite3DB::open(const char* file) {
     close();
     // Without the passphrase the file would be created or read unencrypted.
-    auto passphrase = Settings::shared().find(kPassphraseSetting);
+    const auto passphrase = kPassphrase.value();
     if (!passphrase || passphrase->empty()) {
         throw CppSQLite3Exception(CPPSQLITE_ERROR, "Database passphrase not set");
     }
@@ -114,4 +115,7 @@ CppSQLite3Query CppSQLite3DB::execQuery(const char* sql) {
     throw CppSQLite3Exception(ret, sqlite3_errmsg(m_pDB));
 }
 
-void declareDatabaseSettings() { engine::declareSettings({&kBusyTimeout}); }
+void declareDatabaseSettings() {
+    engine::declareSettings({&kBusyTimeout});
+    engine::declareSettings({&kPassphrase});
+}

@@ -1,6 +1,8 @@
 // The hero-data database (see DataManager.h).
 #include "DataManager.h"
 
+#include "ShellRegistration.h"
+
 #include "CppSQLite3Exception.h"
 #include "QueryJson.h"
 #include "ShellFiles.h"
@@ -15,6 +17,10 @@
 #include <cstdio>
 
 namespace {
+
+const engine::SecretSetting kKeyPart1(DataManager::kKeyPartSettings[0]);
+const engine::SecretSetting kKeyPart2(DataManager::kKeyPartSettings[1]);
+const engine::SecretSetting kKeyPart3(DataManager::kKeyPartSettings[2]);
 
 std::string upper(std::string text) {
     for (char& c : text) {
@@ -57,8 +63,8 @@ std::string DataManager::seedName(int second, int third) {
 
 std::string DataManager::derivedKey() {
     std::string joined;
-    for (const char* setting : kKeyPartSettings) {
-        auto part = engine::Settings::shared().find(setting);
+    for (const engine::SecretSetting* setting : {&kKeyPart1, &kKeyPart2, &kKeyPart3}) {
+        const auto part = setting->value();
         if (!part || part->empty()) {
             return std::string();
         }
@@ -124,3 +130,5 @@ int DataManager::queryUpdate(const char* sql) {
     }
     return m_db->execDML(sql);
 }
+
+void declareHeroDataSettings() { engine::declareSettings({&kKeyPart1, &kKeyPart2, &kKeyPart3}); }

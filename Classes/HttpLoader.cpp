@@ -1,6 +1,8 @@
 // The shell's HTTP loader (see HttpLoader.h).
 #include "HttpLoader.h"
 
+#include "ShellRegistration.h"
+
 #include "GzipFunctions.h"
 #include "md5.h"
 
@@ -40,6 +42,9 @@ HttpLoader::~HttpLoader() {
 }
 
 namespace {
+
+const engine::TextSetting kUploadHost(HttpLoader::kUploadHostSetting, "");
+const engine::SecretSetting kUploadSuffix(HttpLoader::kUploadSuffixSetting);
 
 void send(HttpLoader* loader, const char* url, const char* tag, const char* body,
           void (HttpLoader::*completion)(CCHttpClient*, CCHttpResponse*)) {
@@ -94,9 +99,8 @@ bool HttpLoader::uploadParts(const std::string& code, const std::string& host, c
 }
 
 void HttpLoader::uploadCode(const char* code) {
-    const engine::Settings& settings = engine::Settings::shared();
-    const std::string host = settings.getString(kUploadHostSetting, "");
-    const auto suffix = settings.find(kUploadSuffixSetting);
+    const std::string host = kUploadHost.value();
+    const auto suffix = kUploadSuffix.value();
     if (host.empty() || !suffix) {
         engine::CCLog("HttpLoader: the upload host or its signing suffix is not set; nothing uploaded");
         return;
@@ -161,4 +165,9 @@ void HttpLoader::executeGlobalFunctionName2(const char* name, const char* first,
     if (!jsb::callFunctionOf(cx, owner, name, args, &ignored)) {
         engine::CCLog("HttpLoader: the scripts define no %s", name);
     }
+}
+
+void declareCodeUploadSettings() {
+    engine::declareSettings({&kUploadHost});
+    engine::declareSettings({&kUploadSuffix});
 }

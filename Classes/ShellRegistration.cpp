@@ -8,6 +8,9 @@ void registerShell() {
     declareSocketSettings();
     declareDatabaseSettings();
     declareUpdateSceneSettings();
+    declareVersionCheckSettings();
+    declareHeroDataSettings();
+    declareCodeUploadSettings();
     registerPlatformServices();
     VNativeUtils::connectReplies();
 }

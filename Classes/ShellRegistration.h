@@ -15,3 +15,6 @@ void registerShell();
 void declareSocketSettings();
 void declareDatabaseSettings();
 void declareUpdateSceneSettings();
+void declareVersionCheckSettings();
+void declareHeroDataSettings();
+void declareCodeUploadSettings();

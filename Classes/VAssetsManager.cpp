@@ -1,6 +1,8 @@
 // The version chain, the package probes and the download of the list.
 #include "VAssetsManager.h"
 
+#include "ShellRegistration.h"
+
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CurlLibrary.h"
@@ -17,6 +19,9 @@ using namespace engine;
 using namespace engine::extension;
 
 namespace {
+
+// The version server's base address; empty: no version is checked.
+const engine::TextSetting kVersionHost("update.version_host", "");
 
 bool isSuccess(long status) { return status >= 200 && status <= 299; }
 
@@ -99,7 +104,7 @@ bool VAssetsManager::checkUpdate() {
 }
 
 std::string VAssetsManager::checkThisVersion(const std::string& version) {
-    const std::string host = Settings::shared().getString("update.version_host", "");
+    const std::string host = kVersionHost.value();
     if (m_baseUrl.empty() || version.empty() || host.empty()) {
         return "";
     }
@@ -218,3 +223,5 @@ int VAssetsManager::calculatePercentage(double, double dlnow, double, double) {
 }
 
 size_t VAssetsManager::throwAway(void*, size_t size, size_t count, void*) { return size * count; }
+
+void declareVersionCheckSettings() { engine::declareSettings({&kVersionHost}); }

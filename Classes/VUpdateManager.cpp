@@ -44,6 +44,10 @@ namespace {
 
 // 0: no time-out.
 const IntSetting kCheckTimeout("update.check_timeout_seconds", 5, 0, 86400);
+// The update packages' base address when the bundle's update.velmo names none.
+const engine::TextSetting kUpdateBaseUrl("update.base_url", "");
+const engine::SecretSetting kAnalyticsKey("analytics.app.key");
+const engine::SecretSetting kCoreKey("shell.core.key");
 
 std::string s_lastBoot;
 bool s_bootFailed = false;
@@ -181,7 +185,7 @@ AssetsManager* UpdateLayer::getAssetsManager() {
     }
     baseUrl = engine::trimmedEnd(baseUrl);
     if (baseUrl.empty()) {
-        baseUrl = Settings::shared().getString("update.base_url", "");
+        baseUrl = kUpdateBaseUrl.value();
     }
     s_pAssetsManager = new VAssetsManager(baseUrl.c_str(), m_downloadDir.c_str());
     s_pAssetsManager->setDelegate(this);
@@ -336,7 +340,7 @@ void UpdateLayer::enter(CCObject*) {
         manager->setScriptEngine(core);
     }
     core->reset();
-    VStats::startSession(Settings::shared().getString("analytics.app.key"));
+    VStats::startSession(kAnalyticsKey.value().value_or(""));
     VStats::logEvent("[ios QD]");
 
     CCFileUtils* files = CCFileUtils::sharedFileUtils();
@@ -344,7 +348,7 @@ void UpdateLayer::enter(CCObject*) {
         CCLog("Load core.velmo");
         unsigned long size = 0;
         unsigned char* data = files->getFileData("core.velmo", "rb", &size);
-        const std::string key = Settings::shared().getString("shell.core.key");
+        const std::string key = kCoreKey.value().value_or("");
         if (data && size > 0 && key.size() >= 8) {
             xorDataForJsCore(data, reinterpret_cast<const unsigned char*>(key.data()), size, 8);
             s_lastBoot = "core.velmo";
@@ -413,4 +417,8 @@ void MyKeypadDelegate::keyMenuClicked() {
     ScriptingCore::getInstance()->evalString("VAndroid.onMenu();");
 }
 
-void declareUpdateSceneSettings() { engine::declareSettings({&kCheckTimeout}); }
+void declareUpdateSceneSettings() {
+    engine::declareSettings({&kCheckTimeout});
+    engine::declareSettings({&kUpdateBaseUrl});
+    engine::declareSettings({&kAnalyticsKey, &kCoreKey});
+}

@@ -3,9 +3,13 @@
 #include "linux/CDAudioManager.h"
 #include "linux/SimpleAudioEngine.h"
 
+#include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <set>
 #include <string>
 #include <typeinfo>
 
@@ -22,6 +26,24 @@ std::string resolve(const char* path) {
         return {};
     }
     return engine::CCFileUtils::sharedFileUtils()->fullPathForFilename(path);
+}
+
+// An effect whose file is not there gives the refused id as before, which a
+// game rarely checks: say so once for each name, as the sound is otherwise
+// silently missing.
+void noteMissingEffect(const char* name, const std::string& path) {
+    struct stat st {};
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        return;
+    }
+    static std::set<std::string> noted;
+    const std::string shown = name != nullptr ? name : "";
+    if (noted.insert(shown).second) {
+        // The path only when the name led somewhere (a directory).
+        const std::string where = path.empty() || path == shown ? std::string() : " (" + path + ")";
+        engine::CCLog("audio: playEffect: the sound file \"%s\" is not found%s; it does not play", shown.c_str(),
+                      where.c_str());
+    }
 }
 
 float clampVolume(float volume) {
@@ -101,7 +123,9 @@ float SimpleAudioEngine::getEffectsVolume() { return engine()->effectsVolume(); 
 void SimpleAudioEngine::setEffectsVolume(float volume) { engine()->setEffectsVolume(clampVolume(volume)); }
 
 unsigned int SimpleAudioEngine::playEffect(const char* pszFilePath, bool bLoop) {
-    return engine()->playEffect(resolve(pszFilePath), bLoop);
+    const std::string path = resolve(pszFilePath);
+    noteMissingEffect(pszFilePath, path);
+    return engine()->playEffect(path, bLoop);
 }
 
 void SimpleAudioEngine::pauseEffect(unsigned int nSoundId) { engine()->pauseEffect(nSoundId); }

@@ -1,10 +1,14 @@
 // The client's list of its parts.
 #include "ClientRegistration.h"
 
+#include "AppDelegate.h"
 #include "AssetsManager/AssetsRegistration.h"
 #include "AudioRegistration.h"
 #include "SceneRegistration.h"
+#include "ScriptHostRegistration.h"
+#include "ShellBindingsRegistration.h"
 #include "ShellRegistration.h"
+#include "Studio/Armature/ArmatureRegistration.h"
 #include "Studio/Components/ComponentTypes.h"
 #include "Studio/GUI/WidgetTypes.h"
 #include "Studio/Reader/ReaderTypes.h"
@@ -25,11 +29,15 @@ constexpr ClientPart kClientParts[] = {
     // The extension libraries, by floor.
     {"network", &engine::extension::registerNetwork},
     {"assets", &engine::extension::registerAssets},
+    {"studio_armature", &engine::extension::registerStudioArmature},
     {"studio_widgets", &engine::ui::registerStudioWidgets},
     {"studio_components", &engine::extension::registerStudioComponents},
     {"studio_reader", &engine::extension::registerStudioReader},
-    // The shell and its platform services.
+    // The script host, below the shell; the shell and its platform
+    // services; the shell's script API over them.
+    {"script_host", &registerScriptHost},
     {"shell", &registerShell},
+    {"shell_bindings", &registerShellBindings},
 };
 
 } // namespace
@@ -40,4 +48,6 @@ void registerClient(std::span<const ClientPart> parts) {
     for (const ClientPart& part : parts) {
         part.registration();
     }
+    // The root's own, as main declares its own after the list.
+    declareAppDelegateSettings();
 }

@@ -1,6 +1,8 @@
 // The device's hardware address, read from the interface list.
 #include "DeviceAddress.h"
 
+#include "PlatformRegistration.h"
+
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
@@ -10,10 +12,16 @@
 
 #include "support/Settings.h"
 
+namespace {
+// The interface whose address is the device's; empty: the first one but
+// the loopback.
+const engine::TextSetting kMacInterface("device.mac_interface", "");
+} // namespace
+
 namespace platform_services {
 
 std::string macAddress() {
-    const std::string wanted = engine::Settings::shared().getString("device.mac_interface", "");
+    const std::string wanted = kMacInterface.value();
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) {
         std::fputs("Error: getifaddrs error/n", stdout);
@@ -42,3 +50,5 @@ std::string macAddress() {
 }
 
 } // namespace platform_services
+
+void declareDeviceAddressSettings() { engine::declareSettings({&kMacInterface}); }

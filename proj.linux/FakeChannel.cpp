@@ -15,6 +15,9 @@ namespace {
 
 const engine::RealSetting kAnswerDelay("channel.fake.delay_seconds", 0.0, 0.0, 3600.0);
 const engine::IntSetting kPayResult("channel.fake.pay_result", 0, INT32_MIN, INT32_MAX);
+// The login's answer: its session token and member id.
+const engine::SecretSetting kLoginToken("channel.fake.token");
+const engine::TextSetting kMemberId("channel.fake.member_id", "");
 
 double answerDelay() { return kAnswerDelay.value(); }
 
@@ -28,9 +31,7 @@ FakeChannel& FakeChannel::shared() {
 void FakeChannel::showLogin() {
     platform_services::record("channel", "showLogin");
     ServiceQueue::shared()->after(answerDelay(), "channel", [] {
-        const Settings& settings = Settings::shared();
-        ChannelMember member{settings.getString("channel.fake.token", ""),
-                             settings.getString("channel.fake.member_id", "")};
+        ChannelMember member{kLoginToken.value().value_or(""), kMemberId.value()};
         if (ChannelListener* listener = FakeChannel::shared().m_listener) {
             listener->dealQXPlatformLoginResultNotify(member);
         }
@@ -54,4 +55,8 @@ void FakeChannel::pay(double amount, const std::string& product, const std::stri
     });
 }
 
-void declareFakeChannelSettings() { engine::declareSettings({&kAnswerDelay, &kPayResult}); }
+void declareFakeChannelSettings() {
+    engine::declareSettings({&kAnswerDelay, &kPayResult});
+    engine::declareSettings({&kLoginToken});
+    engine::declareSettings({&kMemberId});
+}

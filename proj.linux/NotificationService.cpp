@@ -4,6 +4,7 @@
 #include "BusConnection.h"
 #include "PlatformRegistration.h"
 #include "platform/CCCommon.h"
+#include "platform/linux/CCEGLView.h"
 #include "support/ConvertUTF/ConvertUTF.h"
 #include "support/Settings.h"
 
@@ -25,8 +26,9 @@ constexpr const char* kServer = "org.freedesktop.Notifications";
 constexpr const char* kServerPath = "/org/freedesktop/Notifications";
 constexpr const char* kLauncherEntry = "com.canonical.Unity.LauncherEntry";
 // The desktop file the launcher shows the badge on, its ".desktop" included.
-constexpr const char* kDesktopIdKey = "notification.desktop_id";
-constexpr const char* kDesktopIdDefault = "velmo.desktop";
+// The launcher's desktop file id, the badge's application.
+const engine::TextSetting kDesktopId("notification.desktop_id", "velmo.desktop");
+const engine::TextSetting kSoundName("notification.sound_name", "message-new-instant");
 // How long one call to the notification server may take.
 const engine::RealSetting kCallTimeout("notification.call_timeout_seconds", 5.0, 0.001, 3600.0);
 
@@ -76,10 +78,9 @@ public:
 
     // Shows text; the server's number for it, or nothing with the reason.
     std::optional<uint32_t> notify(const std::string& text, std::string* why) {
-        const std::string name = NotificationService::wellFormed(Settings::shared().getString("view.title", "velmo"));
+        const std::string name = NotificationService::wellFormed(engine::EGLViewOptions::fromSettings().title);
         const std::string body = NotificationService::wellFormed(text);
-        const std::string sound = NotificationService::wellFormed(
-            Settings::shared().getString("notification.sound_name", "message-new-instant"));
+        const std::string sound = NotificationService::wellFormed(kSoundName.value());
         // A server that shows no body shows the alert text as the summary.
         const std::string& summary = m_body ? name : body;
         const char* empty = "";
@@ -146,8 +147,7 @@ public:
     // path of this process's.
     void badge(int64_t count, bool visible) {
         const std::string path = "/com/canonical/unity/launcherentry/" + std::to_string(getpid());
-        const std::string app = "application://" + NotificationService::wellFormed(
-                                                       Settings::shared().getString(kDesktopIdKey, kDesktopIdDefault));
+        const std::string app = "application://" + NotificationService::wellFormed(kDesktopId.value());
         BusMessage message(dbus_message_new_signal(path.c_str(), kLauncherEntry, "Update"));
         const char* appText = app.c_str();
         const char* countKey = "count";
@@ -369,4 +369,6 @@ void NotificationService::run(std::string address) {
     }
 }
 
-void declareNotificationSettings() { engine::declareSettings({&kCallTimeout}); }
+void declareNotificationSettings() {
+    engine::declareSettings({&kCallTimeout, &kDesktopId, &kSoundName});
+}

@@ -9,5 +9,9 @@ void registerPlatformServices() {
     declareFakeChannelSettings();
     declareNotificationSettings();
     declareMovieSettings();
+    declareDeviceAddressSettings();
+    declareStartupStampSettings();
+    declareIOSUtilSettings();
+    declareWebPageSettings();
     engine::ModalOverlay::setAt(engine::ModalOverlay::kFullViewLayer, &MoviePlayer::shared());
 }

@@ -13,3 +13,7 @@ void declareNotificationSettings();
 void declareHelperSettings();
 void declareFakeChannelSettings();
 void declareMovieSettings();
+void declareDeviceAddressSettings();
+void declareStartupStampSettings();
+void declareIOSUtilSettings();
+void declareWebPageSettings();

@@ -1,5 +1,7 @@
 #include "StartupStamps.h"
 
+#include "PlatformRegistration.h"
+
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -8,6 +10,11 @@
 #include "platform/CCGL.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "support/Settings.h"
+
+namespace {
+// Writes the start-up milestones bench/startup/run.py reads.
+const engine::FlagSetting kStartupStamps("bench.startup_stamps", false);
+} // namespace
 
 StartupStamps::StartupStamps(Writer write, Finisher finish) : m_write(std::move(write)), m_finish(std::move(finish)) {}
 
@@ -43,7 +50,7 @@ bool StartupStamps::passBegins(unsigned framesDrawn, const void* scene) {
 }
 
 void StartupStamps::install(Clock::time_point mainBegan) {
-    if (!engine::Settings::shared().getBool("bench.startup_stamps", false)) {
+    if (!kStartupStamps.value()) {
         return;
     }
     auto write = [](const char* name, long long at, unsigned frame) {
@@ -61,3 +68,5 @@ void StartupStamps::install(Clock::time_point mainBegan) {
         }
     });
 }
+
+void declareStartupStampSettings() { engine::declareSettings({&kStartupStamps}); }

@@ -3,6 +3,7 @@
 
 #include "CommandJson.h"
 #include "DeviceAddress.h"
+#include "PlatformRegistration.h"
 #include "ServiceQueue.h"
 #include "ServiceRecord.h"
 #include "ViOSHelper.h"
@@ -14,11 +15,18 @@
 
 using platform_services::record;
 
+namespace {
+// The package version the device reports.
+const engine::TextSetting kBundleVersion("app.bundle_version", "1.0");
+} // namespace
+
+void declareIOSUtilSettings() { engine::declareSettings({&kBundleVersion}); }
+
 namespace engine {
 
 std::string VelmoIOSUtil::getDocumentPath() { return CCFileUtils::sharedFileUtils()->getWritablePath(); }
 
-std::string VelmoIOSUtil::getPackageVersion() { return Settings::shared().getString("app.bundle_version", "1.0"); }
+std::string VelmoIOSUtil::getPackageVersion() { return kBundleVersion.value(); }
 
 std::string VelmoIOSUtil::mac() { return platform_services::macAddress(); }
 

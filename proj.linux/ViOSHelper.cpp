@@ -36,6 +36,7 @@ using engine::Settings;
 namespace {
 
 const engine::RealSetting kSystemVersion("device.system_version", 6.0, 0.0, 1000.0);
+const engine::TextSetting kAccountBase("account.base_url", "");
 
 using Allocator = rapidjson::Document::AllocatorType;
 
@@ -84,7 +85,7 @@ std::string urlEncode(const std::string& text) {
 // The account server's base address, "account.base_url" (its host followed
 // by "/TarvinixSDK"), over plain HTTP unless the setting names its scheme.
 std::string accountBase() {
-    std::string base = Settings::shared().getString("account.base_url", "");
+    std::string base = kAccountBase.value();
     if (!base.empty() && base.rfind("http://", 0) != 0 && base.rfind("https://", 0) != 0) {
         base = "http://" + base;
     }
@@ -477,4 +478,7 @@ void ViOSHelper::showWebView(const std::string& url) {
     platform_services::record("webview", "show", {{"url", url}});
 }
 
-void declareHelperSettings() { engine::declareSettings({&kSystemVersion}); }
+void declareHelperSettings() {
+    engine::declareSettings({&kSystemVersion});
+    engine::declareSettings({&kAccountBase});
+}

@@ -2,6 +2,7 @@
 #include "WebPage.h"
 
 #include "CCDirector.h"
+#include "PlatformRegistration.h"
 #include "WebViewApi.h"
 #include "platform/CCCommon.h"
 #include "platform/linux/CCEGLView.h"
@@ -11,6 +12,9 @@
 #include <cmath>
 
 namespace {
+
+// 0 turns bubblewrap's sandbox off, where user namespaces are not allowed.
+const engine::FlagSetting kSandbox("webview.sandbox", true);
 
 void logFromModule(const char* message) { engine::CCPlatformLog("%s", message); }
 
@@ -59,7 +63,7 @@ WebPage::Outcome WebPage::show(const std::string& url, std::function<void()> dis
         return Outcome::Failed;
     }
     const std::string title = engine::EGLViewOptions::fromSettings().title + " web page";
-    const bool sandbox = engine::Settings::shared().getBool("webview.sandbox", true);
+    const bool sandbox = kSandbox.value();
     char error[256] = "";
     if (!table->show(url.c_str(), title.c_str(), parent, toRect(frameFor(x, y, width, height)), sandbox ? 1 : 0, error,
                      sizeof error)) {
@@ -95,3 +99,5 @@ void WebPage::shutdown() {
         m_api->shutdown();
     }
 }
+
+void declareWebPageSettings() { engine::declareSettings({&kSandbox}); }

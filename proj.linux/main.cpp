@@ -88,6 +88,8 @@ constexpr int kDefaultHeadlessFrames = 120;
 // still running is interrupted. The default keeps an interrupted end inside
 // the five seconds the client's end is allowed.
 const engine::RealSetting kQuitGrace("quit.grace_seconds", 2.0, 0.1, 4.0);
+// The game's id, set or not (engine/platform/linux/GameId.h).
+const engine::TextSetting kGameId(engine::kGameIdSetting, "");
 
 // How long the start may go on after SIGINT or SIGTERM before the process
 // ends at once: only a start held in a library call (a display that never
@@ -372,6 +374,7 @@ int main(int argc, char** argv) {
     // library's declarations, factory rows and hooks, then the program's own.
     registerClient();
     engine::declareSettings({&kQuitGrace});
+    engine::declareSettings({&kGameId});
     // Declared first, so it ends last: the WebSockets the host closed as it
     // went send their Close frames on their own threads, joined here.
     struct ClosingSocketsJoined {
@@ -393,8 +396,12 @@ int main(int argc, char** argv) {
     std::string resources =
         commandLine.resources.empty() ? engine::FileUtilsLinux::getResourceDirectory() : commandLine.resources;
     std::error_code ec;
-    if (!std::filesystem::is_directory(resources, ec)) {
-        return fail("the resource directory " + resources + " does not exist");
+    const auto resourcesStatus = std::filesystem::status(resources, ec);
+    if (!std::filesystem::is_directory(resourcesStatus)) {
+        const char* what = std::filesystem::is_regular_file(resourcesStatus) ? " is a file, not a directory"
+                           : std::filesystem::exists(resourcesStatus)        ? " is not a directory"
+                                                                             : " does not exist";
+        return fail("the resource directory " + resources + what);
     }
     resources = std::filesystem::absolute(resources).lexically_normal().string();
     if (resources.back() != '/') {
@@ -424,11 +431,11 @@ int main(int argc, char** argv) {
     if (!commandLine.applyToPlatform(&error)) {
         return fail(error);
     }
-    // The game id is a text setting, read by name; a bundle may set it (it
-    // names a directory of the user's data directory, never a path). A
-    // value that is no id stops the start even with --writable: the same
-    // bundle must not start or fail by how it is run.
-    const std::optional<std::string> gameId = Settings::shared().find(engine::kGameIdSetting);
+    // The game id is a text setting; a bundle may set it (it names a
+    // directory of the user's data directory, never a path). A value that
+    // is no id stops the start even with --writable: the same bundle must
+    // not start or fail by how it is run.
+    const std::optional<std::string> gameId = kGameId.find();
     if (gameId) {
         const std::string problem = engine::gameIdProblem(*gameId);
         if (!problem.empty()) {

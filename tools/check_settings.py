@@ -2,14 +2,17 @@
 """Holds the settings to their contract (engine/support/Settings.h), read from
 the sources of the production tree:
 
-- a numeric setting is read only through its declaration (an IntSetting or a
-  RealSetting): a bare getInt/getDouble on the settings skips the range check
-  at start;
-- each numeric and host-path key is declared once;
+- every key is read only through its declaration: an IntSetting or a
+  RealSetting (a number with its range), a HostPathSetting, a TextSetting, a
+  FlagSetting or a SecretSetting. A bare getInt/getDouble on the settings
+  skips the range check at start; a bare getString/getBool/find leaves the key
+  out of the list the start holds a settings file's keys against;
+- each key is declared once;
 - each declaration is handed to the start by a declareSettings({...}) of its
   own file (the file's part of its library's registration function): one
   left out would be neither checked at start nor kept from the bundle;
-- README.md names every key the code reads, declared or read by name;
+- README.md names every key the code reads: each declared one, and each the
+  engine's configuration is asked for (conf->getNumber("engine.fps", ...));
 - README.md's list of the keys a bundle cannot set (the clause saying "a
   bundle cannot set", to its ";" or ".") is exactly the HostPathSetting
   declarations.
@@ -29,16 +32,18 @@ SETTINGS_SOURCE = os.path.join("engine", "support", "Settings.cpp")
 
 KEY = r'[a-z][a-z0-9_]*(?:\.[a-z0-9_]+)+'
 CONSTANT = re.compile(r'\b(k\w+)\s*(?:\[\])?\s*=\s*"(' + KEY + r')"')
-DECLARATION = re.compile(r'\b(IntSetting|RealSetting|HostPathSetting)\s+\w+\s*[({]\s*(?:"(' + KEY +
-                         r')"|(?:\w+::)*(k\w+))')
-DECLARED_OBJECT = re.compile(r'\b(?:IntSetting|RealSetting|HostPathSetting)\s+(\w+)\s*[({]\s*(?:"(' + KEY +
-                             r')"|(?:\w+::)*(k\w+))')
+KINDS = r'(?:IntSetting|RealSetting|HostPathSetting|TextSetting|FlagSetting|SecretSetting)'
+NAMED = r'[({]\s*(?:"(' + KEY + r')"|(?:\w+::)*(k\w+))'
+DECLARATION = re.compile(r'\b(' + KINDS + r')\s+\w+\s*' + NAMED)
+DECLARED_OBJECT = re.compile(r'\b' + KINDS + r'\s+(\w+)\s*' + NAMED)
 HANDED_OVER = re.compile(r'\bdeclareSettings\(\s*\{([^}]*)\}')
 # A settings object: the shared one, or a variable named for it.
-RECEIVER = r'(?:Settings::shared\(\)|\b\w*[sS]ettings\b|\bconf\b)\s*(?:\.|->)\s*'
-BARE_NUMERIC = re.compile(RECEIVER + r'(getInt|getDouble)\s*\(')
-READ_BY_NAME = re.compile(RECEIVER + r'(?:getString|getBool|getInt|getDouble|getNumber|getCString|find)\s*\(\s*(?:"(' + KEY +
-                          r')"|(?:\w+::)*(k\w+))')
+RECEIVER = r'(?:Settings::shared\(\)|\b\w*[sS]ettings\b)\s*(?:\.|->)\s*'
+BARE_READ = re.compile(RECEIVER + r'(getInt|getDouble|getString|getBool|find)\s*\(')
+NUMERIC_READS = {"getInt", "getDouble"}
+# The engine's configuration (its "engine.*" values), asked for by key.
+CONFIGURATION_READ = re.compile(r'\bconf\s*(?:\.|->)\s*(?:getString|getBool|getNumber|getCString)\s*\(\s*(?:"(' +
+                                KEY + r')"|(?:\w+::)*(k\w+))')
 # The list runs from "a bundle cannot set" to the end of its clause.
 README_BUNDLE_LIST = re.compile(r'[Aa] bundle cannot set\b(.*?)(?:;|\.\s|\n\n|$)', re.S)
 
@@ -86,7 +91,7 @@ def problems(root):
         declared.setdefault(key, []).append((kind, where))
     read = {}  # key -> where
     for rel, text, constants in with_constants(list(sources(root))):
-        for m in READ_BY_NAME.finditer(text):
+        for m in CONFIGURATION_READ.finditer(text):
             key = m.group(1) or constants.get(m.group(2))
             if key:
                 read.setdefault(key, f"{rel}:{line_of(text, m.start())}")
@@ -97,9 +102,13 @@ def problems(root):
                              "of its file hands it over (its library's registration), so the start never checks it")
         if rel == SETTINGS_SOURCE:
             continue
-        for m in BARE_NUMERIC.finditer(text):
-            found.append(f"{rel}:{line_of(text, m.start())}: a numeric setting read by {m.group(1)} outside a "
-                         "declaration (declare it as an IntSetting or RealSetting with its range)")
+        for m in BARE_READ.finditer(text):
+            if m.group(1) in NUMERIC_READS:
+                found.append(f"{rel}:{line_of(text, m.start())}: a numeric setting read by {m.group(1)} outside a "
+                             "declaration (declare it as an IntSetting or RealSetting with its range)")
+            else:
+                found.append(f"{rel}:{line_of(text, m.start())}: a setting read by {m.group(1)} outside a "
+                             "declaration (declare it as a TextSetting, FlagSetting or SecretSetting)")
     for key, places in sorted(declared.items()):
         if len(places) > 1:
             found.append(f"{key} is declared {len(places)} times: " + ", ".join(w for _, w in places))
@@ -124,18 +133,23 @@ def problems(root):
 def self_test():
     """Each check fails on a small tree that breaks it, and passes on one
     that keeps it."""
-    good_readme = ("Settings: `a.count`, `a.seconds`, `a.name`, `a.file`.\n\n"
+    good_readme = ("Settings: `a.count`, `a.seconds`, `a.name`, `a.file`, `a.on`, `a.key`, `c.fps`.\n\n"
                    "A bundle cannot set the keys that name a file:\n`a.file`; `a.name` is a name.\n")
     good = {
         "engine/a.cpp": ('const IntSetting kCount("a.count", 1, 0, 9);\n'
                          'const RealSetting kSeconds(kSecondsSetting, 1.0, 0.0, 9.0);\n'
                          'const HostPathSetting kFile("a.file", "");\n'
-                         'std::string n = Settings::shared().getString("a.name", "");\n'
+                         'const TextSetting kName(Holder::kNameSetting, "");\n'
+                         'const FlagSetting kOn("a.on", false);\n'
+                         'const SecretSetting kKey("a.key");\n'
+                         'double fps = conf->getNumber("c.fps", 60);\n'
                          'void declareA() {\n    declareSettings({&kCount, &kSeconds});\n'
-                         '    declareSettings({&kFile});\n}\n'),
-        "engine/a.h": 'static constexpr const char* kSecondsSetting = "a.seconds";\n',
-        "tests/t.cpp": 'int x = Settings::shared().getInt("t.bare", 1);\n',
-        "engine/support/Settings.cpp": 'int64_t v = settings.getInt(key, 0);\n',
+                         '    declareSettings({&kFile});\n    declareSettings({&kName});\n'
+                         '    declareSettings({&kOn});\n    declareSettings({&kKey});\n}\n'),
+        "engine/a.h": ('static constexpr const char* kSecondsSetting = "a.seconds";\n'
+                       'struct Holder { static constexpr const char* kNameSetting = "a.name"; };\n'),
+        "tests/t.cpp": 'int x = Settings::shared().getInt("t.bare", 1);\nauto y = Settings::shared().getString("t.s", "");\n',
+        "engine/support/Settings.cpp": 'int64_t v = settings.getInt(key, 0);\nauto t = settings.find(key);\n',
         "README.md": good_readme,
     }
     cases = [
@@ -153,8 +167,24 @@ def self_test():
          {"engine/b.cpp": 'const IntSetting kNew("a.count2", 1, 0, 9);\nconst IntSetting kOther("a.seconds2", 1, 0, 9);\n'
                           'void declareB() { declareSettings({&kOther}); }\n'},
          "engine/b.cpp:1: kNew is declared but no declareSettings of its file hands it over"),
-        ("a key read by name README leaves out", {"engine/b.cpp": 'bool f = conf->getBool("b.flag", false);\n'},
+        ("a configuration key README leaves out", {"engine/b.cpp": 'bool f = conf->getBool("b.flag", false);\n'},
          "README.md does not name the setting `b.flag`"),
+        ("a text read by name", {"engine/b.cpp": 'std::string h = Settings::shared().getString("a.name", "");\n'},
+         "engine/b.cpp:1: a setting read by getString outside a declaration"),
+        ("a flag read by name", {"engine/b.cpp": 'const Settings& s = Settings::shared();\n'
+                                 'bool on = settings.getBool("a.on", false);\n'},
+         "engine/b.cpp:2: a setting read by getBool outside a declaration"),
+        ("a secret found by name", {"engine/b.cpp": 'auto k = Settings::shared().find("a.key");\n'},
+         "engine/b.cpp:1: a setting read by find outside a declaration"),
+        ("a text declaration no registration hands over",
+         {"engine/b.cpp": 'const TextSetting kHost("b.host", "");\n'},
+         "engine/b.cpp:1: kHost is declared but no declareSettings of its file hands it over"),
+        ("a secret declared twice", {"engine/b.cpp": 'const SecretSetting kAgain("a.key");\n'
+                                     'void declareB() { declareSettings({&kAgain}); }\n'},
+         "a.key is declared 2 times"),
+        ("a flag README leaves out", {"engine/b.cpp": 'const FlagSetting kNew("b.on", true);\n'
+                                      'void declareB() { declareSettings({&kNew}); }\n'},
+         "README.md does not name the setting `b.on` (engine/b.cpp:1)"),
         ("a host path missing from the bundle list",
          {"engine/b.cpp": 'const HostPathSetting kDir("a.name", "");\n'},
          "README.md's list of the keys a bundle cannot set leaves out `a.name`"),

@@ -3,6 +3,7 @@
 // of its visit, and the read-back into images and files.
 #include "misc_nodes/CCRenderTexture.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,6 +37,26 @@ CCTexture2D* newTexture(const std::vector<unsigned char>& zeros, CCTexture2DPixe
         return nullptr;
     }
     return texture;
+}
+
+// Writes the read-back image to path; a failure says why in one line (the
+// caller only gets false).
+bool saveImage(CCImage* image, const std::string& path, bool toRGB) {
+    if (image == nullptr) {
+        CCLog("CCRenderTexture: %s is not saved: the texture's pixels could not be read back", path.c_str());
+        return false;
+    }
+    errno = 0;
+    const bool ok = image->saveToFile(path.c_str(), toRGB);
+    const int error = errno;
+    image->release();
+    if (!ok) {
+        CCLog("CCRenderTexture: %s is not saved: %s", path.c_str(),
+              path.empty() ? "no file name"
+              : error != 0 ? std::strerror(error)
+                           : "the image could not be encoded");
+    }
+    return ok;
 }
 
 } // namespace
@@ -390,13 +411,7 @@ bool CCRenderTexture::saveToFile(const char* szFilePath) {
     if (!usable()) {
         return false;
     }
-    CCImage* image = newCCImage(true);
-    if (!image) {
-        return false;
-    }
-    const bool ok = image->saveToFile(szFilePath, false);
-    image->release();
-    return ok;
+    return saveImage(newCCImage(true), szFilePath != nullptr ? szFilePath : "", false);
 }
 
 bool CCRenderTexture::saveToFile(const char* name, eImageFormat format) {
@@ -405,14 +420,8 @@ bool CCRenderTexture::saveToFile(const char* name, eImageFormat format) {
     if (!usable()) {
         return false;
     }
-    CCImage* image = newCCImage(true);
-    if (!image) {
-        return false;
-    }
     const std::string fullPath = CCFileUtils::sharedFileUtils()->getWritablePath() + (name ? name : "");
-    const bool ok = image->saveToFile(fullPath.c_str(), true);
-    image->release();
-    return ok;
+    return saveImage(newCCImage(true), fullPath, true);
 }
 
 void CCRenderTexture::listenToBackground(CCObject* obj) { (void)obj; }

@@ -21,7 +21,7 @@ namespace {
 
 // Pictures keep their sizes in 16 bits.
 const IntSetting kMaxDimension("image.max_dimension", 8192, 1, 65535);
-constexpr const char* kScrambleKeySetting = "image.scramble.key";
+const SecretSetting kScrambleKey("image.scramble.key");
 
 // Unscrambles in place: byte i XOR key byte (i mod key length).
 void unscramble(unsigned char* data, unsigned long size, const std::string& key) {
@@ -56,7 +56,7 @@ bool CCImage::initWithImageFile(const char* strPath, EImageFormat eImgFmt) {
     unsigned long size = 0;
     unsigned char* buffer = nullptr;
     if (path.find(".jpg") != std::string::npos || path.find(".png") != std::string::npos) {
-        std::string key = Settings::shared().getString(kScrambleKeySetting, "");
+        const std::string key = kScrambleKey.value().value_or("");
         std::string scrambled = fileUtils->fullPathForFilename((path + "velmo").c_str());
         if (!key.empty() && fileUtils->isFileExist(scrambled)) {
             buffer = fileUtils->getFileData(scrambled.c_str(), "rb", &size);
@@ -237,6 +237,9 @@ bool CCImage::saveToFile(const char* pszFilePath, bool bIsToRGB) {
     return ok && ccWriteFileAtomically(path, encoded.data(), encoded.size());
 }
 
-void declareImageSettings() { declareSettings({&kMaxDimension}); }
+void declareImageSettings() {
+    declareSettings({&kMaxDimension});
+    declareSettings({&kScrambleKey});
+}
 
 } // namespace engine

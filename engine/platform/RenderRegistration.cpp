@@ -6,6 +6,7 @@ namespace engine {
 void registerRender() {
     declareFileSettings();
     declareZipSettings();
+    declareZipFileSettings();
     declareImageSettings();
     declareDeviceSettings();
     declareAccelerometerSettings();
@@ -14,6 +15,7 @@ void registerRender() {
     declareViewSettings();
     declareKeyboardSettings();
     declareMemoryWarningSettings();
+    declareApplicationSettings();
 }
 
 } // namespace engine

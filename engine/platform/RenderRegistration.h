@@ -13,6 +13,7 @@ void registerRender();
 
 // Each file's own declarations, for registerRender() alone.
 void declareZipSettings();
+void declareZipFileSettings();
 void declareImageSettings();
 void declareMemoryWarningSettings();
 void declareDeviceSettings();
@@ -22,5 +23,6 @@ void declareModuleSettings();
 void declareViewSettings();
 void declareKeyboardSettings();
 void declareFileSettings();
+void declareApplicationSettings();
 
 } // namespace engine

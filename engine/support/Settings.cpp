@@ -363,11 +363,14 @@ std::string Settings::describe(const std::string& key) const {
 
 namespace {
 
-// Never destroyed: declarations may be read while statics go.
-std::vector<const NumericSetting*>& declarations() {
-    static auto* list = new std::vector<const NumericSetting*>();
+// The declarations of one kind. Never destroyed: declarations may be read
+// while statics go.
+template <typename T> std::vector<const T*>& declarationsOf() {
+    static auto* list = new std::vector<const T*>();
     return *list;
 }
+
+std::vector<const NumericSetting*>& declarations() { return declarationsOf<NumericSetting>(); }
 
 template <typename T> std::string numberText(T value) {
     char text[64];
@@ -415,10 +418,67 @@ T readDeclared(const NumericSetting& setting, T fallback, const std::optional<st
     return *parseNumber<T>(*text);
 }
 
-// Never destroyed, as the numeric list.
-std::vector<const HostPathSetting*>& hostPaths() {
-    static auto* list = new std::vector<const HostPathSetting*>();
-    return *list;
+std::vector<const HostPathSetting*>& hostPaths() { return declarationsOf<HostPathSetting>(); }
+std::vector<const TextSetting*>& texts() { return declarationsOf<TextSetting>(); }
+std::vector<const FlagSetting*>& flags() { return declarationsOf<FlagSetting>(); }
+std::vector<const SecretSetting*>& secrets() { return declarationsOf<SecretSetting>(); }
+
+template <typename T> bool listNames(const std::vector<const T*>& list, const std::string& key) {
+    return std::any_of(list.begin(), list.end(), [&](const T* s) { return key == s->key(); });
+}
+
+// Every declared key, whatever its kind.
+std::vector<std::string> declaredKeys() {
+    std::vector<std::string> keys;
+    auto add = [&](const auto& list) {
+        for (const auto* setting : list) {
+            keys.emplace_back(setting->key());
+        }
+    };
+    add(declarations());
+    add(hostPaths());
+    add(texts());
+    add(flags());
+    add(secrets());
+    return keys;
+}
+
+// The edits (an insertion, a deletion, a change or two neighbours swapped)
+// that turn a into b.
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) {
+        d[i][0] = i;
+    }
+    for (size_t j = 0; j <= b.size(); ++j) {
+        d[0][j] = j;
+    }
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The declared key nearest to key, when one is near enough to be what was
+// meant: a quarter of its length in edits, at least one and at most three.
+std::string nearestKey(const std::string& key, const std::vector<std::string>& keys) {
+    const size_t limit = std::clamp<size_t>(key.size() / 4, 1, 3);
+    std::string best;
+    size_t bestDistance = limit + 1;
+    for (const std::string& candidate : keys) {
+        const size_t distance = editDistance(key, candidate);
+        if (distance < bestDistance || (distance == bestDistance && candidate < best)) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return bestDistance <= limit ? best : std::string();
 }
 
 } // namespace
@@ -430,9 +490,58 @@ std::string HostPathSetting::value() const {
 
 const std::vector<const HostPathSetting*>& HostPathSetting::declared() { return hostPaths(); }
 
-bool HostPathSetting::isDeclared(const std::string& key) {
-    const auto& list = hostPaths();
-    return std::any_of(list.begin(), list.end(), [&](const HostPathSetting* s) { return key == s->key(); });
+bool HostPathSetting::isDeclared(const std::string& key) { return listNames(hostPaths(), key); }
+
+std::string TextSetting::value() const { return Settings::shared().getString(m_key, m_fallback); }
+
+std::optional<std::string> TextSetting::find() const { return Settings::shared().find(m_key); }
+
+const std::vector<const TextSetting*>& TextSetting::declared() { return texts(); }
+
+bool FlagSetting::value() const { return Settings::shared().getBool(m_key, m_fallback); }
+
+const std::vector<const FlagSetting*>& FlagSetting::declared() { return flags(); }
+
+std::optional<std::string> SecretSetting::value() const { return Settings::shared().find(m_key); }
+
+const std::vector<const SecretSetting*>& SecretSetting::declared() { return secrets(); }
+
+bool Settings::isDeclared(const std::string& key) {
+    return listNames(declarations(), key) || listNames(hostPaths(), key) || listNames(texts(), key) ||
+           listNames(flags(), key) || listNames(secrets(), key);
+}
+
+std::vector<std::string> Settings::undeclaredNotes() const {
+    // The highest of the layers a studio or a player writes, for each key.
+    std::map<std::string, std::string> where;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto& [key, value] : m_layers[static_cast<int>(Source::Bundle)]) {
+            where[key] = "velmo.settings";
+        }
+        for (auto& [key, value] : m_layers[static_cast<int>(Source::File)]) {
+            where[key] = "the --settings file";
+        }
+        for (auto& [key, value] : m_layers[static_cast<int>(Source::Environment)]) {
+            if (key.find('.') != std::string::npos) {
+                where[key] = environmentName(key);
+            }
+        }
+    }
+    const std::vector<std::string> keys = declaredKeys();
+    std::vector<std::string> notes;
+    for (const auto& [key, from] : where) {
+        if (isDeclared(key)) {
+            continue;
+        }
+        std::string note = "setting " + key + " (" + from + ") is not one the client reads; ignored";
+        const std::string near = nearestKey(key, keys);
+        if (!near.empty()) {
+            note += " (did you mean " + near + "?)";
+        }
+        notes.push_back(note);
+    }
+    return notes;
 }
 
 const std::vector<const NumericSetting*>& NumericSetting::declared() { return declarations(); }
@@ -462,5 +571,16 @@ template <typename T> void addOnce(std::vector<const T*>& list, std::initializer
 void declareSettings(std::initializer_list<const NumericSetting*> settings) { addOnce(declarations(), settings); }
 
 void declareSettings(std::initializer_list<const HostPathSetting*> settings) { addOnce(hostPaths(), settings); }
+
+void declareSettings(std::initializer_list<const TextSetting*> settings) { addOnce(texts(), settings); }
+
+void declareSettings(std::initializer_list<const FlagSetting*> settings) { addOnce(flags(), settings); }
+
+void declareSettings(std::initializer_list<const SecretSetting*> settings) {
+    addOnce(secrets(), settings);
+    for (const SecretSetting* setting : settings) {
+        Settings::shared().markSecret(setting->key());
+    }
+}
 
 } // namespace engine

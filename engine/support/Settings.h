@@ -32,6 +32,13 @@
 // bundle's file, which a bundle's author writes, is ignored for it with one
 // line, so a bundle cannot reach outside itself through a setting.
 //
+// Every other key is declared the same way, by what it holds: a TextSetting
+// (an endpoint, a name, an identifier), a FlagSetting (yes or no) or a
+// SecretSetting (a key or passphrase: no default, never logged). So the
+// declarations are every key the client reads, and undeclaredNotes() names
+// each key a settings file or the environment sets that none of them is (a
+// misspelt "view.widht"), with the declared key it may mean.
+//
 // A settings file is read only when it is a regular file of at most
 // kMaxFileBytes.
 #pragma once
@@ -89,6 +96,16 @@ public:
     // masked) for the first declared numeric setting whose value is no
     // number of its kind or lies outside its range.
     bool checkDeclared(std::string* error) const;
+    // One line for each key the bundle's file, the --settings file or the
+    // environment sets that no declaration names ("setting view.widht
+    // (velmo.settings) is not one the client reads; ignored (did you mean
+    // view.width?)"), the closest declared key named when one is near; never
+    // a value. The environment's variables count only in the settings' own
+    // form (VELMO_<A>__<B>: a key has a dot), as the environment holds the
+    // tools' and tests' VELMO_ variables too.
+    std::vector<std::string> undeclaredNotes() const;
+    // Whether a declaration of any kind names the key.
+    static bool isDeclared(const std::string& key);
 
 private:
     Settings() = default;
@@ -166,10 +183,65 @@ private:
     double m_max;
 };
 
+// A text setting: an endpoint, a name, an identifier.
+class TextSetting {
+public:
+    constexpr TextSetting(const char* key, const char* fallback) : m_key(key), m_fallback(fallback) {}
+    TextSetting(const TextSetting&) = delete;
+    TextSetting& operator=(const TextSetting&) = delete;
+    const char* key() const { return m_key; }
+    // The highest layer's text, else the default.
+    std::string value() const;
+    // The highest layer's text, or nothing when no layer sets it.
+    std::optional<std::string> find() const;
+    static const std::vector<const TextSetting*>& declared();
+
+private:
+    const char* m_key;
+    const char* m_fallback;
+};
+
+// A yes-or-no setting: 1, true, yes or on, and 0, false, no or off.
+class FlagSetting {
+public:
+    constexpr FlagSetting(const char* key, bool fallback) : m_key(key), m_fallback(fallback) {}
+    FlagSetting(const FlagSetting&) = delete;
+    FlagSetting& operator=(const FlagSetting&) = delete;
+    const char* key() const { return m_key; }
+    // The value, or the default when none is set or it is no flag (one log
+    // line then).
+    bool value() const;
+    static const std::vector<const FlagSetting*>& declared();
+
+private:
+    const char* m_key;
+    bool m_fallback;
+};
+
+// A secret: a key, passphrase, password or token. It has no default in the
+// code (the bundle carries it), its declaration marks it secret, and no
+// message names its value.
+class SecretSetting {
+public:
+    explicit constexpr SecretSetting(const char* key) : m_key(key) {}
+    SecretSetting(const SecretSetting&) = delete;
+    SecretSetting& operator=(const SecretSetting&) = delete;
+    const char* key() const { return m_key; }
+    // The value, or nothing when no layer sets it.
+    std::optional<std::string> value() const;
+    static const std::vector<const SecretSetting*>& declared();
+
+private:
+    const char* m_key;
+};
+
 // Adds declarations to the lists the start checks and the bundle's loader
 // consults; a library's registration function calls it with its own. One
 // handed over again is kept once, so a test host may register again.
 void declareSettings(std::initializer_list<const NumericSetting*> settings);
 void declareSettings(std::initializer_list<const HostPathSetting*> settings);
+void declareSettings(std::initializer_list<const TextSetting*> settings);
+void declareSettings(std::initializer_list<const FlagSetting*> settings);
+void declareSettings(std::initializer_list<const SecretSetting*> settings);
 
 } // namespace engine

@@ -30,6 +30,9 @@ namespace engine::extension {
 
 namespace {
 
+// The sequence names a line about a missing one lists at most.
+constexpr unsigned int kSequenceNamesShown = 8;
+
 CCArray* newEmptyArray() {
     auto* array = new CCArray();
     array->init();
@@ -473,7 +476,27 @@ void CCBAnimationManager::runAnimationsForSequenceIdTweenDuration(int id, float 
 }
 
 void CCBAnimationManager::runAnimationsForSequenceNamedTweenDuration(const char* name, float tween) {
-    runAnimationsForSequenceIdTweenDuration(getSequenceId(name), tween);
+    const int id = getSequenceId(name);
+    if (id == -1 && name != nullptr) {
+        // The id line that follows says -1, which names nothing a studio
+        // wrote: say which name was asked for and which there are.
+        const unsigned int count = m_sequences != nullptr ? m_sequences->count() : 0;
+        std::string names;
+        bool found = false;
+        for (unsigned int i = 0; i < count; ++i) {
+            const std::string each = static_cast<CCBSequence*>(m_sequences->objectAtIndex(i))->getName();
+            found = found || each == name;
+            if (i < kSequenceNamesShown) {
+                names += (i == 0 ? "" : ", ") + each;
+            }
+        }
+        if (!found) {
+            CCLog("CCBReader: no sequence named \"%s\" (%s%s%s)", name,
+                  count == 0 ? "the document has none" : "it has: ", names.c_str(),
+                  count > kSequenceNamesShown ? ", ..." : "");
+        }
+    }
+    runAnimationsForSequenceIdTweenDuration(id, tween);
 }
 
 void CCBAnimationManager::runAnimationsForSequenceNamed(const char* name) {

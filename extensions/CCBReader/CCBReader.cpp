@@ -20,6 +20,7 @@
 #include "platform/CCFileUtils.h"
 #include "sprite_nodes/CCSpriteFrame.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/InputRefusal.h"
 #include "support/Numbers.h"
 #include "textures/CCTexture2D.h"
 #include "textures/CCTextureCache.h"
@@ -336,6 +337,7 @@ bool CCBReader::readHeader() {
     }
     if (version != kCCBVersion) {
         CCLog("WARNING! Incompatible ccbi file version (file: %d reader: %d)", version, kCCBVersion);
+        fail(nullptr); // said above; the file is named after it
         return false;
     }
     m_jsControlled = readBool();
@@ -742,7 +744,8 @@ CCNode* CCBReader::readNodeGraphFromFile(const char* fileName, CCObject* owner, 
     if (!endsWith(fileName, ".ccbi")) {
         name += ".ccbi";
     }
-    m_openFiles.push_back(CCFileUtils::sharedFileUtils()->fullPathForFilename(name.c_str()));
+    const std::string full = CCFileUtils::sharedFileUtils()->fullPathForFilename(name.c_str());
+    m_openFiles.push_back(full);
     unsigned long size = 0;
     unsigned char* bytes = readWholeFile(name, &size);
     if (bytes == nullptr) {
@@ -752,6 +755,10 @@ CCNode* CCBReader::readNodeGraphFromFile(const char* fileName, CCObject* owner, 
     delete[] bytes;
     CCNode* root = readNodeGraphFromData(data, owner, parentSize);
     data->release();
+    if (root == nullptr && m_failed) {
+        // The refusal's own line says why but not of which file.
+        ccRefuseInput(full, "the builder document is not read");
+    }
     return root;
 }
 
@@ -807,6 +814,9 @@ CCNode* CCBReader::readEmbeddedDocument(const std::string& file, CCNode* parent)
 
     CCNode* root = nested->readFileWithCleanUp(false, m_animationManagers);
     if (root == nullptr) {
+        if (nested->m_failed) {
+            ccRefuseInput(full, "the embedded builder document is not read; its placeholder stays empty");
+        }
         return nullptr;
     }
     const int autoPlay = nested->m_animationManager->getAutoPlaySequenceId();

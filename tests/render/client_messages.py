@@ -82,8 +82,9 @@ def game_frame(body):
 # Each row is a dict: name, files, args (default: headless, 8 frames),
 # env, settings (text of a --settings file), line (regex, exactly once),
 # kept (plain texts that must still appear), absent (plain texts that must
-# not), conf (a bundle file given as OpenAL's ALSOFT_CONF), code (default 0), and
-# optionally prepare: a function of the row's directory that starts what
+# not), resources (a bundle file given as --resources instead of the
+# bundle), conf (a bundle file given as OpenAL's ALSOFT_CONF), code
+# (default 0), and optionally prepare: a function of the row's directory that starts what
 # the row needs (a peer) and returns a dict merged into the row, with
 # "stop" (a function) to end it after the run; window (a run under Xvfb,
 # not headless); check, a function of the writable directory and the
@@ -204,6 +205,53 @@ director.getRunningScene().schedule(function () {
 """
 
 
+
+# The builder document the script tests play: sequences A and B, auto-played
+# A, a CCLayer root over CCNode children.
+BUILDER_DOCUMENT = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "script", "extension",
+                                     "builder", "animated.ccbi"), "rb").read()
+
+
+def builder_with(version=None, root_class=None):
+    """The document with another version (its gamma code in byte 4: 5 is
+    0x0c, 4 is 0x14) or its root's class renamed in the string cache (same
+    length)."""
+    data = bytearray(BUILDER_DOCUMENT)
+    if version is not None:
+        data[4] = version
+    if root_class is not None:
+        at = data.index(b"\x00\x07CCLayer")
+        data[at + 2:at + 9] = root_class.encode()
+    return bytes(data)
+
+
+# A header, then a string cache of 1023 entries in a document of 9 bytes.
+BUILDER_LONG_CACHE = b"ibcc\x0c\x00\x00\x04\x00"
+BUILDER_LOAD = r"""
+var root = cc._Reader.create().load('builder/doc.ccbi');
+log('messages: builder ' + (root === null ? 'null' : 'made'));
+"""
+
+
+# An armature with one movement, "walk"; the game plays one it lacks.
+ARMATURE_FILE = json.dumps({
+    "armature_data": [{"name": "hero", "version": 1.0, "bone_data": [{"name": "b"}]}],
+    "animation_data": [{"name": "hero", "mov_data": [{"name": "walk", "dr": 30, "to": 10, "drTW": 30, "lp": False,
+                                                      "mov_bone_data": [{"name": "b", "frame_data": [
+                                                          {"fi": 0, "x": 0, "dI": -1},
+                                                          {"fi": 29, "x": 58, "dI": -1}]}]}]}]})
+ARMATURE_PLAY = r"""
+ccs.ArmatureDataManager.getInstance().addArmatureFileInfo('hero.json');
+var hero = ccs.Armature.create('hero');
+try {
+  hero.getAnimation().play('jump');
+  log('messages: played');
+} catch (e) {
+  log('messages: caught <' + e.message + '>');
+}
+"""
+
+
 ROWS = [
     # A require of a script that is not there: the missing file's line, and
     # where the require stands.
@@ -309,6 +357,86 @@ try {
                 r"a frame of 20 bytes is no whole gzip stream$",
         "kept": ["game: connected", "game: data first", "game: onError"],
     },
+    # A studio scene file with a JSON syntax error: null, and one line
+    # naming the file and where the parser stopped.
+    {"name": "scene-json-error",
+     "files": {"main.js": "var n = ccs.SceneReader.getInstance().createNodeWithSceneFile('scenes/level.json');\n"
+                          "log('messages: scene ' + (n === null ? 'null' : 'made'));\n",
+               "scenes/level.json": '{\n  "classname": "CCNode",\n  "objecttag": 1\n  "gameobjects": []\n}\n'},
+     "line": r"^Engine: Input refused: /\S*/scenes/level\.json: the scene file is no JSON: Missing a comma or "
+             r"'\}' after an object member at line 4, column 3$",
+     "kept": ["messages: scene null"]},
+    # The builder document's refusals keep their texts, and one line names
+    # the file after each.
+    {"name": "builder-version",
+     "files": {"main.js": BUILDER_LOAD, "builder/doc.ccbi": builder_with(version=0x14)},
+     "line": r"^Engine: Input refused: /\S*/builder/doc\.ccbi: the builder document is not read$",
+     "kept": ["WARNING! Incompatible ccbi file version (file: 4 reader: 5)", "messages: builder null"]},
+    {"name": "builder-no-loader",
+     "files": {"main.js": BUILDER_LOAD, "builder/doc.ccbi": builder_with(root_class="CCLayex")},
+     "line": r"^Engine: Input refused: /\S*/builder/doc\.ccbi: the builder document is not read$",
+     "kept": ["no corresponding node loader for CCLayex", "messages: builder null"]},
+    {"name": "builder-string-cache",
+     "files": {"main.js": BUILDER_LOAD, "builder/doc.ccbi": BUILDER_LONG_CACHE},
+     "line": r"^Engine: Input refused: /\S*/builder/doc\.ccbi: the builder document is not read$",
+     "kept": ["CCBReader: the string cache is longer than the document; the document is not read",
+              "messages: builder null"]},
+    # A sequence played by a name the document lacks: the id line stays,
+    # and the name and the names there are come before it.
+    {"name": "builder-sequence-name",
+     "files": {"main.js": "var r = cc._Reader.create();\nvar root = r.load('builder/doc.ccbi');\n"
+                          "r.getAnimationManager().runAnimationsForSequenceNamed('Intro');\n"
+                          "log('messages: running ' + r.getAnimationManager().getRunningSequenceName());\n",
+               "builder/doc.ccbi": BUILDER_DOCUMENT},
+     "line": r'^Engine: CCBReader: no sequence named "Intro" \(it has: A, B\)$',
+     "kept": ["CCBReader: no sequence with id -1 to play", "messages: running A"]},
+    # An armature told to play a movement it does not have: the argument
+    # error as before, after a line naming the movement and the armature.
+    {"name": "armature-movement",
+     "files": {"main.js": ARMATURE_PLAY, "hero.json": ARMATURE_FILE},
+     "line": r'^Engine: armature "hero" has no movement "jump"$',
+     "kept": ["messages: caught <Error processing arguments>"]},
+    # A render texture saved into a directory that is not there.
+    {"name": "render-texture-save",
+     "files": {"main.js": "var rt = cc.RenderTexture.create(16, 16);\n"
+                          "log('messages: saved ' + rt.saveToFile('nodir/shot.png', 1));\n"},
+     "line": r"^Engine: CCRenderTexture: /\S*/nodir/shot\.png is not saved: No such file or directory$",
+     "kept": ["messages: saved false"]},
+    # A label whose font file the bundle lacks: drawn in the default font.
+    {"name": "label-font-file",
+     "files": {"main.js": "var l = cc.LabelTTF.create('hello', 'fonts/title.ttf', 16);\n"
+                          "log('messages: label ' + (l.getContentSize().width > 0));\n"},
+     "line": r"^Engine: CCLabelTTF: the font file fonts/title\.ttf is not in the bundle; the text is drawn with /\S+$",
+     "kept": ["messages: label true"]},
+    # An effect whose file is not there: the refused id as before, said once
+    # however often it is played.
+    {"name": "effect-missing",
+     "files": {"main.js": "var a = cc.AudioEngine.getInstance();\n"
+                          "log('messages: effect ' + a.playEffect('sounds/hit.wav') + ' ' + "
+                          "a.playEffect('sounds/hit.wav'));\n"},
+     "line": r'^Engine: audio: playEffect: the sound file "sounds/hit\.wav" is not found; it does not play$',
+     "kept": ["messages: effect 267312043 267312043"]},
+    # --resources naming a file.
+    {"name": "resources-file", "files": {"main.js": "log('messages: ran');\n"}, "resources": "main.js",
+     "line": r"^velmo: the resource directory /\S*/main\.js is a file, not a directory$", "code": 2,
+     "absent": ["messages: ran"]},
+    # Keys nothing reads, from the bundle's file and the environment: one
+    # line each, with the key they may mean, never a value; the tools'
+    # VELMO_ variables are no settings.
+    {"name": "setting-undeclared",
+     "files": {"main.js": "log('messages: ran');\n",
+               "velmo.settings": 'view.widht = 100\ndatabase.passphrse = "row-s3cret-value"\n'},
+     "line": r"^Engine: setting view\.widht \(velmo\.settings\) is not one the client reads; ignored "
+             r"\(did you mean view\.width\?\)$",
+     "kept": ["setting database.passphrse (velmo.settings) is not one the client reads; ignored "
+              "(did you mean database.passphrase?)", "messages: ran"],
+     "absent": ["row-s3cret-value"]},
+    {"name": "setting-undeclared-environment",
+     "files": {"main.js": "log('messages: ran');\n"},
+     "env": {"VELMO_VIEW__HIEGHT": "200", "VELMO_ROW_TOOL_FLAG": "1"},
+     "line": r"^Engine: setting view\.hieght \(VELMO_VIEW__HIEGHT\) is not one the client reads; ignored "
+             r"\(did you mean view\.height\?\)$",
+     "kept": ["messages: ran"], "absent": ["row_tool_flag", "ROW_TOOL_FLAG"]},
 ]
 
 
@@ -335,7 +463,8 @@ def run_checked(tmp, row):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(content.encode() if isinstance(content, str) else content)
-    args = ["--resources", bundle, "--writable", writable] + ([] if row.get("window") else ["--headless"])
+    resources = os.path.join(bundle, row["resources"]) if "resources" in row else bundle
+    args = ["--resources", resources, "--writable", writable] + ([] if row.get("window") else ["--headless"])
     args += row.get("args", ["--frames", "8"])
     if "settings" in row:
         settings = os.path.join(tmp, row["name"], "run.settings")

@@ -78,7 +78,7 @@ def make_bundle(tmp):
 
 
 def declared_numeric():
-    return sorted({key for kind, key, _ in check_settings.declarations(source) if kind != "HostPathSetting"})
+    return sorted({key for kind, key, _ in check_settings.declarations(source) if kind in ("IntSetting", "RealSetting")})
 
 
 def stated_range(key, tmp):

@@ -19,9 +19,8 @@ import os
 import subprocess
 import sys
 import tempfile
-import threading
 
-from window_support import Xvfb, until, wait_or_kill, window_tools, write_png
+from window_support import Xvfb, start_windowed, until, wait_or_kill, window_tools, write_png
 
 velmo, case = sys.argv[1], sys.argv[2]
 failures = []
@@ -122,12 +121,7 @@ with tempfile.TemporaryDirectory() as tmp:
     with Xvfb() as xvfb:
         title = f"velmo-textinput-{os.getpid()}"
         env = xvfb.env(VELMO_VIEW__TITLE=title, ALSOFT_DRIVERS="null")
-        p = subprocess.Popen([velmo, "--resources", bundle, "--writable", os.path.join(tmp, "w"), "--size",
-                              f"{WIDTH}x{HEIGHT}", "--frames", "100000000"], stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT, text=True, env=env)
-        lines = []
-        reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
-        reader.start()
+        p, lines, reader = start_windowed(velmo, bundle, os.path.join(tmp, "w"), f"{WIDTH}x{HEIGHT}", env)
 
         def wait_for(text, seconds=20):
             return until(lambda: any(text in l for l in lines), seconds)

@@ -18,6 +18,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import threading
 import time
 import urllib.request
 import zlib
@@ -206,6 +207,18 @@ def dbus_python():
         if subprocess.run([candidate, "-c", "import dbus, gi"], capture_output=True).returncode == 0:
             return candidate
     return None
+
+
+def start_windowed(velmo, bundle, writable, size, env):
+    """The client on the bundle in a window of size ("WxH") until it is
+    ended, its standard output and error read into a list of lines as they
+    come: the process, the list and the reading thread."""
+    p = subprocess.Popen([velmo, "--resources", bundle, "--writable", writable, "--size", size, "--frames",
+                          "100000000"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+    lines = []
+    reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
+    reader.start()
+    return p, lines, reader
 
 
 def window_tools():

@@ -3,8 +3,8 @@
 // Game scripts written for an older script engine may use syntax this one
 // refuses; run this on a game's script directory before shipping it.
 //
-// Usage: velmo_script_check PATH...   (exit 1 when any file has an error;
-// a missing path is skipped with a note)
+// Usage: velmo_script_check PATH...   (exit 1 when any file has an error,
+// 2 when a path does not exist or none is given; --help prints the usage)
 #include "ScriptingCore.h"
 
 #include <js/CompilationAndEvaluation.h>
@@ -84,20 +84,44 @@ int checkAll(ScriptingCore* core, const std::vector<fs::path>& files) {
     return errors;
 }
 
+void usage(FILE* to, const char* program) {
+    fprintf(to,
+            "usage: %s PATH...\n"
+            "Compiles every .js file below each PATH (a file or a directory) without running it,\n"
+            "and lists each syntax error as FILE:LINE: MESSAGE.\n"
+            "Exit code: 0 when no file has a syntax error, 1 when one has, 2 when a PATH does\n"
+            "not exist or none is given (nothing is checked then).\n",
+            program);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: %s PATH...\n", argv[0]);
+        usage(stderr, argv[0]);
+        return 2;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            usage(stdout, argv[0]);
+            return 0;
+        }
+    }
+    // A path that is not there is a typo a check must not pass: every one is
+    // named, and nothing is checked.
+    bool missing = false;
+    for (int i = 1; i < argc; ++i) {
+        std::error_code ec;
+        if (!fs::exists(argv[i], ec)) {
+            fprintf(stderr, "%s: %s does not exist\n", argv[0], argv[i]);
+            missing = true;
+        }
+    }
+    if (missing) {
         return 2;
     }
     std::vector<fs::path> files;
     for (int i = 1; i < argc; ++i) {
-        std::error_code ec;
-        if (!fs::exists(argv[i], ec)) {
-            printf("note: %s does not exist, skipped\n", argv[i]);
-            continue;
-        }
         collect(argv[i], &files);
     }
     std::sort(files.begin(), files.end());

@@ -22,6 +22,9 @@ namespace engine {
 
 namespace {
 
+// The language the device says it speaks ("de"); empty: the locale's.
+const TextSetting kLanguage("device.language", "");
+
 // The GL driver takes and frees buffers of up to several megabytes every
 // frame. With the allocator's sliding thresholds the heap grows for them and
 // is trimmed back after each frame, and the next frame faults the pages in
@@ -153,7 +156,7 @@ ccLanguageType CCApplication::languageForCode(const std::string& locale) {
 }
 
 ccLanguageType CCApplication::getCurrentLanguage() {
-    std::string configured = Settings::shared().getString("device.language", "");
+    const std::string configured = kLanguage.value();
     if (!configured.empty()) {
         return languageForCode(configured);
     }
@@ -169,5 +172,7 @@ ccLanguageType CCApplication::getCurrentLanguage() {
 }
 
 TargetPlatform CCApplication::getTargetPlatform() { return kDeviceIdiom.value() == 1 ? kTargetIpad : kTargetIphone; }
+
+void declareApplicationSettings() { declareSettings({&kLanguage}); }
 
 } // namespace engine

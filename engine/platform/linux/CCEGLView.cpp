@@ -28,6 +28,9 @@ namespace {
 // Past 16384 no GL here makes a surface.
 const IntSetting kViewWidth("view.width", EGLViewOptions().width, 1, 16384);
 const IntSetting kViewHeight("view.height", EGLViewOptions().height, 1, 16384);
+const FlagSetting kViewHeadless("view.headless", false);
+const FlagSetting kViewStencil("view.stencil", false);
+const TextSetting kViewTitle("view.title", "velmo");
 
 CCEGLView* s_sharedView = nullptr;
 EGLViewOptions s_startupOptions;
@@ -42,13 +45,12 @@ bool displayAvailable() {
 } // namespace
 
 EGLViewOptions EGLViewOptions::fromSettings() {
-    const Settings& settings = Settings::shared();
     EGLViewOptions options;
     options.width = static_cast<int>(kViewWidth.value());
     options.height = static_cast<int>(kViewHeight.value());
-    options.headless = settings.getBool("view.headless", options.headless);
-    options.stencil = settings.getBool("view.stencil", options.stencil);
-    options.title = settings.getString("view.title", options.title);
+    options.headless = kViewHeadless.value();
+    options.stencil = kViewStencil.value();
+    options.title = kViewTitle.value();
     return options;
 }
 
@@ -456,6 +458,10 @@ bool CCEGLView::saveCapturedFrame(const std::string& path) const {
     return ccWritePNG(path, m_captured, m_nCapturedWidth, m_nCapturedHeight);
 }
 
-void declareViewSettings() { declareSettings({&kViewWidth, &kViewHeight}); }
+void declareViewSettings() {
+    declareSettings({&kViewWidth, &kViewHeight});
+    declareSettings({&kViewHeadless, &kViewStencil});
+    declareSettings({&kViewTitle});
+}
 
 } // namespace engine

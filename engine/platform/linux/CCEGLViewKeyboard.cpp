@@ -45,12 +45,14 @@ enum KeyboardNoticeKind { kWillShow, kDidShow, kWillHide, kDidHide };
 
 const RealSetting kKeyboardDuration("keyboard.duration_seconds", 0.0, 0.0, 60.0);
 const RealSetting kSmallSystemFontSize("device.small_system_font_size", 12.0, 1.0, 1000.0);
+// The keyboard's frame while shown ("{{x, y}, {w, h}}"); empty: none.
+const TextSetting kKeyboardFrame("keyboard.frame", "");
 
 float viewContentScaleFactor() { return static_cast<float>(kDeviceScreenScale.value()); }
 
 // The keyboard's frame while it is shown, in the platform view's points.
 CCRect shownKeyboardFrame(const CCSize& viewSize) {
-    const std::string text = Settings::shared().getString("keyboard.frame");
+    const std::string text = kKeyboardFrame.value();
     if (text.empty()) {
         return CCRect(0, viewSize.height, viewSize.width, 0);
     }
@@ -277,6 +279,9 @@ CCRect CCEGLView::getScissorRect() {
     return rect;
 }
 
-void declareKeyboardSettings() { declareSettings({&kKeyboardDuration, &kSmallSystemFontSize}); }
+void declareKeyboardSettings() {
+    declareSettings({&kKeyboardDuration, &kSmallSystemFontSize});
+    declareSettings({&kKeyboardFrame});
+}
 
 } // namespace engine

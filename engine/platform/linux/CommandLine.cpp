@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/CCCommon.h"
 #include "platform/linux/CCApplication.h"
 #include "platform/linux/CCEGLView.h"
 #include "platform/linux/FileUtilsLinux.h"
@@ -103,6 +104,11 @@ bool CommandLine::applyToPlatform(std::string* error) const {
     // view takes its size.
     if (!Settings::shared().checkDeclared(error)) {
         return false;
+    }
+    // A key no part of the client reads is taken without effect: say so,
+    // as a misspelt key is otherwise never noticed.
+    for (const std::string& note : Settings::shared().undeclaredNotes()) {
+        CCLog("%s", note.c_str());
     }
     if (!resources.empty()) {
         FileUtilsLinux::setResourceDirectory(resources);

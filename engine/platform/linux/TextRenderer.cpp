@@ -12,11 +12,15 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <unordered_map>
 
+#include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 
 namespace engine::text {
@@ -191,6 +195,37 @@ private:
     std::unordered_map<char32_t, float> m_advances;
 };
 
+namespace {
+
+// Whether a label's font name is a file's (a bundle's .ttf) rather than a
+// family's.
+bool namesFontFile(const std::string& name) {
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* suffix : {".ttf", ".otf", ".ttc"}) {
+        const size_t n = std::strlen(suffix);
+        if (lower.size() > n && lower.compare(lower.size() - n, n, suffix) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A font file a label names that is missing, or no font, is drawn in the
+// default font as a family name would be; say so once for each name, as
+// the text shows in a font the studio did not choose.
+void noteFontStandIn(const std::string& name, const std::string& bundled, bool present, const std::string& used) {
+    static std::set<std::string> noted;
+    if (!noted.insert(name).second) {
+        return;
+    }
+    const std::string what = present ? " (" + bundled + ") is no font" : " is not in the bundle";
+    CCLog("CCLabelTTF: the font file %s%s; the text is drawn with %s", name.c_str(), what.c_str(),
+          used.empty() ? "no font" : used.c_str());
+}
+
+} // namespace
+
 Font* findFont(const std::string& name, int pixelSize) {
     if (pixelSize <= 0 || library() == nullptr) {
         return nullptr;
@@ -204,9 +239,12 @@ Font* findFont(const std::string& name, int pixelSize) {
 
     std::string file;
     FT_Face face = nullptr;
+    std::string bundled;
+    bool present = false;
     if (!name.empty()) {
-        std::string bundled = CCFileUtils::sharedFileUtils()->fullPathForFilename(name.c_str());
-        if (isRegularFile(bundled)) {
+        bundled = CCFileUtils::sharedFileUtils()->fullPathForFilename(name.c_str());
+        present = isRegularFile(bundled);
+        if (present) {
             face = openFace(bundled);
             file = bundled;
         }
@@ -215,6 +253,9 @@ Font* findFont(const std::string& name, int pixelSize) {
         // An unknown family matches the default one, as the system font would.
         file = fileForFamily(name.empty() ? std::string("sans-serif") : familyOf(name));
         face = file.empty() ? nullptr : openFace(file);
+        if (namesFontFile(name)) {
+            noteFontStandIn(name, bundled, present, face != nullptr ? file : std::string());
+        }
     }
     if (face == nullptr) {
         return nullptr;

@@ -25,6 +25,8 @@ bool ZipUtils::s_bEncryptionKeyIsValid = false;
 namespace {
 
 constexpr unsigned int kGzipChunk = 512 * 1024;
+// 32 hex digits: the key of encrypted CCZ files, when the program set none.
+const SecretSetting kEncryptionKey("ccz.encryption.key");
 constexpr unsigned long kCCZHeaderSize = 16;
 
 // The readers here return lengths as int: the setting, at most that.
@@ -62,7 +64,7 @@ void keyPartsFromSetting(unsigned int parts[4]) {
     if (parts[0] || parts[1] || parts[2] || parts[3]) {
         return;
     }
-    std::string hex = Settings::shared().getString("ccz.encryption.key", "");
+    const std::string hex = kEncryptionKey.value().value_or("");
     if (hex.size() != 32) {
         return;
     }
@@ -304,5 +306,7 @@ int ZipUtils::ccInflateCCZFile(const char* path, unsigned char** out) {
     }
     return static_cast<int>(len);
 }
+
+void declareZipFileSettings() { declareSettings({&kEncryptionKey}); }
 
 } // namespace engine

@@ -2,6 +2,9 @@
 
 #include "support/Numbers.h"
 
+#include <rapidjson/error/en.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -75,14 +78,38 @@ DictionaryHelper* DictionaryHelper::shareHelper() {
 void DictionaryHelper::purgeDictionaryHelper() {}
 
 void DictionaryHelper::parse(rapidjson::Document& document, const char* text, size_t length) {
+    std::string ignored;
+    parse(document, text, length, &ignored);
+}
+
+bool DictionaryHelper::parse(rapidjson::Document& document, const char* text, size_t length, std::string* error) {
     if (text == nullptr) {
         document.SetNull();
-        return;
+        *error = "no text";
+        return false;
     }
     document.Parse<rapidjson::kParseIterativeFlag>(text, length);
-    if (document.HasParseError()) {
-        document.SetNull();
+    if (!document.HasParseError()) {
+        return true;
     }
+    const size_t offset = std::min(document.GetErrorOffset(), length);
+    size_t line = 1;
+    size_t column = 1;
+    for (size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    std::string what = rapidjson::GetParseError_En(document.GetParseError());
+    if (!what.empty() && what.back() == '.') {
+        what.pop_back(); // the position follows
+    }
+    *error = what + " at line " + std::to_string(line) + ", column " + std::to_string(column);
+    document.SetNull();
+    return false;
 }
 
 const rapidjson::Value& DictionaryHelper::getSubDictionary_json(const rapidjson::Value& root, const char* key) {

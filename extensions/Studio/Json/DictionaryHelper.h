@@ -18,6 +18,7 @@
 #include "Studio/Json/RapidJson.h"
 
 #include <cstddef>
+#include <string>
 
 namespace engine::extension {
 
@@ -31,6 +32,10 @@ public:
     // Parses length bytes of text into document. Text that is not valid JSON
     // leaves the document null, which every getter reads as empty.
     static void parse(rapidjson::Document& document, const char* text, size_t length);
+    // The same; false for text that is not valid JSON, with *error saying
+    // what the parser found and where ("Missing a comma ... at line 3,
+    // column 7").
+    static bool parse(rapidjson::Document& document, const char* text, size_t length, std::string* error);
 
     // Member key of an object root; the shared null value when root is no
     // object or has no such member.

@@ -10,6 +10,8 @@
 #include "base_nodes/CCNode.h"
 #include "base_nodes/component/CCComponent.h"
 #include "cocoa/CCArray.h"
+#include "platform/CCFileUtils.h"
+#include "support/InputRefusal.h"
 
 namespace engine::extension {
 
@@ -86,7 +88,13 @@ bool SceneReader::readJson(const char* fileName, rapidjson::Document& document) 
     if (text.empty()) {
         return false; // a missing or empty file: no scene
     }
-    DictionaryHelper::parse(document, text.data(), text.size());
+    // The studio's editor writes these files, but a hand edit or a merge can
+    // break one; the scene then comes back null, so say where.
+    std::string error;
+    if (!DictionaryHelper::parse(document, text.data(), text.size(), &error)) {
+        return ccRefuseInput(CCFileUtils::sharedFileUtils()->fullPathForFilename(fileName),
+                             "the scene file is no JSON: " + error);
+    }
     return !document.IsNull();
 }
 

@@ -271,7 +271,10 @@ TEST_F(CCBAnimationManagerRenderTest, UnknownSequencesAreIgnoredAndLogged) {
         manager->runAnimationsForSequenceNamed("nothing");
         manager->runAnimationsForSequenceIdTweenDuration(7, 0);
     });
-    EXPECT_EQ(out, "Engine: CCBReader: no sequence with id -1 to play\n"
+    // A name the document lacks is named, with the names it has, before the
+    // id line.
+    EXPECT_EQ(out, "Engine: CCBReader: no sequence named \"nothing\" (it has: A, B, C)\n"
+                   "Engine: CCBReader: no sequence with id -1 to play\n"
                    "Engine: CCBReader: no sequence with id 7 to play\n");
     EXPECT_STREQ(manager->getRunningSequenceName(), "A"); // what ran keeps running
     quarters(2);

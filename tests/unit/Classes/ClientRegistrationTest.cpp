@@ -65,8 +65,9 @@ TEST(ClientRegistrationTest, EveryPartIsNamedOnceInItsFloorsOrder) {
     }
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
     const std::vector<std::string> expected = {
-        "render",        "scene", "audio", "network", "assets", "studio_widgets", "studio_components",
-        "studio_reader", "shell"};
+        "render",        "scene",           "audio",          "network",
+        "assets",        "studio_armature", "studio_widgets", "studio_components",
+        "studio_reader", "script_host",     "shell",          "shell_bindings"};
     EXPECT_EQ(names, expected);
 }
 

@@ -163,35 +163,44 @@ TEST_F(PhysicsFunctionsTest, AReplacedOrRemovedHandlerLetsItsFunctionsGo) {
 }
 
 TEST_F(PhysicsFunctionsTest, ARealmLeftAtARestartMakesItsObjectsWithItsOwnPrototypes) {
-    // A restart leaves the old global's scripts running (a scheduled step);
-    // its callbacks' objects must take that realm's prototypes, not the new
+    // The restart drops the handlers the old global's scripts had added, but
+    // that realm's code can still run when a native calls it (here the test
+    // does, as a scheduled step once did) and add a handler again: its
+    // callbacks' objects must take that realm's prototypes, not the new
     // global's, or they would hold an edge into another compartment.
     run("var space = new cp.Space(); space.setGravity({x: 0, y: -300});"
         "var ground = new cp.SegmentShape(space.getStaticBody(), {x: -40, y: 0}, {x: 40, y: 0}, 2);"
         "ground.setCollisionType(1); space.addStaticShape(ground);"
         "var body = space.addBody(new cp.Body(1, 1)); body.setPos({x: 0, y: 8});"
         "space.addShape(new cp.CircleShape(body, 5, {x: 0, y: 0})).setCollisionType(2);"
-        "var seen = []; space.addCollisionHandler(1, 2, null, function (arb) {"
+        "var seen = []; function handle() { space.addCollisionHandler(1, 2, null, function (arb) {"
         " seen.push([arb instanceof cp.Arbiter, Object.getPrototypeOf(arb) === cp.Arbiter.prototype,"
-        "  arb.getShapes()[0] instanceof cp.Shape]); return true; }, null, null);"
-        "function steps() { seen = []; for (var i = 0; i < 60; i++) space.step(1 / 60);"
-        " return seen.length > 0 && seen.every(function (s) { return s.join() === 'true,true,true'; }); }");
-    EXPECT_TRUE(evalBool("steps()")) << "before the restart";
+        "  arb.getShapes()[0] instanceof cp.Shape]); return true; }, null, null); }"
+        "function steps() { seen = []; for (var i = 0; i < 60; i++) space.step(1 / 60); return seen; }"
+        "function handledSteps() { handle(); var s = steps();"
+        " return s.length > 0 && s.every(function (c) { return c.join() === 'true,true,true'; }); }"
+        "function unhandledSteps() { return steps().length === 0; }");
+    EXPECT_TRUE(evalBool("handledSteps()")) << "before the restart";
     JS::RootedObject oldGlobal(cx, core->getGlobalObject());
-    JS::RootedValue oldSteps(cx);
-    ASSERT_TRUE(eval("steps", &oldSteps));
+    JS::RootedValue oldHandledSteps(cx);
+    JS::RootedValue oldUnhandledSteps(cx);
+    ASSERT_TRUE(eval("handledSteps", &oldHandledSteps));
+    ASSERT_TRUE(eval("unhandledSteps", &oldUnhandledSteps));
     core->reset();
     registerEngine();
     {
         JSAutoRealm inOld(cx, oldGlobal);
+        JS::RootedValue ok(cx);
+        ASSERT_TRUE(JS::Call(cx, JS::UndefinedHandleValue, oldUnhandledSteps, JS::HandleValueArray::empty(), &ok));
+        EXPECT_TRUE(ok.isBoolean() && ok.toBoolean()) << "the handler the restart found still ran";
         for (int round = 0; round < 2; round++) {
-            JS::RootedValue ok(cx);
-            ASSERT_TRUE(JS::Call(cx, JS::UndefinedHandleValue, oldSteps, JS::HandleValueArray::empty(), &ok));
+            ASSERT_TRUE(JS::Call(cx, JS::UndefinedHandleValue, oldHandledSteps, JS::HandleValueArray::empty(), &ok));
             EXPECT_TRUE(ok.isBoolean() && ok.toBoolean()) << "after the restart, round " << round;
             moveEverything();
         }
     }
-    oldSteps.setUndefined();
+    oldUnhandledSteps.setUndefined();
+    oldHandledSteps.setUndefined();
     oldGlobal = nullptr;
     moveEverything();
 }

@@ -240,6 +240,71 @@ TEST_F(SettingsTest, DeclaredNumbersOutsideTheirRangeAreRefusedAtStartAndReadAsT
     EXPECT_EQ(error, "setting test.seconds = 99 is outside 0 to 60");
 }
 
+// A text, a flag and a secret of this test, declared as the client declares
+// its own.
+const TextSetting kTestHost("test.upload.host", "upload.example");
+const FlagSetting kTestSandbox("test.view.sandbox", true);
+const SecretSetting kTestToken("test.member_code");
+
+TEST_F(SettingsTest, EveryKindIsDeclaredAndAKeyNoDeclarationNamesIsNamedWithTheOneItMayMean) {
+    declareSettings({&kTestHost});
+    declareSettings({&kTestSandbox});
+    declareSettings({&kTestToken});
+    declareSettings({&kTestCount, &kTestSeconds});
+    for (const char* key : {"test.upload.host", "test.view.sandbox", "test.member_code", "test.count"}) {
+        EXPECT_TRUE(Settings::isDeclared(key)) << key;
+    }
+    EXPECT_FALSE(Settings::isDeclared("test.upload.hots"));
+    // The defaults, then the layers' values.
+    EXPECT_EQ(kTestHost.value(), "upload.example");
+    EXPECT_TRUE(kTestSandbox.value());
+    EXPECT_FALSE(kTestToken.value().has_value());
+    const std::string secret = "m3mb3r-c0de-value";
+    ASSERT_TRUE(
+        settings.loadText("test.upload.host = up.example\ntest.view.sandbox = off\ntest.member_code = " + secret + "\n",
+                          "b/velmo.settings", Settings::Source::Bundle, nullptr));
+    EXPECT_EQ(kTestHost.value(), "up.example");
+    EXPECT_FALSE(kTestSandbox.value());
+    EXPECT_EQ(kTestToken.value(), secret);
+    // A secret by its declaration, whatever its name ends with.
+    EXPECT_NE(settings.describe("test.member_code").find("<secret>"), std::string::npos);
+    EXPECT_TRUE(settings.undeclaredNotes().empty());
+
+    // Keys no declaration names, from each layer a studio or a player
+    // writes, one line each in key order, the nearest declared key named
+    // when it is a few edits away; never a value, even a misspelt secret's.
+    settings.reset();
+    ASSERT_TRUE(settings.loadText("test.upload.hots = a\ntest.membre_code = " + secret +
+                                      "\nzzz.unrelated.key = b\ntest.cuont = 3\n",
+                                  "b/velmo.settings", Settings::Source::Bundle, nullptr));
+    ASSERT_TRUE(settings.loadText("test.view.sandbx = 1\ntest.upload.hots = again\n", "user.settings",
+                                  Settings::Source::File, nullptr));
+    // The environment's own form only: a key has a dot, and the tools'
+    // variables (VELMO_UPDATE_GOLDEN) are none.
+    settings.loadEnvironment({"VELMO_TEST__SEKONDS=2", "VELMO_UPDATE_GOLDEN=1", "VELMO_TEST_FIXTURES=/x"});
+    const std::vector<std::string> expected = {
+        "setting test.cuont (velmo.settings) is not one the client reads; ignored (did you mean test.count?)",
+        "setting test.membre_code (velmo.settings) is not one the client reads; ignored (did you mean "
+        "test.member_code?)",
+        "setting test.sekonds (VELMO_TEST__SEKONDS) is not one the client reads; ignored (did you mean "
+        "test.seconds?)",
+        "setting test.upload.hots (the --settings file) is not one the client reads; ignored (did you mean "
+        "test.upload.host?)",
+        "setting test.view.sandbx (the --settings file) is not one the client reads; ignored (did you mean "
+        "test.view.sandbox?)",
+        "setting zzz.unrelated.key (velmo.settings) is not one the client reads; ignored",
+    };
+    const std::vector<std::string> notes = settings.undeclaredNotes();
+    EXPECT_EQ(notes, expected);
+    for (const std::string& note : notes) {
+        EXPECT_EQ(note.find(secret), std::string::npos) << note;
+    }
+    // A key set only by the code (a test's, a script's) is no file's.
+    settings.reset();
+    settings.set("test.set.by_code", "1");
+    EXPECT_TRUE(settings.undeclaredNotes().empty());
+}
+
 TEST_F(SettingsTest, SecretsNeverReachALogLine) {
     const std::string secret = "s3cr3t-passphrase-value";
     std::string path = ::testing::TempDir() + "/secret.settings";

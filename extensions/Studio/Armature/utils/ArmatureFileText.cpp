@@ -1,5 +1,7 @@
 #include "Studio/Armature/utils/ArmatureFileText.h"
 
+#include "Studio/Armature/ArmatureRegistration.h"
+
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/zip_support/ZipUtils.h"
@@ -14,7 +16,7 @@ namespace engine::extension {
 
 namespace {
 
-constexpr const char* kScrambleKeySetting = "armature.scramble.key";
+const SecretSetting kScrambleKey("armature.scramble.key");
 constexpr size_t kScrambleKeyBytes = 24;
 
 std::optional<std::string> readWhole(const std::string& fullPath) {
@@ -57,7 +59,7 @@ int hexDigit(char c) {
 }
 
 std::optional<std::string> scrambleKey() {
-    const std::string text = Settings::shared().getString(kScrambleKeySetting, "");
+    const std::string text = kScrambleKey.value().value_or("");
     if (text.size() != kScrambleKeyBytes * 2) {
         return std::nullopt;
     }
@@ -106,7 +108,7 @@ std::string readArmatureFileText(const std::string& filePath) {
     const std::optional<std::string> key = scrambleKey();
     if (!key) {
         CCLog("armature: %s is not read: the setting %s is missing or not 48 hex digits", scrambledPath.c_str(),
-              kScrambleKeySetting);
+              kScrambleKey.key());
         return std::string();
     }
     for (size_t i = 0; i < scrambled->size(); ++i) {
@@ -114,5 +116,10 @@ std::string readArmatureFileText(const std::string& filePath) {
     }
     return inflate(std::move(*scrambled), scrambledPath);
 }
+
+void declareArmatureFileSettings() { declareSettings({&kScrambleKey}); }
+
+// The library's list: this file is the one with settings.
+void registerStudioArmature() { declareArmatureFileSettings(); }
 
 } // namespace engine::extension

@@ -40,12 +40,20 @@ struct CpPrototypes final : JSBTraced {
         }
         JS::TraceEdge(trc, &arbiter, "cp arbiter prototype");
     }
+    // The new global's registration defines them again.
+    void dropScriptValues() override {
+        byPath.clear();
+        arbiter = nullptr;
+    }
 };
 
 struct MemberRoot final : JSBTraced {
     cpSpace* space = nullptr;
     JS::Heap<JSObject*> object;
     void trace(JSTracer* trc) override { JS::TraceEdge(trc, &object, "cp space member"); }
+    // Kept: the member's object owns the native the space still holds, and
+    // its end would free it under the space. It is data, never called.
+    void dropScriptValues() override {}
 };
 
 // What the classes keep for the host's lifetime. The class records stay

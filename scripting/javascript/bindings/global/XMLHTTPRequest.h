@@ -33,6 +33,8 @@ public:
     static engine::CCArray* requestPool();
 
     void trace(JSTracer* trc) override;
+    // An answer that comes after the scripts went calls nothing.
+    void dropScriptValues() override { m_onreadystateCallback = nullptr; }
 
     void handle_requestResponse(engine::extension::CCHttpClient* client, engine::extension::CCHttpResponse* response);
     void requestFinished(engine::extension::CCQuickHTTPRequest* request) override;

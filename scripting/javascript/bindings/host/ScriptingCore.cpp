@@ -1,6 +1,7 @@
 // The script host: engine start, global and realm, script loading, error
 // reports, the host's global functions and the engine events.
 #include "ScriptingCore.h"
+#include "ScriptHostRegistration.h"
 #include "js_bindings_core.h"
 
 #include "js_proxy.h"
@@ -55,6 +56,9 @@
 
 namespace {
 
+// Off only for diagnosis and comparison: collections then move nothing.
+const engine::FlagSetting kObjectMoving("script.gc.moving", true);
+
 const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps, nullptr, nullptr, nullptr};
 
 bool s_engineInitialised = false;
@@ -92,6 +96,8 @@ public:
             JS::TraceEdge(trc, root.get(), "script root");
         }
     }
+    // The clean-up empties the list itself.
+    void dropScriptValues() override {}
     std::vector<std::unique_ptr<JS::Heap<JSObject*>>> roots;
 };
 
@@ -289,7 +295,7 @@ bool ScriptingCore::ensureEngine() {
         std::lock_guard<std::mutex> lock(s_interruptMutex);
         s_interruptibleContext = m_cx;
     }
-    setObjectMoving(engine::Settings::shared().getBool("script.gc.moving", true));
+    setObjectMoving(kObjectMoving.value());
     return true;
 }
 
@@ -335,6 +341,9 @@ void ScriptingCore::cleanup() {
     scriptRoots().roots.clear();
     // The schedule tables hold script objects of the old global.
     JSScheduleWrapper::removeAllTargets();
+    // What natives that outlive the scripts still hold of them (listeners,
+    // scheduled wrappers, delegates, handlers) goes with the pairings.
+    jsb_internal::dropHeldScriptValues();
     if (m_inRealm) {
         JS::LeaveRealm(m_cx, m_outerRealm);
         m_inRealm = false;
@@ -785,4 +794,13 @@ bool ScriptingCore::parseConfig(ConfigType kind, const std::string& text) {
     }
     JS::RootedValue global(cx, JS::ObjectValue(*m_global->get()));
     return executeFunctionWithOwner(global, "__onParseConfig", args);
+}
+
+void declareScriptingCoreSettings() { engine::declareSettings({&kObjectMoving}); }
+
+// The host's registration list (ScriptHostRegistration.h).
+void registerScriptHost() {
+    declareScriptingCoreSettings();
+    declareScriptLogSettings();
+    declareHostFunctionSettings();
 }

@@ -44,6 +44,9 @@ using WrapperMap =
 class WrapperTable : public JSBTraced {
 public:
     void trace(JSTracer* trc) override { map.trace(trc); }
+    // Emptied by removeAllTargets, which releases wrappers: the clean-up
+    // does that before the holders drop their values.
+    void dropScriptValues() override {}
 
     CCArray* find(JSObject* key) {
         if (!key || map.empty()) {
@@ -132,6 +135,12 @@ void JSCallbackWrapper::trace(JSTracer* trc) {
     JS::TraceEdge(trc, &m_callback, "JSCallbackWrapper_callback_func");
     JS::TraceEdge(trc, &m_this, "JSCallbackWrapper_this");
     JS::TraceEdge(trc, &m_extra, "JSCallbackWrapper_extra");
+}
+
+void JSCallbackWrapper::dropScriptValues() {
+    m_callback = JS::UndefinedValue();
+    m_this = JS::UndefinedValue();
+    m_extra = JS::UndefinedValue();
 }
 
 // --- JSCallFuncWrapper ---------------------------------------------------------
@@ -330,6 +339,11 @@ void JSScheduleWrapper::update(float dt) {
 void JSScheduleWrapper::trace(JSTracer* trc) {
     JSCallbackWrapper::trace(trc);
     JS::TraceEdge(trc, &m_pPureJSTarget, "Pure JS target");
+}
+
+void JSScheduleWrapper::dropScriptValues() {
+    JSCallbackWrapper::dropScriptValues();
+    m_pPureJSTarget = nullptr;
 }
 
 // --- the schedule policy ----------------------------------------------------------

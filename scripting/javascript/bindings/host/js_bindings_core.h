@@ -40,6 +40,9 @@ public:
     JS::Value getJSExtraData() const { return m_extra.get(); }
 
     void trace(JSTracer* trc) override;
+    // Callback, this and extra data become undefined: the wrapper calls
+    // nothing from then on.
+    void dropScriptValues() override;
 
 protected:
     JS::Heap<JS::Value> m_callback{JS::UndefinedValue()};
@@ -97,6 +100,7 @@ public:
     bool isUpdateSchedule() const { return m_isUpdateSchedule; }
 
     void trace(JSTracer* trc) override;
+    void dropScriptValues() override;
 
 private:
     engine::CCObject* m_pTarget = nullptr;

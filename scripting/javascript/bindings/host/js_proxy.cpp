@@ -314,4 +314,10 @@ void removeAllPairsAndTypes() {
     s.types.clear();
 }
 
+void dropHeldScriptValues() {
+    for (JSBTraced* holder : state().holders) {
+        holder->dropScriptValues();
+    }
+}
+
 } // namespace jsb_internal

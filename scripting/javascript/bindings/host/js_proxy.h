@@ -159,6 +159,12 @@ public:
     JSBTraced(const JSBTraced&) = delete;
     JSBTraced& operator=(const JSBTraced&) = delete;
     virtual void trace(JSTracer* trc) = 0;
+    // The context's scripts go (a reset, the end): let go of every script
+    // value held, so a native that outlives them (a widget's listener, a
+    // scheduled wrapper) never calls into them or keeps them alive; what
+    // holds nothing then does nothing. Runs on every live holder in turn, so
+    // it makes and frees no holder.
+    virtual void dropScriptValues() = 0;
 };
 
 // Host side of the pairing: the tracer, the moving switch and the resets.
@@ -168,4 +174,6 @@ void attachTracer(JSContext* cx);
 // Breaks every pair (slots and map entries cleared) and drops every type
 // record: the reset and clean-up step ("removeAllRoots").
 void removeAllPairsAndTypes();
+// dropScriptValues() of every live holder: the clean-up's last step.
+void dropHeldScriptValues();
 } // namespace jsb_internal

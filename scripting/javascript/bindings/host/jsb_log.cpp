@@ -3,6 +3,7 @@
 // as success.
 #include "jsb_log.h"
 
+#include "ScriptHostRegistration.h"
 #include "support/Settings.h"
 
 #include <cstdarg>
@@ -16,9 +17,13 @@ constexpr size_t kLogLimit = 16384;
 std::string s_lastLog;
 unsigned long s_logCount = 0;
 
-bool logToStderr() { return engine::Settings::shared().getBool("script.log_to_stderr", true); }
+const engine::FlagSetting kLogToStderr("script.log_to_stderr", true);
+
+bool logToStderr() { return kLogToStderr.value(); }
 
 } // namespace
+
+void declareScriptLogSettings() { engine::declareSettings({&kLogToStderr}); }
 
 void js_log(const char* format, ...) {
     char buffer[kLogLimit + 1];

@@ -17,6 +17,8 @@ using DelegateTable = JS::GCHashMap<JS::Heap<JSObject*>, JSTouchDelegate*, js::M
 class DelegateMap : public JSBTraced {
 public:
     void trace(JSTracer* trc) override { map.trace(trc); }
+    // The delegates are the dispatcher's; only the keys go.
+    void dropScriptValues() override { map.clear(); }
     DelegateTable map;
 };
 

@@ -42,6 +42,8 @@ public:
     void ccTouchesCancelled(engine::CCSet* touches, engine::CCEvent* event) override;
 
     void trace(JSTracer* trc) override;
+    // A delegate without its object hears touches and forwards none.
+    void dropScriptValues() override { m_obj = nullptr; }
 
 private:
     JS::Heap<JSObject*> m_obj;

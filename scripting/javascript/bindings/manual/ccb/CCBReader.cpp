@@ -64,6 +64,7 @@ public:
     void controlCallback(CCObject*, engine::extension::CCControlEvent) { callOwner(); }
 
     void trace(JSTracer* trc) override { JS::TraceEdge(trc, &m_owner, "CCBScriptCallbackProxy_owner"); }
+    void dropScriptValues() override { m_owner = JS::UndefinedValue(); }
 
 private:
     // The owner's function names carry no colons ("a:b:" calls ab).

@@ -1,8 +1,9 @@
 // Bodies and guards of the armature animation's rows: the movement name and
-// index checks of the play rows (an unknown movement is an argument error,
-// and nothing starts), the array forms, which build the native lists
-// themselves (names from strings or numbers, indexes from numbers), and the
-// movement and frame event listeners.
+// index checks of the play rows (an unknown movement is one line naming it
+// and the armature, then an argument error, and nothing starts), the array
+// forms, which build the native lists themselves (names from strings or
+// numbers, indexes from numbers), and the movement and frame event
+// listeners.
 #include "jsb_ccs.h"
 
 #include "JSArmatureWrapper.h"
@@ -11,8 +12,10 @@
 #include "cocoa/CCString.h"
 #include "js_manual_conversions.h"
 #include "jsb_call.h"
+#include "platform/CCCommon.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using engine::CCArray;
@@ -30,6 +33,18 @@ bool movementIndexKnown(CCArmatureAnimation* animation, int index) {
     engine::extension::CCAnimationData* data = animation->getAnimationData();
     return data && index >= 0 && static_cast<size_t>(index) < data->movementNames.size();
 }
+
+// The line before the argument error of a play of a movement the armature
+// lacks: the error names neither.
+void logUnknownMovement(CCArmatureAnimation* animation, const std::string& movement) {
+    CCArmature* armature = animation->getArmature();
+    const std::string name = armature != nullptr ? armature->getName() : std::string();
+    engine::CCLog("armature \"%s\" has no movement %s", name.c_str(), movement.c_str());
+}
+
+std::string movementNamed(const std::string& text) { return "\"" + text + "\""; }
+
+std::string movementAt(int32_t index) { return "at index " + std::to_string(index); }
 
 // The elements of a script array; false when the value is no array.
 bool arrayElements(JSContext* cx, JS::HandleValue value, JS::MutableHandleValueVector out) {
@@ -96,6 +111,7 @@ bool jsb_studio_movement_name(JSContext* cx, CCArmatureAnimation* cobj, const ch
     if (cobj->hasMovement(name)) {
         return true;
     }
+    logUnknownMovement(cobj, movementNamed(name != nullptr ? name : ""));
     return jsb::fail(cx, __FILE__, __LINE__, __func__, jsb::kErrorProcessing);
 }
 
@@ -104,6 +120,7 @@ bool jsb_studio_movement_index(JSContext* cx, CCArmatureAnimation* cobj, int32_t
     if (movementIndexKnown(cobj, index)) {
         return true;
     }
+    logUnknownMovement(cobj, movementAt(index));
     return jsb::fail(cx, __FILE__, __LINE__, __func__, jsb::kErrorProcessing);
 }
 
@@ -116,8 +133,12 @@ bool js_engine_studio_CCArmatureAnimation_playWithArray(JSContext* cx, JS::CallA
     CCArray* names = CCArray::create();
     for (size_t i = 0; ok && i < elements.length(); ++i) {
         std::string name;
-        if (!(elements[i].isString() || elements[i].isNumber()) || !jsb::toString(cx, elements[i], &name) ||
-            !self->hasMovement(name.c_str())) {
+        if (!(elements[i].isString() || elements[i].isNumber()) || !jsb::toString(cx, elements[i], &name)) {
+            ok = false;
+            break;
+        }
+        if (!self->hasMovement(name.c_str())) {
+            logUnknownMovement(self, movementNamed(name));
             ok = false;
             break;
         }
@@ -140,7 +161,12 @@ bool js_engine_studio_CCArmatureAnimation_playWithIndexArray(JSContext* cx, JS::
     CCArray* indexes = CCArray::create();
     for (size_t i = 0; ok && i < elements.length(); ++i) {
         int32_t index = 0;
-        if (!elements[i].isNumber() || !jsb::toInt32(cx, elements[i], &index) || !movementIndexKnown(self, index)) {
+        if (!elements[i].isNumber() || !jsb::toInt32(cx, elements[i], &index)) {
+            ok = false;
+            break;
+        }
+        if (!movementIndexKnown(self, index)) {
+            logUnknownMovement(self, movementAt(index));
             ok = false;
             break;
         }

@@ -61,6 +61,14 @@ struct HandlerRecord final : JSBTraced {
         }
         JS::TraceEdge(trc, &self, "collision_handler this");
     }
+    // A step after the scripts went calls no function of theirs.
+    void dropScriptValues() override {
+        for (JS::Heap<JSObject*>& function : functions) {
+            function = nullptr;
+        }
+        self = JS::UndefinedValue();
+        spaceObject = nullptr;
+    }
 };
 
 using HandlerKey = std::pair<cpSpace*, uint32_t>;
@@ -70,12 +78,18 @@ struct KeptException final : JSBTraced {
     JS::Heap<JS::Value> value;
     bool held = false;
     void trace(JSTracer* trc) override { JS::TraceEdge(trc, &value, "collision callback exception"); }
+    void dropScriptValues() override {
+        value = JS::UndefinedValue();
+        held = false;
+    }
 };
 
 // A body's user data, rooted outside the body.
 struct UserData final : JSBTraced {
     JS::Heap<JSObject*> object;
     void trace(JSTracer* trc) override { JS::TraceEdge(trc, &object, "cpBody user data"); }
+    // Read back as null from then on.
+    void dropScriptValues() override { object = nullptr; }
 };
 
 // What the handlers and user data keep for the host's lifetime. Released

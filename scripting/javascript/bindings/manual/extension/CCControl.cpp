@@ -40,8 +40,8 @@ public:
     void onEvent(CCObject* sender, CCControlEvent event) {
         JSContext* cx = jsb::hostContext();
         js_proxy* proxy = jsb_get_native_proxy(sender);
-        if (cx == nullptr || proxy == nullptr) {
-            return; // a sender no script object stands for
+        if (cx == nullptr || proxy == nullptr || m_jsHandler == nullptr) {
+            return; // a sender no script object stands for, or no handler left
         }
         JS::RootedValue senderValue(cx, proxy->obj ? JS::ObjectValue(*proxy->obj) : JS::NullValue());
         JS::RootedValueArray<2> argv(cx);
@@ -60,6 +60,10 @@ public:
     void trace(JSTracer* trc) override {
         JS::TraceEdge(trc, &m_jsHandler, "JSB_ControlButtonTarget, func");
         JS::TraceEdge(trc, &m_jsThis, "JSB_ControlButtonTarget, target");
+    }
+    void dropScriptValues() override {
+        m_jsHandler = nullptr;
+        m_jsThis = nullptr;
     }
 
     // Live bridges still listed, in the order they were added.

@@ -21,6 +21,8 @@ public:
     ~DelegateBridge() override { --s_live; }
 
     void trace(JSTracer* trc) override;
+    // Without its receiver a bridge calls nothing.
+    void dropScriptValues() override { m_jsReceiver = nullptr; }
 
     // Calls receiver[name](nodes..., extra...) with the nodes' script
     // objects first; false when nothing was called (a node without a script

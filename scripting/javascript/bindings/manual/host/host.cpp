@@ -3,6 +3,7 @@
 // version texts. __restartVM defers the restart to the next frame.
 #include "jsb_host.h"
 
+#include "ScriptHostRegistration.h"
 #include "ScriptingCore.h"
 #include "support/Settings.h"
 
@@ -15,6 +16,10 @@
 #include <string>
 
 namespace {
+
+// What __getPlatform and __getOS answer: the device the game was built for.
+const engine::TextSetting kScriptPlatform("script.platform", "mobile");
+const engine::TextSetting kScriptOs("script.os", "ios");
 
 constexpr const char* kEngineVersion = "2.2.3";
 
@@ -103,12 +108,12 @@ bool ScriptingCore::log(JSContext* cx, JS::CallArgs& args) {
 // The later cc registration's form (no argument check): a permanent
 // property cannot be redefined, so it is the first definition.
 bool JSBCore_platform(JSContext* cx, JS::CallArgs& args) {
-    std::string platform = engine::Settings::shared().getString("script.platform", "mobile");
+    std::string platform = kScriptPlatform.value();
     return setText(cx, args, platform.c_str());
 }
 
 bool JSBCore_os(JSContext* cx, JS::CallArgs& args) {
-    std::string os = engine::Settings::shared().getString("script.os", "ios");
+    std::string os = kScriptOs.value();
     return setText(cx, args, os.c_str());
 }
 
@@ -124,3 +129,5 @@ bool JSB_core_restartVM(JSContext*, JS::CallArgs&) {
     ScriptingCore::getInstance()->requestRestart();
     return true;
 }
+
+void declareHostFunctionSettings() { engine::declareSettings({&kScriptPlatform, &kScriptOs}); }

@@ -5,6 +5,8 @@
 // Database failures come back as script errors carrying the wrapper's text.
 #include "jsb_shell.h"
 
+#include "ShellBindingsRegistration.h"
+
 #include "CppSQLite3Exception.h"
 #include "DataManager.h"
 #include "HSocket.h"
@@ -64,7 +66,7 @@ void setBytes(JSContext* cx, JS::CallArgs& args, const std::string& text) {
 bool raiseDatabaseError(JSContext* cx, const CppSQLite3Exception& e) { return jsb_raise(cx, e.errorMessage()); }
 
 // Setting: the key the shell's images are scrambled with (5 bytes are used).
-constexpr const char* kImageKeySetting = "shell.image.key";
+const engine::SecretSetting kImageKey("shell.image.key");
 constexpr size_t kImageKeyLength = 5;
 
 // The file's bytes unscrambled and decoded, or null when it cannot be read,
@@ -77,7 +79,7 @@ std::unique_ptr<engine::CCImage> scrambledImage(const std::string& path) {
     if (!data || size == 0) {
         return nullptr;
     }
-    const std::string key = engine::Settings::shared().getString(kImageKeySetting, "");
+    const std::string key = kImageKey.value().value_or("");
     if (key.size() < kImageKeyLength) {
         engine::CCLog("file: the image key is not set; %s stays scrambled", path.c_str());
         return nullptr;
@@ -477,3 +479,8 @@ bool JSB_VPackageLoaderUnzipRawFileToString(JSContext* cx, JS::CallArgs& args, c
     setBytes(cx, args, VPackageLoader::getInstance()->unzipRawFileToString(name));
     return true;
 }
+
+void declareShellScriptSettings() { engine::declareSettings({&kImageKey}); }
+
+// The group's registration list (ShellBindingsRegistration.h).
+void registerShellBindings() { declareShellScriptSettings(); }
