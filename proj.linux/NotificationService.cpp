@@ -370,5 +370,6 @@ void NotificationService::run(std::string address) {
 }
 
 void declareNotificationSettings() {
-    engine::declareSettings({&kCallTimeout, &kDesktopId, &kSoundName});
+    engine::declareSettings({&kCallTimeout});
+    engine::declareSettings({&kDesktopId, &kSoundName});
 }
