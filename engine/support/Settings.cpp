@@ -1,6 +1,7 @@
 #include "support/Settings.h"
 
 #include "platform/CCCommon.h"
+#include "support/Trim.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,18 +22,6 @@ namespace engine {
 namespace {
 
 constexpr const char* kEnvPrefix = "VELMO_";
-
-std::string trim(const std::string& s) {
-    size_t b = 0;
-    size_t e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) {
-        ++b;
-    }
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) {
-        --e;
-    }
-    return s.substr(b, e - b);
-}
 
 bool validKey(const std::string& key) {
     if (key.empty()) {
@@ -119,14 +108,14 @@ bool Settings::loadText(const std::string& text, const std::string& name, Source
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        std::string content = trim(line);
+        std::string content = trimmed(line);
         if (content.empty() || content[0] == '#') {
             continue;
         }
         size_t eq = content.find('=');
-        std::string key = eq == std::string::npos ? std::string() : trim(content.substr(0, eq));
+        std::string key = eq == std::string::npos ? std::string() : trimmed(content.substr(0, eq));
         std::string value;
-        if (eq == std::string::npos || !validKey(key) || !parseValue(trim(content.substr(eq + 1)), value)) {
+        if (eq == std::string::npos || !validKey(key) || !parseValue(trimmed(content.substr(eq + 1)), value)) {
             // Never quote the line: it may hold a secret.
             if (error) {
                 *error = name + ":" + std::to_string(lineNumber) + ": expected 'key = value'";
