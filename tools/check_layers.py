@@ -95,7 +95,9 @@ CASES = [
     ("Classes", "velmo_shell", "PlatformRegistration.h", True),
     ("Classes", "velmo_shell", "AppDelegate.h", False),  # the root stands above
     ("Classes", "velmo_shell", "ClientRegistration.h", False),
+    ("Classes", "velmo_shell", "ClientEnd.h", False),
     ("Classes", "velmo_client_root", "ClientRegistration.h", True),
+    ("Classes", "velmo_client_root", "ClientEnd.h", True),
     ("Classes", "velmo_client_root", "ShellRegistration.h", True),
     ("Classes", "velmo_client_root", "ViOSHelper.h", True),
 ]
