@@ -1,7 +1,6 @@
 // The game shell's registration list.
 #include "ShellRegistration.h"
 
-#include "PlatformRegistration.h"
 #include "VNativeUtils.h"
 
 void registerShell() {
@@ -11,6 +10,5 @@ void registerShell() {
     declareVersionCheckSettings();
     declareHeroDataSettings();
     declareCodeUploadSettings();
-    registerPlatformServices();
     VNativeUtils::connectReplies();
 }

@@ -1,10 +1,10 @@
-// The game shell's registration (Classes/ and the platform services of
-// proj.linux/, one library): its settings (the game socket, the databases,
-// the update check), the platform services' registration
-// (PlatformRegistration.h: their settings and the movie's overlay) and the
-// facade's reply path as the platform helper's reply sink. Called once by
-// each program that runs the shell, before it loads the settings; each file
-// of Classes/ names its own settings in declare...Settings(), listed by
+// The game shell's registration: its settings (the game socket, the
+// databases, the update check) and the facade's reply path as the platform
+// helper's reply sink, the one hook the shell fills in the platform services
+// below it (whose own registration, PlatformRegistration.h, is a part of
+// the client's list of its own, before the shell's). Called once by each
+// program that runs the shell, before it loads the settings; each file of
+// Classes/ names its own settings in declare...Settings(), listed by
 // registerShell().
 #pragma once
 

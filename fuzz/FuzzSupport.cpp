@@ -1,6 +1,7 @@
 #include "FuzzSupport.h"
 
 #include "CCDirector.h"
+#include "ClientEnd.h"
 #include "ClientRegistration.h"
 #include "platform/linux/CCEGLView.h"
 #include "support/Settings.h"
@@ -33,6 +34,12 @@ void initialiseLimits(bool again) {
         registerClient();
         Settings::shared().set("zip.inflate_max_bytes", "16777216");
     }
+}
+
+void endRun() {
+    // The director of the targets that draw is never run by a frame loop:
+    // it and its view stay to the process's end, as the view's driver does.
+    endClient(ClientEndHost{});
 }
 
 std::string memoryFile(const uint8_t* data, size_t size) {

@@ -1,4 +1,5 @@
-// Shared set-up of the fuzz targets: the inflate limit lowered so an input
+// Shared set-up of the fuzz targets (the client's list of its parts, and
+// its end for the corpus driver): the inflate limit lowered so an input
 // cannot make a target allocate for long (images keep the product's own
 // dimension limit, which is what must hold), a memory file for readers
 // that take a path, the loopback listener of the network targets, the
@@ -19,6 +20,10 @@ namespace engine::fuzz {
 // Runs the client's list of its parts and sets the inflate limit
 // low; once per process, or again after a target reset the settings.
 void initialiseLimits(bool again = false);
+// Runs the client's end, as its main does once the frame loop has stopped:
+// the corpus driver's, after the last input (libFuzzer ends the process
+// itself).
+void endRun();
 // A path whose content is exactly the given bytes (a memory file reopened by
 // its /proc name), valid until the next call.
 std::string memoryFile(const uint8_t* data, size_t size);

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    engine::fuzz::endRun();
     std::printf("corpus_driver: %zu inputs\n", runs);
     return runs > 0 ? 0 : 1;
 }

@@ -1,11 +1,13 @@
-// The platform services' part of the shell's registration: their settings
-// (the helper, the fake channel, the notifications, the movie) and the
-// movie's overlay at the full-view layer. The shell's registerShell() calls
-// registerPlatformServices(); each file names its own settings in
-// declare...Settings(), listed by registerPlatformServices().
+// The platform services' registration: their settings (the helper, the fake
+// channel, the notifications, the movie, the device's address, the start-up
+// stamps, the web page) and the movie's overlay at the full-view layer. A
+// part of the client's list of its own (Classes/ClientRegistration.cpp),
+// below the shell, whose registration then sets the one hook the services
+// leave to it (ViOSHelper::setReplySink); each file names its own settings
+// in declare...Settings(), listed by registerPlatformServices().
 #pragma once
 
-// Idempotent, as registerShell() is.
+// Idempotent: a test host may call it again.
 void registerPlatformServices();
 
 // Each file's own declarations, for registerPlatformServices() alone.

@@ -6,17 +6,14 @@
 // writable directory: --writable, else the game's own directory) and runs
 // the game's application object.
 //
-// The end has one order, on every way out (the frame limit, a closed window,
-// SIGINT, SIGTERM, the game's own end of the director): the frame loop stops
-// between two frames; the background work that reports to the main thread
-// ends (HTTP transfers, the game socket, the armature loader); the director
-// ends, so the scenes get their exit events while the scripts still run; the
-// music thread and the audio device go; then the application object goes,
-// whose destructor purges the script-engine manager and with it the script
-// host, which closes what the scripts left open (WebSockets, the local
-// store), breaks its pairings, destroys its context and ends the bindings'
-// state. All of it happens before main returns, so none of it depends on the
-// order of static destruction.
+// The end is one list (ClientEnd.h), run on every way out (the frame limit,
+// a closed window, SIGINT, SIGTERM, the game's own end of the director) once
+// the frame loop has stopped between two frames: the work beside the main
+// thread that reports to it, the director (the scenes' exit events, the
+// scripts' last callbacks), the audio, the platform services and the script
+// host, each after what its row needs; all of it before main returns, so
+// none of it depends on the order of static destruction. The test hosts
+// that run a whole client run the same list.
 //
 // A signal never cuts a script that returns: the script running when it
 // comes finishes, and so do the frame's other scripts. Only a script still
@@ -25,9 +22,6 @@
 //
 // SIGUSR1 is the device's memory warning: the director purges its cached
 // data between two frames.
-//
-// The helper's end (ViOSHelper::shutdown) closes a web page still shown and
-// joins the web view's GTK thread, after the audio and before main returns.
 //
 // Exit codes: 0 for any clean end (the frame limit, a closed window, SIGINT
 // or SIGTERM), 2 for a command-line, settings or bundle error, 1 when no
@@ -50,21 +44,14 @@
 
 #include "AppDelegate.h"
 #include "BusConnection.h"
-#include "CCDirector.h"
+#include "ClientEnd.h"
 #include "ClientRegistration.h"
-#include "HSocket.h"
 #include "NotificationService.h"
 #include "RemoteNotifications.h"
 #include "ScriptingCore.h"
-#include "SimpleAudioEngine.h"
 #include "StartupStamps.h"
-#include "Studio/Armature/utils/CCArmatureDataManager.h"
 #include "TempManager.h"
 #include "VUpdateManager.h"
-#include "ViOSHelper.h"
-#include "network/CCQuickHTTPRequest.h"
-#include "network/HttpClient.h"
-#include "network/WebSocket.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCApplication.h"
@@ -125,17 +112,7 @@ public:
     SignalWatcher()
         : m_grace(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
               std::chrono::duration<double>(kQuitGrace.value()))) {}
-    ~SignalWatcher() {
-        // From here on a signal ends the process as it would any other: an
-        // end that hangs stays killable.
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-        scriptsEnded();
-        sem_post(&s_signalled);
-        if (m_thread.joinable()) {
-            m_thread.join();
-        }
-    }
+    ~SignalWatcher() { stopCatching(); }
     SignalWatcher(const SignalWatcher&) = delete;
     SignalWatcher& operator=(const SignalWatcher&) = delete;
 
@@ -166,6 +143,17 @@ public:
         m_scriptsEnded = true;
         ScriptingCore::cancelScriptInterrupt();
         m_changed.notify_one();
+    }
+    // From here on a signal ends the process as it would any other: an end
+    // that hangs stays killable. The thread is joined; called again, nothing.
+    void stopCatching() {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        scriptsEnded();
+        sem_post(&s_signalled);
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
     }
 
 private:
@@ -375,13 +363,9 @@ int main(int argc, char** argv) {
     registerClient();
     engine::declareSettings({&kQuitGrace});
     engine::declareSettings({&kGameId});
-    // Declared first, so it ends last: the WebSockets the host closed as it
-    // went send their Close frames on their own threads, joined here.
-    struct ClosingSocketsJoined {
-        ~ClosingSocketsJoined() { engine::extension::WebSocket::finishClosingConnections(); }
-    } closingSockets;
     // The one application object; it makes itself the shared application. It
-    // ends with main, before static destruction, taking the script host with it.
+    // ends with main, before static destruction; the client's end has taken
+    // the script host by then (on an early return its destructor does).
     AppDelegate application;
     engine::CommandLine commandLine;
     std::string error;
@@ -489,29 +473,14 @@ int main(int argc, char** argv) {
     });
     const int status = app->run();
     signals.frameLoopEnded();
-    // Background work that reports to the main thread ends while the director
-    // it unschedules from still runs: the HTTP transfers abort and their
-    // workers are joined (the client's and the quick requests'), the game
-    // socket's threads are joined, and the armature loader is let go (the
-    // director's end releases it last, which joins its thread once the file
-    // it reads is done; queued files are dropped).
-    engine::extension::CCHttpClient::destroyInstance();
-    engine::extension::CCQuickHTTPRequest::cancelAll();
-    HSocket::getInstance()->disconnect();
-    engine::extension::CCArmatureDataManager::purge();
-    // End the director cleanly: its purge runs at the next pass. A game that
-    // ended it itself (cc.Director.getInstance().end()) has had that pass,
-    // which took the frame driver with it; asking for the shared director
-    // now would make a second one only to end it.
-    if (engine::CCDirectorCaller::isRunning()) {
-        engine::CCDirector::sharedDirector()->end();
-        engine::CCDirector::sharedDirector()->mainLoop();
-    }
-    signals.scriptsEnded();
-    // The music thread and the audio device go before static destruction,
-    // and so does the helper's notification worker.
-    audio::SimpleAudioEngine::end();
-    ViOSHelper::shared()->shutdown();
+    // The end, as the test hosts run it; the signals are heeded until the
+    // director's end has run the scripts' last callbacks, and caught until
+    // the script host's end.
+    ClientEndHost host;
+    host.directorRuns = [] { return engine::CCDirectorCaller::isRunning(); };
+    host.scriptsEnded = [&signals] { signals.scriptsEnded(); };
+    host.scriptHostEnding = [&signals] { signals.stopCatching(); };
+    endClient(host);
     if (!screenshot.empty()) {
         if (!app->screenshotWritten()) {
             std::fprintf(stderr, "velmo: the screenshot %s was not written\n", screenshot.c_str());

@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
 """Proves the layering holds at compile time: through a library's include
 view, a header of a library below compiles and a header of a library above
-is not there at all (the engine's layers, and the extensions' libraries over
-the engine). Then the tree rule that keeps the views honest: no include of
+is not there at all (the engine's layers, the extensions' libraries over
+the engine, and the platform services, the game shell and the client's root
+over them). Then the tree rule that keeps the views honest: no include of
 our own code names a path with "..", which would reach past a view by the
-file system.
+file system. The self-test, given the build, also plants an include of a
+header above into a real source of a walled library (a shell header in a
+platform service, a root header in the shell) and compiles it with that
+library's own compile command, from its view: it must fail for that header
+alone.
 
 With --map, holds the map of README.md to the configured build: every
 library, module and program the build defines (BUILD_DIR/velmo_map.txt,
 written at configure time), every binding group of the tables and every
 callback of the registration list, every library registration function of
-the client's list of its parts (proj.linux/ClientRegistration.cpp), and
+the client's list of its parts (Classes/ClientRegistration.cpp), and
 every directory of extensions/ (two levels deep) is named there, and nothing
 it names in their place is gone; the layer picture at the head of "What is
 there" shows every library, module and program, each above what it links
@@ -23,8 +28,10 @@ names is there; and the figures HACKING.md quotes are the build's.
 """
 
 import dataclasses
+import json
 import os
 import re
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -77,6 +84,37 @@ CASES = [
     ("extensions", "velmo_storage", "network/HttpClient.h", False),
     ("extensions", "velmo_assets", "AssetsManager/AssetsManager.h", True),
     ("extensions", "velmo_assets", "network/HttpClient.h", False),
+    ("proj.linux", "velmo_platform_services", "PlatformRegistration.h", True),
+    ("proj.linux", "velmo_platform_services", "ViOSHelper.h", True),
+    ("proj.linux", "velmo_platform_services", "VNativeUtils.h", False),  # the shell's facade stands above
+    ("proj.linux", "velmo_platform_services", "ShellRegistration.h", False),
+    ("proj.linux", "velmo_platform_services", "AppDelegate.h", False),  # and the root above the shell
+    ("proj.linux", "velmo_platform_services", "ClientRegistration.h", False),
+    ("Classes", "velmo_shell", "ShellRegistration.h", True),
+    ("Classes", "velmo_shell", "ViOSHelper.h", True),  # the services' headers, below
+    ("Classes", "velmo_shell", "PlatformRegistration.h", True),
+    ("Classes", "velmo_shell", "AppDelegate.h", False),  # the root stands above
+    ("Classes", "velmo_shell", "ClientRegistration.h", False),
+    ("Classes", "velmo_shell", "ClientEnd.h", False),
+    ("Classes", "velmo_client_root", "ClientRegistration.h", True),
+    ("Classes", "velmo_client_root", "ClientEnd.h", True),
+    ("Classes", "velmo_client_root", "ShellRegistration.h", True),
+    ("Classes", "velmo_client_root", "ViOSHelper.h", True),
+]
+
+# The views a library's users get besides its own: those of the walled
+# libraries it links (the extensions' are not needed by any case).
+LINKED_VIEWS = {
+    "velmo_shell": [("proj.linux", "velmo_platform_services")],
+    "velmo_client_root": [("Classes", "velmo_shell"), ("proj.linux", "velmo_platform_services")],
+}
+
+# (library, a source of its own, a header above it): the include planted in
+# the source by the self-test, which must not compile.
+PLANTS = [
+    ("velmo_platform_services", "ServiceRecord.cpp", "VNativeUtils.h"),  # a service reaching the shell
+    ("velmo_platform_services", "ViOSHelper.cpp", "ShellRegistration.h"),
+    ("velmo_shell", "VNativeUtils.cpp", "AppDelegate.h"),  # the shell reaching the root
 ]
 
 # The directories of our own code; build trees and third-party code are not.
@@ -105,7 +143,8 @@ def check_views(compiler: str, build: str, source: str) -> list[str]:
         if not os.path.isdir(view):
             return None
         # The extensions see the engine and the sound engine whole.
-        includes = [view]
+        includes = [view] + [os.path.join(build, f"{root}-views", below) for root, below in
+                             LINKED_VIEWS.get(library, [])]
         if views != "engine":
             includes += [os.path.join(source, d) for d in ("engine", "audio", "media")]
         return compiles(compiler, includes, header)
@@ -148,7 +187,7 @@ def parent_includes(root: str) -> list[str]:
 
 MAP_FILE = "velmo_map.txt"
 TABLES = os.path.join("scripting", "javascript", "bindings", "tables")
-CLIENT_PARTS = os.path.join("proj.linux", "ClientRegistration.cpp")
+CLIENT_PARTS = os.path.join("Classes", "ClientRegistration.cpp")
 NUMBER_WORDS = {"one": 1, "two": 2, "three": 3, "four": 4, "five": 5, "six": 6, "seven": 7, "eight": 8,
                 "nine": 9, "ten": 10, "eleven": 11, "twelve": 12, "sixteen": 16}
 
@@ -505,16 +544,89 @@ def include_self_test() -> list[str]:
     return []
 
 
+def library_command(build: str, library: str):
+    """The compile command of one of the library's sources (every source of a
+    library compiles with the same flags), as a syntax-only pass without its
+    source, output and dependency file; None when the build has none."""
+    path = os.path.join(build, "compile_commands.json")
+    if not os.path.isfile(path):
+        return None
+    with open(path, encoding="utf-8") as f:
+        entries = json.load(f)
+    for entry in entries:
+        args = shlex.split(entry["command"])
+        if f"CMakeFiles/{library}.dir/" not in entry["command"]:
+            continue
+        kept, skip = [], False
+        for arg in args:
+            if skip:
+                skip = False
+            elif arg in ("-o", "-c", "-MT", "-MF"):
+                skip = True
+            elif arg != "-MD" and arg != entry["file"]:
+                kept.append(arg)
+        if kept and os.path.basename(kept[0]) == "ccache":
+            kept = kept[1:]
+        return kept + ["-fsyntax-only"], entry["directory"]
+    return None
+
+
+def planted_self_test(build: str) -> list[str]:
+    """Each source of PLANTS compiles from its library's view with the
+    library's own command, and with an include of a header above planted
+    after its first line fails, for that header alone."""
+    failures = []
+    build = os.path.abspath(build)
+    for library, source_name, header in PLANTS:
+        found = library_command(build, library)
+        view = None
+        for root in ("proj.linux", "Classes"):
+            candidate = os.path.join(build, f"{root}-views", library)
+            if os.path.isdir(candidate):
+                view = candidate
+        if found is None or view is None or not os.path.exists(os.path.join(view, source_name)):
+            failures.append(f"{library}: no compile command or view with {source_name} in {build}")
+            continue
+        command, directory = found
+        with open(os.path.join(view, source_name), encoding="utf-8") as f:
+            lines = f.read().split("\n")
+        stem = os.path.splitext(source_name)[0]
+        results = {}
+        for planted in (False, True):
+            # Beside the library's own files, as they compile.
+            probe = os.path.join(view, f"{stem}.planted-{os.getpid()}-{int(planted)}.cpp")
+            text = lines[:1] + ([f'#include "{header}"'] if planted else []) + lines[1:]
+            try:
+                with open(probe, "w", encoding="utf-8") as f:
+                    f.write("\n".join(text))
+                r = subprocess.run(command + [probe], capture_output=True, text=True, cwd=directory)
+            finally:
+                os.remove(probe)
+            results[planted] = r
+        clean, planted = results[False], results[True]
+        what = f'{source_name} of {library} with #include "{header}" planted'
+        if clean.returncode != 0:
+            failures.append(f"{source_name} of {library} does not compile as it stands:\n{clean.stderr[:800]}")
+        elif planted.returncode == 0:
+            failures.append(f"{what} compiled: the wall does not hold")
+        elif f"{header}: No such file" not in planted.stderr and f"'{header}' file not found" not in planted.stderr:
+            failures.append(f"{what} failed for another reason:\n{planted.stderr[:800]}")
+        else:
+            print(f"check_layers self-test: {what}: {header}: No such file or directory")
+    return failures
+
+
 def self_test(args: list[str]) -> int:
     failures = include_self_test() + map_self_test()
     if args:
         failures += real_map_self_test(args[0], args[1])
+        failures += planted_self_test(args[0])
     for f in failures:
         print("check_layers self-test:", f)
     if failures:
         return 1
     print("check_layers self-test: the '..' rule finds exactly the two reaches, and the map check finds each "
-          "change of the fixture" + (" and of this tree" if args else ""))
+          "change of the fixture" + (" and of this tree, and each planted include fails" if args else ""))
     return 0
 
 

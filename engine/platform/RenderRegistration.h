@@ -1,7 +1,7 @@
 // The render layer's registration: what the platform, files, images, view
 // and input code hand to the process's registries, called once by each
 // program before it loads the settings (the client's list,
-// proj.linux/ClientRegistration.cpp, and the test hosts). The layer has
+// Classes/ClientRegistration.cpp, and the test hosts). The layer has
 // only settings to register; each file that declares some names them in
 // its own declare...Settings(), listed by registerRender().
 #pragma once

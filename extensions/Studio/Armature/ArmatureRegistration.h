@@ -1,7 +1,7 @@
 // The armature library's registration: its settings, each file's handed
 // over by its own declare...Settings(), listed by registerStudioArmature()
 // (utils/ArmatureFileText.cpp). Called once by each program before it
-// loads the settings (the client's list, proj.linux/ClientRegistration.cpp,
+// loads the settings (the client's list, Classes/ClientRegistration.cpp,
 // and the test hosts).
 #pragma once
 

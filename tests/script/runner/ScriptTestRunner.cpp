@@ -37,6 +37,7 @@
 // the engine made, such as a GL node's draw), "" when there is none.
 //
 // Usage: velmo_script_tests FILE.js
+#include "ClientEnd.h"
 #include "ClientRegistration.h"
 #include "FixedClock.h"
 #include "PythonPeer.h"
@@ -912,14 +913,15 @@ int main(int argc, char** argv) {
             failed = v.toInt32();
         }
     }
-    if (g_view || g_directorClock) {
-        // The scene and its nodes go while the script host can still unpair them.
-        engine::CCDirector::sharedDirector()->end();
-        engine::CCDirector::sharedDirector()->mainLoop();
-    }
-    engine::CCPoolManager::purgePoolManager();
     printf("%d passed, %d failed\n", passed, failed);
-    engine::CCScriptEngineManager::purgeSharedManager();
+    // The client's end: the scene and its nodes go while the script host can
+    // still unpair them (a director that drew or stepped), and so does what
+    // the scripts' natives autoreleased outside a frame. The WebSocket peer
+    // stays until the closing connections are joined.
+    ClientEndHost host;
+    host.directorRuns = [] { return g_view || g_directorClock; };
+    host.scriptsEnded = [] { engine::CCPoolManager::purgePoolManager(); };
+    endClient(host);
     wsPeerProcess().reset();
     std::error_code ignored;
     std::filesystem::remove_all(writable, ignored);

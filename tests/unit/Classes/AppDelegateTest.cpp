@@ -17,6 +17,7 @@
 #include "AudioTestSupport.h"
 #include "CCDirector.h"
 #include "CCScheduler.h"
+#include "ClientEnd.h"
 #include "GLTestContext.h"
 #include "ScriptProbe.h"
 #include "ScriptingCore.h"
@@ -66,8 +67,10 @@ protected:
         sound.begin();
     }
     void TearDown() override {
-        CCDirector::sharedDirector()->end();
-        CCDirector::sharedDirector()->mainLoop();
+        // The client's end, as its main runs it.
+        ClientEndHost host;
+        host.directorRuns = [] { return true; };
+        endClient(host);
         sound.finish();
         RenderTest::TearDown();
     }

@@ -1,4 +1,4 @@
-// The client's list of its parts (proj.linux/ClientRegistration.cpp): each
+// The client's list of its parts (Classes/ClientRegistration.cpp): each
 // library is named once; what the list holds is what the start checks and
 // makes; and a library's registration left out of the list makes its
 // features absent with one line, never a crash. Each case runs in a process
@@ -64,10 +64,19 @@ TEST(ClientRegistrationTest, EveryPartIsNamedOnceInItsFloorsOrder) {
         names.push_back(part.name);
     }
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
-    const std::vector<std::string> expected = {
-        "render",        "scene",           "audio",          "network",
-        "assets",        "studio_armature", "studio_widgets", "studio_components",
-        "studio_reader", "script_host",     "shell",          "shell_bindings"};
+    const std::vector<std::string> expected = {"render",
+                                               "scene",
+                                               "audio",
+                                               "network",
+                                               "assets",
+                                               "studio_armature",
+                                               "studio_widgets",
+                                               "studio_components",
+                                               "studio_reader",
+                                               "script_host",
+                                               "platform_services",
+                                               "shell",
+                                               "shell_bindings"};
     EXPECT_EQ(names, expected);
 }
 

@@ -27,6 +27,7 @@
 #include "AppDelegate.h"
 #include "BootFailurePanel.h"
 #include "CCDirector.h"
+#include "ClientEnd.h"
 #include "GLTestContext.h"
 #include "GUI/CCControlExtension/CCScale9Sprite.h"
 #include "ScriptProbe.h"
@@ -151,10 +152,11 @@ protected:
         Settings::shared().set("update.base_url", server->url("/"));
     }
     void TearDown() override {
-        // Nodes made after the boot have the script engine: the scene goes
-        // before the application that owns the engine.
-        CCDirector::sharedDirector()->end();
-        CCDirector::sharedDirector()->mainLoop();
+        // Nodes made after the boot have the script engine: the client's
+        // end, as its main runs it, ends the scene before the script host.
+        ClientEndHost host;
+        host.directorRuns = [] { return true; };
+        endClient(host);
         app.reset();
         server.reset();
         CCUserDefault::purgeSharedUserDefault();

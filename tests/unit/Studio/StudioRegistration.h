@@ -1,5 +1,5 @@
 // The studio's registrations for its unit tests, as the client's list makes
-// them (proj.linux/ClientRegistration.cpp): the widgets, the components,
+// them (Classes/ClientRegistration.cpp): the widgets, the components,
 // then the readers. Idempotent, so each fixture calls it.
 #pragma once
 

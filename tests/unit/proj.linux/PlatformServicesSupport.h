@@ -28,7 +28,6 @@
 #include "PythonPeer.h"
 #include "ScriptingCore.h"
 #include "ServiceRecord.h"
-#include "ShellTestSupport.h"
 #include "VNativeUtils.h"
 #include "ViOSHelper.h"
 #include "network/HttpClient.h"
@@ -36,6 +35,7 @@
 #include "platform/linux/FileUtilsLinux.h"
 #include "script_support/CCScriptSupport.h"
 #include "support/Settings.h"
+#include "unit/Classes/ShellTestSupport.h"
 
 namespace servicestest {
 

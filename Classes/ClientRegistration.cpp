@@ -4,6 +4,7 @@
 #include "AppDelegate.h"
 #include "AssetsManager/AssetsRegistration.h"
 #include "AudioRegistration.h"
+#include "PlatformRegistration.h"
 #include "SceneRegistration.h"
 #include "ScriptHostRegistration.h"
 #include "ShellBindingsRegistration.h"
@@ -33,9 +34,11 @@ constexpr ClientPart kClientParts[] = {
     {"studio_widgets", &engine::ui::registerStudioWidgets},
     {"studio_components", &engine::extension::registerStudioComponents},
     {"studio_reader", &engine::extension::registerStudioReader},
-    // The script host, below the shell; the shell and its platform
-    // services; the shell's script API over them.
+    // The script host and the platform services, below the shell; the
+    // shell, which hands the services its reply path; the shell's script
+    // API over them.
     {"script_host", &registerScriptHost},
+    {"platform_services", &registerPlatformServices},
     {"shell", &registerShell},
     {"shell_bindings", &registerShellBindings},
 };

@@ -3,7 +3,7 @@
 // closes the shown ones and drops the rest, shutdown joins the worker and a
 // later notification starts it afresh; and the texts the bus would refuse.
 #include "NotificationService.h"
-#include "ShellTestSupport.h"
+#include "unit/Classes/ShellTestSupport.h"
 
 #include <gtest/gtest.h>
 

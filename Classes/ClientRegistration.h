@@ -17,7 +17,8 @@ struct ClientPart {
 };
 
 // The client's list, in order: the engine's layers, lowest first; the sound
-// engine; the extension libraries by floor; the shell. (The script bindings
+// engine; the extension libraries by floor; the script host and the
+// platform services; the shell. (The script bindings
 // are the host's own list, jsb_registrations.h, handed over by the
 // application at launch.)
 std::span<const ClientPart> clientParts();

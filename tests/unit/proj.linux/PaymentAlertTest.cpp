@@ -10,9 +10,9 @@
 #include "AlertTestSupport.h"
 #include "QDRootViewController.h"
 #include "ServiceRecord.h"
-#include "ShellTestSupport.h"
 #include "label_nodes/CCLabelTTF.h"
 #include "platform/linux/FileUtilsLinux.h"
+#include "unit/Classes/ShellTestSupport.h"
 
 using namespace engine;
 using namespace engine::test;

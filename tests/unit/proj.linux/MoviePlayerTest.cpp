@@ -14,8 +14,8 @@
 #include "AlertTestSupport.h"
 #include "MoviePlayer.h"
 #include "PlatformRegistration.h"
-#include "ShellTestSupport.h"
 #include "support/Settings.h"
+#include "unit/Classes/ShellTestSupport.h"
 
 using namespace engine;
 using namespace engine::test;

@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "ServiceRecord.h"
-#include "ShellTestSupport.h"
 #include "VNativeUtils.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/FileUtilsLinux.h"
+#include "unit/Classes/ShellTestSupport.h"
 
 namespace {
 
