@@ -5,7 +5,8 @@
 // summary, the alert text as the body and the sound named by
 // "notification.sound_name" (default "message-new-instant") where the server
 // offers sounds. A worker thread, started by the first notification, owns the
-// bus connection and the waiting; every call on the bus waits at most
+// waiting and the bus's client (NotificationBus.h, which says each thing on
+// the bus); every call on the bus waits at most
 // "notification.call_timeout_seconds" (default 5).
 //
 // Its list is not a WorkerQueue: the worker sleeps until the earliest
@@ -65,11 +66,6 @@ public:
 
     // For tests: whether a worker thread has been started and not joined.
     bool running() const;
-
-    // Text fit for the bus, which carries only well-formed UTF-8 (libdbus
-    // aborts on anything else): each byte that starts no well-formed
-    // sequence becomes U+FFFD, and a NUL ends the text.
-    static std::string wellFormed(const std::string& text);
 
 private:
     NotificationService() = default;

@@ -2,6 +2,7 @@
 // on a session bus of its own (dbus-run-session): due ones are sent, a clear
 // closes the shown ones and drops the rest, shutdown joins the worker and a
 // later notification starts it afresh; and the texts the bus would refuse.
+#include "NotificationBus.h"
 #include "NotificationService.h"
 #include "unit/Classes/ShellTestSupport.h"
 
@@ -180,7 +181,7 @@ TEST(NotificationTextTest, TheBusGetsWellFormedUtf8) {
         {"overlong \xC0\xAF", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(NotificationService::wellFormed(c.in), c.out) << c.in;
+        EXPECT_EQ(NotificationBus::wellFormed(c.in), c.out) << c.in;
     }
 }
 
