@@ -50,7 +50,7 @@ def _load(name, path):
 # client build; the render tests' display and scene.
 sprites = _load("sprites_run", os.path.join(ROOT, "bench", "sprites", "run.py"))
 tilemaps = _load("tilemaps_run", os.path.join(ROOT, "bench", "tilemaps", "run.py"))
-window = _load("window_support", os.path.join(ROOT, "tests", "render", "window_support.py"))
+window = _load("client_support", os.path.join(ROOT, "tests", "render", "client_support.py"))
 WIDTH, HEIGHT, RATE = 960, 540, 30
 START = 10
 FINISHED = "moviePlayBackDidFinish: called"
