@@ -19,7 +19,7 @@ import subprocess
 import time
 
 from client_support import (NO_FRAME_LIMIT, PEERS, Cases, Client, check, dbus_python, headless_env, run_client, until,
-                            wait_or_kill)
+                            wait_or_kill, write_files)
 
 CASES = Cases("client.")
 
@@ -246,15 +246,13 @@ def notifications_no_bus(tmp):
     writable = os.path.join(tmp, "w")
     # No session bus, through an address that leads nowhere and through
     # none at all: the records alone (on the frame clock) and one line.
-    bundle = os.path.join(tmp, "b")
-    os.mkdir(bundle)
-    with open(os.path.join(bundle, "main.js"), "w") as f:
-        f.write("util.command(JSON.stringify({func: 'addNotification', msg: 'now', delay: 0}));\n"
-                "util.command(JSON.stringify({func: 'addNotification', msg: 'much later', delay: 100}));\n"
-                "var frames = 0;\n"
-                "cc.Director.getInstance().getRunningScene().schedule(function () {\n"
-                "    if (++frames == 20) { util.command('{\"func\":\"clearNotification\"}'); }\n"
-                "}, 0);\n")
+    bundle = write_files(os.path.join(tmp, "b"), {"main.js": (
+        "util.command(JSON.stringify({func: 'addNotification', msg: 'now', delay: 0}));\n"
+        "util.command(JSON.stringify({func: 'addNotification', msg: 'much later', delay: 100}));\n"
+        "var frames = 0;\n"
+        "cc.Director.getInstance().getRunningScene().schedule(function () {\n"
+        "    if (++frames == 20) { util.command('{\"func\":\"clearNotification\"}'); }\n"
+        "}, 0);\n")})
     nowhere = os.path.join(tmp, "no-bus-here")
     for name, extra, reason in [("nowhere", {"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + nowhere},
                                  "the session bus cannot be reached"),

@@ -21,7 +21,7 @@ import time
 
 from client_support import (NO_FRAME_LIMIT, SAMPLES, SOURCE, Cases, Client, UpdateServer, Xvfb, build, check,
                             compare_with_golden, failure_lines, headless_env, run_client, skip_without_window_tools,
-                            until)
+                            until, write_files)
 
 CASES = Cases("client.")
 # The sample's window size.
@@ -74,12 +74,7 @@ def update_sigint(tmp):
     # SIGINT while the update check waits on a server that does not
     # answer: the transfer is cancelled and the client ends at once, well
     # inside the check's own time-out.
-    bundle = os.path.join(tmp, "b")
-    os.mkdir(bundle)
-    with open(os.path.join(bundle, "main.js"), "w") as f:
-        f.write("var booted = 1;\n")
-    with open(os.path.join(bundle, "version.velmo"), "w") as f:
-        f.write("A\n")
+    bundle = write_files(os.path.join(tmp, "b"), {"main.js": "var booted = 1;\n", "version.velmo": "A\n"})
     scenario = os.path.join(tmp, "scenario.json")
     with open(scenario, "w") as f:
         f.write('{"versions": {"A": {"answer": "B", "delay": 60}}}')

@@ -51,7 +51,8 @@ import tempfile
 import time
 
 from client_support import (NO_FRAME_LIMIT, SOURCE, Cases, Client, UpdateServer, Xvfb, check, fail, headless_env,
-                            near, read_png, run_client, until, write_png)
+                            near, read_png, run_client, until, write_files,
+                            write_png)
 
 CASES = Cases("client.update-fail-")
 INSIDE = "VELMO_UPDATE_FAILURE_NAMESPACE"
@@ -186,12 +187,7 @@ class WindowClient(Client):
 
 
 def failure_row(tmp, row):
-    bundle = os.path.join(tmp, "b")
-    os.makedirs(bundle)
-    with open(os.path.join(bundle, "main.js"), "w") as f:
-        f.write("log('bundle: booted');\n")
-    with open(os.path.join(bundle, "version.velmo"), "w") as f:
-        f.write("A\n")
+    bundle = write_files(os.path.join(tmp, "b"), {"main.js": "log('bundle: booted');\n", "version.velmo": "A\n"})
     if row["pictures"]:
         for name, (width, height, colour) in PICTURES.items():
             os.makedirs(os.path.dirname(os.path.join(bundle, name)), exist_ok=True)
@@ -278,22 +274,20 @@ def partial_gone(downloads, disk):
 def stale_row(tmp, row):
     """Plants what ended processes left, and what a running client holds,
     beside the stores a first run wrote; a second run starts."""
-    bundle = os.path.join(tmp, "b")
-    os.makedirs(bundle)
     # The first run fills the stores: the local storage, the game database
     # and the user defaults (the download directory's wipe, once a bundle
     # version, is marked there: a lost mark would wipe the downloaded file
     # put in after it).
-    with open(os.path.join(bundle, "main.js"), "w") as f:
-        f.write("if (!sys.localStorage.getItem('kept')) {\n"
-                "  sys.localStorage.setItem('kept', 'stored');\n"
-                "  sqlite.update(1, 'CREATE TABLE kept (v TEXT)');\n"
-                "  sqlite.update(1, \"INSERT INTO kept VALUES ('saved')\");\n"
-                "}\n"
-                "var downloaded = '';\n"
-                "try { downloaded = cc.FileUtils.getInstance().getStringFromFile('res/kept.txt'); } catch (e) {}\n"
-                "log('stores: ' + sys.localStorage.getItem('kept') + ' ' + sqlite.query(1, 'SELECT v FROM kept') +"
-                " ' ' + downloaded);\n")
+    bundle = write_files(os.path.join(tmp, "b"), {"main.js": (
+        "if (!sys.localStorage.getItem('kept')) {\n"
+        "  sys.localStorage.setItem('kept', 'stored');\n"
+        "  sqlite.update(1, 'CREATE TABLE kept (v TEXT)');\n"
+        "  sqlite.update(1, \"INSERT INTO kept VALUES ('saved')\");\n"
+        "}\n"
+        "var downloaded = '';\n"
+        "try { downloaded = cc.FileUtils.getInstance().getStringFromFile('res/kept.txt'); } catch (e) {}\n"
+        "log('stores: ' + sys.localStorage.getItem('kept') + ' ' + sqlite.query(1, 'SELECT v FROM kept') +"
+        " ' ' + downloaded);\n")})
     writable = os.path.join(tmp, "w")
     cache = os.path.join(tmp, "cache")
     outside = os.path.join(tmp, "outside")
