@@ -26,7 +26,6 @@ ratios of one run, not figures across runs.
   python3 bench/movie/run.py --no-build --repeat 8 --baseline /work/wt/base/build/release/proj.linux/velmo
 """
 import argparse
-import importlib.util
 import os
 import shutil
 import signal
@@ -37,26 +36,17 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# The runners' build and summary, and the client runs' display and scene.
+sys.path[:0] = [os.path.join(ROOT, "bench", "support"), os.path.join(ROOT, "tests", "render")]
+import bench_support as bench  # noqa: E402
+import client_support  # noqa: E402
 
-
-def _load(name, path):
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-# The sprite runner's medians, paired ratios and load; the tile-map runner's
-# client build; the render tests' display and scene.
-sprites = _load("sprites_run", os.path.join(ROOT, "bench", "sprites", "run.py"))
-tilemaps = _load("tilemaps_run", os.path.join(ROOT, "bench", "tilemaps", "run.py"))
-window = _load("window_support", os.path.join(ROOT, "tests", "render", "window_support.py"))
 WIDTH, HEIGHT, RATE = 960, 540, 30
 START = 10
 FINISHED = "moviePlayBackDidFinish: called"
 TIMEOUT = 120
 
-MAIN_JS = window.touch_scene((40, 120, 60)) + """
+MAIN_JS = client_support.touch_scene((40, 120, 60)) + """
 var played = false;
 layer.schedule(function () {
     if (!played && director.getTotalFrames() >= START) {
@@ -150,7 +140,7 @@ def main():
         if not shutil.which(tool):
             sys.exit(f"{tool} is missing (Debian packages ffmpeg, xvfb)")
     if not args.no_build:
-        tilemaps.build_client(args.build_dir, args.jobs)
+        bench.build_release(args.build_dir, args.jobs)
     client = os.path.join(args.build_dir, "proj.linux", "velmo")
     clients = [("client", client)] + ([("baseline", os.path.abspath(args.baseline))] if args.baseline else [])
     for _, path in clients:
@@ -167,8 +157,8 @@ def main():
         results["ffplay"] = []
         server = {name: [] for name in results}
         walls = {}
-        before = sprites.load()
-        with window.Xvfb() as xvfb:
+        before = bench.load()
+        with client_support.Xvfb() as xvfb:
             env = xvfb.env(ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="x11")
 
             def client_run(name, path, n):
@@ -204,18 +194,18 @@ def main():
                     results[name].append(figure[0] if figure else None)
                     server[name].append(figure[1] if figure else None)
                 print(f"repeat {n + 1}/{args.repeat}: " + ", ".join(
-                    f"{name} {sprites.show(results[name][-1]).strip()}" for name in results), flush=True)
-        after = sprites.load()
+                    f"{name} {bench.show(results[name][-1]).strip()}" for name in results), flush=True)
+        after = bench.load()
         print(f"\n{WIDTH}x{HEIGHT} H.264 at {RATE} fps, {args.seconds} s, {args.repeat} repeats; "
               f"load average before {before}, after {after}")
         print("CPU seconds per second of movie (client: movie run minus idle run); X server's beside")
         print(f"{'':10} {'cpu/s':>8} {'X cpu/s':>8}   {'/ ffplay':>16}" + (f"   {'/ baseline':>16}" if args.baseline
                                                                            else ""))
         for name in results:
-            line = f"{name:10} {sprites.show(sprites.median(results[name]))} {sprites.show(sprites.median(server[name]))}"
-            line += f"   {sprites.spread(sprites.paired(results[name], results['ffplay'])):>16}"
+            line = f"{name:10} {bench.show(bench.median(results[name]))} {bench.show(bench.median(server[name]))}"
+            line += f"   {bench.spread(bench.paired(results[name], results['ffplay'])):>16}"
             if args.baseline and name != "baseline":
-                line += f"   {sprites.spread(sprites.paired(results[name], results['baseline'])):>16}"
+                line += f"   {bench.spread(bench.paired(results[name], results['baseline'])):>16}"
             print(line)
         if any(v is None for values in results.values() for v in values):
             sys.exit(1)

@@ -39,8 +39,9 @@ one after the other can land in different phases (bench/sprites/run.py says
 more).
 
 The client and the floor end each frame on a fence, the peer through
-bench/sprites/fence_swap.c, as in bench/sprites/run.py, whose fence hook,
-peer set-up and pairing helpers this runner imports. The programs of a case
+bench/support/fence_swap.c, as in bench/sprites/run.py; the fence hook,
+the peer's runtime, the pinning and the pairing are bench/support/
+bench_support.py's, as for every runner. The programs of a case
 run back to back in an order that turns with each repeat; the table gives
 the median of ms/frame and, per case, the median (min-max) of the paired
 ratios over the floor, with the load average before and after.
@@ -57,7 +58,6 @@ on the software rasteriser's threads, so the figures move with the machine's
 load: compare the ratios of one run, not figures across runs.
 """
 import argparse
-import importlib.util
 import os
 import shlex
 import shutil
@@ -65,22 +65,13 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import bench_support as bench  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-
-_spec = importlib.util.spec_from_file_location("sprite_run", os.path.join(ROOT, "bench", "sprites", "run.py"))
-sprites = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(sprites)
-
-WIDTH, HEIGHT = sprites.WIDTH, sprites.HEIGHT
+ROOT = bench.ROOT
+WIDTH, HEIGHT = bench.WIDTH, bench.HEIGHT
 SERIES = "1000:8,10000:8,50000:8"
-
-
-def build(build_dir):
-    subprocess.run(["cmake", "--preset", "release", "-DVELMO_BENCH=ON"], cwd=ROOT, check=True,
-                   stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "-j2", "--target", "velmo"], cwd=ROOT, check=True,
-                   stdout=subprocess.DEVNULL)
 
 
 def build_floor(work):
@@ -104,7 +95,7 @@ class Case:
         self.peer = os.path.join(self.dir, "peer")
         os.makedirs(self.bundle)
         # Opaque, so the blend leaves the same pixels on both sides.
-        png = sprites.square_png(side)
+        png = bench.square_png(side)
         with open(os.path.join(self.bundle, "particle.png"), "wb") as f:
             f.write(png)
         with open(os.path.join(HERE, "scene.js")) as f:
@@ -119,22 +110,22 @@ class Case:
 
     def client(self, binary, pin=None):
         pin = pin or self.pin
-        return sprites.figure(pin.command([binary, "--resources", self.bundle, "--headless", "--size",
-                                                f"{WIDTH}x{HEIGHT}", "--frames", str(sprites.FRAMES),
-                                                "--writable", os.path.join(self.dir, "writable")]),
-                              self.dir, env=pin.env())
+        return bench.figure(pin.command([binary, "--resources", self.bundle, "--headless", "--size",
+                                              f"{WIDTH}x{HEIGHT}", "--frames", str(bench.FRAMES),
+                                              "--writable", os.path.join(self.dir, "writable")]),
+                            self.dir, env=pin.env())
 
     def floor(self, program, options=(), pin=None):
         pin = pin or self.pin
-        return sprites.figure(pin.command([program, str(self.count), str(self.side), *options]), self.dir,
-                              env=pin.env())
+        return bench.figure(pin.command([program, str(self.count), str(self.side), *options]), self.dir,
+                            env=pin.env())
 
     def love(self, fence, pin=None):
         pin = pin or self.pin
         extra = {"SDL_VIDEODRIVER": "offscreen", "N": str(self.count)}
         if fence:
             extra["LD_PRELOAD"] = fence
-        return sprites.figure(pin.command(["love", "."]), self.peer, env=pin.env(extra))
+        return bench.figure(pin.command(["love", "."]), self.peer, env=pin.env(extra))
 
 
 def main():
@@ -148,20 +139,20 @@ def main():
     parser.add_argument("--baseline", help="another client binary to run in the same turns")
     parser.add_argument("--part", action="append", default=[], metavar="OPTIONS",
                         help="the floor with these options, in the same turns (repeatable)")
-    sprites.add_pinning_options(parser, "4-7", 4, "each program and a floor of its own")
+    bench.add_pinning_options(parser, "4-7", 4, "each program and a floor of its own")
     parser.add_argument("--keep", action="store_true", help="keep the temporary bundles")
     args = parser.parse_args()
 
     if not args.no_build and not args.no_client:
-        build(args.build_dir)
+        bench.build_release(args.build_dir, 2)
     client = None if args.no_client else os.path.join(args.build_dir, "proj.linux", "velmo")
     for path in ([client] if client else []) + ([args.baseline] if args.baseline else []):
         if not os.access(path, os.X_OK):
             sys.exit(f"missing {path}: build the release preset")
-    with_peer = not args.no_peer and sprites.ensure_love()
+    with_peer = not args.no_peer and bench.ensure_love()
     if not args.no_peer and not with_peer:
         print("the peer cannot run here (no love); its column stays empty", file=sys.stderr)
-    pins = sprites.Pinnings(args)
+    pins = bench.Pinnings(args)
     parts = [shlex.split(p) for p in args.part]
 
     cases = []
@@ -174,12 +165,12 @@ def main():
     if floor is None:
         shutil.rmtree(work, ignore_errors=True)
         return 1
-    fence = sprites.build_fence(work) if with_peer else None
+    fence = bench.build_fence(work) if with_peer else None
     if with_peer and not fence:
         print("the peer runs without the fence hook: its figures leave out drawing", file=sys.stderr)
     rows = []
     ok = True
-    started = sprites.load()
+    started = bench.load()
     try:
         for count, side in cases:
             case = Case(count, side, work, pins.pin)
@@ -206,8 +197,8 @@ def main():
                     here, there = pins.turn(r)
                     for i in range(len(programs)):
                         _, figures, floors, run = programs[(i + r) % len(programs)]
-                        sprites.together([lambda f=floors: f.append(case.floor(floor, pin=here)),
-                                          lambda f=figures, g=run: f.append(g(there))])
+                        bench.together([lambda f=floors: f.append(case.floor(floor, pin=here)),
+                                        lambda f=figures, g=run: f.append(g(there))])
                     continue
                 # Back to back, the order turning each repeat, so load from
                 # elsewhere falls on all of them alike.
@@ -216,25 +207,25 @@ def main():
                 for i in range(len(runs)):
                     runs[(i + r) % len(runs)]()
             results = {name: values for name, values, _, _ in programs}
-            over = {name: sprites.paired(values, floors) for name, values, floors, _ in programs}
-            ok = ok and all(sprites.median(values) is not None and sprites.median(floors) is not None
-                            for _, values, floors, _ in programs) and (args.beside or sprites.median(flat) is not None)
+            over = {name: bench.paired(values, floors) for name, values, floors, _ in programs}
+            ok = ok and all(bench.median(values) is not None and bench.median(floors) is not None
+                            for _, values, floors, _ in programs) and (args.beside or bench.median(flat) is not None)
             rows.append((count, side, flat, results, over))
             print(f"N={count} {side}x{side}: floor {flat}"
                   + "".join((f" [{' '.join(parts[name])}]" if isinstance(name, int) else f" {name}") + f" {values}"
                             for name, values in results.items())
-                  + f" load {sprites.load()}", flush=True)
+                  + f" load {bench.load()}", flush=True)
     finally:
         if args.keep:
             print(f"bundles kept in {work}")
         else:
             shutil.rmtree(work, ignore_errors=True)
 
-    show, spread, paired, median = sprites.show, sprites.spread, sprites.paired, sprites.median
+    show, spread, paired, median = bench.show, bench.spread, bench.paired, bench.median
     print()
     print(f"ms/frame: median of {args.repeat} runs; ratios: median (min-max) of the paired runs; "
           f"{WIDTH}x{HEIGHT} off-screen; {pins.describe('each program and its floor')}; "
-          f"load {started} before, {sprites.load()} after")
+          f"load {started} before, {bench.load()} after")
     header = "       N  size     floor    client      peer    client/floor         peer/floor"
     if args.baseline:
         header += "           baseline  baseline/floor       client/baseline"

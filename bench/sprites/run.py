@@ -11,8 +11,9 @@ the count of ours; the peer's stays 200).
 
 Both sides count frames that were drawn: the client's frames end on a fence,
 and so do the peer's, through a small preload library of ours around its
-buffer swap (fence_swap.c, built here). Without it the peer's off-screen swap
-submits nothing and its figure leaves out most of the drawing.
+buffer swap (bench/support/fence_swap.c, built here). Without it the peer's
+off-screen swap submits nothing and its figure leaves out most of the
+drawing.
 
 The three programs of a case run back to back, in an order that turns with
 each repeat, so load from elsewhere falls on them alike; the table gives, per
@@ -66,154 +67,24 @@ upload+draw shares (main thread) and `--moving K` moves only K sprites;
 """
 import argparse
 import os
-import resource
-import re
 import shutil
-import statistics
-import struct
-import subprocess
 import sys
 import tempfile
-import threading
-import zlib
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+from bench_support import (FRAMES, HEIGHT, MEASURED, ROOT, WIDTH, Pinning, Pinnings,  # noqa: E402
+                           add_pinning_options, build_fence, build_release, ensure_love, faults_of, figure, load,
+                           median, paired, show, spread, square_png, together)
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 PEER = os.environ.get("VELMO_SPRITE_PEER", os.path.join(ROOT, "..", "shared", "peers", "love-bunnymark"))
-WIDTH, HEIGHT = 800, 600
-MEASURED = 200
-FRAMES = 230  # 20 warm-up + 200 measured, and a few to spare
 LONGER = 200  # extra frames of the second run that --faults compares
 SERIES = ",".join(f"{n}:{s}" for s in (8, 32) for n in (1000, 5000, 10000, 20000, 50000, 100000))
-FIGURE = re.compile(r"ms/frame=([0-9]+(?:\.[0-9]+)?)")
-
-
-def square_png(side):
-    """An opaque red square, 8-bit RGBA."""
-    row = b"\x00" + b"\xff\x00\x00\xff" * side
-    raw = row * side
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
-
-
-def build(build_dir, jobs):
-    subprocess.run(["cmake", "--preset", "release", "-DVELMO_BENCH=ON"], cwd=ROOT, check=True,
-                   stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, f"-j{jobs}", "--target", "velmo", "bench_SpriteSceneBench"],
-                   cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
 
 
 def bench_beside(client):
     """The C++ scene of the build tree a client binary stands in."""
     return os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(client))), "bench", "bench_SpriteSceneBench")
-
-
-def build_fence(work):
-    """The peer's swap hook; None when it cannot be built."""
-    out = os.path.join(work, "fence_swap.so")
-    result = subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", out, os.path.join(HERE, "fence_swap.c"),
-                             "-ldl", "-lEGL", "-lGLESv2"], capture_output=True, text=True)
-    if result.returncode != 0:
-        print("cannot build the peer's fence hook:\n" + result.stderr, file=sys.stderr)
-        return None
-    return out
-
-
-def ensure_love():
-    if shutil.which("love"):
-        return True
-    print("installing the peer's runtime (Debian package love)", flush=True)
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    result = subprocess.run(["apt-get", "install", "-y", "love"], env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
-    if result.returncode != 0:
-        subprocess.run(["apt-get", "update"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
-        subprocess.run(["apt-get", "install", "-y", "love"], env=env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
-    return shutil.which("love") is not None
-
-
-def figure(command, cwd, env=None, timeout=600, pattern=FIGURE):
-    """Runs a command and returns the figure it printed (ms/frame unless
-    another pattern is given), or None."""
-    try:
-        result = subprocess.run(command, cwd=cwd, env=env, capture_output=True, text=True, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        print(f"  timed out: {' '.join(command)}", file=sys.stderr)
-        return None
-    match = pattern.search(result.stdout + "\n" + result.stderr)
-    if not match:
-        tail = (result.stdout + result.stderr).strip().splitlines()[-5:]
-        print(f"  no figure from {' '.join(command)} (exit {result.returncode}):", file=sys.stderr)
-        for line in tail:
-            print("    " + line, file=sys.stderr)
-        return None
-    return float(match.group(1))
-
-
-def faults_of(command, cwd, env=None, timeout=600):
-    """The minor page faults of one run of a command (None when it fails)."""
-    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_minflt
-    try:
-        result = subprocess.run(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return None
-    if result.returncode != 0:
-        return None
-    return resource.getrusage(resource.RUSAGE_CHILDREN).ru_minflt - before
-
-
-class Pinning:
-    """The same cores and rasteriser threads for every program of a run."""
-
-    def __init__(self, cpus, threads):
-        self.prefix = ["taskset", "-c", cpus] if cpus else []
-        self.threads = threads
-
-    def command(self, command):
-        return self.prefix + command
-
-    def env(self, extra=None):
-        env = dict(os.environ, **(extra or {}))
-        if self.threads:
-            env["LP_NUM_THREADS"] = str(self.threads)
-        return env
-
-
-def add_pinning_options(parser, cpus, threads, beside):
-    """--cpus, --threads and --beside, with a runner's defaults and the text
-    of what --beside runs at the same time."""
-    parser.add_argument("--cpus", default=cpus, help="taskset's CPU list for every program ('' for none)")
-    parser.add_argument("--threads", type=int, default=threads, help="LP_NUM_THREADS for every program (0: unset)")
-    parser.add_argument("--beside", metavar="CPUS",
-                        help=f"run {beside} at the same time, one on --cpus and one on these CPUs, swapped each repeat")
-
-
-class Pinnings:
-    """A run's pinning and, with --beside, the other set of the pairs."""
-
-    def __init__(self, args):
-        if args.beside and not args.cpus:
-            sys.exit("--beside needs --cpus")
-        self.args = args
-        self.pin = Pinning(args.cpus, args.threads)
-        self.other = Pinning(args.beside, args.threads) if args.beside else None
-
-    def turn(self, r):
-        """The two sets of repeat r: swapped each repeat."""
-        return (self.pin, self.other) if r % 2 == 0 else (self.other, self.pin)
-
-    def describe(self, beside):
-        args = self.args
-        return ((f"taskset -c {args.cpus}" if args.cpus else "unpinned")
-                + (f", {beside} at the same time beside {args.beside}" if args.beside else "")
-                + (f", LP_NUM_THREADS={args.threads}" if args.threads else ""))
 
 
 class Case:
@@ -274,40 +145,6 @@ class Case:
                 per_frame(self.native_command(bench), self.native_command(bench, self.measured + LONGER)))
 
 
-def together(calls):
-    """Runs the calls at the same time and waits for them all."""
-    threads = [threading.Thread(target=call) for call in calls]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-
-
-def median(values):
-    values = [v for v in values if v is not None]
-    return statistics.median(values) if values else None
-
-
-def show(value):
-    return f"{value:8.3f}" if value is not None else "     n/a"
-
-
-def spread(values):
-    """Median (min-max) of the values that exist, as text."""
-    values = [v for v in values if v is not None]
-    if not values:
-        return "          n/a"
-    return f"{statistics.median(values):5.2f} ({min(values):.2f}-{max(values):.2f})"
-
-
-def paired(first, second):
-    return [a / b if a is not None and b else None for a, b in zip(first, second)]
-
-
-def load():
-    return "/".join(f"{x:.1f}" for x in os.getloadavg())
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build", "release"))
@@ -325,7 +162,7 @@ def main():
     args = parser.parse_args()
 
     if not args.no_build:
-        build(args.build_dir, args.jobs)
+        build_release(args.build_dir, args.jobs, ("velmo", "bench_SpriteSceneBench"))
     client = os.path.join(args.build_dir, "proj.linux", "velmo")
     bench = os.path.join(args.build_dir, "bench", "bench_SpriteSceneBench")
     base_client = args.baseline

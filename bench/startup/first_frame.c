@@ -1,6 +1,7 @@
 /* Preloaded into the peer's empty game by run.py. Its first buffer swap goes
- * through the sprite benchmark's fenced swap (fence_swap.c, included here
- * under another name), then waits until the GL has drawn the frame, writes
+ * through the bench runners' fenced swap (bench/support/fence_swap.c,
+ * included here under another name), then waits until the GL has drawn the
+ * frame, writes
  *   startup-stamp first-frame <us> 1
  * as the client's stamps do (microseconds of the monotonic clock) and ends
  * the process: nothing after the first frame is measured. */

@@ -12,8 +12,9 @@ Runs, in turn and --repeat times:
   - the peer's empty game: an empty main.lua in LÖVE (Debian package `love`,
     installed with apt-get when missing) at its default 800x600 with SDL's
     off-screen driver, into which first_frame.c is preloaded: its first swap
-    is fenced as bench/sprites fences the bunnymark (fence_swap.c), waits
-    until the GL has drawn the frame, stamps and ends the process.
+    is fenced as bench/sprites fences the bunnymark (bench/support/
+    fence_swap.c), waits until the GL has drawn the frame, stamps and ends
+    the process.
 Every time is from just before the program is started (the monotonic clock,
 read here) to the stamp; a frame counts once the GL has finished it, on both
 sides. Each program runs once untimed first (its files in the page cache,
@@ -36,7 +37,6 @@ game's first scene (its /proc maps, which include what it loaded itself,
 such as the GL driver).
 """
 import argparse
-import importlib.util
 import os
 import re
 import shutil
@@ -47,22 +47,12 @@ import tempfile
 import threading
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import bench_support as bench  # noqa: E402
+
+ROOT = bench.ROOT
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def _runner(name):
-    spec = importlib.util.spec_from_file_location(f"{name}_run", os.path.join(ROOT, "bench", name, "run.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-# The sprite runner's helpers (the peer's runtime, medians, paired ratios,
-# the load) and the tile-map runner's client build.
-sprites = _runner("sprites")
-tilemaps = _runner("tilemaps")
-WIDTH, HEIGHT = 800, 600  # the peer's default window
+WIDTH, HEIGHT = bench.WIDTH, bench.HEIGHT  # the peer's default window
 FRAME_LIMIT = 120  # the client ends by itself here when no stamp ends it first
 TIMEOUT = 60
 STAMP = re.compile(r"^startup-stamp ([a-z-]+) ([0-9]+) ([0-9]+)$")
@@ -72,7 +62,7 @@ MILESTONES = ("main", "first-frame", "first-scene")
 def build_hook(work):
     """The peer's first-frame stamp; exits when it cannot be built."""
     out = os.path.join(work, "first_frame.so")
-    result = subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-I", os.path.join(ROOT, "bench", "sprites"),
+    result = subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-I", os.path.join(ROOT, "bench", "support"),
                              "-o", out, os.path.join(HERE, "first_frame.c"), "-ldl", "-lEGL", "-lGLESv2"],
                             capture_output=True, text=True)
     if result.returncode != 0:
@@ -205,12 +195,12 @@ def main():
     args = parser.parse_args()
 
     if not args.no_build and not args.client:
-        tilemaps.build_client(args.build_dir, args.jobs)
+        bench.build_release(args.build_dir, args.jobs)
     binary = args.client or os.path.join(args.build_dir, "proj.linux", "velmo")
     for path in [binary] + ([args.baseline] if args.baseline else []):
         if not os.access(path, os.X_OK):
             sys.exit(f"missing {path}: build the release preset")
-    with_peer = not args.no_peer and sprites.ensure_love()
+    with_peer = not args.no_peer and bench.ensure_love()
     if not args.no_peer and not with_peer:
         print("the peer cannot run here (no love): its column stays empty", file=sys.stderr)
 
@@ -226,7 +216,7 @@ def main():
         runs = [client.run for _, client in clients] + ([peer.run] if peer else [])
         for run in runs:
             run()
-        started = sprites.load()
+        started = bench.load()
         figures = {name: [] for name, _ in clients}
         figures["peer"] = []
         names = [name for name, _ in clients] + (["peer"] if peer else [])
@@ -234,7 +224,7 @@ def main():
             for i in range(len(runs)):
                 k = (i + r) % len(runs)
                 figures[names[k]].append(runs[k]())
-        finished = sprites.load()
+        finished = bench.load()
     finally:
         if args.keep:
             print(f"kept in {work}")
@@ -253,21 +243,21 @@ def main():
     print(f"the game's first scene is frame {', '.join(map(str, frames)) or 'n/a'}")
     print("               main   first frame   first scene")
     for name in names:
-        columns = [sprites.median(times(name, m)) for m in MILESTONES]
-        print(f"{name:10s} " + "  ".join(sprites.show(c) + "    " for c in columns))
+        columns = [bench.median(times(name, m)) for m in MILESTONES]
+        print(f"{name:10s} " + "  ".join(bench.show(c) + "    " for c in columns))
     rows = []
     peer_frame = times("peer", "first-frame") if peer else None
     for name, _ in clients:
         if peer:
-            rows.append((f"{name} first frame / peer", sprites.paired(times(name, "first-frame"), peer_frame)))
-            rows.append((f"{name} first scene / peer", sprites.paired(times(name, "first-scene"), peer_frame)))
+            rows.append((f"{name} first frame / peer", bench.paired(times(name, "first-frame"), peer_frame)))
+            rows.append((f"{name} first scene / peer", bench.paired(times(name, "first-scene"), peer_frame)))
     if args.baseline:
         for milestone in MILESTONES:
             rows.append((f"client / baseline, {milestone}",
-                         sprites.paired(times("client", milestone), times("baseline", milestone))))
+                         bench.paired(times("client", milestone), times("baseline", milestone))))
     for label, ratios in rows:
-        print(f"{label:36s} {sprites.spread(ratios)}")
-    return 0 if sprites.median(times("client", "first-scene")) is not None else 1
+        print(f"{label:36s} {bench.spread(ratios)}")
+    return 0 if bench.median(times("client", "first-scene")) is not None else 1
 
 
 if __name__ == "__main__":

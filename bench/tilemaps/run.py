@@ -35,7 +35,6 @@ comparison `tmxrasterizer` (Debian's tiled); both are installed with apt-get
 when missing.
 """
 import argparse
-import importlib.util
 import base64
 import os
 import random
@@ -49,13 +48,11 @@ import tempfile
 import time
 import zlib
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import bench_support as bench  # noqa: E402
+from bench_support import HEIGHT, ROOT, WIDTH, apt_install, build_release, load, median, png  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-# The sprite runner's helpers (running a command for its figure).
-_spec = importlib.util.spec_from_file_location("sprite_run", os.path.join(ROOT, "bench", "sprites", "run.py"))
-sprites = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(sprites)
-WIDTH, HEIGHT = 800, 600
 TILE = 32
 COLUMNS = 8  # tiles per row and per column of the tileset image
 RUN_FRAMES = 60
@@ -68,18 +65,6 @@ SERIES = "64,128,256,512,1024"
 FIGURE = re.compile(r"us/load=([0-9]+(?:\.[0-9]+)?)")
 # Cells loaded per timed batch: enough for the script's millisecond clock.
 CELLS_PER_BATCH = 1 << 20
-
-
-def png(width, height, pixel):
-    """An 8-bit RGBA image; pixel(x, y) gives the 4 bytes."""
-    raw = b"".join(b"\x00" + b"".join(pixel(x, y) for x in range(width)) for y in range(height))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
 
 
 def tileset_png():
@@ -111,25 +96,6 @@ def tmx(side, seed):
             f' </layer>\n</map>\n')
 
 
-def apt_install(package):
-    print(f"installing {package} with apt-get", flush=True)
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    for attempt in range(2):
-        result = subprocess.run(["apt-get", "install", "-y", package], env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
-        if result.returncode == 0:
-            return True
-        subprocess.run(["apt-get", "update"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
-    return False
-
-
-def build_client(build_dir, jobs):
-    subprocess.run(["cmake", "--preset", "release", "-DVELMO_BENCH=ON"], cwd=ROOT, check=True,
-                   stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, f"-j{jobs}", "--target", "velmo"], cwd=ROOT, check=True,
-                   stdout=subprocess.DEVNULL)
-
-
 def build_plain(work):
     if not os.path.exists("/usr/include/expat.h"):
         apt_install("libexpat1-dev")
@@ -143,7 +109,7 @@ def build_plain(work):
 
 def figure(command, cwd, env=None, timeout=900):
     """Runs a command and returns the us/load figure it printed, or None."""
-    return sprites.figure(command, cwd, env=env, timeout=timeout, pattern=FIGURE)
+    return bench.figure(command, cwd, env=env, timeout=timeout, pattern=FIGURE)
 
 
 def wall(command, cwd, env=None, timeout=900):
@@ -213,11 +179,6 @@ def spread(values):
     return f"{statistics.median(values):6.2f} ({min(values):.2f}-{max(values):.2f})"
 
 
-def median(values):
-    values = [v for v in values if v is not None]
-    return statistics.median(values) if values else None
-
-
 def show(value, unit=1.0):
     return f"{value / unit:10.3f}" if value is not None else "       n/a"
 
@@ -228,10 +189,6 @@ def less(a, b):
 
 def ratio(a, b):
     return a / b if a is not None and b else None
-
-
-def load():
-    return "/".join(f"{x:.1f}" for x in os.getloadavg())
 
 
 def main():
@@ -248,7 +205,7 @@ def main():
     args = parser.parse_args()
 
     if not args.no_build and not args.client:
-        build_client(args.build_dir, args.jobs)
+        build_release(args.build_dir, args.jobs)
     client = args.client or os.path.join(args.build_dir, "proj.linux", "velmo")
     for path in [client] + ([args.baseline] if args.baseline else []):
         if not os.access(path, os.X_OK):

@@ -14,17 +14,15 @@ the formula the kernel documents: (raw + offset) x scale is the specific
 force in m/s^2, the mount matrix turns it, and the device's reading is its
 negation in units of 9.80665 m/s^2.
 
-Usage: accelerometer_run.py VELMO [ROW...]
+Usage: accelerometer_run.py --velmo VELMO accelerometer [ROW...]
 """
 import os
 import re
 import subprocess
-import sys
-import tempfile
 
-velmo = sys.argv[1]
-only = set(sys.argv[2:])
-failures = []
+from client_support import Cases, check, headless_env, run_client, write_files
+
+CASES = Cases("client.")
 G = 9.80665
 FRAME = 1 / 60
 FRAMES = 90
@@ -58,11 +56,6 @@ scene.schedule(function () {
 """
 
 IDENTITY = "1, 0, 0; 0, 1, 0; 0, 0, 1"
-
-
-def check(cond, message):
-    if not cond:
-        failures.append(message)
 
 
 def expected(files, orientation=1):
@@ -146,25 +139,16 @@ ROWS = [
 def run_row(tmp, row):
     name = row["name"]
     base = os.path.join(tmp, name)
-    bundle = os.path.join(base, "bundle")
     iio = os.path.join(base, "iio")
-    os.makedirs(bundle)
     if row["files"] is not None:
-        os.makedirs(iio)
-        for file, text in row["files"].items():
-            with open(os.path.join(iio, file), "w") as f:
-                f.write(text)
+        write_files(iio, row["files"])
     if "fifo" in row:
         os.mkfifo(os.path.join(iio, row["fifo"]))
     config = "{interval: %s, clearAfter: %s}" % ("null" if row["interval"] is None else repr(row["interval"]),
                                                  row.get("clear_after", 0))
-    with open(os.path.join(bundle, "main.js"), "w") as f:
-        f.write(MAIN_JS % config)
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY") and
-           not k.startswith("VELMO_")}
-    env.update(row.get("env", {}))
-    args = [velmo, "--resources", bundle, "--writable", os.path.join(base, "w"), "--headless", "--frames",
-            str(FRAMES)]
+    bundle = write_files(os.path.join(base, "bundle"), {"main.js": MAIN_JS % config})
+    env = headless_env(row.get("env"), keep_settings=False)
+    args = ["--resources", bundle, "--writable", os.path.join(base, "w"), "--headless", "--frames", str(FRAMES)]
     named = row.get("named", "settings")
     if named == "settings":
         settings = os.path.join(base, "run.settings")
@@ -175,7 +159,7 @@ def run_row(tmp, row):
         with open(os.path.join(bundle, "velmo.settings"), "w") as f:
             f.write(f"accelerometer.device = {iio}\n")
     try:
-        r = subprocess.run(args, capture_output=True, text=True, timeout=100, env=env)
+        r = run_client(args, env)
     except subprocess.TimeoutExpired:
         check(False, f"{name}: the client did not end within 100 s")
         return
@@ -213,12 +197,13 @@ def run_row(tmp, row):
         check(abs((b - a) - interval) < 1e-5, f"{name}: readings {b - a:.6f} s apart, not {interval}")
 
 
-with tempfile.TemporaryDirectory() as tmp:
+@CASES.case("accelerometer", timeout=180)
+def accelerometer(tmp, *only):
+    """Every row (or those named)."""
     for row in ROWS:
         if not only or row["name"] in only:
             run_row(tmp, row)
 
-for f in failures:
-    print("FAIL", f)
-print(f"{len(failures)} failures")
-sys.exit(1 if failures else 0)
+
+if __name__ == "__main__":
+    CASES.main()

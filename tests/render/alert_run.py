@@ -8,19 +8,14 @@ closes the alert, and the next click reaches the scene (whose handler ends
 the game).
 headless: the log line alone, the scene undimmed in the screenshot.
 
-Usage: alert_run.py VELMO CASE
+Usage: alert_run.py --velmo VELMO window|headless
 """
 import os
-import subprocess
-import sys
-import tempfile
-import threading
-import time
 
-from window_support import Xvfb, near, read_png, touch_scene, until, wait_or_kill, window_tools
+from client_support import (Cases, Client, Xvfb, check, near, read_png, run_client, skip_without_window_tools,
+                            touch_scene, write_files)
 
-velmo, case = sys.argv[1], sys.argv[2]
-failures = []
+CASES = Cases("client.alert-")
 WIDTH, HEIGHT = 960, 640
 SCENE = (40, 120, 60)
 DIMMED = tuple(round(c * 153 / 255) for c in SCENE)
@@ -38,11 +33,6 @@ util.messageBox('The connection to the game server was lost. Check the network a
 """
 
 
-def check(cond, message):
-    if not cond:
-        failures.append(message)
-
-
 def boxes(rows, test):
     """The bounding box (x0, y0, x1, y1) of the pixels test accepts, rows top
     first, or None."""
@@ -53,18 +43,6 @@ def boxes(rows, test):
                 xs.append(x)
                 ys.append(y)
     return (min(xs), min(ys), max(xs), max(ys)) if xs else None
-
-
-def run_collecting(args, env):
-    p = subprocess.Popen([velmo] + args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
-    lines = []
-    reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
-    reader.start()
-    return p, lines, reader
-
-
-def wait_for(lines, text, seconds=60):
-    return until(lambda: any(text in l for l in lines), seconds)
 
 
 def check_open_alert(shot):
@@ -93,68 +71,65 @@ def check_open_alert(shot):
     return (x0 + (blue[0] + blue[2]) // 2, y0 + (blue[1] + blue[3]) // 2), panel
 
 
-with tempfile.TemporaryDirectory() as tmp:
-    bundle = os.path.join(tmp, "b")
-    os.mkdir(bundle)
-    with open(os.path.join(bundle, "main.js"), "w") as f:
-        f.write(MAIN_JS)
-    writable = os.path.join(tmp, "w")
-    if case == "headless":
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        shot = os.path.join(tmp, "headless.png")
-        r = subprocess.run([velmo, "--resources", bundle, "--writable", writable, "--headless", "--frames", "20",
-                            "--screenshot", shot], capture_output=True, text=True, timeout=100, env=env)
-        check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
-        check(r.stdout.count("Engine: message box: Network: The connection to the game server was lost.") == 1,
-              f"no log line of the alert: {r.stdout[-2000:]!r}")
-        if os.path.exists(shot):
-            width, height, rows = read_png(shot)
-            for x, y in [(5, 5), (WIDTH // 2, HEIGHT // 2)]:
-                check(near(rows[y][x], SCENE), f"the headless frame at {x},{y} is {rows[y][x]}, not the scene")
-        else:
-            check(False, "no screenshot")
-    elif case == "window":
-        if not window_tools():
-            print("SKIP: Xvfb or xdotool is not installed")
-            sys.exit(0)
-        with Xvfb() as xvfb:
-            title = f"velmo-alert-{os.getpid()}"
-            env = xvfb.env(VELMO_VIEW__TITLE=title)
-            # The alert left open: the last frame shows it.
-            shot = os.path.join(tmp, "open.png")
-            p, lines, reader = run_collecting(["--resources", bundle, "--writable", writable, "--frames", "40",
-                                               "--screenshot", shot], env)
-            p.wait(timeout=100)
-            reader.join(timeout=10)
-            check(p.returncode == 0, f"first run: exit {p.returncode}: {''.join(lines)[-2000:]}")
-            button, panel = check_open_alert(shot) if os.path.exists(shot) else (None, None)
-            check(os.path.exists(shot), "no screenshot of the open alert")
+def bundle_in(tmp):
+    return write_files(os.path.join(tmp, "b"), {"main.js": MAIN_JS})
 
-            # Answered: beside the panel nothing happens, the button closes
-            # it, the next click is the scene's.
-            p, lines, reader = run_collecting(["--resources", bundle, "--writable", writable, "--frames", "100000"],
-                                              env)
-            window = xvfb.find_window(title, env)
-            check(window is not None, f"no window titled {title}")
-            drawn = wait_for(lines, "scene: alert drawn")
-            check(drawn, "the scene never ran its frames")
-            if window and button and drawn:
-                xvfb.click(window, 30, 40, env)
-                xvfb.click(window, button[0], button[1], env)
-                xvfb.click(window, 120, 90, env)
-            if not wait_or_kill(p, 60):
-                check(False, "the scene never got the click after the alert closed")
-            reader.join(timeout=10)
-            out = "".join(lines)
-            check(p.returncode == 0, f"second run: exit {p.returncode}: {out[-2000:]}")
-            touches = [tuple(int(v) for v in l.split()[-1].split(",")) for l in lines if l.startswith("scene: touch")]
-            # Within a pixel or two: the pointer lands on the window's pixel grid.
-            check(len(touches) == 1 and abs(touches[0][0] - 120) <= 2 and abs(touches[0][1] - (HEIGHT - 90)) <= 2,
-                  f"the scene's touches were {touches}, wanted only the click after the alert closed at "
-                  f"(120, {HEIGHT - 90})")
+
+@CASES.case("headless")
+def headless(tmp):
+    bundle = bundle_in(tmp)
+    shot = os.path.join(tmp, "headless.png")
+    r = run_client(["--resources", bundle, "--writable", os.path.join(tmp, "w"), "--headless", "--frames", "20",
+                    "--screenshot", shot])
+    check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
+    check(r.stdout.count("Engine: message box: Network: The connection to the game server was lost.") == 1,
+          f"no log line of the alert: {r.stdout[-2000:]!r}")
+    if os.path.exists(shot):
+        width, height, rows = read_png(shot)
+        for x, y in [(5, 5), (WIDTH // 2, HEIGHT // 2)]:
+            check(near(rows[y][x], SCENE), f"the headless frame at {x},{y} is {rows[y][x]}, not the scene")
     else:
-        failures.append("unknown case " + case)
+        check(False, "no screenshot")
 
-for f in failures:
-    print("FAIL", f)
-sys.exit(1 if failures else 0)
+
+@CASES.case("window")
+def window(tmp):
+    skip_without_window_tools()
+    bundle = bundle_in(tmp)
+    writable = os.path.join(tmp, "w")
+    with Xvfb() as xvfb:
+        title = f"velmo-alert-{os.getpid()}"
+        env = xvfb.env(VELMO_VIEW__TITLE=title)
+        # The alert left open: the last frame shows it.
+        shot = os.path.join(tmp, "open.png")
+        client = Client(["--resources", bundle, "--writable", writable, "--frames", "40", "--screenshot", shot], env)
+        client.end(100)
+        check(client.code == 0, f"first run: exit {client.code}: {client.output()[-2000:]}")
+        button, panel = check_open_alert(shot) if os.path.exists(shot) else (None, None)
+        check(os.path.exists(shot), "no screenshot of the open alert")
+
+        # Answered: beside the panel nothing happens, the button closes
+        # it, the next click is the scene's.
+        client = Client(["--resources", bundle, "--writable", writable, "--frames", "100000"], env)
+        window = xvfb.find_window(title, env)
+        check(window is not None, f"no window titled {title}")
+        drawn = client.wait_for("scene: alert drawn")
+        check(drawn, "the scene never ran its frames")
+        if window and button and drawn:
+            xvfb.click(window, 30, 40, env)
+            xvfb.click(window, button[0], button[1], env)
+            xvfb.click(window, 120, 90, env)
+        if not client.end(60):
+            check(False, "the scene never got the click after the alert closed")
+        out = client.output()
+        check(client.code == 0, f"second run: exit {client.code}: {out[-2000:]}")
+        touches = [tuple(int(v) for v in l.split()[-1].split(",")) for l in client.lines
+                   if l.startswith("scene: touch")]
+        # Within a pixel or two: the pointer lands on the window's pixel grid.
+        check(len(touches) == 1 and abs(touches[0][0] - 120) <= 2 and abs(touches[0][1] - (HEIGHT - 90)) <= 2,
+              f"the scene's touches were {touches}, wanted only the click after the alert closed at "
+              f"(120, {HEIGHT - 90})")
+
+
+if __name__ == "__main__":
+    CASES.main()

@@ -27,20 +27,16 @@ still appear; the exit code; the place the failure line and the panel name
 for no failure; the scene's colour where the game's own scene must show
 instead of a panel; and whether the row also runs in a window.
 
-Usage: boot_error_run.py VELMO headless|window [ROW...]
+Usage: boot_error_run.py --velmo VELMO headless [ROW...] | window-ROW
 """
 import os
 import re
 import subprocess
-import sys
-import tempfile
-import threading
 
-from window_support import Xvfb, close_window, near, read_png, scrambled_core, until, wait_or_kill
+from client_support import (Cases, Client, Xvfb, check, close_window, fail, headless_env, near, read_png,
+                            run_client, scrambled_core, until, write_files)
 
-velmo, mode = sys.argv[1], sys.argv[2]
-only = set(sys.argv[3:])
-failures = []
+CASES = Cases("client.boot-error-")
 
 CORE_KEY = "b00t_k3y"
 PANEL = (242, 242, 242)
@@ -110,11 +106,6 @@ ROWS = [
 ]
 
 
-def check(cond, message):
-    if not cond:
-        failures.append(message)
-
-
 def beside_text(width, height):
     """A point of the panel left of every line of its text (the alert's
     layout: u = the shorter side / 320, a panel 270u wide, 16u padding)."""
@@ -123,26 +114,10 @@ def beside_text(width, height):
     return int(left + 8 * u), height // 2
 
 
-def write_files(directory, files):
-    for name, content in files.items():
-        path = os.path.join(directory, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(content.encode() if isinstance(content, str) else content)
-
-
 def prepare(tmp, row):
-    bundle = os.path.join(tmp, row["name"], "bundle")
-    writable = os.path.join(tmp, row["name"], "writable")
-    os.makedirs(bundle)
-    os.makedirs(writable)
-    write_files(bundle, row["files"])
-    write_files(writable, row.get("writable", {}))
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    env.pop("WAYLAND_DISPLAY", None)
-    env.update(row.get("env", {}))
-    return bundle, writable, env
+    bundle = write_files(os.path.join(tmp, row["name"], "bundle"), row["files"])
+    writable = write_files(os.path.join(tmp, row["name"], "writable"), row.get("writable", {}))
+    return bundle, writable, headless_env(row.get("env"))
 
 
 def check_output(name, row, output):
@@ -164,16 +139,15 @@ def run_headless(tmp, row):
     name = row["name"] + " headless"
     bundle, writable, env = prepare(tmp, row)
     shot = os.path.join(tmp, row["name"], row.get("shot", "last.png"))
-    r = subprocess.run([velmo, "--resources", bundle, "--writable", writable, "--headless", "--size", "320x240",
-                        "--frames", str(row.get("frames", 8)), "--screenshot", shot],
-                       capture_output=True, text=True, timeout=100, env=env)
+    r = run_client(["--resources", bundle, "--writable", writable, "--headless", "--size", "320x240", "--frames",
+                    str(row.get("frames", 8)), "--screenshot", shot], env)
     output = r.stdout + r.stderr
     check(r.returncode == row["code"], f"{name}: exit {r.returncode}, not {row['code']}: {r.stderr[-2000:]}")
     check_output(name, row, output)
     if "shot" in row:
         return
     if not os.path.exists(shot):
-        failures.append(f"{name}: no screenshot")
+        fail(f"{name}: no screenshot")
         return
     width, height, rows = read_png(shot)
     x, y = beside_text(width, height)
@@ -199,18 +173,15 @@ def run_window(tmp, row):
     with Xvfb() as x:
         title = f"velmo-boot-error-{row['name']}-{os.getpid()}"
         env.update(DISPLAY=x.display, VELMO_VIEW__TITLE=title)
-        p = subprocess.Popen([velmo, "--resources", bundle, "--writable", writable], stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT, text=True, env=env)
-        lines = []
-        reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
-        reader.start()
+        client = Client(["--resources", bundle, "--writable", writable], env)
         try:
-            if not until(lambda: any(re.match(FAILED, l.rstrip("\n")) for l in lines) or p.poll() is not None, 60):
-                failures.append(f"{name}: no failure line: {''.join(lines)[-2000:]}")
+            if not until(lambda: any(re.match(FAILED, l.rstrip("\n")) for l in list(client.lines)) or
+                         not client.running(), 60):
+                fail(f"{name}: no failure line: {client.output()[-2000:]}")
                 return
             window = x.find_window("^%s$" % title, env)
             if not window:
-                failures.append(f"{name}: no window titled {title}")
+                fail(f"{name}: no window titled {title}")
                 return
             path = os.path.join(tmp, row["name"], "grab.png")
             shown = []
@@ -224,7 +195,7 @@ def run_window(tmp, row):
                 return shown == [True]
 
             if not until(panel_shown, 60, 0.2):
-                failures.append(f"{name}: the panel never showed in the window")
+                fail(f"{name}: the panel never showed in the window")
                 return
             scaled = os.path.join(tmp, row["name"], "ocr.png")
             subprocess.run(["convert", path, "-colorspace", "Gray", "-resize", "200%", scaled], check=True,
@@ -237,26 +208,27 @@ def run_window(tmp, row):
             check(re.search(file_pattern, flat), f"{name}: the file (/{file_pattern}/) was not read in {text!r}")
             check(re.search(line_pattern, flat), f"{name}: the line (/{line_pattern}/) was not read in {text!r}")
             check(close_window(x.display, int(window)), f"{name}: the close was not sent")
-            check(wait_or_kill(p, 30), f"{name}: still running 30 s after the window's close")
+            check(client.end(30), f"{name}: still running 30 s after the window's close")
         finally:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-            reader.join(timeout=10)
-    output = "".join(lines)
-    check(p.returncode == row["code"], f"{name}: exit {p.returncode}, not {row['code']}: {output[-2000:]}")
+            client.kill()
+            client.end(10)
+    output = client.output()
+    check(client.code == row["code"], f"{name}: exit {client.code}, not {row['code']}: {output[-2000:]}")
     check_output(name, row, output)
 
 
-if mode not in ("headless", "window"):
-    sys.exit(f"unknown mode {mode}")
-rows = [r for r in ROWS if (not only or r["name"] in only) and (mode == "headless" or r.get("window"))]
-if not rows:
-    failures.append("no row to run")
-with tempfile.TemporaryDirectory() as tmp:
+@CASES.case("headless")
+def headless(tmp, *only):
+    """Every row headless (or those named)."""
+    rows = [r for r in ROWS if not only or r["name"] in only]
+    check(rows, "no row to run")
     for row in rows:
-        (run_headless if mode == "headless" else run_window)(tmp, row)
+        run_headless(tmp, row)
 
-for f in failures:
-    print("FAIL", f)
-sys.exit(1 if failures else 0)
+
+for row in ROWS:
+    if row.get("window"):
+        CASES.add("window-" + row["name"], run_window, row)
+
+if __name__ == "__main__":
+    CASES.main()

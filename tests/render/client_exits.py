@@ -33,33 +33,27 @@ their subreaper, so one left behind comes to the test, and it finds the
 run's processes by a variable it puts in the client's environment too,
 since a sandboxed process's children leave its tree when their parent goes.
 
-Usage: client_exits.py VELMO ROW [WEBSOCKET_PYTHON]
+Usage: client_exits.py --velmo VELMO [--websocket-python PYTHON] ROW
 Rows: SUBSYSTEMS-WAY, where SUBSYSTEMS is "all" (every subsystem but the
 pages), one name of SUBSYSTEMS or PAGES below, or such names joined by "+"
-("all+page", "page+movie"), and WAY one of WAYS.
+("all+page", "page+movie"), and WAY one of WAYS; ROWS are those run.
 """
-import ctypes
-import http.server
 import json
 import math
 import os
-import shutil
 import signal
 import socket
 import struct
 import subprocess
 import sys
-import tempfile
-import threading
 import time
 import wave
 
-from window_support import close_window, until
+from client_support import (PEERS, Cases, Client, LargePage, PagePeer, Xvfb, become_subreaper, build, check,
+                            close_window, fail, failed, headless_env, processes_below, sanitizer_reports,
+                            skip_without_window_tools, until)
 
-velmo, row = sys.argv[1], sys.argv[2]
-ws_python = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] else "/usr/bin/python3"
-peers = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "peers")
-failures = []
+CASES = Cases("client.exit.")
 
 SUBSYSTEMS = ["physics", "websocket", "storage", "armature", "http", "xhr", "socket", "database", "audio",
               "textfield", "particles", "transition", "movie"]
@@ -72,7 +66,6 @@ END_SECONDS = 5
 # variable MARKER in the client's environment tells them.
 LEFT_AFTER_SECONDS = 1
 MARKER = "VELMO_EXITS_RUN"
-SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
 PASSPHRASE = "exits-test-passphrase-0123456789"
 # Armature files queued at once (one file, linked under as many names): far
 # more than load in the frames a row runs after its state is live.
@@ -82,11 +75,6 @@ ARMATURE_FILES = 40
 # and the loads must still run when the limit is reached.
 FRAME_LIMIT = 400
 ARMATURES_NEAR_LIMIT = FRAME_LIMIT - 20
-
-
-def check(cond, message):
-    if not cond:
-        failures.append(message)
 
 
 # -- the bundle ---------------------------------------------------------------
@@ -391,118 +379,20 @@ class Peer:
         self.process.wait()
 
 
-class PageServer(http.server.ThreadingHTTPServer):
-    """Serves the pages and notes what their scripts ask for and what it
-    has sent whole."""
-
-    daemon_threads = True
-
-    def __init__(self):
-        super().__init__(("127.0.0.1", 0), PageHandler)
-        self.lock = threading.Lock()
-        self.noted = set()
-        threading.Thread(target=self.serve_forever, daemon=True).start()
-
-    def note(self, what):
-        with self.lock:
-            self.noted.add(what)
-
-    def seen(self, what):
-        with self.lock:
-            return what in self.noted
-
-    def stop(self):
-        self.shutdown()
-        self.server_close()
-
-
-# A synchronous request: once the server has it, the page's script runs.
+# A synchronous request: once the peer has it, the page's script runs.
 SEEN = "<script>var x = new XMLHttpRequest(); x.open('GET', '/seen', false); x.send();</script>"
 PAGE_BODIES = {
     "/page": "<!DOCTYPE html><html><body style='background:#c8a040'>%s<p>page</p></body></html>" % SEEN,
     "/pageloop": "<!DOCTYPE html><html><body>%s<script>for (;;) {}</script></body></html>" % SEEN,
+    "/pagebig": LargePage(("<!DOCTYPE html><html><body>%s<p>" % SEEN).encode(),
+                          b"a big page of text, line after line after line of it <br>\n",
+                          BIG_PAGE_BYTES // len(b"a big page of text, line after line after line of it <br>\n")),
 }
-
-
-class PageHandler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        if self.path == "/seen":
-            self.server.note("seen")
-            body = b"seen"
-        elif self.path == "/pagebig":
-            head = ("<!DOCTYPE html><html><body>%s<p>" % SEEN).encode()
-            line = b"a big page of text, line after line after line of it <br>\n"
-            count = BIG_PAGE_BYTES // len(line)
-            self.send_response(200)
-            self.send_header("Content-Type", "text/html")
-            self.send_header("Content-Length", str(len(head) + count * len(line)))
-            self.end_headers()
-            try:
-                self.wfile.write(head)
-                for _ in range(count // 1000):
-                    self.wfile.write(line * 1000)
-                self.wfile.write(line * (count % 1000))
-                self.server.note("sent")
-            except OSError:
-                pass
-            return
-        else:
-            body = PAGE_BODIES.get(self.path, "").encode()
-        self.send_response(200 if body else 404)
-        self.send_header("Content-Type", "text/html")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        try:
-            self.wfile.write(body)
-        except OSError:
-            pass
-
-    def log_message(self, *args):
-        pass
 
 
 def page_live(pages, parts):
     """Whether the row's page is live (see the top)."""
-    return not pages or pages.seen("seen") and ("pagebig" not in parts or pages.seen("sent"))
-
-
-def descendants(known):
-    """Processes below the test that it did not start itself (ended ones
-    reaped: the test is their subreaper)."""
-    while True:
-        try:
-            pid, _ = os.waitpid(-1, os.WNOHANG)
-        except ChildProcessError:
-            break
-        if pid == 0:
-            break
-    parents = {}
-    names = {}
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            with open(f"/proc/{name}/stat") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        fields = stat[stat.rindex(")") + 2:].split()
-        if fields[0] != "Z":
-            parents[int(name)] = int(fields[1])
-            names[int(name)] = stat[stat.index("(") + 1:stat.rindex(")")]
-    left = []
-    for pid in parents:
-        up = pid
-        while up in parents and up != os.getpid() and up not in known:
-            up = parents[up]
-        if up == os.getpid() and pid != up and pid not in known:
-            try:
-                with open(f"/proc/{pid}/cmdline", "rb") as f:
-                    command = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
-            except OSError:
-                command = names[pid]
-            left.append(f"{pid} {command[:200]}")
-    return left
+    return not pages or pages.seen("/seen") and ("pagebig" not in parts or pages.sent_whole("/pagebig"))
 
 
 def marked(name, value):
@@ -527,12 +417,12 @@ def marked(name, value):
 def start_peers(parts, stack):
     ports = {}
     if any(p in PAGES for p in parts):
-        pages = PageServer()
+        pages = PagePeer(PAGE_BODIES)
         stack.append(pages.stop)
-        ports["pages"] = "http://127.0.0.1:%d" % pages.server_address[1]
+        ports["pages"] = pages.base
         ports["page_server"] = pages
     if "websocket" in parts:
-        ws = Peer([ws_python, "-u", os.path.join(peers, "ws_peer.py")], int)
+        ws = Peer([build.websocket_python or "/usr/bin/python3", "-u", os.path.join(PEERS, "ws_peer.py")], int)
         stack.append(ws.stop)
         ports["ws"] = "ws://127.0.0.1:%d" % ws.port
         # Accepts (the kernel's backlog) and never answers the upgrade.
@@ -542,11 +432,11 @@ def start_peers(parts, stack):
         stack.append(silent.close)
         ports["silent"] = silent.getsockname()[1]
     if "http" in parts or "xhr" in parts:
-        http = Peer([sys.executable, "-u", os.path.join(peers, "http_server.py")], int)
+        http = Peer([sys.executable, "-u", os.path.join(PEERS, "http_server.py")], int)
         stack.append(http.stop)
         ports["http"] = "http://127.0.0.1:%d" % http.port
     if "socket" in parts:
-        game = Peer([sys.executable, "-u", os.path.join(peers, "game_peer.py")], lambda l: int(l.split()[1]))
+        game = Peer([sys.executable, "-u", os.path.join(PEERS, "game_peer.py")], lambda l: int(l.split()[1]))
         stack.append(game.stop)
         ports["game"] = game.port
     return ports
@@ -555,91 +445,46 @@ def start_peers(parts, stack):
 # -- the display -----------------------------------------------------------------
 
 def start_xvfb(stack):
-    display = None
-    for n in range(300 + os.getpid() % 200, 900):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            display = f":{n}"
-            break
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    KNOWN.add(xvfb.pid)
-
-    def stop():
-        xvfb.terminate()
-        xvfb.wait()
-    stack.append(stop)
-    for _ in range(400):
-        if os.path.exists(f"/tmp/.X11-unix/X{display[1:]}"):
-            break
-        time.sleep(0.025)
-    return display
+    xvfb = Xvfb().__enter__()
+    KNOWN.add(xvfb.process.pid)
+    stack.append(lambda: xvfb.__exit__(None, None, None))
+    return xvfb
 
 
 # -- one row --------------------------------------------------------------------
 
-class Run:
-    """The client running, its output lines timestamped as they come."""
-
-    def __init__(self, args, env):
-        self.lines = []
-        self.lock = threading.Lock()
-        self.process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        for raw in iter(self.process.stdout.readline, b""):
-            with self.lock:
-                self.lines.append((time.monotonic(), raw.decode("utf-8", "replace")))
-
-    def seen(self, text):
-        with self.lock:
-            return any(text in l for _, l in self.lines)
-
-    def last(self, text):
-        with self.lock:
-            times = [t for t, l in self.lines if text in l]
-        return times[-1] if times else None
-
-    def wait_for(self, text, seconds):
-        until(lambda: self.seen(text) or self.process.poll() is not None, seconds, interval=0.02)
-        return self.seen(text)
-
-    def output(self):
-        with self.lock:
-            return "".join(l for _, l in self.lines)
-
-
-def run_row(row):
+def parts_of(row):
+    """The subsystems of a row and its way out."""
     subsystems, way = row.rsplit("-", 1)
     parts = []
     for name in subsystems.split("+"):
         parts += SUBSYSTEMS if name == "all" else [name]
-    if any(p not in SUBSYSTEMS + PAGES for p in parts) or way not in WAYS:
-        failures.append("unknown row " + row)
-        return
+    return parts, way
+
+
+def run_row(tmp, row):
+    parts, way = parts_of(row)
     windowed = way == "window" or any(p in PAGES for p in parts)
+    # The client's children that outlive it come to the test.
+    become_subreaper()
     stack = []
-    tmp = tempfile.mkdtemp(prefix="velmo-exits-")
     try:
         ports = start_peers(parts, stack)
         bundle = os.path.join(tmp, "bundle")
         writable = os.path.join(tmp, "writable")
         write_bundle(bundle, writable, parts, way == "restart", ports,
                      ARMATURES_NEAR_LIMIT if way == "frames" else 0)
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         marker = "%d-%s" % (os.getpid(), row)
-        env.update({"ALSOFT_DRIVERS": "null", "VELMO_DATABASE__PASSPHRASE": PASSPHRASE, MARKER: marker,
-                    # The socket to the silent port still connects at the end.
-                    "VELMO_WEBSOCKET__OPEN_TIMEOUT_SECONDS": "120"})
+        env = headless_env({"ALSOFT_DRIVERS": "null", "VELMO_DATABASE__PASSPHRASE": PASSPHRASE, MARKER: marker,
+                            # The socket to the silent port still connects at the end.
+                            "VELMO_WEBSOCKET__OPEN_TIMEOUT_SECONDS": "120"})
         # A small view: no row looks at the pixels, and a sanitizer client's
         # frame at the default view costs about twice the processor time.
-        args = [velmo, "--resources", bundle, "--writable", writable, "--size", "320x240"]
+        args = ["--resources", bundle, "--writable", writable, "--size", "320x240"]
         if windowed:
-            if not shutil.which("Xvfb") or not shutil.which("xdotool"):
-                print("SKIP: Xvfb or xdotool is not installed")
-                return
-            env["DISPLAY"] = start_xvfb(stack)
+            skip_without_window_tools()
+            xvfb = start_xvfb(stack)
+            env["DISPLAY"] = xvfb.display
             env["VELMO_VIEW__TITLE"] = title = "velmo-exits-%d" % os.getpid()
         else:
             args += ["--headless"]
@@ -647,8 +492,8 @@ def run_row(row):
         # each frame up to 40 ms until then), then a few frames more.
         args += ["--frames", str(FRAME_LIMIT) if way == "frames" else "100000000"]
         pages = ports.get("page_server")
-        run = Run(args, env)
-        stack.append(lambda: run.process.poll() is None and (run.process.kill(), run.process.wait()))
+        run = Client(args, env)
+        stack.append(run.kill)
         cause = None
         exit_time = None
         if way == "frames":
@@ -672,9 +517,7 @@ def run_row(row):
                     cause = time.monotonic()
                     run.process.send_signal(signal.SIGTERM)
                 elif way == "window":
-                    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
-                                           capture_output=True, text=True, env=env, timeout=30)
-                    ids = found.stdout.split()
+                    ids = xvfb.windows("^%s$" % title, env)
                     check(bool(ids), f"{row}: no window titled {title}")
                     if ids:
                         cause = time.monotonic()
@@ -694,20 +537,19 @@ def run_row(row):
             run.process.send_signal(signal.SIGTERM)
             try:
                 run.process.wait(timeout=5)
-                failures.append(f"{row}: still running 60 s after the way out, ended by SIGTERM")
+                fail(f"{row}: still running 60 s after the way out, ended by SIGTERM")
             except subprocess.TimeoutExpired:
-                run.process.kill()
-                run.process.wait()
-                failures.append(f"{row}: still running 60 s after the way out and ignoring SIGTERM")
+                run.kill()
+                fail(f"{row}: still running 60 s after the way out and ignoring SIGTERM")
         if windowed and ended:
             # Before the output is read to its end: a process left behind
             # holds the client's output open.
             time.sleep(max(0.0, exit_time + LEFT_AFTER_SECONDS - time.monotonic()))
             left = marked(MARKER, marker)
             check(not left, f"{row}: processes of the run {LEFT_AFTER_SECONDS} s after its exit: {left}")
-            left = descendants(KNOWN)
+            left = processes_below(KNOWN)
             check(not left, f"{row}: processes outlived the client: {left}")
-        run.reader.join(timeout=10)
+        run.read_to_end()
         out = run.output()
         if ended:
             took = exit_time - cause if cause is not None else None
@@ -719,9 +561,9 @@ def run_row(row):
             check(not run.seen("exits: armature: all loaded"), f"{row}: the armature loads ended before the client")
         if "movie" in parts:
             check(not run.seen("moviePlayBackDidFinish"), f"{row}: the movie did not play to the client's end")
-        reports = [r for r in SANITIZER_REPORTS if r in out]
+        reports = sanitizer_reports(out)
         check(not reports, f"{row}: sanitizer report ({', '.join(reports)})")
-        if os.environ.get("VELMO_EXITS_VERBOSE") or failures:
+        if os.environ.get("VELMO_EXITS_VERBOSE") or failed():
             print("".join(l for l in out.splitlines(True) if "exits:" in l or " at " in l or "Error" in l)[-4000:])
             print(out[-6000:])
     finally:
@@ -730,12 +572,20 @@ def run_row(row):
                 stop()
             except Exception as e:  # noqa: BLE001 - clean-up goes on
                 print("clean-up:", e)
-        shutil.rmtree(tmp, ignore_errors=True)
 
 
-# The client's children that outlive it come to the test.
-ctypes.CDLL(None).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
-run_row(row)
-for f in failures:
-    print("FAIL", f)
-sys.exit(1 if failures else 0)
+# Every way out with all the subsystems live, each subsystem alone under the
+# frame limit (and the movie by SIGINT too); then every way out with a web
+# page open (under Xvfb), with a movie playing too, with every subsystem, and
+# every way but the restart with a page whose script never returns or one of
+# 50 MB (whose web processes must not outlive the client).
+ROWS = (["all-" + way for way in WAYS] + [name + "-frames" for name in SUBSYSTEMS] + ["movie-sigint"] +
+        ["page-" + way for way in WAYS] + ["page+movie-" + way for way in WAYS[:4]] + ["all+page-sigterm"] +
+        [page + "-" + way for page in ("pageloop", "pagebig") for way in WAYS[:4]])
+for row in ROWS:
+    # Alone: each end is held to seconds, which a busy machine would take.
+    CASES.add(row, run_row, row, serial=True,
+              needs=("velmo", "websocket_python") if "websocket" in parts_of(row)[0] else ("velmo",))
+
+if __name__ == "__main__":
+    CASES.main()

@@ -11,25 +11,19 @@ once (a regular expression over stdout and stderr together); the texts that
 must still appear; and the exit code. A row that needs a window (a web
 page) runs under an Xvfb display of its own instead of headless.
 
-Usage: client_messages.py VELMO [ROW...]
+Usage: client_messages.py --velmo VELMO messages [ROW...]
 """
-import http.server
 import json
 import gzip
 import os
 import re
 import socket
 import struct
-import subprocess
-import sys
-import tempfile
 import threading
 
-from window_support import Xvfb, scrambled_core
+from client_support import Cases, PagePeer, Xvfb, check, fail, headless_env, run_client, scrambled_core, write_files
 
-velmo = sys.argv[1]
-only = set(sys.argv[2:])
-failures = []
+CASES = Cases("client.")
 
 def game_peer(frames):
     """A game-server peer on 127.0.0.1 that sends the bytes of frames to the
@@ -138,48 +132,23 @@ def refused_address_record(writable, output):
     return [] if records == [want] else [f"records {records!r}, wanted [{want!r}]"]
 
 
-class PageServer(http.server.ThreadingHTTPServer):
-    """Serves one page whose script asks for /seen (a synchronous request:
-    the web process runs it) and answers /seen-yet with yes once it has."""
-
-    daemon_threads = True
-
-    def __init__(self):
-        super().__init__(("127.0.0.1", 0), PageHandler)
-        self.seen = threading.Event()
-        threading.Thread(target=self.serve_forever, daemon=True).start()
-
-
-class PageHandler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        if self.path == "/seen":
-            self.server.seen.set()
-        body = {"/page": "<!DOCTYPE html><html><body><script>var x = new XMLHttpRequest(); "
-                         "x.open('GET', '/seen', false); x.send();</script>page</body></html>",
-                "/seen-yet": "yes" if self.server.seen.is_set() else "no"}.get(self.path, "")
-        self.send_response(200)
-        self.send_header("Content-Length", str(len(body.encode())))
-        self.end_headers()
-        self.wfile.write(body.encode())
-
-    def log_message(self, *args):
-        pass
+# A page whose script asks for /seen (a synchronous request: the web
+# process runs it); the game asks the peer's /seen-yet until it has.
+PAGE = ("<!DOCTYPE html><html><body><script>var x = new XMLHttpRequest(); "
+        "x.open('GET', '/seen', false); x.send();</script>page</body></html>")
 
 
 def page_under_xvfb(directory):
-    """A display and a page server for the row; the script reads the
-    server's address from the bundle's page.txt."""
+    """A display and a page peer for the row; the script reads the peer's
+    address from the bundle's page.txt."""
     xvfb = Xvfb().__enter__()
-    pages = PageServer()
-    bundle = os.path.join(directory, "bundle")
+    pages = PagePeer({"/page": PAGE})
 
     def stop():
-        pages.shutdown()
-        pages.server_close()
+        pages.stop()
         xvfb.__exit__(None, None, None)
-    return {"env": {"DISPLAY": xvfb.display},
-            "page": "http://127.0.0.1:%d" % pages.server_address[1], "stop": stop,
-            "check": lambda writable, output: [] if pages.seen.is_set() else ["the page's script never ran"]}
+    return {"env": {"DISPLAY": xvfb.display}, "page": pages.base, "stop": stop,
+            "check": lambda writable, output: [] if pages.seen("/seen") else ["the page's script never ran"]}
 
 
 # Shows the page, asks the page server whether the page's script has run,
@@ -452,17 +421,9 @@ def run_row(tmp, row):
 
 
 def run_checked(tmp, row):
-    bundle = os.path.join(tmp, row["name"], "bundle")
     writable = os.path.join(tmp, row["name"], "writable")
-    os.makedirs(bundle)
-    if "page" in row:
-        with open(os.path.join(bundle, "page.txt"), "w") as f:
-            f.write(row["page"])
-    for name, content in row.get("files", {}).items():
-        path = os.path.join(bundle, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(content.encode() if isinstance(content, str) else content)
+    bundle = write_files(os.path.join(tmp, row["name"], "bundle"),
+                         dict(row.get("files", {}), **({"page.txt": row["page"]} if "page" in row else {})))
     resources = os.path.join(bundle, row["resources"]) if "resources" in row else bundle
     args = ["--resources", resources, "--writable", writable] + ([] if row.get("window") else ["--headless"])
     args += row.get("args", ["--frames", "8"])
@@ -471,37 +432,36 @@ def run_checked(tmp, row):
         with open(settings, "w") as f:
             f.write(row["settings"])
         args += ["--settings", settings]
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    env.pop("WAYLAND_DISPLAY", None)
-    env.update(row.get("env", {}))
+    env = headless_env(row.get("env"))
     if "conf" in row:
         env["ALSOFT_CONF"] = os.path.join(bundle, row["conf"])
-    r = subprocess.run([velmo] + args, capture_output=True, text=True, timeout=100, env=env)
+    r = run_client(args, env)
     output = r.stdout + r.stderr
     name = row["name"]
     if r.returncode != row.get("code", 0):
-        failures.append(f"{name}: exit {r.returncode}: {r.stderr[-2000:]}")
+        fail(f"{name}: exit {r.returncode}: {r.stderr[-2000:]}")
     found = re.findall(row["line"], output, re.MULTILINE)
     if len(found) != 1:
-        failures.append(f"{name}: wanted the line /{row['line']}/ once, found {len(found)}: {output[-3000:]}")
+        fail(f"{name}: wanted the line /{row['line']}/ once, found {len(found)}: {output[-3000:]}")
     for text in row.get("kept", []):
         if text not in output:
-            failures.append(f"{name}: the text {text!r} is gone: {output[-3000:]}")
+            fail(f"{name}: the text {text!r} is gone: {output[-3000:]}")
     if "check" in row:
-        failures.extend(f"{name}: {problem}" for problem in row["check"](writable, output))
+        for problem in row["check"](writable, output):
+            fail(f"{name}: {problem}")
     for text in row.get("absent", []):
         if text in output:
-            failures.append(f"{name}: the text {text!r} is printed: {output[-3000:]}")
+            fail(f"{name}: the text {text!r} is printed: {output[-3000:]}")
 
 
-if not ROWS:
-    failures.append("the table has no rows")
-with tempfile.TemporaryDirectory() as tmp:
+@CASES.case("messages", timeout=300)
+def messages(tmp, *only):
+    """Every row (or those named)."""
+    check(ROWS, "the table has no rows")
     for row in ROWS:
         if not only or row["name"] in only:
             run_row(tmp, row)
 
-for f in failures:
-    print("FAIL", f)
-sys.exit(1 if failures else 0)
+
+if __name__ == "__main__":
+    CASES.main()

@@ -24,20 +24,17 @@ afterwards ("check": a function of the row's state giving failures). A row
 with "old" also checks that nothing of velmo/ itself changed, byte for
 byte, after each step.
 
-Usage: client_writable.py VELMO ROW
+Usage: client_writable.py --velmo VELMO ROW
 """
 import hashlib
 import json
 import os
 import re
 import shutil
-import subprocess
-import sys
-import tempfile
 
-velmo = sys.argv[1]
-only = sys.argv[2] if len(sys.argv) > 2 else None
-failures = []
+from client_support import Cases, fail, headless_env, run_client, write_files
+
+CASES = Cases("client.writable-")
 
 GAMES = ["one", "two", "moved"]
 
@@ -148,13 +145,9 @@ class State:
         self.ids = {}
         for name, (place, game_id) in row["bundles"].items():
             path = os.path.join(self.root, place)
-            os.makedirs(path)
-            files = {"main.js": GAME, "who.txt": name,
-                     "velmo.settings": 'database.passphrase = "passphrase of %s"\n' % name +
-                                       ("" if game_id is None else "app.game_id = %s\n" % game_id)}
-            for file, text in files.items():
-                with open(os.path.join(path, file), "w") as f:
-                    f.write(text)
+            write_files(path, {"main.js": GAME, "who.txt": name,
+                               "velmo.settings": 'database.passphrase = "passphrase of %s"\n' % name +
+                                                 ("" if game_id is None else "app.game_id = %s\n" % game_id)})
             self.places[name] = path
             self.ids[name] = game_id
 
@@ -188,50 +181,48 @@ def run_step(state, row, index, step):
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.move(state.places[bundle], target)
         state.places[bundle] = target
-    args = [velmo, "--resources", state.places[bundle], "--headless", "--size", "320x240"]
+    args = ["--resources", state.places[bundle], "--headless", "--size", "320x240"]
     args += step.get("args", ["--frames", "4"])
     args = [state.resolve(a[len("@"):]) if a.startswith("@") else a for a in args]
-    env = dict(os.environ, XDG_DATA_HOME=state.data, **step.get("env", {}))
-    env.pop("DISPLAY", None)
-    env.pop("WAYLAND_DISPLAY", None)
+    env = headless_env(dict(XDG_DATA_HOME=state.data, **step.get("env", {})))
     before = old_hashes(state, row)
-    r = subprocess.run(args, capture_output=True, text=True, timeout=100, env=env)
+    r = run_client(args, env)
     output = r.stdout + r.stderr
     code = step.get("code", 0)
     if r.returncode != code:
-        failures.append(f"{label}: exit {r.returncode}, wanted {code}: {output[-3000:]}")
+        fail(f"{label}: exit {r.returncode}, wanted {code}: {output[-3000:]}")
     directory = state.resolve(step["dir"]) if "dir" in step else None
     values = {"dir": re.escape(directory or ""), "velmo": re.escape(state.velmo)}
     for pattern in step.get("once", []):
         pattern = pattern.format(**values)
         found = re.findall(pattern, output, re.MULTILINE)
         if len(found) != 1:
-            failures.append(f"{label}: wanted /{pattern}/ once, found {len(found)}: {output[-3000:]}")
+            fail(f"{label}: wanted /{pattern}/ once, found {len(found)}: {output[-3000:]}")
     for pattern in step.get("absent", []):
         if re.search(pattern.format(**values), output, re.MULTILINE):
-            failures.append(f"{label}: /{pattern}/ is printed: {output[-3000:]}")
+            fail(f"{label}: /{pattern}/ is printed: {output[-3000:]}")
     if directory is not None:
         reported = re.findall(r"game: writable (\S*)$", output, re.MULTILINE)
         if reported != [directory]:
-            failures.append(f"{label}: the game was given {reported}, wanted [{directory}]")
+            fail(f"{label}: the game was given {reported}, wanted [{directory}]")
         for store in ["game_enc.db", "jsb.sqlite", "UserDefaults.plist", "platform-services.jsonl",
                       "tmpdir/mark-%s.png" % bundle]:
             if not os.path.isfile(os.path.join(directory, store)):
-                failures.append(f"{label}: no {store} in {directory}")
+                fail(f"{label}: no {store} in {directory}")
         if "game: mark true" not in output:
-            failures.append(f"{label}: the game's picture was not saved: {output[-2000:]}")
+            fail(f"{label}: the game's picture was not saved: {output[-2000:]}")
     if "sees" in step:
         for store in ["db", "local", "tmp"]:
             got = seen(output, store)
             if got != step["sees"]:
-                failures.append(f"{label}: the game found the {store} saves of {got}, wanted {step['sees']}")
+                fail(f"{label}: the game found the {store} saves of {got}, wanted {step['sees']}")
     for problem in step.get("check", lambda s: [])(state):
-        failures.append(f"{label}: {problem}")
+        fail(f"{label}: {problem}")
     if before is not None:
         after = old_hashes(state, row)
         if after != before:
             changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))
-            failures.append(f"{label}: velmo/ itself changed: {changed}")
+            fail(f"{label}: velmo/ itself changed: {changed}")
 
 
 def only_games_of(*names):
@@ -343,14 +334,8 @@ def run_row(tmp, row):
         run_step(state, row, index, step)
 
 
-names = [row["name"] for row in ROWS]
-if only is not None and only not in names:
-    failures.append(f"no row {only}; the rows are {names}")
-with tempfile.TemporaryDirectory() as tmp:
-    for row in ROWS:
-        if only is None or row["name"] == only:
-            run_row(tmp, row)
+for row in ROWS:
+    CASES.add(row["name"], run_row, row)
 
-for f in failures:
-    print("FAIL", f)
-sys.exit(1 if failures else 0)
+if __name__ == "__main__":
+    CASES.main()

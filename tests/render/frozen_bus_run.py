@@ -29,24 +29,21 @@ held-start: a display that never answers (Xvfb stopped) holds the window's
   set-up in a library call: SIGTERM 1 s after the start still ends the
   client within the budget, exit 0, with the line saying it ended at once.
 
-Usage: frozen_bus_run.py VELMO CASE
+Usage: frozen_bus_run.py --velmo VELMO headless|window|signals|system|page|held-start
 """
-import http.server
 import json
 import os
 import shutil
 import signal
 import socket
 import subprocess
-import sys
-import tempfile
 import threading
 import time
 
-from window_support import Xvfb, close_window, dbus_python, until, window_tools
+from client_support import (PEERS, Cases, Client, PagePeer, Xvfb, check, close_window, dbus_python, headless_env,
+                            sanitizer_reports, until, window_tools, write_files)
 
-velmo, case = sys.argv[1], sys.argv[2]
-failures = []
+CASES = Cases("client.frozen-bus-")
 
 # The start's wait for one bus (the client's constant), and what a start
 # under the sanitizer on a loaded machine may add to it: without the wait
@@ -55,7 +52,6 @@ BUS_WAIT_SECONDS = 1.0
 START_SECONDS = 9.0
 # The end's budget after a signal or the window's close.
 END_SECONDS = 5.0
-SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
 
 # A notification at once, and one line at the game's first update.
 MAIN_JS = """
@@ -66,12 +62,6 @@ scene.schedule(function () {
 }, 0);
 cc.Director.getInstance().replaceScene(scene);
 """
-
-
-def check(cond, message):
-    if not cond:
-        failures.append(message)
-    return cond
 
 
 class SilentBus:
@@ -117,58 +107,35 @@ class SilentBus:
         self.server.close()
 
 
-class Client:
-    """The client with the start-up stamps on, its lines as they come."""
+class StampedClient(Client):
+    """The client with the start-up stamps on."""
 
     def __init__(self, args, env):
-        env = dict(env, VELMO_BENCH__STARTUP_STAMPS="1")
-        self.began = time.monotonic_ns() // 1000
-        self.process = subprocess.Popen([velmo] + args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                        text=True, env=env)
-        self.lines = []
-        self.reader = threading.Thread(target=lambda: self.lines.extend(iter(self.process.stdout.readline, "")),
-                                       daemon=True)
-        self.reader.start()
+        self.spawned = time.monotonic_ns() // 1000
+        super().__init__(args, dict(env, VELMO_BENCH__STARTUP_STAMPS="1"))
 
     def stamp(self, name):
         """Seconds from the spawn to the stamp name, or None."""
         for line in list(self.lines):
             words = line.split()
             if len(words) == 4 and words[0] == "startup-stamp" and words[1] == name:
-                return (int(words[2]) - self.began) / 1e6
+                return (int(words[2]) - self.spawned) / 1e6
         return None
 
     def wait_stamp(self, name, seconds):
         until(lambda: self.stamp(name) is not None or self.process.poll() is not None, seconds)
         return self.stamp(name)
 
-    def end(self, seconds):
-        """Waits for the end; (exit code, seconds waited), killing it past seconds."""
-        began = time.monotonic()
-        try:
-            self.process.wait(timeout=seconds)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-            self.reader.join(timeout=10)
-            return None, time.monotonic() - began
-        took = time.monotonic() - began
-        self.reader.join(timeout=10)
-        return self.process.returncode, took
-
-    def count(self, text):
-        return sum(text in line for line in list(self.lines))
-
-    def output(self):
-        return "".join(self.lines)
+    def ended(self, seconds):
+        """Waits for the end; (exit code, seconds waited), killing it past
+        seconds (no exit code then)."""
+        return (self.code if self.end(seconds) else None), self.took
 
 
 def bundle_in(tmp):
     bundle = os.path.join(tmp, "b")
     if not os.path.isdir(bundle):
-        os.mkdir(bundle)
-        with open(os.path.join(bundle, "main.js"), "w") as f:
-            f.write(MAIN_JS)
+        write_files(bundle, {"main.js": MAIN_JS})
     return bundle
 
 
@@ -176,12 +143,6 @@ def client_args(tmp, name, headless, frames):
     args = ["--resources", bundle_in(tmp), "--writable", os.path.join(tmp, "w-" + name), "--size", "320x240",
             "--frames", str(frames)]
     return args + ["--headless"] if headless else args
-
-
-def headless_env(extra):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env.update(extra)
-    return env
 
 
 def check_start(name, client, bus_line):
@@ -204,7 +165,7 @@ def check_clean(name, client, code, took, budget=None):
     check(code == 0, f"{name}: exit {code} after {took:.1f} s: {out[-3000:]}")
     if budget is not None:
         check(took <= budget, f"{name}: ended {took:.1f} s after the way out")
-    reports = [r for r in SANITIZER_REPORTS if r in out]
+    reports = sanitizer_reports(out)
     check(not reports, f"{name}: sanitizer report ({', '.join(reports)}): {out[-3000:]}")
 
 
@@ -219,9 +180,10 @@ def run_headless(tmp):
     for kind in ("accepts", "full"):
         bus = SilentBus(tmp, kind, "bus-" + kind)
         try:
-            client = Client(client_args(tmp, kind, True, 20), headless_env({"DBUS_SESSION_BUS_ADDRESS": bus.address}))
+            client = StampedClient(client_args(tmp, kind, True, 20),
+                                   headless_env({"DBUS_SESSION_BUS_ADDRESS": bus.address}))
             check_start(kind, client, "the session bus (" + bus.address + ")")
-            code, took = client.end(60)
+            code, took = client.ended(60)
             check_clean(kind, client, code, took)
             check(client.count("game: first update") == 1, f"{kind}: the game never updated")
             lines = [l for l in client.lines if l.startswith("notifications:")]
@@ -243,13 +205,13 @@ def run_window(tmp):
         with Xvfb() as xvfb:
             title = f"velmo-frozen-bus-{os.getpid()}"
             env = xvfb.env(VELMO_VIEW__TITLE=title, DBUS_SESSION_BUS_ADDRESS=bus.address)
-            client = Client(client_args(tmp, "window", False, 100000000), env)
+            client = StampedClient(client_args(tmp, "window", False, 100000000), env)
             check_start("window", client, "the session bus (" + bus.address + ")")
             window = xvfb.find_window(title, env)
             if check(window is not None, "no window"):
                 check(until(lambda: client.count("game: first update") == 1, 30), "the game never updated")
                 check(close_window(env["DISPLAY"], int(window)), "the close was not sent")
-            code, took = client.end(60)
+            code, took = client.ended(60)
             check_clean("window", client, code, took, END_SECONDS)
             print(f"window: ended {took:.2f} s after the close")
     finally:
@@ -271,13 +233,13 @@ def run_signals(tmp):
                     env = xvfb.env(VELMO_VIEW__TITLE="velmo-" + name, **extra) if mode == "window" else \
                         headless_env(extra)
                     spawned = time.monotonic()
-                    client = Client(client_args(tmp, name, mode == "headless", 100000000), env)
+                    client = StampedClient(client_args(tmp, name, mode == "headless", 100000000), env)
                     time.sleep(max(0.0, spawned + at - time.monotonic()))
                     # Not before main has caught the signals (a loaded machine
                     # may take longer than 0.2 s to get there).
                     check(client.wait_stamp("main", 30) is not None, f"{name}: the client never reached main")
                     client.process.send_signal(sent)
-                    code, took = client.end(60)
+                    code, took = client.ended(60)
                     first = client.stamp("first-frame")
                     table.append((mode, sent.name, at, "before" if first is None or first > at else "after", code,
                                   took))
@@ -297,8 +259,7 @@ def run_system(tmp):
                  "the case needs dbus-run-session and python3-dbus with python3-gi (tools/install-deps.sh)"):
         return
     log = os.path.join(tmp, "server.jsonl")
-    peer = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "peers",
-                        "notification_server.py")
+    peer = os.path.join(PEERS, "notification_server.py")
     server = subprocess.Popen(["dbus-run-session", "--", python, "-u", peer, log, "actions", "body", "sound"],
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     bus = SilentBus(tmp, "accepts", "system-bus")
@@ -307,14 +268,14 @@ def run_system(tmp):
         if not check(address.startswith("unix:"), f"the notification server gave no bus address: {address!r}"):
             return
         env = headless_env({"DBUS_SESSION_BUS_ADDRESS": address, "DBUS_SYSTEM_BUS_ADDRESS": bus.address})
-        client = Client(client_args(tmp, "system", True, 100000000), env)
+        client = StampedClient(client_args(tmp, "system", True, 100000000), env)
         check_start("system", client, "the system bus (" + bus.address + ")")
 
         def notified():
             return os.path.exists(log) and any(json.loads(l)["call"] == "Notify" for l in open(log) if l.strip())
         check(until(notified, 60), "the notification never reached the session bus's server")
         client.process.send_signal(signal.SIGTERM)
-        code, took = client.end(60)
+        code, took = client.ended(60)
         check_clean("system", client, code, took, END_SECONDS)
         check(not [l for l in client.lines if l.startswith("notifications:")],
               f"the notifications had trouble with the session bus: {client.output()[-2000:]}")
@@ -342,26 +303,13 @@ cc.Director.getInstance().replaceScene(scene);
 """
 
 
-class PageHandler(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        body = b"<!DOCTYPE html><html><body style='margin:0;background:rgb(200,30,60)'></body></html>"
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
+# Every page is one of a colour.
+PAGE = "<!DOCTYPE html><html><body style='margin:0;background:rgb(200,30,60)'></body></html>"
 
 
 def run_page(tmp):
-    pages = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PageHandler)
-    threading.Thread(target=pages.serve_forever, daemon=True).start()
-    bundle = os.path.join(tmp, "page")
-    os.mkdir(bundle)
-    with open(os.path.join(bundle, "main.js"), "w") as f:
-        f.write(PAGE_JS)
+    pages = PagePeer(lambda path: PAGE)
+    bundle = write_files(os.path.join(tmp, "page"), {"main.js": PAGE_JS})
     silent = SilentBus(tmp, "accepts")
     daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True)
@@ -377,21 +325,19 @@ def run_page(tmp):
                 title = "velmo-page-" + name
                 env = xvfb.env(VELMO_VIEW__TITLE=title, DBUS_SESSION_BUS_ADDRESS=bus)
                 writable = os.path.join(tmp, "w-page-" + name)
-                client = Client(["--resources", bundle, "--writable", writable, "--size", "320x240", "--frames",
-                                 "100000000"], env)
+                client = StampedClient(["--resources", bundle, "--writable", writable, "--size", "320x240",
+                                        "--frames", "100000000"], env)
                 if not check(xvfb.find_window(title, env) is not None and
                              until(lambda: client.count("game: first update") == 1, 60), f"{when}: no game"):
-                    client.end(10)
+                    client.ended(10)
                     continue
                 if when != "from the start":
                     daemon.send_signal(signal.SIGSTOP)
                 with open(os.path.join(writable, "open-page"), "w") as f:
-                    f.write(f"http://127.0.0.1:{pages.server_address[1]}/page")
+                    f.write(pages.base + "/page")
 
                 def page_window():
-                    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title} web page$"],
-                                           capture_output=True, text=True, env=env, timeout=30)
-                    return bool(found.stdout.split())
+                    return bool(xvfb.windows(f"^{title} web page$", env))
                 if when != "from the start":
                     asked = time.monotonic()
                     held = "web view: GTK has not started within 3 s (a desktop service it greets, such as the " \
@@ -407,7 +353,7 @@ def run_page(tmp):
                     check(until(page_window, 60), f"{when}: the page's window never showed: "
                                                   f"{client.output()[-2000:]}")
                 client.process.send_signal(signal.SIGTERM)
-                code, took = client.end(60)
+                code, took = client.ended(60)
                 check_clean("page " + when, client, code, took, END_SECONDS)
                 print(f"page {when}: exit {code}, {took:.2f} s after SIGTERM")
     finally:
@@ -415,7 +361,7 @@ def run_page(tmp):
         daemon.kill()
         daemon.wait()
         silent.close()
-        pages.shutdown()
+        pages.stop()
 
 
 def run_held_start(tmp):
@@ -424,12 +370,12 @@ def run_held_start(tmp):
         xvfb.process.send_signal(signal.SIGSTOP)
         try:
             env = xvfb.env(DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(tmp, "no-bus"))
-            client = Client(client_args(tmp, "held", False, 100000000), env)
+            client = StampedClient(client_args(tmp, "held", False, 100000000), env)
             check(client.wait_stamp("main", 30) is not None, "the client never reached main")
-            time.sleep(max(0.0, 1.0 - (time.monotonic_ns() // 1000 - client.began) / 1e6))
+            time.sleep(max(0.0, 1.0 - (time.monotonic_ns() // 1000 - client.spawned) / 1e6))
             check(client.process.poll() is None, f"the client ended before the signal: {client.output()[-2000:]}")
             client.process.send_signal(signal.SIGTERM)
-            code, took = client.end(60)
+            code, took = client.ended(60)
             print(f"held-start: exit {code}, {took:.2f} s after SIGTERM")
             check_clean("held-start", client, code, took, END_SECONDS)
             check(client.count("velmo: the start did not reach the frame loop within 3 s of the signal: the client "
@@ -439,24 +385,17 @@ def run_held_start(tmp):
             xvfb.process.send_signal(signal.SIGCONT)
 
 
-with tempfile.TemporaryDirectory() as tmp:
-    if case in ("window", "signals", "page", "held-start") and not window_tools():
-        check(False, "Xvfb and xdotool are needed (tools/install-deps.sh)")
-    elif case == "headless":
-        run_headless(tmp)
-    elif case == "window":
-        run_window(tmp)
-    elif case == "signals":
-        run_signals(tmp)
-    elif case == "system":
-        run_system(tmp)
-    elif case == "page":
-        run_page(tmp)
-    elif case == "held-start":
-        run_held_start(tmp)
-    else:
-        failures.append("unknown case " + case)
+def on_display(run):
+    """A case of run that needs the window tools."""
+    def case(tmp):
+        if check(window_tools(), "Xvfb and xdotool are needed (tools/install-deps.sh)"):
+            run(tmp)
+    return case
 
-for f in failures:
-    print("FAIL", f)
-sys.exit(1 if failures else 0)
+
+for name, run in [("headless", run_headless), ("window", on_display(run_window)), ("signals", on_display(run_signals)),
+                  ("system", run_system), ("page", on_display(run_page)), ("held-start", on_display(run_held_start))]:
+    CASES.add(name, run)
+
+if __name__ == "__main__":
+    CASES.main()

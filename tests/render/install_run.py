@@ -21,24 +21,21 @@ temporary prefix, which is then moved elsewhere before anything of it runs.
   runs, exit 0. The bundle's velmo.settings cannot name that directory: the
   key is ignored with one line and the installed modules are used.
 
-Usage: install_run.py CMAKE BUILD_TREE
+Usage: install_run.py --cmake CMAKE --build-tree BUILD_TREE install
 """
 import glob
 import os
 import shutil
 import signal
-import struct
 import subprocess
-import sys
-import tempfile
 
-from window_support import Xvfb, read_png, wait_or_kill, window_tools
+from client_support import (Cases, Xvfb, build, check, headless_env, near, read_png, sanitizer_reports,
+                            wait_or_kill, wave_device, wave_samples, window_tools)
 
-cmake, tree = sys.argv[1], os.path.realpath(sys.argv[2])
-failures = []
+CASES = Cases("client.")
 
 
-def cached(name):
+def cached(tree, name):
     """A value of the tree's CMakeCache.txt."""
     with open(os.path.join(tree, "CMakeCache.txt")) as f:
         for line in f:
@@ -48,9 +45,6 @@ def cached(name):
     raise SystemExit(f"FAIL: the tree's cache has no {name}")
 
 
-BINDIR, LIBDIR = cached("CMAKE_INSTALL_BINDIR"), cached("CMAKE_INSTALL_LIBDIR")
-DATADIR = cached("CMAKE_INSTALL_DATADIR") or cached("CMAKE_INSTALL_DATAROOTDIR")
-SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
 HEADLESS_PAGE = "web view: no window to show the page over (headless): it is only recorded"
 MOVIE_COLOUR = (240, 20, 20)
 FRAMES = 200
@@ -80,11 +74,6 @@ director.replaceScene(scene);
 """
 
 
-def check(cond, message):
-    if not cond:
-        failures.append(message)
-
-
 def ffmpeg(*args):
     subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", *args, "-fflags", "+bitexact",
                     "-map_metadata", "-1"], check=True, timeout=100)
@@ -106,44 +95,25 @@ def make_bundle(tmp):
 def loud_seconds(path):
     """Seconds of the wave output's first channel louder than 3 %."""
     try:
-        with open(path, "rb") as f:
-            data = f.read()
+        rate, samples = wave_samples(path)
     except OSError:
         return 0
-    pos, fmt, body = 12, None, b""
-    while pos + 8 <= len(data):
-        kind, length = struct.unpack("<4sI", data[pos:pos + 8])
-        if kind == b"fmt ":
-            fmt = struct.unpack("<HHIIHH", data[pos + 8:pos + 24])
-        elif kind == b"data":
-            body = data[pos + 8:pos + 8 + length]
-        pos += 8 + length + (length & 1)
-    if not fmt:
-        return 0
-    channels, rate, bits = fmt[1], fmt[2], fmt[5]
-    code, scale = {32: ("f", 1.0), 16: ("h", 32768.0)}[bits]
-    count = len(body) // (bits // 8)
-    samples = struct.unpack("<%d%s" % (count, code), body[:count * (bits // 8)])[::channels]
-    return sum(1 for s in samples if abs(s / scale) > 0.03) / rate
+    return sum(1 for s in samples if abs(s) > 0.03) / rate if rate else 0
 
 
-def run_client(client, bundle, tmp, name, **extra):
+def run_installed(client, bundle, tmp, name, **extra):
     """A headless run of FRAMES frames, its sound written to a wave file:
     (exit code, output, screenshot path, wave path, loader trace files)."""
-    wav = os.path.join(tmp, name + ".wav")
-    conf = os.path.join(tmp, name + ".conf")
-    with open(conf, "w") as f:
-        f.write(f"[general]\ndrivers = wave\n[wave]\nfile = {wav}\n")
+    wav, device = wave_device(tmp, name)
     trace = os.path.join(tmp, name + "-ld")
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env.update(ALSOFT_DRIVERS="wave", ALSOFT_CONF=conf, LD_DEBUG="files", LD_DEBUG_OUTPUT=trace, **extra)
+    env = headless_env(dict(device, LD_DEBUG="files", LD_DEBUG_OUTPUT=trace, **extra))
     shot = os.path.join(tmp, name + ".png")
     writable = os.path.join(tmp, name + "-w")
     r = subprocess.run([client, "--resources", bundle, "--writable", writable, "--headless", "--frames",
                         str(FRAMES), "--size", "320x240", "--screenshot", shot], stdout=subprocess.PIPE,
                        stderr=subprocess.STDOUT, text=True, timeout=200, env=env)
     check("scene: effect" in r.stdout, f"{name}: the game did not play its effect: {r.stdout[-2000:]}")
-    reports = [rep for rep in SANITIZER_REPORTS if rep in r.stdout]
+    reports = sanitizer_reports(r.stdout)
     check(not reports, f"{name}: sanitizer report ({', '.join(reports)}): {r.stdout[-3000:]}")
     check(r.returncode == 0, f"{name}: exit {r.returncode}: {r.stdout[-3000:]}")
     loaded = []
@@ -158,10 +128,6 @@ def middle(shot):
         return None
     width, height, rows = read_png(shot)
     return rows[height // 2][width // 2]
-
-
-def near(pixel, colour, tolerance=30):
-    return pixel is not None and all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
 
 
 def window_class(client, bundle, tmp):
@@ -186,7 +152,11 @@ def window_class(client, bundle, tmp):
         return tuple(parts) if len(parts) == 2 else None
 
 
-with tempfile.TemporaryDirectory() as tmp:
+@CASES.case("install", timeout=600, needs=("cmake", "build_tree"))
+def install(tmp):
+    cmake, tree = build.cmake, os.path.realpath(build.build_tree)
+    bindir, libdir = cached(tree, "CMAKE_INSTALL_BINDIR"), cached(tree, "CMAKE_INSTALL_LIBDIR")
+    datadir = cached(tree, "CMAKE_INSTALL_DATADIR") or cached(tree, "CMAKE_INSTALL_DATAROOTDIR")
     staged = os.path.join(tmp, "staged")
     r = subprocess.run([cmake, "--install", tree, "--prefix", staged], capture_output=True, text=True, timeout=300)
     check(r.returncode == 0, f"cmake --install: exit {r.returncode}: {r.stdout[-2000:]}{r.stderr[-2000:]}")
@@ -194,11 +164,11 @@ with tempfile.TemporaryDirectory() as tmp:
     prefix = os.path.join(tmp, "shipped", "game")
     os.makedirs(os.path.dirname(prefix))
     os.rename(staged, prefix)
-    client = os.path.join(prefix, BINDIR, "velmo")
-    programs = [client, os.path.join(prefix, BINDIR, "velmo_script_check")]
-    modules = [os.path.join(prefix, LIBDIR, "velmo", m) for m in ("libvelmo_media.so", "libvelmo_webview.so")]
-    desktop = os.path.join(prefix, DATADIR, "applications", "velmo.desktop")
-    icon = os.path.join(prefix, DATADIR, "icons", "hicolor", "scalable", "apps", "velmo.svg")
+    client = os.path.join(prefix, bindir, "velmo")
+    programs = [client, os.path.join(prefix, bindir, "velmo_script_check")]
+    modules = [os.path.join(prefix, libdir, "velmo", m) for m in ("libvelmo_media.so", "libvelmo_webview.so")]
+    desktop = os.path.join(prefix, datadir, "applications", "velmo.desktop")
+    icon = os.path.join(prefix, datadir, "icons", "hicolor", "scalable", "apps", "velmo.svg")
     for path in programs + modules + [desktop, icon]:
         check(os.path.isfile(path), f"the install has no {os.path.relpath(path, prefix)}")
     installed = sorted(os.path.relpath(os.path.join(d, f), prefix) for d, _, fs in os.walk(prefix) for f in fs)
@@ -225,15 +195,15 @@ with tempfile.TemporaryDirectory() as tmp:
         check(script_check.returncode == 0, f"the installed script checker: exit {script_check.returncode}: "
               f"{script_check.stdout}{script_check.stderr}")
 
-        out, shot, wav, writable, loaded = run_client(client, bundle, tmp, "installed")
+        out, shot, wav, writable, loaded = run_installed(client, bundle, tmp, "installed")
         check("scene: movie and page" in out, f"the game did not reach its movie: {out[-2000:]}")
         check("module " not in out and "cannot be decoded" not in out and "movie: m.mp4" not in out,
               f"a module, the effect or the movie was refused: {out[-3000:]}")
         media = [p for p in loaded if p.endswith("/libvelmo_media.so")]
-        check(media and all(p.startswith(os.path.join(prefix, LIBDIR, "velmo") + "/") for p in media),
-              f"the media module was loaded from {media}, not from {prefix}/{LIBDIR}/velmo")
+        check(media and all(p.startswith(os.path.join(prefix, libdir, "velmo") + "/") for p in media),
+              f"the media module was loaded from {media}, not from {prefix}/{libdir}/velmo")
         check(loud_seconds(wav) >= 0.1, f"the effect's tone is not in the sound output ({loud_seconds(wav)} s)")
-        check(near(middle(shot), MOVIE_COLOUR), f"the screenshot's middle is {middle(shot)}, not the movie's "
+        check(near(middle(shot), MOVIE_COLOUR, 30), f"the screenshot's middle is {middle(shot)}, not the movie's "
               f"{MOVIE_COLOUR}")
         check(out.count(HEADLESS_PAGE) == 1, f"no headless page line: {out[-2000:]}")
         records_path = os.path.join(writable, "platform-services.jsonl")
@@ -243,8 +213,8 @@ with tempfile.TemporaryDirectory() as tmp:
 
         # A media module of another API version, named by the environment.
         other = os.path.join(tree, "tests", "other-version-modules")
-        out, shot, wav, writable, loaded = run_client(client, bundle, tmp, "other-version",
-                                                      VELMO_MODULE__DIRECTORY=other)
+        out, shot, wav, writable, loaded = run_installed(client, bundle, tmp, "other-version",
+                                                         VELMO_MODULE__DIRECTORY=other)
         refused = [line for line in out.splitlines() if "module velmo_media:" in line]
         check(len(refused) == 1 and "is API version" in refused[0] and "the client needs" in refused[0],
               f"the module of another version was not refused with one line: {refused}: {out[-3000:]}")
@@ -252,15 +222,15 @@ with tempfile.TemporaryDirectory() as tmp:
         check("e.m4a cannot be decoded (no media decoder module" in out and
               "movie: m.mp4: the media decoder module is missing" in out,
               f"the effect and the movie were not refused: {out[-3000:]}")
-        check(middle(shot) is not None and not near(middle(shot), MOVIE_COLOUR), "the refused movie was shown")
+        check(middle(shot) is not None and not near(middle(shot), MOVIE_COLOUR, 30), "the refused movie was shown")
 
         # The bundle cannot name the modules directory.
         with open(os.path.join(bundle, "velmo.settings"), "w") as f:
             f.write(f"module.directory = {other}\n")
-        out, shot, wav, writable, loaded = run_client(client, bundle, tmp, "bundle-named")
+        out, shot, wav, writable, loaded = run_installed(client, bundle, tmp, "bundle-named")
         check(out.count("sets module.directory, which names a file of this machine outside the bundle; ignored") == 1,
               f"the bundle's module.directory was not ignored with one line: {out[-3000:]}")
-        check("module " not in out and near(middle(shot), MOVIE_COLOUR),
+        check("module " not in out and near(middle(shot), MOVIE_COLOUR, 30),
               f"the installed modules were not used: {out[-3000:]}")
         os.remove(os.path.join(bundle, "velmo.settings"))
 
@@ -272,7 +242,6 @@ with tempfile.TemporaryDirectory() as tmp:
         else:
             print("SKIP: the window class (Xvfb, xdotool or xprop is not installed)")
 
-if failures:
-    print("FAIL:\n" + "\n".join(failures))
-    sys.exit(1)
-print("ok")
+
+if __name__ == "__main__":
+    CASES.main()

@@ -7,21 +7,16 @@ line says which file or why none; nothing but a pressure file takes it (a
 plain file, a link to one, a FIFO, /dev/zero stay as they were), and a
 bundle's settings cannot name the file.
 
-Usage: memory_warning_run.py VELMO
+Usage: memory_warning_run.py --velmo VELMO memory-warning
 """
 import os
 import signal
 import stat
-import subprocess
-import sys
-import tempfile
-import threading
-import time
 
-from window_support import until, wait_or_kill, write_png
+from client_support import (NO_FRAME_LIMIT, Cases, Client, check, headless_env, run_client, until, write_files,
+                            write_png)
 
-velmo = sys.argv[1]
-failures = []
+CASES = Cases("client.")
 STEPS = ["CCLabelBMFont::purgeCachedData", "CCTextureCache::removeUnusedTextures", "CCFileUtils::purgeCachedEntries"]
 PURGE = "memory warning (SIGUSR1): the director purges its cached data"
 IGNORED = "memory warning (SIGUSR1) ignored"
@@ -30,17 +25,6 @@ MAIN_JS = """
 cc.TextureCache.getInstance().addImage('probe.png');
 log('memory: ready');
 """
-
-
-def check(cond, message):
-    if not cond:
-        failures.append(message)
-
-
-def env_without_display(**extra):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env.update(extra)
-    return env
 
 
 def wait_for(lines, test, seconds=60):
@@ -79,11 +63,9 @@ def kernel_trigger_file():
     return None
 
 
-with tempfile.TemporaryDirectory() as tmp:
-    bundle = os.path.join(tmp, "b")
-    os.mkdir(bundle)
-    with open(os.path.join(bundle, "main.js"), "w") as f:
-        f.write(MAIN_JS)
+@CASES.case("memory-warning")
+def memory_warning(tmp):
+    bundle = write_files(os.path.join(tmp, "b"), {"main.js": MAIN_JS})
     write_png(os.path.join(bundle, "probe.png"), 4, 4, (200, 10, 10))
     writable = os.path.join(tmp, "w")
 
@@ -92,26 +74,22 @@ with tempfile.TemporaryDirectory() as tmp:
     # a busy machine real memory pressure would purge too.
     missing = os.path.join(tmp, "missing")
     for interval, purges in [("3600", 1), ("0", 2)]:
-        p = subprocess.Popen([velmo, "--resources", bundle, "--writable", writable, "--headless", "--frames",
-                              "100000000"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                             env=env_without_display(VELMO_MEMORY__WARNING_INTERVAL_SECONDS=interval,
-                                                     VELMO_MEMORY__PRESSURE__FILE=missing))
-        lines = []
-        reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
-        reader.start()
+        client = Client(["--resources", bundle, "--writable", writable, "--headless", "--frames", NO_FRAME_LIMIT],
+                        headless_env({"VELMO_MEMORY__WARNING_INTERVAL_SECONDS": interval,
+                                      "VELMO_MEMORY__PRESSURE__FILE": missing}))
+        lines = client.lines
         ready = wait_for(lines, lambda l: "memory: ready" in l)
         check(ready, f"interval {interval}: the game never booted")
         if ready:
-            p.send_signal(signal.SIGUSR1)
+            client.signal(signal.SIGUSR1)
             check(wait_for(lines, lambda l: PURGE in l), f"interval {interval}: the first signal did not purge")
-            p.send_signal(signal.SIGUSR1)
+            client.signal(signal.SIGUSR1)
             served = (lambda l: IGNORED in l) if purges == 1 else (lambda l: sum(PURGE in x for x in lines) == 2)
             check(wait_for(lines, served), f"interval {interval}: the second signal was not served")
-        p.send_signal(signal.SIGINT)
-        wait_or_kill(p, 60)
-        reader.join(timeout=10)
-        out = "".join(lines)
-        check(p.returncode == 0, f"interval {interval}: exit {p.returncode}: {out[-2000:]}")
+        client.signal(signal.SIGINT)
+        client.end(60)
+        out = client.output()
+        check(client.code == 0, f"interval {interval}: exit {client.code}: {out[-2000:]}")
         check(out.count(PURGE) == purges, f"interval {interval}: {out.count(PURGE)} purges, not {purges}")
         check(out.count(IGNORED) == 2 - purges, f"interval {interval}: {out.count(IGNORED)} ignored signals")
         for step in STEPS:
@@ -120,11 +98,9 @@ with tempfile.TemporaryDirectory() as tmp:
         removed = [l for l in lines if "removing unused texture" in l and l.rstrip().endswith("/probe.png")]
         check(len(removed) == 1, f"interval {interval}: the unused texture was removed {len(removed)} times")
 
-
     # The memory-pressure trigger: registered where this process can
     # register one, on the same file.
-    r = subprocess.run([velmo, "--resources", bundle, "--writable", writable, "--headless", "--frames", "3"],
-                       capture_output=True, text=True, timeout=100, env=env_without_display())
+    r = run_client(["--resources", bundle, "--writable", writable, "--headless", "--frames", "3"])
     check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
     watched = [l for l in r.stdout.splitlines() if "memory pressure: " in l]
     expected = kernel_trigger_file()
@@ -136,9 +112,8 @@ with tempfile.TemporaryDirectory() as tmp:
               f"no kernel trigger here, but the client logged {watched}")
 
     # A file that offers no trigger: the line says why.
-    r = subprocess.run([velmo, "--resources", bundle, "--writable", writable, "--headless", "--frames", "3"],
-                       capture_output=True, text=True, timeout=100,
-                       env=env_without_display(VELMO_MEMORY__PRESSURE__FILE=missing))
+    r = run_client(["--resources", bundle, "--writable", writable, "--headless", "--frames", "3"],
+                   headless_env({"VELMO_MEMORY__PRESSURE__FILE": missing}))
     check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
     check(f"memory pressure: no trigger registered ({missing}: No such file or directory)"
           in r.stdout, f"no reason logged: {r.stdout[-2000:]!r}")
@@ -163,8 +138,8 @@ with tempfile.TemporaryDirectory() as tmp:
         ("a FIFO", fifo, [], {"VELMO_MEMORY__PRESSURE__FILE": fifo}),
         ("/dev/zero", "/dev/zero", [], {"VELMO_MEMORY__PRESSURE__FILE": "/dev/zero"}),
     ]:
-        r = subprocess.run([velmo, "--resources", bundle, "--writable", writable, "--headless", "--frames", "3"] + args,
-                           capture_output=True, text=True, timeout=100, env=env_without_display(**extra))
+        r = run_client(["--resources", bundle, "--writable", writable, "--headless", "--frames", "3"] + args,
+                       headless_env(extra))
         check(r.returncode == 0, f"{what}: exit {r.returncode}: {r.stderr[-2000:]}")
         lines = [l for l in r.stdout.splitlines() if "memory pressure: " in l]
         check(lines == [f"Engine: memory pressure: no trigger registered ({path}: {off_procfs})"],
@@ -177,8 +152,7 @@ with tempfile.TemporaryDirectory() as tmp:
     # one line, and the trigger is looked up as with none.
     with open(os.path.join(bundle, "velmo.settings"), "w") as f:
         f.write(f"memory.pressure.file = {plain}\n")
-    r = subprocess.run([velmo, "--resources", bundle, "--writable", writable, "--headless", "--frames", "3"],
-                       capture_output=True, text=True, timeout=100, env=env_without_display())
+    r = run_client(["--resources", bundle, "--writable", writable, "--headless", "--frames", "3"])
     os.remove(os.path.join(bundle, "velmo.settings"))
     check(r.returncode == 0, f"the bundle's value: exit {r.returncode}: {r.stderr[-2000:]}")
     ignored = [l for l in r.stdout.splitlines() if "sets memory.pressure.file" in l]
@@ -189,6 +163,6 @@ with tempfile.TemporaryDirectory() as tmp:
     with open(plain, "rb") as f:
         check(f.read() == text, "the bundle's value: the user's file was changed")
 
-for f in failures:
-    print("FAIL", f)
-sys.exit(1 if failures else 0)
+
+if __name__ == "__main__":
+    CASES.main()

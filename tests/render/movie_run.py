@@ -33,7 +33,7 @@ window-sound: under Xvfb, 20 runs (the last ten beside busy processes) of a
 window-click: under Xvfb a click on a long movie ends it (the finish line)
   and does not reach the scene; the next click does.
 
-Usage: movie_run.py VELMO CASE
+Usage: movie_run.py --velmo VELMO CASE
 """
 import ctypes
 import multiprocessing
@@ -43,18 +43,15 @@ import signal
 import struct
 import subprocess
 import sys
-import tempfile
-import threading
 import time
 
-from window_support import Xvfb, read_png, touch_scene, until, wait_or_kill, window_tools
+from client_support import (NO_FRAME_LIMIT, SOURCE, Cases, Client, Xvfb, check, headless_env, near, read_png,
+                            run_client, skip_without_window_tools, touch_scene, wave_device, wave_samples)
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 from make_movie_fixture import concat_list, edit_list_past_end, hls_playlist, offsets_past_end, pictures_damaged  # noqa: E402,E501
 
-velmo, case = sys.argv[1], sys.argv[2]
-failures = []
+CASES = Cases("client.movie-")
 START = 10
 SCENE = (40, 120, 60)
 FINISHED = "moviePlayBackDidFinish: called"
@@ -78,15 +75,6 @@ layer.schedule(function () {
 }, 0);
 director.replaceScene(scene);
 """
-
-
-def check(cond, message):
-    if not cond:
-        failures.append(message)
-
-
-def near(pixel, colour, tolerance=10):
-    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
 
 
 def counter(n):
@@ -125,17 +113,18 @@ def bundle_with(tmp, movies, files=(), pause_after=0, name="b", effect=""):
     return bundle
 
 
-def headless_env(**extra):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+def movie_env(**extra):
+    """Headless, with OpenAL Soft's null device unless the environment names
+    one, and extra."""
+    env = headless_env()
     env.setdefault("ALSOFT_DRIVERS", "null")
     env.update(extra)
     return env
 
 
 def run_headless(bundle, tmp, frames, size, shot, env):
-    r = subprocess.run([velmo, "--resources", bundle, "--writable", os.path.join(tmp, "w"), "--headless",
-                        "--frames", str(frames), "--size", size, "--screenshot", shot], stdout=subprocess.PIPE,
-                       stderr=subprocess.STDOUT, text=True, timeout=110, env=env)
+    r = run_client(["--resources", bundle, "--writable", os.path.join(tmp, "w"), "--headless", "--frames",
+                    str(frames), "--size", size, "--screenshot", shot], env, timeout=110, merged=True)
     check(r.returncode == 0, f"exit {r.returncode}: {r.stdout[-2000:]}")
     check(f"scene: play at {START}" in r.stdout, f"the movie did not start at frame {START}: {r.stdout[-1500:]}")
     return r.stdout
@@ -149,38 +138,21 @@ def frame_at(seconds):
 def wave_tone(path):
     """(frequency, peak, seconds) of the first channel of OpenAL Soft's wave
     output, over the part of it that is not silent."""
-    with open(path, "rb") as f:
-        data = f.read()
-    pos, fmt, body = 12, None, b""
-    while pos + 8 <= len(data):
-        kind, length = struct.unpack("<4sI", data[pos:pos + 8])
-        if kind == b"fmt ":
-            fmt = struct.unpack("<HHIIHH", data[pos + 8:pos + 24])
-        elif kind == b"data":
-            body = data[pos + 8:pos + 8 + length]
-        pos += 8 + length + (length & 1)
-    if not fmt:
-        return 0, 0
-    channels, rate, bits = fmt[1], fmt[2], fmt[5]
-    code = {32: "f", 16: "h"}[bits]
-    count = len(body) // (bits // 8)
-    samples = struct.unpack("<%d%s" % (count, code), body[:count * (bits // 8)])[::channels]
-    scale = 1.0 if code == "f" else 32768.0
-    loud = [i for i, s in enumerate(samples) if abs(s / scale) > 0.03]
+    rate, samples = wave_samples(path)
+    if not rate:
+        return 0, 0, 0
+    loud = [i for i, s in enumerate(samples) if abs(s) > 0.03]
     if len(loud) < rate // 2:
-        return 0, max((abs(s) / scale for s in samples), default=0), 0
+        return 0, max((abs(s) for s in samples), default=0), 0
     part = samples[loud[0]:loud[-1]]
     crossings = sum(1 for a, b in zip(part, part[1:]) if (a < 0) != (b < 0))
-    return crossings / 2 / (len(part) / rate), max(abs(s) / scale for s in part), len(part) / rate
+    return crossings / 2 / (len(part) / rate), max(abs(s) for s in part), len(part) / rate
 
 
 def wave_env(tmp, name, base):
     """The environment that has OpenAL Soft write what it mixes to a file."""
-    wav = os.path.join(tmp, name + ".wav")
-    conf = os.path.join(tmp, name + ".conf")
-    with open(conf, "w") as f:
-        f.write(f"[general]\ndrivers = wave\n[wave]\nfile = {wav}\n")
-    return wav, dict(base, ALSOFT_DRIVERS="wave", ALSOFT_CONF=conf)
+    wav, extra = wave_device(tmp, name)
+    return wav, dict(base, **extra)
 
 
 class OpenWatch:
@@ -216,258 +188,268 @@ def busy(seconds):
         pass
 
 
-with tempfile.TemporaryDirectory() as tmp:
-    if not shutil.which("ffmpeg"):
-        failures.append("ffmpeg is not installed (tools/install-deps.sh installs it)")
-    elif case == "frames":
-        bundle = bundle_with(tmp, ["m.mp4"], [("m.mp4", lambda p: make_movie(p, 3))])
-        # (movie seconds, window, points that must show a colour, points that must not)
-        rows = [
-            (0.125, "480x160", [((10, 80), (0, 0, 255)), ((470, 80), (255, 255, 0))],
-             [((240, 3), (0, 255, 255)), ((240, 157), (255, 0, 255))]),
-            (1.375, "480x160", [((10, 80), (0, 0, 255)), ((470, 80), (255, 255, 0))],
-             [((240, 3), (0, 255, 255)), ((240, 157), (255, 0, 255))]),
-            (2.625, "320x320", [((160, 5), (0, 255, 255)), ((160, 315), (255, 0, 255))],
-             [((3, 160), (0, 0, 255)), ((316, 160), (255, 255, 0))]),
-        ]
-        for seconds, size, shown, cut in rows:
-            frame = int(seconds * 4)
-            shot = os.path.join(tmp, f"at{seconds}.png")
-            run_headless(bundle, tmp, frame_at(seconds), size, shot, headless_env())
-            if not os.path.exists(shot):
-                check(False, f"{seconds} s: no screenshot")
-                continue
-            width, height, rows_ = read_png(shot)
-            w, h = (int(v) for v in size.split("x"))
-            check((width, height) == (w, h), f"{seconds} s: screenshot {width}x{height}, not {size}")
-            middle = rows_[height // 2][width // 2]
-            check(near(middle, counter(frame)), f"{seconds} s in {size}: the middle is {middle}, not frame {frame}'s "
-                  f"{counter(frame)}")
-            for (x, y), colour in shown:
-                check(near(rows_[y][x], colour), f"{seconds} s in {size}: {x},{y} is {rows_[y][x]}, not the band "
-                      f"{colour} that aspect-fill keeps")
-            for (x, y), colour in cut:
-                check(not near(rows_[y][x], colour, 60),
-                      f"{seconds} s in {size}: {x},{y} is {rows_[y][x]}, the band {colour} aspect-fill cuts")
-        # The fixed clock: the same frame count gives the same picture.
-        again = os.path.join(tmp, "again.png")
-        run_headless(bundle, tmp, frame_at(1.375), "480x160", again, headless_env())
-        with open(again, "rb") as a, open(os.path.join(tmp, "at1.375.png"), "rb") as b:
-            check(a.read() == b.read(), "a second run of the same frames wrote another picture")
-        # A paused director holds the picture and the run goes on: the game
-        # pauses 20 frames in (0.317 s, the movie's frame 1), and a minute
-        # later the same frame shows.
-        paused = bundle_with(tmp, ["m.mp4"], [("m.mp4", lambda p: make_movie(p, 3))], pause_after=20,
-                             name="paused")
-        shot = os.path.join(tmp, "paused.png")
-        out = run_headless(paused, tmp, START + 20 + 240, "480x160", shot, headless_env())
-        check("scene: pause" in out, "the game never paused")
-        if os.path.exists(shot):
-            width, height, rows_ = read_png(shot)
-            middle = rows_[height // 2][width // 2]
-            check(near(middle, counter(1)), f"paused: the middle is {middle}, not frame 1's {counter(1)}")
-        else:
-            check(False, "paused: no screenshot")
-    elif case == "end":
-        bundle = bundle_with(tmp, ["m.mp4"], [("m.mp4", lambda p: make_movie(p, 3))])
-        wav, env = wave_env(tmp, "out", headless_env())
-        shot = os.path.join(tmp, "end.png")
-        out = run_headless(bundle, tmp, frame_at(3.5), "480x320", shot, env)
-        check(out.count(FINISHED) == 1, f"the finish line {out.count(FINISHED)} times: {out[-2000:]}")
-        if os.path.exists(shot):
-            width, height, rows_ = read_png(shot)
-            check(near(rows_[height // 2][width // 2], SCENE, 3),
-                  f"after the end the middle is {rows_[height // 2][width // 2]}, not the scene {SCENE}")
-        else:
-            check(False, "no screenshot")
-        frequency, peak, seconds = wave_tone(wav) if os.path.exists(wav) else (0, 0, 0)
-        # ffmpeg's sine source plays at an eighth of full scale.
-        check(abs(frequency - 440) < 15 and peak > 0.08,
-              f"the device played {frequency:.0f} Hz at peak {peak:.2f}, not the movie's 440 Hz tone")
-        # Headless frames wait for the sound: it plays whole.
-        check(abs(seconds - 3) <= 0.02, f"the device played the 3 s tone for {seconds:.3f} s")
-    elif case == "refused":
-        corrupt = bytes(b"\0\0\0\x18ftypmp42" + bytes((i * 37 + 11) % 256 for i in range(4000)))
-        # The files outside the bundle that a bundle's movie names.
-        outside = os.path.join(tmp, "outside")
-        os.makedirs(outside)
-        secret = os.path.join(outside, "secret.mp4")
-        make_movie(secret, 1)
+def movie_case(name, **properties):
+    """A case of CASES, which needs ffmpeg, as every case here does."""
+    def register(function):
+        def run(tmp):
+            if check(shutil.which("ffmpeg"), "ffmpeg is not installed (tools/install-deps.sh installs it)"):
+                function(tmp)
+        CASES.add(name, run, **properties)
+        return function
+    return register
 
-        def patched(change, codec="mpeg4"):
-            def make(p):
-                make_movie(p, 1, codec=codec)
-                with open(p, "rb") as f:
-                    data = change(f.read())
-                with open(p, "wb") as f:
-                    f.write(data)
-            return make
 
-        def written(data):
-            return lambda p: open(p, "wb").write(data)
-
-        with open(os.path.join(SOURCE, "fuzz", "corpus", "movie", "lying_chunk_table.mp4"), "rb") as f:
-            lying = f.read()
-        no_picture = "movie: ends early: the file ends before its first picture"
-        # (name played, files of the bundle, settings, the reason line after "movie: <name>: ")
-        rows = [
-            ("missing.mp4", [], {}, "cannot be read: No such file or directory"),
-            ("corrupt.mp4", [("corrupt.mp4", lambda p: open(p, "wb").write(corrupt))], {}, "cannot be read: "),
-            ("sound.m4a", [("sound.m4a", lambda p: make_movie(p, 1, video=False))], {}, "has no picture stream"),
-            ("../b/main.js", [], {}, "is no file of the bundle"),
-            ("m.mp4", [("m.mp4", lambda p: make_movie(p, 3))], {"VELMO_MOVIE__MAX_FRAME_WIDTH": "100"},
-             "frame size 160x90 is over the limit of 100x2048"),
-            ("m.mp4", [("m.mp4", lambda p: make_movie(p, 3))], {"VELMO_MOVIE__MAX_DURATION_SECONDS": "2"},
-             "lasts 3.0 s, over the limit of 2.0 s"),
-            ("hls.mp4", [("hls.mp4", written(hls_playlist("file://" + secret)))], {}, "is no MP4 or MOV movie"),
-            ("concat.mp4", [("concat.mp4", written(concat_list(secret)))], {}, "is no MP4 or MOV movie"),
-            ("link.mp4", [("link.mp4", lambda p: os.symlink(secret, p))], {}, "is no file of the bundle"),
-            ("lying.mp4", [("lying.mp4", written(lying))], {},
-             "cannot be read: an allocation over the limit of 67108864 bytes was refused"),
-            # H.264, whose frame size the header gives without a picture.
-            ("past.mp4", [("past.mp4", patched(offsets_past_end, "libx264"))], {}, no_picture),
-            ("edit.mp4", [("edit.mp4", patched(edit_list_past_end))], {},
-             "movie: ends early: its edit list leaves out every one of its 4 pictures"),
-            ("damaged.mp4", [("damaged.mp4", patched(pictures_damaged))], {},
-             "has no frame size (no picture of it can be read)"),
-        ]
-        watch = OpenWatch(outside)
-        with open(secret, "rb") as f:
-            f.read(1)
-        check("secret.mp4" in watch.events(), "the inotify watch did not see the test's own open")
-        for i, (name, files, settings, reason) in enumerate(rows):
-            row_tmp = os.path.join(tmp, str(i))
-            os.makedirs(row_tmp)
-            bundle = bundle_with(row_tmp, [name], files)
-            shot = os.path.join(row_tmp, "shot.png")
-            out = run_headless(bundle, row_tmp, START + 5, "480x320", shot, headless_env(**settings))
-            lines = out.splitlines()
-            line = reason if reason.startswith("movie: ") else f"movie: {name}: {reason}"
-            at = [n for n, l in enumerate(lines) if l.startswith(line)]
-            check(len(at) == 1, f"{name} {settings}: no line {line!r}: {out[-1500:]}")
-            check(out.count(FINISHED) == 1, f"{name}: the finish line {out.count(FINISHED)} times")
-            if at:
-                check(at[0] + 1 < len(lines) and lines[at[0] + 1] == FINISHED,
-                      f"{name}: the finish line does not follow the reason: {lines[at[0]:at[0] + 3]}")
-            if os.path.exists(shot):
-                _, _, rows_ = read_png(shot)
-                check(near(rows_[160][240], SCENE, 3), f"{name}: the frame shows {rows_[160][240]}, not the scene")
-            else:
-                check(False, f"{name}: no screenshot")
-        opened = watch.events()
-        check(not opened, f"files outside the bundle were opened: {opened}")
-    elif case == "linked-bundle":
-        real = bundle_with(tmp, ["m.mp4"], [("m.mp4", lambda p: make_movie(p, 1, audio=False))], name="real")
-        linked = os.path.join(tmp, "linked")
-        os.symlink(real, linked)
-        shot = os.path.join(tmp, "linked.png")
-        out = run_headless(linked, tmp, frame_at(0.375), "480x160", shot, headless_env())
-        check("movie: " not in out, f"the movie did not play: {out[-1500:]}")
-        if os.path.exists(shot):
-            width, height, rows_ = read_png(shot)
-            middle = rows_[height // 2][width // 2]
-            check(near(middle, counter(1)), f"through a linked bundle the middle is {middle}, not frame 1's")
-        else:
-            check(False, "no screenshot")
-    elif case == "large-after-sound":
-        files = [("big.mp4", lambda p: make_movie(p, 1, audio=False, solid=("4096x4096", "red"))),
-                 ("e.m4a", lambda p: make_movie(p, 1, video=False))]
-        limits = {"VELMO_MOVIE__MAX_FRAME_WIDTH": "4096", "VELMO_MOVIE__MAX_FRAME_HEIGHT": "4096"}
-        for effect in ("", "e.m4a"):
-            row_tmp = os.path.join(tmp, effect or "alone")
-            bundle = bundle_with(row_tmp, ["big.mp4"], files, effect=effect)
-            shot = os.path.join(row_tmp, "big.png")
-            out = run_headless(bundle, row_tmp, frame_at(0.375), "320x320", shot, headless_env(**limits))
-            what = "after an AAC effect" if effect else "alone"
-            check("movie: " not in out and FINISHED not in out, f"{what}: the 4096x4096 movie did not play: "
-                  f"{out[-1500:]}")
-            if os.path.exists(shot):
-                _, _, rows_ = read_png(shot)
-                check(near(rows_[160][160], (255, 0, 0), 40), f"{what}: the middle is {rows_[160][160]}, not red")
-            else:
-                check(False, f"{what}: no screenshot")
-    elif case == "window-sound":
-        if not window_tools():
-            print("SKIP: Xvfb or xdotool is not installed")
-            sys.exit(0)
-        bundle = bundle_with(tmp, ["m.mp4"], [("m.mp4", lambda p: make_movie(p, 3))])
-        lengths = []
-        with Xvfb() as xvfb:
-            def run(n):
-                # Ended by SIGTERM once the movie has finished by itself.
-                wav, env = wave_env(tmp, f"run{n}", xvfb.env(VELMO_VIEW__TITLE=f"velmo-sound-{n}"))
-                p = subprocess.Popen([velmo, "--resources", bundle, "--writable", os.path.join(tmp, f"w{n}"),
-                                      "--size", "240x160", "--frames", "100000000"], stdout=subprocess.PIPE,
-                                     stderr=subprocess.STDOUT, text=True, env=env)
-                lines = []
-                reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
-                reader.start()
-                finished = until(lambda: any(FINISHED in l for l in lines), 60)
-                p.send_signal(signal.SIGTERM)
-                wait_or_kill(p, 30)
-                reader.join(timeout=10)
-                out = "".join(lines)
-                check(finished and out.count(FINISHED) == 1, f"run {n}: the finish line {out.count(FINISHED)} times")
-                check(p.returncode == 0, f"run {n}: exit {p.returncode}: {out[-1500:]}")
-                lengths.append(wave_tone(wav)[2] if os.path.exists(wav) else 0)
-
-            # One window at a time; the last ten beside busy processes, one
-            # for every other core the test may run on (not the machine's:
-            # under a CPU set those would only queue behind each other).
-            cores = len(os.sched_getaffinity(0))
-            for n in range(20):
-                load = [multiprocessing.Process(target=busy, args=(60,))
-                        for _ in range(max(1, cores // 2) if n >= 10 else 0)]
-                for p in load:
-                    p.start()
-                try:
-                    run(n)
-                finally:
-                    for p in load:
-                        p.terminate()
-                        p.join()
-        short = [f"{n}: {s:.3f} s" for n, s in enumerate(lengths) if abs(s - 3) > 0.02]
-        check(len(lengths) == 20 and not short, f"the 3 s tone was not played whole in every run: {short}")
-    elif case == "window-click":
-        if not window_tools():
-            print("SKIP: Xvfb or xdotool is not installed")
-            sys.exit(0)
-        bundle = bundle_with(tmp, ["long.mp4"], [("long.mp4", lambda p: make_movie(p, 60))])
-        with Xvfb() as xvfb:
-            title = f"velmo-movie-{os.getpid()}"
-            env = xvfb.env(VELMO_VIEW__TITLE=title, ALSOFT_DRIVERS="null")
-            p = subprocess.Popen([velmo, "--resources", bundle, "--writable", os.path.join(tmp, "w"), "--size",
-                                  "480x320", "--frames", "100000000"], stdout=subprocess.PIPE,
-                                 stderr=subprocess.STDOUT, text=True, env=env)
-            lines = []
-            reader = threading.Thread(target=lambda: lines.extend(iter(p.stdout.readline, "")), daemon=True)
-            reader.start()
-
-            def wait_for(text, seconds=60):
-                return until(lambda: any(text in l for l in lines), seconds)
-
-            window = xvfb.find_window(title, env)
-            check(window is not None, f"no window titled {title}")
-            playing = wait_for("scene: playing")
-            check(playing, "the movie never started")
-            if window and playing:
-                # The movie lasts a minute: only the click can end it now,
-                # and the click is the movie's, not the scene's.
-                xvfb.click(window, 100, 100, env)
-                check(wait_for(FINISHED), "the click did not end the movie")
-                xvfb.click(window, 120, 90, env)
-            if not wait_or_kill(p, 60):
-                check(False, "the scene never got the click after the movie")
-            reader.join(timeout=10)
-            out = "".join(lines)
-            check(p.returncode == 0, f"exit {p.returncode}: {out[-2000:]}")
-            check(out.count(FINISHED) == 1, f"the finish line {out.count(FINISHED)} times")
-            touches = [tuple(int(v) for v in l.split()[-1].split(",")) for l in lines if l.startswith("scene: touch")]
-            check(len(touches) == 1 and abs(touches[0][0] - 120) <= 2 and abs(touches[0][1] - (320 - 90)) <= 2,
-                  f"the scene's touches were {touches}, wanted only the click after the movie at (120, 230)")
+@movie_case("frames")
+def frames(tmp):
+    bundle = bundle_with(tmp, ["m.mp4"], [("m.mp4", lambda p: make_movie(p, 3))])
+    # (movie seconds, window, points that must show a colour, points that must not)
+    rows = [
+        (0.125, "480x160", [((10, 80), (0, 0, 255)), ((470, 80), (255, 255, 0))],
+         [((240, 3), (0, 255, 255)), ((240, 157), (255, 0, 255))]),
+        (1.375, "480x160", [((10, 80), (0, 0, 255)), ((470, 80), (255, 255, 0))],
+         [((240, 3), (0, 255, 255)), ((240, 157), (255, 0, 255))]),
+        (2.625, "320x320", [((160, 5), (0, 255, 255)), ((160, 315), (255, 0, 255))],
+         [((3, 160), (0, 0, 255)), ((316, 160), (255, 255, 0))]),
+    ]
+    for seconds, size, shown, cut in rows:
+        frame = int(seconds * 4)
+        shot = os.path.join(tmp, f"at{seconds}.png")
+        run_headless(bundle, tmp, frame_at(seconds), size, shot, movie_env())
+        if not os.path.exists(shot):
+            check(False, f"{seconds} s: no screenshot")
+            continue
+        width, height, rows_ = read_png(shot)
+        w, h = (int(v) for v in size.split("x"))
+        check((width, height) == (w, h), f"{seconds} s: screenshot {width}x{height}, not {size}")
+        middle = rows_[height // 2][width // 2]
+        check(near(middle, counter(frame), 10), f"{seconds} s in {size}: the middle is {middle}, not frame {frame}'s "
+              f"{counter(frame)}")
+        for (x, y), colour in shown:
+            check(near(rows_[y][x], colour, 10), f"{seconds} s in {size}: {x},{y} is {rows_[y][x]}, not the band "
+                  f"{colour} that aspect-fill keeps")
+        for (x, y), colour in cut:
+            check(not near(rows_[y][x], colour, 60),
+                  f"{seconds} s in {size}: {x},{y} is {rows_[y][x]}, the band {colour} aspect-fill cuts")
+    # The fixed clock: the same frame count gives the same picture.
+    again = os.path.join(tmp, "again.png")
+    run_headless(bundle, tmp, frame_at(1.375), "480x160", again, movie_env())
+    with open(again, "rb") as a, open(os.path.join(tmp, "at1.375.png"), "rb") as b:
+        check(a.read() == b.read(), "a second run of the same frames wrote another picture")
+    # A paused director holds the picture and the run goes on: the game
+    # pauses 20 frames in (0.317 s, the movie's frame 1), and a minute
+    # later the same frame shows.
+    paused = bundle_with(tmp, ["m.mp4"], [("m.mp4", lambda p: make_movie(p, 3))], pause_after=20,
+                         name="paused")
+    shot = os.path.join(tmp, "paused.png")
+    out = run_headless(paused, tmp, START + 20 + 240, "480x160", shot, movie_env())
+    check("scene: pause" in out, "the game never paused")
+    if os.path.exists(shot):
+        width, height, rows_ = read_png(shot)
+        middle = rows_[height // 2][width // 2]
+        check(near(middle, counter(1), 10), f"paused: the middle is {middle}, not frame 1's {counter(1)}")
     else:
-        failures.append("unknown case " + case)
+        check(False, "paused: no screenshot")
 
-for f in failures:
-    print("FAIL", f)
-sys.exit(1 if failures else 0)
+
+@movie_case("end")
+def end(tmp):
+    bundle = bundle_with(tmp, ["m.mp4"], [("m.mp4", lambda p: make_movie(p, 3))])
+    wav, env = wave_env(tmp, "out", movie_env())
+    shot = os.path.join(tmp, "end.png")
+    out = run_headless(bundle, tmp, frame_at(3.5), "480x320", shot, env)
+    check(out.count(FINISHED) == 1, f"the finish line {out.count(FINISHED)} times: {out[-2000:]}")
+    if os.path.exists(shot):
+        width, height, rows_ = read_png(shot)
+        check(near(rows_[height // 2][width // 2], SCENE, 3),
+              f"after the end the middle is {rows_[height // 2][width // 2]}, not the scene {SCENE}")
+    else:
+        check(False, "no screenshot")
+    frequency, peak, seconds = wave_tone(wav) if os.path.exists(wav) else (0, 0, 0)
+    # ffmpeg's sine source plays at an eighth of full scale.
+    check(abs(frequency - 440) < 15 and peak > 0.08,
+          f"the device played {frequency:.0f} Hz at peak {peak:.2f}, not the movie's 440 Hz tone")
+    # Headless frames wait for the sound: it plays whole.
+    check(abs(seconds - 3) <= 0.02, f"the device played the 3 s tone for {seconds:.3f} s")
+
+
+@movie_case("refused")
+def refused(tmp):
+    corrupt = bytes(b"\0\0\0\x18ftypmp42" + bytes((i * 37 + 11) % 256 for i in range(4000)))
+    # The files outside the bundle that a bundle's movie names.
+    outside = os.path.join(tmp, "outside")
+    os.makedirs(outside)
+    secret = os.path.join(outside, "secret.mp4")
+    make_movie(secret, 1)
+
+    def patched(change, codec="mpeg4"):
+        def make(p):
+            make_movie(p, 1, codec=codec)
+            with open(p, "rb") as f:
+                data = change(f.read())
+            with open(p, "wb") as f:
+                f.write(data)
+        return make
+
+    def written(data):
+        return lambda p: open(p, "wb").write(data)
+
+    with open(os.path.join(SOURCE, "fuzz", "corpus", "movie", "lying_chunk_table.mp4"), "rb") as f:
+        lying = f.read()
+    no_picture = "movie: ends early: the file ends before its first picture"
+    # (name played, files of the bundle, settings, the reason line after "movie: <name>: ")
+    rows = [
+        ("missing.mp4", [], {}, "cannot be read: No such file or directory"),
+        ("corrupt.mp4", [("corrupt.mp4", lambda p: open(p, "wb").write(corrupt))], {}, "cannot be read: "),
+        ("sound.m4a", [("sound.m4a", lambda p: make_movie(p, 1, video=False))], {}, "has no picture stream"),
+        ("../b/main.js", [], {}, "is no file of the bundle"),
+        ("m.mp4", [("m.mp4", lambda p: make_movie(p, 3))], {"VELMO_MOVIE__MAX_FRAME_WIDTH": "100"},
+         "frame size 160x90 is over the limit of 100x2048"),
+        ("m.mp4", [("m.mp4", lambda p: make_movie(p, 3))], {"VELMO_MOVIE__MAX_DURATION_SECONDS": "2"},
+         "lasts 3.0 s, over the limit of 2.0 s"),
+        ("hls.mp4", [("hls.mp4", written(hls_playlist("file://" + secret)))], {}, "is no MP4 or MOV movie"),
+        ("concat.mp4", [("concat.mp4", written(concat_list(secret)))], {}, "is no MP4 or MOV movie"),
+        ("link.mp4", [("link.mp4", lambda p: os.symlink(secret, p))], {}, "is no file of the bundle"),
+        ("lying.mp4", [("lying.mp4", written(lying))], {},
+         "cannot be read: an allocation over the limit of 67108864 bytes was refused"),
+        # H.264, whose frame size the header gives without a picture.
+        ("past.mp4", [("past.mp4", patched(offsets_past_end, "libx264"))], {}, no_picture),
+        ("edit.mp4", [("edit.mp4", patched(edit_list_past_end))], {},
+         "movie: ends early: its edit list leaves out every one of its 4 pictures"),
+        ("damaged.mp4", [("damaged.mp4", patched(pictures_damaged))], {},
+         "has no frame size (no picture of it can be read)"),
+    ]
+    watch = OpenWatch(outside)
+    with open(secret, "rb") as f:
+        f.read(1)
+    check("secret.mp4" in watch.events(), "the inotify watch did not see the test's own open")
+    for i, (name, files, settings, reason) in enumerate(rows):
+        row_tmp = os.path.join(tmp, str(i))
+        os.makedirs(row_tmp)
+        bundle = bundle_with(row_tmp, [name], files)
+        shot = os.path.join(row_tmp, "shot.png")
+        out = run_headless(bundle, row_tmp, START + 5, "480x320", shot, movie_env(**settings))
+        lines = out.splitlines()
+        line = reason if reason.startswith("movie: ") else f"movie: {name}: {reason}"
+        at = [n for n, l in enumerate(lines) if l.startswith(line)]
+        check(len(at) == 1, f"{name} {settings}: no line {line!r}: {out[-1500:]}")
+        check(out.count(FINISHED) == 1, f"{name}: the finish line {out.count(FINISHED)} times")
+        if at:
+            check(at[0] + 1 < len(lines) and lines[at[0] + 1] == FINISHED,
+                  f"{name}: the finish line does not follow the reason: {lines[at[0]:at[0] + 3]}")
+        if os.path.exists(shot):
+            _, _, rows_ = read_png(shot)
+            check(near(rows_[160][240], SCENE, 3), f"{name}: the frame shows {rows_[160][240]}, not the scene")
+        else:
+            check(False, f"{name}: no screenshot")
+    opened = watch.events()
+    check(not opened, f"files outside the bundle were opened: {opened}")
+
+
+@movie_case("linked-bundle")
+def linked_bundle(tmp):
+    real = bundle_with(tmp, ["m.mp4"], [("m.mp4", lambda p: make_movie(p, 1, audio=False))], name="real")
+    linked = os.path.join(tmp, "linked")
+    os.symlink(real, linked)
+    shot = os.path.join(tmp, "linked.png")
+    out = run_headless(linked, tmp, frame_at(0.375), "480x160", shot, movie_env())
+    check("movie: " not in out, f"the movie did not play: {out[-1500:]}")
+    if os.path.exists(shot):
+        width, height, rows_ = read_png(shot)
+        middle = rows_[height // 2][width // 2]
+        check(near(middle, counter(1), 10), f"through a linked bundle the middle is {middle}, not frame 1's")
+    else:
+        check(False, "no screenshot")
+
+
+@movie_case("large-after-sound")
+def large_after_sound(tmp):
+    files = [("big.mp4", lambda p: make_movie(p, 1, audio=False, solid=("4096x4096", "red"))),
+             ("e.m4a", lambda p: make_movie(p, 1, video=False))]
+    limits = {"VELMO_MOVIE__MAX_FRAME_WIDTH": "4096", "VELMO_MOVIE__MAX_FRAME_HEIGHT": "4096"}
+    for effect in ("", "e.m4a"):
+        row_tmp = os.path.join(tmp, effect or "alone")
+        bundle = bundle_with(row_tmp, ["big.mp4"], files, effect=effect)
+        shot = os.path.join(row_tmp, "big.png")
+        out = run_headless(bundle, row_tmp, frame_at(0.375), "320x320", shot, movie_env(**limits))
+        what = "after an AAC effect" if effect else "alone"
+        check("movie: " not in out and FINISHED not in out, f"{what}: the 4096x4096 movie did not play: "
+              f"{out[-1500:]}")
+        if os.path.exists(shot):
+            _, _, rows_ = read_png(shot)
+            check(near(rows_[160][160], (255, 0, 0), 40), f"{what}: the middle is {rows_[160][160]}, not red")
+        else:
+            check(False, f"{what}: no screenshot")
+
+
+# Twenty windows one after another, ten beside busy processes: alone, so the
+# load is its own.
+@movie_case("window-sound", timeout=420, serial=True)
+def window_sound(tmp):
+    skip_without_window_tools()
+    bundle = bundle_with(tmp, ["m.mp4"], [("m.mp4", lambda p: make_movie(p, 3))])
+    lengths = []
+    with Xvfb() as xvfb:
+        def run(n):
+            # Ended by SIGTERM once the movie has finished by itself.
+            wav, env = wave_env(tmp, f"run{n}", xvfb.env(VELMO_VIEW__TITLE=f"velmo-sound-{n}"))
+            client = Client(["--resources", bundle, "--writable", os.path.join(tmp, f"w{n}"), "--size", "240x160",
+                             "--frames", NO_FRAME_LIMIT], env)
+            finished = client.wait_for(FINISHED, 60)
+            client.signal(signal.SIGTERM)
+            client.end(30)
+            out = client.output()
+            check(finished and out.count(FINISHED) == 1, f"run {n}: the finish line {out.count(FINISHED)} times")
+            check(client.code == 0, f"run {n}: exit {client.code}: {out[-1500:]}")
+            lengths.append(wave_tone(wav)[2] if os.path.exists(wav) else 0)
+
+        # One window at a time; the last ten beside busy processes, one
+        # for every other core the test may run on (not the machine's:
+        # under a CPU set those would only queue behind each other).
+        cores = len(os.sched_getaffinity(0))
+        for n in range(20):
+            load = [multiprocessing.Process(target=busy, args=(60,))
+                    for _ in range(max(1, cores // 2) if n >= 10 else 0)]
+            for p in load:
+                p.start()
+            try:
+                run(n)
+            finally:
+                for p in load:
+                    p.terminate()
+                    p.join()
+    short = [f"{n}: {s:.3f} s" for n, s in enumerate(lengths) if abs(s - 3) > 0.02]
+    check(len(lengths) == 20 and not short, f"the 3 s tone was not played whole in every run: {short}")
+
+
+@movie_case("window-click")
+def window_click(tmp):
+    skip_without_window_tools()
+    bundle = bundle_with(tmp, ["long.mp4"], [("long.mp4", lambda p: make_movie(p, 60))])
+    with Xvfb() as xvfb:
+        title = f"velmo-movie-{os.getpid()}"
+        env = xvfb.env(VELMO_VIEW__TITLE=title, ALSOFT_DRIVERS="null")
+        client = Client(["--resources", bundle, "--writable", os.path.join(tmp, "w"), "--size", "480x320",
+                         "--frames", NO_FRAME_LIMIT], env)
+        window = xvfb.find_window(title, env)
+        check(window is not None, f"no window titled {title}")
+        playing = client.wait_for("scene: playing")
+        check(playing, "the movie never started")
+        if window and playing:
+            # The movie lasts a minute: only the click can end it now,
+            # and the click is the movie's, not the scene's.
+            xvfb.click(window, 100, 100, env)
+            check(client.wait_for(FINISHED), "the click did not end the movie")
+            xvfb.click(window, 120, 90, env)
+        if not client.end(60):
+            check(False, "the scene never got the click after the movie")
+        out = client.output()
+        check(client.code == 0, f"exit {client.code}: {out[-2000:]}")
+        check(out.count(FINISHED) == 1, f"the finish line {out.count(FINISHED)} times")
+        touches = [tuple(int(v) for v in l.split()[-1].split(",")) for l in client.lines
+                   if l.startswith("scene: touch")]
+        check(len(touches) == 1 and abs(touches[0][0] - 120) <= 2 and abs(touches[0][1] - (320 - 90)) <= 2,
+              f"the scene's touches were {touches}, wanted only the click after the movie at (120, 230)")
+
+
+if __name__ == "__main__":
+    CASES.main()

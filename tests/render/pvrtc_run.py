@@ -13,18 +13,14 @@ has no PVRTC and drawn in one headless frame:
 and the run ends cleanly. Each row's count of pixels off by more than a step
 is printed.
 
-Usage: pvrtc_run.py VELMO FIXTURES_DIR (tests/fixtures)
+Usage: pvrtc_run.py --velmo VELMO sprite
 """
 import os
 import shutil
-import subprocess
-import sys
-import tempfile
 
-from window_support import read_png
+from client_support import FIXTURES, Cases, check, read_png, run_client, write_files
 
-velmo, fixtures = sys.argv[1], sys.argv[2]
-failures = []
+CASES = Cases("client.pvrtc-")
 HEIGHT = 640
 BACKGROUND = (40, 120, 60)
 
@@ -70,11 +66,6 @@ MAIN_JS += "".join("show('%s', %d, %d, %d);\n" % (os.path.basename(f), s, x, y) 
 MAIN_JS += "director.replaceScene(scene);\n"
 
 
-def check(cond, message):
-    if not cond:
-        failures.append(message)
-
-
 def expected_pixels(path, width, height):
     """Rows of (r, g, b) as drawn over black: a .rgba of opaque pixels as
     it stands, a .dec.png composited over black."""
@@ -88,17 +79,14 @@ def expected_pixels(path, width, height):
     return [[tuple((c * p[3] + 127) // 255 for c in p[:3]) for p in row] for row in rows]
 
 
-with tempfile.TemporaryDirectory() as tmp:
-    bundle = os.path.join(tmp, "bundle")
-    os.mkdir(bundle)
-    with open(os.path.join(bundle, "main.js"), "w") as f:
-        f.write(MAIN_JS)
+@CASES.case("sprite")
+def sprite(tmp):
+    bundle = write_files(os.path.join(tmp, "bundle"), {"main.js": MAIN_JS})
     for file, *_ in ROWS:
-        shutil.copy(os.path.join(fixtures, file), bundle)
+        shutil.copy(os.path.join(FIXTURES, file), bundle)
     shot = os.path.join(tmp, "frame.png")
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    r = subprocess.run([velmo, "--resources", bundle, "--writable", os.path.join(tmp, "writable"), "--headless",
-                        "--frames", "5", "--screenshot", shot], capture_output=True, text=True, timeout=100, env=env)
+    r = run_client(["--resources", bundle, "--writable", os.path.join(tmp, "writable"), "--headless", "--frames", "5",
+                    "--screenshot", shot])
     output = r.stdout + r.stderr
     check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
     check("Couldn't load PVR image" not in output, f"a texture was refused: {output[-2000:]!r}")
@@ -108,7 +96,7 @@ with tempfile.TemporaryDirectory() as tmp:
         for file, pixels, w, h, scale, left, bottom in ROWS:
             name = os.path.basename(file)
             check(f"pvrtc sprite {name}: {w} x {h}" in output, f"no sprite of {name}'s size: {output[-2000:]!r}")
-            expected = expected_pixels(os.path.join(fixtures, pixels), w, h)
+            expected = expected_pixels(os.path.join(FIXTURES, pixels), w, h)
             off, worst = 0, (0, None)
             for y in range(h):
                 for x in range(w):
@@ -127,6 +115,6 @@ with tempfile.TemporaryDirectory() as tmp:
     else:
         check(False, "no screenshot")
 
-for f in failures:
-    print("FAIL", f)
-sys.exit(1 if failures else 0)
+
+if __name__ == "__main__":
+    CASES.main()

@@ -13,19 +13,16 @@ runs any more, and no error line is printed ("Invalid Native Object" was,
 from each listener's call of its widget), then SIGTERM ends the client
 cleanly.
 
-Usage: restart_run.py VELMO
+Usage: restart_run.py --velmo VELMO listeners
 """
 import os
 import signal
 import subprocess
-import sys
-import tempfile
-import time
 
-from window_support import Xvfb, start_windowed, until, wait_or_kill, window_tools, write_png
+from client_support import (NO_FRAME_LIMIT, Cases, Client, Xvfb, check, near, skip_without_window_tools,
+                            until, write_files, write_png)
 
-velmo = sys.argv[1]
-failures = []
+CASES = Cases("client.restart-")
 WIDTH, HEIGHT = 320, 240
 # Scene rectangles (x, y, width, height; y up).
 BUTTON = (20, 170, 60, 40)
@@ -107,36 +104,29 @@ log('game: ready');
 """
 
 
-def check(cond, message):
-    if not cond:
-        failures.append(message)
-
-
 def centre(box):
     return box[0] + box[2] // 2, box[1] + box[3] // 2
 
 
-if not window_tools():
-    print("SKIP: Xvfb or xdotool is not installed")
-    sys.exit(0)
-
-with tempfile.TemporaryDirectory() as tmp:
-    bundle = os.path.join(tmp, "b")
-    os.makedirs(bundle)
-    with open(os.path.join(bundle, "main.js"), "w") as f:
-        f.write("".join("var %s = %r;\n" % (name, list(value)) for name, value in
-                        (("BUTTON", BUTTON), ("LIST", LIST), ("PAGES", PAGES), ("SCROLL", SCROLL),
-                         ("SQUARE", SQUARE), ("PAGE_COLOURS", [list(c) for c in PAGE_COLOURS]))) + MAIN_JS)
+@CASES.case("listeners")
+def listeners(tmp):
+    skip_without_window_tools()
+    bundle = write_files(os.path.join(tmp, "b"), {
+        "main.js": "".join("var %s = %r;\n" % (name, list(value)) for name, value in
+                           (("BUTTON", BUTTON), ("LIST", LIST), ("PAGES", PAGES), ("SCROLL", SCROLL),
+                            ("SQUARE", SQUARE), ("PAGE_COLOURS", [list(c) for c in PAGE_COLOURS]))) + MAIN_JS})
     write_png(os.path.join(bundle, "button.png"), BUTTON[2], BUTTON[3], (60, 160, 90))
     with Xvfb() as xvfb:
         title = f"velmo-restart-{os.getpid()}"
         env = xvfb.env(VELMO_VIEW__TITLE=title, ALSOFT_DRIVERS="null")
-        p, lines, reader = start_windowed(velmo, bundle, os.path.join(tmp, "w"), f"{WIDTH}x{HEIGHT}", env)
+        client = Client(["--resources", bundle, "--writable", os.path.join(tmp, "w"), "--size", f"{WIDTH}x{HEIGHT}",
+                         "--frames", NO_FRAME_LIMIT], env)
+        lines = client.lines
         window = xvfb.find_window(title, env)
         check(window is not None, f"no window titled {title}")
 
         def wait_for(text, seconds=20):
-            return until(lambda: any(text in l for l in lines), seconds)
+            return client.wait_for(text, seconds)
 
         def xdotool(*steps):
             subprocess.run(["xdotool"] + [str(s) for s in steps], env=env, timeout=30)
@@ -154,18 +144,8 @@ with tempfile.TemporaryDirectory() as tmp:
                 steps += at((start[0] + (end[0] - start[0]) * n // 6, start[1] + (end[1] - start[1]) * n // 6))
             xdotool(*steps, "mouseup", 1)
 
-        def pixel(point):
-            out = subprocess.run(["import", "-window", window, "-crop", "1x1+%d+%d" % (point[0], HEIGHT - point[1]),
-                                  "-depth", "8", "txt:-"], capture_output=True, text=True, env=env,
-                                 timeout=30).stdout
-            for line in out.splitlines():
-                if line.startswith("0,0:"):
-                    return tuple(int(float(v)) for v in line.split("(")[1].split(")")[0].split(",")[:3])
-            return None
-
         def shows(point, colour):
-            return until(lambda: (lambda got: got is not None and all(abs(a - b) <= 8 for a, b in zip(got, colour)))
-                         (pixel(point)), 20, 0.1)
+            return until(lambda: near(xvfb.pixel(window, point[0], HEIGHT - point[1], env), colour, 8), 20, 0.1)
 
         # The page view's left edge: a page shows there whole only once its
         # turn (and the turning event) is over.
@@ -190,12 +170,11 @@ with tempfile.TemporaryDirectory() as tmp:
             drag(*scroll_drag)
             drag(*page_drag)
             check(shows(page_edge, PAGE_COLOURS[2]), "the drag after the restart did not turn the page")
-        p.send_signal(signal.SIGTERM)
-        if not wait_or_kill(p, 20):
+        client.signal(signal.SIGTERM)
+        if not client.end(20):
             check(False, "the client did not end at SIGTERM")
-        reader.join(timeout=10)
-    out = "".join(lines)
-    check(p.returncode == 0, f"exit {p.returncode}: {out[-2000:]}")
+    out = client.output()
+    check(client.code == 0, f"exit {client.code}: {out[-2000:]}")
     if restart_at is not None:
         before = "".join(lines[:restart_at])
         for kind in ("button 0", "button 2", "list 0", "list 1", "page 0", "scroll 4"):
@@ -207,6 +186,6 @@ with tempfile.TemporaryDirectory() as tmp:
         check(not errors, f"error lines after the restart: {errors[:8]}")
     check("Sanitizer" not in out and "runtime error" not in out, f"a sanitizer report: {out[-3000:]}")
 
-for f in failures:
-    print("FAIL", f)
-sys.exit(1 if failures else 0)
+
+if __name__ == "__main__":
+    CASES.main()

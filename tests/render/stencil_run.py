@@ -18,18 +18,14 @@ a depth-stencil buffer and into one made with GL_DEPTH24_STENCIL8, saved
 with saveToFile: at either setting the first equals the unclipped
 screenshot (stencil 0) and the second the clipped one (stencil 1).
 
-Usage: stencil_run.py VELMO CASE
+Usage: stencil_run.py --velmo VELMO splitcols-in|splitcols-out|pageturn-in|pageturn-out|render-texture
 """
 import os
 import re
-import subprocess
-import sys
-import tempfile
 
-from window_support import read_png
+from client_support import Cases, check, headless_env, read_png, run_client, write_files
 
-velmo, case = sys.argv[1], sys.argv[2]
-failures = []
+CASES = Cases("client.stencil-")
 WIDTH, HEIGHT = 320, 240
 WHITE = (255, 255, 255)
 BACKGROUND = (20, 40, 90)
@@ -170,7 +166,7 @@ director.getScheduler().scheduleCallbackForTarget(clock, function () {
 # at rest; the rest fall inside the transition.
 START = 4
 DURATION = 0.6
-CASES = {
+TRANSITIONS = {
     "splitcols-in": ("splitcols", True, [16, 28, 40, 60]),
     "splitcols-out": ("splitcols", False, [6, 16, 28, 40]),
     "pageturn-in": ("pageturn", True, [16, 28, 40, 60]),
@@ -178,26 +174,16 @@ CASES = {
 }
 
 
-def check(cond, message):
-    if not cond:
-        failures.append(message)
-
-
 def run(tmp, name, setup, into, stencil, frames, snapshot=0):
     """One client run: (screenshot rows, the log's states by tick, the last
     bounds of each clipping node, the writable directory, the output)."""
-    bundle = os.path.join(tmp, "bundle-" + name)
-    os.makedirs(bundle, exist_ok=True)
-    with open(os.path.join(bundle, "main.js"), "w") as f:
-        f.write(SCENE_JS % {"setup": setup, "into": "true" if into else "false", "start": START,
-                            "duration": DURATION, "snapshot": snapshot})
+    bundle = write_files(os.path.join(tmp, "bundle-" + name), {
+        "main.js": SCENE_JS % {"setup": setup, "into": "true" if into else "false", "start": START,
+                               "duration": DURATION, "snapshot": snapshot}})
     writable = os.path.join(tmp, "writable-%s-%d-%d" % (name, stencil, frames))
     shot = os.path.join(tmp, "frame-%s-%d-%d.png" % (name, stencil, frames))
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env["VELMO_VIEW__STENCIL"] = str(stencil)
-    r = subprocess.run([velmo, "--resources", bundle, "--writable", writable, "--headless", "--size",
-                        "%dx%d" % (WIDTH, HEIGHT), "--frames", str(frames), "--screenshot", shot],
-                       capture_output=True, text=True, timeout=100, env=env)
+    r = run_client(["--resources", bundle, "--writable", writable, "--headless", "--size", "%dx%d" % (WIDTH, HEIGHT),
+                    "--frames", str(frames), "--screenshot", shot], headless_env({"VELMO_VIEW__STENCIL": str(stencil)}))
     output = r.stdout + r.stderr
     label = "%s stencil %d frame %d" % (name, stencil, frames)
     check(r.returncode == 0, f"{label}: exit {r.returncode}: {output[-3000:]}")
@@ -256,8 +242,8 @@ def check_rest(label, clipped, plain):
               f"{at(plain, x, y)} unclipped")
 
 
-def transition_case(tmp):
-    setup, into, samples = CASES[case]
+def transition_case(tmp, case):
+    setup, into, samples = TRANSITIONS[case]
     runs = {}
     for frames in samples:
         runs[frames] = (run(tmp, case, setup, into, 1, frames), run(tmp, case, setup, into, 0, frames))
@@ -285,7 +271,13 @@ def transition_case(tmp):
     print(f"{case}: bounds {boxes}; samples {shown}")
 
 
+for case in TRANSITIONS:
+    CASES.add(case, transition_case, case)
+
+
+@CASES.case("render-texture")
 def render_texture_case(tmp):
+    case = "render-texture"
     snapshot, frames = 3, 8
     shots, saved = {}, {}
     for stencil in (1, 0):
@@ -308,14 +300,5 @@ def render_texture_case(tmp):
               f"stencil {stencil}: the texture with GL_DEPTH24_STENCIL8 is not the clipped screenshot")
 
 
-with tempfile.TemporaryDirectory() as tmp:
-    if case in CASES:
-        transition_case(tmp)
-    elif case == "render-texture":
-        render_texture_case(tmp)
-    else:
-        check(False, f"no case {case}")
-
-for f in failures:
-    print("FAIL", f)
-sys.exit(1 if failures else 0)
+if __name__ == "__main__":
+    CASES.main()

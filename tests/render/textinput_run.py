@@ -13,17 +13,14 @@ studio: a studio text field and a studio button; the field's listener
 textfield: a cc.TextFieldTTF attached with attachWithIME by the scene's
   touch on it, and a menu item as Save.
 
-Usage: textinput_run.py VELMO CASE
+Usage: textinput_run.py --velmo VELMO studio|textfield
 """
 import os
 import subprocess
-import sys
-import tempfile
 
-from window_support import Xvfb, start_windowed, until, wait_or_kill, window_tools, write_png
+from client_support import NO_FRAME_LIMIT, Cases, Client, Xvfb, check, skip_without_window_tools, write_files, write_png
 
-velmo, case = sys.argv[1], sys.argv[2]
-failures = []
+CASES = Cases("client.textinput-")
 WIDTH, HEIGHT = 480, 320
 # Scene points (y up): the field, a point beside it, Save, the end corner.
 FIELD = (240, 200)
@@ -96,35 +93,24 @@ log('game: ready');
 """
 
 
-def check(cond, message):
-    if not cond:
-        failures.append(message)
-
-
 def point(name, at):
     return "var %s = {x: %d, y: %d};\n" % (name, at[0], at[1])
 
 
-if not window_tools():
-    print("SKIP: Xvfb or xdotool is not installed")
-    sys.exit(0)
-if case not in ("studio", "textfield"):
-    print("FAIL unknown case " + case)
-    sys.exit(1)
-
-with tempfile.TemporaryDirectory() as tmp:
-    bundle = os.path.join(tmp, "b")
-    os.makedirs(bundle)
-    with open(os.path.join(bundle, "main.js"), "w") as f:
-        f.write("var MODE = '%s';\n" % case + point("FIELD", FIELD) + point("SAVE", SAVE) + MAIN_JS)
+def run(tmp, case):
+    skip_without_window_tools()
+    main = "var MODE = '%s';\n" % case + point("FIELD", FIELD) + point("SAVE", SAVE) + MAIN_JS
+    bundle = write_files(os.path.join(tmp, "b"), {"main.js": main})
     write_png(os.path.join(bundle, "save.png"), 120, 40, (60, 160, 90))
     with Xvfb() as xvfb:
         title = f"velmo-textinput-{os.getpid()}"
         env = xvfb.env(VELMO_VIEW__TITLE=title, ALSOFT_DRIVERS="null")
-        p, lines, reader = start_windowed(velmo, bundle, os.path.join(tmp, "w"), f"{WIDTH}x{HEIGHT}", env)
+        client = Client(["--resources", bundle, "--writable", os.path.join(tmp, "w"), "--size", f"{WIDTH}x{HEIGHT}",
+                         "--frames", NO_FRAME_LIMIT], env)
+        lines = client.lines
 
         def wait_for(text, seconds=20):
-            return until(lambda: any(text in l for l in lines), seconds)
+            return client.wait_for(text, seconds)
 
         def click(at):
             xvfb.click(window, at[0], HEIGHT - at[1], env)
@@ -147,11 +133,10 @@ with tempfile.TemporaryDirectory() as tmp:
             check(wait_for('save: "', 10), "the click on Save reached nothing")
             type_keys("zz")
             click(CORNER)
-        if not wait_or_kill(p, 20):
+        if not client.end(20):
             check(False, "the game did not end at the click in the corner")
-        reader.join(timeout=10)
-    out = "".join(lines)
-    check(p.returncode == 0, f"exit {p.returncode}: {out[-2000:]}")
+    out = client.output()
+    check(client.code == 0, f"exit {client.code}: {out[-2000:]}")
     saves = [l.strip() for l in lines if l.startswith("save: ")]
     check(saves == ['save: "Ann"'], f"Save's handler ran as {saves}, wanted once with the name")
     touches = [l.split()[-1] for l in lines if l.startswith("scene: touch")]
@@ -165,6 +150,9 @@ with tempfile.TemporaryDirectory() as tmp:
         events = [e for n, e in enumerate(heard) if n == 0 or heard[n - 1] != e]
         check(events == ["0", "2", "1"], f"the field's listener heard {heard}, wanted attached, inserted, detached")
 
-for f in failures:
-    print("FAIL", f)
-sys.exit(1 if failures else 0)
+
+for case in ("studio", "textfield"):
+    CASES.add(case, run, case)
+
+if __name__ == "__main__":
+    CASES.main()

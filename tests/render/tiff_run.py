@@ -10,20 +10,18 @@ file (to RGBA, composited over black and over white the same way) within
 one step, and the run ends cleanly. Each row's count of pixels off by more
 than a step is printed.
 
-Usage: tiff_run.py VELMO SOURCE_PNG
+Usage: tiff_run.py --velmo VELMO layouts
 """
 import math
 import os
-import shutil
 import struct
 import subprocess
-import sys
-import tempfile
 
-from window_support import read_png
+from client_support import FIXTURES, Cases, check, read_png, run_client, write_files
 
-velmo, source = sys.argv[1], sys.argv[2]
-failures = []
+CASES = Cases("client.tiff-")
+# The one picture every layout is made from.
+SOURCE_PNG = os.path.join(FIXTURES, "pvrtc", "icon256.png")
 
 GREY = ["-colorspace", "Gray"]
 OPAQUE = ["-alpha", "off"]
@@ -111,26 +109,19 @@ for i, (name, _, _) in enumerate(ROWS):
 MAIN_JS += "director.replaceScene(scene);\n"
 
 
-def check(cond, message):
-    if not cond:
-        failures.append(message)
-
-
 def convert(args):
     r = subprocess.run(["convert"] + args, capture_output=True, timeout=60)
     check(r.returncode == 0, f"convert {' '.join(args)}: {r.stderr.decode(errors='replace')[-500:]}")
     return r.stdout
 
 
-with tempfile.TemporaryDirectory() as tmp:
-    bundle = os.path.join(tmp, "bundle")
-    os.mkdir(bundle)
-    with open(os.path.join(bundle, "main.js"), "w") as f:
-        f.write(MAIN_JS)
+@CASES.case("layouts")
+def layouts(tmp):
+    bundle = write_files(os.path.join(tmp, "bundle"), {"main.js": MAIN_JS})
     expected = {}
     for name, (w, h), options in ROWS:
         path = os.path.join(bundle, name + ".tiff")
-        convert([source, "-resize", "%dx%d!" % (w, h)] + options + [path])
+        convert([SOURCE_PNG, "-resize", "%dx%d!" % (w, h)] + options + [path])
         # ImageMagick's decode: straight RGBA of 16 bits, rows top first, as
         # the file's orientation shows it; rounded to 8 bits here (its own
         # reduction to 8 bits is not a plain rounding).
@@ -138,10 +129,8 @@ with tempfile.TemporaryDirectory() as tmp:
         check(len(rgba) == w * h * 8, f"{name}: ImageMagick decoded {len(rgba)} bytes")
         expected[name] = bytes((v + 128) // 257 for v in struct.unpack("<%dH" % (len(rgba) // 2), rgba))
     shot = os.path.join(tmp, "frame.png")
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    r = subprocess.run([velmo, "--resources", bundle, "--writable", os.path.join(tmp, "writable"), "--headless",
-                        "--size", "%dx%d" % (WIDTH, HEIGHT), "--frames", "5", "--screenshot", shot],
-                       capture_output=True, text=True, timeout=100, env=env)
+    r = run_client(["--resources", bundle, "--writable", os.path.join(tmp, "writable"), "--headless", "--size",
+                    "%dx%d" % (WIDTH, HEIGHT), "--frames", "5", "--screenshot", shot])
     output = r.stdout + r.stderr
     check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
     if os.path.exists(shot):
@@ -172,6 +161,6 @@ with tempfile.TemporaryDirectory() as tmp:
     else:
         check(False, "no screenshot")
 
-for f in failures:
-    print("FAIL", f)
-sys.exit(1 if failures else 0)
+
+if __name__ == "__main__":
+    CASES.main()

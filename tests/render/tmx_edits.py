@@ -24,32 +24,23 @@ prints no sanitizer report and no failed check, the script reached its end,
 every kind of edit ran, and each pair of saved frames is pixel-equal (and
 shows tiles).
 
-Usage: tmx_edits.py VELMO ROW
-Rows: sequence, random.
+Usage: tmx_edits.py --velmo VELMO sequence|random
 """
 import base64
 import json
 import os
 import random
 import re
-import subprocess
-import sys
-import tempfile
 import zlib
 
-from window_support import read_png, write_rgb_png
+from client_support import SANITIZER_REPORTS, Cases, check, read_png, run_client, write_files, write_rgb_png
 
-velmo, row = sys.argv[1], sys.argv[2]
-failures = []
-SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer", "Assert failed")
+CASES = Cases("client.tmx-edits-")
+# The engine's assertions besides the sanitizers' reports.
+REPORTS = SANITIZER_REPORTS + ("Assert failed",)
 WIDTH, HEIGHT, TILE = 96, 64, 8
 H, V, D = 0x80000000, 0x40000000, 0x20000000
 SEQUENCE_CELLS = [(40, 20), (70, 50), (10, 5), (0, 0), (1, 0)]
-
-
-def check(cond, message):
-    if not cond:
-        failures.append(message)
 
 
 def tileset_pixels():
@@ -293,45 +284,36 @@ def compare(writable, name):
         check(lit > WIDTH * TILE * HEIGHT * TILE // 2, f"{name}: the frame shows few tiles ({lit} pixels)")
 
 
-def main():
+def run_row(tmp, row):
     spec = ROWS[row]
-    with tempfile.TemporaryDirectory() as tmp:
-        bundle = os.path.join(tmp, "bundle")
-        writable = os.path.join(tmp, "writable")
-        os.makedirs(bundle)
-        write_rgb_png(os.path.join(bundle, "tiles.png"), 32, 32, tileset_pixels())
-        with open(os.path.join(bundle, "map.tmx"), "w") as f:
-            f.write(map_document())
-        with open(os.path.join(bundle, "main.js"), "w") as f:
-            f.write(MAIN + spec["script"])
-        env = dict(os.environ)
-        env.pop("DISPLAY", None)
-        env.pop("WAYLAND_DISPLAY", None)
-        r = subprocess.run([velmo, "--resources", bundle, "--writable", writable, "--headless", "--frames",
-                            str(spec["frames"])], capture_output=True, text=True, timeout=300, env=env)
-        output = r.stdout + r.stderr
-        check(r.returncode == 0, f"exit {r.returncode}: {output[-3000:]}")
-        for report in SANITIZER_REPORTS:
-            check(report not in output, f"{report!r} in the output: {output[-3000:]}")
-        check("tmx-edits: FAILED" not in output and "Error" not in r.stderr,
-              f"a check in the script failed: {output[-3000:]}")
-        check("tmx-edits: done" in output, f"the script did not reach its end: {output[-3000:]}")
-        if row == "random":
-            lines = [line for line in output.splitlines() if "tmx-edits: counts " in line]
-            counts = json.loads(lines[0].split("counts ", 1)[1].split(" sprites")[0]) if lines else {}
-            never = [kind for kind in ("set", "clear", "remove", "take", "move", "turn", "scale", "reorder", "drop")
-                     if counts.get(kind, 0) == 0]
-            check(not never, f"edits that never ran: {never} ({counts})")
-        for name in spec["saved"]:
-            compare(writable, name)
-            # The frames compared hold tile sprites that the series moved,
-            # turned and reordered (the sequence leaves two).
-            saved = re.search(r"tmx-edits: saved " + name + r" with tile sprites (\d+)", output)
-            check(saved and int(saved.group(1)) >= 2, f"{name}: too few tile sprites in the frame: {saved}")
-
-    for f in failures:
-        print("FAIL", f)
-    sys.exit(1 if failures else 0)
+    writable = os.path.join(tmp, "writable")
+    bundle = write_files(os.path.join(tmp, "bundle"), {"map.tmx": map_document(), "main.js": MAIN + spec["script"]})
+    write_rgb_png(os.path.join(bundle, "tiles.png"), 32, 32, tileset_pixels())
+    r = run_client(["--resources", bundle, "--writable", writable, "--headless", "--frames", str(spec["frames"])],
+                   timeout=300)
+    output = r.stdout + r.stderr
+    check(r.returncode == 0, f"exit {r.returncode}: {output[-3000:]}")
+    for report in REPORTS:
+        check(report not in output, f"{report!r} in the output: {output[-3000:]}")
+    check("tmx-edits: FAILED" not in output and "Error" not in r.stderr,
+          f"a check in the script failed: {output[-3000:]}")
+    check("tmx-edits: done" in output, f"the script did not reach its end: {output[-3000:]}")
+    if row == "random":
+        lines = [line for line in output.splitlines() if "tmx-edits: counts " in line]
+        counts = json.loads(lines[0].split("counts ", 1)[1].split(" sprites")[0]) if lines else {}
+        never = [kind for kind in ("set", "clear", "remove", "take", "move", "turn", "scale", "reorder", "drop")
+                 if counts.get(kind, 0) == 0]
+        check(not never, f"edits that never ran: {never} ({counts})")
+    for name in spec["saved"]:
+        compare(writable, name)
+        # The frames compared hold tile sprites that the series moved,
+        # turned and reordered (the sequence leaves two).
+        saved = re.search(r"tmx-edits: saved " + name + r" with tile sprites (\d+)", output)
+        check(saved and int(saved.group(1)) >= 2, f"{name}: too few tile sprites in the frame: {saved}")
 
 
-main()
+for row in ROWS:
+    CASES.add(row, run_row, row, timeout=300)
+
+if __name__ == "__main__":
+    CASES.main()

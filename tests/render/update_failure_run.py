@@ -37,7 +37,7 @@ skips, when neither works. The mounts and remounts are mount(2) calls, those
 that `mount -t tmpfs` and `mount -o remount,ro` make (mount(8) hands a
 remount back the options it read, which a user namespace cannot take).
 
-Usage: update_failure_run.py VELMO ROW
+Usage: update_failure_run.py --velmo VELMO damaged|disk-full|read-only|stale
 """
 import ctypes
 import json
@@ -48,14 +48,13 @@ import signal
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
-from window_support import UpdateServer, Xvfb, read_png, until, wait_or_kill, write_png
+from client_support import (NO_FRAME_LIMIT, SOURCE, Cases, Client, UpdateServer, Xvfb, check, fail, headless_env,
+                            near, read_png, run_client, until, write_files,
+                            write_png)
 
-velmo, row_name = sys.argv[1], sys.argv[2]
-root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-failures = []
+CASES = Cases("client.update-fail-")
 INSIDE = "VELMO_UPDATE_FAILURE_NAMESPACE"
 
 STORAGE = "存储空间不足，请清理后重试"
@@ -76,21 +75,12 @@ STANDIN_BUTTON = (125, 120 + (130 - 50) // 2)
 STANDIN_FACE = (51, 107, 199)
 
 
-def check(cond, message):
-    if not cond:
-        failures.append(message)
-
-
-def near(pixel, colour, tolerance=12):
-    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
-
-
 def package(tmp, name, entries):
     spec = os.path.join(tmp, name + ".json")
     with open(spec, "w") as f:
         json.dump(entries, f)
     path = os.path.join(tmp, name + ".zip")
-    subprocess.run([sys.executable, os.path.join(root, "tools", "make_update_zip.py"), spec, path], check=True)
+    subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "make_update_zip.py"), spec, path], check=True)
     return path
 
 
@@ -160,33 +150,22 @@ def remount_read_only(p, directory, temp, size):
     return False
 
 
-class Client:
-    """The client in a window of the Xvfb, its lines as they come."""
+class WindowClient(Client):
+    """The client in a window of the Xvfb, at SIZE."""
 
     def __init__(self, xvfb, args, title):
         self.env = xvfb.env(VELMO_VIEW__TITLE=title)
         self.xvfb = xvfb
-        self.p = subprocess.Popen([velmo, "--size", "%dx%d" % SIZE, "--frames", "100000000"] + args,
-                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=self.env)
-        self.lines = []
-        self.reader = threading.Thread(target=lambda: self.lines.extend(iter(self.p.stdout.readline, "")),
-                                       daemon=True)
-        self.reader.start()
+        super().__init__(["--size", "%dx%d" % SIZE, "--frames", NO_FRAME_LIMIT] + args, self.env)
         self.window = xvfb.find_window(title, self.env)
         check(self.window is not None, f"no window titled {title}")
         self.shot = os.path.join(tempfile.gettempdir(), f"velmo-update-failure-{os.getpid()}.png")
 
-    def output(self):
-        return "".join(self.lines)
-
-    def count(self, text):
-        return sum(text in l for l in self.lines)
-
     def wait_count(self, text, n, seconds=60):
-        return until(lambda: self.count(text) >= n, seconds)
+        return self.wait_for(text, seconds, times=n)
 
     def pixel(self, at):
-        if self.p.poll() is not None:
+        if not self.running():
             return None
         r = subprocess.run(["import", "-window", self.window, "-depth", "8", "PNG24:" + self.shot], env=self.env,
                            capture_output=True, timeout=30)
@@ -199,26 +178,16 @@ class Client:
     def click_when_shown(self, at, colour, what):
         """Clicks at once the button is drawn there in its colour (read off
         the screen); whether it was."""
-        drawn = lambda: (lambda p: p is not None and near(p, colour))(self.pixel(at))  # noqa: E731
-        shown = until(lambda: self.p.poll() is not None or drawn(), 30, 0.1) and drawn()
+        drawn = lambda: near(self.pixel(at), colour, 12)  # noqa: E731
+        shown = until(lambda: not self.running() or drawn(), 30, 0.1) and drawn()
         check(shown, f"{what}: no button of {colour} at {at}: {self.pixel(at)}; {self.output()[-1500:]}")
         if shown:
             self.xvfb.click(self.window, at[0], at[1], self.env)
         return shown
 
-    def end(self, seconds=60):
-        ended = wait_or_kill(self.p, seconds)
-        self.reader.join(timeout=10)
-        return ended
-
 
 def failure_row(tmp, row):
-    bundle = os.path.join(tmp, "b")
-    os.makedirs(bundle)
-    with open(os.path.join(bundle, "main.js"), "w") as f:
-        f.write("log('bundle: booted');\n")
-    with open(os.path.join(bundle, "version.velmo"), "w") as f:
-        f.write("A\n")
+    bundle = write_files(os.path.join(tmp, "b"), {"main.js": "log('bundle: booted');\n", "version.velmo": "A\n"})
     if row["pictures"]:
         for name, (width, height, colour) in PICTURES.items():
             os.makedirs(os.path.dirname(os.path.join(bundle, name)), exist_ok=True)
@@ -242,7 +211,7 @@ def failure_row(tmp, row):
     server.offer(row["served"](tmp, good))
     try:
         with Xvfb() as xvfb:
-            client = Client(xvfb, ["--resources", bundle, "--writable", writable, "--settings", server.settings],
+            client = WindowClient(xvfb, ["--resources", bundle, "--writable", writable, "--settings", server.settings],
                             f"velmo-update-{row['name']}-{os.getpid()}")
             try:
                 confirm = 'update: the confirm dialog ("发现新资源啦") waits for its button'
@@ -251,7 +220,7 @@ def failure_row(tmp, row):
                     return
                 clicked = time.monotonic()
                 if "during" in row:
-                    row["during"](client.p, disk, temp, size, clicked)
+                    row["during"](client.process, disk, temp, size, clicked)
                 dialog = f'update: the failure dialog ("{row["message"]}") waits for its button'
                 check(client.wait_count(dialog, 1), f"no failure dialog: {client.output()[-3000:]}")
                 why = re.escape(f"update: the package http://127.0.0.1:{server.port}/B/package.zip (version B) "
@@ -275,7 +244,7 @@ def failure_row(tmp, row):
                 if not client.end():
                     check(False, "the client did not end by itself")
         output = client.output()
-        check(client.p.returncode == 0, f"exit {client.p.returncode}: {output[-3000:]}")
+        check(client.code == 0, f"exit {client.code}: {output[-3000:]}")
         check(output.count("sure callback") == 3, f"the buttons answered {output.count('sure callback')} times")
         check("bundle: booted" not in output, "the bundle's own version booted")
         version = os.path.join(downloads, "version.velmo")
@@ -305,33 +274,29 @@ def partial_gone(downloads, disk):
 def stale_row(tmp, row):
     """Plants what ended processes left, and what a running client holds,
     beside the stores a first run wrote; a second run starts."""
-    bundle = os.path.join(tmp, "b")
-    os.makedirs(bundle)
     # The first run fills the stores: the local storage, the game database
     # and the user defaults (the download directory's wipe, once a bundle
     # version, is marked there: a lost mark would wipe the downloaded file
     # put in after it).
-    with open(os.path.join(bundle, "main.js"), "w") as f:
-        f.write("if (!sys.localStorage.getItem('kept')) {\n"
-                "  sys.localStorage.setItem('kept', 'stored');\n"
-                "  sqlite.update(1, 'CREATE TABLE kept (v TEXT)');\n"
-                "  sqlite.update(1, \"INSERT INTO kept VALUES ('saved')\");\n"
-                "}\n"
-                "var downloaded = '';\n"
-                "try { downloaded = cc.FileUtils.getInstance().getStringFromFile('res/kept.txt'); } catch (e) {}\n"
-                "log('stores: ' + sys.localStorage.getItem('kept') + ' ' + sqlite.query(1, 'SELECT v FROM kept') +"
-                " ' ' + downloaded);\n")
+    bundle = write_files(os.path.join(tmp, "b"), {"main.js": (
+        "if (!sys.localStorage.getItem('kept')) {\n"
+        "  sys.localStorage.setItem('kept', 'stored');\n"
+        "  sqlite.update(1, 'CREATE TABLE kept (v TEXT)');\n"
+        "  sqlite.update(1, \"INSERT INTO kept VALUES ('saved')\");\n"
+        "}\n"
+        "var downloaded = '';\n"
+        "try { downloaded = cc.FileUtils.getInstance().getStringFromFile('res/kept.txt'); } catch (e) {}\n"
+        "log('stores: ' + sys.localStorage.getItem('kept') + ' ' + sqlite.query(1, 'SELECT v FROM kept') +"
+        " ' ' + downloaded);\n")})
     writable = os.path.join(tmp, "w")
     cache = os.path.join(tmp, "cache")
     outside = os.path.join(tmp, "outside")
     os.makedirs(outside)
     with open(os.path.join(outside, "sentinel"), "w") as f:
         f.write("keep")
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env.update(XDG_CACHE_HOME=cache, VELMO_DATABASE__PASSPHRASE="update-failure-test-passphrase")
-    args = [velmo, "--resources", bundle, "--writable", writable, "--headless", "--size", "%dx%d" % SIZE,
-            "--frames", "10"]
-    first = subprocess.run(args, capture_output=True, text=True, timeout=100, env=env)
+    env = headless_env({"XDG_CACHE_HOME": cache, "VELMO_DATABASE__PASSPHRASE": "update-failure-test-passphrase"})
+    args = ["--resources", bundle, "--writable", writable, "--headless", "--size", "%dx%d" % SIZE, "--frames", "10"]
+    first = run_client(args, env)
     check(first.returncode == 0 and 'stores: stored [{"v":"saved"}] ' in first.stdout + first.stderr,
           f"the first run: exit {first.returncode}: {(first.stdout + first.stderr)[-2000:]}")
     os.makedirs(os.path.join(writable, "tmpdir", "res"))
@@ -379,7 +344,7 @@ sys.stdin.read()
 """, held_temp, os.path.join(held_staging, "lock")], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     try:
         check(holder.stdout.readline().strip() == "held", "the helper holds nothing")
-        second = subprocess.run(args, capture_output=True, text=True, timeout=100, env=env)
+        second = run_client(args, env)
     finally:
         holder.stdin.close()
         holder.wait()
@@ -443,24 +408,24 @@ def namespaced():
     if probe.returncode != 0:
         if os.geteuid() == 0:
             return None
-        print(f"FAIL no tmpfs can be mounted: not root, and {' '.join(unshare)} fails: {probe.stderr.strip()}")
+        fail(f"no tmpfs can be mounted: not root, and {' '.join(unshare)} fails: {probe.stderr.strip()}")
         return 1
     return subprocess.run(unshare + [sys.executable, os.path.abspath(__file__)] + sys.argv[1:],
                           env=dict(os.environ, **{INSIDE: "1"})).returncode
 
 
-rows = [r for r in ROWS if r["name"] == row_name]
-if not rows:
-    print("FAIL unknown row " + row_name)
-    sys.exit(1)
-row = rows[0]
-if "tmpfs" in row:
-    code = namespaced()
-    if code is not None:
-        sys.exit(code)
-with tempfile.TemporaryDirectory() as tmp:
+def run_row(tmp, row):
+    if "tmpfs" in row:
+        code = namespaced()
+        if code is not None:
+            # The row ran in a namespace of its own (and said how), or no
+            # namespace could be had.
+            sys.exit(code)
     row.get("flow", failure_row)(tmp, row)
 
-for f in failures:
-    print("FAIL", f)
-sys.exit(1 if failures else 0)
+
+for row in ROWS:
+    CASES.add(row["name"], run_row, row)
+
+if __name__ == "__main__":
+    CASES.main()

@@ -1,8 +1,9 @@
-/* Preloaded into the peer by run.py: each buffer swap ends on a fence, as the
- * client's frames do, so both figures count frames that were drawn. The swap
- * submits the frame, then waits until the one before it is finished: one
- * frame in flight, as in the client's frame pacer. Without fences the swap
- * finishes the frame instead. */
+/* Preloaded into the peer by the bench runners (bench_support.build_fence):
+ * each buffer swap ends on a fence, as the client's frames do, so both
+ * figures count frames that were drawn. The swap submits the frame, then
+ * waits until the one before it is finished: one frame in flight, as in the
+ * client's frame pacer. Without fences the swap finishes the frame
+ * instead. */
 #define _GNU_SOURCE
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
