@@ -48,8 +48,7 @@ bool NotificationBus::askServer(std::string* why) {
         return false;
     }
     DBusMessageIter list;
-    if (dbus_message_iter_init(offered.message, &list) &&
-        dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_ARRAY &&
+    if (dbus_message_iter_init(offered.message, &list) && dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_ARRAY &&
         dbus_message_iter_get_element_type(&list) == DBUS_TYPE_STRING) {
         DBusMessageIter item;
         for (dbus_message_iter_recurse(&list, &item); dbus_message_iter_get_arg_type(&item) == DBUS_TYPE_STRING;
@@ -97,8 +96,7 @@ std::optional<uint32_t> NotificationBus::notify(const std::string& text, std::st
                 dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key) &&
                 dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "s", &value) &&
                 dbus_message_iter_append_basic(&value, DBUS_TYPE_STRING, &soundName) &&
-                dbus_message_iter_close_container(&entry, &value) &&
-                dbus_message_iter_close_container(&hints, &entry);
+                dbus_message_iter_close_container(&entry, &value) && dbus_message_iter_close_container(&hints, &entry);
     }
     built = built && dbus_message_iter_close_container(&args, &hints) &&
             dbus_message_iter_append_basic(&args, DBUS_TYPE_INT32, &expires);
@@ -120,8 +118,7 @@ std::optional<uint32_t> NotificationBus::notify(const std::string& text, std::st
 void NotificationBus::close(uint32_t id) {
     BusMessage message(dbus_message_new_method_call(kServer, kServerPath, kServer, "CloseNotification"));
     const dbus_uint32_t number = id;
-    if (message.message &&
-        dbus_message_append_args(message.message, DBUS_TYPE_UINT32, &number, DBUS_TYPE_INVALID)) {
+    if (message.message && dbus_message_append_args(message.message, DBUS_TYPE_UINT32, &number, DBUS_TYPE_INVALID)) {
         dbus_message_set_no_reply(message.message, TRUE);
         m_connection.send(message.message);
     }

@@ -2,8 +2,8 @@
 // on a session bus of its own (dbus-run-session): due ones are sent, a clear
 // closes the shown ones and drops the rest, shutdown joins the worker and a
 // later notification starts it afresh; and the texts the bus would refuse.
-#include "NotificationBus.h"
 #include "NotificationService.h"
+#include "NotificationBus.h"
 #include "unit/Classes/ShellTestSupport.h"
 
 #include <gtest/gtest.h>
