@@ -38,6 +38,18 @@ GLuint makeTexture(int width, int height, GLenum format, const std::vector<uint8
     return texture;
 }
 
+// A projection that maps (0..4, 0..4) to the target, and an identity
+// model-view.
+void projectOnto4x4() {
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLLoadIdentity();
+    kmMat4 ortho;
+    kmMat4OrthographicProjection(&ortho, 0, 4, 0, 4, -1, 1);
+    kmGLMultMatrix(&ortho);
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLLoadIdentity();
+}
+
 class ProgramRenderTest : public RenderTest {
 protected:
     void SetUp() override {
@@ -226,13 +238,7 @@ TEST_F(ProgramRenderTest, BuiltinsUploadTheMatrixStacksProduct) {
     ASSERT_NE(p, nullptr);
     // A projection that maps (0..4, 0..4) to the target and a model-view that
     // moves the unit quad by (2, 2) into the top-right quarter, scaled by 2.
-    kmGLMatrixMode(KM_GL_PROJECTION);
-    kmGLLoadIdentity();
-    kmMat4 ortho;
-    kmMat4OrthographicProjection(&ortho, 0, 4, 0, 4, -1, 1);
-    kmGLMultMatrix(&ortho);
-    kmGLMatrixMode(KM_GL_MODELVIEW);
-    kmGLLoadIdentity();
+    projectOnto4x4();
     kmGLTranslatef(2, 2, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     const float positions[] = {0, 0, 2, 0, 0, 2, 2, 2};
@@ -265,13 +271,7 @@ TEST_F(GLProgramRenderTest, HighPrecisionRaisesTheSourcesQualifiers) {
                            "}\n";
     for (bool raised : {false, true}) {
         OffscreenTarget target(4, 4);
-        kmGLMatrixMode(KM_GL_PROJECTION);
-        kmGLLoadIdentity();
-        kmMat4 ortho;
-        kmMat4OrthographicProjection(&ortho, 0, 4, 0, 4, -1, 1);
-        kmGLMultMatrix(&ortho);
-        kmGLMatrixMode(KM_GL_MODELVIEW);
-        kmGLLoadIdentity();
+        projectOnto4x4();
         auto* p = new CCGLProgram();
         p->setCompiledAtHighPrecision(raised);
         ASSERT_TRUE(p->initWithVertexShaderByteArray(ccPositionColor_vert, fragment));
