@@ -154,7 +154,10 @@ void NotificationService::run(std::string address) {
         lock.unlock();
         // The notification fires: the launcher shows its badge number.
         bus.badge(1, true);
-        const std::optional<uint32_t> id = server ? bus.notify(text, &why) : std::nullopt;
+        std::optional<uint32_t> id;
+        if (server) {
+            id = bus.notify(text, &why);
+        }
         const bool connected = bus.connected();
         lock.lock();
         if (id) {
