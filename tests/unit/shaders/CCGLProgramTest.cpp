@@ -50,6 +50,16 @@ void projectOnto4x4() {
     kmGLLoadIdentity();
 }
 
+// A strip of four vertices with a position and a colour each, drawn with p.
+void drawColouredStrip(CCGLProgram* p, const float (&positions)[8], const float (&colors)[16]) {
+    p->use();
+    p->setUniformsForBuiltins();
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
+    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, positions);
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, colors);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
 class ProgramRenderTest : public RenderTest {
 protected:
     void SetUp() override {
@@ -243,12 +253,7 @@ TEST_F(ProgramRenderTest, BuiltinsUploadTheMatrixStacksProduct) {
     glClear(GL_COLOR_BUFFER_BIT);
     const float positions[] = {0, 0, 2, 0, 0, 2, 2, 2};
     const float colors[] = {1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0, 1};
-    p->use();
-    p->setUniformsForBuiltins();
-    ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
-    glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, positions);
-    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, colors);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    drawColouredStrip(p, positions, colors);
     EXPECT_TRUE(pixelNear(target.pixel(3, 3), {255, 255, 0, 255}, 0));
     EXPECT_TRUE(pixelNear(target.pixel(2, 2), {255, 255, 0, 255}, 0));
     EXPECT_TRUE(pixelNear(target.pixel(1, 1), {0, 0, 255, 255}, 0));
@@ -282,12 +287,7 @@ TEST_F(GLProgramRenderTest, HighPrecisionRaisesTheSourcesQualifiers) {
         glClear(GL_COLOR_BUFFER_BIT);
         const float positions[] = {0, 0, 4, 0, 0, 4, 4, 4};
         const float colors[16] = {};
-        p->use();
-        p->setUniformsForBuiltins();
-        ccGLEnableVertexAttribs(kCCVertexAttribFlag_Position | kCCVertexAttribFlag_Color);
-        glVertexAttribPointer(kCCVertexAttrib_Position, 2, GL_FLOAT, GL_FALSE, 0, positions);
-        glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_FLOAT, GL_FALSE, 0, colors);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        drawColouredStrip(p, positions, colors);
         const Pixel expected = raised ? Pixel{0, 255, 0, 255} : Pixel{255, 0, 0, 255};
         EXPECT_TRUE(pixelNear(target.pixel(2, 2), expected, 0)) << "raised " << raised;
         p->release();
