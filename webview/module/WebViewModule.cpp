@@ -49,8 +49,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -142,8 +144,20 @@ bool running(const Process& process) {
     return readProcess(process.pid, &parent, &start) && start == process.start;
 }
 
-// Every running process below this one.
-std::vector<Process> descendants() {
+// Whether a child runs this very program: a fork of the client's own (the
+// session bus check forks one), never one of WebKit's, which run theirs.
+bool runsThisProgram(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/exe", static_cast<int>(pid));
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink(path, error);
+    return !error && program == std::filesystem::read_symlink("/proc/self/exe", error) && !error;
+}
+
+// Every running process below this one; with earlier given, only those
+// below the children that are not among them and are not forks of this
+// program's own.
+std::vector<Process> descendants(const std::vector<Process>* earlier = nullptr) {
     struct Entry {
         Process process;
         pid_t parent;
@@ -161,29 +175,34 @@ std::vector<Process> descendants() {
         }
         closedir(dir);
     }
+    const pid_t self = getpid();
     std::vector<Process> below;
-    std::vector<pid_t> parents{getpid()};
+    std::vector<pid_t> parents{self};
     while (!parents.empty()) {
         const pid_t parent = parents.back();
         parents.pop_back();
         for (const Entry& e : all) {
-            if (e.parent == parent) {
-                below.push_back(e.process);
-                parents.push_back(e.process.pid);
+            if (e.parent != parent || (parent == self && earlier &&
+                                       (std::find(earlier->begin(), earlier->end(), e.process) != earlier->end() ||
+                                        runsThisProgram(e.process.pid)))) {
+                continue;
             }
+            below.push_back(e.process);
+            parents.push_back(e.process.pid);
         }
     }
     return below;
 }
 
-// Adds the processes below this one to those the end waits for, before
-// WebKit is asked to end some: a sandboxed process's own children leave the
-// tree when their parent goes. Those that have ended since an earlier call
+// Adds WebKit's processes below this one (not those below the children of
+// earlier, which ran before WebKit started) to those the end waits for,
+// before WebKit is asked to end some: a sandboxed process's own children
+// leave the tree when their parent goes. Those that have ended since an earlier call
 // are dropped, as their numbers may be given again.
-void noteEnding(std::vector<Process>& ending) {
+void noteEnding(std::vector<Process>& ending, const std::vector<Process>& earlier) {
     ending.erase(std::remove_if(ending.begin(), ending.end(), [](const Process& p) { return !running(p); }),
                  ending.end());
-    for (const Process& process : descendants()) {
+    for (const Process& process : descendants(&earlier)) {
         if (std::find(ending.begin(), ending.end(), process) == ending.end()) {
             ending.push_back(process);
         }
@@ -250,8 +269,10 @@ struct Page {
     // The caller's window as GDK knows a window of another client, and its id.
     GdkWindow* parent = nullptr;
     unsigned long parentId = 0;
-    // What the end waits for.
+    // What the end waits for; and what ran below this process before WebKit
+    // started, which is not WebKit's to end.
     std::vector<Process> ending;
+    std::vector<Process> before;
 };
 
 Page g_page;
@@ -349,7 +370,7 @@ void hidePage() {
         return;
     }
     // The page's web process ends with it, now, and reports nothing.
-    noteEnding(g_page.ending);
+    noteEnding(g_page.ending, g_page.before);
     g_signal_handlers_disconnect_by_func(g_page.view, reinterpret_cast<gpointer>(onWebProcessTerminated), nullptr);
     webkit_web_view_terminate_web_process(g_page.view);
     gtk_widget_destroy(g_page.window);
@@ -358,7 +379,7 @@ void hidePage() {
 }
 
 void quit() {
-    noteEnding(g_page.ending);
+    noteEnding(g_page.ending, g_page.before);
     hidePage();
     g_clear_object(&g_page.parent);
     g_page.parentId = 0;
@@ -436,6 +457,7 @@ void gtkThread(bool sandbox) {
     // WebKit's start in this process, before the variable goes.
     g_object_unref(webkit_settings_new());
     forgetCollectorSignal();
+    g_page.before = descendants();
     g_page.context = webkit_web_context_new_ephemeral();
     webkit_web_context_set_sandbox_enabled(g_page.context, sandbox ? TRUE : FALSE);
     {
