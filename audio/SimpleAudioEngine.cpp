@@ -1,6 +1,7 @@
 #include "SimpleAudioEngine.h"
 
 #include "linux/CDAudioManager.h"
+#include "linux/CDConfig.h"
 #include "linux/SimpleAudioEngine.h"
 
 #include "platform/CCCommon.h"
@@ -124,8 +125,12 @@ void SimpleAudioEngine::setEffectsVolume(float volume) { engine()->setEffectsVol
 
 unsigned int SimpleAudioEngine::playEffect(const char* pszFilePath, bool bLoop) {
     const std::string path = resolve(pszFilePath);
-    noteMissingEffect(pszFilePath, path);
-    return engine()->playEffect(path, bLoop);
+    const unsigned int id = engine()->playEffect(path, bLoop);
+    // Only a refused play asks why: a loaded effect plays from memory.
+    if (id == kCDSoundRefused) {
+        noteMissingEffect(pszFilePath, path);
+    }
+    return id;
 }
 
 void SimpleAudioEngine::pauseEffect(unsigned int nSoundId) { engine()->pauseEffect(nSoundId); }
