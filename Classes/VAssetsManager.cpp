@@ -199,7 +199,6 @@ void VAssetsManager::downloadListAndUncompress(AssetsManager* base) {
         manager->m_downloadedBytes += entry.size;
         manager->sendMessage(kMessageDownloaded);
         if (!manager->uncompress()) {
-            manager->reportFailure(kUncompressError, manager->unpackFailure());
             // Of no use now (the next try downloads it again), and it would
             // keep the room a full disk lacks.
             std::remove(manager->tempPackagePath().c_str());

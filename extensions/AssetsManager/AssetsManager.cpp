@@ -268,7 +268,9 @@ bool AssetsManager::downLoad() {
 
 bool AssetsManager::uncompress() {
     const UnpackResult result = unpackPackage(tempPackagePath(), m_storagePath);
-    m_unpackFailure = result.ok ? Failure{} : Failure{result.systemError, result.error};
+    if (!result.ok) {
+        reportFailure(kUncompressError, {result.systemError, result.error});
+    }
     return result.ok;
 }
 

@@ -124,7 +124,7 @@ public:
     // Worker thread: the package URL into the temporary file.
     bool downLoad();
     // Worker thread: the temporary file into the storage path, whole or not
-    // at all.
+    // at all; a failure is reported as kUncompressError.
     bool uncompress();
     // Main thread: the storage path first in the search paths.
     void setSearchPath();
@@ -141,8 +141,6 @@ public:
     // Main thread: the failure of the error the delegate is being told of
     // (empty for errors that carry none, such as network errors).
     const Failure& reportedFailure() const { return m_reportedFailure; }
-    // Why the last uncompress() failed (worker thread).
-    const Failure& unpackFailure() const { return m_unpackFailure; }
 
     // libcurl callbacks.
     static size_t getVersionCode(void* data, size_t size, size_t count, void* text);
@@ -182,7 +180,6 @@ private:
     std::thread m_worker;
     std::atomic<bool> m_cancel{false};
     long long m_expectedSize = 0;
-    Failure m_unpackFailure;
     Failure m_reportedFailure;
 };
 
