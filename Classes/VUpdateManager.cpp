@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -56,8 +55,9 @@ constexpr int kBootFailureZOrder = 1 << 30;
 // The one update engine of the process.
 VAssetsManager* s_pAssetsManager = nullptr;
 
-// The failure dialog's messages: the disk lacks room or rights; any other
-// package that did not install (a damaged one).
+// The retry dialog's messages: the network failed; the disk lacks room or
+// rights; any other package that did not install (a damaged one).
+const char* const kNetworkFailure = "您的网络不稳定，请在良好网络环境下重试连接";
 const char* const kStorageFailure = "存储空间不足，请清理后重试";
 const char* const kInstallFailure = "更新文件无法安装，请稍后重试";
 
@@ -71,17 +71,10 @@ void logDialogWaits(const char* dialog, const char* title) {
 
 // After a failed evaluation of the package: one line naming it, with the
 // line of the nameless report above when there is one.
-void logCorePackageFailed(unsigned long logsBefore) {
-    const std::string prefix = "<no filename=\"filename\">:";
-    const std::string last = js_log_count() != logsBefore ? js_log_last() : "";
-    unsigned line = 0;
-    if (last.compare(0, prefix.size(), prefix) == 0) {
-        const char* digits = last.c_str() + prefix.size();
-        const auto [end, ec] = std::from_chars(digits, last.c_str() + last.size(), line);
-        if (ec == std::errc() && end != digits && *end == ':') {
-            CCLog("core.velmo: the package's script failed at line %u (above)", line);
-            return;
-        }
+void logCorePackageFailed(unsigned long reportsBefore) {
+    if (jsb::errorReportCount() != reportsBefore && jsb::lastErrorReport().file.empty()) {
+        CCLog("core.velmo: the package's script failed at line %u (above)", jsb::lastErrorReport().line);
+        return;
     }
     CCLog("core.velmo: the package's script failed");
 }
@@ -311,8 +304,7 @@ void UpdateLayer::enterState(int state) {
         if (m_pStatusLabel) {
             m_pStatusLabel->setVisible(false);
         }
-        showRetryDialog(CCString::createWithFormat("%s", "您的网络不稳定，请在良好网络环境下重试连接")->getCString(),
-                        "network dialog", "提醒");
+        showRetryDialog(kNetworkFailure, "network dialog", "提醒");
         m_pCheckNetworkDialog->setScale(0);
         m_pCheckNetworkDialog->runAction(CCEaseElasticOut::create(CCScaleTo::create(0.4f, 1.0f), 0.3f));
         break;
@@ -352,11 +344,10 @@ void UpdateLayer::enter(CCObject*) {
         if (data && size > 0 && key.size() >= 8) {
             xorDataForJsCore(data, reinterpret_cast<const unsigned char*>(key.data()), size, 8);
             s_lastBoot = "core.velmo";
-            const unsigned long logsBefore = js_log_count();
             const unsigned long reportsBefore = jsb::errorReportCount();
             const unsigned long interruptsBefore = ScriptingCore::interruptsServed();
             if (!core->evalString(reinterpret_cast<const char*>(data), nullptr)) {
-                logCorePackageFailed(logsBefore);
+                logCorePackageFailed(reportsBefore);
                 bootScriptFailed("core.velmo", reportsBefore, interruptsBefore);
             }
             delete[] data;

@@ -351,10 +351,7 @@ TEST_F(UpdateSceneRenderTest, AChainIsConfirmedDownloadedAndItsCoreBoots) {
     ASSERT_TRUE(framesUntil([&] { return layer->confirmDialog() != nullptr; }));
     EXPECT_FALSE(layer->statusLabel()->isVisible());
     EXPECT_TRUE(layer->progressBar()->isVisible());
-    auto* message = dynamic_cast<CCLabelTTF*>(
-        static_cast<CCNode*>(layer->confirmDialog()->getChildren()->objectAtIndex(0))->getChildren()->objectAtIndex(0));
-    ASSERT_NE(message, nullptr);
-    EXPECT_STREQ(message->getString(), "约有0.1M数据需要下载，是否继续?");
+    EXPECT_STREQ(dialogMessage(layer->confirmDialog()), "约有0.1M数据需要下载，是否继续?");
 
     CCMenuItem* button = dialogButton(layer->confirmDialog());
     ASSERT_NE(button, nullptr);
@@ -386,12 +383,7 @@ TEST_F(UpdateSceneRenderTest, ConfirmTextsAndProgressTable) {
         layer->enterState(0); // checking again: the result counts
         layer->onCheckUpdate(true, c.bytes);
         ASSERT_NE(layer->confirmDialog(), nullptr);
-        auto* message =
-            dynamic_cast<CCLabelTTF*>(static_cast<CCNode*>(layer->confirmDialog()->getChildren()->objectAtIndex(0))
-                                          ->getChildren()
-                                          ->objectAtIndex(0));
-        ASSERT_NE(message, nullptr);
-        EXPECT_STREQ(message->getString(), c.text) << c.bytes;
+        EXPECT_STREQ(dialogMessage(layer->confirmDialog()), c.text) << c.bytes;
     }
     unsigned dialogs = 0;
     for (unsigned i = 0; i < layer->getChildrenCount(); ++i) {
