@@ -18,8 +18,10 @@ SOURCES_FILE holds one target a line, as the configure step writes it:
 `<target> <file>;<file>;...`. Only the files' own text is read (never their
 headers), with comments, literals and preprocessor lines taken out first.
 """
+import os
 import re
 import sys
+import tempfile
 from collections import defaultdict
 
 TOKEN = re.compile(r"[A-Za-z_][A-Za-z0-9_]*|::|->|\.\.\.|[^\sA-Za-z0-9_]|[0-9][A-Za-z0-9_.']*")
@@ -333,8 +335,9 @@ def check(targets):
         for (namespace, name), where in sorted(owners.items()):
             if len(where) < 2:
                 continue
-            # One kind a file (a declaration and its definition count once).
-            kinds = [sorted(k)[0] if len(k) == 1 else "variable" for k in where.values()]
+            # Every file's kinds: a declaration and its definition count once,
+            # and a file's overloads each count.
+            kinds = [kind for file_kinds in where.values() for kind in file_kinds]
             if clashes(kinds):
                 shown = f"{namespace}::{name}" if namespace else name
                 failures.append(f"{target}: `{shown}` is file-private in {len(where)} files: " + ", ".join(sorted(where)))
@@ -364,6 +367,15 @@ SELF_TEST = [
     ("overloads meet without a clash",
      "namespace {\nvoid decode(const XMLElement* e) {}\n}\n",
      "namespace {\nvoid decode(const rapidjson::Value& v) {}\n}\n", False),
+    ("two overloads in one file and a third in another",
+     "namespace {\nvoid decode(const XMLElement* e) {}\nvoid decode(const rapidjson::Value& v) {}\n}\n",
+     "namespace {\nvoid decode(const char* text) {}\n}\n", False),
+    ("a declaration and its definition in one file, an overload in another",
+     "namespace {\nvoid decode(const char* text, int size = 0);\n}\nnamespace {\nvoid decode(const char* s, int n) {}\n}\n",
+     "namespace {\nvoid decode(const XMLElement* e) {}\n}\n", False),
+    ("two overloads in one file, one of them again in another",
+     "namespace {\nvoid decode(const XMLElement* e) {}\nvoid decode(const rapidjson::Value& v) {}\n}\n",
+     "namespace {\nvoid decode(const XMLElement* element) {}\n}\n", True),
     ("one alias of one type repeated",
      "namespace {\nusing Bytes = std::vector<unsigned char>;\n}\n",
      "namespace {\nusing Bytes = std::vector<unsigned char>;\n}\n", False),
@@ -379,12 +391,15 @@ SELF_TEST = [
 def self_test():
     wrong = []
     for what, first, second, expected in SELF_TEST:
-        names = [private_names(first), private_names(second)]
-        owners = defaultdict(list)
-        for found in names:
-            for namespace, name, kind in found:
-                owners[(namespace, name)].append(kind)
-        found = any(len(kinds) > 1 and clashes(kinds) for kinds in owners.values())
+        # Each case's two files on disk, as one target, through the check itself.
+        with tempfile.TemporaryDirectory() as scratch:
+            paths = []
+            for file, text in (("first.cpp", first), ("second.cpp", second)):
+                path = os.path.join(scratch, file)
+                with open(path, "w", encoding="utf-8") as handle:
+                    handle.write(text)
+                paths.append(path)
+            found = bool(check([("self-test", paths)]))
         if found != expected:
             wrong.append(f"{what}: {'a clash' if expected else 'no clash'} expected, {'found one' if found else 'none found'}")
     for line in wrong:
