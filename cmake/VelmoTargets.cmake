@@ -140,7 +140,7 @@ set(VELMO_MODULE_SUBDIR ${CMAKE_INSTALL_LIBDIR}/velmo)
 file(RELATIVE_PATH VELMO_MODULES_FROM_PROGRAMS ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/velmo)
 get_filename_component(velmo_module_dir ${CMAKE_BINARY_DIR}/proj.linux/${VELMO_MODULES_FROM_PROGRAMS} ABSOLUTE)
 string(FIND "${velmo_module_dir}/" "${CMAKE_BINARY_DIR}/" velmo_module_dir_at)
-if(NOT velmo_module_dir_at EQUAL 0 OR IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+if(NOT velmo_module_dir_at EQUAL 0 OR IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
   message(FATAL_ERROR "the modules' directory must lie below the install prefix beside the programs' "
     "(CMAKE_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR}, CMAKE_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}): "
     "the client finds them relative to itself")
