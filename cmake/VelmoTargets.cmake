@@ -140,7 +140,7 @@ set(VELMO_MODULE_SUBDIR ${CMAKE_INSTALL_LIBDIR}/velmo)
 file(RELATIVE_PATH VELMO_MODULES_FROM_PROGRAMS ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/velmo)
 get_filename_component(velmo_module_dir ${CMAKE_BINARY_DIR}/proj.linux/${VELMO_MODULES_FROM_PROGRAMS} ABSOLUTE)
 string(FIND "${velmo_module_dir}/" "${CMAKE_BINARY_DIR}/" velmo_module_dir_at)
-if(NOT velmo_module_dir_at EQUAL 0 OR IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+if(NOT velmo_module_dir_at EQUAL 0 OR IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
   message(FATAL_ERROR "the modules' directory must lie below the install prefix beside the programs' "
     "(CMAKE_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR}, CMAKE_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}): "
     "the client finds them relative to itself")
@@ -189,10 +189,17 @@ endfunction()
 # `<folder>-<n>`, so a file added or removed moves only the groups of its own
 # folder. A file's own helpers still need names no file of its target uses
 # (test `build.private_names`), since any two files of a folder may meet.
-# Sources marked SKIP_UNITY_BUILD_INCLUSION before the call compile alone.
+# Sources marked SKIP_UNITY_BUILD_INCLUSION before the call compile alone. A
+# target is grouped once: a second call (the bindings' libraries are grouped
+# where they are made and are among the libraries the sanitizer trees group)
+# does nothing.
 option(VELMO_UNITY "Compile test sources in unity groups" ON)
 set(VELMO_UNITY_BATCH_SIZE 16)
 function(velmo_unity target)
+  get_property(grouped GLOBAL PROPERTY VELMO_UNITY_TARGETS)
+  if(target IN_LIST grouped)
+    return()
+  endif()
   set_property(GLOBAL APPEND PROPERTY VELMO_UNITY_TARGETS ${target})
   if(NOT VELMO_UNITY)
     return()

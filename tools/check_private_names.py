@@ -12,14 +12,17 @@ target to names of their own, whatever the groups are today.
 
 Usage: check_private_names.py SOURCES_FILE
        check_private_names.py --files FILE...   (the files as one target)
-       check_private_names.py --self-test       (planted clashes found, overloads not)
+       check_private_names.py --self-test       (planted clashes found, overloads not,
+                                                 and the names planted files define)
 
 SOURCES_FILE holds one target a line, as the configure step writes it:
 `<target> <file>;<file>;...`. Only the files' own text is read (never their
 headers), with comments, literals and preprocessor lines taken out first.
 """
+import os
 import re
 import sys
+import tempfile
 from collections import defaultdict
 
 TOKEN = re.compile(r"[A-Za-z_][A-Za-z0-9_]*|::|->|\.\.\.|[^\sA-Za-z0-9_]|[0-9][A-Za-z0-9_.']*")
@@ -88,23 +91,47 @@ def strip(text):
     return "".join(out)
 
 
+def matching_close(seq, k, opening, closing):
+    """Where the bracket opened at seq[k] closes, counting the brackets of
+    its kind nested in it; len(seq) when it never does."""
+    depth = 0
+    while k < len(seq):
+        if seq[k] == opening:
+            depth += 1
+        elif seq[k] == closing:
+            depth -= 1
+            if depth == 0:
+                return k
+        k += 1
+    return k
+
+
+def after_template(words):
+    """The words after a template head (`template <class T = std::vector<int>>`),
+    or all of them when there is none."""
+    if words[:1] != ["template"]:
+        return words
+    return words[matching_close(words, 1, "<", ">") + 1:]
+
+
+def opens_body(head):
+    """Whether the "{" after head opens a function's body (or a
+    constructor's initialiser list): after any template head, a parameter
+    list with no "=" before it but an operator's name's (`operator==`).
+    After `kTable = make(` or `kTwice = [](int n)` the brace is in an
+    initialiser."""
+    words = after_template(head)
+    if "(" not in words:
+        return False
+    before = words[:words.index("(")]
+    return "=" not in before or "operator" in before
+
+
 def declared_names(statement):
     """The names a namespace-scope statement declares, with whether each has
     internal linkage by its own words (`static`, or a `const` or `constexpr`
     variable that is neither `extern` nor `inline`)."""
-    words = statement
-    if words[:1] == ["template"]:
-        depth, k = 0, 1
-        while k < len(words):
-            if words[k] == "<":
-                depth += 1
-            elif words[k] == ">":
-                depth -= 1
-                if depth == 0:
-                    k += 1
-                    break
-            k += 1
-        words = words[k:]
+    words = after_template(statement)
     if not words or words[0] in ("static_assert", "friend"):
         return []
     if words[0] == "using":
@@ -218,16 +245,7 @@ def private_names(text):
                 found.add((path(), name, kind))
 
     def skip_block(k):
-        depth = 0
-        while k < len(tokens):
-            if tokens[k] == "{":
-                depth += 1
-            elif tokens[k] == "}":
-                depth -= 1
-                if depth == 0:
-                    return k + 1
-            k += 1
-        return k
+        return min(matching_close(tokens, k, "{", "}") + 1, len(tokens))
 
     while i < len(tokens):
         t = tokens[i]
@@ -276,7 +294,7 @@ def private_names(text):
             continue
         if t == "{":
             head = statement
-            words = head[head.index(">") + 1:] if head[:1] == ["template"] and ">" in head else head
+            words = after_template(head)
             if words and words[0] in CLASS_KEYS and "(" not in words and "=" not in words:
                 # A class, struct, union or enum definition.
                 names = [w for w in words[1:] if re.match(r"[A-Za-z_]\w*$", w) and w not in ("class", "struct", "final", "alignas")]
@@ -287,7 +305,7 @@ def private_names(text):
                 # A variable may follow the body (struct {..} s_x;).
                 statement = ["struct"]
                 continue
-            if "(" in head and "=" not in before_init(head):
+            if opens_body(head):
                 # A function body (or a constructor's initialiser list).
                 record(head)
                 statement = []
@@ -333,8 +351,9 @@ def check(targets):
         for (namespace, name), where in sorted(owners.items()):
             if len(where) < 2:
                 continue
-            # One kind a file (a declaration and its definition count once).
-            kinds = [sorted(k)[0] if len(k) == 1 else "variable" for k in where.values()]
+            # Every file's kinds: a declaration and its definition count once,
+            # and a file's overloads each count.
+            kinds = [kind for file_kinds in where.values() for kind in file_kinds]
             if clashes(kinds):
                 shown = f"{namespace}::{name}" if namespace else name
                 failures.append(f"{target}: `{shown}` is file-private in {len(where)} files: " + ", ".join(sorted(where)))
@@ -364,6 +383,15 @@ SELF_TEST = [
     ("overloads meet without a clash",
      "namespace {\nvoid decode(const XMLElement* e) {}\n}\n",
      "namespace {\nvoid decode(const rapidjson::Value& v) {}\n}\n", False),
+    ("two overloads in one file and a third in another",
+     "namespace {\nvoid decode(const XMLElement* e) {}\nvoid decode(const rapidjson::Value& v) {}\n}\n",
+     "namespace {\nvoid decode(const char* text) {}\n}\n", False),
+    ("a declaration and its definition in one file, an overload in another",
+     "namespace {\nvoid decode(const char* text, int size = 0);\n}\nnamespace {\nvoid decode(const char* s, int n) {}\n}\n",
+     "namespace {\nvoid decode(const XMLElement* e) {}\n}\n", False),
+    ("two overloads in one file, one of them again in another",
+     "namespace {\nvoid decode(const XMLElement* e) {}\nvoid decode(const rapidjson::Value& v) {}\n}\n",
+     "namespace {\nvoid decode(const XMLElement* element) {}\n}\n", True),
     ("one alias of one type repeated",
      "namespace {\nusing Bytes = std::vector<unsigned char>;\n}\n",
      "namespace {\nusing Bytes = std::vector<unsigned char>;\n}\n", False),
@@ -376,20 +404,48 @@ SELF_TEST = [
 ]
 
 
+# (what, a file, the names it defines as file-private with their kinds)
+NAMES_TEST = [
+    ("class templates whose defaults close two brackets or hold a parameter list",
+     "namespace {\ntemplate <class T = std::vector<int>> struct Pool {};\n"
+     "template <class F = std::function<void(int)>> class Handler : public Base {\n  F f;\n};\n}\n",
+     {("Pool", "class"), ("Handler", "class")}),
+    ("a function template with a default, then a variable template",
+     "namespace {\ntemplate <class T = std::vector<int>> T make(T t) { return t; }\n"
+     "template <class T = std::map<int, int>> constexpr T kEmpty{};\n}\n",
+     {("make", "function (T)"), ("kEmpty", "variable")}),
+    ("an operator's body, then a constant",
+     "namespace {\nbool operator==(const Point& a, const Point& b) { return a.x == b.x; }\nconstexpr int kX = 1;\n}\n",
+     {("kX", "variable")}),
+    ("initialisers holding braces in a call and a lambda, then a function",
+     "namespace {\nconst Table kTable = makeTable({1, 2});\nconst auto kTwice = [](int n) { return 2 * n; };\n"
+     "void fill(Table& t) {}\n}\n",
+     {("kTable", "variable"), ("kTwice", "variable"), ("fill", "function (Table &)")}),
+]
+
+
 def self_test():
     wrong = []
+    for what, text, expected in NAMES_TEST:
+        found = {(name, kind) for _, name, kind in private_names(text)}
+        if found != expected:
+            wrong.append(f"{what}: {sorted(expected)} expected, {sorted(found)} found")
     for what, first, second, expected in SELF_TEST:
-        names = [private_names(first), private_names(second)]
-        owners = defaultdict(list)
-        for found in names:
-            for namespace, name, kind in found:
-                owners[(namespace, name)].append(kind)
-        found = any(len(kinds) > 1 and clashes(kinds) for kinds in owners.values())
+        # Each case's two files on disk, as one target, through the check itself.
+        with tempfile.TemporaryDirectory() as scratch:
+            paths = []
+            for file, text in (("first.cpp", first), ("second.cpp", second)):
+                path = os.path.join(scratch, file)
+                with open(path, "w", encoding="utf-8") as handle:
+                    handle.write(text)
+                paths.append(path)
+            found = bool(check([("self-test", paths)]))
         if found != expected:
             wrong.append(f"{what}: {'a clash' if expected else 'no clash'} expected, {'found one' if found else 'none found'}")
     for line in wrong:
         print(line)
-    print(f"self-test: {len(SELF_TEST) - len(wrong)} of {len(SELF_TEST)} cases right")
+    cases = len(NAMES_TEST) + len(SELF_TEST)
+    print(f"self-test: {cases - len(wrong)} of {cases} cases right")
     return 1 if wrong else 0
 
 

@@ -103,13 +103,15 @@ OffscreenTarget::~OffscreenTarget() {
     }
 }
 
-std::vector<uint8_t> OffscreenTarget::pixels() const {
-    std::vector<uint8_t> data(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 4);
+std::vector<uint8_t> readPixels(int width, int height) {
+    std::vector<uint8_t> data(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     return data;
 }
+
+std::vector<uint8_t> OffscreenTarget::pixels() const { return readPixels(m_width, m_height); }
 
 Pixel OffscreenTarget::pixel(int x, int y) const {
     uint8_t data[4] = {0, 0, 0, 0};

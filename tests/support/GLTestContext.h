@@ -43,6 +43,10 @@ CCEGLView* requireGLContext(int width = 64, int height = 64, bool stencil = fals
 // the old context dropped.
 void requireStencilView(bool stencil);
 
+// The bound framebuffer's width x height pixels from the bottom-left, RGBA,
+// rows packed tight, bottom row first.
+std::vector<uint8_t> readPixels(int width, int height);
+
 // A framebuffer with an RGBA8 colour texture of the given size, and a 16-bit
 // depth buffer when asked for; bound while it lives (the previous binding
 // and viewport come back afterwards).

@@ -16,14 +16,6 @@ namespace {
 
 constexpr int kSide = 64;
 
-std::vector<uint8_t> readBack() {
-    std::vector<uint8_t> px(static_cast<size_t>(kSide) * kSide * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    return px;
-}
-
 void clearBound() {
     glClearColor(0, 0, 0, 0);
     glClearStencil(0);
@@ -36,7 +28,7 @@ std::vector<uint8_t> drawInWindow(CCNode* node) {
     clearBound();
     pixelProjection(kSide, kSide);
     node->visit();
-    return readBack();
+    return readPixels(kSide, kSide);
 }
 
 std::vector<uint8_t> drawInRenderTexture(GLuint depthStencilFormat, CCNode* node) {
@@ -47,7 +39,7 @@ std::vector<uint8_t> drawInRenderTexture(GLuint depthStencilFormat, CCNode* node
     }
     texture->beginWithClear(0, 0, 0, 0, 1, 0);
     node->visit();
-    std::vector<uint8_t> px = readBack();
+    std::vector<uint8_t> px = readPixels(kSide, kSide);
     texture->end();
     return px;
 }
