@@ -62,6 +62,7 @@ import io
 import json
 import os
 import re
+import select
 import shutil
 import struct
 import subprocess
@@ -637,20 +638,32 @@ def window_tools():
 
 
 class Xvfb:
-    """A display of the test's own, 1280x800, gone when the block ends."""
+    """A display of the test's own, 1280x800, gone when the block ends. The
+    server picks a free display number itself (-displayfd), so displays
+    started at once never race for one."""
 
     def __enter__(self):
-        self.display = None
-        for n in range(120 + os.getpid() % 100, 500):
-            if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-                self.display = f":{n}"
-                break
-        self.process = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(400):
-            if os.path.exists(f"/tmp/.X11-unix/X{self.display[1:]}"):
-                break
-            time.sleep(0.025)
+        read, write = os.pipe()
+        try:
+            self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24",
+                                             "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL)
+        finally:
+            os.close(write)
+        # The number comes once the server takes connections; nothing (the
+        # end of the pipe) when it failed to start.
+        number = b""
+        with os.fdopen(read, "rb") as reported:
+            while not number.endswith(b"\n") and select.select([reported], [], [], 30)[0]:
+                piece = os.read(reported.fileno(), 16)
+                if not piece:
+                    break
+                number += piece
+        if not number.strip().isdigit():
+            self.process.kill()
+            self.process.wait()
+            raise RuntimeError(f"Xvfb reported no display: {number!r}")
+        self.display = ":" + number.strip().decode()
         return self
 
     def __exit__(self, *exc):
