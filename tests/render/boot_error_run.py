@@ -33,8 +33,8 @@ import os
 import re
 import subprocess
 
-from client_support import (Cases, Client, Xvfb, check, close_window, fail, headless_env, near, read_png,
-                            run_client, scrambled_core, until, write_files)
+from client_support import (Cases, Client, Xvfb, check, close_window, fail, headless_env, near, read_png, run_client,
+                            scrambled_core, skip_without_window_tools, until, write_files)
 
 CASES = Cases("client.boot-error-")
 
@@ -168,6 +168,7 @@ def grab(display_env, window, path):
 
 
 def run_window(tmp, row):
+    skip_without_window_tools("import", "convert", "tesseract")
     name = row["name"] + " window"
     bundle, writable, env = prepare(tmp, row)
     with Xvfb() as x:

@@ -21,7 +21,8 @@ import socket
 import struct
 import threading
 
-from client_support import Cases, PagePeer, Xvfb, check, fail, headless_env, run_client, scrambled_core, write_files
+from client_support import (Cases, PagePeer, Xvfb, check, fail, headless_env, run_client, scrambled_core, window_tools,
+                            write_files)
 
 CASES = Cases("client.")
 
@@ -410,6 +411,10 @@ try {
 
 
 def run_row(tmp, row):
+    if row.get("window") and not window_tools():
+        # As the window cases skip, this row alone: the others still run.
+        print(f"SKIP: {row['name']}: Xvfb or xdotool is not installed")
+        return
     os.makedirs(os.path.join(tmp, row["name"]))
     if "prepare" in row:
         row = dict(row, **row["prepare"](os.path.join(tmp, row["name"])))

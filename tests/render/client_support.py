@@ -196,9 +196,12 @@ def skip(reason):
     raise Skip(reason)
 
 
-def skip_without_window_tools():
-    if not window_tools():
-        skip("Xvfb or xdotool is not installed")
+def skip_without_window_tools(*more):
+    """Skips the case unless Xvfb, xdotool and the programs named in more
+    are installed."""
+    missing = [tool for tool in ("Xvfb", "xdotool") + more if not shutil.which(tool)]
+    if missing:
+        skip(f"{', '.join(missing)} {'is' if len(missing) == 1 else 'are'} not installed")
 
 
 # -- bundles ----------------------------------------------------------------------

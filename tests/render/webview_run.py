@@ -28,7 +28,8 @@ import signal
 import subprocess
 
 from client_support import (NO_FRAME_LIMIT, Cases, Client, PagePeer, Xvfb, become_subreaper, check, failed, near,
-                            processes_below, run_client, sanitizer_reports, skip, until, window_tools, write_files)
+                            processes_below, run_client, sanitizer_reports, skip_without_window_tools, until,
+                            write_files)
 
 CASES = Cases("client.webview-")
 WIDTH, HEIGHT = 960, 640
@@ -127,8 +128,7 @@ def bundle_in(tmp, peer):
 
 
 def run_window(tmp, way):
-    if not window_tools() or not os.path.exists("/usr/bin/xwininfo"):
-        skip("Xvfb, xdotool or xwininfo is not installed")
+    skip_without_window_tools("xwininfo")
     # WebKit's processes outlive the client when its end leaves them: they
     # come to the test then, and it sees them.
     become_subreaper()
