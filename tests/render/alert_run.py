@@ -12,8 +12,8 @@ Usage: alert_run.py --velmo VELMO window|headless
 """
 import os
 
-from client_support import (Cases, Client, Xvfb, check, near, read_png, run_client, skip_without_window_tools,
-                            touch_scene, write_files)
+from client_support import (Cases, Client, WindowClient, Xvfb, check, near, read_png, run_client,
+                            skip_without_window_tools, touch_scene, write_files)
 
 CASES = Cases("client.alert-")
 WIDTH, HEIGHT = 960, 640
@@ -110,9 +110,8 @@ def window(tmp):
 
         # Answered: beside the panel nothing happens, the button closes
         # it, the next click is the scene's.
-        client = Client(["--resources", bundle, "--writable", writable, "--frames", "100000"], env)
-        window = xvfb.find_window(title, env)
-        check(window is not None, f"no window titled {title}")
+        client = WindowClient(xvfb, title, ["--resources", bundle, "--writable", writable])
+        window = client.window
         drawn = client.wait_for("scene: alert drawn")
         check(drawn, "the scene never ran its frames")
         if window and button and drawn:

@@ -159,14 +159,6 @@ def run_headless(tmp, row):
                   f"{name}: {rows[py][px]} at {px},{py}, not the game's scene {row['scene']}")
 
 
-def grab(display_env, window, path):
-    """The window's pixels as the X server holds them; (width, height, rows)
-    or None."""
-    r = subprocess.run(["import", "-window", window, "png24:" + path], env=display_env, capture_output=True,
-                       timeout=30)
-    return read_png(path) if r.returncode == 0 and os.path.exists(path) else None
-
-
 def run_window(tmp, row):
     skip_without_window_tools("import", "convert", "tesseract")
     name = row["name"] + " window"
@@ -188,10 +180,9 @@ def run_window(tmp, row):
             shown = []
 
             def panel_shown():
-                image = grab(env, window, path)
-                if image:
-                    width, height, rows = image
-                    px, py = beside_text(width, height)
+                rows = x.grab(window, path, env)
+                if rows:
+                    px, py = beside_text(len(rows[0]), len(rows))
                     shown[:] = [near(rows[py][px], PANEL)]
                 return shown == [True]
 

@@ -362,6 +362,20 @@ class Client:
             return ""
 
 
+class WindowClient(Client):
+    """The client started with args in a window of the display xvfb, titled
+    title (VELMO_VIEW__TITLE), with no frame limit unless frames gives one;
+    env is the display's environment with extra added, window the window's
+    id once it shows (None, and a failure noted, when it never does)."""
+
+    def __init__(self, xvfb, title, args, extra=None, frames=NO_FRAME_LIMIT, **options):
+        self.xvfb = xvfb
+        self.env = xvfb.env(VELMO_VIEW__TITLE=title, **(extra or {}))
+        super().__init__(args + ["--frames", str(frames)], self.env, **options)
+        self.window = xvfb.find_window(title, self.env)
+        check(self.window is not None, f"no window titled {title}")
+
+
 def until(condition, seconds=60, interval=0.05):
     """Polls condition until it holds or the seconds pass; its last answer."""
     deadline = time.monotonic() + seconds
@@ -696,6 +710,32 @@ class Xvfb:
         """A left click at window coordinates (origin top-left)."""
         subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"], env=env,
                        timeout=30)
+
+    def drag(self, window, start, end, env, steps=6):
+        """A press at start, moves in steps to end and the release there
+        (window coordinates, origin top-left), so what is dragged sees moves
+        between the press and the release."""
+        def at(x, y):
+            return ["mousemove", "--window", window, str(x), str(y)]
+        moves = at(*start) + ["mousedown", "1"]
+        for n in range(1, steps + 1):
+            moves += at(start[0] + (end[0] - start[0]) * n // steps, start[1] + (end[1] - start[1]) * n // steps)
+        subprocess.run(["xdotool"] + moves + ["mouseup", "1"], env=env, timeout=30)
+
+    def type(self, window, text, env):
+        """Types text into the window, a key each 50 ms."""
+        subprocess.run(["xdotool", "type", "--window", window, "--delay", "50", text], env=env, timeout=30)
+
+    def key(self, window, key, env):
+        """Presses and releases the key named (xdotool's name: Return)."""
+        subprocess.run(["xdotool", "key", "--window", window, key], env=env, timeout=30)
+
+    def grab(self, window, path, env):
+        """The window's pixels as the X server holds them, written to path by
+        ImageMagick's import: their rows of (r, g, b), top first, or None."""
+        r = subprocess.run(["import", "-window", window, "-depth", "8", "PNG24:" + path], env=env,
+                           capture_output=True, timeout=30)
+        return read_png(path)[2] if r.returncode == 0 and os.path.exists(path) else None
 
     def pixel(self, window, x, y, env):
         """The (r, g, b) of the window (or "root", the screen) at x, y (origin

@@ -40,8 +40,8 @@ import subprocess
 import threading
 import time
 
-from client_support import (PEERS, Cases, Client, PagePeer, Xvfb, check, close_window, dbus_python, headless_env,
-                            sanitizer_reports, until, window_tools, write_files)
+from client_support import (NO_FRAME_LIMIT, PEERS, Cases, Client, PagePeer, WindowClient, Xvfb, check, close_window,
+                            dbus_python, headless_env, sanitizer_reports, until, window_tools, write_files)
 
 CASES = Cases("client.frozen-bus-")
 
@@ -132,6 +132,11 @@ class StampedClient(Client):
         return (self.code if self.end(seconds) else None), self.took
 
 
+class StampedWindowClient(WindowClient, StampedClient):
+    """The client in a window of the display (WindowClient) with the
+    start-up stamps on."""
+
+
 def bundle_in(tmp):
     bundle = os.path.join(tmp, "b")
     if not os.path.isdir(bundle):
@@ -139,9 +144,10 @@ def bundle_in(tmp):
     return bundle
 
 
-def client_args(tmp, name, headless, frames):
-    args = ["--resources", bundle_in(tmp), "--writable", os.path.join(tmp, "w-" + name), "--size", "320x240",
-            "--frames", str(frames)]
+def client_args(tmp, name, headless, frames=None):
+    """The arguments of a run at 320x240, with --frames unless frames is None."""
+    args = ["--resources", bundle_in(tmp), "--writable", os.path.join(tmp, "w-" + name), "--size", "320x240"]
+    args += [] if frames is None else ["--frames", str(frames)]
     return args + ["--headless"] if headless else args
 
 
@@ -203,14 +209,12 @@ def run_window(tmp):
     bus = SilentBus(tmp, "accepts")
     try:
         with Xvfb() as xvfb:
-            title = f"velmo-frozen-bus-{os.getpid()}"
-            env = xvfb.env(VELMO_VIEW__TITLE=title, DBUS_SESSION_BUS_ADDRESS=bus.address)
-            client = StampedClient(client_args(tmp, "window", False, 100000000), env)
+            client = StampedWindowClient(xvfb, f"velmo-frozen-bus-{os.getpid()}", client_args(tmp, "window", False),
+                                         {"DBUS_SESSION_BUS_ADDRESS": bus.address})
             check_start("window", client, "the session bus (" + bus.address + ")")
-            window = xvfb.find_window(title, env)
-            if check(window is not None, "no window"):
+            if client.window is not None:
                 check(until(lambda: client.count("game: first update") == 1, 30), "the game never updated")
-                check(close_window(env["DISPLAY"], int(window)), "the close was not sent")
+                check(close_window(xvfb.display, int(client.window)), "the close was not sent")
             code, took = client.ended(60)
             check_clean("window", client, code, took, END_SECONDS)
             print(f"window: ended {took:.2f} s after the close")
@@ -233,7 +237,7 @@ def run_signals(tmp):
                     env = xvfb.env(VELMO_VIEW__TITLE="velmo-" + name, **extra) if mode == "window" else \
                         headless_env(extra)
                     spawned = time.monotonic()
-                    client = StampedClient(client_args(tmp, name, mode == "headless", 100000000), env)
+                    client = StampedClient(client_args(tmp, name, mode == "headless", NO_FRAME_LIMIT), env)
                     time.sleep(max(0.0, spawned + at - time.monotonic()))
                     # Not before main has caught the signals (a loaded machine
                     # may take longer than 0.2 s to get there).
@@ -268,7 +272,7 @@ def run_system(tmp):
         if not check(address.startswith("unix:"), f"the notification server gave no bus address: {address!r}"):
             return
         env = headless_env({"DBUS_SESSION_BUS_ADDRESS": address, "DBUS_SYSTEM_BUS_ADDRESS": bus.address})
-        client = StampedClient(client_args(tmp, "system", True, 100000000), env)
+        client = StampedClient(client_args(tmp, "system", True, NO_FRAME_LIMIT), env)
         check_start("system", client, "the system bus (" + bus.address + ")")
 
         def notified():
@@ -326,7 +330,7 @@ def run_page(tmp):
                 env = xvfb.env(VELMO_VIEW__TITLE=title, DBUS_SESSION_BUS_ADDRESS=bus)
                 writable = os.path.join(tmp, "w-page-" + name)
                 client = StampedClient(["--resources", bundle, "--writable", writable, "--size", "320x240",
-                                        "--frames", "100000000"], env)
+                                        "--frames", NO_FRAME_LIMIT], env)
                 if not check(xvfb.find_window(title, env) is not None and
                              until(lambda: client.count("game: first update") == 1, 60), f"{when}: no game"):
                     client.ended(10)
@@ -370,7 +374,7 @@ def run_held_start(tmp):
         xvfb.process.send_signal(signal.SIGSTOP)
         try:
             env = xvfb.env(DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(tmp, "no-bus"))
-            client = StampedClient(client_args(tmp, "held", False, 100000000), env)
+            client = StampedClient(client_args(tmp, "held", False, NO_FRAME_LIMIT), env)
             check(client.wait_stamp("main", 30) is not None, "the client never reached main")
             time.sleep(max(0.0, 1.0 - (time.monotonic_ns() // 1000 - client.spawned) / 1e6))
             check(client.process.poll() is None, f"the client ended before the signal: {client.output()[-2000:]}")

@@ -45,8 +45,8 @@ import subprocess
 import sys
 import time
 
-from client_support import (NO_FRAME_LIMIT, SOURCE, Cases, Client, Xvfb, check, headless_env, near, read_png,
-                            run_client, skip_without_window_tools, touch_scene, wave_device, wave_samples)
+from client_support import (NO_FRAME_LIMIT, SOURCE, Cases, Client, WindowClient, Xvfb, check, headless_env, near,
+                            read_png, run_client, skip_without_window_tools, touch_scene, wave_device, wave_samples)
 
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 from make_movie_fixture import concat_list, edit_list_past_end, hls_playlist, offsets_past_end, pictures_damaged  # noqa: E402,E501
@@ -426,12 +426,9 @@ def window_click(tmp):
     skip_without_window_tools()
     bundle = bundle_with(tmp, ["long.mp4"], [("long.mp4", lambda p: make_movie(p, 60))])
     with Xvfb() as xvfb:
-        title = f"velmo-movie-{os.getpid()}"
-        env = xvfb.env(VELMO_VIEW__TITLE=title, ALSOFT_DRIVERS="null")
-        client = Client(["--resources", bundle, "--writable", os.path.join(tmp, "w"), "--size", "480x320",
-                         "--frames", NO_FRAME_LIMIT], env)
-        window = xvfb.find_window(title, env)
-        check(window is not None, f"no window titled {title}")
+        client = WindowClient(xvfb, f"velmo-movie-{os.getpid()}", ["--resources", bundle, "--writable",
+                              os.path.join(tmp, "w"), "--size", "480x320"], {"ALSOFT_DRIVERS": "null"})
+        window, env = client.window, client.env
         playing = client.wait_for("scene: playing")
         check(playing, "the movie never started")
         if window and playing:

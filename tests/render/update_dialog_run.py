@@ -19,9 +19,9 @@ import subprocess
 import sys
 import time
 
-from client_support import (NO_FRAME_LIMIT, SAMPLES, SOURCE, Cases, Client, UpdateServer, Xvfb, build, check,
-                            compare_with_golden, failure_lines, headless_env, run_client, skip_without_window_tools,
-                            until, write_files)
+from client_support import (NO_FRAME_LIMIT, SAMPLES, SOURCE, Cases, Client, UpdateServer, WindowClient, Xvfb, build,
+                            check, compare_with_golden, failure_lines, headless_env, run_client,
+                            skip_without_window_tools, until, write_files)
 
 CASES = Cases("client.")
 # The sample's window size.
@@ -113,13 +113,10 @@ def update_standin(tmp):
     offer = UpdateOffer(tmp, leave_out=DIALOG_PICTURES)
     try:
         with Xvfb() as xvfb:
-            title = f"velmo-standin-{os.getpid()}"
-            env = xvfb.env(VELMO_VIEW__TITLE=title)
-            client = Client(["--resources", offer.bundle, "--writable", writable, "--settings", offer.settings,
-                             "--frames", NO_FRAME_LIMIT], env)
+            client = WindowClient(xvfb, f"velmo-standin-{os.getpid()}", ["--resources", offer.bundle, "--writable",
+                                  writable, "--settings", offer.settings])
+            window, env = client.window, client.env
             try:
-                window = xvfb.find_window(title, env)
-                check(window is not None, f"no window titled {title}")
                 waiting = client.wait_for('update: the confirm dialog ("发现新资源啦") waits for its button')
                 check(waiting, f"the confirm dialog was not shown: {client.output()[-2000:]}")
                 if window and waiting:

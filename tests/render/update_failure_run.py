@@ -47,12 +47,10 @@ import re
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-from client_support import (NO_FRAME_LIMIT, SOURCE, Cases, Client, UpdateServer, Xvfb, check, fail, headless_env,
-                            near, read_png, run_client, until, write_files,
-                            write_png)
+from client_support import (SOURCE, Cases, UpdateServer, WindowClient, Xvfb, check, fail, headless_env, near,
+                            run_client, until, write_files, write_png)
 
 CASES = Cases("client.update-fail-")
 INSIDE = "VELMO_UPDATE_FAILURE_NAMESPACE"
@@ -150,30 +148,19 @@ def remount_read_only(p, directory, temp, size):
     return False
 
 
-class WindowClient(Client):
-    """The client in a window of the Xvfb, at SIZE."""
+class DialogClient(WindowClient):
+    """The client in a window of the Xvfb, at SIZE, whose window is grabbed
+    to tmp/grab.png to read its pixels."""
 
-    def __init__(self, xvfb, args, title):
-        self.env = xvfb.env(VELMO_VIEW__TITLE=title)
-        self.xvfb = xvfb
-        super().__init__(["--size", "%dx%d" % SIZE, "--frames", NO_FRAME_LIMIT] + args, self.env)
-        self.window = xvfb.find_window(title, self.env)
-        check(self.window is not None, f"no window titled {title}")
-        self.shot = os.path.join(tempfile.gettempdir(), f"velmo-update-failure-{os.getpid()}.png")
-
-    def wait_count(self, text, n, seconds=60):
-        return self.wait_for(text, seconds, times=n)
+    def __init__(self, xvfb, tmp, args, title):
+        super().__init__(xvfb, title, ["--size", "%dx%d" % SIZE] + args)
+        self.shot = os.path.join(tmp, "grab.png")
 
     def pixel(self, at):
         if not self.running():
             return None
-        r = subprocess.run(["import", "-window", self.window, "-depth", "8", "PNG24:" + self.shot], env=self.env,
-                           capture_output=True, timeout=30)
-        if r.returncode != 0:
-            return None
-        width, height, rows = read_png(self.shot)
-        os.remove(self.shot)
-        return rows[at[1]][at[0]] if (width, height) == SIZE else None
+        rows = self.xvfb.grab(self.window, self.shot, self.env)
+        return rows[at[1]][at[0]] if rows and (len(rows[0]), len(rows)) == SIZE else None
 
     def click_when_shown(self, at, colour, what):
         """Clicks at once the button is drawn there in its colour (read off
@@ -211,18 +198,18 @@ def failure_row(tmp, row):
     server.offer(row["served"](tmp, good))
     try:
         with Xvfb() as xvfb:
-            client = WindowClient(xvfb, ["--resources", bundle, "--writable", writable, "--settings", server.settings],
-                            f"velmo-update-{row['name']}-{os.getpid()}")
+            client = DialogClient(xvfb, tmp, ["--resources", bundle, "--writable", writable, "--settings",
+                                  server.settings], f"velmo-update-{row['name']}-{os.getpid()}")
             try:
                 confirm = 'update: the confirm dialog ("发现新资源啦") waits for its button'
-                check(client.wait_count(confirm, 1), f"no confirm dialog: {client.output()[-2000:]}")
+                check(client.wait_for(confirm), f"no confirm dialog: {client.output()[-2000:]}")
                 if not client.click_when_shown(confirm_at, confirm_colour, "the confirm dialog"):
                     return
                 clicked = time.monotonic()
                 if "during" in row:
                     row["during"](client.process, disk, temp, size, clicked)
                 dialog = f'update: the failure dialog ("{row["message"]}") waits for its button'
-                check(client.wait_count(dialog, 1), f"no failure dialog: {client.output()[-3000:]}")
+                check(client.wait_for(dialog), f"no failure dialog: {client.output()[-3000:]}")
                 why = re.escape(f"update: the package http://127.0.0.1:{server.port}/B/package.zip (version B) "
                                 f"cannot be installed: ") + row["reason"]
                 found = re.findall(why, client.output(), re.MULTILINE)
@@ -235,10 +222,10 @@ def failure_row(tmp, row):
                 checks = len(server.requests("GET /TarvinixVersion/"))
                 if not client.click_when_shown(retry_at, retry_colour, "the failure dialog"):
                     return
-                check(client.wait_count(confirm, 2), f"the button started no new check: {client.output()[-2000:]}")
+                check(client.wait_for(confirm, times=2), f"the button started no new check: {client.output()[-2000:]}")
                 check(len(server.requests("GET /TarvinixVersion/")) > checks, "the server saw no new check")
                 if client.click_when_shown(confirm_at, confirm_colour, "the second confirm dialog"):
-                    check(client.wait_count("updated: version B booted", 1),
+                    check(client.wait_for("updated: version B booted"),
                           f"the update did not boot: {client.output()[-3000:]}")
             finally:
                 if not client.end():
