@@ -33,7 +33,7 @@ import os
 import re
 import subprocess
 
-from client_support import (Cases, Client, Xvfb, check, close_window, fail, headless_env, near, read_png, run_client,
+from client_support import (Cases, Client, Xvfb, check, close_window, fail, headless_env, near, read_shot, run_client,
                             scrambled_core, skip_without_window_tools, until, write_files)
 
 CASES = Cases("client.boot-error-")
@@ -146,10 +146,10 @@ def run_headless(tmp, row):
     check_output(name, row, output)
     if "shot" in row:
         return
-    if not os.path.exists(shot):
-        fail(f"{name}: no screenshot")
+    rows = read_shot(shot, name)
+    if rows is None:
         return
-    width, height, rows = read_png(shot)
+    width, height = len(rows[0]), len(rows)
     x, y = beside_text(width, height)
     if row.get("panel", True):
         check(near(rows[y][x], PANEL), f"{name}: {rows[y][x]} at {x},{y}, not the panel's {PANEL}")

@@ -501,6 +501,20 @@ def read_png(path, alpha=False):
     return width, height, rows
 
 
+def read_shot(path, what=None):
+    """The rows of the run's screenshot at path (read_png's), or None with
+    the failure "WHAT: no screenshot" noted when it was not written."""
+    if os.path.exists(path):
+        return read_png(path)[2]
+    fail(f"{what}: no screenshot" if what else "no screenshot")
+    return None
+
+
+def middle(rows):
+    """The pixel at the middle of a picture's rows."""
+    return rows[len(rows) // 2][len(rows[0]) // 2]
+
+
 def write_png(path, width, height, rgb):
     """Writes a solid RGB PNG."""
     write_rgb_png(path, width, height, [[rgb] * width for _ in range(height)])
@@ -518,9 +532,13 @@ def write_rgb_png(path, width, height, pixels):
 
 def compare_with_golden(shot, golden, tolerance, name):
     """Every pixel of the screenshot within tolerance of the golden's, per
-    channel; on a difference the actual, expected and diff pictures go to
-    build/render-failures/ (as the C++ render tests write theirs);
-    VELMO_UPDATE_GOLDEN=1 writes the golden instead."""
+    channel (a screenshot not written is a failure); on a difference the
+    actual, expected and diff pictures go to build/render-failures/ (as the
+    C++ render tests write theirs); VELMO_UPDATE_GOLDEN=1 writes the golden
+    instead."""
+    if not os.path.exists(shot):
+        fail("no screenshot")
+        return
     if os.environ.get("VELMO_UPDATE_GOLDEN") == "1":
         os.makedirs(os.path.dirname(golden), exist_ok=True)
         shutil.copyfile(shot, golden)

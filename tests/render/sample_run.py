@@ -22,7 +22,8 @@ import sys
 import time
 
 from client_support import (FAILURE_LINE, SAMPLES, SOURCE, Cases, WindowClient, Xvfb, check, compare_with_golden,
-                            failure_lines, headless_env, near, read_png, run_client, skip_without_window_tools)
+                            failure_lines, headless_env, near, read_png, read_shot, run_client,
+                            skip_without_window_tools)
 
 CASES = Cases("client.")
 
@@ -55,8 +56,10 @@ SLIDER_THREE_QUARTERS = (40 + 225 + 40, HEIGHT - (330 + 134))
 TEXT_FIELD = (40 + 160, HEIGHT - (330 + 48))
 
 
-def check_sample_frame(shot, background):
-    width, height, rows = read_png(shot)
+def check_sample_frame(rows, background):
+    """The sample scene's pieces in a screenshot's rows; the menu items'
+    runs of columns."""
+    width, height = len(rows[0]), len(rows)
     check((width, height) == (WIDTH, HEIGHT), f"screenshot size {width}x{height}")
     if (width, height) != (WIDTH, HEIGHT):
         return
@@ -157,10 +160,9 @@ def sample_frame(tmp):
     check(r.returncode == 0, f"exit {r.returncode}: {r.stdout[-2000:]}")
     check("sample: booted;" in r.stdout + r.stderr, f"the sample game did not boot whole: {r.stdout[-1500:]}")
     shot = os.path.join(writable, "screenshot.png")
-    if os.path.exists(shot):
-        check_sample_frame(shot, BACKGROUND)
-    else:
-        check(False, "no screenshot")
+    rows = read_shot(shot)
+    if rows:
+        check_sample_frame(rows, BACKGROUND)
 
 
 @CASES.case("sample-clean")
@@ -213,10 +215,7 @@ def sample_second(tmp):
         at = [int(l.split()[-1]) for l in output.splitlines() if l.startswith(f"test: {event} at ")]
         check(len(at) == 1 and at[0] < SECOND_FRAME - 30,
               f"{event} at {at}, wanted once and well before frame {SECOND_FRAME}")
-    if os.path.exists(shot):
-        compare_with_golden(shot, SECOND_GOLDEN, SECOND_TOLERANCE, "sample-second")
-    else:
-        check(False, "no screenshot")
+    compare_with_golden(shot, SECOND_GOLDEN, SECOND_TOLERANCE, "sample-second")
 
 
 @CASES.case("sample-assets", needs=())
@@ -242,7 +241,8 @@ def window_click(tmp):
     # Where the menu items stand, from a headless frame of the same size.
     r = run_client(["--resources", SAMPLES, "--writable", writable, "--headless", "--frames", "30",
                     "--screenshot", os.path.join(tmp, "first.png")])
-    items = check_sample_frame(os.path.join(tmp, "first.png"), BACKGROUND) if r.returncode == 0 else None
+    rows = read_shot(os.path.join(tmp, "first.png"), "the headless frame") if r.returncode == 0 else None
+    items = check_sample_frame(rows, BACKGROUND) if rows else None
     check(bool(items) and len(items) == 4, "no menu items found in the headless frame")
     with Xvfb() as xvfb:
         shot = os.path.join(tmp, "clicked.png")
@@ -282,10 +282,9 @@ def window_click(tmp):
         check('sample: greeting "Hello, Ann!"' in out, f"the typing did not reach the text field: {out[-1500:]}")
         check("sample: back to the first scene" in out, f"the click did not reach the Back button: {out[-1500:]}")
         check(not failure_lines(out), f"failure lines: {failure_lines(out)}")
-        if os.path.exists(shot):
-            check_sample_frame(shot, TINTED)
-        else:
-            check(False, "no windowed screenshot")
+        rows = read_shot(shot, "windowed")
+        if rows:
+            check_sample_frame(rows, TINTED)
 
 
 if __name__ == "__main__":

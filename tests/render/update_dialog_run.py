@@ -189,10 +189,7 @@ def update_golden(tmp):
         check('update: the confirm dialog ("发现新资源啦") waits for its button' in output,
               f"no confirm dialog: {output[-2000:]}")
         check(not failure_lines(output), f"failure lines: {failure_lines(output)}")
-        if os.path.exists(shot):
-            compare_with_golden(shot, DIALOG_GOLDEN, DIALOG_TOLERANCE, "update-golden")
-        else:
-            check(False, "no screenshot")
+        compare_with_golden(shot, DIALOG_GOLDEN, DIALOG_TOLERANCE, "update-golden")
     finally:
         offer.stop()
 
