@@ -573,6 +573,21 @@ def compare_with_golden(shot, golden, tolerance, name):
                      f"origin): {actual[y][x]} instead of {expected[y][x]}; pictures in {out}")
 
 
+def within_one_step(name, pixels):
+    """Every drawn pixel within one step of the one wanted, per channel:
+    pixels yields (where, got, wanted), where a tuple naming the pixel in
+    the failure. Prints how many are off by more than one step."""
+    off, count, worst = 0, 0, (0, None)
+    for where, got, want in pixels:
+        d = max(abs(a - b) for a, b in zip(got, want))
+        count += 1
+        off += d > 1
+        if d > worst[0]:
+            worst = (d, tuple(where) + (got, want))
+    print(f"{name}: {off} of {count} pixels off by more than one step, at most {worst[0]}")
+    check(worst[0] <= 1, f"{name}: pixel {worst[1]} differs by {worst[0]}")
+
+
 # -- what a run prints ------------------------------------------------------------------
 
 # What counts as a failure line in what a run prints: the lines of a file
