@@ -77,7 +77,10 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file_
 SAMPLES = os.path.join(SOURCE, "samples")
 FIXTURES = os.path.join(SOURCE, "tests", "fixtures")
 PEERS = os.path.join(SOURCE, "tests", "peers")
-SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
+# The markers of a sanitizer's report: AddressSanitizer's, LeakSanitizer's
+# and UndefinedBehaviorSanitizer's ("runtime error:" a line, and its summary
+# or its report of a signal).
+SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer", "UndefinedBehaviorSanitizer")
 # A frame limit no run reaches: the run ends by a signal, a close or the game.
 NO_FRAME_LIMIT = "100000000"
 

@@ -18,8 +18,8 @@ Usage: restart_run.py --velmo VELMO listeners
 import os
 import signal
 
-from client_support import (Cases, WindowClient, Xvfb, check, near, skip_without_window_tools, until, write_files,
-                            write_png)
+from client_support import (Cases, WindowClient, Xvfb, check, near, sanitizer_reports, skip_without_window_tools, until,
+                            write_files, write_png)
 
 CASES = Cases("client.restart-")
 WIDTH, HEIGHT = 320, 240
@@ -173,7 +173,7 @@ def listeners(tmp):
         check(not heard, f"listeners of the old context ran after the restart: {heard[:8]}")
         errors = [l.strip() for l in after if "Error" in l or "ERROR" in l or "Invalid Native Object" in l]
         check(not errors, f"error lines after the restart: {errors[:8]}")
-    check("Sanitizer" not in out and "runtime error" not in out, f"a sanitizer report: {out[-3000:]}")
+    check(not sanitizer_reports(out), f"a sanitizer report: {out[-3000:]}")
 
 
 if __name__ == "__main__":
