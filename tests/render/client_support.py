@@ -57,6 +57,7 @@ failing one fails, a script that lists none and two cases of one name fail
 """
 import argparse
 import ctypes
+import functools
 import http.server
 import io
 import json
@@ -786,6 +787,7 @@ class Xvfb:
         return None
 
 
+@functools.lru_cache(maxsize=None)
 def dbus_python():
     """A python3 that imports dbus and gi (Debian's python3-dbus and
     python3-gi), for the notification server, or None."""
@@ -922,6 +924,42 @@ class UpdateServer:
     def stop(self):
         self.peer.kill()
         self.peer.wait()
+
+
+class NotificationServer:
+    """tests/peers/notification_server.py under a session bus of its own
+    (dbus-run-session), logging to log, with the arguments given (the
+    capabilities it offers, --never-answer METHOD, --listen-only); address
+    is the bus's, or None (a failure noted) when the server gave none.
+    stop() ends the server and its bus. available() tells whether it can
+    run here."""
+
+    def __init__(self, log, arguments):
+        self.log = log
+        self.peer = subprocess.Popen(["dbus-run-session", "--", dbus_python(), "-u",
+                                      os.path.join(PEERS, "notification_server.py"), log] + list(arguments),
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                     text=True)
+        address = self.peer.stdout.readline().strip()
+        self.address = address if address.startswith("unix:") else None
+        check(self.address, f"the notification server gave no bus address: {address!r}")
+
+    @staticmethod
+    def available():
+        return bool(dbus_python() and shutil.which("dbus-run-session"))
+
+    def calls(self, name=None):
+        """The calls the server logged (whole lines), of method name or all."""
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log, encoding="utf-8") as f:
+            entries = [json.loads(l) for l in f if l.endswith("\n")]
+        return [e for e in entries if name is None or e["call"] == name]
+
+    def stop(self):
+        """Its standard input closed, the server ends, and its bus with it."""
+        self.peer.stdin.close()
+        wait_or_kill(self.peer, 30)
 
 
 # -- the harness's own checks ----------------------------------------------------

@@ -33,15 +33,14 @@ Usage: frozen_bus_run.py --velmo VELMO headless|window|signals|system|page|held-
 """
 import json
 import os
-import shutil
 import signal
 import socket
 import subprocess
 import threading
 import time
 
-from client_support import (NO_FRAME_LIMIT, PEERS, Cases, Client, PagePeer, WindowClient, Xvfb, check, close_window,
-                            dbus_python, headless_env, sanitizer_reports, until, window_tools, write_files)
+from client_support import (NO_FRAME_LIMIT, Cases, Client, NotificationServer, PagePeer, WindowClient, Xvfb, check,
+                            close_window, headless_env, sanitizer_reports, until, window_tools, write_files)
 
 CASES = Cases("client.frozen-bus-")
 
@@ -258,26 +257,19 @@ def run_signals(tmp):
 
 
 def run_system(tmp):
-    python = dbus_python()
-    if not check(python and shutil.which("dbus-run-session"),
+    if not check(NotificationServer.available(),
                  "the case needs dbus-run-session and python3-dbus with python3-gi (tools/install-deps.sh)"):
         return
-    log = os.path.join(tmp, "server.jsonl")
-    peer = os.path.join(PEERS, "notification_server.py")
-    server = subprocess.Popen(["dbus-run-session", "--", python, "-u", peer, log, "actions", "body", "sound"],
-                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    server = NotificationServer(os.path.join(tmp, "server.jsonl"), ["actions", "body", "sound"])
     bus = SilentBus(tmp, "accepts", "system-bus")
     try:
-        address = server.stdout.readline().strip()
-        if not check(address.startswith("unix:"), f"the notification server gave no bus address: {address!r}"):
+        if not server.address:
             return
-        env = headless_env({"DBUS_SESSION_BUS_ADDRESS": address, "DBUS_SYSTEM_BUS_ADDRESS": bus.address})
+        env = headless_env({"DBUS_SESSION_BUS_ADDRESS": server.address, "DBUS_SYSTEM_BUS_ADDRESS": bus.address})
         client = StampedClient(client_args(tmp, "system", True, NO_FRAME_LIMIT), env)
         check_start("system", client, "the system bus (" + bus.address + ")")
 
-        def notified():
-            return os.path.exists(log) and any(json.loads(l)["call"] == "Notify" for l in open(log) if l.strip())
-        check(until(notified, 60), "the notification never reached the session bus's server")
+        check(until(lambda: server.calls("Notify"), 60), "the notification never reached the session bus's server")
         client.process.send_signal(signal.SIGTERM)
         code, took = client.ended(60)
         check_clean("system", client, code, took, END_SECONDS)
@@ -285,8 +277,7 @@ def run_system(tmp):
               f"the notifications had trouble with the session bus: {client.output()[-2000:]}")
     finally:
         bus.close()
-        server.stdin.close()
-        server.wait(timeout=30)
+        server.stop()
 
 
 # The page's game: once the test's flag file is there, one page.
