@@ -33,8 +33,8 @@ import os
 import re
 import subprocess
 
-from client_support import (Cases, Client, Xvfb, check, close_window, fail, headless_env, near, read_shot, run_client,
-                            scrambled_core, skip_without_window_tools, until, write_files)
+from client_support import (Cases, Client, Xvfb, check, check_lines, close_window, fail, headless_env, near, read_shot,
+                            run_client, scrambled_core, skip_without_window_tools, until, write_files)
 
 CASES = Cases("client.boot-error-")
 
@@ -122,14 +122,10 @@ def prepare(tmp, row):
 
 def check_output(name, row, output):
     """The report lines as they always were, and the failure's line."""
-    if "report" in row:
-        found = re.findall(row["report"], output, re.MULTILINE)
-        check(len(found) == 1, f"{name}: wanted /{row['report']}/ once, found {len(found)}: {output[-3000:]}")
+    check_lines(name, output, once=[row["report"]] if "report" in row else [], kept=row.get("kept", []))
     if "repeated" in row:
         found = re.findall(row["repeated"], output, re.MULTILINE)
         check(len(found) >= 5, f"{name}: wanted /{row['repeated']}/ every frame, found {len(found)}")
-    for text in row.get("kept", []):
-        check(text in output, f"{name}: the text {text!r} is gone: {output[-3000:]}")
     places = [m.group("place") for m in re.finditer(FAILED, output, re.MULTILINE)]
     wanted = [row["place"]] if row["place"] else []
     check(places == wanted, f"{name}: failure lines naming {places!r}, wanted {wanted!r}: {output[-3000:]}")

@@ -614,6 +614,23 @@ def failure_lines(output):
             if FAILURE_LINE.search(l.replace(SOURCE, "")) and not l.startswith(EXPECTED_FAILURES)]
 
 
+def check_lines(label, output, once=(), kept=(), absent=()):
+    """What a run printed: each regular expression of once matches exactly
+    one line (over stdout and stderr together), each text of kept is still
+    there, each of absent is not (a text, or a compiled pattern searched
+    for); a failure names label."""
+    for pattern in once:
+        found = re.findall(pattern, output, re.MULTILINE)
+        check(len(found) == 1, f"{label}: wanted /{pattern}/ once, found {len(found)}: {output[-3000:]}")
+    for text in kept:
+        check(text in output, f"{label}: the text {text!r} is gone: {output[-3000:]}")
+    for text in absent:
+        if isinstance(text, re.Pattern):
+            check(not text.search(output), f"{label}: /{text.pattern}/ is printed: {output[-3000:]}")
+        else:
+            check(text not in output, f"{label}: the text {text!r} is printed: {output[-3000:]}")
+
+
 # -- sound ------------------------------------------------------------------------------
 
 def wave_device(directory, name):
