@@ -918,18 +918,45 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
 
 
 class UpdateServer:
-    """tests/peers/update_server.py on 127.0.0.1 over its scenario file, and
-    the settings file (settings) that points the client's update check at
-    it, with the lines of more added; stop() ends it."""
+    """tests/peers/update_server.py on 127.0.0.1 over its scenario file
+    (directory/scenario.json, first what offer(versions=versions) writes),
+    and the settings file directory/update.settings (settings) that points
+    the client's update check at it, with the lines of more added; stop()
+    ends it."""
 
-    def __init__(self, scenario, settings, more=""):
-        self.peer = subprocess.Popen([sys.executable, "-u", os.path.join(PEERS, "update_server.py"), scenario],
+    def __init__(self, directory, more="", versions=None):
+        self.directory = directory
+        self.scenario = os.path.join(directory, "scenario.json")
+        self.offer(versions=versions)
+        self.peer = subprocess.Popen([sys.executable, "-u", os.path.join(PEERS, "update_server.py"), self.scenario],
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.port = int(self.peer.stdout.readline())
-        self.settings = settings
-        with open(settings, "w") as f:
+        self.settings = os.path.join(directory, "update.settings")
+        with open(self.settings, "w") as f:
             f.write(f'update.version_host = "http://127.0.0.1:{self.port}"\n'
                     f'update.base_url = "http://127.0.0.1:{self.port}/"\n' + more)
+
+    def package(self, name, entries):
+        """The package directory/name.zip of entries (tools/make_update_zip.py's
+        list: name, data, ...); its path."""
+        spec = os.path.join(self.directory, name + ".json")
+        with open(spec, "w") as f:
+            json.dump(entries, f)
+        path = os.path.join(self.directory, name + ".zip")
+        subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "make_update_zip.py"), spec, path], check=True,
+                       timeout=60)
+        return path
+
+    def offer(self, package=None, versions=None):
+        """What the server answers from now on: the answers to the versions
+        (A is offered B, B is the last, unless versions says), and B's
+        package entry (update_server.py's: {"file": path}, a mode...), or no
+        package. The scenario is replaced at once: a request reads the old
+        one or the new one whole."""
+        with open(self.scenario + ".new", "w") as f:
+            json.dump({"versions": versions or {"A": "B", "B": "B"}, "packages": {"B": package} if package else {}},
+                      f)
+        os.replace(self.scenario + ".new", self.scenario)
 
     def requests(self, prefix=""):
         """The requests the server logged whose "METHOD path" starts with

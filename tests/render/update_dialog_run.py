@@ -11,12 +11,10 @@ rewrites it).
 
 Usage: update_dialog_run.py --velmo VELMO CASE
 """
-import json
 import os
 import shutil
 import signal
 import subprocess
-import sys
 import time
 
 from client_support import (NO_FRAME_LIMIT, SAMPLES, SOURCE, Cases, Client, UpdateServer, WindowClient, Xvfb, build,
@@ -46,8 +44,8 @@ STANDIN_BUTTON = (WIDTH // 2, HEIGHT // 2 + int((130 - 50) * 1.5))
 
 class UpdateOffer(UpdateServer):
     """The sample copied to tmp/b (without the pictures named in leave_out)
-    with version A, the package of B, the update server and a settings file
-    pointing at it; stop() ends the server."""
+    with version A, and the update server offering the package of B; stop()
+    ends the server."""
 
     def __init__(self, tmp, leave_out=()):
         self.bundle = os.path.join(tmp, "b")
@@ -56,16 +54,9 @@ class UpdateOffer(UpdateServer):
             os.remove(os.path.join(self.bundle, name))
         with open(os.path.join(self.bundle, "version.velmo"), "w") as f:
             f.write("A\n")
-        spec = os.path.join(tmp, "b.json")
-        with open(spec, "w") as f:
-            json.dump([{"name": "main.js", "data": UPDATED_MAIN}, {"name": "version.velmo", "data": "B\n"}], f)
-        package = os.path.join(tmp, "B.zip")
-        subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "make_update_zip.py"), spec, package],
-                       check=True)
-        scenario = os.path.join(tmp, "scenario.json")
-        with open(scenario, "w") as f:
-            json.dump({"versions": {"A": "B", "B": "B"}, "packages": {"B": {"file": package}}}, f)
-        super().__init__(scenario, os.path.join(tmp, "update.settings"))
+        super().__init__(tmp)
+        self.offer({"file": self.package("B", [{"name": "main.js", "data": UPDATED_MAIN},
+                                               {"name": "version.velmo", "data": "B\n"}])})
 
 
 @CASES.case("update-sigint")
@@ -75,10 +66,7 @@ def update_sigint(tmp):
     # answer: the transfer is cancelled and the client ends at once, well
     # inside the check's own time-out.
     bundle = write_files(os.path.join(tmp, "b"), {"main.js": "var booted = 1;\n", "version.velmo": "A\n"})
-    scenario = os.path.join(tmp, "scenario.json")
-    with open(scenario, "w") as f:
-        f.write('{"versions": {"A": {"answer": "B", "delay": 60}}}')
-    server = UpdateServer(scenario, os.path.join(tmp, "update.settings"), 'update.check_timeout_seconds = "60"\n')
+    server = UpdateServer(tmp, 'update.check_timeout_seconds = "60"\n', versions={"A": {"answer": "B", "delay": 60}})
     try:
         p = subprocess.Popen([build.velmo, "--resources", bundle, "--writable", writable, "--headless",
                               "--frames", NO_FRAME_LIMIT, "--settings", server.settings],

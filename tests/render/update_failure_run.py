@@ -40,7 +40,6 @@ remount back the options it read, which a user namespace cannot take).
 Usage: update_failure_run.py --velmo VELMO damaged|disk-full|read-only|stale
 """
 import ctypes
-import json
 import os
 import random
 import re
@@ -49,8 +48,8 @@ import subprocess
 import sys
 import time
 
-from client_support import (SOURCE, Cases, UpdateServer, WindowClient, Xvfb, check, fail, headless_env, near,
-                            run_client, until, write_files, write_png)
+from client_support import (Cases, UpdateServer, WindowClient, Xvfb, check, fail, headless_env, near, run_client, until,
+                            write_files, write_png)
 
 CASES = Cases("client.update-fail-")
 INSIDE = "VELMO_UPDATE_FAILURE_NAMESPACE"
@@ -73,33 +72,9 @@ STANDIN_BUTTON = (125, 120 + (130 - 50) // 2)
 STANDIN_FACE = (51, 107, 199)
 
 
-def package(tmp, name, entries):
-    spec = os.path.join(tmp, name + ".json")
-    with open(spec, "w") as f:
-        json.dump(entries, f)
-    path = os.path.join(tmp, name + ".zip")
-    subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "make_update_zip.py"), spec, path], check=True)
-    return path
-
-
 def random_text(count, seed):
     rnd = random.Random(seed)
     return "".join(rnd.choice("abcdefghijklmnopqrstuvwxyz0123456789") for _ in range(count))
-
-
-class Server(UpdateServer):
-    """The loopback update server with its scenario file."""
-
-    def __init__(self, tmp):
-        self.scenario = os.path.join(tmp, "scenario.json")
-        self.offer(None)
-        super().__init__(self.scenario, os.path.join(tmp, "update.settings"))
-
-    def offer(self, entry):
-        """Offers B with the package entry (a dict of update_server.py)."""
-        with open(self.scenario + ".new", "w") as f:
-            json.dump({"versions": {"A": "B", "B": "B"}, "packages": {"B": entry} if entry else {}}, f)
-        os.replace(self.scenario + ".new", self.scenario)
 
 
 LIBC = ctypes.CDLL(None, use_errno=True)
@@ -183,20 +158,21 @@ def failure_row(tmp, row):
         else (STANDIN_BUTTON, STANDIN_FACE)
     retry_at, retry_colour = (PICTURE_BUTTON, PICTURES["update_ui/ui_retry_btn.png"][2]) if row["pictures"] \
         else (STANDIN_BUTTON, STANDIN_FACE)
-    good = package(tmp, "good", [{"name": "main.js", "data": UPDATED_MAIN}] + row.get("extra", []) + [VERSION_B])
-    size = os.path.getsize(good)
     writable = os.path.join(tmp, "w")
     downloads = disk = os.path.join(writable, "tmpdir")
     temp = os.path.join(downloads, "update-temp-package.zip")
-    if "tmpfs" in row:
-        os.makedirs(disk)
-        made, error = mount(disk, "size=" + row["tmpfs"] + ",mode=0700")
-        check(made, f"no tmpfs could be mounted at {disk}: {error}")
-        if not made:
-            return
-    server = Server(tmp)
-    server.offer(row["served"](tmp, good))
+    server = UpdateServer(tmp)
     try:
+        good = server.package("good", [{"name": "main.js", "data": UPDATED_MAIN}] + row.get("extra", []) +
+                              [VERSION_B])
+        size = os.path.getsize(good)
+        if "tmpfs" in row:
+            os.makedirs(disk)
+            made, error = mount(disk, "size=" + row["tmpfs"] + ",mode=0700")
+            check(made, f"no tmpfs could be mounted at {disk}: {error}")
+            if not made:
+                return
+        server.offer(row["served"](server, good))
         with Xvfb() as xvfb:
             client = DialogClient(xvfb, tmp, ["--resources", bundle, "--writable", writable, "--settings",
                                   server.settings], f"velmo-update-{row['name']}-{os.getpid()}")
@@ -245,10 +221,10 @@ def failure_row(tmp, row):
             LIBC.umount2(disk.encode(), MNT_DETACH)
 
 
-def served_damaged(tmp, good):
-    damaged = package(tmp, "damaged", [{"name": "main.js", "data": UPDATED_MAIN},
-                                       {"name": "res/level.txt", "data": "THE-LEVEL-DATA-" * 20, "corrupt": True},
-                                       VERSION_B])
+def served_damaged(server, good):
+    damaged = server.package("damaged", [{"name": "main.js", "data": UPDATED_MAIN},
+                                         {"name": "res/level.txt", "data": "THE-LEVEL-DATA-" * 20, "corrupt": True},
+                                         VERSION_B])
     return {"file": damaged}
 
 
@@ -367,7 +343,7 @@ ROWS = [
      "mend": lambda server, disk, good: server.offer({"file": good})},
     {"name": "disk-full", "pictures": True, "tmpfs": "1536k", "message": STORAGE,
      "extra": [{"name": "res/big.bin", "data": random_text(2 << 20, 7)}],
-     "served": lambda tmp, good: {"file": good},
+     "served": lambda server, good: {"file": good},
      "reason": r"cannot write /\S+/tmpdir/update-temp-package\.zip: No space left on device$",
      "after": partial_gone,
      "mend": lambda server, disk, good: check(mount(disk, "size=8m", remount=True)[0], "no room could be made")},
@@ -375,7 +351,7 @@ ROWS = [
     # file is closed, so the remount finds the client in it.
     {"name": "read-only", "pictures": True, "tmpfs": "64m", "message": STORAGE,
      "extra": [{"name": "res/level%04d.txt" % i, "data": random_text(256, i)} for i in range(1500)],
-     "served": lambda tmp, good: {"file": good, "mode": "slow", "delay": 0.25, "times": 1},
+     "served": lambda server, good: {"file": good, "mode": "slow", "delay": 0.25, "times": 1},
      "during": remounted_read_only,
      "reason": r".*: Read-only file system$",
      "mend": lambda server, disk, good: check(mount(disk, None, remount=True)[0], "the disk stays read-only")},
