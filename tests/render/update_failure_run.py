@@ -163,7 +163,7 @@ def failure_row(tmp, row):
     temp = os.path.join(downloads, "update-temp-package.zip")
     server = UpdateServer(tmp)
     try:
-        good = server.package("good", [{"name": "main.js", "data": UPDATED_MAIN}] + row.get("extra", []) +
+        good = server.package("good", [{"name": "main.js", "data": UPDATED_MAIN}] + row.get("extra", list)() +
                               [VERSION_B])
         size = os.path.getsize(good)
         if "tmpfs" in row:
@@ -342,7 +342,7 @@ ROWS = [
      "reason": re.escape("the entry res/level.txt is corrupt") + "$",
      "mend": lambda server, disk, good: server.offer({"file": good})},
     {"name": "disk-full", "pictures": True, "tmpfs": "1536k", "message": STORAGE,
-     "extra": [{"name": "res/big.bin", "data": random_text(2 << 20, 7)}],
+     "extra": lambda: [{"name": "res/big.bin", "data": random_text(2 << 20, 7)}],
      "served": lambda server, good: {"file": good},
      "reason": r"cannot write /\S+/tmpdir/update-temp-package\.zip: No space left on device$",
      "after": partial_gone,
@@ -350,7 +350,7 @@ ROWS = [
     # Many entries: the unpacking goes on well past the moment the package's
     # file is closed, so the remount finds the client in it.
     {"name": "read-only", "pictures": True, "tmpfs": "64m", "message": STORAGE,
-     "extra": [{"name": "res/level%04d.txt" % i, "data": random_text(256, i)} for i in range(1500)],
+     "extra": lambda: [{"name": "res/level%04d.txt" % i, "data": random_text(256, i)} for i in range(1500)],
      "served": lambda server, good: {"file": good, "mode": "slow", "delay": 0.25, "times": 1},
      "during": remounted_read_only,
      "reason": r".*: Read-only file system$",
