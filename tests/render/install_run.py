@@ -29,8 +29,8 @@ import shutil
 import signal
 import subprocess
 
-from client_support import (Cases, Xvfb, build, check, headless_env, middle, near, read_shot, sanitizer_reports,
-                            wait_or_kill, wave_device, wave_samples, window_tools)
+from client_support import (Cases, WindowClient, Xvfb, build, check, headless_env, middle, near, read_shot,
+                            sanitizer_reports, wave_device, wave_samples, window_tools)
 
 CASES = Cases("client.")
 
@@ -133,19 +133,16 @@ def window_class(client, bundle, tmp):
     """The WM_CLASS of the installed client's window under Xvfb (res_name,
     res_class), or None."""
     with Xvfb() as x:
-        title = "velmo install test"
-        env = x.env(VELMO_VIEW__TITLE=title, ALSOFT_DRIVERS="null")
-        process = subprocess.Popen([client, "--resources", bundle, "--writable", os.path.join(tmp, "x-w")],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        run = WindowClient(x, "velmo install test", ["--resources", bundle, "--writable", os.path.join(tmp, "x-w")],
+                           {"ALSOFT_DRIVERS": "null"}, program=client)
         try:
-            window = x.find_window(title, env)
-            if not window:
+            if not run.window:
                 return None
-            out = subprocess.run(["xprop", "-id", window, "WM_CLASS"], capture_output=True, text=True, env=env,
-                                 timeout=30).stdout
+            out = subprocess.run(["xprop", "-id", run.window, "WM_CLASS"], capture_output=True, text=True,
+                                 env=run.env, timeout=30).stdout
         finally:
-            process.send_signal(signal.SIGTERM)
-            wait_or_kill(process, 60)
+            run.signal(signal.SIGTERM)
+            run.end(60)
         # WM_CLASS(STRING) = "velmo", "velmo"
         parts = [p.strip().strip('"') for p in out.split("=", 1)[-1].split(",")]
         return tuple(parts) if len(parts) == 2 else None

@@ -14,12 +14,11 @@ Usage: update_dialog_run.py --velmo VELMO CASE
 import os
 import shutil
 import signal
-import subprocess
 import time
 
-from client_support import (NO_FRAME_LIMIT, SAMPLES, SOURCE, Cases, Client, UpdateServer, WindowClient, Xvfb, build,
-                            check, compare_with_golden, failure_lines, headless_env, run_client,
-                            skip_without_window_tools, until, write_files)
+from client_support import (NO_FRAME_LIMIT, SAMPLES, SOURCE, Cases, Client, UpdateServer, WindowClient, Xvfb, check,
+                            compare_with_golden, failure_lines, run_client, skip_without_window_tools, until,
+                            write_files)
 
 CASES = Cases("client.")
 # The sample's window size.
@@ -68,24 +67,20 @@ def update_sigint(tmp):
     bundle = write_files(os.path.join(tmp, "b"), {"main.js": "var booted = 1;\n", "version.velmo": "A\n"})
     server = UpdateServer(tmp, 'update.check_timeout_seconds = "60"\n', versions={"A": {"answer": "B", "delay": 60}})
     try:
-        p = subprocess.Popen([build.velmo, "--resources", bundle, "--writable", writable, "--headless",
-                              "--frames", NO_FRAME_LIMIT, "--settings", server.settings],
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=headless_env())
+        client = Client(["--resources", bundle, "--writable", writable, "--headless", "--frames", NO_FRAME_LIMIT,
+                         "--settings", server.settings], apart=True)
         asked = until(lambda: any("version.php" in r["path"] for r in server.requests()), 60)
         check(asked, "the client never asked for its version")
         time.sleep(0.3)
-        p.send_signal(signal.SIGINT)
+        client.signal(signal.SIGINT)
         # Well inside the 60 s check timeout, so an end that waits for
         # the check still fails; roomy enough for a sanitizer build's
         # exit on a loaded machine.
-        start = time.monotonic()
-        try:
-            out, err = p.communicate(timeout=20)
-            check(p.returncode == 0, f"exit {p.returncode} after SIGINT: {err[-2000:]}")
-            check(time.monotonic() - start < 20, "the client took 20 s or more to end")
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.communicate()
+        if client.end(20):
+            err = "".join(client.err_lines)
+            check(client.code == 0, f"exit {client.code} after SIGINT: {err[-2000:]}")
+            check(client.took < 20, "the client took 20 s or more to end")
+        else:
             check(False, "the client did not end within 20 s of SIGINT during the stalled check")
     finally:
         server.stop()
