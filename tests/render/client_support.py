@@ -34,18 +34,20 @@ that imports websockets (--websocket-python), cmake and the build tree
 What a run shares besides: the check and its report (check, fail, skip; the
 failures are printed as "FAIL ..." lines at the end, exit code 1), bundle
 writing, the client run to its end within a bound (run_client) or followed
-as it runs (Client), the client's PNG frames read back, a private Xvfb
-display with xdotool to find the client's window and click it, a window's
-close as a window manager asks for it, the page peer (PagePeer: the pages a
-game's web view opens), the loopback update server, OpenAL Soft's wave
-output read back, the processes a run leaves behind, and the python3 that
-runs the notification server.
+as it runs (Client; WindowClient in a window), the lines it printed
+(check_lines) and its sanitizer reports, the client's PNG frames read back
+(read_shot, compare_with_golden, within_one_step), a private Xvfb display
+with xdotool to find the client's window, click, drag and type into it and
+ImageMagick to grab it, a window's close as a window manager asks for it,
+the page peer (PagePeer: the pages a game's web view opens), the loopback
+update server (UpdateServer: its packages and what it offers), OpenAL
+Soft's wave output read back, the processes a run leaves behind, and the
+notification server on a session bus of its own (NotificationServer).
 
     with Xvfb() as x:
-        env = x.env(VELMO_VIEW__TITLE=title)
-        window = x.find_window(title, env)
-        x.click(window, 100, 200, env)
-        close_window(env["DISPLAY"], int(window))
+        client = WindowClient(x, title, ["--resources", bundle])
+        x.click(client.window, 100, 200, client.env)
+        close_window(x.display, int(client.window))
 
 `client_support.py --check-ctest CTEST BUILD_TREE` holds every script's
 cases against the client.* entries ctest lists in the build tree, with
