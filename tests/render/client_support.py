@@ -207,7 +207,8 @@ def skip_without_window_tools(*more):
     are installed."""
     missing = [tool for tool in ("Xvfb", "xdotool") + more if not shutil.which(tool)]
     if missing:
-        skip(f"{', '.join(missing)} {'is' if len(missing) == 1 else 'are'} not installed")
+        named = missing[0] if len(missing) == 1 else ", ".join(missing[:-1]) + " and " + missing[-1]
+        skip(f"{named} {'is' if len(missing) == 1 else 'are'} not installed")
 
 
 # -- bundles ----------------------------------------------------------------------
@@ -749,9 +750,13 @@ class Xvfb:
         return env
 
     def find_window(self, title, env):
-        """The id of the visible window titled title, waiting for it; None."""
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title],
-                               capture_output=True, text=True, env=env, timeout=60)
+        """The id of the visible window titled title, waiting for it up to
+        a minute; None."""
+        try:
+            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title],
+                                   capture_output=True, text=True, env=env, timeout=60)
+        except subprocess.TimeoutExpired:
+            return None
         ids = found.stdout.split()
         return ids[0] if ids else None
 
