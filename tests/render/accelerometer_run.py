@@ -20,7 +20,7 @@ import os
 import re
 import subprocess
 
-from client_support import Cases, check, headless_env, run_client, write_files
+from client_support import Cases, check, headless_env, run_client, sanitizer_reports, write_files
 
 CASES = Cases("client.")
 G = 9.80665
@@ -165,7 +165,7 @@ def run_row(tmp, row):
         return
     out = r.stdout + r.stderr
     check(r.returncode == 0, f"{name}: exit {r.returncode}: {out[-3000:]}")
-    check("ERROR: " not in r.stderr and "runtime error" not in r.stderr, f"{name}: sanitizer: {r.stderr[-3000:]}")
+    check(not sanitizer_reports(r.stderr), f"{name}: sanitizer: {r.stderr[-3000:]}")
     check("accel: frame 60" in out, f"{name}: the frames stopped: {out[-2000:]}")
     lines = [l for l in out.splitlines() if "accelerometer: " in l]
     readings = [[float(v) for v in m.group(1).split()] for m in re.finditer(r"accel: reading ([-0-9. ]+)", out)]

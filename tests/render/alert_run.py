@@ -12,8 +12,8 @@ Usage: alert_run.py --velmo VELMO window|headless
 """
 import os
 
-from client_support import (Cases, Client, Xvfb, check, near, read_png, run_client, skip_without_window_tools,
-                            touch_scene, write_files)
+from client_support import (Cases, Client, WindowClient, Xvfb, check, near, read_shot, run_client,
+                            skip_without_window_tools, touch_scene, write_files)
 
 CASES = Cases("client.alert-")
 WIDTH, HEIGHT = 960, 640
@@ -45,10 +45,10 @@ def boxes(rows, test):
     return (min(xs), min(ys), max(xs), max(ys)) if xs else None
 
 
-def check_open_alert(shot):
-    """The alert over the dimmed scene; returns the button's centre (window
-    coordinates) and the panel's box."""
-    width, height, rows = read_png(shot)
+def check_open_alert(rows):
+    """The alert over the dimmed scene in a screenshot's rows; returns the
+    button's centre (window coordinates) and the panel's box."""
+    width, height = len(rows[0]), len(rows)
     check((width, height) == (WIDTH, HEIGHT), f"screenshot size {width}x{height}")
     for x, y in [(5, 5), (WIDTH - 5, HEIGHT - 5)]:
         check(near(rows[y][x], DIMMED), f"the scene at {x},{y} is {rows[y][x]}, not dimmed {DIMMED}")
@@ -84,12 +84,10 @@ def headless(tmp):
     check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
     check(r.stdout.count("Engine: message box: Network: The connection to the game server was lost.") == 1,
           f"no log line of the alert: {r.stdout[-2000:]!r}")
-    if os.path.exists(shot):
-        width, height, rows = read_png(shot)
+    rows = read_shot(shot)
+    if rows:
         for x, y in [(5, 5), (WIDTH // 2, HEIGHT // 2)]:
             check(near(rows[y][x], SCENE), f"the headless frame at {x},{y} is {rows[y][x]}, not the scene")
-    else:
-        check(False, "no screenshot")
 
 
 @CASES.case("window")
@@ -105,14 +103,13 @@ def window(tmp):
         client = Client(["--resources", bundle, "--writable", writable, "--frames", "40", "--screenshot", shot], env)
         client.end(100)
         check(client.code == 0, f"first run: exit {client.code}: {client.output()[-2000:]}")
-        button, panel = check_open_alert(shot) if os.path.exists(shot) else (None, None)
-        check(os.path.exists(shot), "no screenshot of the open alert")
+        rows = read_shot(shot, "the open alert")
+        button, panel = check_open_alert(rows) if rows else (None, None)
 
         # Answered: beside the panel nothing happens, the button closes
         # it, the next click is the scene's.
-        client = Client(["--resources", bundle, "--writable", writable, "--frames", "100000"], env)
-        window = xvfb.find_window(title, env)
-        check(window is not None, f"no window titled {title}")
+        client = WindowClient(xvfb, title, ["--resources", bundle, "--writable", writable])
+        window = client.window
         drawn = client.wait_for("scene: alert drawn")
         check(drawn, "the scene never ran its frames")
         if window and button and drawn:

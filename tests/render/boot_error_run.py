@@ -33,8 +33,8 @@ import os
 import re
 import subprocess
 
-from client_support import (Cases, Client, Xvfb, check, close_window, fail, headless_env, near, read_png,
-                            run_client, scrambled_core, until, write_files)
+from client_support import (Cases, Client, Xvfb, check, check_lines, close_window, fail, headless_env, near, read_shot,
+                            run_client, scrambled_core, skip_without_window_tools, until, write_files)
 
 CASES = Cases("client.boot-error-")
 
@@ -122,14 +122,10 @@ def prepare(tmp, row):
 
 def check_output(name, row, output):
     """The report lines as they always were, and the failure's line."""
-    if "report" in row:
-        found = re.findall(row["report"], output, re.MULTILINE)
-        check(len(found) == 1, f"{name}: wanted /{row['report']}/ once, found {len(found)}: {output[-3000:]}")
+    check_lines(name, output, once=[row["report"]] if "report" in row else [], kept=row.get("kept", []))
     if "repeated" in row:
         found = re.findall(row["repeated"], output, re.MULTILINE)
         check(len(found) >= 5, f"{name}: wanted /{row['repeated']}/ every frame, found {len(found)}")
-    for text in row.get("kept", []):
-        check(text in output, f"{name}: the text {text!r} is gone: {output[-3000:]}")
     places = [m.group("place") for m in re.finditer(FAILED, output, re.MULTILINE)]
     wanted = [row["place"]] if row["place"] else []
     check(places == wanted, f"{name}: failure lines naming {places!r}, wanted {wanted!r}: {output[-3000:]}")
@@ -146,10 +142,10 @@ def run_headless(tmp, row):
     check_output(name, row, output)
     if "shot" in row:
         return
-    if not os.path.exists(shot):
-        fail(f"{name}: no screenshot")
+    rows = read_shot(shot, name)
+    if rows is None:
         return
-    width, height, rows = read_png(shot)
+    width, height = len(rows[0]), len(rows)
     x, y = beside_text(width, height)
     if row.get("panel", True):
         check(near(rows[y][x], PANEL), f"{name}: {rows[y][x]} at {x},{y}, not the panel's {PANEL}")
@@ -159,15 +155,8 @@ def run_headless(tmp, row):
                   f"{name}: {rows[py][px]} at {px},{py}, not the game's scene {row['scene']}")
 
 
-def grab(display_env, window, path):
-    """The window's pixels as the X server holds them; (width, height, rows)
-    or None."""
-    r = subprocess.run(["import", "-window", window, "png24:" + path], env=display_env, capture_output=True,
-                       timeout=30)
-    return read_png(path) if r.returncode == 0 and os.path.exists(path) else None
-
-
 def run_window(tmp, row):
+    skip_without_window_tools("import", "convert", "tesseract")
     name = row["name"] + " window"
     bundle, writable, env = prepare(tmp, row)
     with Xvfb() as x:
@@ -187,10 +176,9 @@ def run_window(tmp, row):
             shown = []
 
             def panel_shown():
-                image = grab(env, window, path)
-                if image:
-                    width, height, rows = image
-                    px, py = beside_text(width, height)
+                rows = x.grab(window, path, env)
+                if rows:
+                    px, py = beside_text(len(rows[0]), len(rows))
                     shown[:] = [near(rows[py][px], PANEL)]
                 return shown == [True]
 

@@ -49,8 +49,8 @@ import sys
 import time
 import wave
 
-from client_support import (PEERS, Cases, Client, LargePage, PagePeer, Xvfb, become_subreaper, build, check,
-                            close_window, fail, failed, headless_env, processes_below, sanitizer_reports,
+from client_support import (NO_FRAME_LIMIT, PEERS, Cases, Client, LargePage, PagePeer, Xvfb, become_subreaper, build,
+                            check, close_window, fail, failed, headless_env, processes_below, sanitizer_reports,
                             skip_without_window_tools, until)
 
 CASES = Cases("client.exit.")
@@ -490,7 +490,7 @@ def run_row(tmp, row):
             args += ["--headless"]
         # Enough frames for every subsystem to come up (the script holds
         # each frame up to 40 ms until then), then a few frames more.
-        args += ["--frames", str(FRAME_LIMIT) if way == "frames" else "100000000"]
+        args += ["--frames", str(FRAME_LIMIT) if way == "frames" else NO_FRAME_LIMIT]
         pages = ports.get("page_server")
         run = Client(args, env)
         stack.append(run.kill)

@@ -16,12 +16,12 @@ Usage: client_messages.py --velmo VELMO messages [ROW...]
 import json
 import gzip
 import os
-import re
 import socket
 import struct
 import threading
 
-from client_support import Cases, PagePeer, Xvfb, check, fail, headless_env, run_client, scrambled_core, write_files
+from client_support import (Cases, PagePeer, Xvfb, check, check_lines, fail, headless_env, run_client, scrambled_core,
+                            window_tools, write_files)
 
 CASES = Cases("client.")
 
@@ -410,6 +410,10 @@ try {
 
 
 def run_row(tmp, row):
+    if row.get("window") and not window_tools():
+        # As the window cases skip, this row alone: the others still run.
+        print(f"SKIP: {row['name']}: Xvfb or xdotool is not installed")
+        return
     os.makedirs(os.path.join(tmp, row["name"]))
     if "prepare" in row:
         row = dict(row, **row["prepare"](os.path.join(tmp, row["name"])))
@@ -440,18 +444,10 @@ def run_checked(tmp, row):
     name = row["name"]
     if r.returncode != row.get("code", 0):
         fail(f"{name}: exit {r.returncode}: {r.stderr[-2000:]}")
-    found = re.findall(row["line"], output, re.MULTILINE)
-    if len(found) != 1:
-        fail(f"{name}: wanted the line /{row['line']}/ once, found {len(found)}: {output[-3000:]}")
-    for text in row.get("kept", []):
-        if text not in output:
-            fail(f"{name}: the text {text!r} is gone: {output[-3000:]}")
+    check_lines(name, output, once=[row["line"]], kept=row.get("kept", []), absent=row.get("absent", []))
     if "check" in row:
         for problem in row["check"](writable, output):
             fail(f"{name}: {problem}")
-    for text in row.get("absent", []):
-        if text in output:
-            fail(f"{name}: the text {text!r} is printed: {output[-3000:]}")
 
 
 @CASES.case("messages", timeout=300)

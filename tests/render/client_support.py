@@ -34,18 +34,20 @@ that imports websockets (--websocket-python), cmake and the build tree
 What a run shares besides: the check and its report (check, fail, skip; the
 failures are printed as "FAIL ..." lines at the end, exit code 1), bundle
 writing, the client run to its end within a bound (run_client) or followed
-as it runs (Client), the client's PNG frames read back, a private Xvfb
-display with xdotool to find the client's window and click it, a window's
-close as a window manager asks for it, the page peer (PagePeer: the pages a
-game's web view opens), the loopback update server, OpenAL Soft's wave
-output read back, the processes a run leaves behind, and the python3 that
-runs the notification server.
+as it runs (Client; WindowClient in a window), the lines it printed
+(check_lines) and its sanitizer reports, the client's PNG frames read back
+(read_shot, compare_with_golden, within_one_step), a private Xvfb display
+with xdotool to find the client's window, click, drag and type into it and
+ImageMagick to grab it, a window's close as a window manager asks for it,
+the page peer (PagePeer: the pages a game's web view opens), the loopback
+update server (UpdateServer: its packages and what it offers), OpenAL
+Soft's wave output read back, the processes a run leaves behind, and the
+notification server on a session bus of its own (NotificationServer).
 
     with Xvfb() as x:
-        env = x.env(VELMO_VIEW__TITLE=title)
-        window = x.find_window(title, env)
-        x.click(window, 100, 200, env)
-        close_window(env["DISPLAY"], int(window))
+        client = WindowClient(x, title, ["--resources", bundle])
+        x.click(client.window, 100, 200, client.env)
+        close_window(x.display, int(client.window))
 
 `client_support.py --check-ctest CTEST BUILD_TREE` holds every script's
 cases against the client.* entries ctest lists in the build tree, with
@@ -57,11 +59,13 @@ failing one fails, a script that lists none and two cases of one name fail
 """
 import argparse
 import ctypes
+import functools
 import http.server
 import io
 import json
 import os
 import re
+import select
 import shutil
 import struct
 import subprocess
@@ -76,7 +80,10 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file_
 SAMPLES = os.path.join(SOURCE, "samples")
 FIXTURES = os.path.join(SOURCE, "tests", "fixtures")
 PEERS = os.path.join(SOURCE, "tests", "peers")
-SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
+# The markers of a sanitizer's report: AddressSanitizer's, LeakSanitizer's
+# and UndefinedBehaviorSanitizer's ("runtime error:" a line, and its summary
+# or its report of a signal).
+SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer", "UndefinedBehaviorSanitizer")
 # A frame limit no run reaches: the run ends by a signal, a close or the game.
 NO_FRAME_LIMIT = "100000000"
 
@@ -195,9 +202,13 @@ def skip(reason):
     raise Skip(reason)
 
 
-def skip_without_window_tools():
-    if not window_tools():
-        skip("Xvfb or xdotool is not installed")
+def skip_without_window_tools(*more):
+    """Skips the case unless Xvfb, xdotool and the programs named in more
+    are installed."""
+    missing = [tool for tool in ("Xvfb", "xdotool") + more if not shutil.which(tool)]
+    if missing:
+        named = missing[0] if len(missing) == 1 else ", ".join(missing[:-1]) + " and " + missing[-1]
+        skip(f"{named} {'is' if len(missing) == 1 else 'are'} not installed")
 
 
 # -- bundles ----------------------------------------------------------------------
@@ -358,6 +369,20 @@ class Client:
             return ""
 
 
+class WindowClient(Client):
+    """The client started with args in a window of the display xvfb, titled
+    title (VELMO_VIEW__TITLE), with no frame limit unless frames gives one;
+    env is the display's environment with extra added, window the window's
+    id once it shows (None, and a failure noted, when it never does)."""
+
+    def __init__(self, xvfb, title, args, extra=None, frames=NO_FRAME_LIMIT, **options):
+        self.xvfb = xvfb
+        self.env = xvfb.env(VELMO_VIEW__TITLE=title, **(extra or {}))
+        super().__init__(args + ["--frames", str(frames)], self.env, **options)
+        self.window = xvfb.find_window(title, self.env)
+        check(self.window is not None, f"no window titled {title}")
+
+
 def until(condition, seconds=60, interval=0.05):
     """Polls condition until it holds or the seconds pass; its last answer."""
     deadline = time.monotonic() + seconds
@@ -483,6 +508,20 @@ def read_png(path, alpha=False):
     return width, height, rows
 
 
+def read_shot(path, what=None):
+    """The rows of the run's screenshot at path (read_png's), or None with
+    the failure "WHAT: no screenshot" noted when it was not written."""
+    if os.path.exists(path):
+        return read_png(path)[2]
+    fail(f"{what}: no screenshot" if what else "no screenshot")
+    return None
+
+
+def middle(rows):
+    """The pixel at the middle of a picture's rows."""
+    return rows[len(rows) // 2][len(rows[0]) // 2]
+
+
 def write_png(path, width, height, rgb):
     """Writes a solid RGB PNG."""
     write_rgb_png(path, width, height, [[rgb] * width for _ in range(height)])
@@ -500,9 +539,13 @@ def write_rgb_png(path, width, height, pixels):
 
 def compare_with_golden(shot, golden, tolerance, name):
     """Every pixel of the screenshot within tolerance of the golden's, per
-    channel; on a difference the actual, expected and diff pictures go to
-    build/render-failures/ (as the C++ render tests write theirs);
-    VELMO_UPDATE_GOLDEN=1 writes the golden instead."""
+    channel (a screenshot not written is a failure); on a difference the
+    actual, expected and diff pictures go to build/render-failures/ (as the
+    C++ render tests write theirs); VELMO_UPDATE_GOLDEN=1 writes the golden
+    instead."""
+    if not os.path.exists(shot):
+        fail("no screenshot")
+        return
     if os.environ.get("VELMO_UPDATE_GOLDEN") == "1":
         os.makedirs(os.path.dirname(golden), exist_ok=True)
         shutil.copyfile(shot, golden)
@@ -537,6 +580,21 @@ def compare_with_golden(shot, golden, tolerance, name):
                      f"origin): {actual[y][x]} instead of {expected[y][x]}; pictures in {out}")
 
 
+def within_one_step(name, pixels):
+    """Every drawn pixel within one step of the one wanted, per channel:
+    pixels yields (where, got, wanted), where a tuple naming the pixel in
+    the failure. Prints how many are off by more than one step."""
+    off, count, worst = 0, 0, (0, None)
+    for where, got, want in pixels:
+        d = max(abs(a - b) for a, b in zip(got, want))
+        count += 1
+        off += d > 1
+        if d > worst[0]:
+            worst = (d, tuple(where) + (got, want))
+    print(f"{name}: {off} of {count} pixels off by more than one step, at most {worst[0]}")
+    check(worst[0] <= 1, f"{name}: pixel {worst[1]} differs by {worst[0]}")
+
+
 # -- what a run prints ------------------------------------------------------------------
 
 # What counts as a failure line in what a run prints: the lines of a file
@@ -557,6 +615,23 @@ def failure_lines(output):
     directory's name)."""
     return [l for l in output.splitlines()
             if FAILURE_LINE.search(l.replace(SOURCE, "")) and not l.startswith(EXPECTED_FAILURES)]
+
+
+def check_lines(label, output, once=(), kept=(), absent=()):
+    """What a run printed: each regular expression of once matches exactly
+    one line (over stdout and stderr together), each text of kept is still
+    there, each of absent is not (a text, or a compiled pattern searched
+    for); a failure names label."""
+    for pattern in once:
+        found = re.findall(pattern, output, re.MULTILINE)
+        check(len(found) == 1, f"{label}: wanted /{pattern}/ once, found {len(found)}: {output[-3000:]}")
+    for text in kept:
+        check(text in output, f"{label}: the text {text!r} is gone: {output[-3000:]}")
+    for text in absent:
+        if isinstance(text, re.Pattern):
+            check(not text.search(output), f"{label}: /{text.pattern}/ is printed: {output[-3000:]}")
+        else:
+            check(text not in output, f"{label}: the text {text!r} is printed: {output[-3000:]}")
 
 
 # -- sound ------------------------------------------------------------------------------
@@ -637,20 +712,32 @@ def window_tools():
 
 
 class Xvfb:
-    """A display of the test's own, 1280x800, gone when the block ends."""
+    """A display of the test's own, 1280x800, gone when the block ends. The
+    server picks a free display number itself (-displayfd), so displays
+    started at once never race for one."""
 
     def __enter__(self):
-        self.display = None
-        for n in range(120 + os.getpid() % 100, 500):
-            if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-                self.display = f":{n}"
-                break
-        self.process = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(400):
-            if os.path.exists(f"/tmp/.X11-unix/X{self.display[1:]}"):
-                break
-            time.sleep(0.025)
+        read, write = os.pipe()
+        try:
+            self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24",
+                                             "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL)
+        finally:
+            os.close(write)
+        # The number comes once the server takes connections; nothing (the
+        # end of the pipe) when it failed to start.
+        number = b""
+        with os.fdopen(read, "rb") as reported:
+            while not number.endswith(b"\n") and select.select([reported], [], [], 30)[0]:
+                piece = os.read(reported.fileno(), 16)
+                if not piece:
+                    break
+                number += piece
+        if not number.strip().isdigit():
+            self.process.kill()
+            self.process.wait()
+            raise RuntimeError(f"Xvfb reported no display: {number!r}")
+        self.display = ":" + number.strip().decode()
         return self
 
     def __exit__(self, *exc):
@@ -663,9 +750,13 @@ class Xvfb:
         return env
 
     def find_window(self, title, env):
-        """The id of the visible window titled title, waiting for it; None."""
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title],
-                               capture_output=True, text=True, env=env, timeout=60)
+        """The id of the visible window titled title, waiting for it up to
+        a minute; None."""
+        try:
+            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title],
+                                   capture_output=True, text=True, env=env, timeout=60)
+        except subprocess.TimeoutExpired:
+            return None
         ids = found.stdout.split()
         return ids[0] if ids else None
 
@@ -681,6 +772,32 @@ class Xvfb:
         subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"], env=env,
                        timeout=30)
 
+    def drag(self, window, start, end, env, steps=6):
+        """A press at start, moves in steps to end and the release there
+        (window coordinates, origin top-left), so what is dragged sees moves
+        between the press and the release."""
+        def at(x, y):
+            return ["mousemove", "--window", window, str(x), str(y)]
+        moves = at(*start) + ["mousedown", "1"]
+        for n in range(1, steps + 1):
+            moves += at(start[0] + (end[0] - start[0]) * n // steps, start[1] + (end[1] - start[1]) * n // steps)
+        subprocess.run(["xdotool"] + moves + ["mouseup", "1"], env=env, timeout=30)
+
+    def type(self, window, text, env):
+        """Types text into the window, a key each 50 ms."""
+        subprocess.run(["xdotool", "type", "--window", window, "--delay", "50", text], env=env, timeout=30)
+
+    def key(self, window, key, env):
+        """Presses and releases the key named (xdotool's name: Return)."""
+        subprocess.run(["xdotool", "key", "--window", window, key], env=env, timeout=30)
+
+    def grab(self, window, path, env):
+        """The window's pixels as the X server holds them, written to path by
+        ImageMagick's import: their rows of (r, g, b), top first, or None."""
+        r = subprocess.run(["import", "-window", window, "-depth", "8", "PNG24:" + path], env=env,
+                           capture_output=True, timeout=30)
+        return read_png(path)[2] if r.returncode == 0 and os.path.exists(path) else None
+
     def pixel(self, window, x, y, env):
         """The (r, g, b) of the window (or "root", the screen) at x, y (origin
         top-left) as the X server holds it, read by ImageMagick's import;
@@ -694,6 +811,7 @@ class Xvfb:
         return None
 
 
+@functools.lru_cache(maxsize=None)
 def dbus_python():
     """A python3 that imports dbus and gi (Debian's python3-dbus and
     python3-gi), for the notification server, or None."""
@@ -807,18 +925,45 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
 
 
 class UpdateServer:
-    """tests/peers/update_server.py on 127.0.0.1 over its scenario file, and
-    the settings file (settings) that points the client's update check at
-    it, with the lines of more added; stop() ends it."""
+    """tests/peers/update_server.py on 127.0.0.1 over its scenario file
+    (directory/scenario.json, first what offer(versions=versions) writes),
+    and the settings file directory/update.settings (settings) that points
+    the client's update check at it, with the lines of more added; stop()
+    ends it."""
 
-    def __init__(self, scenario, settings, more=""):
-        self.peer = subprocess.Popen([sys.executable, "-u", os.path.join(PEERS, "update_server.py"), scenario],
+    def __init__(self, directory, more="", versions=None):
+        self.directory = directory
+        self.scenario = os.path.join(directory, "scenario.json")
+        self.offer(versions=versions)
+        self.peer = subprocess.Popen([sys.executable, "-u", os.path.join(PEERS, "update_server.py"), self.scenario],
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.port = int(self.peer.stdout.readline())
-        self.settings = settings
-        with open(settings, "w") as f:
+        self.settings = os.path.join(directory, "update.settings")
+        with open(self.settings, "w") as f:
             f.write(f'update.version_host = "http://127.0.0.1:{self.port}"\n'
                     f'update.base_url = "http://127.0.0.1:{self.port}/"\n' + more)
+
+    def package(self, name, entries):
+        """The package directory/name.zip of entries (tools/make_update_zip.py's
+        list: name, data, ...); its path."""
+        spec = os.path.join(self.directory, name + ".json")
+        with open(spec, "w") as f:
+            json.dump(entries, f)
+        path = os.path.join(self.directory, name + ".zip")
+        subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "make_update_zip.py"), spec, path], check=True,
+                       timeout=60)
+        return path
+
+    def offer(self, package=None, versions=None):
+        """What the server answers from now on: the answers to the versions
+        (A is offered B, B is the last, unless versions says), and B's
+        package entry (update_server.py's: {"file": path}, a mode...), or no
+        package. The scenario is replaced at once: a request reads the old
+        one or the new one whole."""
+        with open(self.scenario + ".new", "w") as f:
+            json.dump({"versions": versions or {"A": "B", "B": "B"}, "packages": {"B": package} if package else {}},
+                      f)
+        os.replace(self.scenario + ".new", self.scenario)
 
     def requests(self, prefix=""):
         """The requests the server logged whose "METHOD path" starts with
@@ -830,6 +975,42 @@ class UpdateServer:
     def stop(self):
         self.peer.kill()
         self.peer.wait()
+
+
+class NotificationServer:
+    """tests/peers/notification_server.py under a session bus of its own
+    (dbus-run-session), logging to log, with the arguments given (the
+    capabilities it offers, --never-answer METHOD, --listen-only); address
+    is the bus's, or None (a failure noted) when the server gave none.
+    stop() ends the server and its bus. available() tells whether it can
+    run here."""
+
+    def __init__(self, log, arguments):
+        self.log = log
+        self.peer = subprocess.Popen(["dbus-run-session", "--", dbus_python(), "-u",
+                                      os.path.join(PEERS, "notification_server.py"), log] + list(arguments),
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                     text=True)
+        address = self.peer.stdout.readline().strip()
+        self.address = address if address.startswith("unix:") else None
+        check(self.address, f"the notification server gave no bus address: {address!r}")
+
+    @staticmethod
+    def available():
+        return bool(dbus_python() and shutil.which("dbus-run-session"))
+
+    def calls(self, name=None):
+        """The calls the server logged (whole lines), of method name or all."""
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log, encoding="utf-8") as f:
+            entries = [json.loads(l) for l in f if l.endswith("\n")]
+        return [e for e in entries if name is None or e["call"] == name]
+
+    def stop(self):
+        """Its standard input closed, the server ends, and its bus with it."""
+        self.peer.stdin.close()
+        wait_or_kill(self.peer, 30)
 
 
 # -- the harness's own checks ----------------------------------------------------

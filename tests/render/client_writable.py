@@ -32,7 +32,7 @@ import os
 import re
 import shutil
 
-from client_support import Cases, fail, headless_env, run_client, write_files
+from client_support import Cases, check_lines, fail, headless_env, run_client, write_files
 
 CASES = Cases("client.writable-")
 
@@ -193,14 +193,8 @@ def run_step(state, row, index, step):
         fail(f"{label}: exit {r.returncode}, wanted {code}: {output[-3000:]}")
     directory = state.resolve(step["dir"]) if "dir" in step else None
     values = {"dir": re.escape(directory or ""), "velmo": re.escape(state.velmo)}
-    for pattern in step.get("once", []):
-        pattern = pattern.format(**values)
-        found = re.findall(pattern, output, re.MULTILINE)
-        if len(found) != 1:
-            fail(f"{label}: wanted /{pattern}/ once, found {len(found)}: {output[-3000:]}")
-    for pattern in step.get("absent", []):
-        if re.search(pattern.format(**values), output, re.MULTILINE):
-            fail(f"{label}: /{pattern}/ is printed: {output[-3000:]}")
+    check_lines(label, output, once=[p.format(**values) for p in step.get("once", [])],
+                absent=[re.compile(p.format(**values), re.MULTILINE) for p in step.get("absent", [])])
     if directory is not None:
         reported = re.findall(r"game: writable (\S*)$", output, re.MULTILINE)
         if reported != [directory]:
@@ -238,14 +232,6 @@ def only_games_of(*names):
 def nothing_in_data(state):
     made = [os.path.join(d, n) for d, ds, ns in os.walk(state.data) for n in ds + ns]
     return [] if not made else [f"the data directory was written to: {made}"]
-
-
-def plant_old(state, row):
-    for name, data in row["old"].items():
-        path = os.path.join(state.velmo, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
 
 
 REFUSED_IDS = [
@@ -329,7 +315,7 @@ ROWS = [
 def run_row(tmp, row):
     state = State(tmp, row)
     if "old" in row:
-        plant_old(state, row)
+        write_files(state.velmo, row["old"])
     for index, step in enumerate(row["steps"]):
         run_step(state, row, index, step)
 

@@ -33,15 +33,14 @@ Usage: frozen_bus_run.py --velmo VELMO headless|window|signals|system|page|held-
 """
 import json
 import os
-import shutil
 import signal
 import socket
 import subprocess
 import threading
 import time
 
-from client_support import (PEERS, Cases, Client, PagePeer, Xvfb, check, close_window, dbus_python, headless_env,
-                            sanitizer_reports, until, window_tools, write_files)
+from client_support import (NO_FRAME_LIMIT, Cases, Client, NotificationServer, PagePeer, WindowClient, Xvfb, check,
+                            close_window, headless_env, sanitizer_reports, until, window_tools, write_files)
 
 CASES = Cases("client.frozen-bus-")
 
@@ -132,6 +131,11 @@ class StampedClient(Client):
         return (self.code if self.end(seconds) else None), self.took
 
 
+class StampedWindowClient(WindowClient, StampedClient):
+    """The client in a window of the display (WindowClient) with the
+    start-up stamps on."""
+
+
 def bundle_in(tmp):
     bundle = os.path.join(tmp, "b")
     if not os.path.isdir(bundle):
@@ -139,9 +143,10 @@ def bundle_in(tmp):
     return bundle
 
 
-def client_args(tmp, name, headless, frames):
-    args = ["--resources", bundle_in(tmp), "--writable", os.path.join(tmp, "w-" + name), "--size", "320x240",
-            "--frames", str(frames)]
+def client_args(tmp, name, headless, frames=None):
+    """The arguments of a run at 320x240, with --frames unless frames is None."""
+    args = ["--resources", bundle_in(tmp), "--writable", os.path.join(tmp, "w-" + name), "--size", "320x240"]
+    args += [] if frames is None else ["--frames", str(frames)]
     return args + ["--headless"] if headless else args
 
 
@@ -203,14 +208,12 @@ def run_window(tmp):
     bus = SilentBus(tmp, "accepts")
     try:
         with Xvfb() as xvfb:
-            title = f"velmo-frozen-bus-{os.getpid()}"
-            env = xvfb.env(VELMO_VIEW__TITLE=title, DBUS_SESSION_BUS_ADDRESS=bus.address)
-            client = StampedClient(client_args(tmp, "window", False, 100000000), env)
+            client = StampedWindowClient(xvfb, f"velmo-frozen-bus-{os.getpid()}", client_args(tmp, "window", False),
+                                         {"DBUS_SESSION_BUS_ADDRESS": bus.address})
             check_start("window", client, "the session bus (" + bus.address + ")")
-            window = xvfb.find_window(title, env)
-            if check(window is not None, "no window"):
+            if client.window is not None:
                 check(until(lambda: client.count("game: first update") == 1, 30), "the game never updated")
-                check(close_window(env["DISPLAY"], int(window)), "the close was not sent")
+                check(close_window(xvfb.display, int(client.window)), "the close was not sent")
             code, took = client.ended(60)
             check_clean("window", client, code, took, END_SECONDS)
             print(f"window: ended {took:.2f} s after the close")
@@ -233,7 +236,7 @@ def run_signals(tmp):
                     env = xvfb.env(VELMO_VIEW__TITLE="velmo-" + name, **extra) if mode == "window" else \
                         headless_env(extra)
                     spawned = time.monotonic()
-                    client = StampedClient(client_args(tmp, name, mode == "headless", 100000000), env)
+                    client = StampedClient(client_args(tmp, name, mode == "headless", NO_FRAME_LIMIT), env)
                     time.sleep(max(0.0, spawned + at - time.monotonic()))
                     # Not before main has caught the signals (a loaded machine
                     # may take longer than 0.2 s to get there).
@@ -254,26 +257,19 @@ def run_signals(tmp):
 
 
 def run_system(tmp):
-    python = dbus_python()
-    if not check(python and shutil.which("dbus-run-session"),
+    if not check(NotificationServer.available(),
                  "the case needs dbus-run-session and python3-dbus with python3-gi (tools/install-deps.sh)"):
         return
-    log = os.path.join(tmp, "server.jsonl")
-    peer = os.path.join(PEERS, "notification_server.py")
-    server = subprocess.Popen(["dbus-run-session", "--", python, "-u", peer, log, "actions", "body", "sound"],
-                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    server = NotificationServer(os.path.join(tmp, "server.jsonl"), ["actions", "body", "sound"])
     bus = SilentBus(tmp, "accepts", "system-bus")
     try:
-        address = server.stdout.readline().strip()
-        if not check(address.startswith("unix:"), f"the notification server gave no bus address: {address!r}"):
+        if not server.address:
             return
-        env = headless_env({"DBUS_SESSION_BUS_ADDRESS": address, "DBUS_SYSTEM_BUS_ADDRESS": bus.address})
-        client = StampedClient(client_args(tmp, "system", True, 100000000), env)
+        env = headless_env({"DBUS_SESSION_BUS_ADDRESS": server.address, "DBUS_SYSTEM_BUS_ADDRESS": bus.address})
+        client = StampedClient(client_args(tmp, "system", True, NO_FRAME_LIMIT), env)
         check_start("system", client, "the system bus (" + bus.address + ")")
 
-        def notified():
-            return os.path.exists(log) and any(json.loads(l)["call"] == "Notify" for l in open(log) if l.strip())
-        check(until(notified, 60), "the notification never reached the session bus's server")
+        check(until(lambda: server.calls("Notify"), 60), "the notification never reached the session bus's server")
         client.process.send_signal(signal.SIGTERM)
         code, took = client.ended(60)
         check_clean("system", client, code, took, END_SECONDS)
@@ -281,8 +277,7 @@ def run_system(tmp):
               f"the notifications had trouble with the session bus: {client.output()[-2000:]}")
     finally:
         bus.close()
-        server.stdin.close()
-        server.wait(timeout=30)
+        server.stop()
 
 
 # The page's game: once the test's flag file is there, one page.
@@ -326,7 +321,7 @@ def run_page(tmp):
                 env = xvfb.env(VELMO_VIEW__TITLE=title, DBUS_SESSION_BUS_ADDRESS=bus)
                 writable = os.path.join(tmp, "w-page-" + name)
                 client = StampedClient(["--resources", bundle, "--writable", writable, "--size", "320x240",
-                                        "--frames", "100000000"], env)
+                                        "--frames", NO_FRAME_LIMIT], env)
                 if not check(xvfb.find_window(title, env) is not None and
                              until(lambda: client.count("game: first update") == 1, 60), f"{when}: no game"):
                     client.ended(10)
@@ -370,7 +365,7 @@ def run_held_start(tmp):
         xvfb.process.send_signal(signal.SIGSTOP)
         try:
             env = xvfb.env(DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(tmp, "no-bus"))
-            client = StampedClient(client_args(tmp, "held", False, 100000000), env)
+            client = StampedClient(client_args(tmp, "held", False, NO_FRAME_LIMIT), env)
             check(client.wait_stamp("main", 30) is not None, "the client never reached main")
             time.sleep(max(0.0, 1.0 - (time.monotonic_ns() // 1000 - client.spawned) / 1e6))
             check(client.process.poll() is None, f"the client ended before the signal: {client.output()[-2000:]}")

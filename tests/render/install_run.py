@@ -29,8 +29,8 @@ import shutil
 import signal
 import subprocess
 
-from client_support import (Cases, Xvfb, build, check, headless_env, near, read_png, sanitizer_reports,
-                            wait_or_kill, wave_device, wave_samples, window_tools)
+from client_support import (Cases, WindowClient, Xvfb, build, check, headless_env, middle, near, read_shot,
+                            sanitizer_reports, wave_device, wave_samples, window_tools)
 
 CASES = Cases("client.")
 
@@ -123,30 +123,26 @@ def run_installed(client, bundle, tmp, name, **extra):
     return r.stdout, shot, wav, writable, loaded
 
 
-def middle(shot):
-    if not os.path.exists(shot):
-        return None
-    width, height, rows = read_png(shot)
-    return rows[height // 2][width // 2]
+def middle_of(shot, name):
+    """The pixel at the middle of a run's screenshot, or None (noted)."""
+    rows = read_shot(shot, name)
+    return middle(rows) if rows else None
 
 
 def window_class(client, bundle, tmp):
     """The WM_CLASS of the installed client's window under Xvfb (res_name,
     res_class), or None."""
     with Xvfb() as x:
-        title = "velmo install test"
-        env = x.env(VELMO_VIEW__TITLE=title, ALSOFT_DRIVERS="null")
-        process = subprocess.Popen([client, "--resources", bundle, "--writable", os.path.join(tmp, "x-w")],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        run = WindowClient(x, "velmo install test", ["--resources", bundle, "--writable", os.path.join(tmp, "x-w")],
+                           {"ALSOFT_DRIVERS": "null"}, program=client)
         try:
-            window = x.find_window(title, env)
-            if not window:
+            if not run.window:
                 return None
-            out = subprocess.run(["xprop", "-id", window, "WM_CLASS"], capture_output=True, text=True, env=env,
-                                 timeout=30).stdout
+            out = subprocess.run(["xprop", "-id", run.window, "WM_CLASS"], capture_output=True, text=True,
+                                 env=run.env, timeout=30).stdout
         finally:
-            process.send_signal(signal.SIGTERM)
-            wait_or_kill(process, 60)
+            run.signal(signal.SIGTERM)
+            run.end(60)
         # WM_CLASS(STRING) = "velmo", "velmo"
         parts = [p.strip().strip('"') for p in out.split("=", 1)[-1].split(",")]
         return tuple(parts) if len(parts) == 2 else None
@@ -203,8 +199,8 @@ def install(tmp):
         check(media and all(p.startswith(os.path.join(prefix, libdir, "velmo") + "/") for p in media),
               f"the media module was loaded from {media}, not from {prefix}/{libdir}/velmo")
         check(loud_seconds(wav) >= 0.1, f"the effect's tone is not in the sound output ({loud_seconds(wav)} s)")
-        check(near(middle(shot), MOVIE_COLOUR, 30), f"the screenshot's middle is {middle(shot)}, not the movie's "
-              f"{MOVIE_COLOUR}")
+        shown = middle_of(shot, "installed")
+        check(near(shown, MOVIE_COLOUR, 30), f"the screenshot's middle is {shown}, not the movie's {MOVIE_COLOUR}")
         check(out.count(HEADLESS_PAGE) == 1, f"no headless page line: {out[-2000:]}")
         records_path = os.path.join(writable, "platform-services.jsonl")
         records = open(records_path).read() if os.path.exists(records_path) else ""
@@ -222,7 +218,8 @@ def install(tmp):
         check("e.m4a cannot be decoded (no media decoder module" in out and
               "movie: m.mp4: the media decoder module is missing" in out,
               f"the effect and the movie were not refused: {out[-3000:]}")
-        check(middle(shot) is not None and not near(middle(shot), MOVIE_COLOUR, 30), "the refused movie was shown")
+        shown = middle_of(shot, "other-version")
+        check(shown is not None and not near(shown, MOVIE_COLOUR, 30), "the refused movie was shown")
 
         # The bundle cannot name the modules directory.
         with open(os.path.join(bundle, "velmo.settings"), "w") as f:
@@ -230,7 +227,7 @@ def install(tmp):
         out, shot, wav, writable, loaded = run_installed(client, bundle, tmp, "bundle-named")
         check(out.count("sets module.directory, which names a file of this machine outside the bundle; ignored") == 1,
               f"the bundle's module.directory was not ignored with one line: {out[-3000:]}")
-        check("module " not in out and near(middle(shot), MOVIE_COLOUR, 30),
+        check("module " not in out and near(middle_of(shot, "bundle-named"), MOVIE_COLOUR, 30),
               f"the installed modules were not used: {out[-3000:]}")
         os.remove(os.path.join(bundle, "velmo.settings"))
 

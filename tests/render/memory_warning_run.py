@@ -13,8 +13,7 @@ import os
 import signal
 import stat
 
-from client_support import (NO_FRAME_LIMIT, Cases, Client, check, headless_env, run_client, until, write_files,
-                            write_png)
+from client_support import NO_FRAME_LIMIT, Cases, Client, check, headless_env, run_client, write_files, write_png
 
 CASES = Cases("client.")
 STEPS = ["CCLabelBMFont::purgeCachedData", "CCTextureCache::removeUnusedTextures", "CCFileUtils::purgeCachedEntries"]
@@ -25,10 +24,6 @@ MAIN_JS = """
 cc.TextureCache.getInstance().addImage('probe.png');
 log('memory: ready');
 """
-
-
-def wait_for(lines, test, seconds=60):
-    return until(lambda: any(test(l) for l in list(lines)), seconds, interval=0.02)
 
 
 def kernel_trigger_file():
@@ -78,14 +73,14 @@ def memory_warning(tmp):
                         headless_env({"VELMO_MEMORY__WARNING_INTERVAL_SECONDS": interval,
                                       "VELMO_MEMORY__PRESSURE__FILE": missing}))
         lines = client.lines
-        ready = wait_for(lines, lambda l: "memory: ready" in l)
+        ready = client.wait_for("memory: ready")
         check(ready, f"interval {interval}: the game never booted")
         if ready:
             client.signal(signal.SIGUSR1)
-            check(wait_for(lines, lambda l: PURGE in l), f"interval {interval}: the first signal did not purge")
+            check(client.wait_for(PURGE), f"interval {interval}: the first signal did not purge")
             client.signal(signal.SIGUSR1)
-            served = (lambda l: IGNORED in l) if purges == 1 else (lambda l: sum(PURGE in x for x in lines) == 2)
-            check(wait_for(lines, served), f"interval {interval}: the second signal was not served")
+            served = client.wait_for(IGNORED) if purges == 1 else client.wait_for(PURGE, times=2)
+            check(served, f"interval {interval}: the second signal was not served")
         client.signal(signal.SIGINT)
         client.end(60)
         out = client.output()

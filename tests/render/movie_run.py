@@ -45,8 +45,9 @@ import subprocess
 import sys
 import time
 
-from client_support import (NO_FRAME_LIMIT, SOURCE, Cases, Client, Xvfb, check, headless_env, near, read_png,
-                            run_client, skip_without_window_tools, touch_scene, wave_device, wave_samples)
+from client_support import (NO_FRAME_LIMIT, SOURCE, Cases, Client, WindowClient, Xvfb, check, headless_env, middle,
+                            near, read_shot, run_client, skip_without_window_tools, touch_scene, wave_device,
+                            wave_samples)
 
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 from make_movie_fixture import concat_list, edit_list_past_end, hls_playlist, offsets_past_end, pictures_damaged  # noqa: E402,E501
@@ -215,15 +216,14 @@ def frames(tmp):
         frame = int(seconds * 4)
         shot = os.path.join(tmp, f"at{seconds}.png")
         run_headless(bundle, tmp, frame_at(seconds), size, shot, movie_env())
-        if not os.path.exists(shot):
-            check(False, f"{seconds} s: no screenshot")
+        rows_ = read_shot(shot, f"{seconds} s")
+        if rows_ is None:
             continue
-        width, height, rows_ = read_png(shot)
+        width, height = len(rows_[0]), len(rows_)
         w, h = (int(v) for v in size.split("x"))
         check((width, height) == (w, h), f"{seconds} s: screenshot {width}x{height}, not {size}")
-        middle = rows_[height // 2][width // 2]
-        check(near(middle, counter(frame), 10), f"{seconds} s in {size}: the middle is {middle}, not frame {frame}'s "
-              f"{counter(frame)}")
+        check(near(middle(rows_), counter(frame), 10), f"{seconds} s in {size}: the middle is {middle(rows_)}, not "
+              f"frame {frame}'s {counter(frame)}")
         for (x, y), colour in shown:
             check(near(rows_[y][x], colour, 10), f"{seconds} s in {size}: {x},{y} is {rows_[y][x]}, not the band "
                   f"{colour} that aspect-fill keeps")
@@ -243,12 +243,9 @@ def frames(tmp):
     shot = os.path.join(tmp, "paused.png")
     out = run_headless(paused, tmp, START + 20 + 240, "480x160", shot, movie_env())
     check("scene: pause" in out, "the game never paused")
-    if os.path.exists(shot):
-        width, height, rows_ = read_png(shot)
-        middle = rows_[height // 2][width // 2]
-        check(near(middle, counter(1), 10), f"paused: the middle is {middle}, not frame 1's {counter(1)}")
-    else:
-        check(False, "paused: no screenshot")
+    rows_ = read_shot(shot, "paused")
+    if rows_:
+        check(near(middle(rows_), counter(1), 10), f"paused: the middle is {middle(rows_)}, not frame 1's {counter(1)}")
 
 
 @movie_case("end")
@@ -258,12 +255,9 @@ def end(tmp):
     shot = os.path.join(tmp, "end.png")
     out = run_headless(bundle, tmp, frame_at(3.5), "480x320", shot, env)
     check(out.count(FINISHED) == 1, f"the finish line {out.count(FINISHED)} times: {out[-2000:]}")
-    if os.path.exists(shot):
-        width, height, rows_ = read_png(shot)
-        check(near(rows_[height // 2][width // 2], SCENE, 3),
-              f"after the end the middle is {rows_[height // 2][width // 2]}, not the scene {SCENE}")
-    else:
-        check(False, "no screenshot")
+    rows_ = read_shot(shot)
+    if rows_:
+        check(near(middle(rows_), SCENE, 3), f"after the end the middle is {middle(rows_)}, not the scene {SCENE}")
     frequency, peak, seconds = wave_tone(wav) if os.path.exists(wav) else (0, 0, 0)
     # ffmpeg's sine source plays at an eighth of full scale.
     check(abs(frequency - 440) < 15 and peak > 0.08,
@@ -336,11 +330,9 @@ def refused(tmp):
         if at:
             check(at[0] + 1 < len(lines) and lines[at[0] + 1] == FINISHED,
                   f"{name}: the finish line does not follow the reason: {lines[at[0]:at[0] + 3]}")
-        if os.path.exists(shot):
-            _, _, rows_ = read_png(shot)
+        rows_ = read_shot(shot, name)
+        if rows_:
             check(near(rows_[160][240], SCENE, 3), f"{name}: the frame shows {rows_[160][240]}, not the scene")
-        else:
-            check(False, f"{name}: no screenshot")
     opened = watch.events()
     check(not opened, f"files outside the bundle were opened: {opened}")
 
@@ -353,12 +345,10 @@ def linked_bundle(tmp):
     shot = os.path.join(tmp, "linked.png")
     out = run_headless(linked, tmp, frame_at(0.375), "480x160", shot, movie_env())
     check("movie: " not in out, f"the movie did not play: {out[-1500:]}")
-    if os.path.exists(shot):
-        width, height, rows_ = read_png(shot)
-        middle = rows_[height // 2][width // 2]
-        check(near(middle, counter(1), 10), f"through a linked bundle the middle is {middle}, not frame 1's")
-    else:
-        check(False, "no screenshot")
+    rows_ = read_shot(shot)
+    if rows_:
+        check(near(middle(rows_), counter(1), 10),
+              f"through a linked bundle the middle is {middle(rows_)}, not frame 1's")
 
 
 @movie_case("large-after-sound")
@@ -374,11 +364,9 @@ def large_after_sound(tmp):
         what = "after an AAC effect" if effect else "alone"
         check("movie: " not in out and FINISHED not in out, f"{what}: the 4096x4096 movie did not play: "
               f"{out[-1500:]}")
-        if os.path.exists(shot):
-            _, _, rows_ = read_png(shot)
+        rows_ = read_shot(shot, what)
+        if rows_:
             check(near(rows_[160][160], (255, 0, 0), 40), f"{what}: the middle is {rows_[160][160]}, not red")
-        else:
-            check(False, f"{what}: no screenshot")
 
 
 # Twenty windows one after another, ten beside busy processes: alone, so the
@@ -426,12 +414,9 @@ def window_click(tmp):
     skip_without_window_tools()
     bundle = bundle_with(tmp, ["long.mp4"], [("long.mp4", lambda p: make_movie(p, 60))])
     with Xvfb() as xvfb:
-        title = f"velmo-movie-{os.getpid()}"
-        env = xvfb.env(VELMO_VIEW__TITLE=title, ALSOFT_DRIVERS="null")
-        client = Client(["--resources", bundle, "--writable", os.path.join(tmp, "w"), "--size", "480x320",
-                         "--frames", NO_FRAME_LIMIT], env)
-        window = xvfb.find_window(title, env)
-        check(window is not None, f"no window titled {title}")
+        client = WindowClient(xvfb, f"velmo-movie-{os.getpid()}", ["--resources", bundle, "--writable",
+                              os.path.join(tmp, "w"), "--size", "480x320"], {"ALSOFT_DRIVERS": "null"})
+        window, env = client.window, client.env
         playing = client.wait_for("scene: playing")
         check(playing, "the movie never started")
         if window and playing:

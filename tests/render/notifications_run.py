@@ -15,11 +15,10 @@ import os
 import re
 import shutil
 import signal
-import subprocess
 import time
 
-from client_support import (NO_FRAME_LIMIT, PEERS, Cases, Client, check, dbus_python, headless_env, run_client, until,
-                            wait_or_kill, write_files)
+from client_support import (NO_FRAME_LIMIT, Cases, Client, NotificationServer, check, headless_env, run_client, until,
+                            write_files)
 
 CASES = Cases("client.")
 
@@ -99,8 +98,7 @@ def run_notifications(tmp, writable, plain=False, silent=None, listen_only=False
     server that never answers that method: SIGTERM while the call waits ends
     the client within the budget. listen_only: no notification server, the
     badge alone."""
-    python = dbus_python()
-    if not python or not shutil.which("dbus-run-session"):
+    if not NotificationServer.available():
         check(False, "the notification tests need dbus-run-session (dbus) and a python3 with "
                      "python3-dbus and python3-gi (tools/install-deps.sh)")
         return
@@ -108,29 +106,18 @@ def run_notifications(tmp, writable, plain=False, silent=None, listen_only=False
     os.mkdir(bundle)
     with open(os.path.join(bundle, "main.js"), "w", encoding="utf-8") as f:
         f.write(PLAIN_GAME if plain or silent else BADGE_GAME if listen_only else NOTIFY_GAME)
-    log = os.path.join(tmp, "server.jsonl")
-    peer = os.path.join(PEERS, "notification_server.py")
     capabilities = ["actions"] if plain else ["actions", "body", "sound"]
     if silent:
         capabilities = ["--never-answer", silent[0]] + capabilities
     if listen_only:
         capabilities = ["--listen-only"]
-    server = subprocess.Popen(["dbus-run-session", "--", python, "-u", peer, log] + capabilities,
-                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    server = NotificationServer(os.path.join(tmp, "server.jsonl"), capabilities)
+    calls = server.calls
     client = None
     try:
-        address = server.stdout.readline().strip()
-        check(address.startswith("unix:"), f"the notification server gave no bus address: {address!r}")
-        if not address.startswith("unix:"):
+        if not server.address:
             return
-
-        def calls(name=None):
-            if not os.path.exists(log):
-                return []
-            entries = [json.loads(l) for l in open(log, encoding="utf-8") if l.endswith("\n")]
-            return [e for e in entries if name is None or e["call"] == name]
-
-        env = headless_env({"DBUS_SESSION_BUS_ADDRESS": address})
+        env = headless_env({"DBUS_SESSION_BUS_ADDRESS": server.address})
         if plain:
             env["VELMO_NOTIFICATION__DESKTOP_ID"] = "org.example.game.desktop"
         if silent:
@@ -218,8 +205,7 @@ def run_notifications(tmp, writable, plain=False, silent=None, listen_only=False
     finally:
         if client:
             client.kill()
-        server.stdin.close()
-        wait_or_kill(server, 30)
+        server.stop()
 
 
 @CASES.case("notifications")

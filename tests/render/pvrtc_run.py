@@ -18,7 +18,7 @@ Usage: pvrtc_run.py --velmo VELMO sprite
 import os
 import shutil
 
-from client_support import FIXTURES, Cases, check, read_png, run_client, write_files
+from client_support import FIXTURES, Cases, check, read_png, read_shot, run_client, within_one_step, write_files
 
 CASES = Cases("client.pvrtc-")
 HEIGHT = 640
@@ -79,6 +79,16 @@ def expected_pixels(path, width, height):
     return [[tuple((c * p[3] + 127) // 255 for c in p[:3]) for p in row] for row in rows]
 
 
+def drawn(frame, expected, w, h, scale, left, bottom):
+    """Each texel of a row's sprite, read at the middle of its square:
+    (where, got, wanted)."""
+    for y in range(h):
+        for x in range(w):
+            # The file's first row is the sprite's top.
+            got = frame[len(frame) - bottom - scale * (h - y) + scale // 2][left + scale * x + scale // 2]
+            yield (x, y), got, expected[y][x]
+
+
 @CASES.case("sprite")
 def sprite(tmp):
     bundle = write_files(os.path.join(tmp, "bundle"), {"main.js": MAIN_JS})
@@ -90,30 +100,18 @@ def sprite(tmp):
     output = r.stdout + r.stderr
     check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
     check("Couldn't load PVR image" not in output, f"a texture was refused: {output[-2000:]!r}")
-    if os.path.exists(shot):
-        width, height, frame = read_png(shot)
+    frame = read_shot(shot)
+    if frame:
+        height = len(frame)
         check(height == HEIGHT, f"frame height {height}")
         for file, pixels, w, h, scale, left, bottom in ROWS:
             name = os.path.basename(file)
             check(f"pvrtc sprite {name}: {w} x {h}" in output, f"no sprite of {name}'s size: {output[-2000:]!r}")
             expected = expected_pixels(os.path.join(FIXTURES, pixels), w, h)
-            off, worst = 0, (0, None)
-            for y in range(h):
-                for x in range(w):
-                    # The file's first row is the sprite's top.
-                    got = frame[height - bottom - scale * (h - y) + scale // 2][left + scale * x + scale // 2]
-                    want = expected[y][x]
-                    d = max(abs(a - b) for a, b in zip(got, want))
-                    off += d > 1
-                    if d > worst[0]:
-                        worst = (d, (x, y, got, want))
-            print(f"{name}: {off} of {w * h} pixels off by more than one step, at most {worst[0]}")
-            check(worst[0] <= 1, f"{name}: pixel {worst[1]} differs by {worst[0]}")
+            within_one_step(name, drawn(frame, expected, w, h, scale, left, bottom))
         left, bottom, scale, side = 100, 100, 4, 32
         for x, y in [(left - 2, height - bottom - 1), (left + scale * side + 1, height - bottom - scale * side)]:
             check(tuple(frame[y][x][:3]) == BACKGROUND, f"the background at {x},{y} is {frame[y][x]}")
-    else:
-        check(False, "no screenshot")
 
 
 if __name__ == "__main__":

@@ -17,10 +17,9 @@ Usage: restart_run.py --velmo VELMO listeners
 """
 import os
 import signal
-import subprocess
 
-from client_support import (NO_FRAME_LIMIT, Cases, Client, Xvfb, check, near, skip_without_window_tools,
-                            until, write_files, write_png)
+from client_support import (Cases, WindowClient, Xvfb, check, near, sanitizer_reports, skip_without_window_tools, until,
+                            write_files, write_png)
 
 CASES = Cases("client.restart-")
 WIDTH, HEIGHT = 320, 240
@@ -117,32 +116,22 @@ def listeners(tmp):
                             ("SQUARE", SQUARE), ("PAGE_COLOURS", [list(c) for c in PAGE_COLOURS]))) + MAIN_JS})
     write_png(os.path.join(bundle, "button.png"), BUTTON[2], BUTTON[3], (60, 160, 90))
     with Xvfb() as xvfb:
-        title = f"velmo-restart-{os.getpid()}"
-        env = xvfb.env(VELMO_VIEW__TITLE=title, ALSOFT_DRIVERS="null")
-        client = Client(["--resources", bundle, "--writable", os.path.join(tmp, "w"), "--size", f"{WIDTH}x{HEIGHT}",
-                         "--frames", NO_FRAME_LIMIT], env)
+        client = WindowClient(xvfb, f"velmo-restart-{os.getpid()}", ["--resources", bundle, "--writable",
+                              os.path.join(tmp, "w"), "--size", f"{WIDTH}x{HEIGHT}"], {"ALSOFT_DRIVERS": "null"})
+        window, env = client.window, client.env
         lines = client.lines
-        window = xvfb.find_window(title, env)
-        check(window is not None, f"no window titled {title}")
 
         def wait_for(text, seconds=20):
             return client.wait_for(text, seconds)
 
-        def xdotool(*steps):
-            subprocess.run(["xdotool"] + [str(s) for s in steps], env=env, timeout=30)
-
         def at(point):
-            return ["mousemove", "--window", window, point[0], HEIGHT - point[1]]
+            return point[0], HEIGHT - point[1]
 
         def click(point):
-            xdotool(*at(point), "click", 1)
+            xvfb.click(window, *at(point), env)
 
         def drag(start, end):
-            # In steps, so the widget sees moves between the press and the release.
-            steps = at(start) + ["mousedown", 1]
-            for n in range(1, 7):
-                steps += at((start[0] + (end[0] - start[0]) * n // 6, start[1] + (end[1] - start[1]) * n // 6))
-            xdotool(*steps, "mouseup", 1)
+            xvfb.drag(window, at(start), at(end), env)
 
         def shows(point, colour):
             return until(lambda: near(xvfb.pixel(window, point[0], HEIGHT - point[1], env), colour, 8), 20, 0.1)
@@ -184,7 +173,7 @@ def listeners(tmp):
         check(not heard, f"listeners of the old context ran after the restart: {heard[:8]}")
         errors = [l.strip() for l in after if "Error" in l or "ERROR" in l or "Invalid Native Object" in l]
         check(not errors, f"error lines after the restart: {errors[:8]}")
-    check("Sanitizer" not in out and "runtime error" not in out, f"a sanitizer report: {out[-3000:]}")
+    check(not sanitizer_reports(out), f"a sanitizer report: {out[-3000:]}")
 
 
 if __name__ == "__main__":

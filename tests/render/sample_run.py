@@ -21,8 +21,9 @@ import subprocess
 import sys
 import time
 
-from client_support import (FAILURE_LINE, SAMPLES, SOURCE, Cases, Client, Xvfb, check, compare_with_golden,
-                            failure_lines, headless_env, near, read_png, run_client, skip_without_window_tools)
+from client_support import (FAILURE_LINE, SAMPLES, SOURCE, Cases, WindowClient, Xvfb, check, compare_with_golden,
+                            failure_lines, headless_env, near, read_png, read_shot, run_client,
+                            skip_without_window_tools)
 
 CASES = Cases("client.")
 
@@ -55,8 +56,10 @@ SLIDER_THREE_QUARTERS = (40 + 225 + 40, HEIGHT - (330 + 134))
 TEXT_FIELD = (40 + 160, HEIGHT - (330 + 48))
 
 
-def check_sample_frame(shot, background):
-    width, height, rows = read_png(shot)
+def check_sample_frame(rows, background):
+    """The sample scene's pieces in a screenshot's rows; the menu items'
+    runs of columns."""
+    width, height = len(rows[0]), len(rows)
     check((width, height) == (WIDTH, HEIGHT), f"screenshot size {width}x{height}")
     if (width, height) != (WIDTH, HEIGHT):
         return
@@ -135,7 +138,7 @@ SECOND_DRIVER = r"""
 def sample(tmp):
     writable = os.path.join(tmp, "w")
     r = run_client(["--resources", SAMPLES, "--writable", writable, "--headless"])
-    check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
+    check(r.returncode == 0, f"exit {r.returncode}: {r.stdout[-2000:]}")
     shot = os.path.join(writable, "screenshot.png")
     check(f"screenshot: {shot}" in r.stdout, f"no screenshot path in {r.stdout[-500:]!r}")
     check(os.path.exists(shot), "no screenshot file")
@@ -144,7 +147,7 @@ def sample(tmp):
             check(f.read(8) == b"\x89PNG\r\n\x1a\n", "the screenshot is not a PNG")
     check("sample: booted" in r.stdout + r.stderr, "the sample game did not boot")
     check("Load main.js" in r.stdout, "main.js was not loaded")
-    check(" at " not in r.stderr and "Error" not in r.stderr, f"script error: {r.stderr[-2000:]}")
+    check(" at " not in r.stderr and "Error" not in r.stderr, f"script error: {r.stdout[-2000:]}")
     records = open(os.path.join(writable, "platform-services.jsonl")).read()
     check('"[ios QD]"' in records, "no analytics event at boot")
     check("VELMO0SAMPLE0KEY0001" not in records + r.stdout + r.stderr, "the analytics key was written out")
@@ -154,13 +157,12 @@ def sample(tmp):
 def sample_frame(tmp):
     writable = os.path.join(tmp, "w")
     r = run_client(["--resources", SAMPLES, "--writable", writable, "--headless"])
-    check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
-    check("sample: booted;" in r.stdout + r.stderr, f"the sample game did not boot whole: {r.stderr[-1500:]}")
+    check(r.returncode == 0, f"exit {r.returncode}: {r.stdout[-2000:]}")
+    check("sample: booted;" in r.stdout + r.stderr, f"the sample game did not boot whole: {r.stdout[-1500:]}")
     shot = os.path.join(writable, "screenshot.png")
-    if os.path.exists(shot):
-        check_sample_frame(shot, BACKGROUND)
-    else:
-        check(False, "no screenshot")
+    rows = read_shot(shot)
+    if rows:
+        check_sample_frame(rows, BACKGROUND)
 
 
 @CASES.case("sample-clean")
@@ -173,7 +175,7 @@ def sample_clean(tmp):
         check(FAILURE_LINE.search(line), f"{line!r} does not count as a failure line")
     r = run_client(["--resources", SAMPLES, "--writable", writable, "--headless"])
     output = r.stdout + r.stderr
-    check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
+    check(r.returncode == 0, f"exit {r.returncode}: {r.stdout[-2000:]}")
     check("sample: booted;" in output, f"the sample game did not boot whole: {output[-1500:]}")
     check(not failure_lines(output), f"failure lines: {failure_lines(output)}")
     # The update scene's one frame of checking (the third; the sample
@@ -206,17 +208,14 @@ def sample_second(tmp):
     r = run_client(["--resources", bundle, "--writable", writable, "--headless", "--frames", str(SECOND_FRAME),
                     "--screenshot", shot], headless_env({"VELMO_MEMORY__PRESSURE__FILE": os.path.join(tmp, "none")}))
     output = r.stdout + r.stderr
-    check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
+    check(r.returncode == 0, f"exit {r.returncode}: {r.stdout[-2000:]}")
     check("sample: to the second scene" in output, f"More did not lead on: {output[-1500:]}")
     check(not failure_lines(output), f"failure lines: {failure_lines(output)}")
     for event in ("shown", "landed"):
         at = [int(l.split()[-1]) for l in output.splitlines() if l.startswith(f"test: {event} at ")]
         check(len(at) == 1 and at[0] < SECOND_FRAME - 30,
               f"{event} at {at}, wanted once and well before frame {SECOND_FRAME}")
-    if os.path.exists(shot):
-        compare_with_golden(shot, SECOND_GOLDEN, SECOND_TOLERANCE, "sample-second")
-    else:
-        check(False, "no screenshot")
+    compare_with_golden(shot, SECOND_GOLDEN, SECOND_TOLERANCE, "sample-second")
 
 
 @CASES.case("sample-assets", needs=())
@@ -226,7 +225,7 @@ def sample_assets(tmp):
     made = os.path.join(tmp, "made")
     r = subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "make_sample_assets.py"), made],
                        capture_output=True, text=True, timeout=100)
-    check(r.returncode == 0, f"the tool failed: {r.stderr[-2000:]}")
+    check(r.returncode == 0, f"the tool failed: {r.stdout[-2000:]}")
     written = sorted(os.path.relpath(os.path.join(d, f), made) for d, _, files in os.walk(made) for f in files)
     check(len(written) > 20, f"the tool wrote only {written}")
     for name in written:
@@ -242,16 +241,14 @@ def window_click(tmp):
     # Where the menu items stand, from a headless frame of the same size.
     r = run_client(["--resources", SAMPLES, "--writable", writable, "--headless", "--frames", "30",
                     "--screenshot", os.path.join(tmp, "first.png")])
-    items = check_sample_frame(os.path.join(tmp, "first.png"), BACKGROUND) if r.returncode == 0 else None
+    rows = read_shot(os.path.join(tmp, "first.png"), "the headless frame") if r.returncode == 0 else None
+    items = check_sample_frame(rows, BACKGROUND) if rows else None
     check(bool(items) and len(items) == 4, "no menu items found in the headless frame")
     with Xvfb() as xvfb:
-        title = f"velmo-click-{os.getpid()}"
-        env = xvfb.env(VELMO_VIEW__TITLE=title)
         shot = os.path.join(tmp, "clicked.png")
-        client = Client(["--resources", SAMPLES, "--writable", writable, "--frames", "600", "--screenshot", shot],
-                        env=env)
-        window = xvfb.find_window(title, env)
-        check(window is not None, f"no window titled {title}")
+        client = WindowClient(xvfb, f"velmo-click-{os.getpid()}", ["--resources", SAMPLES, "--writable", writable,
+                              "--screenshot", shot], frames=600)
+        window, env = client.window, client.env
 
         # Click "Tint" once the scripts have built the scene; then "More",
         # and in the second scene, once its transition is over, the studio
@@ -269,28 +266,25 @@ def window_click(tmp):
                 xvfb.click(window, *SLIDER_THREE_QUARTERS, env)
                 xvfb.click(window, *TEXT_FIELD, env)
                 time.sleep(0.3)
-                subprocess.run(["xdotool", "type", "--window", window, "--delay", "50", "Ann"], env=env,
-                               timeout=30)
+                xvfb.type(window, "Ann", env)
                 client.wait_for('sample: greeting "Hello, Ann!"', 10)
                 # Return ends the typing and lets the keyboard go.
-                subprocess.run(["xdotool", "key", "--window", window, "Return"], env=env, timeout=30)
+                xvfb.key(window, "Return", env)
                 time.sleep(0.3)
                 xvfb.click(window, *BACK_BUTTON, env)
                 client.wait_for("sample: back to the first scene")
-        client.process.wait(timeout=100)
-        client.read_to_end()
-        out = err = client.output()
-        check(client.code == 0, f"windowed exit {client.code}: {err[-2000:]}")
-        check("sample: tint on" in out + err, f"the click did not reach the Tint item: {err[-1500:]}")
-        check("sample: to the second scene" in out, f"the click did not reach the More item: {err[-1500:]}")
-        check("sample: wave speed 1.5" in out, f"the click did not set the slider to 75%: {err[-1500:]}")
-        check('sample: greeting "Hello, Ann!"' in out, f"the typing did not reach the text field: {err[-1500:]}")
-        check("sample: back to the first scene" in out, f"the click did not reach the Back button: {err[-1500:]}")
+        check(client.end(100), "the windowed run did not end within 100 s of its clicks")
+        out = client.output()
+        check(client.code == 0, f"windowed exit {client.code}: {out[-2000:]}")
+        check("sample: tint on" in out, f"the click did not reach the Tint item: {out[-1500:]}")
+        check("sample: to the second scene" in out, f"the click did not reach the More item: {out[-1500:]}")
+        check("sample: wave speed 1.5" in out, f"the click did not set the slider to 75%: {out[-1500:]}")
+        check('sample: greeting "Hello, Ann!"' in out, f"the typing did not reach the text field: {out[-1500:]}")
+        check("sample: back to the first scene" in out, f"the click did not reach the Back button: {out[-1500:]}")
         check(not failure_lines(out), f"failure lines: {failure_lines(out)}")
-        if os.path.exists(shot):
-            check_sample_frame(shot, TINTED)
-        else:
-            check(False, "no windowed screenshot")
+        rows = read_shot(shot, "windowed")
+        if rows:
+            check_sample_frame(rows, TINTED)
 
 
 if __name__ == "__main__":

@@ -24,13 +24,13 @@ import re
 import subprocess
 import sys
 
-from client_support import SOURCE, Cases, check, fail, headless_env, run_client, write_files, write_png
+from client_support import (SOURCE, Cases, check, fail, headless_env, run_client, sanitizer_reports, write_files,
+                            write_png)
 
 sys.path.insert(0, os.path.join(SOURCE, "tools"))
 import check_settings  # noqa: E402
 
 CASES = Cases("client.settings-")
-REPORT = re.compile(r"ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|SUMMARY: UndefinedBehaviorSanitizer")
 # Exercises the start's common paths: an image, a sprite with no texture
 # (the engine's own white one), a label, a property list, the default
 # screenshot of a headless run.
@@ -97,7 +97,7 @@ def run_at(ends, tmp, index):
     except subprocess.TimeoutExpired:
         return f"{what}: the client did not end"
     out = r.stdout + r.stderr
-    if r.returncode != 0 or REPORT.search(out) or "settings: ready" not in out:
+    if r.returncode != 0 or sanitizer_reports(out) or "settings: ready" not in out:
         tail = "\n".join(l for l in out.splitlines() if l.strip())[-1500:]
         return f"{what}: exit {r.returncode}: {tail}"
     return None
@@ -200,7 +200,7 @@ def not_files(tmp):
                 fail(f"{what}: the start hangs")
                 continue
             out = r.stdout + r.stderr
-            check(r.returncode == 0 and not REPORT.search(out) and "settings: ready" in out,
+            check(r.returncode == 0 and not sanitizer_reports(out) and "settings: ready" in out,
                   f"{what}: exit {r.returncode}: {out[-1500:]}")
             named = [l for l in out.splitlines() if path in l]
             check(len(named) == 1 and "not a regular file; not read" in named[0],

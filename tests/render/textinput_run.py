@@ -16,9 +16,8 @@ textfield: a cc.TextFieldTTF attached with attachWithIME by the scene's
 Usage: textinput_run.py --velmo VELMO studio|textfield
 """
 import os
-import subprocess
 
-from client_support import NO_FRAME_LIMIT, Cases, Client, Xvfb, check, skip_without_window_tools, write_files, write_png
+from client_support import Cases, WindowClient, Xvfb, check, skip_without_window_tools, write_files, write_png
 
 CASES = Cases("client.textinput-")
 WIDTH, HEIGHT = 480, 320
@@ -103,10 +102,9 @@ def run(tmp, case):
     bundle = write_files(os.path.join(tmp, "b"), {"main.js": main})
     write_png(os.path.join(bundle, "save.png"), 120, 40, (60, 160, 90))
     with Xvfb() as xvfb:
-        title = f"velmo-textinput-{os.getpid()}"
-        env = xvfb.env(VELMO_VIEW__TITLE=title, ALSOFT_DRIVERS="null")
-        client = Client(["--resources", bundle, "--writable", os.path.join(tmp, "w"), "--size", f"{WIDTH}x{HEIGHT}",
-                         "--frames", NO_FRAME_LIMIT], env)
+        client = WindowClient(xvfb, f"velmo-textinput-{os.getpid()}", ["--resources", bundle, "--writable",
+                              os.path.join(tmp, "w"), "--size", f"{WIDTH}x{HEIGHT}"], {"ALSOFT_DRIVERS": "null"})
+        window, env = client.window, client.env
         lines = client.lines
 
         def wait_for(text, seconds=20):
@@ -116,10 +114,8 @@ def run(tmp, case):
             xvfb.click(window, at[0], HEIGHT - at[1], env)
 
         def type_keys(keys):
-            subprocess.run(["xdotool", "type", "--window", window, "--delay", "50", keys], env=env, timeout=30)
+            xvfb.type(window, keys, env)
 
-        window = xvfb.find_window(title, env)
-        check(window is not None, f"no window titled {title}")
         if window and wait_for("game: ready"):
             click(FIELD)
             attached = "field: event 0" if case == "studio" else "scene: attach true"

@@ -17,7 +17,7 @@ import os
 import struct
 import subprocess
 
-from client_support import FIXTURES, Cases, check, read_png, run_client, write_files
+from client_support import FIXTURES, Cases, check, read_shot, run_client, within_one_step, write_files
 
 CASES = Cases("client.tiff-")
 # The one picture every layout is made from.
@@ -115,6 +115,19 @@ def convert(args):
     return r.stdout
 
 
+def drawn(frame, height, rgba, i, w, h):
+    """Each pixel of row i's two sprites: (where, got, wanted)."""
+    for white in (0, 1):
+        left, bottom = place(i, white)
+        for y in range(h):
+            for x in range(w):
+                p = rgba[(y * w + x) * 4:(y * w + x) * 4 + 4]
+                # Premultiplied as the client draws it, then over black or
+                # white.
+                want = tuple((c * p[3] + 127) // 255 + white * (255 - p[3]) for c in p[:3])
+                yield (x, y, "white" if white else "black"), frame[height - bottom - h + y][left + x], want
+
+
 @CASES.case("layouts")
 def layouts(tmp):
     bundle = write_files(os.path.join(tmp, "bundle"), {"main.js": MAIN_JS})
@@ -133,8 +146,9 @@ def layouts(tmp):
                     "%dx%d" % (WIDTH, HEIGHT), "--frames", "5", "--screenshot", shot])
     output = r.stdout + r.stderr
     check(r.returncode == 0, f"exit {r.returncode}: {r.stderr[-2000:]}")
-    if os.path.exists(shot):
-        width, height, frame = read_png(shot)
+    frame = read_shot(shot)
+    if frame:
+        width, height = len(frame[0]), len(frame)
         check((width, height) == (WIDTH, HEIGHT), f"frame {width} x {height}")
         for i, (name, (w, h), _) in enumerate(ROWS):
             check(f"CCIMAGE FAILED: {name}.tiff" not in output, f"{name} was refused")
@@ -142,24 +156,7 @@ def layouts(tmp):
             rgba = expected[name]
             if len(rgba) != w * h * 4:
                 continue
-            off, worst = 0, (0, None)
-            for white in (0, 1):
-                left, bottom = place(i, white)
-                for y in range(h):
-                    for x in range(w):
-                        p = rgba[(y * w + x) * 4:(y * w + x) * 4 + 4]
-                        # Premultiplied as the client draws it, then over
-                        # black or white.
-                        want = tuple((c * p[3] + 127) // 255 + white * (255 - p[3]) for c in p[:3])
-                        got = frame[height - bottom - h + y][left + x]
-                        d = max(abs(a - b) for a, b in zip(got, want))
-                        off += d > 1
-                        if d > worst[0]:
-                            worst = (d, (x, y, "white" if white else "black", got, want))
-            print(f"{name}: {off} of {2 * w * h} pixels off by more than one step, at most {worst[0]}")
-            check(worst[0] <= 1, f"{name}: pixel {worst[1]} differs by {worst[0]}")
-    else:
-        check(False, "no screenshot")
+            within_one_step(name, drawn(frame, height, rgba, i, w, h))
 
 
 if __name__ == "__main__":

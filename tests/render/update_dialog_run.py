@@ -11,17 +11,14 @@ rewrites it).
 
 Usage: update_dialog_run.py --velmo VELMO CASE
 """
-import json
 import os
 import shutil
 import signal
-import subprocess
-import sys
 import time
 
-from client_support import (NO_FRAME_LIMIT, SAMPLES, SOURCE, Cases, Client, UpdateServer, Xvfb, build, check,
-                            compare_with_golden, failure_lines, headless_env, run_client, skip_without_window_tools,
-                            until, write_files)
+from client_support import (NO_FRAME_LIMIT, SAMPLES, SOURCE, Cases, Client, UpdateServer, WindowClient, Xvfb, check,
+                            compare_with_golden, failure_lines, run_client, skip_without_window_tools, until,
+                            write_files)
 
 CASES = Cases("client.")
 # The sample's window size.
@@ -46,8 +43,8 @@ STANDIN_BUTTON = (WIDTH // 2, HEIGHT // 2 + int((130 - 50) * 1.5))
 
 class UpdateOffer(UpdateServer):
     """The sample copied to tmp/b (without the pictures named in leave_out)
-    with version A, the package of B, the update server and a settings file
-    pointing at it; stop() ends the server."""
+    with version A, and the update server offering the package of B; stop()
+    ends the server."""
 
     def __init__(self, tmp, leave_out=()):
         self.bundle = os.path.join(tmp, "b")
@@ -56,16 +53,9 @@ class UpdateOffer(UpdateServer):
             os.remove(os.path.join(self.bundle, name))
         with open(os.path.join(self.bundle, "version.velmo"), "w") as f:
             f.write("A\n")
-        spec = os.path.join(tmp, "b.json")
-        with open(spec, "w") as f:
-            json.dump([{"name": "main.js", "data": UPDATED_MAIN}, {"name": "version.velmo", "data": "B\n"}], f)
-        package = os.path.join(tmp, "B.zip")
-        subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "make_update_zip.py"), spec, package],
-                       check=True)
-        scenario = os.path.join(tmp, "scenario.json")
-        with open(scenario, "w") as f:
-            json.dump({"versions": {"A": "B", "B": "B"}, "packages": {"B": {"file": package}}}, f)
-        super().__init__(scenario, os.path.join(tmp, "update.settings"))
+        super().__init__(tmp)
+        self.offer({"file": self.package("B", [{"name": "main.js", "data": UPDATED_MAIN},
+                                               {"name": "version.velmo", "data": "B\n"}])})
 
 
 @CASES.case("update-sigint")
@@ -75,29 +65,22 @@ def update_sigint(tmp):
     # answer: the transfer is cancelled and the client ends at once, well
     # inside the check's own time-out.
     bundle = write_files(os.path.join(tmp, "b"), {"main.js": "var booted = 1;\n", "version.velmo": "A\n"})
-    scenario = os.path.join(tmp, "scenario.json")
-    with open(scenario, "w") as f:
-        f.write('{"versions": {"A": {"answer": "B", "delay": 60}}}')
-    server = UpdateServer(scenario, os.path.join(tmp, "update.settings"), 'update.check_timeout_seconds = "60"\n')
+    server = UpdateServer(tmp, 'update.check_timeout_seconds = "60"\n', versions={"A": {"answer": "B", "delay": 60}})
     try:
-        p = subprocess.Popen([build.velmo, "--resources", bundle, "--writable", writable, "--headless",
-                              "--frames", NO_FRAME_LIMIT, "--settings", server.settings],
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=headless_env())
+        client = Client(["--resources", bundle, "--writable", writable, "--headless", "--frames", NO_FRAME_LIMIT,
+                         "--settings", server.settings], apart=True)
         asked = until(lambda: any("version.php" in r["path"] for r in server.requests()), 60)
         check(asked, "the client never asked for its version")
         time.sleep(0.3)
-        p.send_signal(signal.SIGINT)
+        client.signal(signal.SIGINT)
         # Well inside the 60 s check timeout, so an end that waits for
         # the check still fails; roomy enough for a sanitizer build's
         # exit on a loaded machine.
-        start = time.monotonic()
-        try:
-            out, err = p.communicate(timeout=20)
-            check(p.returncode == 0, f"exit {p.returncode} after SIGINT: {err[-2000:]}")
-            check(time.monotonic() - start < 20, "the client took 20 s or more to end")
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.communicate()
+        if client.end(20):
+            err = "".join(client.err_lines)
+            check(client.code == 0, f"exit {client.code} after SIGINT: {err[-2000:]}")
+            check(client.took < 20, "the client took 20 s or more to end")
+        else:
             check(False, "the client did not end within 20 s of SIGINT during the stalled check")
     finally:
         server.stop()
@@ -113,13 +96,10 @@ def update_standin(tmp):
     offer = UpdateOffer(tmp, leave_out=DIALOG_PICTURES)
     try:
         with Xvfb() as xvfb:
-            title = f"velmo-standin-{os.getpid()}"
-            env = xvfb.env(VELMO_VIEW__TITLE=title)
-            client = Client(["--resources", offer.bundle, "--writable", writable, "--settings", offer.settings,
-                             "--frames", NO_FRAME_LIMIT], env)
+            client = WindowClient(xvfb, f"velmo-standin-{os.getpid()}", ["--resources", offer.bundle, "--writable",
+                                  writable, "--settings", offer.settings])
+            window, env = client.window, client.env
             try:
-                window = xvfb.find_window(title, env)
-                check(window is not None, f"no window titled {title}")
                 waiting = client.wait_for('update: the confirm dialog ("发现新资源啦") waits for its button')
                 check(waiting, f"the confirm dialog was not shown: {client.output()[-2000:]}")
                 if window and waiting:
@@ -192,10 +172,7 @@ def update_golden(tmp):
         check('update: the confirm dialog ("发现新资源啦") waits for its button' in output,
               f"no confirm dialog: {output[-2000:]}")
         check(not failure_lines(output), f"failure lines: {failure_lines(output)}")
-        if os.path.exists(shot):
-            compare_with_golden(shot, DIALOG_GOLDEN, DIALOG_TOLERANCE, "update-golden")
-        else:
-            check(False, "no screenshot")
+        compare_with_golden(shot, DIALOG_GOLDEN, DIALOG_TOLERANCE, "update-golden")
     finally:
         offer.stop()
 

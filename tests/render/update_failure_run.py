@@ -40,19 +40,16 @@ remount back the options it read, which a user namespace cannot take).
 Usage: update_failure_run.py --velmo VELMO damaged|disk-full|read-only|stale
 """
 import ctypes
-import json
 import os
 import random
 import re
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-from client_support import (NO_FRAME_LIMIT, SOURCE, Cases, Client, UpdateServer, Xvfb, check, fail, headless_env,
-                            near, read_png, run_client, until, write_files,
-                            write_png)
+from client_support import (Cases, UpdateServer, WindowClient, Xvfb, check, fail, headless_env, near, run_client, until,
+                            write_files, write_png)
 
 CASES = Cases("client.update-fail-")
 INSIDE = "VELMO_UPDATE_FAILURE_NAMESPACE"
@@ -75,33 +72,9 @@ STANDIN_BUTTON = (125, 120 + (130 - 50) // 2)
 STANDIN_FACE = (51, 107, 199)
 
 
-def package(tmp, name, entries):
-    spec = os.path.join(tmp, name + ".json")
-    with open(spec, "w") as f:
-        json.dump(entries, f)
-    path = os.path.join(tmp, name + ".zip")
-    subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "make_update_zip.py"), spec, path], check=True)
-    return path
-
-
 def random_text(count, seed):
     rnd = random.Random(seed)
     return "".join(rnd.choice("abcdefghijklmnopqrstuvwxyz0123456789") for _ in range(count))
-
-
-class Server(UpdateServer):
-    """The loopback update server with its scenario file."""
-
-    def __init__(self, tmp):
-        self.scenario = os.path.join(tmp, "scenario.json")
-        self.offer(None)
-        super().__init__(self.scenario, os.path.join(tmp, "update.settings"))
-
-    def offer(self, entry):
-        """Offers B with the package entry (a dict of update_server.py)."""
-        with open(self.scenario + ".new", "w") as f:
-            json.dump({"versions": {"A": "B", "B": "B"}, "packages": {"B": entry} if entry else {}}, f)
-        os.replace(self.scenario + ".new", self.scenario)
 
 
 LIBC = ctypes.CDLL(None, use_errno=True)
@@ -150,30 +123,19 @@ def remount_read_only(p, directory, temp, size):
     return False
 
 
-class WindowClient(Client):
-    """The client in a window of the Xvfb, at SIZE."""
+class DialogClient(WindowClient):
+    """The client in a window of the Xvfb, at SIZE, whose window is grabbed
+    to tmp/grab.png to read its pixels."""
 
-    def __init__(self, xvfb, args, title):
-        self.env = xvfb.env(VELMO_VIEW__TITLE=title)
-        self.xvfb = xvfb
-        super().__init__(["--size", "%dx%d" % SIZE, "--frames", NO_FRAME_LIMIT] + args, self.env)
-        self.window = xvfb.find_window(title, self.env)
-        check(self.window is not None, f"no window titled {title}")
-        self.shot = os.path.join(tempfile.gettempdir(), f"velmo-update-failure-{os.getpid()}.png")
-
-    def wait_count(self, text, n, seconds=60):
-        return self.wait_for(text, seconds, times=n)
+    def __init__(self, xvfb, tmp, args, title):
+        super().__init__(xvfb, title, ["--size", "%dx%d" % SIZE] + args)
+        self.shot = os.path.join(tmp, "grab.png")
 
     def pixel(self, at):
         if not self.running():
             return None
-        r = subprocess.run(["import", "-window", self.window, "-depth", "8", "PNG24:" + self.shot], env=self.env,
-                           capture_output=True, timeout=30)
-        if r.returncode != 0:
-            return None
-        width, height, rows = read_png(self.shot)
-        os.remove(self.shot)
-        return rows[at[1]][at[0]] if (width, height) == SIZE else None
+        rows = self.xvfb.grab(self.window, self.shot, self.env)
+        return rows[at[1]][at[0]] if rows and (len(rows[0]), len(rows)) == SIZE else None
 
     def click_when_shown(self, at, colour, what):
         """Clicks at once the button is drawn there in its colour (read off
@@ -196,33 +158,34 @@ def failure_row(tmp, row):
         else (STANDIN_BUTTON, STANDIN_FACE)
     retry_at, retry_colour = (PICTURE_BUTTON, PICTURES["update_ui/ui_retry_btn.png"][2]) if row["pictures"] \
         else (STANDIN_BUTTON, STANDIN_FACE)
-    good = package(tmp, "good", [{"name": "main.js", "data": UPDATED_MAIN}] + row.get("extra", []) + [VERSION_B])
-    size = os.path.getsize(good)
     writable = os.path.join(tmp, "w")
     downloads = disk = os.path.join(writable, "tmpdir")
     temp = os.path.join(downloads, "update-temp-package.zip")
-    if "tmpfs" in row:
-        os.makedirs(disk)
-        made, error = mount(disk, "size=" + row["tmpfs"] + ",mode=0700")
-        check(made, f"no tmpfs could be mounted at {disk}: {error}")
-        if not made:
-            return
-    server = Server(tmp)
-    server.offer(row["served"](tmp, good))
+    server = UpdateServer(tmp)
     try:
+        good = server.package("good", [{"name": "main.js", "data": UPDATED_MAIN}] + row.get("extra", list)() +
+                              [VERSION_B])
+        size = os.path.getsize(good)
+        if "tmpfs" in row:
+            os.makedirs(disk)
+            made, error = mount(disk, "size=" + row["tmpfs"] + ",mode=0700")
+            check(made, f"no tmpfs could be mounted at {disk}: {error}")
+            if not made:
+                return
+        server.offer(row["served"](server, good))
         with Xvfb() as xvfb:
-            client = WindowClient(xvfb, ["--resources", bundle, "--writable", writable, "--settings", server.settings],
-                            f"velmo-update-{row['name']}-{os.getpid()}")
+            client = DialogClient(xvfb, tmp, ["--resources", bundle, "--writable", writable, "--settings",
+                                  server.settings], f"velmo-update-{row['name']}-{os.getpid()}")
             try:
                 confirm = 'update: the confirm dialog ("发现新资源啦") waits for its button'
-                check(client.wait_count(confirm, 1), f"no confirm dialog: {client.output()[-2000:]}")
+                check(client.wait_for(confirm), f"no confirm dialog: {client.output()[-2000:]}")
                 if not client.click_when_shown(confirm_at, confirm_colour, "the confirm dialog"):
                     return
                 clicked = time.monotonic()
                 if "during" in row:
                     row["during"](client.process, disk, temp, size, clicked)
                 dialog = f'update: the failure dialog ("{row["message"]}") waits for its button'
-                check(client.wait_count(dialog, 1), f"no failure dialog: {client.output()[-3000:]}")
+                check(client.wait_for(dialog), f"no failure dialog: {client.output()[-3000:]}")
                 why = re.escape(f"update: the package http://127.0.0.1:{server.port}/B/package.zip (version B) "
                                 f"cannot be installed: ") + row["reason"]
                 found = re.findall(why, client.output(), re.MULTILINE)
@@ -235,10 +198,10 @@ def failure_row(tmp, row):
                 checks = len(server.requests("GET /TarvinixVersion/"))
                 if not client.click_when_shown(retry_at, retry_colour, "the failure dialog"):
                     return
-                check(client.wait_count(confirm, 2), f"the button started no new check: {client.output()[-2000:]}")
+                check(client.wait_for(confirm, times=2), f"the button started no new check: {client.output()[-2000:]}")
                 check(len(server.requests("GET /TarvinixVersion/")) > checks, "the server saw no new check")
                 if client.click_when_shown(confirm_at, confirm_colour, "the second confirm dialog"):
-                    check(client.wait_count("updated: version B booted", 1),
+                    check(client.wait_for("updated: version B booted"),
                           f"the update did not boot: {client.output()[-3000:]}")
             finally:
                 if not client.end():
@@ -258,10 +221,10 @@ def failure_row(tmp, row):
             LIBC.umount2(disk.encode(), MNT_DETACH)
 
 
-def served_damaged(tmp, good):
-    damaged = package(tmp, "damaged", [{"name": "main.js", "data": UPDATED_MAIN},
-                                       {"name": "res/level.txt", "data": "THE-LEVEL-DATA-" * 20, "corrupt": True},
-                                       VERSION_B])
+def served_damaged(server, good):
+    damaged = server.package("damaged", [{"name": "main.js", "data": UPDATED_MAIN},
+                                         {"name": "res/level.txt", "data": "THE-LEVEL-DATA-" * 20, "corrupt": True},
+                                         VERSION_B])
     return {"file": damaged}
 
 
@@ -379,16 +342,16 @@ ROWS = [
      "reason": re.escape("the entry res/level.txt is corrupt") + "$",
      "mend": lambda server, disk, good: server.offer({"file": good})},
     {"name": "disk-full", "pictures": True, "tmpfs": "1536k", "message": STORAGE,
-     "extra": [{"name": "res/big.bin", "data": random_text(2 << 20, 7)}],
-     "served": lambda tmp, good: {"file": good},
+     "extra": lambda: [{"name": "res/big.bin", "data": random_text(2 << 20, 7)}],
+     "served": lambda server, good: {"file": good},
      "reason": r"cannot write /\S+/tmpdir/update-temp-package\.zip: No space left on device$",
      "after": partial_gone,
      "mend": lambda server, disk, good: check(mount(disk, "size=8m", remount=True)[0], "no room could be made")},
     # Many entries: the unpacking goes on well past the moment the package's
     # file is closed, so the remount finds the client in it.
     {"name": "read-only", "pictures": True, "tmpfs": "64m", "message": STORAGE,
-     "extra": [{"name": "res/level%04d.txt" % i, "data": random_text(256, i)} for i in range(1500)],
-     "served": lambda tmp, good: {"file": good, "mode": "slow", "delay": 0.25, "times": 1},
+     "extra": lambda: [{"name": "res/level%04d.txt" % i, "data": random_text(256, i)} for i in range(1500)],
+     "served": lambda server, good: {"file": good, "mode": "slow", "delay": 0.25, "times": 1},
      "during": remounted_read_only,
      "reason": r".*: Read-only file system$",
      "mend": lambda server, disk, good: check(mount(disk, None, remount=True)[0], "the disk stays read-only")},

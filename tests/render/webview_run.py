@@ -27,8 +27,8 @@ import os
 import signal
 import subprocess
 
-from client_support import (NO_FRAME_LIMIT, Cases, Client, PagePeer, Xvfb, become_subreaper, check, failed, near,
-                            processes_below, run_client, sanitizer_reports, skip, until, window_tools, write_files)
+from client_support import (Cases, PagePeer, WindowClient, Xvfb, become_subreaper, check, failed, near, processes_below,
+                            run_client, sanitizer_reports, skip_without_window_tools, until, write_files)
 
 CASES = Cases("client.webview-")
 WIDTH, HEIGHT = 960, 640
@@ -127,8 +127,7 @@ def bundle_in(tmp, peer):
 
 
 def run_window(tmp, way):
-    if not window_tools() or not os.path.exists("/usr/bin/xwininfo"):
-        skip("Xvfb, xdotool or xwininfo is not installed")
+    skip_without_window_tools("xwininfo")
     # WebKit's processes outlive the client when its end leaves them: they
     # come to the test then, and it sees them.
     become_subreaper()
@@ -143,11 +142,10 @@ def window_with_peer(tmp, way, peer):
     bundle = bundle_in(tmp, peer)
     with Xvfb() as xvfb:
         title = f"velmo-web-{os.getpid()}"
-        env = xvfb.env(VELMO_VIEW__TITLE=title)
         writable = os.path.join(tmp, "w")
-        client = Client(["--resources", bundle, "--writable", writable, "--frames", NO_FRAME_LIMIT], env)
+        client = WindowClient(xvfb, title, ["--resources", bundle, "--writable", writable])
+        env, game = client.env, client.window
         try:
-            game = xvfb.find_window(title, env)
             if not check(game is not None and client.wait_for("web: booted"), "the game never came up"):
                 return
             check("libwebkit2gtk" not in client.maps(), "WebKit was loaded before any page was shown")
