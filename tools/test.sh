@@ -17,7 +17,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_strin
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tools/lsan.supp:print_suppressions=0}
 
-jobs=$(nproc)
+# VELMO_JOBS bounds the build and ctest jobs (all cores by default) on a
+# machine others share.
+jobs=${VELMO_JOBS:-$(nproc)}
 cmake --preset asan-ubsan >/dev/null
 cmake --build --preset asan-ubsan -j "$jobs"
 # Each test runs once and any failure fails the run; a test that passes only
