@@ -75,9 +75,11 @@ std::string DataManager::derivedKey() {
 
 bool DataManager::isFileExist(const std::string& name) const { return shellfiles::canRead(m_documentPath + name); }
 
+// The manager's own lines go to standard output, each with its line end so
+// that it does not run into the next line of the log.
 void DataManager::copyFile(const std::string& name) {
     std::string seed = m_locateSeed ? m_locateSeed(seedName(m_numbers[1], m_numbers[2])) : std::string();
-    std::printf("Copy DB File:%s", seed.c_str());
+    std::printf("Copy DB File:%s\n", seed.c_str());
     std::fflush(stdout);
     std::string data = seed.empty() ? std::string() : shellfiles::readWhole(seed).value_or(std::string());
     if (!shellfiles::replaceFile(m_documentPath + name, data)) {
@@ -97,7 +99,7 @@ void DataManager::init(int first, int second, int third) {
         copyFile(name);
     }
     if (!isFileExist(name)) {
-        std::printf("Copy Data File Failed");
+        std::printf("Copy Data File Failed\n");
         std::fflush(stdout);
         return;
     }
@@ -114,7 +116,7 @@ void DataManager::init(int first, int second, int third) {
 
 std::string DataManager::query(const char* sql) {
     if (!m_initialised) {
-        std::printf("Data Not Inited");
+        std::printf("Data Not Inited\n");
         std::fflush(stdout);
         return "[]";
     }
@@ -124,7 +126,7 @@ std::string DataManager::query(const char* sql) {
 
 int DataManager::queryUpdate(const char* sql) {
     if (!m_initialised) {
-        std::printf("Data Not Inited");
+        std::printf("Data Not Inited\n");
         std::fflush(stdout);
         return 0;
     }

@@ -57,6 +57,11 @@ public:
     void pause() override { s_SharedDirector->pause(); }
     void resume() override { s_SharedDirector->resume(); }
     void purgeCachedData() override { s_SharedDirector->purgeCachedData(); }
+    void keypadKey(KeypadKey key) override {
+        if (CCKeypadDispatcher* dispatcher = s_SharedDirector->getKeypadDispatcher()) {
+            dispatcher->dispatchKey(key);
+        }
+    }
 };
 DirectorStage s_stage;
 

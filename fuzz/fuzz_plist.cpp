@@ -1,5 +1,5 @@
 // Fuzz target: the property-list readers and the SAX walk over the same text,
-// and writing back whatever was read.
+// and writing back whatever was read, which must read again.
 #include "FuzzSupport.h"
 
 #include "cocoa/CCArray.h"
@@ -33,14 +33,23 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::initialiseLimits();
     const char* text = reinterpret_cast<const char*>(data);
-    if (CCDictionary* dict = plist::dictionaryFromData(text, size)) {
+    // Either form refuses a nesting past the one bound, with a reason, and
+    // never gives a tree with one.
+    std::string refusal;
+    if (CCDictionary* dict = plist::dictionaryFromData(text, size, &refusal)) {
+        fuzz::require(refusal.empty());
+        // What the writer makes of what was read stays within the bound, so
+        // it reads back.
         std::string again = plist::xmlFromDictionary(dict);
-        if (CCDictionary* back = plist::dictionaryFromData(again.data(), again.size())) {
-            back->release();
-        }
+        std::string againRefused;
+        CCDictionary* back = plist::dictionaryFromData(again.data(), again.size(), &againRefused);
+        fuzz::require(back != nullptr && againRefused.empty());
+        back->release();
         dict->release();
     }
-    if (CCArray* array = plist::arrayFromData(text, size)) {
+    refusal.clear();
+    if (CCArray* array = plist::arrayFromData(text, size, &refusal)) {
+        fuzz::require(refusal.empty());
         array->release();
     }
     CCSAXParser parser;

@@ -128,6 +128,25 @@ def binary_list(objects, ref_size, top):
 levels = [b"\x5f\x10\xc8" + b"a" * 200] + [bytes([0xAE]) + bytes([i]) * 14 for i in range(5)]
 out("plist", "shared_refs.bplist", binary_list(levels, 1, 5))
 
+# Nesting at the readers' one bound of 64 arrays and dictionaries (read
+# whole) and one level past it (refused whole), in both forms, and an array
+# that holds itself, which nests without end.
+def nested_xml(n):
+    return (b'<?xml version="1.0"?><plist version="1.0">' + b"<dict><key>k</key>" * (n - 1) +
+            b"<array><string>x</string></array>" + b"</dict>" * (n - 1) + b"</plist>")
+
+
+def nested_binary(n):
+    objects = [b"\x51x"] + [bytes([0xA1, i]) for i in range(n)]
+    return binary_list(objects, 1, n)
+
+
+out("plist", "deep_64.plist", nested_xml(64))
+out("plist", "deep_65.plist", nested_xml(65))
+out("plist", "deep_64.bplist", nested_binary(64))
+out("plist", "deep_65.bplist", nested_binary(65))
+out("plist", "cyclic.bplist", binary_list([b"\xA2\x00\x00"], 1, 0))
+
 out("plist", "map.tmx", b'<?xml version="1.0"?><map version="1.0" width="2" height="2">'
     b'<tileset firstgid="1" name="t"><image source="t.png"/></tileset>'
     b'<layer name="l" width="2" height="2"><data encoding="base64">AQAAAAEAAAA=</data></layer></map>')

@@ -1,6 +1,7 @@
-// The interface of objects that want the back and menu keys. Nothing in this
-// system delivers a key: the dispatcher is a registry. An implementation must
-// also be a CCObject, because its handler retains it through that base.
+// The interface of objects that want the back and menu keys, which the
+// dispatcher delivers (on the desktop, Escape and the Menu key). An
+// implementation must also be a CCObject, because its handler retains it
+// through that base.
 #pragma once
 
 #include "cocoa/CCObject.h"

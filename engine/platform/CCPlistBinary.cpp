@@ -3,9 +3,11 @@
 // and reference is checked against the data; nesting and the size of the
 // tree built are bounded, the latter in proportion to the file, so shared or
 // cyclic references cannot make a small file expand into a large tree (what
-// lies past the budget is left out, as past the nesting limit).
+// lies past the budget is left out). A file nested deeper than the bound,
+// which a cyclic reference always is, is refused whole, as its XML form is.
 #include "platform/PlistIO.h"
 
+#include "ccMacros.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
@@ -34,7 +36,8 @@ class BinaryReader {
 public:
     BinaryReader(const unsigned char* data, size_t size) : m_data(data), m_size(size) {}
 
-    // The top object (count 1), or null when the data is not a usable plist.
+    // The top object (count 1), or null when the data is not a usable plist
+    // or nests too deep (tooDeep()).
     CCObject* read() {
         if (m_size < 8 + 32 || std::memcmp(m_data, "bplist00", 8) != 0) {
             return nullptr;
@@ -51,8 +54,14 @@ public:
             return nullptr;
         }
         m_budget = std::max<uint64_t>(kMinTreeBytes, static_cast<uint64_t>(m_size) * kTreeBytesPerFileByte);
-        return object(top, 0);
+        CCObject* result = object(top, 0);
+        if (m_tooDeep) {
+            CC_SAFE_RELEASE_NULL(result);
+        }
+        return result;
     }
+
+    bool tooDeep() const { return m_tooDeep; }
 
 private:
     static uint64_t be(const unsigned char* p, size_t n) {
@@ -172,10 +181,20 @@ private:
         return true;
     }
 
-    // A new object (count 1) for object i, or null for a dropped kind.
+    // Whether a container inside depth others may be read; past the bound
+    // the whole file is refused.
+    bool withinDepth(int depth) {
+        if (depth >= kMaxDepth) {
+            m_tooDeep = true;
+        }
+        return !m_tooDeep;
+    }
+
+    // A new object (count 1) for object i inside depth containers, or null
+    // for a dropped kind.
     CCObject* object(uint64_t index, int depth) {
         uint64_t pos;
-        if (depth > kMaxDepth || !spend(kNodeCost) || !offsetOf(index, pos)) {
+        if (m_tooDeep || !spend(kNodeCost) || !offsetOf(index, pos)) {
             return nullptr;
         }
         unsigned char marker = m_data[pos++];
@@ -226,7 +245,7 @@ private:
         }
         case 0xA: {
             uint64_t n;
-            if (!count(pos, info, n) || n > room(pos) / m_refSize) {
+            if (!count(pos, info, n) || n > room(pos) / m_refSize || !withinDepth(depth)) {
                 return nullptr;
             }
             auto* array = new CCArray();
@@ -245,7 +264,7 @@ private:
         }
         case 0xD: {
             uint64_t n;
-            if (!count(pos, info, n) || n > room(pos) / m_refSize / 2) {
+            if (!count(pos, info, n) || n > room(pos) / m_refSize / 2 || !withinDepth(depth)) {
                 return nullptr;
             }
             auto* dict = new CCDictionary();
@@ -279,15 +298,20 @@ private:
     uint64_t m_offsetTable = 0;
     uint64_t m_spent = 0;
     uint64_t m_budget = kMinTreeBytes;
+    bool m_tooDeep = false;
 };
 
 } // namespace
 
 bool isBinary(const char* data, size_t length) { return data && length >= 8 && std::memcmp(data, "bplist00", 8) == 0; }
 
-CCObject* objectFromBinary(const char* data, size_t length) {
+CCObject* objectFromBinary(const char* data, size_t length, bool* tooDeep) {
     BinaryReader reader(reinterpret_cast<const unsigned char*>(data), length);
-    return reader.read();
+    CCObject* top = reader.read();
+    if (tooDeep) {
+        *tooDeep = reader.tooDeep();
+    }
+    return top;
 }
 
 } // namespace engine::plist

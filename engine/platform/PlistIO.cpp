@@ -1,7 +1,8 @@
-// XML property lists over tinyxml2. Nesting is bounded so a crafted file
-// cannot exhaust the stack.
+// XML property lists over tinyxml2, and the readers' front for both forms.
+// Nesting is bounded so a crafted file cannot exhaust the stack.
 #include "platform/PlistIO.h"
 
+#include "ccMacros.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCString.h"
@@ -11,6 +12,7 @@
 #include <charconv>
 #include <cstring>
 #include <tinyxml2.h>
+#include <type_traits>
 
 namespace engine::plist {
 
@@ -54,20 +56,27 @@ std::string realText(const std::string& raw) {
     return std::string(buf, res.ptr);
 }
 
-CCDictionary* readDictionary(const XMLElement* e, int depth);
-CCArray* readArray(const XMLElement* e, int depth);
+// One XML reading: tooDeep once a container lies deeper than kMaxDepth, which
+// refuses the whole file.
+struct XmlRead {
+    bool tooDeep = false;
+};
 
-// A new object (count 1) for a value element, or null for a kind that is dropped.
-CCObject* readValue(const XMLElement* e, int depth) {
-    if (depth > kMaxDepth) {
-        return nullptr;
-    }
+CCDictionary* readDictionary(const XMLElement* e, int depth, XmlRead& read);
+CCArray* readArray(const XMLElement* e, int depth, XmlRead& read);
+
+// A new object (count 1) for a value element inside a container at depth,
+// or null for a kind that is dropped (or a container too deep).
+CCObject* readValue(const XMLElement* e, int depth, XmlRead& read) {
     const char* name = e->Name();
-    if (std::strcmp(name, "dict") == 0) {
-        return readDictionary(e, depth + 1);
-    }
-    if (std::strcmp(name, "array") == 0) {
-        return readArray(e, depth + 1);
+    const bool dict = std::strcmp(name, "dict") == 0;
+    if (dict || std::strcmp(name, "array") == 0) {
+        if (depth >= kMaxDepth) {
+            read.tooDeep = true;
+            return nullptr;
+        }
+        return dict ? static_cast<CCObject*>(readDictionary(e, depth + 1, read))
+                    : static_cast<CCObject*>(readArray(e, depth + 1, read));
     }
     if (std::strcmp(name, "string") == 0) {
         return new CCString(textOf(e));
@@ -87,10 +96,10 @@ CCObject* readValue(const XMLElement* e, int depth) {
     return nullptr; // date, data and anything unknown
 }
 
-CCDictionary* readDictionary(const XMLElement* e, int depth) {
+CCDictionary* readDictionary(const XMLElement* e, int depth, XmlRead& read) {
     auto* dict = new CCDictionary();
     const XMLElement* child = e->FirstChildElement();
-    while (child) {
+    while (child && !read.tooDeep) {
         if (std::strcmp(child->Name(), "key") != 0) {
             child = child->NextSiblingElement();
             continue;
@@ -102,7 +111,7 @@ CCDictionary* readDictionary(const XMLElement* e, int depth) {
         }
         // The dictionary refuses empty keys; such an entry is left out.
         if (!key.empty()) {
-            if (CCObject* object = readValue(value, depth)) {
+            if (CCObject* object = readValue(value, depth, read)) {
                 dict->setObject(object, key);
                 object->release();
             }
@@ -112,11 +121,12 @@ CCDictionary* readDictionary(const XMLElement* e, int depth) {
     return dict;
 }
 
-CCArray* readArray(const XMLElement* e, int depth) {
+CCArray* readArray(const XMLElement* e, int depth, XmlRead& read) {
     auto* array = new CCArray();
     array->init();
-    for (const XMLElement* child = e->FirstChildElement(); child; child = child->NextSiblingElement()) {
-        if (CCObject* object = readValue(child, depth)) {
+    for (const XMLElement* child = e->FirstChildElement(); child && !read.tooDeep;
+         child = child->NextSiblingElement()) {
+        if (CCObject* object = readValue(child, depth, read)) {
             array->addObject(object);
             object->release();
         }
@@ -124,9 +134,21 @@ CCArray* readArray(const XMLElement* e, int depth) {
     return array;
 }
 
+std::string tooDeepReason() {
+    return "the property list nests arrays and dictionaries more than " + std::to_string(kMaxDepth) +
+           " deep; it is not read";
+}
+
 // The top-level value element: the single child of <plist>, or a bare root.
-const XMLElement* topValue(tinyxml2::XMLDocument& doc, const char* text, size_t length) {
-    if (!text || doc.Parse(text, length) != tinyxml2::XML_SUCCESS) {
+// The parser's own depth limit, which lies above kMaxDepth, is the same
+// refusal as the reader's.
+const XMLElement* topValue(tinyxml2::XMLDocument& doc, const char* text, size_t length, XmlRead& read) {
+    if (!text) {
+        return nullptr;
+    }
+    const tinyxml2::XMLError parsed = doc.Parse(text, length);
+    if (parsed != tinyxml2::XML_SUCCESS) {
+        read.tooDeep = parsed == tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED;
         return nullptr;
     }
     const XMLElement* root = doc.RootElement();
@@ -171,12 +193,14 @@ bool validUtf8Text(const std::string& s) {
 void writeDictionary(tinyxml2::XMLPrinter& out, CCDictionary* dict, int depth);
 void writeArray(tinyxml2::XMLPrinter& out, CCArray* array, int depth);
 
-// Writes one value; false when the object is of a kind that is not written.
-bool writable(CCObject* object) {
+// Whether an object inside a container at depth is written: a string of
+// text XML can hold, or a container that stays within kMaxDepth (what lies
+// deeper would make the file one the readers refuse).
+bool writable(CCObject* object, int depth) {
     if (auto* s = dynamic_cast<CCString*>(object)) {
         return validUtf8Text(s->m_sString);
     }
-    return dynamic_cast<CCArray*>(object) || dynamic_cast<CCDictionary*>(object);
+    return (dynamic_cast<CCArray*>(object) || dynamic_cast<CCDictionary*>(object)) && depth < kMaxDepth;
 }
 
 void writeValue(tinyxml2::XMLPrinter& out, CCObject* object, int depth) {
@@ -193,11 +217,11 @@ void writeValue(tinyxml2::XMLPrinter& out, CCObject* object, int depth) {
 
 void writeDictionary(tinyxml2::XMLPrinter& out, CCDictionary* dict, int depth) {
     out.OpenElement("dict");
-    if (dict && depth <= kMaxDepth) {
+    if (dict) {
         CCAssert(dict->m_eDictType != kCCDictInt, "Should not call this function for integer dictionary");
         CCDictElement* element = nullptr;
         CCDICT_FOREACH(dict, element) {
-            if (dict->m_eDictType == kCCDictInt || !writable(element->getObject()) ||
+            if (dict->m_eDictType == kCCDictInt || !writable(element->getObject(), depth) ||
                 !validUtf8Text(element->getStrKey())) {
                 continue;
             }
@@ -212,66 +236,75 @@ void writeDictionary(tinyxml2::XMLPrinter& out, CCDictionary* dict, int depth) {
 
 void writeArray(tinyxml2::XMLPrinter& out, CCArray* array, int depth) {
     out.OpenElement("array");
-    if (depth <= kMaxDepth) {
-        for (unsigned int i = 0; i < array->count(); ++i) {
-            CCObject* object = array->objectAtIndex(i);
-            if (!object) {
-                break;
-            }
-            if (writable(object)) {
-                writeValue(out, object, depth);
-            }
+    for (unsigned int i = 0; i < array->count(); ++i) {
+        CCObject* object = array->objectAtIndex(i);
+        if (!object) {
+            break;
+        }
+        if (writable(object, depth)) {
+            writeValue(out, object, depth);
         }
     }
     out.CloseElement();
 }
 
+// The data's top object in either form, or null; refusal gets the reason of
+// a nesting too deep.
+template <class Top> Top* topFromData(const char* text, size_t length, const char* element, std::string* refusal) {
+    bool tooDeep = false;
+    Top* result = nullptr;
+    if (isBinary(text, length)) {
+        CCObject* top = objectFromBinary(text, length, &tooDeep);
+        result = dynamic_cast<Top*>(top);
+        if (!result) {
+            CC_SAFE_RELEASE(top);
+        }
+    } else {
+        tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+        XmlRead read;
+        const XMLElement* top = topValue(doc, text, length, read);
+        if (top && std::strcmp(top->Name(), element) == 0) {
+            if constexpr (std::is_same_v<Top, CCDictionary>) {
+                result = readDictionary(top, 1, read);
+            } else {
+                result = readArray(top, 1, read);
+            }
+        }
+        tooDeep = read.tooDeep;
+        if (tooDeep) {
+            CC_SAFE_RELEASE_NULL(result);
+        }
+    }
+    if (tooDeep && refusal) {
+        *refusal = tooDeepReason();
+    }
+    return result;
+}
+
 } // namespace
 
-CCDictionary* dictionaryFromData(const char* text, size_t length) {
-    if (isBinary(text, length)) {
-        CCObject* top = objectFromBinary(text, length);
-        if (auto* dict = dynamic_cast<CCDictionary*>(top)) {
-            return dict;
-        }
-        CC_SAFE_RELEASE(top);
-        return nullptr;
-    }
-    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    const XMLElement* top = topValue(doc, text, length);
-    if (!top || std::strcmp(top->Name(), "dict") != 0) {
-        return nullptr;
-    }
-    return readDictionary(top, 1);
+CCDictionary* dictionaryFromData(const char* text, size_t length, std::string* refusal) {
+    return topFromData<CCDictionary>(text, length, "dict", refusal);
 }
 
-CCArray* arrayFromData(const char* text, size_t length) {
-    if (isBinary(text, length)) {
-        CCObject* top = objectFromBinary(text, length);
-        if (auto* array = dynamic_cast<CCArray*>(top)) {
-            return array;
-        }
-        CC_SAFE_RELEASE(top);
-        return nullptr;
-    }
-    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    const XMLElement* top = topValue(doc, text, length);
-    if (!top || std::strcmp(top->Name(), "array") != 0) {
-        return nullptr;
-    }
-    return readArray(top, 1);
+CCArray* arrayFromData(const char* text, size_t length, std::string* refusal) {
+    return topFromData<CCArray>(text, length, "array", refusal);
 }
 
-std::string xmlFromDictionary(CCDictionary* dict) {
+std::string xmlDocument(const std::function<void(tinyxml2::XMLPrinter&)>& writeTop) {
     tinyxml2::XMLPrinter out;
     out.PushHeader(false, true);
     out.PushUnknown("DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
                     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"");
     out.OpenElement("plist");
     out.PushAttribute("version", "1.0");
-    writeDictionary(out, dict, 1);
+    writeTop(out);
     out.CloseElement();
     return std::string(out.CStr(), static_cast<size_t>(out.CStrSize() > 0 ? out.CStrSize() - 1 : 0));
+}
+
+std::string xmlFromDictionary(CCDictionary* dict) {
+    return xmlDocument([dict](tinyxml2::XMLPrinter& out) { writeDictionary(out, dict, 1); });
 }
 
 } // namespace engine::plist

@@ -39,4 +39,10 @@ bool stageDrawsInto(const CCEGLViewProtocol* view) {
     return stage && stage->drawsInto(view);
 }
 
+void stageKeypadKey(KeypadKey key) {
+    if (Stage* stage = Stage::current()) {
+        stage->keypadKey(key);
+    }
+}
+
 } // namespace engine

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "cocoa/CCGeometry.h"
+#include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "platform/CCTime.h"
 
 #include <functional>
@@ -54,6 +55,8 @@ public:
     virtual void resume() = 0;
     // The memory-warning purge.
     virtual void purgeCachedData() = 0;
+    // The back or menu key, to the director's keypad dispatcher.
+    virtual void keypadKey(KeypadKey key) = 0;
 };
 
 // The queries with their director-less answers.
@@ -61,5 +64,7 @@ float stageContentScaleFactor();
 CCPoint stageConvertToGL(const CCPoint& point);
 double stageRunningSeconds();
 bool stageDrawsInto(const CCEGLViewProtocol* view);
+// The request, dropped where no stage stands.
+void stageKeypadKey(KeypadKey key);
 
 } // namespace engine

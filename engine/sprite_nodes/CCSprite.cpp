@@ -36,6 +36,18 @@ CCRect rectInPixels(const CCRect& r) {
 
 GLuint nameOf(CCTexture2D* texture) { return texture ? texture->getName() : 0; }
 
+// The cache's frame of that name; a name the cache does not hold fails the
+// check with the name, whichever create or init was given it.
+CCSpriteFrame* namedFrame(const char* spriteFrameName) {
+    CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(spriteFrameName);
+    if (!frame) {
+        CCString* message =
+            CCString::createWithFormat("Invalid spriteFrameName: %s", spriteFrameName ? spriteFrameName : "");
+        CCAssert(frame, message->getCString());
+    }
+    return frame;
+}
+
 } // namespace
 
 CCSprite::CCSprite() = default;
@@ -70,13 +82,7 @@ CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* spriteFrame) {
 }
 
 CCSprite* CCSprite::createWithSpriteFrameName(const char* spriteFrameName) {
-    CCSpriteFrame* frame = CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(spriteFrameName);
-    if (!frame) {
-        CCString* message =
-            CCString::createWithFormat("Invalid spriteFrameName: %s", spriteFrameName ? spriteFrameName : "");
-        CCAssert(frame, message->getCString());
-    }
-    return createWithSpriteFrame(frame);
+    return createWithSpriteFrame(namedFrame(spriteFrameName));
 }
 
 bool CCSprite::init() { return initWithTexture(nullptr, CCRectZero); }
@@ -143,7 +149,9 @@ bool CCSprite::initWithSpriteFrame(CCSpriteFrame* spriteFrame) {
 
 bool CCSprite::initWithSpriteFrameName(const char* spriteFrameName) {
     CCAssert(spriteFrameName != nullptr, "");
-    return initWithSpriteFrame(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(spriteFrameName));
+    // Checked here, not only by initWithSpriteFrame: its check cannot say
+    // which name found nothing (the physics sprite's create comes this way).
+    return initWithSpriteFrame(namedFrame(spriteFrameName));
 }
 
 void CCSprite::setTexture(CCTexture2D* texture) {

@@ -221,6 +221,29 @@ try {
 """
 
 
+# The refusals that name their cause (frames, images, nesting) and the
+# hero data's lines: the bundles of their rows.
+def nested_plist(levels, binary=False):
+    """A particle file whose dictionary nests levels containers deep."""
+    if binary:
+        # Object 0 the string, then arrays each holding the one before; the
+        # top a dictionary of key "k" (object levels + 1) over the deepest.
+        objects = [b"\x51x"] + [bytes([0xA1, i]) for i in range(levels - 1)] + [b"\x51k"]
+        objects.append(bytes([0xD1, len(objects) - 1, len(objects) - 2]))
+        data, offsets = b"bplist00", []
+        for o in objects:
+            offsets.append(len(data))
+            data += o
+        table = len(data)
+        data += bytes(offsets)
+        return data + bytes(6) + bytes([1, 1]) + struct.pack(">QQQ", len(objects), len(objects) - 1, table)
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">' + "<dict><key>k</key>" * (levels - 1) +
+            "<dict><key>maxParticles</key><integer>10</integer></dict>" + "</dict>" * (levels - 1) + "</plist>\n")
+
+
+PLIST_TOO_DEEP = ": the property list nests arrays and dictionaries more than 64 deep; it is not read$"
+
+
 ROWS = [
     # A require of a script that is not there: the missing file's line, and
     # where the require stands.
@@ -406,6 +429,49 @@ try {
      "line": r"^Engine: setting view\.hieght \(VELMO_VIEW__HIEGHT\) is not one the client reads; ignored "
              r"\(did you mean view\.height\?\)$",
      "kept": ["messages: ran"], "absent": ["row_tool_flag", "ROW_TOOL_FLAG"]},
+    # Refusals that name their cause, and wrong answers: a frame name the
+    # cache does not hold, whichever create or init is given it; a nine-slice
+    # sprite of an image that cannot be loaded (null, after the loader's
+    # lines); a property list nested past the one bound, in either form; the
+    # hero data's lines, each a line of its own.
+    {"name": "sprite-frame-name",
+     "files": {"main.js": "try { cc.Sprite.createWithSpriteFrameName('nothere.png'); }\n"
+                          "catch (e) { log('messages: create ' + e); }\n"
+                          "try { var s = new cc.Sprite(); s.initWithSpriteFrameName('nothere.png'); }\n"
+                          "catch (e) { log('messages: init ' + e); }\n"},
+     "line": r"^messages: init Error: Invalid spriteFrameName: nothere\.png$",
+     "kept": ["messages: create Error: Invalid spriteFrameName: nothere.png"],
+     "absent": ["spriteFrame != nullptr"]},
+    {"name": "physics-sprite-frame-name",
+     "files": {"main.js": "try { cc.PhysicsSprite.createWithSpriteFrameName('nothere.png'); }\n"
+                          "catch (e) { log('messages: physics ' + e); }\n"},
+     "line": r"^messages: physics Error: Invalid spriteFrameName: nothere\.png$",
+     "kept": ["Assert failed: Invalid spriteFrameName: nothere.png"], "absent": ["spriteFrame != nullptr"]},
+    {"name": "scale9-missing-image",
+     "files": {"main.js": "log('messages: scale9 ' + cc.Scale9Sprite.create('res/img/nothere.png'));\n"},
+     "line": r"^messages: scale9 null$",
+     "kept": ["Get data from file(res/img/nothere.png) failed!", "image res/img/nothere.png: the file cannot be read"]},
+    {"name": "plist-too-deep",
+     "files": {"main.js": "log('messages: particles ' + cc.ParticleSystem.create('fx/deep.plist'));\n"
+                          "log('messages: shallow ' + (cc.ParticleSystem.create('fx/shallow.plist') !== null));\n",
+               "fx/deep.plist": nested_plist(96), "fx/shallow.plist": nested_plist(64)},
+     "line": r"^Engine: Input refused: /\S*/fx/deep\.plist" + PLIST_TOO_DEEP,
+     "kept": ["Engine: Assert failed: Particles: file not found", "messages: particles null",
+              "messages: shallow true"],
+     "absent": ["fx/shallow.plist: the property list"]},
+    {"name": "plist-too-deep-binary",
+     "files": {"main.js": "log('messages: particles ' + cc.ParticleSystem.create('fx/deep.plist'));\n",
+               "fx/deep.plist": nested_plist(65, binary=True)},
+     "line": r"^Engine: Input refused: /\S*/fx/deep\.plist" + PLIST_TOO_DEEP,
+     "kept": ["Engine: Assert failed: Particles: file not found", "messages: particles null"]},
+    {"name": "hero-data-not-inited",
+     "files": {"main.js": "log('messages: query ' + sqlite.query(2, 'SELECT 1'));\n"},
+     "line": r"^Data Not Inited$", "kept": ["messages: query []"]},
+    {"name": "hero-data-copy",
+     "files": {"main.js": "try { sqlite.initData(1, 2, 3); } catch (e) { log('messages: init ' + e); }\n"
+                          "log('messages: after');\n",
+               "data_2_3.velmo": "a seed"},
+     "line": r"^Copy DB File:/\S*/data_2_3\.velmo$", "kept": ["messages: after"]},
 ]
 
 

@@ -24,26 +24,25 @@
 //   until every process WebKit started and all below them (bubblewrap's
 //   sandboxed children included, which are not this process's children) have
 //   ended, and kills what is left: nothing of the run outlives the client.
+//   WebKit's processes are told apart by the programs they run
+//   (WebKitProcesses.h), so a helper of the client's own is left alone.
 // - Hardware acceleration is never used: the view draws in software, which is
 //   what Xvfb and machines without a GPU can show.
 // - GDK is held to its X11 backend: the frame and the window kept under the
 //   page are X11 coordinates and an X11 window. GTK leaves the locale alone.
+#include "WebKitProcesses.h"
 #include "WebViewApi.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <dirent.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -101,165 +100,6 @@ void copyOut(const std::string& text, char* out, size_t size) {
 constexpr std::chrono::milliseconds kEndWait{1000};
 constexpr std::chrono::milliseconds kKilledWait{250};
 
-// The C library's header of these two declares them without C linkage.
-int openProcess(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
-void killProcess(int fd) { syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0); }
-
-// A process, told apart from a later one given its number by its start.
-struct Process {
-    pid_t pid = 0;
-    unsigned long long start = 0;
-    bool operator==(const Process& other) const { return pid == other.pid && start == other.start; }
-};
-
-// The parent and start of a process that runs (one that has ended and waits
-// to be reaped does not).
-bool readProcess(pid_t pid, pid_t* parent, unsigned long long* start) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    FILE* file = std::fopen(path, "re");
-    if (!file) {
-        return false;
-    }
-    char line[1024];
-    const size_t n = std::fread(line, 1, sizeof line - 1, file);
-    std::fclose(file);
-    line[n] = '\0';
-    // The name, in parentheses, may hold anything: the fields follow its last ')'.
-    const char* end = std::strrchr(line, ')');
-    char state = 0;
-    int parentId = 0;
-    // The state, the parent, 17 fields, then the start (in clock ticks).
-    if (!end || std::sscanf(end + 1, " %c %d %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu",
-                            &state, &parentId, start) != 3) {
-        return false;
-    }
-    *parent = parentId;
-    return state != 'Z' && state != 'X';
-}
-
-bool running(const Process& process) {
-    pid_t parent = 0;
-    unsigned long long start = 0;
-    return readProcess(process.pid, &parent, &start) && start == process.start;
-}
-
-// Whether a child runs this very program: a fork of the client's own (the
-// session bus check forks one), never one of WebKit's, which run theirs.
-bool runsThisProgram(pid_t pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/exe", static_cast<int>(pid));
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink(path, error);
-    return !error && program == std::filesystem::read_symlink("/proc/self/exe", error) && !error;
-}
-
-// Every running process below this one; with earlier given, only those
-// below the children that are not among them and are not forks of this
-// program's own.
-std::vector<Process> descendants(const std::vector<Process>* earlier = nullptr) {
-    struct Entry {
-        Process process;
-        pid_t parent;
-    };
-    std::vector<Entry> all;
-    if (DIR* dir = opendir("/proc")) {
-        while (dirent* entry = readdir(dir)) {
-            char* end = nullptr;
-            const long pid = std::strtol(entry->d_name, &end, 10);
-            Entry e{};
-            if (pid > 0 && *end == '\0' && readProcess(static_cast<pid_t>(pid), &e.parent, &e.process.start)) {
-                e.process.pid = static_cast<pid_t>(pid);
-                all.push_back(e);
-            }
-        }
-        closedir(dir);
-    }
-    const pid_t self = getpid();
-    std::vector<Process> below;
-    std::vector<pid_t> parents{self};
-    while (!parents.empty()) {
-        const pid_t parent = parents.back();
-        parents.pop_back();
-        for (const Entry& e : all) {
-            if (e.parent != parent || (parent == self && earlier &&
-                                       (std::find(earlier->begin(), earlier->end(), e.process) != earlier->end() ||
-                                        runsThisProgram(e.process.pid)))) {
-                continue;
-            }
-            below.push_back(e.process);
-            parents.push_back(e.process.pid);
-        }
-    }
-    return below;
-}
-
-// Adds WebKit's processes below this one (not those below the children of
-// earlier, which ran before WebKit started) to those the end waits for,
-// before WebKit is asked to end some: a sandboxed process's own children
-// leave the tree when their parent goes. Those that have ended since an earlier call
-// are dropped, as their numbers may be given again.
-void noteEnding(std::vector<Process>& ending, const std::vector<Process>& earlier) {
-    ending.erase(std::remove_if(ending.begin(), ending.end(), [](const Process& p) { return !running(p); }),
-                 ending.end());
-    for (const Process& process : descendants(&earlier)) {
-        if (std::find(ending.begin(), ending.end(), process) == ending.end()) {
-            ending.push_back(process);
-        }
-    }
-}
-
-// Waits until each of the processes has ended, and kills those still there
-// at the bound. Each is held by a descriptor of its own, so a later process
-// that takes a number is never waited for nor signalled.
-void awaitEnd(const std::vector<Process>& processes) {
-    std::vector<pollfd> waits;
-    for (const Process& process : processes) {
-        const int fd = openProcess(process.pid);
-        if (fd < 0) {
-            continue; // ended and reaped
-        }
-        if (!running(process)) {
-            close(fd); // ended, or the number is another process's now
-            continue;
-        }
-        waits.push_back({fd, POLLIN, 0});
-    }
-    const auto waitFor = [&waits](std::chrono::milliseconds bound) {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (!waits.empty()) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                return;
-            }
-            if (poll(waits.data(), waits.size(), static_cast<int>(left.count()) + 1) < 0 && errno != EINTR) {
-                return;
-            }
-            // A descriptor reads as ready once its process has ended.
-            const auto ended = std::remove_if(waits.begin(), waits.end(), [](const pollfd& w) {
-                if (w.revents == 0) {
-                    return false;
-                }
-                close(w.fd);
-                return true;
-            });
-            waits.erase(ended, waits.end());
-        }
-    };
-    waitFor(kEndWait);
-    if (!waits.empty()) {
-        say("web view: " + std::to_string(waits.size()) + " of WebKit's processes did not end with it: killed");
-        for (const pollfd& w : waits) {
-            killProcess(w.fd);
-        }
-        waitFor(kKilledWait);
-    }
-    for (const pollfd& w : waits) {
-        close(w.fd);
-    }
-}
-
 // --- the GTK thread's own state ---------------------------------------------
 
 struct Page {
@@ -269,10 +109,10 @@ struct Page {
     // The caller's window as GDK knows a window of another client, and its id.
     GdkWindow* parent = nullptr;
     unsigned long parentId = 0;
-    // What the end waits for; and what ran below this process before WebKit
-    // started, which is not WebKit's to end.
-    std::vector<Process> ending;
-    std::vector<Process> before;
+    // What the end waits for; and the directory of WebKit's programs, which
+    // tells its processes apart (WebKitProcesses.h).
+    std::vector<velmo::webkit::Process> ending;
+    std::string programs;
 };
 
 Page g_page;
@@ -370,7 +210,7 @@ void hidePage() {
         return;
     }
     // The page's web process ends with it, now, and reports nothing.
-    noteEnding(g_page.ending, g_page.before);
+    velmo::webkit::noteEnding(g_page.ending, g_page.programs);
     g_signal_handlers_disconnect_by_func(g_page.view, reinterpret_cast<gpointer>(onWebProcessTerminated), nullptr);
     webkit_web_view_terminate_web_process(g_page.view);
     gtk_widget_destroy(g_page.window);
@@ -379,7 +219,7 @@ void hidePage() {
 }
 
 void quit() {
-    noteEnding(g_page.ending, g_page.before);
+    velmo::webkit::noteEnding(g_page.ending, g_page.programs);
     hidePage();
     g_clear_object(&g_page.parent);
     g_page.parentId = 0;
@@ -457,7 +297,13 @@ void gtkThread(bool sandbox) {
     // WebKit's start in this process, before the variable goes.
     g_object_unref(webkit_settings_new());
     forgetCollectorSignal();
-    g_page.before = descendants();
+    g_page.programs =
+        velmo::webkit::programDirectoryAt(reinterpret_cast<const void*>(&webkit_web_context_new_ephemeral));
+    std::error_code missing;
+    if (!std::filesystem::is_directory(g_page.programs, missing)) {
+        say("web view: WebKit's programs are not in \"" + g_page.programs +
+            "\": the end cannot tell its processes apart, and leaves them");
+    }
     g_page.context = webkit_web_context_new_ephemeral();
     webkit_web_context_set_sandbox_enabled(g_page.context, sandbox ? TRUE : FALSE);
     {
@@ -477,7 +323,10 @@ void gtkThread(bool sandbox) {
     // ends) runs before the thread goes.
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
-    awaitEnd(g_page.ending);
+    const size_t killed = velmo::webkit::awaitEnd(g_page.ending, kEndWait, kKilledWait);
+    if (killed > 0) {
+        say("web view: " + std::to_string(killed) + " of WebKit's processes did not end with it: killed");
+    }
     g_page.ending.clear();
 }
 

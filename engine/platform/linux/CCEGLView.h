@@ -5,7 +5,8 @@
 // pbuffer). It takes its frame size from the drawable, presents frames, and
 // turns SDL mouse and finger events into the protocol's touch calls. Its
 // keyboard half (CCEGLViewKeyboard.cpp) starts and stops SDL text input,
-// passes typed text to one receiver and sends the keyboard's four notices.
+// passes typed text to one receiver, sends the keyboard's four notices and
+// hands Escape and Menu to the keypad as the back and menu keys.
 // A window of the platform's own laid over it (the helper's web page) takes
 // the presses that begin on it (see PlatformOverlay); CCEGLViewScreen.cpp
 // tells where the window lies on the screen.
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "platform/CCEGLViewProtocol.h"
 #include "platform/linux/FramePacer.h"
 #include "platform/linux/KeyboardNotice.h"
@@ -177,6 +179,8 @@ private:
     void keyboardOpennessChanged(bool wasOpen);
     void insertText(const char* text);
     void deleteBackward();
+    // The back or menu key of a press, while no field holds the keyboard.
+    void keypadKey(KeypadKey key, const SDL_Event& event);
     void setMarkedText(const char* text);
     KeyboardViewMetrics keyboardMetrics() const;
     // Converts the notice and tells every text receiver of it.

@@ -17,6 +17,12 @@
 // is "device.small_system_font_size" (default 12), and the orientation is
 // the accelerometer's ("device.orientation").
 //
+// While no text field holds the keyboard, Escape is the back key and the
+// keyboard's Menu key the menu key of a device that has them: each press
+// (not its repeats) goes to the director's keypad dispatcher, so a game's
+// keyBackClicked and keyMenuClicked run. A field that holds the keyboard, or
+// an open alert, takes them as today: they reach nothing.
+//
 // Nor has it the device's Done key, nor a keyboard the player sees: a touch
 // beside the engine field that holds the keyboard lets the field go, where
 // the device would only end an edit box's editing. The touch reaches nothing,
@@ -207,11 +213,22 @@ void CCEGLView::handleKeyboardEvent(const SDL_Event& event) {
         case SDLK_BACKSPACE: deleteBackward(); break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER: insertText("\n"); break;
+        case SDLK_ESCAPE: keypadKey(KeypadKey::Back, event); break;
+        // A PC keyboard's Menu key is SDL's Application key.
+        case SDLK_APPLICATION:
+        case SDLK_MENU: keypadKey(KeypadKey::Menu, event); break;
         default: break;
         }
         break;
     default: break;
     }
+}
+
+void CCEGLView::keypadKey(KeypadKey key, const SDL_Event& event) {
+    if (event.key.repeat != 0 || keyboardOpen() || !stageDrawsInto(this)) {
+        return;
+    }
+    stageKeypadKey(key);
 }
 
 void CCEGLView::insertText(const char* text) {

@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/PlistIO.h"
 #include "platform/linux/FileUtilsLinux.h"
 
 #include <cstdio>
@@ -41,30 +42,24 @@ struct Store {
 Store& store();
 
 bool writeStore(Store& s) {
-    tinyxml2::XMLPrinter out;
-    out.PushHeader(false, true);
-    out.PushUnknown("DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                    "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"");
-    out.OpenElement("plist");
-    out.PushAttribute("version", "1.0");
-    out.OpenElement("dict");
-    for (const auto& [key, value] : s.values) {
-        out.OpenElement("key", true);
-        out.PushText(key.c_str());
-        out.CloseElement(true);
-        if (value.isBool) {
-            out.OpenElement(value.boolValue ? "true" : "false", true);
+    const std::string text = plist::xmlDocument([&s](tinyxml2::XMLPrinter& out) {
+        out.OpenElement("dict");
+        for (const auto& [key, value] : s.values) {
+            out.OpenElement("key", true);
+            out.PushText(key.c_str());
             out.CloseElement(true);
-        } else {
-            out.OpenElement("string", true);
-            out.PushText(value.stringValue.c_str());
-            out.CloseElement(true);
+            if (value.isBool) {
+                out.OpenElement(value.boolValue ? "true" : "false", true);
+                out.CloseElement(true);
+            } else {
+                out.OpenElement("string", true);
+                out.PushText(value.stringValue.c_str());
+                out.CloseElement(true);
+            }
         }
-    }
-    out.CloseElement();
-    out.CloseElement();
-    size_t size = out.CStrSize() > 0 ? static_cast<size_t>(out.CStrSize() - 1) : 0;
-    if (!ccWriteFileAtomically(s.path, out.CStr(), size)) {
+        out.CloseElement();
+    });
+    if (!ccWriteFileAtomically(s.path, text.data(), text.size())) {
         return false;
     }
     s.dirty = false;

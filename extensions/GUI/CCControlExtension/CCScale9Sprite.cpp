@@ -118,6 +118,12 @@ bool CCScale9Sprite::initWithBatchNode(CCSpriteBatchNode* batchNode, CCRect rect
 
 bool CCScale9Sprite::initWithFile(const char* file, CCRect rect, CCRect capInsets) {
     CCSpriteBatchNode* batch = file != nullptr ? CCSpriteBatchNode::create(file, kPartCount) : nullptr;
+    if (batch == nullptr) {
+        // The image cannot be loaded (the texture cache has said why): the
+        // init fails and the sprite stays as it was, as a sprite's does, so
+        // a create gives none rather than an empty sprite.
+        return false;
+    }
     return initWithBatchNode(batch, rect, capInsets);
 }
 

@@ -51,8 +51,11 @@ test('Scale9Sprite.create reaches each form', function () {
     assertEq(s.getOriginalSize().width, c[1], JSON.stringify(c[0]));
     assertEq(s.getCapInsets().x, c[2], JSON.stringify(c[0]));
   });
-  // The number 5 is the file name "5": no image, an empty sprite.
-  assertEq(cc.Scale9Sprite.create(5).getOriginalSize().width, 0);
+  // The number 5 is the file name "5" (no refusal of its count): no such
+  // image, so no sprite, as for any name that loads nothing.
+  assertEq(cc.Scale9Sprite.create(5), null);
+  assertEq(cc.Scale9Sprite.create('res/nothere.png'), null);
+  assertEq(cc.Scale9Sprite.create({x: 1, y: 1, width: 2, height: 2}, 'res/nothere.png'), null);
   [true, {}].forEach(function (a) {
     assertEq(message(function () { cc.Scale9Sprite.create(a); }), 'wrong number of arguments', String(a));
   });

@@ -86,7 +86,7 @@ TEST_F(DataManagerTest, BeforeInitQueriesAnswerEmptyAndUpdatesZero) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(manager.query("SELECT * FROM nothing"), "[]");
     EXPECT_EQ(manager.queryUpdate("DELETE FROM nothing"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Data Not InitedData Not Inited");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Data Not Inited\nData Not Inited\n");
     EXPECT_FALSE(manager.isInitialised());
 }
 
@@ -99,7 +99,7 @@ TEST_F(DataManagerTest, SeedKeyedWithKOpensAndRowsSurviveARestart) {
         testing::internal::CaptureStdout();
         manager.init(1, 2, 3);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "Copy DB File:" + bundle.path() + DataManager::seedName(2, 3));
+                  "Copy DB File:" + bundle.path() + DataManager::seedName(2, 3) + "\n");
         ASSERT_TRUE(manager.isInitialised());
         // A quote is escaped and a stray backslash doubled: valid JSON.
         EXPECT_EQ(manager.query("SELECT * FROM hero"), R"([{"name":"a\"b\\q","level":7}])");

@@ -1,7 +1,7 @@
 // The nine-slice sprite: the worked layout (a 30 x 30 region, insets 10, at
 // 100 x 50), the default thirds, the empty sprite that ignores colour and
 // insets, rebuilds that keep size, colour and opacity, the cascading parent,
-// the frame-name failures; and drawn: a nine-colour source pixel-exact at two
+// the frame-name and unreadable-image failures; and drawn: a nine-colour source pixel-exact at two
 // sizes with no seam, a turned sheet frame drawn as the straight one, and a
 // resized copy that leaves its source's drawing as it was.
 #include <gtest/gtest.h>
@@ -151,6 +151,35 @@ TEST_F(Scale9RenderTest, CreateFormsReachTheirRegionAndInsets) {
         EXPECT_TRUE(row.sprite->getCapInsets().equals(row.insets)) << row.name;
         EXPECT_NE(row.sprite->getBatchNode(), nullptr) << row.name;
     }
+}
+
+// An image that cannot be read: every file form gives null, and initWithFile
+// on a built sprite answers false and leaves it showing what it showed.
+TEST_F(Scale9RenderTest, UnreadableImageGivesNoSpriteAndLeavesABuiltOneAsItWas) {
+    struct Row {
+        const char* name;
+        CCScale9Sprite* (*create)();
+    } const rows[] = {
+        {"file", [] { return CCScale9Sprite::create("missing.png"); }},
+        {"file, rect", [] { return CCScale9Sprite::create("missing.png", CCRect(0, 0, 20, 10)); }},
+        {"insets, file", [] { return CCScale9Sprite::create(CCRect(5, 5, 20, 20), "missing.png"); }},
+        {"file, rect, insets",
+         [] { return CCScale9Sprite::create("missing.png", CCRect(10, 0, 20, 20), CCRect(2, 2, 16, 16)); }},
+    };
+    for (const Row& row : rows) {
+        CCScale9Sprite* sprite = nullptr;
+        const std::string out = captureStdout([&] { sprite = row.create(); });
+        EXPECT_EQ(sprite, nullptr) << row.name;
+        // The image loader says why; the create adds nothing of its own.
+        EXPECT_NE(out.find("missing.png"), std::string::npos) << row.name << ": " << out;
+    }
+    CCScale9Sprite* built = nine();
+    CCSpriteBatchNode* batch = built->getBatchNode();
+    captureStdout([&] { EXPECT_FALSE(built->initWithFile("missing.png")); });
+    EXPECT_EQ(built->getBatchNode(), batch);
+    EXPECT_TRUE(built->getOriginalSize().equals(CCSize(30, 30)));
+    EXPECT_TRUE(built->getCapInsets().equals(CCRect(10, 10, 10, 10)));
+    EXPECT_NE(built->getCentre(), nullptr);
 }
 
 TEST_F(Scale9RenderTest, EmptySpriteIgnoresColourOpacityAndInsets) {

@@ -1,8 +1,10 @@
 // The physics sprite's transform and rotation, built from its body: the
-// table of positions, angles and anchor modes, rotation both ways, and a
-// sprite without a body (or whose body was freed) behaving as a sprite.
+// table of positions, angles and anchor modes, rotation both ways, a sprite
+// without a body (or whose body was freed) behaving as a sprite, and a frame
+// name the cache does not hold refused by name.
 #include "physics_nodes/CCPhysicsSprite.h"
 #include "EngineTest.h"
+#include "support/Checks.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,16 @@ TEST_F(CCPhysicsSpriteTest, WithoutABodyOrOnceItIsFreedItIsASprite) {
     EXPECT_FLOAT_EQ(sprite->getPositionX(), 50) << "the last position it showed";
     sprite->setPosition(CCPoint(1, 2));
     EXPECT_FLOAT_EQ(sprite->getPositionX(), 1);
+}
+
+TEST_F(CCPhysicsSpriteTest, AFrameNameTheCacheDoesNotHoldIsRefusedByName) {
+    ScriptCallScope scope;
+    try {
+        CCPhysicsSprite::createWithSpriteFrameName("nothere.png");
+        ADD_FAILURE() << "no refusal";
+    } catch (const ScriptError& e) {
+        EXPECT_STREQ(e.what(), "Invalid spriteFrameName: nothere.png");
+    }
 }
 
 } // namespace

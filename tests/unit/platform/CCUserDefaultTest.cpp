@@ -1,8 +1,12 @@
 // User defaults: persistence across a restart (child processes of this test
-// binary), and the one-way move of values out of the older XML file.
+// binary), the store written as the property list the file utilities read,
+// and the one-way move of values out of the older XML file.
 #include "ChildRun.h"
 #include "FileUtilsTestTree.h"
 
+#include "cocoa/CCDictionary.h"
+#include "cocoa/CCString.h"
+#include "platform/PlistIO.h"
 #include "platform/user_default/CCUserDefault.h"
 
 #include <unistd.h>
@@ -99,6 +103,30 @@ TEST_F(CCUserDefaultTest, MissingKeysGiveDefaults) {
     EXPECT_FALSE(ud->getBoolForKey("b", true));
     EXPECT_EQ(ud->getStringForKey("s", "d"), "");
     EXPECT_FALSE(std::filesystem::exists(legacy));
+}
+
+// The store is a property list like any the writer makes: the same header,
+// and the reader gives its values back (booleans as "1" and "0").
+TEST_F(CCUserDefaultTest, StoreIsAPropertyListTheReaderReads) {
+    ud->setBoolForKey("on", true);
+    ud->setBoolForKey("off", false);
+    ud->setStringForKey("text", "a <b> & \"c\"");
+    ASSERT_TRUE(ud->flush());
+    const std::string store = read(writable + "UserDefaults.plist");
+    const std::string written = plist::xmlFromDictionary(nullptr);
+    const std::string header = written.substr(0, written.find("<dict"));
+    ASSERT_FALSE(header.empty());
+    EXPECT_EQ(store.substr(0, header.size()), header);
+    CCDictionary* dict = fu->createCCDictionaryWithContentsOfFile(writable + "UserDefaults.plist");
+    ASSERT_NE(dict, nullptr) << store;
+    EXPECT_EQ(dict->count(), 3u);
+    for (const auto& [key, value] :
+         {std::pair<const char*, const char*>{"on", "1"}, {"off", "0"}, {"text", "a <b> & \"c\""}}) {
+        auto* s = dynamic_cast<CCString*>(dict->objectForKey(key));
+        ASSERT_NE(s, nullptr) << key;
+        EXPECT_EQ(s->m_sString, value) << key;
+    }
+    dict->release();
 }
 
 TEST_F(CCUserDefaultTest, OlderXmlFileIsMovedOverOnce) {

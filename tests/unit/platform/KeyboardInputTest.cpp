@@ -4,7 +4,8 @@
 // closing, the stored will-show notice sent again, typed text reaching one
 // receiver (the attached text receiver, the edit box's, or none), the
 // provisional text kept back, touches swallowed while the keyboard is shown,
-// and the move of frame and touches.
+// the move of frame and touches; and Escape and Menu as the director's
+// keypad keys while nothing holds the keyboard.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -13,9 +14,12 @@
 
 #include <SDL2/SDL.h>
 
+#include "CCDirector.h"
 #include "GLTestContext.h"
 #include "KeyboardEvents.h"
 #include "cocoa/CCSet.h"
+#include "keypad_dispatcher/CCKeypadDelegate.h"
+#include "keypad_dispatcher/CCKeypadDispatcher.h"
 #include "platform/linux/CCAccelerometer.h"
 #include "platform/linux/CCEGLView.h"
 #include "platform/linux/KeyboardNotice.h"
@@ -23,6 +27,7 @@
 #include "text_input_node/CCIMEDispatcher.h"
 #include "touch_dispatcher/CCTouch.h"
 #include "touch_dispatcher/EGLTouchDelegate.h"
+#include "touch_dispatcher/ModalOverlay.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -429,6 +434,94 @@ TEST_F(KeyboardViewRenderTest, MovingOutOfTheKeyboardsWayMovesFrameAndTouches) {
     quietly([&] { view->doAnimationWhenKeyboardMoveWithDuration(0.3f, -100); });
     EXPECT_FLOAT_EQ(view->getKeyboardMove(), 0);
     EXPECT_EQ(viewportY(), 0);
+}
+
+// --- the keypad keys ------------------------------------------------------
+
+class KeypadLog : public CCObject, public CCKeypadDelegate {
+public:
+    void keyBackClicked() override { keys.push_back("back"); }
+    void keyMenuClicked() override { keys.push_back("menu"); }
+    std::vector<std::string> keys;
+};
+
+// An overlay that is open and takes nothing.
+class OpenOverlay : public ModalOverlay {
+public:
+    bool isOpen() const override { return true; }
+    void confirmKey() override {}
+    void visit() override {}
+    void clear() override {}
+    void touchesBegan(CCSet*, CCEvent*) override {}
+    void touchesMoved(CCSet*, CCEvent*) override {}
+    void touchesEnded(CCSet*, CCEvent*) override {}
+    void touchesCancelled(CCSet*, CCEvent*) override {}
+};
+
+class KeypadKeysRenderTest : public DirectorRenderTest {
+protected:
+    void SetUp() override {
+        DirectorRenderTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        captureStdout([&] { director->setOpenGLView(view); });
+        // On the fixture: it starts with a reference the handler's never ends.
+        director->getKeypadDispatcher()->addDelegate(&keys);
+    }
+    void TearDown() override {
+        director->getKeypadDispatcher()->removeDelegate(&keys);
+        view->setIMEKeyboardState(false);
+        view->setTextInputReceiver(nullptr);
+        DirectorRenderTest::TearDown();
+    }
+    static SDL_Event repeated(SDL_Keycode key) {
+        SDL_Event e = keyDownEvent(key);
+        e.key.repeat = 1;
+        return e;
+    }
+    KeypadLog keys;
+};
+
+TEST_F(KeypadKeysRenderTest, EscapeAndMenuAreTheKeypadsKeysWhileNothingHoldsTheKeyboard) {
+    LoggingReceiver field;
+    EditBoxReceiver editBox;
+    OpenOverlay overlay;
+    // Escape, the PC keyboard's Menu key (SDL's Application), a keyboard's
+    // own Menu key, a held Escape's repeat, and keys that are no keypad's.
+    const std::vector<SDL_Event> pressed = {keyDownEvent(SDLK_ESCAPE), keyDownEvent(SDLK_APPLICATION),
+                                            keyDownEvent(SDLK_MENU),   repeated(SDLK_ESCAPE),
+                                            keyDownEvent(SDLK_a),      keyDownEvent(SDLK_BACKSPACE)};
+    const std::vector<std::string> all = {"back", "menu", "menu"};
+    struct Step {
+        const char* name;
+        bool fieldHolds;
+        bool editBoxEdits;
+        bool alertOpen;
+        bool toKeypad;
+    } steps[] = {
+        {"nothing holds the keyboard", false, false, false, true},
+        {"an engine field holds it", true, false, false, false},
+        {"the edit box edits", false, true, false, false},
+        {"an alert is open", false, false, true, false},
+    };
+    ASSERT_TRUE(field.attachWithIME());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        captureStdout([&] {
+            view->setIMEKeyboardState(step.fieldHolds);
+            view->setTextInputReceiver(step.editBoxEdits ? &editBox : nullptr);
+        });
+        ModalOverlay* before = ModalOverlay::at(ModalOverlay::kFullViewLayer);
+        if (step.alertOpen) {
+            ModalOverlay::setAt(ModalOverlay::kFullViewLayer, &overlay);
+        }
+        keys.keys.clear();
+        pushEvents(view, pressed);
+        ModalOverlay::setAt(ModalOverlay::kFullViewLayer, before);
+        EXPECT_EQ(keys.keys, step.toKeypad ? all : std::vector<std::string>{});
+    }
+    field.detachWithIME();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Property lists: a fixture of every value kind written by an independent
-// producer, write-back equality, the kinds that are dropped, and the
-// dictionary/string creators that read files.
+// producer, write-back equality, the kinds that are dropped, the one bound of
+// nesting for both forms and the writer, and the dictionary/string creators
+// that read files.
 #include "BoundedMemory.h"
 #include "FileUtilsTestTree.h"
 
@@ -8,6 +9,7 @@
 #include "cocoa/CCDictionary.h"
 #include "cocoa/CCInteger.h"
 #include "cocoa/CCString.h"
+#include "platform/PlistIO.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -236,9 +238,12 @@ TEST_F(PlistTest, DamagedBinaryFormIsRefusedWithinItsBytes) {
     trailer[15] = 1;                        // one object
     trailer[31] = static_cast<char>(table); // offset table position
     write(bundle + "cyclic.bplist", cyclic + trailer);
-    CCArray* a = fu->createCCArrayWithContentsOfFile("cyclic.bplist");
+    CCArray* a = nullptr;
+    const std::string log = captureStdout([&] { a = fu->createCCArrayWithContentsOfFile("cyclic.bplist"); });
     ASSERT_NE(a, nullptr);
-    EXPECT_GE(a->count(), 1u);
+    // A cycle nests without end: the whole file is refused, with its line.
+    EXPECT_EQ(a->count(), 0u);
+    EXPECT_NE(log.find(bundle + "cyclic.bplist: the property list nests"), std::string::npos) << log;
     a->release();
 }
 
@@ -305,6 +310,122 @@ TEST_F(PlistTest, SharedReferencesExpandOnlyInProportionToTheFile) {
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->m_sString, "x");
     many->release();
+}
+
+// n nested containers (dictionaries under the key "k", or arrays), the
+// innermost holding the string "x", in the XML and the binary form.
+std::string nestedXml(int n, bool dicts) {
+    std::string open = dicts ? "<dict><key>k</key>" : "<array>";
+    std::string text = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int i = 1; i < n; ++i) {
+        text += open;
+    }
+    text += dicts ? "<dict><key>leaf</key><string>x</string></dict>" : "<array><string>x</string></array>";
+    for (int i = 1; i < n; ++i) {
+        text += dicts ? "</dict>" : "</array>";
+    }
+    return text + "</plist>";
+}
+std::string nestedBinary(int n, bool dicts) {
+    // 0: "x", 1: "k", 2: the innermost container, then one more a level.
+    std::vector<std::string> objects = {"\x51x", "\x51k"};
+    for (int i = 0; i < n; ++i) {
+        const uint64_t inner = i == 0 ? 0 : objects.size() - 1;
+        objects.push_back(dicts ? std::string("\xD1", 1) + bigEndian(1, 2) + bigEndian(inner, 2)
+                                : arrayObject({inner}, 2));
+    }
+    return binaryList(objects, 2, objects.size() - 1);
+}
+// The nesting of a tree of single containers, and whether its innermost
+// holds "x".
+int nesting(CCObject* object, bool* leaf) {
+    int depth = 0;
+    while (object) {
+        CCObject* next = nullptr;
+        if (auto* dict = dynamic_cast<CCDictionary*>(object)) {
+            next = dict->objectForKey("k");
+            if (!next) {
+                next = dict->objectForKey("leaf");
+            }
+        } else if (auto* array = dynamic_cast<CCArray*>(object)) {
+            next = array->count() ? array->objectAtIndex(0) : nullptr;
+        } else {
+            auto* s = dynamic_cast<CCString*>(object);
+            *leaf = s && s->m_sString == "x";
+            return depth;
+        }
+        ++depth;
+        object = next;
+    }
+    *leaf = false;
+    return depth;
+}
+
+// One bound for both forms: nesting up to kMaxDepth reads whole; one level
+// more, the XML parser's own limit and far beyond are refused whole, each
+// with one line naming the file, whichever form and top it has.
+TEST_F(PlistTest, NestingPastTheBoundIsRefusedWholeInBothFormsWithALine) {
+    const std::string path = bundle + "deep.plist";
+    const std::string refused = "Engine: Input refused: " + path +
+                                ": the property list nests arrays and dictionaries more than " +
+                                std::to_string(plist::kMaxDepth) + " deep; it is not read\n";
+    for (bool binary : {false, true}) {
+        for (bool dicts : {true, false}) {
+            for (int n : {plist::kMaxDepth, plist::kMaxDepth + 1, 97, 2000}) {
+                SCOPED_TRACE(std::string(binary ? "binary " : "XML ") + (dicts ? "dictionaries " : "arrays ") +
+                             std::to_string(n));
+                write(path, binary ? nestedBinary(n, dicts) : nestedXml(n, dicts));
+                CCObject* top = nullptr;
+                const std::string log = captureStdout([&] {
+                    top = dicts ? static_cast<CCObject*>(load("deep.plist"))
+                                : static_cast<CCObject*>(fu->createCCArrayWithContentsOfFile("deep.plist"));
+                });
+                bool leaf = false;
+                if (n <= plist::kMaxDepth) {
+                    EXPECT_EQ(log, "");
+                    ASSERT_NE(top, nullptr);
+                    EXPECT_EQ(nesting(top, &leaf), n);
+                    EXPECT_TRUE(leaf);
+                } else {
+                    EXPECT_EQ(log, refused);
+                    // The array reader gives an empty array for any file it does not read.
+                    if (dicts) {
+                        EXPECT_EQ(top, nullptr);
+                    } else {
+                        ASSERT_NE(top, nullptr);
+                        EXPECT_EQ(static_cast<CCArray*>(top)->count(), 0u);
+                    }
+                }
+                CC_SAFE_RELEASE(top);
+            }
+        }
+    }
+}
+
+// The writer keeps within the bound, so what it writes reads back: the
+// containers that would lie deeper are left out, the strings beside them kept.
+TEST_F(PlistTest, WritingLeavesOutWhatWouldNestPastTheBound) {
+    CCDictionary* top = CCDictionary::create();
+    CCDictionary* at = top;
+    for (int level = 1; level < plist::kMaxDepth + 3; ++level) {
+        CCDictionary* inner = CCDictionary::create();
+        at->setObject(inner, "k");
+        at->setObject(CCString::create("x"), "leaf");
+        at = inner;
+    }
+    at->setObject(CCString::create("x"), "leaf");
+    const std::string out = fu->getWritablePath() + "deep-written.plist";
+    ASSERT_TRUE(fu->writeToFile(top, out));
+    CCDictionary* back = nullptr;
+    EXPECT_EQ(captureStdout([&] { back = load(out); }), "");
+    ASSERT_NE(back, nullptr);
+    int depth = 0;
+    for (CCDictionary* d = back; d; d = dynamic_cast<CCDictionary*>(d->objectForKey("k"))) {
+        ++depth;
+        EXPECT_EQ(str(d, "leaf"), "x") << depth;
+    }
+    EXPECT_EQ(depth, plist::kMaxDepth);
+    back->release();
 }
 
 TEST_F(PlistTest, FileReadingCreators) {

@@ -5,6 +5,8 @@
 // frame of a packed sheet equal to its source image).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "SpriteTestSupport.h"
 #include "actions/CCActionInstant.h"
 #include "base_nodes/CCNode.h"
@@ -157,6 +159,24 @@ TEST_F(SpriteRenderTest, FramesFromTheCachesByName) {
 
     ScriptCallScope scope;
     EXPECT_THROW(CCSprite::createWithSpriteFrameName("three"), ScriptError);
+    // Whichever way the name comes, the refusal names it (a subclass's create
+    // runs the init).
+    const std::function<void()> byName[] = {
+        [] { CCSprite::createWithSpriteFrameName("three"); },
+        [] {
+            auto* fresh = new CCSprite();
+            fresh->autorelease();
+            fresh->initWithSpriteFrameName("three");
+        },
+    };
+    for (const auto& call : byName) {
+        try {
+            call();
+            ADD_FAILURE() << "no refusal";
+        } catch (const ScriptError& e) {
+            EXPECT_STREQ(e.what(), "Invalid spriteFrameName: three");
+        }
+    }
     EXPECT_THROW(sprite->setDisplayFrameWithAnimationName("walk", 2), ScriptError);
     EXPECT_THROW(sprite->setDisplayFrameWithAnimationName("run", 0), ScriptError);
     // Animations a script made without init, or with a frame that shows no
