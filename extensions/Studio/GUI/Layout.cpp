@@ -4,6 +4,7 @@
 
 #include "CCDirector.h"
 #include "GUI/CCControlExtension/CCScale9Sprite.h"
+#include "Studio/GUI/WidgetRenderer.h"
 #include "draw_nodes/CCDrawNode.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "kazmath/GL/matrix.h"
@@ -757,20 +758,10 @@ void Layout::setBackGroundImage(const char* fileName, TextureResType texType) {
     }
     m_strBackGroundImageFileName = fileName;
     m_eBGImageTexType = texType;
-    if (auto* scale9 = dynamic_cast<CCScale9Sprite*>(m_pBackGroundImage)) {
-        if (texType == UI_TEX_TYPE_LOCAL) {
-            scale9->initWithFile(fileName);
-        } else if (texType == UI_TEX_TYPE_PLIST) {
-            scale9->initWithSpriteFrameName(fileName);
-        }
-        scale9->setPreferredSize(m_size);
-    } else if (auto* sprite = dynamic_cast<CCSprite*>(m_pBackGroundImage)) {
-        if (texType == UI_TEX_TYPE_LOCAL) {
-            sprite->initWithFile(fileName);
-        } else if (texType == UI_TEX_TYPE_PLIST) {
-            sprite->initWithSpriteFrameName(fileName);
-        }
-    }
+    // The widgets' loader: a frame the cache does not hold leaves the image
+    // as it was, as a file that cannot be read does.
+    renderer::load(m_pBackGroundImage, fileName, texType);
+    renderer::setPreferredSize(m_pBackGroundImage, m_size);
     m_backGroundImageTextureSize = m_pBackGroundImage->getContentSize();
     m_pBackGroundImage->setPosition(CCPoint(m_size.width / 2.0f, m_size.height / 2.0f));
     updateRGBAOfBackGround();

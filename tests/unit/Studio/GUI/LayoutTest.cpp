@@ -207,6 +207,23 @@ TEST_F(LayoutPlacementTest, BackgroundColourLayersReplaceEachOtherAtZMinusTwo) {
     EXPECT_EQ(layout->getBackGroundImageRenderer(), nullptr);
 }
 
+// A UI file naming a frame the cache does not hold: the background stays
+// empty, for a plain and a nine-slice renderer alike, instead of stopping
+// the process at the sprite's frame check.
+TEST_F(LayoutPlacementTest, ABackgroundFrameTheCacheDoesNotHoldLeavesTheImageEmpty) {
+    for (bool scale9 : {false, true}) {
+        SCOPED_TRACE(scale9 ? "nine-slice" : "plain");
+        Layout* layout = Layout::create();
+        layout->setSize(CCSize(40, 30));
+        layout->setBackGroundImageScale9Enabled(scale9);
+        layout->setBackGroundImage("nothere.png", UI_TEX_TYPE_PLIST);
+        CCNode* image = layout->getBackGroundImageRenderer();
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->getParent(), layout);
+        EXPECT_EQ(layout->getBackGroundImageTextureSize().width, scale9 ? 40 : 0);
+    }
+}
+
 TEST_F(LayoutPlacementTest, SwitchingToScissorClippingDropsTheStencilAndKeepsClipping) {
     Layout* layout = Layout::create();
     layout->setSize(CCSize(10, 10));
