@@ -128,7 +128,7 @@ def binary_list(objects, ref_size, top):
 levels = [b"\x5f\x10\xc8" + b"a" * 200] + [bytes([0xAE]) + bytes([i]) * 14 for i in range(5)]
 out("plist", "shared_refs.bplist", binary_list(levels, 1, 5))
 
-# Nesting at the readers' one bound of 64 arrays and dictionaries (read
+# Nesting at the readers' one bound of 96 arrays and dictionaries (read
 # whole) and one level past it (refused whole), in both forms, and an array
 # that holds itself, which nests without end.
 def nested_xml(n):
@@ -141,10 +141,10 @@ def nested_binary(n):
     return binary_list(objects, 1, n)
 
 
-out("plist", "deep_64.plist", nested_xml(64))
-out("plist", "deep_65.plist", nested_xml(65))
-out("plist", "deep_64.bplist", nested_binary(64))
-out("plist", "deep_65.bplist", nested_binary(65))
+out("plist", "deep_96.plist", nested_xml(96))
+out("plist", "deep_97.plist", nested_xml(97))
+out("plist", "deep_96.bplist", nested_binary(96))
+out("plist", "deep_97.bplist", nested_binary(97))
 out("plist", "cyclic.bplist", binary_list([b"\xA2\x00\x00"], 1, 0))
 
 out("plist", "map.tmx", b'<?xml version="1.0"?><map version="1.0" width="2" height="2">'

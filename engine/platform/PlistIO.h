@@ -23,10 +23,10 @@ namespace plist {
 
 // The deepest nesting of arrays and dictionaries that either form reads: a
 // file nested deeper is refused whole, in either form alike, and the writer
-// leaves out what would lie deeper. The XML parser stops at about 98
-// elements of nesting (the plist element and a leaf come on top of the
-// containers), so the bound lies well below it.
-inline constexpr int kMaxDepth = 64;
+// leaves out what would lie deeper. It is the most the XML parser holds
+// (its limit of 100 elements of nesting counts the plist element and a leaf
+// value besides the containers), so every XML file that parses is read.
+inline constexpr int kMaxDepth = 96;
 
 // A new dictionary (count 1) from the top-level dictionary of the data (XML
 // or binary), or null when it is not a property list with a dictionary at

@@ -241,7 +241,7 @@ def nested_plist(levels, binary=False):
             "<dict><key>maxParticles</key><integer>10</integer></dict>" + "</dict>" * (levels - 1) + "</plist>\n")
 
 
-PLIST_TOO_DEEP = ": the property list nests arrays and dictionaries more than 64 deep; it is not read$"
+PLIST_TOO_DEEP = ": the property list nests arrays and dictionaries more than 96 deep; it is not read$"
 
 
 ROWS = [
@@ -454,14 +454,14 @@ try {
     {"name": "plist-too-deep",
      "files": {"main.js": "log('messages: particles ' + cc.ParticleSystem.create('fx/deep.plist'));\n"
                           "log('messages: shallow ' + (cc.ParticleSystem.create('fx/shallow.plist') !== null));\n",
-               "fx/deep.plist": nested_plist(96), "fx/shallow.plist": nested_plist(64)},
+               "fx/deep.plist": nested_plist(97), "fx/shallow.plist": nested_plist(96)},
      "line": r"^Engine: Input refused: /\S*/fx/deep\.plist" + PLIST_TOO_DEEP,
      "kept": ["Engine: Assert failed: Particles: file not found", "messages: particles null",
               "messages: shallow true"],
      "absent": ["fx/shallow.plist: the property list"]},
     {"name": "plist-too-deep-binary",
      "files": {"main.js": "log('messages: particles ' + cc.ParticleSystem.create('fx/deep.plist'));\n",
-               "fx/deep.plist": nested_plist(65, binary=True)},
+               "fx/deep.plist": nested_plist(97, binary=True)},
      "line": r"^Engine: Input refused: /\S*/fx/deep\.plist" + PLIST_TOO_DEEP,
      "kept": ["Engine: Assert failed: Particles: file not found", "messages: particles null"]},
     {"name": "hero-data-not-inited",
