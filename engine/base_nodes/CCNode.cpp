@@ -6,6 +6,7 @@
 #include "actions/CCAction.h"
 #include "actions/CCActionManager.h"
 #include "base_nodes/GridCapture.h"
+#include "base_nodes/NodeLoops.h"
 #include "base_nodes/NodeWeakRef.h"
 #include "base_nodes/component/CCComponentContainer.h"
 #include "cocoa/CCArray.h"
@@ -265,6 +266,8 @@ CCNode* CCNode::getChildByTag(int tag) {
 void CCNode::addChild(CCNode* child, int zOrder, int tag) {
     CCAssert(child != nullptr, "Argument must be non-nil");
     CCAssert(child->m_pParent == nullptr, "child already added. It can't be added again");
+    CCAssert(!nodeReaches(child, this),
+             nodeLoopLine(this, child, "addChild", "child", "parent", "the child is not added").c_str());
     if (!m_pChildren) {
         childrenAlloc();
     }

@@ -12,6 +12,8 @@
 
 #include "shaders/ccGLStateCache.h"
 
+#include <vector>
+
 namespace engine {
 
 class CCAction;
@@ -110,7 +112,8 @@ public:
 
     virtual void addChild(CCNode* child);
     virtual void addChild(CCNode* child, int zOrder);
-    // Preconditions: child not null and without a parent.
+    // Preconditions: child not null, without a parent, and not leading back
+    // to this node (base_nodes/NodeLoops.h).
     virtual void addChild(CCNode* child, int zOrder, int tag);
     // Precondition: tag != -1. The first child with the tag, or null.
     virtual CCNode* getChildByTag(int tag);
@@ -118,6 +121,11 @@ public:
     virtual unsigned int getChildrenCount() const;
     virtual void setParent(CCNode* parent) { m_pParent = parent; }
     virtual CCNode* getParent() const { return m_pParent; }
+    // The nodes besides the children that this node's visit or its enter and
+    // exit notices follow (a stencil, a transition's scenes), appended to
+    // held; none here. What links a node to one of them first asks
+    // base_nodes/NodeLoops.h whether it would reach itself.
+    virtual void appendHeldNodes(std::vector<CCNode*>& /*held*/) const {}
 
     virtual void removeFromParent();
     virtual void removeFromParentAndCleanup(bool cleanup);

@@ -5,6 +5,7 @@
 #include "CCCamera.h"
 #include "CCDirector.h"
 #include "actions/CCActionInstant.h"
+#include "base_nodes/NodeLoops.h"
 #include "cocoa/CCArray.h"
 #include "effects/CCGrid.h"
 #include "misc_nodes/CCRenderTexture.h"
@@ -76,6 +77,15 @@ bool CCTransitionScene::initWithDuration(float t, CCScene* scene) {
     }
     // Checked before anything is kept, so a refusal leaves the transition as it was.
     CCAssert(scene != out, "Incoming scene must be different from the outgoing scene");
+    // The transition draws both: neither may lead back to it (itself as its
+    // incoming scene; itself as its outgoing one, given new scenes while it
+    // runs).
+    CCAssert(!nodeReaches(scene, this), nodeLoopLine(this, scene, "initWithDuration", "incoming scene", "transition",
+                                                     "the transition keeps its scenes")
+                                            .c_str());
+    CCAssert(!nodeReaches(out, this), nodeLoopLine(this, out, "initWithDuration", "outgoing scene", "transition",
+                                                   "the transition keeps its scenes")
+                                          .c_str());
     m_fDuration = t;
     scene->retain();
     CC_SAFE_RELEASE(m_pInScene);
@@ -166,8 +176,14 @@ void CCTransitionScene::hideOutShowIn() {
 }
 
 void CCTransitionScene::setNewScene(float) {
-    unschedule(schedule_selector(CCTransitionScene::setNewScene));
     CCDirector* director = CCDirector::sharedDirector();
+    // The incoming scene of a transition that runs: this one ran its effect
+    // inside that one, and hands over once that one has handed over to it.
+    auto* running = dynamic_cast<CCTransitionScene*>(director->getRunningScene());
+    if (running && running != this && running->getInScene() == this) {
+        return; // asked again at the next tick
+    }
+    unschedule(schedule_selector(CCTransitionScene::setNewScene));
     // A change the game asked for earlier in this tick wins over the hand-over.
     if (director->getRunningScene() != this || director->getSceneStack()->lastObject() != this) {
         return;
@@ -208,12 +224,25 @@ void CCTransitionScene::cutShort() {
 void CCTransitionScene::setOutScene(CCScene* scene) {
     CCAssertFatal(hasScenes() && scene != nullptr && scene != m_pInScene,
                   "the director gives a transition with scenes another outgoing scene than its incoming one");
-    if (scene == m_pOutScene) {
+    // A transition that ran this one as its incoming scene hands over to it:
+    // drawn as this one's outgoing scene, it would draw this one again
+    // inside itself. The outgoing scene of the initialisation stays.
+    if (scene == m_pOutScene || nodeReaches(scene, this)) {
         return;
     }
     scene->retain();
     m_pOutScene->release();
     m_pOutScene = scene;
+}
+
+void CCTransitionScene::appendHeldNodes(std::vector<CCNode*>& held) const {
+    CCScene::appendHeldNodes(held);
+    if (m_pInScene) {
+        held.push_back(m_pInScene);
+    }
+    if (m_pOutScene) {
+        held.push_back(m_pOutScene);
+    }
 }
 
 void CCTransitionScene::runOnScene(CCScene* scene, CCAction* action) {

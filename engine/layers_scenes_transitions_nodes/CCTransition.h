@@ -68,9 +68,10 @@ public:
 
     // Retains the incoming scene and the running one as the outgoing scene (a
     // new empty scene when none runs), then applies sceneOrder. A null scene,
-    // or the running scene as the incoming one, is a programming error (a
-    // script error inside a call from script). Called again, it lets the
-    // scenes of the first call go. False when the scene's own init fails.
+    // the running scene as the incoming one, or a scene that leads back to
+    // this transition is a programming error (a script error inside a call
+    // from script). Called again, it lets the scenes of the first call go.
+    // False when the scene's own init fails.
     virtual bool initWithDuration(float t, CCScene* scene);
     // The incoming scene drawn over the outgoing one.
     virtual void sceneOrder();
@@ -86,6 +87,9 @@ public:
     // The node's cleanup, and the outgoing scene's when the transition was
     // started by a replace.
     void cleanup() override;
+    // Both scenes: the transition draws them and tells them of enter and
+    // exit, so neither may lead back to it.
+    void appendHeldNodes(std::vector<CCNode*>& held) const override;
 
     // Both scenes reset (position 0, scale 1, rotation 0, camera restored;
     // the incoming one visible, the outgoing one hidden) and the hand-over
@@ -98,7 +102,9 @@ public:
     // with the incoming scene, and the outgoing scene is visible again for a
     // later pop. Nothing when another change was asked for since (the
     // transition is no longer the top of the director's stack): the director
-    // cuts it short at its switch instead.
+    // cuts it short at its switch instead. The incoming scene of another
+    // transition (a transition into a transition) waits until that one has
+    // handed over to it.
     void setNewScene(float dt);
     // The director's, for a change asked for before the hand-over: the
     // effect ends where it stands. The actions and timers of the transition
@@ -108,7 +114,9 @@ public:
     void cutShort();
     // The director's: the scene the transition changes from, when the one
     // running as it comes in is not the one that ran at its initialisation
-    // (it was made while another transition ran, or kept for later).
+    // (it was made while another transition ran, or kept for later). Not
+    // one that leads back to this transition (a transition that ran this one
+    // as its incoming scene): the outgoing scene stays.
     void setOutScene(CCScene* scene);
 
     // Whether initWithDuration has given it its scenes.

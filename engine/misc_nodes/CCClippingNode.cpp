@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "CCDirector.h"
+#include "base_nodes/NodeLoops.h"
 #include "cocoa/CCArray.h"
 #include "draw_nodes/CCDrawingPrimitives.h"
 #include "kazmath/GL/matrix.h"
@@ -80,9 +81,19 @@ void CCClippingNode::resetStencilState() {
 }
 
 void CCClippingNode::setStencil(CCNode* stencil) {
+    if (!mayHoldNode(this, stencil, "setStencil", "stencil", "clipping node", "the previous stencil is kept")) {
+        return;
+    }
     CC_SAFE_RETAIN(stencil);
     CC_SAFE_RELEASE(m_pStencil);
     m_pStencil = stencil;
+}
+
+void CCClippingNode::appendHeldNodes(std::vector<CCNode*>& held) const {
+    CCNode::appendHeldNodes(held);
+    if (m_pStencil) {
+        held.push_back(m_pStencil);
+    }
 }
 
 void CCClippingNode::onEnter() {

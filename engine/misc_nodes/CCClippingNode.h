@@ -11,9 +11,11 @@
 // The mask itself never writes colour.
 //
 // The stencil is retained but is not a child: it is drawn and told of enter
-// and exit by the clipping node, under the clipping node's transform. Main
-// thread only; the process-wide layer counter relies on visits not
-// overlapping.
+// and exit by the clipping node, under the clipping node's transform. So a
+// stencil that leads back to the clipping node (the node itself, one of its
+// ancestors, a clipping node whose stencil is this one) is refused, and the
+// stencil before it kept (base_nodes/NodeLoops.h). Main thread only; the
+// process-wide layer counter relies on visits not overlapping.
 #pragma once
 
 #include "base_nodes/CCNode.h"
@@ -36,7 +38,9 @@ public:
     virtual bool init(CCNode* stencil);
 
     CCNode* getStencil() const { return m_pStencil; }
-    // Retains the new stencil (null allowed); it gets no enter notice.
+    // Retains the new stencil (null allowed); it gets no enter notice. One
+    // that leads back to this node is refused (CCRefuse): one line naming
+    // both, and the previous stencil stays.
     void setStencil(CCNode* stencil);
     float getAlphaThreshold() const { return m_fAlphaThreshold; }
     void setAlphaThreshold(float alphaThreshold) { m_fAlphaThreshold = alphaThreshold; }
@@ -48,6 +52,7 @@ public:
     void onExitTransitionDidStart() override;
     void onExit() override;
     void visit() override;
+    void appendHeldNodes(std::vector<CCNode*>& held) const override;
 
     // The stencil bits read by the first init (-1 before it); drawing asks
     // the bound framebuffer's (ccGLStencilBits).

@@ -11,6 +11,7 @@
 #include "CCConfiguration.h"
 #include "CCDirector.h"
 #include "base_nodes/GridCapture.h"
+#include "base_nodes/NodeLoops.h"
 #include "cocoa/CCArray.h"
 #include "kazmath/GL/matrix.h"
 #include "kazmath/mat4.h"
@@ -191,9 +192,19 @@ bool CCRenderTexture::usable() const { return CCRefuse(m_uFBO != 0 && m_pTexture
 void CCRenderTexture::setClearStencil(float clearStencil) { m_nClearStencil = static_cast<int>(clearStencil); }
 
 void CCRenderTexture::setSprite(CCSprite* sprite) {
+    if (!mayHoldNode(this, sprite, "setSprite", "sprite", "render texture", "the previous sprite is kept")) {
+        return;
+    }
     CC_SAFE_RETAIN(sprite);
     CC_SAFE_RELEASE(m_pSprite);
     m_pSprite = sprite;
+}
+
+void CCRenderTexture::appendHeldNodes(std::vector<CCNode*>& held) const {
+    CCNode::appendHeldNodes(held);
+    if (m_pSprite) {
+        held.push_back(m_pSprite);
+    }
 }
 
 void CCRenderTexture::begin() {

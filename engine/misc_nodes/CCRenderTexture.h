@@ -88,7 +88,10 @@ public:
 
     virtual CCSprite* getSprite() const { return m_pSprite; }
     // Retains the new sprite (null allowed); the children stay as they are.
+    // The visit draws the sprite, so one that leads back to this node (an
+    // ancestor) is refused with one line, and the previous sprite kept.
     virtual void setSprite(CCSprite* sprite);
+    void appendHeldNodes(std::vector<CCNode*>& held) const override;
 
     // The framebuffer (0 before init).
     GLuint getFramebuffer() const { return m_uFBO; }

@@ -135,8 +135,7 @@ void cpBodySleep(cpBody* body) { cp61::cpBodySleepWithGroup(body, nullptr); }
 void cpBodySleepWithGroup(cpBody* body, cpBody* group) {
     require(::cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC, "Non-dynamic bodies cannot be put to sleep.");
     require(body->space, "Cannot put a rogue body to sleep.");
-    require(!body->space->locked, "Bodies cannot be put to sleep during a query or a call to cpSpaceStep(). "
-                                  "Put these calls into a post-step callback.");
+    require(!body->space->locked, kSleepLocked);
     require(body->space->sleepTimeThreshold < INFINITY,
             "Sleeping is not enabled on the space. You cannot sleep a body without setting a sleep time threshold on "
             "the space.");

@@ -20,9 +20,17 @@
 namespace cp61::shim {
 
 inline constexpr float kInf = INFINITY;
+// A change of a locked space, and a sleep asked for in one. The older
+// interface's advice, a post-step callback, is none here: cp offers no such
+// callback, so they say what works instead.
 inline constexpr const char* kLocked =
     "This operation cannot be done safely during a call to cpSpaceStep() or during a query. "
-    "Put these calls into a post-step callback.";
+    "cp has no post-step callback: note the change in the callback and make it after the step returns (in the "
+    "scheduled update that calls the space's step, for example).";
+inline constexpr const char* kSleepLocked =
+    "Bodies cannot be put to sleep during a query or a call to cpSpaceStep(). "
+    "cp has no post-step callback: note the change in the callback and make it after the step returns (in the "
+    "scheduled update that calls the space's step, for example).";
 
 [[noreturn]] inline void refuse(const char* message) { throw engine::ScriptError(message); }
 

@@ -1,8 +1,16 @@
 // The shapes of the older physics interface over Chipmunk 7 (see
-// ChipmunkShim.h): layers and groups as shape filters.
+// ChipmunkShim.h): layers and groups as shape filters, and the geometry
+// getters in the older conventions. Chipmunk 7 winds polygons
+// counter-clockwise and keeps a polygon as the hull of the points given;
+// the older interface wound them clockwise (a box from its bottom-left
+// corner up the left side) and kept the points as given, offset. And 7
+// turns a segment's direction clockwise for its normal, the older one
+// counter-clockwise. Collisions are 7's own, on 7's geometry; only what the
+// getters answer follows the older rules.
 #include "ChipmunkShimPrivate.h"
 
 #include <cstdlib>
+#include <unordered_map>
 
 namespace cp61 {
 
@@ -11,6 +19,38 @@ using namespace shim;
 namespace {
 void requireShape(cpShape* shape, cpShapeType type, const char* message) {
     require(shape->klass->type == type, message);
+}
+
+// Each polygon's vertices as the older interface keeps them, from its make
+// to its free.
+std::unordered_map<const cpShape*, std::vector<Vect>>& olderVerts() {
+    static auto* table = new std::unordered_map<const cpShape*, std::vector<Vect>>();
+    return *table;
+}
+
+cpShape* keepOlderVerts(cpShape* shape, std::vector<Vect> verts) {
+    if (shape) {
+        olderVerts()[shape] = std::move(verts);
+    }
+    return shape;
+}
+
+// The older box: (l, b), (l, t), (r, t), (r, b).
+std::vector<Vect> olderBox(BB box) { return {{box.l, box.b}, {box.l, box.t}, {box.r, box.t}, {box.r, box.b}}; }
+
+// The polygon's vertices as the older interface gave them; a polygon made
+// by other means than the shim's answers with Chipmunk's own.
+std::vector<Vect> polyVerts(cpShape* shape) {
+    requireShape(shape, CP_POLY_SHAPE, "Shape is not a poly shape.");
+    auto it = olderVerts().find(shape);
+    if (it != olderVerts().end()) {
+        return it->second;
+    }
+    std::vector<Vect> verts;
+    for (int i = 0; i < ::cpPolyShapeGetCount(shape); ++i) {
+        verts.push_back(out(::cpPolyShapeGetVert(shape, i)));
+    }
+    return verts;
 }
 } // namespace
 
@@ -30,14 +70,25 @@ cpShape* cpSegmentShapeNew(cpBody* body, Vect a, Vect b, float radius) {
 cpShape* cpPolyShapeNew(cpBody* body, const std::vector<Vect>& verts, Vect offset) {
     require(!verts.empty(), "Polygons need at least one vertex.");
     std::vector<cpVect> v;
+    std::vector<Vect> kept;
     v.reserve(verts.size());
+    kept.reserve(verts.size());
     for (Vect p : verts) {
         v.push_back(in(p));
+        kept.push_back(cpvadd(p, offset));
     }
-    return ::cpPolyShapeNew(body, static_cast<int>(v.size()), v.data(), ::cpTransformTranslate(in(offset)), 0);
+    return keepOlderVerts(
+        ::cpPolyShapeNew(body, static_cast<int>(v.size()), v.data(), ::cpTransformTranslate(in(offset)), 0),
+        std::move(kept));
 }
-cpShape* cpBoxShapeNew(cpBody* body, float width, float height) { return ::cpBoxShapeNew(body, width, height, 0); }
-cpShape* cpBoxShapeNew2(cpBody* body, BB box) { return ::cpBoxShapeNew2(body, in(box), 0); }
+cpShape* cpBoxShapeNew(cpBody* body, float width, float height) {
+    const float hw = width / 2.0f;
+    const float hh = height / 2.0f;
+    return keepOlderVerts(::cpBoxShapeNew(body, width, height, 0), olderBox(BB{-hw, -hh, hw, hh}));
+}
+cpShape* cpBoxShapeNew2(cpBody* body, BB box) {
+    return keepOlderVerts(::cpBoxShapeNew2(body, in(box), 0), olderBox(box));
+}
 void cpShapeDestroy(cpShape* shape) {
     require(!shape->space, "Cannot destroy a shape that is in a space. Remove it first.");
     if (destroyed().insert(shape).second) {
@@ -47,6 +98,7 @@ void cpShapeDestroy(cpShape* shape) {
 void cpShapeFree(cpShape* shape) {
     require(!shape->space, "Cannot free a shape that is in a space. Remove it first.");
     notifyFreed(shape, Kind::Shape);
+    olderVerts().erase(shape);
     if (destroyed().erase(shape)) {
         std::free(shape);
     } else {
@@ -120,9 +172,11 @@ Vect cpSegmentShapeGetB(cpShape* shape) {
     requireShape(shape, CP_SEGMENT_SHAPE, "Shape is not a segment shape.");
     return out(::cpSegmentShapeGetB(shape));
 }
+// The direction from a to b turned counter-clockwise, in float arithmetic
+// (a segment of no length has a NaN normal, as cpvnormalize gives).
 Vect cpSegmentShapeGetNormal(cpShape* shape) {
     requireShape(shape, CP_SEGMENT_SHAPE, "Shape is not a segment shape.");
-    return out(::cpSegmentShapeGetNormal(shape));
+    return cpvperp(cpvnormalize(cpvsub(out(::cpSegmentShapeGetB(shape)), out(::cpSegmentShapeGetA(shape)))));
 }
 float cpSegmentShapeGetRadius(cpShape* shape) {
     requireShape(shape, CP_SEGMENT_SHAPE, "Shape is not a segment shape.");
@@ -132,14 +186,11 @@ void cpSegmentShapeSetNeighbors(cpShape* shape, Vect prev, Vect next) {
     requireShape(shape, CP_SEGMENT_SHAPE, "Shape is not a segment shape.");
     ::cpSegmentShapeSetNeighbors(shape, in(prev), in(next));
 }
-int cpPolyShapeGetNumVerts(cpShape* shape) {
-    requireShape(shape, CP_POLY_SHAPE, "Shape is not a poly shape.");
-    return ::cpPolyShapeGetCount(shape);
-}
+int cpPolyShapeGetNumVerts(cpShape* shape) { return static_cast<int>(polyVerts(shape).size()); }
 Vect cpPolyShapeGetVert(cpShape* shape, int index) {
-    requireShape(shape, CP_POLY_SHAPE, "Shape is not a poly shape.");
-    require(index >= 0 && index < ::cpPolyShapeGetCount(shape), "Index out of range.");
-    return out(::cpPolyShapeGetVert(shape, index));
+    const std::vector<Vect> verts = polyVerts(shape);
+    require(index >= 0 && static_cast<size_t>(index) < verts.size(), "Index out of range.");
+    return verts[static_cast<size_t>(index)];
 }
 
 ShapeKind shapeKind(cpShape* shape) {

@@ -474,6 +474,52 @@ try {
      "line": r"^Copy DB File:/\S*/data_2_3\.velmo$", "kept": ["messages: after"]},
 ]
 
+# A physics game's begin callback that removes the ball from the stepping
+# space: the refusal says what works, and a second ball, noted in its
+# callback and removed after the step as the refusal says, goes.
+PHYSICS_REMOVE = r"""
+var space = new cp.Space();
+space.setGravity({x: 0, y: -100});
+var ground = new cp.SegmentShape(space.getStaticBody(), {x: -50, y: 0}, {x: 50, y: 0}, 1);
+ground.setCollisionType(1);
+space.addStaticShape(ground);
+function ball(x, type) {
+  var body = space.addBody(new cp.Body(1, cp.momentForCircle(1, 0, 5, {x: 0, y: 0})));
+  body.setPos({x: x, y: 8});
+  var shape = space.addShape(new cp.CircleShape(body, 5, {x: 0, y: 0}));
+  shape.setCollisionType(type);
+  return shape;
+}
+var first = ball(-20, 2), second = ball(20, 3), noted = [];
+space.addCollisionHandler(2, 1, function () {
+  space.removeShape(first);
+  return true;
+}, null, null, null);
+space.addCollisionHandler(3, 1, function () {
+  noted.push(second);
+  return true;
+}, null, null, null);
+var clock = {};
+cc.Director.getInstance().getScheduler().scheduleCallbackForTarget(clock, function () {
+  space.step(1 / 60);
+  noted.forEach(function (shape) {
+    space.removeShape(shape);
+    log('messages: removed after the step, in the space ' + space.containsShape(shape));
+  });
+  noted = [];
+}, 0, 0xfffffffe, 0, false);
+"""
+ROWS += [
+    # Removing a shape inside a collision callback: the thrown text says
+    # that cp has no post-step callback and what to do instead; the
+    # callback's failure line is as before.
+    {"name": "physics-remove-in-callback", "files": {"main.js": PHYSICS_REMOVE}, "args": ["--frames", "60"],
+     "line": r"main\.js:\d+:Error: This operation cannot be done safely during a call to cpSpaceStep\(\) or during a "
+             r"query\. cp has no post-step callback: note the change in the callback and make it after the step "
+             r"returns \(in the scheduled update that calls the space's step, for example\)\.$",
+     "kept": ["Error calling collision callback: begin", "messages: removed after the step, in the space 0"]},
+]
+
 
 def run_row(tmp, row):
     if row.get("window") and not window_tools():

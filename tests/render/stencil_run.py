@@ -18,12 +18,20 @@ a depth-stencil buffer and into one made with GL_DEPTH24_STENCIL8, saved
 with saveToFile: at either setting the first equals the unclipped
 screenshot (stencil 0) and the second the clipped one (stencil 1).
 
-Usage: stencil_run.py --velmo VELMO splitcols-in|splitcols-out|pageturn-in|pageturn-out|render-texture
+cycles: a game that gives a clipping node a stencil leading back to it (the
+node itself, the layer it stands on, a clipping node whose stencil it is)
+or adds a clipping node to the layer it was made with as its stencil, one
+misuse a frame: each is refused with one line naming both nodes, the frames
+go on to the end (exit 0, no sanitizer report), and the clipping nodes still
+clip by the stencils they had.
+
+Usage: stencil_run.py --velmo VELMO splitcols-in|splitcols-out|pageturn-in|pageturn-out|render-texture|cycles
 """
 import os
 import re
 
-from client_support import Cases, check, headless_env, read_png, run_client, write_files
+from client_support import (Cases, check, check_lines, headless_env, read_png, run_client, sanitizer_reports,
+                            write_files)
 
 CASES = Cases("client.stencil-")
 WIDTH, HEIGHT = 320, 240
@@ -298,6 +306,94 @@ def render_texture_case(tmp):
               f"({whites(saved[(stencil, 'rt-plain.png')])} white pixels, {whites(shots[0])} in the screenshot)")
         check(saved[(stencil, "rt-deep.png")] == shots[1],
               f"stencil {stencil}: the texture with GL_DEPTH24_STENCIL8 is not the clipped screenshot")
+
+
+# The cycles case: two clipping nodes of an 80 x 80 square under a 40 x 40
+# stencil 20 in from its corner; each tick logs itself, and ticks 3 to 6
+# make one misuse each, uncaught, as a game's update would.
+CYCLES_JS = r"""
+var director = cc.Director.getInstance();
+var size = director.getWinSize();
+var scene = cc.Scene.create();
+scene.addChild(cc.LayerColor.create({r: 20, g: 40, b: 90, a: 255}, size.width, size.height));
+function square(x, y, w) {
+  var d = cc.DrawNode.create();
+  var opaque = {r: 1, g: 1, b: 1, a: 1};
+  d.drawPoly([{x: x, y: y}, {x: x + w, y: y}, {x: x + w, y: y + w}, {x: x, y: y + w}], opaque, 0, opaque);
+  return d;
+}
+function clipped(stencil, tag, x, y) {
+  var clip = cc.ClippingNode.create(stencil);
+  clip.setTag(tag);
+  clip.setPosition({x: x, y: y});
+  clip.addChild(cc.LayerColor.create({r: 160, g: 0, b: 160, a: 255}, 80, 80));
+  return clip;
+}
+var layer = cc.Layer.create();
+layer.setTag(1);
+scene.addChild(layer);
+var clip = clipped(square(20, 20, 40), 2, 20, 20);
+layer.addChild(clip);
+var a = clipped(square(20, 20, 40), 4, 120, 20);
+var b = clipped(a, 5, 220, 140);
+scene.addChild(a);
+scene.addChild(b);
+var other = cc.Layer.create();
+other.setTag(6);
+scene.addChild(other);
+director.replaceScene(scene);
+var tick = 0;
+var misuses = {
+  3: function () { clip.setStencil(clip); },
+  4: function () { clip.setStencil(layer); },
+  5: function () { a.setStencil(b); },
+  6: function () { other.addChild(clipped(other, 7, 120, 120)); },
+};
+director.getScheduler().scheduleCallbackForTarget({}, function () {
+  ++tick;
+  log('cycles-tick ' + tick);
+  if (misuses[tick]) { misuses[tick](); }
+}, 0, 0xfffffffe, 0, false);
+"""
+
+CYCLE_LINES = [
+    r"^\S*main\.js:\d+:Error: setStencil: the clipping node CCClippingNode \(tag 2\) at \(20, 20\) cannot be its own "
+    r"stencil; the previous stencil is kept$",
+    r"^\S*main\.js:\d+:Error: setStencil: the stencil CCLayer \(tag 1\) at \(0, 0\) leads back to the clipping node "
+    r"CCClippingNode \(tag 2\) at \(20, 20\), which would be drawn inside itself without end; the previous stencil "
+    r"is kept$",
+    r"^\S*main\.js:\d+:Error: setStencil: the stencil CCClippingNode \(tag 5\) at \(220, 140\) leads back to the "
+    r"clipping node CCClippingNode \(tag 4\) at \(120, 20\), which would be drawn inside itself without end; the "
+    r"previous stencil is kept$",
+    r"^\S*main\.js:\d+:Error: addChild: the child CCClippingNode \(tag 7\) at \(120, 120\) leads back to the parent "
+    r"CCLayer \(tag 6\) at \(0, 0\), which would be drawn inside itself without end; the child is not added$",
+]
+
+
+@CASES.case("cycles")
+def cycles_case(tmp):
+    bundle = write_files(os.path.join(tmp, "bundle"), {"main.js": CYCLES_JS})
+    shot = os.path.join(tmp, "frame.png")
+    r = run_client(["--resources", bundle, "--writable", os.path.join(tmp, "writable"), "--headless", "--size",
+                    "%dx%d" % (WIDTH, HEIGHT), "--frames", "30", "--screenshot", shot],
+                   headless_env({"VELMO_VIEW__STENCIL": "1"}))
+    output = r.stdout + r.stderr
+    check(r.returncode == 0, f"exit {r.returncode}: {output[-3000:]}")
+    check(not sanitizer_reports(output), f"sanitizer reports {sanitizer_reports(output)}: {output[-3000:]}")
+    check_lines("cycles", output, once=CYCLE_LINES)
+    ticks = [int(t) for t in re.findall(r"^cycles-tick (\d+)$", output, re.MULTILINE)]
+    check(ticks and ticks == list(range(1, len(ticks) + 1)) and ticks[-1] >= 20,
+          f"the frames stop after the misuses: ticks {ticks[-5:]}")
+    rows = read_png(shot)[2] if os.path.exists(shot) else None
+    check(rows is not None, "no screenshot")
+    if rows is None:
+        return
+    # Each clipping node's square shows inside the stencil it kept, and not
+    # outside it.
+    for name, x0 in (("the clipping node on the layer", 20), ("the one whose stencil the other is", 120)):
+        inside, outside = at(rows, x0 + 40, 60), at(rows, x0 + 10, 30)
+        check(inside == (160, 0, 160), f"{name}: {inside} inside its stencil")
+        check(outside == BACKGROUND, f"{name}: {outside} outside its stencil, where it clips")
 
 
 if __name__ == "__main__":

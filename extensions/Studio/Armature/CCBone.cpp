@@ -2,10 +2,14 @@
 
 #include "Studio/Armature/CCArmature.h"
 #include "Studio/Armature/animation/CCTween.h"
+#include "Studio/Armature/display/CCDecorativeDisplay.h"
 #include "Studio/Armature/display/CCDisplayFactory.h"
 #include "Studio/Armature/display/CCDisplayManager.h"
+#include "Studio/Armature/display/CCSkin.h"
 #include "Studio/Armature/physics/CCColliderDetector.h"
 #include "Studio/Armature/utils/CCTransformHelp.h"
+#include "base_nodes/NodeLoops.h"
+#include "cocoa/CCArray.h"
 #include "support/Create.h"
 
 namespace engine::extension {
@@ -248,6 +252,10 @@ void CCBone::addChildBone(CCBone* child) {
     if (!child || child == this) {
         return; // ignored: a bone cannot be its own or a null child
     }
+    if (!mayHoldNode(this, child, "addChildBone", ("child bone \"" + child->getName() + "\"").c_str(),
+                     ("bone \"" + m_strName + "\"").c_str(), "the bone is not added")) {
+        return;
+    }
     if (!m_pChildren) {
         m_pChildren = CCArray::createWithCapacity(4);
         m_pChildren->retain();
@@ -255,6 +263,18 @@ void CCBone::addChildBone(CCBone* child) {
     if (m_pChildren->indexOfObject(child) == CC_INVALID_INDEX) {
         m_pChildren->addObject(child);
         child->setParentBone(this);
+    }
+}
+
+void CCBone::appendHeldNodes(std::vector<CCNode*>& held) const {
+    CCNodeRGBA::appendHeldNodes(held);
+    CCArray* displays = m_pDisplayManager ? m_pDisplayManager->getDecorativeDisplayList() : nullptr;
+    for (unsigned int i = 0; displays && i < displays->count(); ++i) {
+        auto* deco = static_cast<CCDecorativeDisplay*>(displays->objectAtIndex(i));
+        CCNode* display = deco ? deco->getDisplay() : nullptr;
+        if (display && !dynamic_cast<CCSkin*>(display)) {
+            held.push_back(display);
+        }
     }
 }
 

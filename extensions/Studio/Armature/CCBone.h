@@ -60,7 +60,14 @@ public:
     void updateDisplayedOpacity(unsigned char parentOpacity) override;
     void setColor(const ccColor3B& color) override;
     void updateDisplayedColor(const ccColor3B& parentColor) override;
+    // The displays the armature draws or steps in this bone's place, but its
+    // skins (quads of the armature's atlas, never visited): none may lead
+    // back to the bone.
+    void appendHeldNodes(std::vector<CCNode*>& held) const override;
 
+    // Nothing for itself or null; a bone that leads back to this one (whose
+    // child bones hold it) is refused with one line, as its update would
+    // never end.
     void addChildBone(CCBone* child);
     void removeChildBone(CCBone* bone, bool recursion);
     void removeFromParent(bool recursion);
@@ -72,6 +79,7 @@ public:
     CCNode* getDisplayRenderNode();
     int getDisplayRenderNodeType();
     void addDisplay(CCDisplayData* displayData, int index);
+    // A display that leads back to this bone is refused (CCDisplayManager).
     void addDisplay(CCNode* display, int index);
     void removeDisplay(int index);
     void changeDisplayWithIndex(int index, bool force);

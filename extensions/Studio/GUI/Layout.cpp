@@ -143,6 +143,13 @@ void Layout::onExit() {
     }
 }
 
+void Layout::appendHeldNodes(std::vector<CCNode*>& held) const {
+    Widget::appendHeldNodes(held);
+    if (m_pClippingStencil) {
+        held.push_back(m_pClippingStencil);
+    }
+}
+
 bool Layout::hitTest(const CCPoint& pt) {
     CCPoint local = convertToNodeSpace(pt);
     return local.x >= 0 && local.x <= m_size.width && local.y >= 0 && local.y <= m_size.height;

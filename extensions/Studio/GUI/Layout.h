@@ -46,6 +46,8 @@ public:
     void onEnter() override;
     void onExit() override;
     void visit() override;
+    // The clipping stencil, drawn and told of enter and exit by the layout.
+    void appendHeldNodes(std::vector<CCNode*>& held) const override;
     bool hitTest(const CCPoint& pt) override;
     const char* getDescription() const override { return "Layout"; }
 

@@ -272,6 +272,8 @@ test('inside a step the space refuses changes; arbiter handles end with the call
   runFalling(scene, 120);
   assert(depth >= 1, 'contacts counted');
   assert(refused && String(refused.message).indexOf('cpSpaceStep') >= 0, 'a locked space refuses');
+  assert(String(refused.message).indexOf('cp has no post-step callback: note the change in the callback and make ' +
+                                         'it after the step returns') >= 0, 'the refusal says what works');
   assertThrows(function () { cp.arbiterGetCount(kept); }, 'Error processing arguments');
   cp.spaceFree(scene.space);
 });

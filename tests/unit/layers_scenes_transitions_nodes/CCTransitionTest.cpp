@@ -439,3 +439,66 @@ TEST_F(TransitionRenderTest, InitialisingAgainLetsTheFirstScenesGo) {
     EXPECT_EQ(t->getDuration(), 0.25f);
     t->release();
 }
+
+// A transition into a transition: the outer one draws the inner one as its
+// incoming scene, and at the hand-over the inner one would take the outer
+// one, which draws it, as its outgoing scene. It keeps the scene that ran
+// when it was made, so nothing draws itself inside itself: the frames go
+// on, and the last scene comes in.
+TEST_F(TransitionRenderTest, ATransitionIntoATransitionRunsToItsSceneWithoutDrawingItselfInsideItself) {
+    RecorderScene* a = RecorderScene::make(&log, "A");
+    director->runWithScene(a);
+    frame();
+    RecorderScene* b = RecorderScene::make(&log, "B");
+    CCTransitionScene* inner = CCTransitionMoveInL::create(0.25f, b);
+    CCTransitionScene* outer = CCTransitionFade::create(0.25f, inner);
+    director->replaceScene(outer);
+    EXPECT_NE(passesUntilRunning(inner, 40), -1);
+    EXPECT_EQ(inner->getOutScene(), a) << "the scene that ran when it was made";
+    EXPECT_NE(passesUntilRunning(b, 40), -1);
+}
+
+// Given again while it runs, or given itself, a transition would draw
+// itself: a script error, and its scenes stay.
+TEST_F(TransitionRenderTest, ATransitionThatWouldDrawItselfIsAScriptErrorAndKeepsItsScenes) {
+    CCScene* a = CCScene::create();
+    director->runWithScene(a);
+    frame();
+    CCScene* b = CCScene::create();
+    auto* t = CCTransitionMoveInR::create(0.5f, b);
+    director->replaceScene(t);
+    ASSERT_NE(passesUntilRunning(t, 5), -1);
+    // Not yet run: made while t runs, so t is its outgoing scene.
+    auto* waiting = CCTransitionFade::create(0.5f, CCScene::create());
+    waiting->setTag(7);
+    struct Case {
+        const char* name;
+        CCTransitionScene* transition;
+        CCScene* scene;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"itself as the incoming scene", waiting, waiting,
+         "initWithDuration: the transition CCTransitionFade (tag 7) at (0, 0) cannot be its own incoming scene; the "
+         "transition keeps its scenes"},
+        {"the running transition as its own outgoing scene", t, CCScene::create(),
+         "initWithDuration: the transition CCTransitionMoveInR at (0, 0) cannot be its own outgoing scene; the "
+         "transition keeps its scenes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCScene* in = c.transition->getInScene();
+        CCScene* out = c.transition->getOutScene();
+        ScriptCallScope scope;
+        try {
+            c.transition->initWithDuration(0.5f, c.scene);
+            ADD_FAILURE() << "no script error";
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_EQ(c.transition->getInScene(), in);
+        EXPECT_EQ(c.transition->getOutScene(), out);
+    }
+    EXPECT_EQ(t->getOutScene(), a);
+    EXPECT_NE(passesUntilRunning(b), -1);
+}

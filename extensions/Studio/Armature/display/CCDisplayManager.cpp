@@ -7,6 +7,7 @@
 #include "Studio/Armature/display/CCSkin.h"
 #include "Studio/Armature/physics/CCColliderDetector.h"
 #include "Studio/Armature/utils/CCUtilMath.h"
+#include "base_nodes/NodeLoops.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
 #include "platform/CCCommon.h"
 #include "support/Create.h"
@@ -91,6 +92,12 @@ void CCDisplayManager::addDisplay(CCDisplayData* displayData, int index) {
 }
 
 void CCDisplayManager::addDisplay(CCNode* display, int index) {
+    // The armature draws every display but a skin in the bone's place.
+    if (m_pBone && !dynamic_cast<CCSkin*>(display) &&
+        !mayHoldNode(m_pBone, display, "addDisplay", "display", ("bone \"" + m_pBone->getName() + "\"").c_str(),
+                     "the display is not added")) {
+        return;
+    }
     CCDecorativeDisplay* deco = takeOrAppend(index);
     CCDisplayData* displayData = nullptr;
     if (auto* skin = dynamic_cast<CCSkin*>(display)) {

@@ -1,13 +1,15 @@
 // A bone's displays: the switching rules as a table, skin data inherited on
 // addDisplay, the ignored indexes, hit tests by display kind, collider
-// contours that follow their bone, and nested armatures and particle
-// systems driven through their bones.
+// contours that follow their bone, nested armatures and particle systems
+// driven through their bones, and the displays and child bones refused for
+// leading back to the bone.
 #include "ArmatureRenderSupport.h"
 
 #include "Studio/Armature/display/CCDisplayManager.h"
 #include "Studio/Armature/display/CCSkin.h"
 #include "Studio/Armature/physics/CCColliderDetector.h"
 #include "particle_nodes/CCParticleSystemQuad.h"
+#include "unit/effects/GridTestSupport.h"
 
 namespace engine::test {
 namespace {
@@ -222,6 +224,54 @@ TEST_F(DisplayManagerRenderTest, NestedArmaturesAndParticlesFollowTheirBones) {
         EXPECT_FLOAT_EQ(particles->getPosition().x, at.x + 1);
         EXPECT_FLOAT_EQ(particles->getPosition().y, at.y + 1);
     }
+}
+
+// A display the armature would draw inside itself (its own armature, a node
+// that holds it, an armature that shows this one), or a child bone whose
+// child bones lead back: one line naming both, and the displays and bones
+// stay as they were.
+TEST_F(DisplayManagerRenderTest, ADisplayOrChildBoneThatLeadsBackToTheBoneIsRefusedWithOneLine) {
+    CCArmature* other = CCArmature::create("solo");
+    other->getBone("b")->addDisplay(armature, 0);
+    CCNode* layer = CCNode::create();
+    layer->setTag(3);
+    layer->addChild(armature);
+    CCBone* upper = CCBone::create("upper");
+    CCBone* lower = CCBone::create("lower");
+    upper->addChildBone(lower);
+    struct Row {
+        const char* name;
+        std::function<void()> misuse;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"its own armature", [&] { bone->addDisplay(armature, 2); },
+         "addDisplay: the display CCArmature at (0, 0) leads back to the bone \"b\" CCBone at (0, 0), which would be "
+         "drawn inside itself without end; the display is not added"},
+        {"the node that holds its armature", [&] { bone->addDisplay(layer, 0); },
+         "addDisplay: the display CCNode (tag 3) at (0, 0) leads back to the bone \"b\""},
+        {"an armature that shows this one", [&] { bone->addDisplay(other, 1); },
+         "addDisplay: the display CCArmature at (0, 0) leads back to the bone \"b\""},
+        {"a child bone above it", [&] { lower->addChildBone(upper); },
+         "addChildBone: the child bone \"upper\" CCBone at (0, 0) leads back to the bone \"lower\" CCBone at (0, 0), "
+         "which would be drawn inside itself without end; the bone is not added"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(refused(row.misuse, row.line));
+        EXPECT_EQ(manager->getDecorativeDisplayList()->count(), 2u);
+        EXPECT_EQ(lower->getChildren(), nullptr);
+    }
+    EXPECT_EQ(static_cast<CCDecorativeDisplay*>(manager->getDecorativeDisplayList()->objectAtIndex(0))->getDisplay(),
+              first);
+    EXPECT_EQ(static_cast<CCDecorativeDisplay*>(manager->getDecorativeDisplayList()->objectAtIndex(1))->getDisplay(),
+              second);
+    // What draws the armature still ends.
+    manager->changeDisplayWithIndex(0, false);
+    armature->visit();
+    other->getBone("b")->changeDisplayWithIndex(0, false);
+    other->visit();
+    layer->removeChild(armature);
 }
 
 } // namespace
