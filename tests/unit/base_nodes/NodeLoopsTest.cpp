@@ -97,7 +97,8 @@ TEST_F(NodeLoopsRenderTest, AHolderThatWouldReachItselfIsRefusedWithOneLineAndKe
          [] {
              CCClippingNode* a = clipOf(nullptr, 4);
              CCClippingNode* b = clipOf(a, 5);
-             return Misuse{[=] { a->setStencil(b); }, [=] { return a->getStencil() == nullptr && b->getStencil() == a; }};
+             return Misuse{[=] { a->setStencil(b); },
+                           [=] { return a->getStencil() == nullptr && b->getStencil() == a; }};
          },
          "setStencil: the stencil CCClippingNode (tag 5) at (0, 0) leads back to the clipping node CCClippingNode "
          "(tag 4) at (0, 0)"},
