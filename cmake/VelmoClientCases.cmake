@@ -1,13 +1,14 @@
 # Run by ctest (through tests/render's test include file): lists the cases of
-# every client-run script of tests/render/ (every *.py there but the harness,
-# client_support.py) from the script itself, `SCRIPT --list-cases`, and writes
-# one ctest entry per case with the case's time-out, labels and RUN_SERIAL,
-# run as `python3 SCRIPT [--velmo PATH ...] CASE`. The list is made again
-# whenever a script, the harness, this file or the include file is newer than
-# it, or a script has come or gone, so a case written in a script is always
-# run and nothing else lists it. A script that cannot list its cases, or lists
-# none, fails as a test of its own (client.list-cases.<script>), and so do two
-# cases of one name (client.list-cases.duplicates).
+# every client-run script of tests/render/ (every *.py there; the harness is
+# the package client_support/ beside them) from the script itself, `SCRIPT
+# --list-cases`, and writes one ctest entry per case with the case's
+# time-out, labels and RUN_SERIAL, run as `python3 SCRIPT [--velmo PATH ...]
+# CASE`. The list is made again whenever a script, a file of the harness,
+# this file or the include file is newer than it, or a script has come or
+# gone, so a case written in a script is always run and nothing else lists
+# it. A script that cannot list its cases, or lists none, fails as a test of
+# its own (client.list-cases.<script>), and so do two cases of one name
+# (client.list-cases.duplicates).
 #
 # Inputs: VELMO_CASES_PYTHON, VELMO_CASES_DIR (the scripts), VELMO_CASES_CTEST_FILE,
 # VELMO_CASES_WORKING_DIR, and VELMO_CASES_INPUT_<need> for each need a case
@@ -17,10 +18,10 @@
 
 cmake_policy(VERSION 3.25)
 
-set(harness client_support.py)
 file(GLOB scripts LIST_DIRECTORIES false RELATIVE ${VELMO_CASES_DIR} ${VELMO_CASES_DIR}/*.py)
-list(REMOVE_ITEM scripts ${harness})
 list(SORT scripts)
+# Every module of the harness counts: a script's listing runs through them.
+file(GLOB harness LIST_DIRECTORIES false ${VELMO_CASES_DIR}/client_support/*.py)
 set(listed_file ${VELMO_CASES_CTEST_FILE}.scripts)
 set(stale FALSE)
 if(NOT EXISTS ${VELMO_CASES_CTEST_FILE} OR NOT EXISTS ${listed_file})
@@ -30,12 +31,12 @@ else()
   if(NOT listed STREQUAL "${scripts}")
     set(stale TRUE)
   endif()
-  foreach(file IN LISTS scripts harness)
+  foreach(file IN LISTS scripts)
     if(${VELMO_CASES_DIR}/${file} IS_NEWER_THAN ${VELMO_CASES_CTEST_FILE})
       set(stale TRUE)
     endif()
   endforeach()
-  foreach(file ${CMAKE_CURRENT_LIST_FILE} ${CMAKE_PARENT_LIST_FILE})
+  foreach(file ${harness} ${CMAKE_CURRENT_LIST_FILE} ${CMAKE_PARENT_LIST_FILE})
     if(${file} IS_NEWER_THAN ${VELMO_CASES_CTEST_FILE})
       set(stale TRUE)
     endif()
