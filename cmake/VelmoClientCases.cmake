@@ -2,7 +2,8 @@
 # every client-run script of tests/render/ (every *.py there; the harness is
 # the package client_support/ beside them) from the script itself, `SCRIPT
 # --list-cases`, and writes one ctest entry per case with the case's
-# time-out, labels and RUN_SERIAL, run as `python3 SCRIPT [--velmo PATH ...]
+# time-out, labels and RUN_SERIAL, and the harness's exit code of a skipped
+# case as its SKIP_RETURN_CODE, run as `python3 SCRIPT [--velmo PATH ...]
 # CASE`. The list is made again whenever a script, a file of the harness,
 # this file or the include file is newer than it, or a script has come or
 # gone, so a case written in a script is always run and nothing else lists
@@ -75,8 +76,12 @@ if(stale)
       OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60)
     set(count 0)
     set(bad "")
+    set(bad_skip "")
     if(status EQUAL 0)
       string(JSON count ERROR_VARIABLE bad LENGTH "${listing}" cases)
+      # The code a skipped case exits with: ctest shows the case Skipped,
+      # never Passed.
+      string(JSON skip_code ERROR_VARIABLE bad_skip GET "${listing}" skip_return_code)
     endif()
     if(NOT status EQUAL 0)
       # Run, it fails as its listing did, saying why.
@@ -84,7 +89,7 @@ if(stale)
         "add_test([==[client.list-cases.${stem}]==] [==[${VELMO_CASES_PYTHON}]==] [==[${path}]==] --list-cases)\n"
         "set_tests_properties([==[client.list-cases.${stem}]==] PROPERTIES LABELS \"render;client\" TIMEOUT 60)\n")
       continue()
-    elseif(bad OR NOT count GREATER 0)
+    elseif(bad OR bad_skip OR NOT count GREATER 0)
       velmo_cases_failing(text client.list-cases.${stem} "'${script} lists no case ctest can read'")
       continue()
     endif()
@@ -110,7 +115,7 @@ if(stale)
       endforeach()
       string(APPEND text "add_test([==[${name}]==] ${command} [==[${case}]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES LABELS \"${labels}\" TIMEOUT ${timeout}"
-        " WORKING_DIRECTORY [==[${VELMO_CASES_WORKING_DIR}]==])\n")
+        " SKIP_RETURN_CODE ${skip_code} WORKING_DIRECTORY [==[${VELMO_CASES_WORKING_DIR}]==])\n")
       if(serial)
         string(APPEND text "set_tests_properties([==[${name}]==] PROPERTIES RUN_SERIAL TRUE)\n")
       endif()

@@ -66,7 +66,7 @@ own_checks (the harness's own tests). A script imports the names from the
 package itself: `from client_support import ...`.
 """
 from .places import FIXTURES, PEERS, SAMPLES, SOURCE
-from .report import Skip, check, fail, failed, skip, skip_without_window_tools
+from .report import SKIP_CODE, Skip, check, checks_made, fail, failed, skip, skip_without_window_tools
 from .cases import INPUTS, Build, Case, Cases, build
 from .bundles import scrambled_core, touch_scene, write_files
 from .runs import (NO_FRAME_LIMIT, SANITIZER_REPORTS, Client, WindowClient, become_subreaper, headless_env,
@@ -81,12 +81,13 @@ from .own_checks import (HERE, MODULE, SCRATCH_FAILING, SCRATCH_HEAD, SCRATCH_MA
 
 # The harness's public names, as a script imports them.
 __all__ = ["Build", "Case", "Cases", "Client", "EXPECTED_FAILURES", "FAILURE_LINE", "FIXTURES", "HERE", "INPUTS",
-           "LargePage", "MODULE", "NO_FRAME_LIMIT", "NotificationServer", "PEERS", "PageHandler", "PagePeer",
-           "SAMPLES", "SANITIZER_REPORTS", "SCRATCH_FAILING", "SCRATCH_HEAD", "SCRATCH_MAIN", "SOURCE", "Skip",
-           "UpdateServer", "WindowClient", "XClientMessageEvent", "XEvent", "Xvfb", "become_subreaper", "build",
-           "case_scripts", "check", "check_ctest", "check_lines", "close_window", "compare_with_golden",
-           "ctest_entries", "dbus_python", "fail", "failed", "failure_lines", "harness_main", "headless_env",
-           "held_by_ctest", "listed_cases", "middle", "near", "processes_below", "read_png", "read_shot",
-           "run_client", "sanitizer_reports", "scrambled_core", "self_test", "skip",
-           "skip_without_window_tools", "touch_scene", "until", "wait_or_kill", "wave_device", "wave_samples",
-           "window_tools", "within_one_step", "write_files", "write_png", "write_rgb_png"]
+           "LargePage", "MODULE", "NO_FRAME_LIMIT", "NotificationServer", "PEERS", "PageHandler",
+           "PagePeer", "SAMPLES", "SANITIZER_REPORTS", "SCRATCH_FAILING", "SCRATCH_HEAD", "SCRATCH_MAIN",
+           "SKIP_CODE", "SOURCE", "Skip", "UpdateServer", "WindowClient", "XClientMessageEvent", "XEvent",
+           "Xvfb", "become_subreaper", "build", "case_scripts", "check", "check_ctest", "check_lines",
+           "checks_made", "close_window", "compare_with_golden", "ctest_entries", "dbus_python", "fail",
+           "failed", "failure_lines", "harness_main", "headless_env", "held_by_ctest", "listed_cases",
+           "middle", "near", "processes_below", "read_png", "read_shot", "run_client", "sanitizer_reports",
+           "scrambled_core", "self_test", "skip", "skip_without_window_tools", "touch_scene", "until",
+           "wait_or_kill", "wave_device", "wave_samples", "window_tools", "within_one_step", "write_files",
+           "write_png", "write_rgb_png"]

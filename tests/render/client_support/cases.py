@@ -6,7 +6,7 @@ import json
 import sys
 import tempfile
 
-from .report import _failures, Skip
+from .report import SKIP_CODE, Skip, _failures, verdict
 
 
 # What a case may need of the build, by the option that gives it.
@@ -69,7 +69,8 @@ class Cases:
         if args.list_cases:
             if not self.cases:
                 sys.exit(f"{sys.argv[0]} registers no case: a script of tests/render/ runs only through its cases")
-            print(json.dumps({"cases": [c.listing() for c in self.cases.values()]}, indent=1))
+            print(json.dumps({"cases": [c.listing() for c in self.cases.values()], "skip_return_code": SKIP_CODE},
+                             indent=1))
             return
         case = self.cases.get(args.case)
         if case is None:
@@ -80,12 +81,17 @@ class Cases:
             parser.error(f"the case {case.case} needs {' '.join(missing)}")
         for name in INPUTS:
             setattr(build, name, getattr(args, name))
+        skipped = None
         try:
             with tempfile.TemporaryDirectory(prefix="velmo-" + case.case + "-", ignore_cleanup_errors=True) as tmp:
                 case.function(tmp, *case.bound, *args.words)
-        except Skip as skipped:
-            print(f"SKIP: {skipped}")
-        finally:
+        except Skip as why:
+            skipped = str(why)
+        except BaseException:
+            # An error, or a verdict of its own (a row run again in a
+            # namespace exits with that run's code): what was noted is
+            # printed, and the exception ends the case.
             for f in _failures:
                 print("FAIL", f)
-        sys.exit(1 if _failures else 0)
+            raise
+        sys.exit(verdict(case.name, skipped))

@@ -10,10 +10,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ElementTree
 
 from .cases import INPUTS
 from .places import SOURCE
-from .report import _failures, check, fail
+from .report import SKIP_CODE, _failures, check, fail
 
 
 # The harness (this package) and the scripts beside it.
@@ -50,7 +51,8 @@ def ctest_entries(ctest, tree):
 def held_by_ctest(cases, entries, script, working_dir):
     """Checks each of a script's listed cases against ctest's entry of its
     name: the script runs the case, with an option for nothing it does not
-    need, and the time-out, labels, RUN_SERIAL and directory it lists."""
+    need, and the time-out, labels, RUN_SERIAL and directory it lists, and
+    the harness's code of a skipped case as its SKIP_RETURN_CODE."""
     for name, case in cases.items():
         if not check(name in entries, f"{name} ({script}) is no ctest entry"):
             continue
@@ -70,6 +72,9 @@ def held_by_ctest(cases, entries, script, working_dir):
               f"{name}: RUN_SERIAL {properties.get('RUN_SERIAL')}, the script's serial {case['serial']}")
         check(properties.get("WORKING_DIRECTORY") == working_dir,
               f"{name}: runs in {properties.get('WORKING_DIRECTORY')}, not {working_dir}")
+        check(properties.get("SKIP_RETURN_CODE") == SKIP_CODE,
+              f"{name}: SKIP_RETURN_CODE {properties.get('SKIP_RETURN_CODE')}, the harness's {SKIP_CODE}: a skip "
+              f"would show as passed or failed")
 
 
 def check_ctest(ctest, tree):
@@ -114,6 +119,44 @@ SCRATCH_FAILING = """
 def three(tmp):
     check(False, "three fails on purpose")
 """
+# Cases of the scratch script and their verdicts: (case, its body, ctest's
+# verdict, a line it prints). A case passes only on a check it made, and a
+# skip is ctest's Skipped, never Passed, and hides no failure.
+VERDICTS = [
+    ("nothing", 'open(os.path.join(os.environ["SCRATCH_MARKS"], "nothing"), "w").close()', "Failed",
+     "FAIL client.scratch-nothing made no check: a case passes only on what it checked"),
+    ("skipped", 'skip("the window tools are not installed")', "Skipped",
+     "SKIP: the window tools are not installed"),
+    ("failed-then-skipped", 'check(False, "noted before the skip")\n    skip("too late")', "Failed",
+     "FAIL noted before the skip"),
+    ("checked", 'check(True, "holds")\n    check(1 + 1 == 2, "adds")', "Passed",
+     "client.scratch-checked: 2 checks made"),
+]
+POLICY = os.path.join(SOURCE, "tools", "ctest_once.py")
+
+
+def verdict_cases():
+    """The scratch script's cases of VERDICTS."""
+    return "\nfrom client_support import skip  # noqa: E402\n" + "".join(
+        f'\n\n@CASES.case("{case}")\ndef verdict_{n}(tmp):\n    {body}\n'
+        for n, (case, body, _, _) in enumerate(VERDICTS))
+
+
+def ctest_verdicts(ctest, tree, env):
+    """ctest run in tree: its exit code and output, and each entry's verdict
+    as ctest shows it (Passed, Failed, Skipped) with what the entry
+    printed."""
+    junit = os.path.join(tree, "verdicts.xml")
+    r = subprocess.run([ctest, "--output-junit", junit], cwd=tree, env=env, capture_output=True, text=True,
+                       timeout=300)
+    output = r.stdout + r.stderr
+    shown = dict(re.findall(r"Test +#\d+: (\S+) \.+\s*\**(\w+)", output))
+    printed = {}
+    if os.path.exists(junit):
+        for entry in ElementTree.parse(junit).getroot().iter("testcase"):
+            out = entry.find("system-out")
+            printed[entry.get("name")] = out.text or "" if out is not None else ""
+    return r.returncode, output, {name: (shown[name], printed.get(name, "")) for name in shown}
 
 
 def self_test(ctest):
@@ -185,6 +228,35 @@ def self_test(ctest):
         code, output, ran = run()
         check(code != 0 and "FAIL three fails on purpose" in output and ran == ["one", "two"],
               f"a failing case: ctest exit {code}, ran {ran}: {output[-1500:]}")
+        write(script, cases)
+
+        # Verdicts: a case that checks nothing fails, a skip is Skipped (and
+        # a failure noted before it fails the case), a case that checked
+        # passes; each says how many checks it made.
+        write(script, cases + verdict_cases())
+        code, output, verdicts = ctest_verdicts(ctest, tree, env)
+        check(code != 0, f"verdicts: ctest exit {code}: {output[-1500:]}")
+        for case, _, wanted, line in VERDICTS:
+            name = "client.scratch-" + case
+            shown, printed = verdicts.get(name, (None, ""))
+            check(shown == wanted and line in printed.splitlines(),
+                  f"{name}: {shown} (not {wanted}), printing {printed[-800:]!r} (not {line!r})")
+            check(re.search(r"^" + re.escape(name) + r": \d+ checks? made$", printed, re.M),
+                  f"{name} did not say how many checks it made: {printed[-800:]!r}")
+        # The test command's summary: a skip fails it, named, as a failure
+        # does, though ctest passes a run that only skipped.
+        policy_env = dict(env, PATH=os.path.dirname(os.path.abspath(ctest)) + os.pathsep + env.get("PATH", ""))
+        for run_only, failed, skipped in [("^client.scratch-(checked|skipped)$", [], ["skipped"]),
+                                          ("^client.scratch-", ["nothing", "failed-then-skipped"], ["skipped"])]:
+            policy = subprocess.run([sys.executable, POLICY, tree, "-R", run_only], env=policy_env,
+                                    capture_output=True, text=True, timeout=300)
+            said = policy.stdout + policy.stderr
+            lines = said.splitlines()
+            check(policy.returncode == 1 and
+                  all(any(l.startswith(f"skipped: client.scratch-{c}") for l in lines) for c in skipped) and
+                  all(f"failed: client.scratch-{c}" in lines for c in failed),
+                  f"the test command over {run_only}: exit {policy.returncode}, naming {skipped} skipped and "
+                  f"{failed} failed? {said[-1500:]}")
         write(script, cases)
 
         # A script that registers no case, one that cannot be imported, and

@@ -119,6 +119,7 @@ def compare_with_golden(shot, golden, tolerance, name):
                 differing += 1
                 first = first or (x, y)
         diff.append(row)
+    where = ""
     if differing:
         out = os.path.join(os.getcwd(), "build", "render-failures")
         os.makedirs(out, exist_ok=True)
@@ -126,8 +127,10 @@ def compare_with_golden(shot, golden, tolerance, name):
         shutil.copyfile(golden, os.path.join(out, name + "-expected.png"))
         write_rgb_png(os.path.join(out, name + "-diff.png"), width, height, diff)
         x, y = first
-        check(False, f"{name}: {differing} pixels differ by more than {tolerance}; first at {x},{y} (top-left "
-                     f"origin): {actual[y][x]} instead of {expected[y][x]}; pictures in {out}")
+        where = (f"; first at {x},{y} (top-left origin): {actual[y][x]} instead of {expected[y][x]}; pictures in "
+                 f"{out}")
+    # The comparison is the check, whether it passes or not.
+    check(not differing, f"{name}: {differing} pixels differ by more than {tolerance}{where}")
 
 
 def within_one_step(name, pixels):
