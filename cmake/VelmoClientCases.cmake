@@ -1,13 +1,15 @@
 # Run by ctest (through tests/render's test include file): lists the cases of
-# every client-run script of tests/render/ (every *.py there but the harness,
-# client_support.py) from the script itself, `SCRIPT --list-cases`, and writes
-# one ctest entry per case with the case's time-out, labels and RUN_SERIAL,
-# run as `python3 SCRIPT [--velmo PATH ...] CASE`. The list is made again
-# whenever a script, the harness, this file or the include file is newer than
-# it, or a script has come or gone, so a case written in a script is always
-# run and nothing else lists it. A script that cannot list its cases, or lists
-# none, fails as a test of its own (client.list-cases.<script>), and so do two
-# cases of one name (client.list-cases.duplicates).
+# every client-run script of tests/render/ (every *.py there; the harness is
+# the package client_support/ beside them) from the script itself, `SCRIPT
+# --list-cases`, and writes one ctest entry per case with the case's
+# time-out, labels and RUN_SERIAL, and the harness's exit code of a skipped
+# case as its SKIP_RETURN_CODE, run as `python3 SCRIPT [--velmo PATH ...]
+# CASE`. The list is made again whenever a script, a file of the harness,
+# this file or the include file is newer than it, or a script has come or
+# gone, so a case written in a script is always run and nothing else lists
+# it. A script that cannot list its cases, or lists none, fails as a test of
+# its own (client.list-cases.<script>), and so do two cases of one name
+# (client.list-cases.duplicates).
 #
 # Inputs: VELMO_CASES_PYTHON, VELMO_CASES_DIR (the scripts), VELMO_CASES_CTEST_FILE,
 # VELMO_CASES_WORKING_DIR, and VELMO_CASES_INPUT_<need> for each need a case
@@ -17,10 +19,10 @@
 
 cmake_policy(VERSION 3.25)
 
-set(harness client_support.py)
 file(GLOB scripts LIST_DIRECTORIES false RELATIVE ${VELMO_CASES_DIR} ${VELMO_CASES_DIR}/*.py)
-list(REMOVE_ITEM scripts ${harness})
 list(SORT scripts)
+# Every module of the harness counts: a script's listing runs through them.
+file(GLOB harness LIST_DIRECTORIES false ${VELMO_CASES_DIR}/client_support/*.py)
 set(listed_file ${VELMO_CASES_CTEST_FILE}.scripts)
 set(stale FALSE)
 if(NOT EXISTS ${VELMO_CASES_CTEST_FILE} OR NOT EXISTS ${listed_file})
@@ -30,12 +32,12 @@ else()
   if(NOT listed STREQUAL "${scripts}")
     set(stale TRUE)
   endif()
-  foreach(file IN LISTS scripts harness)
+  foreach(file IN LISTS scripts)
     if(${VELMO_CASES_DIR}/${file} IS_NEWER_THAN ${VELMO_CASES_CTEST_FILE})
       set(stale TRUE)
     endif()
   endforeach()
-  foreach(file ${CMAKE_CURRENT_LIST_FILE} ${CMAKE_PARENT_LIST_FILE})
+  foreach(file ${harness} ${CMAKE_CURRENT_LIST_FILE} ${CMAKE_PARENT_LIST_FILE})
     if(${file} IS_NEWER_THAN ${VELMO_CASES_CTEST_FILE})
       set(stale TRUE)
     endif()
@@ -74,8 +76,12 @@ if(stale)
       OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60)
     set(count 0)
     set(bad "")
+    set(bad_skip "")
     if(status EQUAL 0)
       string(JSON count ERROR_VARIABLE bad LENGTH "${listing}" cases)
+      # The code a skipped case exits with: ctest shows the case Skipped,
+      # never Passed.
+      string(JSON skip_code ERROR_VARIABLE bad_skip GET "${listing}" skip_return_code)
     endif()
     if(NOT status EQUAL 0)
       # Run, it fails as its listing did, saying why.
@@ -83,7 +89,7 @@ if(stale)
         "add_test([==[client.list-cases.${stem}]==] [==[${VELMO_CASES_PYTHON}]==] [==[${path}]==] --list-cases)\n"
         "set_tests_properties([==[client.list-cases.${stem}]==] PROPERTIES LABELS \"render;client\" TIMEOUT 60)\n")
       continue()
-    elseif(bad OR NOT count GREATER 0)
+    elseif(bad OR bad_skip OR NOT count GREATER 0)
       velmo_cases_failing(text client.list-cases.${stem} "'${script} lists no case ctest can read'")
       continue()
     endif()
@@ -109,7 +115,7 @@ if(stale)
       endforeach()
       string(APPEND text "add_test([==[${name}]==] ${command} [==[${case}]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES LABELS \"${labels}\" TIMEOUT ${timeout}"
-        " WORKING_DIRECTORY [==[${VELMO_CASES_WORKING_DIR}]==])\n")
+        " SKIP_RETURN_CODE ${skip_code} WORKING_DIRECTORY [==[${VELMO_CASES_WORKING_DIR}]==])\n")
       if(serial)
         string(APPEND text "set_tests_properties([==[${name}]==] PROPERTIES RUN_SERIAL TRUE)\n")
       endif()

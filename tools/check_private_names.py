@@ -7,7 +7,11 @@ files of one folder may meet in one translation unit whenever a file is
 added or removed beside them. A name with internal linkage (a member of an
 anonymous namespace, a `static` function or variable, a `const` or
 `constexpr` variable at namespace scope) defined in two files of one target
-is then a redefinition, in files nobody touched. This check holds every
+is then a redefinition, in files nobody touched; so is a type defined at
+namespace scope in two files (of a named namespace too, where it also
+breaks the one-definition rule without a group), and a macro a file leaves
+defined reaches every file after it in its group: a macro of two files, or
+one that another file's code spells, is a clash. This check holds every
 target to names of their own, whatever the groups are today.
 
 Usage: check_private_names.py SOURCES_FILE
@@ -17,10 +21,14 @@ Usage: check_private_names.py SOURCES_FILE
 
 SOURCES_FILE holds one target a line, as the configure step writes it:
 `<target> <file>;<file>;...`. Only the files' own text is read (never their
-headers), with comments, literals and preprocessor lines taken out first.
+headers), with comments, literals and preprocessor lines taken out first
+(the `#define`s and `#undef`s kept aside), and attributes (`[[...]]`,
+`__attribute__((...))`, `alignas(...)`) taken out of the code. A file that
+cannot be read is reported as missing, and fails the check too.
 """
 import os
 import re
+import subprocess
 import sys
 import tempfile
 from collections import defaultdict
@@ -37,10 +45,11 @@ NOT_NAMES = {
 }
 
 
-def strip(text):
+def strip(text, directives=None):
     """The file's code without comments, string and character literals or
     preprocessor lines (each literal becomes an empty "" so statements keep
-    their shape)."""
+    their shape); each directive's text, its continuation lines joined, is
+    added to directives when given."""
     out = []
     i, n = 0, len(text)
     line_start = True
@@ -52,11 +61,14 @@ def strip(text):
             continue
         if line_start and c == "#":
             # A directive, with its continuation lines.
+            start = i
             while i < n and text[i] != "\n":
                 if text[i] == "\\" and i + 1 < n and text[i + 1] == "\n":
                     i += 2
                     continue
                 i += 1
+            if directives is not None:
+                directives.append(text[start:i].replace("\\\n", " "))
             continue
         line_start = False
         if text.startswith("//", i):
@@ -89,6 +101,40 @@ def strip(text):
         out.append(c)
         i += 1
     return "".join(out)
+
+
+DIRECTIVE = re.compile(r"#\s*(define|undef)\s+([A-Za-z_]\w*)")
+
+
+def left_defined(directives):
+    """The macros the directives leave defined at the file's end, in the
+    order they were defined: what reaches the files after it in a group."""
+    macros = {}
+    for directive in directives:
+        m = DIRECTIVE.match(directive)
+        if m and m.group(1) == "define":
+            macros[m.group(2)] = True
+        elif m:
+            macros.pop(m.group(2), None)
+    return list(macros)
+
+
+def without_attributes(tokens):
+    """The tokens without attribute specifiers (`[[nodiscard]]`,
+    `__attribute__((unused))`, `alignas(16)`, `__declspec(...)`): the
+    compiler reads the declaration after them as if they were not there."""
+    out, k = [], 0
+    while k < len(tokens):
+        if tokens[k] == "[" and k + 1 < len(tokens) and tokens[k + 1] == "[":
+            k = matching_close(tokens, k, "[", "]") + 1
+            continue
+        if tokens[k] in ("__attribute__", "__attribute", "alignas", "__declspec") and k + 1 < len(tokens) and \
+                tokens[k + 1] == "(":
+            k = matching_close(tokens, k + 1, "(", ")") + 1
+            continue
+        out.append(tokens[k])
+        k += 1
+    return out
 
 
 def matching_close(seq, k, opening, closing):
@@ -217,11 +263,33 @@ def before_init(top):
     return top
 
 
+def type_name(words):
+    """The name a class, struct, union or enum definition's head gives, with
+    its qualifier and template arguments (`Outer::Inner`, `hash<Key>`); None
+    for an unnamed one."""
+    name = []
+    for w in words[1:]:
+        if w in (":", "final", "{") or (not name and w in ("class", "struct")):
+            if name:
+                break
+            if w == ":":
+                return None
+            continue
+        name.append(w)
+    return "".join(name) if name and IDENTIFIER.match(name[0]) and not name[0][0].isdigit() else None
+
+
 def private_names(text):
     """(namespace path, name, kind) of every file-private name the file
-    defines; a function's kind holds its parameter types, an alias's the
+    defines, and of every type it defines at namespace scope (kind
+    "class"); a function's kind holds its parameter types, an alias's the
     type it names."""
-    tokens = TOKEN.findall(strip(text))
+    return names_in_code(strip(text))
+
+
+def names_in_code(code):
+    """private_names of a file's code as strip gives it."""
+    tokens = without_attributes(TOKEN.findall(code))
     found = set()
     # Scopes: ("ns", name) | ("anon",) | ("extern",); anything else is skipped
     # whole by brace matching.
@@ -237,8 +305,9 @@ def private_names(text):
 
     def record(words, tag=None):
         if tag:
-            if in_anonymous():
-                found.add((path(), tag, "class"))
+            # A type of any namespace: one of a named namespace in two files
+            # is a redefinition in a group and two definitions without.
+            found.add((path(), tag, "class"))
             return
         for name, internal, kind in declared_names(words):
             if internal or in_anonymous():
@@ -297,9 +366,8 @@ def private_names(text):
             words = after_template(head)
             if words and words[0] in CLASS_KEYS and "(" not in words and "=" not in words:
                 # A class, struct, union or enum definition.
-                names = [w for w in words[1:] if re.match(r"[A-Za-z_]\w*$", w) and w not in ("class", "struct", "final", "alignas")]
-                tag = names[0] if names and (len(words) < 3 or words[1] not in (":",)) else None
-                if tag and not tag[0].isdigit():
+                tag = type_name(words)
+                if tag:
                     record(None, tag=tag)
                 i = skip_block(i)
                 # A variable may follow the body (struct {..} s_x;).
@@ -335,18 +403,38 @@ def clashes(kinds):
     return len(set(functions)) < len(functions) or len(aliases) > 1
 
 
+def spelled(code, directives):
+    """The identifiers a file's code and its directives spell (what a macro
+    left defined before it in a group would change), its own `#define`s and
+    `#undef`s aside."""
+    words = set(re.findall(r"[A-Za-z_]\w*", code))
+    for directive in directives:
+        if not DIRECTIVE.match(directive):
+            words |= set(re.findall(r"[A-Za-z_]\w*", re.sub(r'"[^"]*"|<[^>]*>', "", directive)))
+    return words
+
+
 def check(targets):
-    failures = []
+    """The clashes of each target's files, and the files that could not be
+    read ("target: file: why")."""
+    failures, missing = [], []
     for target, files in targets:
         owners = defaultdict(lambda: defaultdict(set))
+        macros = defaultdict(list)  # macro -> the files that leave it defined
+        spelling = {}  # file -> the identifiers it spells
         for file in files:
             try:
                 with open(file, encoding="utf-8", errors="replace") as handle:
                     text = handle.read()
             except OSError as error:
-                failures.append(f"{target}: {file}: {error.strerror}")
+                missing.append(f"{target}: {file}: {error.strerror}")
                 continue
-            for namespace, name, kind in private_names(text):
+            directives = []
+            code = strip(text, directives)
+            for macro in left_defined(directives):
+                macros[macro].append(file)
+            spelling[file] = spelled(code, directives)
+            for namespace, name, kind in names_in_code(code):
                 owners[(namespace, name)][file].add(kind)
         for (namespace, name), where in sorted(owners.items()):
             if len(where) < 2:
@@ -356,8 +444,17 @@ def check(targets):
             kinds = [kind for file_kinds in where.values() for kind in file_kinds]
             if clashes(kinds):
                 shown = f"{namespace}::{name}" if namespace else name
-                failures.append(f"{target}: `{shown}` is file-private in {len(where)} files: " + ", ".join(sorted(where)))
-    return failures
+                what = "defined" if kinds == ["class"] * len(kinds) and namespace else "file-private"
+                failures.append(f"{target}: `{shown}` is {what} in {len(where)} files: " + ", ".join(sorted(where)))
+        for macro, definers in sorted(macros.items()):
+            readers = sorted(f for f in spelling if f not in definers and macro in spelling[f])
+            if len(definers) > 1 or readers:
+                failures.append(f"{target}: the macro `{macro}` left defined in {', '.join(definers)} "
+                                f"{'is defined in another too' if len(definers) > 1 else ''}"
+                                f"{' and ' if len(definers) > 1 and readers else ''}"
+                                f"{'is spelled in ' + ', '.join(readers) if readers else ''}: #undef it at the "
+                                f"file's end, or define it in a header of theirs")
+    return failures, missing
 
 
 SELF_TEST = [
@@ -401,6 +498,43 @@ SELF_TEST = [
     ("external names and comments or strings that look like definitions",
      "int shared = 1; // static int s_hidden = 1;\nconst char* text = \"namespace { int s_hidden; }\";\n",
      "extern const int kLimit;\n/* namespace { int s_hidden; } */\nvoid shared2();\n", False),
+    # What the compiler reads past: attributes before a definition.
+    ("a static variable behind an attribute",
+     "[[maybe_unused]] static int s_count = 0;\n",
+     "namespace {\nint s_count = 1;\n}\n", True),
+    ("a static function behind an attribute, in each file",
+     "[[nodiscard]] static bool ready() { return true; }\n",
+     "[[nodiscard]] static bool ready()\n{\n    return false;\n}\n", True),
+    ("GNU attributes and an alignment before a definition",
+     "__attribute__((unused)) static int s_spare;\nalignas(16) static char s_buffer[64];\n",
+     "namespace {\nint s_spare;\nchar s_buffer[8];\n}\n", True),
+    # Types defined outside the anonymous namespace.
+    ("a type of a named namespace in two files",
+     "namespace engine::detail {\nstruct Row {\n    int a;\n};\n}\n",
+     "namespace engine {\nnamespace detail {\nclass Row final : public Base {};\n}\n}\n", True),
+    ("an enum of the global namespace in two files",
+     "enum class Kind : int { A, B };\n",
+     "enum Kind { C };\n", True),
+    ("one specialisation of a template in two files",
+     "namespace std {\ntemplate <> struct hash<engine::Key> {\n    size_t operator()(const engine::Key&) const;\n};\n}\n",
+     "namespace std {\ntemplate <>\nstruct hash<engine::Key> {};\n}\n", True),
+    ("types of one name in detail namespaces of their files' own, specialisations of two types",
+     "namespace engine::atlas_detail {\nstruct Row {};\n}\nnamespace std {\ntemplate <> struct hash<A> {};\n}\n",
+     "namespace engine::sheet_detail {\nstruct Row {};\n}\nnamespace std {\ntemplate <> struct hash<B> {};\n}\n",
+     False),
+    # Macros a file leaves defined reach the files after it in a group.
+    ("a macro left defined in two files",
+     "#define VELMO_ROW(n) (n)\nint a = VELMO_ROW(1);\n",
+     "#define VELMO_ROW(n) \\\n    (n + 1)\nint b = VELMO_ROW(2);\n", True),
+    ("a macro left defined that another file's code spells",
+     "#define kLimit 4\n",
+     "namespace engine {\nint limit() { return kLimit; }\n}\n", True),
+    ("a macro left defined that another file's directive tests",
+     "#define VELMO_FAST 1\n",
+     "#ifdef VELMO_FAST\nint fast = 1;\n#endif\n", True),
+    ("macros undefined at their files' ends, and one only its own file spells",
+     "#define VELMO_ROW(n) (n)\nint a = VELMO_ROW(1);\n#undef VELMO_ROW\n#define VELMO_ONCE 1\nint b = VELMO_ONCE;\n",
+     "#define VELMO_ROW(n) (n + 1)\nint c = VELMO_ROW(2);\n#undef VELMO_ROW\n// VELMO_ONCE in a comment\n", False),
 ]
 
 
@@ -421,7 +555,34 @@ NAMES_TEST = [
      "namespace {\nconst Table kTable = makeTable({1, 2});\nconst auto kTwice = [](int n) { return 2 * n; };\n"
      "void fill(Table& t) {}\n}\n",
      {("kTable", "variable"), ("kTwice", "variable"), ("fill", "function (Table &)")}),
+    ("definitions behind attributes, each kind",
+     "[[maybe_unused]] static int x = 1;\n[[nodiscard]] static bool f() { return true; }\n"
+     "namespace {\n[[maybe_unused]] constexpr int kY = 2;\n[[nodiscard]] int g(int n);\n}\n"
+     "__attribute__((unused)) static int z;\nalignas(16) static char buf[64];\nstruct [[nodiscard]] Result {};\n",
+     {("x", "variable"), ("f", "function ()"), ("kY", "variable"), ("g", "function (int)"), ("z", "variable"),
+      ("buf", "variable"), ("Result", "class")}),
+    ("types of named namespaces by their whole names",
+     "namespace a::b {\nclass Outer::Inner final : public Base {};\nenum class Kind : int { A };\n"
+     "template <> struct hash<Key> {};\nstruct Declared;\n}\nvoid f() { struct Local {}; }\n",
+     {("Outer::Inner", "class"), ("Kind", "class"), ("hash<Key>", "class")}),
 ]
+
+
+def missing_self_test():
+    """A file of the list that is not there, beside one that is: reported
+    as missing, failing the check, and counted as no clash."""
+    with tempfile.TemporaryDirectory() as scratch:
+        there, gone = os.path.join(scratch, "there.cpp"), os.path.join(scratch, "gone.cpp")
+        with open(there, "w", encoding="utf-8") as handle:
+            handle.write("namespace {\nint s_count;\n}\n")
+        r = subprocess.run([sys.executable, os.path.abspath(__file__), "--files", there, gone],
+                           capture_output=True, text=True)
+    said = r.stdout.splitlines()
+    if r.returncode != 1 or f"missing: files: {gone}: No such file or directory" not in said or \
+            any("clash" in line or "twice" in line for line in said):
+        return [f"a missing file: exit {r.returncode}, said {r.stdout!r}: expected exit 1, the file named as "
+                f"missing and no clash"]
+    return []
 
 
 def self_test():
@@ -439,12 +600,13 @@ def self_test():
                 with open(path, "w", encoding="utf-8") as handle:
                     handle.write(text)
                 paths.append(path)
-            found = bool(check([("self-test", paths)]))
+            found = bool(check([("self-test", paths)])[0])
         if found != expected:
             wrong.append(f"{what}: {'a clash' if expected else 'no clash'} expected, {'found one' if found else 'none found'}")
+    wrong += missing_self_test()
     for line in wrong:
         print(line)
-    cases = len(NAMES_TEST) + len(SELF_TEST)
+    cases = len(NAMES_TEST) + len(SELF_TEST) + 1
     print(f"self-test: {cases - len(wrong)} of {cases} cases right")
     return 1 if wrong else 0
 
@@ -467,13 +629,19 @@ def main(argv):
     else:
         print(__doc__, file=sys.stderr)
         return 2
-    failures = check(targets)
+    failures, missing = check(targets)
     for failure in failures:
         print(failure)
+    for file in missing:
+        print(f"missing: {file}")
     if failures:
-        print(f"{len(failures)} file-private names defined twice in one target: give each its own name, or one definition in a header of theirs")
+        print(f"{len(failures)} names of one target's files clash: give each its own name, or one definition in a "
+              f"header of theirs (a type a member uses: a named detail namespace of its file's own)")
+    if missing:
+        print(f"{len(missing)} files of the list cannot be read: configure the tree again")
+    if failures or missing:
         return 1
-    print(f"no file-private name is defined twice in one target ({len(targets)} targets)")
+    print(f"no file-private name, type or macro is defined twice in one target ({len(targets)} targets)")
     return 0
 
 

@@ -27,7 +27,9 @@ cmake --build --preset asan-ubsan -j "$jobs"
 # checker's tracer can crash while the GL driver's worker threads exit, after
 # the test passed ("Tracer caught signal" and "LeakSanitizer has encountered a
 # fatal error", nothing else wrong). Such a test is run once more and, when it
-# passes, reported by name as a "known leak-checker crash at exit".
+# passes, reported by name as a "known leak-checker crash at exit". A test
+# that did not run (a client case skipped for a missing tool) fails the run,
+# named: this command installs every tool, so a skip is a fault of the set-up.
 python3 tools/ctest_once.py build/asan --output-on-failure -j "$jobs" --no-tests=error "$@"
 
 # ThreadSanitizer over the tests labelled thread (tests/CMakeLists.txt says

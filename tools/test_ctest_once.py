@@ -3,8 +3,9 @@
 Each case writes a CTestTestfile.cmake of small shell tests into a temporary
 directory and runs the policy over it: a test that fails, one that passes
 only on its second run, one whose output is the leak checker's tracer crash
-(passing or not when run again), and the crash text next to a failure of
-the test's own.
+(passing or not when run again), the crash text next to a failure of the
+test's own, and tests that did not run (skipped by their exit code, or not
+found).
 """
 
 import os
@@ -23,8 +24,15 @@ CRASH_TEXT = (
 )
 
 
-def shell_test(name, script):
-    return f'add_test({name} "/bin/sh" "-c" "{script}")\n'
+def shell_test(name, script, properties=""):
+    test = f'add_test({name} "/bin/sh" "-c" "{script}")\n'
+    return test + (f"set_tests_properties({name} PROPERTIES {properties})\n" if properties else "")
+
+
+def skipping(name, reason):
+    """A test that says why it skips and exits with its SKIP_RETURN_CODE, as
+    a client case does."""
+    return (name, f"echo SKIP: {reason}; exit 77", "SKIP_RETURN_CODE 77")
 
 
 def fails_first_time(marker, first_output):
@@ -38,7 +46,7 @@ def fails_first_time(marker, first_output):
 class CtestOnceTest(unittest.TestCase):
     def run_policy(self, tests):
         with tempfile.TemporaryDirectory() as tree:
-            body = "".join(shell_test(name, script.replace("@", tree)) for name, script in tests)
+            body = "".join(shell_test(name, script.replace("@", tree), *more) for name, script, *more in tests)
             with open(os.path.join(tree, "CTestTestfile.cmake"), "w") as f:
                 f.write(body)
             run = subprocess.run(
@@ -49,21 +57,24 @@ class CtestOnceTest(unittest.TestCase):
     def test_outcomes(self):
         crash = CRASH_TEXT.replace("\n", "\\n")
         cases = [
-            ("all pass", [("ok.a", "exit 0"), ("ok.b", "echo fine")], 0, [], []),
-            ("a failure fails the run", [("ok.a", "exit 0"), ("bad.b", "echo broken; exit 1")], 1, ["bad.b"], []),
-            ("passing only on a retry fails", [("flaky.a", fails_first_time("@/flaky", "boom"))], 1, ["flaky.a"], []),
+            ("all pass", [("ok.a", "exit 0"), ("ok.b", "echo fine")], 0, [], [], []),
+            ("a failure fails the run", [("ok.a", "exit 0"), ("bad.b", "echo broken; exit 1")], 1, ["bad.b"], [], []),
+            ("passing only on a retry fails", [("flaky.a", fails_first_time("@/flaky", "boom"))], 1, ["flaky.a"], [],
+             []),
             (
                 "the tracer crash passing when run again is reported",
                 [("ok.a", "exit 0"), ("gl.crash", fails_first_time("@/crash", crash))],
                 0,
                 [],
                 ["gl.crash"],
+                [],
             ),
             (
                 "the tracer crash every time fails",
                 [("gl.crash", f"printf '{crash}'; exit 1")],
                 1,
                 ["gl.crash"],
+                [],
                 [],
             ),
             (
@@ -72,6 +83,7 @@ class CtestOnceTest(unittest.TestCase):
                 1,
                 ["gl.fail"],
                 [],
+                [],
             ),
             (
                 "the crash text beside a sanitizer report fails",
@@ -79,9 +91,34 @@ class CtestOnceTest(unittest.TestCase):
                 1,
                 ["gl.asan"],
                 [],
+                [],
+            ),
+            (
+                "a skip fails the run, named with its reason, though ctest passes it",
+                [("ok.a", "exit 0"), skipping("window.b", "xdotool is not installed")],
+                1,
+                [],
+                [],
+                [("window.b", "xdotool is not installed")],
+            ),
+            (
+                "a skip and a failure are both named",
+                [skipping("window.b", "Xvfb is not installed"), ("bad.c", "exit 1")],
+                1,
+                ["bad.c"],
+                [],
+                [("window.b", "Xvfb is not installed")],
+            ),
+            (
+                "a test whose program is missing is named as not run",
+                [("ok.a", "exit 0"), ("gone.b", "exit 0", "REQUIRED_FILES @/no-such-file")],
+                1,
+                [],
+                [],
+                [("gone.b", "Required Files Missing")],
             ),
         ]
-        for title, tests, code, failed, known in cases:
+        for title, tests, code, failed, known, skipped in cases:
             with self.subTest(title):
                 got, out = self.run_policy(tests)
                 self.assertEqual(got, code, out)
@@ -93,6 +130,10 @@ class CtestOnceTest(unittest.TestCase):
                     self.assertNotIn("known leak-checker crash at exit", out)
                 if "without a rerun" in title:
                     self.assertNotIn("running it once more", out)
+                for name, reason in skipped:
+                    self.assertIn(f"skipped: {name}: {reason}", out)
+                if not skipped:
+                    self.assertNotIn("skipped:", out)
 
 
 if __name__ == "__main__":
