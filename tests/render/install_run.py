@@ -48,6 +48,9 @@ def cached(tree, name):
 HEADLESS_PAGE = "web view: no window to show the page over (headless): it is only recorded"
 MOVIE_COLOUR = (240, 20, 20)
 FRAMES = 200
+# The run ends itself (see MAIN_JS); the frame limit only keeps a broken one
+# from running for ever.
+FRAMES_GUARD = 200000
 
 MAIN_JS = """
 var director = cc.Director.getInstance();
@@ -56,12 +59,19 @@ var scene = cc.Scene.create();
 scene.addChild(cc.LayerColor.create({r: 40, g: 120, b: 60, a: 255}, size.width, size.height));
 var layer = cc.Layer.create();
 scene.addChild(layer);
-var effect = false, movie = false;
+var effect = 0, movie = false;
 layer.schedule(function () {
     if (!effect) {
-        effect = true;
+        effect = Date.now();
         cc.AudioEngine.getInstance().playEffect('e.m4a', false);
         log('scene: effect');
+    }
+    // Headless frames run unpaced while the sound plays in real time: the
+    // game ends once it has run its frames and its effect has had the time
+    // to be heard, however loaded the machine is.
+    if (director.getTotalFrames() >= %(frames)d && Date.now() - effect >= 1500) {
+        director.end();
+        return;
     }
     if (!movie && director.getTotalFrames() >= 20) {
         movie = true;
@@ -71,7 +81,7 @@ layer.schedule(function () {
     }
 }, 0);
 director.replaceScene(scene);
-"""
+""" % {"frames": FRAMES}
 
 
 def ffmpeg(*args):
@@ -87,7 +97,8 @@ def make_bundle(tmp):
     ffmpeg("-f", "lavfi", "-i", "sine=frequency=880:sample_rate=44100:duration=1", "-c:a", "aac", "-b:a", "64k",
            os.path.join(bundle, "e.m4a"))
     colour = "0x%02x%02x%02x" % MOVIE_COLOUR
-    ffmpeg("-f", "lavfi", "-i", f"color=c={colour}:s=160x90:r=4:d=10", "-c:v", "mpeg4", "-q:v", "2", "-pix_fmt",
+    # Long enough to be still showing when the game ends itself, at any pace.
+    ffmpeg("-f", "lavfi", "-i", f"color=c={colour}:s=160x90:r=4:d=120", "-c:v", "mpeg4", "-q:v", "2", "-pix_fmt",
            "yuv420p", os.path.join(bundle, "m.mp4"))
     return bundle
 
@@ -102,7 +113,8 @@ def loud_seconds(path):
 
 
 def run_installed(client, bundle, tmp, name, **extra):
-    """A headless run of FRAMES frames, its sound written to a wave file:
+    """A headless run of at least FRAMES frames and the effect's time, its
+    sound written to a wave file:
     (exit code, output, screenshot path, wave path, loader trace files)."""
     wav, device = wave_device(tmp, name)
     trace = os.path.join(tmp, name + "-ld")
@@ -110,7 +122,7 @@ def run_installed(client, bundle, tmp, name, **extra):
     shot = os.path.join(tmp, name + ".png")
     writable = os.path.join(tmp, name + "-w")
     r = subprocess.run([client, "--resources", bundle, "--writable", writable, "--headless", "--frames",
-                        str(FRAMES), "--size", "320x240", "--screenshot", shot], stdout=subprocess.PIPE,
+                        str(FRAMES_GUARD), "--size", "320x240", "--screenshot", shot], stdout=subprocess.PIPE,
                        stderr=subprocess.STDOUT, text=True, timeout=200, env=env)
     check("scene: effect" in r.stdout, f"{name}: the game did not play its effect: {r.stdout[-2000:]}")
     reports = sanitizer_reports(r.stdout)
