@@ -24,6 +24,7 @@
 #include "platform/linux/CCApplication.h"
 #include "script_support/CCScriptSupport.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/MainPhase.h"
 #include "textures/CCTexture2D.h"
 #include "textures/DepthOrder.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
@@ -239,6 +240,7 @@ void CCDirector::drawScene() {
     calculateDeltaTime();
 
     if (!m_bPaused) {
+        MainPhase::set("the scheduler's tick");
         m_pScheduler->update(m_fDeltaTime);
     }
 
@@ -250,9 +252,11 @@ void CCDirector::drawScene() {
     // After the tick: the first frame after runWithScene ticks with no
     // scene running, then shows the new one.
     if (m_pNextScene) {
+        MainPhase::set("the scene's switch");
         setNextScene();
     }
 
+    MainPhase::set("the scene's drawing");
     kmGLPushMatrix();
     if (m_pRunningScene) {
         m_pRunningScene->visit();
@@ -272,6 +276,7 @@ void CCDirector::drawScene() {
     m_uTotalFrames++;
 
     if (m_pobOpenGLView) {
+        MainPhase::set("the buffers' swap");
         m_pobOpenGLView->swapBuffers();
     }
 
@@ -707,6 +712,7 @@ void CCDisplayLinkDirector::mainLoop() {
     } else if (!m_bInvalid) {
         drawScene();
         // Every object autoreleased during the frame goes now.
+        MainPhase::set("the frame's autorelease pool");
         CCPoolManager::sharedPoolManager()->pop();
     }
 }

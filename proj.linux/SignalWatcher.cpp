@@ -1,6 +1,7 @@
 // The watcher of the client's quit: its rule and its thread.
 #include "SignalWatcher.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "platform/linux/CCApplication.h"
 #include "platform/linux/MemoryWarnings.h"
+#include "support/MainPhase.h"
 #include "support/Numbers.h"
 
 namespace {
@@ -53,13 +55,17 @@ void QuitRule::startEnded(Clock::time_point now) {
         return;
     }
     m_startEnded = true;
+    m_startEndedAt = now;
     if (m_quitAt && !m_scriptsEnded) {
         m_interruptAt = now + m_bounds.grace;
     }
 }
 
 void QuitRule::frameLoopEnded(Clock::time_point now) {
-    m_startEnded = true;
+    if (!m_startEnded) {
+        m_startEnded = true;
+        m_startEndedAt = now;
+    }
     if (m_quitAt && !m_scriptsEnded) {
         m_interruptAt = now + m_bounds.grace;
     }
@@ -70,6 +76,11 @@ void QuitRule::scriptsEnded() {
     m_interruptAt.reset();
 }
 
+QuitRule::Clock::time_point QuitRule::endBound() const {
+    const Clock::time_point from = m_startEndedAt ? std::max(*m_quitAt, *m_startEndedAt) : *m_quitAt;
+    return from + 2 * m_bounds.grace + m_bounds.endSlack;
+}
+
 std::optional<QuitRule::Clock::time_point> QuitRule::next() const {
     if (m_ended || !m_quitAt) {
         return std::nullopt;
@@ -77,7 +88,7 @@ std::optional<QuitRule::Clock::time_point> QuitRule::next() const {
     if (!m_startEnded) {
         return *m_quitAt + m_bounds.heldStart;
     }
-    return m_interruptAt;
+    return m_interruptAt ? std::min(*m_interruptAt, endBound()) : endBound();
 }
 
 QuitRule::Act QuitRule::due(Clock::time_point now) {
@@ -90,6 +101,10 @@ QuitRule::Act QuitRule::due(Clock::time_point now) {
         }
         m_ended = true;
         return Act::EndHeldStart;
+    }
+    if (now >= endBound()) {
+        m_ended = true;
+        return Act::EndHeldRun;
     }
     if (m_interruptAt && now >= *m_interruptAt) {
         m_interruptAt = now + m_bounds.grace;
@@ -176,6 +191,13 @@ std::string SignalWatcher::heldStartLine() const {
            " s of the signal: the client ends at once";
 }
 
+std::string SignalWatcher::heldRunLine() const {
+    return "velmo: the client has not ended within " + secondsText(2 * m_bounds.grace + m_bounds.endSlack) +
+           " s of the quit (quit.grace_seconds twice, and " + secondsText(m_bounds.endSlack) +
+           " s): the main thread is held in " + engine::MainPhase::current() + "; the client ends at once, exit code " +
+           std::to_string(kHeldRunExit);
+}
+
 void SignalWatcher::watch() {
     if (!waitForSignal()) {
         return;
@@ -190,6 +212,11 @@ void SignalWatcher::watch() {
             // return): its stack is left as it is and the process ends as a
             // quit does.
             m_hooks.end(heldStartLine(), 0);
+            return;
+        case QuitRule::Act::EndHeldRun:
+            // Held in native code, which no interrupt reaches: the stores
+            // are whole at any moment, so the process ends where it is.
+            m_hooks.end(heldRunLine(), kHeldRunExit);
             return;
         case QuitRule::Act::Nothing: break;
         }

@@ -13,6 +13,16 @@
 // script has run and nothing of the game's is open, so ending it loses
 // nothing.
 //
+// After the start the watcher watches the run too: a main thread that has
+// not ended the client within the grace twice and endSlack after the quit
+// (a signal or the window's close) is held in native code, which no
+// interrupt ends (a call into a library that does not return, a native
+// loop). The process then ends from the watcher's thread with one line
+// naming what the main thread was doing (MainPhase.h) and exit code
+// kHeldRunExit. That loses nothing that was saved: the stores are whole at
+// any moment (SQLite commits each change or none of it, and the files the
+// client writes whole are written beside and renamed over).
+//
 // The handlers are installed as main begins (catchSignals) and the thread
 // started later (startWatching), so the start's work that must run while
 // the process has one thread heeds a signal too: a signal that came
@@ -41,6 +51,8 @@ public:
         Clock::duration grace;
         // How long the start may go on after the quit.
         Clock::duration heldStart;
+        // How long the end may go on after the two graces.
+        Clock::duration endSlack;
     };
 
     enum class Act {
@@ -49,11 +61,13 @@ public:
         Interrupt,
         // The start did not reach the frame loop within heldStart.
         EndHeldStart,
+        // The client did not end within the two graces and endSlack.
+        EndHeldRun,
     };
 
     explicit QuitRule(Bounds bounds) : m_bounds(bounds) {}
 
-    // A signal came (later ones are nothing).
+    // A signal came, or the window was closed (later ones are nothing).
     void quit(Clock::time_point now);
     // The start has reached the frame loop.
     void startEnded(Clock::time_point now);
@@ -71,7 +85,11 @@ public:
 
 private:
     const Bounds m_bounds;
+    // The end's bound counts from the later of the quit and the start's end.
+    Clock::time_point endBound() const;
+
     std::optional<Clock::time_point> m_quitAt;
+    std::optional<Clock::time_point> m_startEndedAt;
     bool m_startEnded = false;
     bool m_scriptsEnded = false;
     bool m_ended = false;
@@ -80,6 +98,9 @@ private:
 
 class SignalWatcher {
 public:
+    // The exit code of a run whose main thread did not come back.
+    static constexpr int kHeldRunExit = 4;
+
     struct Hooks {
         // Ends the running script (any thread but a signal handler's).
         std::function<void()> interruptScripts;
@@ -102,7 +123,7 @@ public:
     SignalWatcher& operator=(const SignalWatcher&) = delete;
 
     void startWatching();
-    // A quit that came without a signal, heard as one.
+    // A quit that came without a signal (the window's close), heard as one.
     static void quitAsked();
 
     // The start has reached the frame loop.
@@ -122,6 +143,7 @@ private:
     void watch();
     bool waitForSignal();
     std::string heldStartLine() const;
+    std::string heldRunLine() const;
 
     QuitRule m_rule;
     const Hooks m_hooks;

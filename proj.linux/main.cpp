@@ -29,7 +29,8 @@
 // or SIGTERM), 2 for a command-line, settings or bundle error, 1 when no
 // window and no off-screen surface can be made or the screenshot was not
 // written, 3 when the game's script failed at boot (however the run ended
-// after it; the update scene remembers it).
+// after it; the update scene remembers it), 4 when the main thread was held
+// in native code past the end's bound after a quit (SignalWatcher.h).
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -57,6 +58,7 @@
 #include "platform/linux/FileUtilsLinux.h"
 #include "platform/linux/GameDirectory.h"
 #include "platform/linux/GameId.h"
+#include "support/MainPhase.h"
 #include "support/Settings.h"
 
 namespace {
@@ -78,6 +80,10 @@ const engine::TextSetting kGameId(engine::kGameIdSetting, "");
 // ends at once (SignalWatcher.h); it leaves the end inside the five seconds
 // it is allowed.
 constexpr std::chrono::seconds kHeldStartSeconds(3);
+// How long the end may go on after the quit's grace and the end's before
+// the process ends at once (SignalWatcher.h): the end's own work beside its
+// scripts (threads joined, the page closed) takes well under it.
+constexpr std::chrono::seconds kEndSlackSeconds(2);
 
 // The watcher of the quit, over the script host's interrupt.
 SignalWatcher::Hooks quitHooks() {
@@ -244,7 +250,7 @@ int main(int argc, char** argv) {
     // before the buses are checked, which a signal cuts short.
     SignalWatcher signals({std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                std::chrono::duration<double>(kQuitGrace.value())),
-                           kHeldStartSeconds},
+                           kHeldStartSeconds, kEndSlackSeconds},
                           quitHooks());
     keepSilentBusesAway();
     // SIGUSR1 is the memory warning: the web view's script engine would take
@@ -280,6 +286,12 @@ int main(int argc, char** argv) {
     });
     const int status = app->run();
     signals.frameLoopEnded();
+    // The window's close is a quit as a signal is: the end's scripts get
+    // their grace, and the end its bound.
+    if (app->windowClosed()) {
+        SignalWatcher::quitAsked();
+    }
+    engine::MainPhase::set("the client's end");
     // The end, as the test hosts run it; the signals are heeded until the
     // director's end has run the scripts' last callbacks, and caught until
     // the script host's end.

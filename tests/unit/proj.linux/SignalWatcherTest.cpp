@@ -1,5 +1,6 @@
 // The quit's watcher: its rule stepped through orders of events at given
-// times (when the interrupt is due, when a held start ends the process),
+// times (when the interrupt is due, when a held start or a held run ends
+// the process),
 // and its thread over that rule, woken by a real SIGTERM, with bounds short
 // enough that each test waits only for what it asserts.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "SignalWatcher.h"
 #include "platform/linux/CCApplication.h"
+#include "support/MainPhase.h"
 
 namespace {
 
@@ -21,8 +23,10 @@ using namespace std::chrono_literals;
 using Act = QuitRule::Act;
 using Clock = QuitRule::Clock;
 
-// quit.grace_seconds at its default, and the client's held start.
-const QuitRule::Bounds kClientBounds{2s, 3s};
+// quit.grace_seconds at its default and at its least, and the client's
+// held start and end slack.
+const QuitRule::Bounds kClientBounds{2s, 3s, 2s};
+const QuitRule::Bounds kLeastGrace{100ms, 3s, 2s};
 
 enum class Event { Quit, StartEnded, FrameLoopEnded, ScriptsEnded, Due };
 
@@ -37,6 +41,7 @@ struct Step {
 
 struct RuleCase {
     const char* name;
+    QuitRule::Bounds bounds;
     std::vector<Step> steps;
 };
 
@@ -45,69 +50,102 @@ const char* actName(Act act) {
     case Act::Nothing: return "nothing";
     case Act::Interrupt: return "interrupt";
     case Act::EndHeldStart: return "end the held start";
+    case Act::EndHeldRun: return "end the held run";
     }
     return "?";
 }
 
-TEST(QuitRuleTest, InterruptsAGraceAfterTheQuitAndEndsAStartHeldPastItsBound) {
+TEST(QuitRuleTest, InterruptsAGraceAfterTheQuitAndEndsAStartOrARunHeldPastItsBound) {
     const Clock::time_point zero{};
     const RuleCase cases[] = {
         {"no signal: nothing is ever due",
+         kClientBounds,
          {{0, Event::StartEnded},
           {10, Event::FrameLoopEnded},
           {100000, Event::Due, Act::Nothing, -1},
           {100001, Event::ScriptsEnded},
           {200000, Event::Due, Act::Nothing, -1}}},
         {"a signal during the start: the held start ends 3 s after it, once",
+         kClientBounds,
          {{0, Event::Quit},
           {2999, Event::Due, Act::Nothing, 3000},
           {3000, Event::Due, Act::EndHeldStart, -1},
           {9000, Event::Due, Act::Nothing, -1}}},
-        {"the start reaches the frame loop in time: the grace counts from there, again every grace",
+        {"the start reaches the frame loop in time: the grace counts from there, again every grace, and the run "
+         "held past both graces and 2 s ends",
+         kClientBounds,
          {{0, Event::Quit},
           {1000, Event::StartEnded},
           {1000, Event::Due, Act::Nothing, 3000},
           {2999, Event::Due, Act::Nothing, 3000},
           {3000, Event::Due, Act::Interrupt, 5000},
           {4999, Event::Due, Act::Nothing, 5000},
-          {5000, Event::Due, Act::Interrupt, 7000}}},
+          {5000, Event::Due, Act::Interrupt, 7000},
+          {6999, Event::Due, Act::Nothing, 7000},
+          {7000, Event::Due, Act::EndHeldRun, -1},
+          {9000, Event::Due, Act::Nothing, -1}}},
         {"a signal in the frame loop: the interrupt a grace after it",
+         kClientBounds,
          {{0, Event::StartEnded},
           {500, Event::Quit},
           {2499, Event::Due, Act::Nothing, 2500},
           {2500, Event::Due, Act::Interrupt, 4500}}},
-        {"the frame loop's end gives the end's scripts a grace of their own",
+        {"the frame loop's end gives the end's scripts a grace of their own, within the end's bound",
+         kClientBounds,
          {{0, Event::StartEnded},
           {0, Event::Quit},
           {2000, Event::Due, Act::Interrupt, 4000},
           {2100, Event::FrameLoopEnded},
           {4000, Event::Due, Act::Nothing, 4100},
-          {4100, Event::Due, Act::Interrupt, 6100}}},
+          {4100, Event::Due, Act::Interrupt, 6000},
+          {4200, Event::ScriptsEnded},
+          {5999, Event::Due, Act::Nothing, 6000},
+          {6000, Event::Due, Act::EndHeldRun, -1}}},
         {"the frame limit's end, then a signal: the grace counts from the signal",
+         kClientBounds,
          {{0, Event::StartEnded},
           {100, Event::FrameLoopEnded},
           {1000, Event::Quit},
           {2999, Event::Due, Act::Nothing, 3000},
           {3000, Event::Due, Act::Interrupt, 5000}}},
-        {"no interrupt once the end has run its scripts",
+        {"no interrupt once the end has run its scripts; the end's bound still stands",
+         kClientBounds,
          {{0, Event::StartEnded},
           {0, Event::Quit},
           {100, Event::FrameLoopEnded},
           {200, Event::ScriptsEnded},
-          {10000, Event::Due, Act::Nothing, -1}}},
+          {5999, Event::Due, Act::Nothing, 6000},
+          {6000, Event::Due, Act::EndHeldRun, -1}}},
         {"a second signal changes nothing",
+         kClientBounds,
          {{0, Event::StartEnded},
           {0, Event::Quit},
           {1500, Event::Quit},
-          {2000, Event::Due, Act::Interrupt, 4000}}},
+          {2000, Event::Due, Act::Interrupt, 4000},
+          {6000, Event::Due, Act::EndHeldRun, -1}}},
         {"a start that ends after its bound was already ended",
+         kClientBounds,
          {{0, Event::Quit},
           {3000, Event::Due, Act::EndHeldStart, -1},
           {3100, Event::StartEnded},
           {10000, Event::Due, Act::Nothing, -1}}},
+        {"a start that reaches the frame loop late: the end's bound counts from there",
+         kClientBounds,
+         {{0, Event::Quit},
+          {2900, Event::StartEnded},
+          {2900, Event::Due, Act::Nothing, 4900},
+          {8899, Event::Due, Act::Interrupt, 8900},
+          {8900, Event::Due, Act::EndHeldRun, -1}}},
+        {"the least grace: the end's bound is 2.2 s",
+         kLeastGrace,
+         {{0, Event::StartEnded},
+          {0, Event::Quit},
+          {100, Event::Due, Act::Interrupt, 200},
+          {2199, Event::Due, Act::Interrupt, 2200},
+          {2200, Event::Due, Act::EndHeldRun, -1}}},
     };
     for (const RuleCase& c : cases) {
-        QuitRule rule(kClientBounds);
+        QuitRule rule(c.bounds);
         for (const Step& step : c.steps) {
             const Clock::time_point at = zero + std::chrono::milliseconds(step.ms);
             switch (step.event) {
@@ -172,7 +210,7 @@ private:
 TEST(SignalWatcherTest, ASigtermDuringAHeldStartEndsTheProcessWithItsLineAndExitZero) {
     WatcherRecord record;
     SignalWatcher::catchSignals();
-    SignalWatcher watcher({10ms, 20ms}, record.hooks());
+    SignalWatcher watcher({10ms, 20ms, 60s}, record.hooks());
     // Before the thread: counted from its start, as a signal during the
     // start's one-thread work is.
     std::raise(SIGTERM);
@@ -188,7 +226,7 @@ TEST(SignalWatcherTest, ASigtermDuringAHeldStartEndsTheProcessWithItsLineAndExit
 
 TEST(SignalWatcherTest, TheRunningScriptIsInterruptedUntilTheEndHasRunItsScripts) {
     WatcherRecord record;
-    SignalWatcher watcher({10ms, 60s}, record.hooks());
+    SignalWatcher watcher({10ms, 60s, 60s}, record.hooks());
     watcher.startWatching();
     watcher.startEnded();
     SignalWatcher::quitAsked();
@@ -204,9 +242,26 @@ TEST(SignalWatcherTest, TheRunningScriptIsInterruptedUntilTheEndHasRunItsScripts
     EXPECT_TRUE(record.ends.empty());
 }
 
+TEST(SignalWatcherTest, ARunHeldPastTheEndsBoundEndsTheProcessNamingThePhaseWithExitFour) {
+    WatcherRecord record;
+    SignalWatcher watcher({10ms, 60s, 20ms}, record.hooks());
+    watcher.startWatching();
+    watcher.startEnded();
+    engine::MainPhase::set("the scheduler's tick");
+    // The window's close: no signal, the same end.
+    SignalWatcher::quitAsked();
+    ASSERT_TRUE(record.waitUntil([&] { return !record.ends.empty(); }));
+    watcher.stopCatching();
+    EXPECT_EQ(record.ends,
+              std::vector<std::string>{"velmo: the client has not ended within 0.04 s of the quit (quit.grace_seconds "
+                                       "twice, and 0.02 s): the main thread is held in the scheduler's tick; the "
+                                       "client ends at once, exit code 4"});
+    EXPECT_EQ(record.endCode, SignalWatcher::kHeldRunExit);
+}
+
 TEST(SignalWatcherTest, WithoutAQuitTheWatcherDoesNothingAndStops) {
     WatcherRecord record;
-    SignalWatcher watcher({1ms, 1ms}, record.hooks());
+    SignalWatcher watcher({1ms, 1ms, 1ms}, record.hooks());
     watcher.startWatching();
     watcher.startEnded();
     watcher.frameLoopEnded();
