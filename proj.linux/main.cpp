@@ -48,7 +48,6 @@
 #include "ScriptingCore.h"
 #include "SignalWatcher.h"
 #include "StartupStamps.h"
-#include "TempManager.h"
 #include "VUpdateManager.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCApplication.h"
@@ -58,6 +57,7 @@
 #include "platform/linux/FileUtilsLinux.h"
 #include "platform/linux/GameDirectory.h"
 #include "platform/linux/GameId.h"
+#include "platform/linux/WritableNames.h"
 #include "support/MainPhase.h"
 #include "support/Settings.h"
 
@@ -66,8 +66,10 @@ namespace {
 // The exit code of a run whose game script failed at boot.
 constexpr int kBootScriptFailed = 3;
 
-// Headless runs without --frames stop after this many.
+// Headless runs without --frames stop after this many, and write their last
+// frame to this file of the writable directory.
 constexpr int kDefaultHeadlessFrames = 120;
+constexpr const char* kDefaultScreenshot = "screenshot.png";
 
 // How long scripts have, from SIGINT or SIGTERM, to return before the one
 // still running is interrupted. The default keeps an interrupted end inside
@@ -131,23 +133,6 @@ bool writableReady(const std::string& directory, std::string* error) {
     return true;
 }
 
-// Whether a name is one of a store a game keeps in its writable directory:
-// the game and configuration databases, a hero-data database (32
-// upper-case hex digits, DataManager.h), the local store of
-// sys.localStorage, the user defaults, the download directory and the
-// platform services' record.
-bool isGameStore(const std::string& name) {
-    static const char* const kStores[] = {
-        TempManager::kGameDatabase, TempManager::kConfigDatabase, "jsb.sqlite", "UserDefaults.plist", "tmpdir",
-        "platform-services.jsonl"};
-    for (const char* store : kStores) {
-        if (name == store) {
-            return true;
-        }
-    }
-    return name.size() == 32 && name.find_first_not_of("0123456789ABCDEF") == std::string::npos;
-}
-
 // A boot file the bundle holds: 0 none, 1 a file, -1 something else there.
 int bootFile(const std::string& path) {
     std::error_code ec;
@@ -173,6 +158,7 @@ int main(int argc, char** argv) {
     registerClient();
     engine::declareSettings({&kQuitGrace});
     engine::declareSettings({&kGameId});
+    engine::declareWritableName({"the headless screenshot", kDefaultScreenshot, nullptr, false});
     // The one application object; it makes itself the shared application. It
     // ends with main, before static destruction; the client's end has taken
     // the script host by then (on an early return its destructor does).
@@ -237,7 +223,7 @@ int main(int argc, char** argv) {
         }
     }
     if (commandLine.writable.empty()) {
-        engine::chooseGameDirectory(resources, gameId, isGameStore);
+        engine::chooseGameDirectory(resources, gameId);
     }
     if (!writableReady(engine::CCFileUtils::sharedFileUtils()->getWritablePath(), &error)) {
         return fail(error);
@@ -273,7 +259,7 @@ int main(int argc, char** argv) {
     if (view->isHeadless() && commandLine.frames < 0) {
         app->setFrameLimit(kDefaultHeadlessFrames);
         if (screenshot.empty()) {
-            screenshot = engine::CCFileUtils::sharedFileUtils()->getWritablePath() + "screenshot.png";
+            screenshot = engine::CCFileUtils::sharedFileUtils()->getWritablePath() + kDefaultScreenshot;
             app->setScreenshotPath(screenshot);
         }
     }

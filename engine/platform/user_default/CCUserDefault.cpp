@@ -4,7 +4,9 @@
 #include "platform/AtomicFile.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/RenderRegistration.h"
 #include "platform/linux/FileUtilsLinux.h"
+#include "platform/linux/WritableNames.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -320,5 +322,7 @@ bool CCUserDefault::flush() {
     Store& s = currentStore();
     return writeStore(s);
 }
+
+void declareUserDefaultStore() { declareWritableName({"the user defaults", kStoreFileName, nullptr, true}); }
 
 } // namespace engine
