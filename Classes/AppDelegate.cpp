@@ -1,6 +1,7 @@
 // The game's application object.
 #include "AppDelegate.h"
 
+#include "AssetsManager/AssetsManager.h"
 #include "AssetsManager/PackageUnpacker.h"
 #include "CCDirector.h"
 #include "ScriptingCore.h"
@@ -31,7 +32,7 @@ void removeWhatEndedProcessesLeft() {
     const std::string writable = CCFileUtils::sharedFileUtils()->getWritablePath();
     ccRemoveStaleTemporaries(writable);
     ccRemoveStaleTemporaries(FileUtilsLinux::getCachesPath());
-    extension::removeStaleStagingDirectories(writable + "tmpdir");
+    extension::removeStaleStagingDirectories(writable + extension::kDownloadDirectory);
 }
 
 // The channel's configuration, handed to its account and payment service.

@@ -11,6 +11,7 @@
 
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/linux/WritableNames.h"
 #include "support/Settings.h"
 
 #include <cctype>
@@ -55,6 +56,10 @@ std::string DataManager::databaseName(int first, int second, int third) {
     // std::to_string: any int fits, whatever its length.
     return upper(
         md5("HERO_DATA_" + std::to_string(first) + "_" + std::to_string(second) + "_" + std::to_string(third)));
+}
+
+bool DataManager::isDatabaseName(const std::string& name) {
+    return name.size() == 32 && name.find_first_not_of("0123456789ABCDEF") == std::string::npos;
 }
 
 std::string DataManager::seedName(int second, int third) {
@@ -134,3 +139,7 @@ int DataManager::queryUpdate(const char* sql) {
 }
 
 void declareHeroDataSettings() { engine::declareSettings({&kKeyPart1, &kKeyPart2, &kKeyPart3}); }
+
+void declareHeroDataStores() {
+    engine::declareWritableName({"a hero-data database", nullptr, &DataManager::isDatabaseName, true});
+}

@@ -50,6 +50,8 @@ public:
 
     // The database's file name and the seed's name for the numbers.
     static std::string databaseName(int first, int second, int third);
+    // Whether name is a database's file name (32 upper-case hex digits).
+    static bool isDatabaseName(const std::string& name);
     static std::string seedName(int second, int third);
     // K, or empty when a part is not set.
     static std::string derivedKey();

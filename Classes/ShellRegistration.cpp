@@ -10,5 +10,7 @@ void registerShell() {
     declareVersionCheckSettings();
     declareHeroDataSettings();
     declareCodeUploadSettings();
+    declareDatabaseStores();
+    declareHeroDataStores();
     VNativeUtils::connectReplies();
 }

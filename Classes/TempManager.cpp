@@ -1,9 +1,12 @@
 #include "TempManager.h"
 
+#include "AssetsManager/AssetsManager.h"
 #include "QueryJson.h"
 #include "ShellFiles.h"
+#include "ShellRegistration.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/linux/WritableNames.h"
 
 #include <optional>
 
@@ -37,7 +40,7 @@ TempManager::TempManager(std::string writablePath, SeedLocator locateSeed)
 
 bool TempManager::copyToWritablePath(const std::string& name) {
     std::string working = m_writablePath + name;
-    std::string update = m_writablePath + "tmpdir/" + name;
+    std::string update = m_writablePath + engine::extension::kDownloadDirectory + "/" + name;
     std::optional<std::string> data;
     if (canRead(update)) {
         data = readWhole(update);
@@ -71,3 +74,8 @@ std::string TempManager::queryConfig(const char* sql) {
 }
 
 int TempManager::queryUpdateConfig(const char* sql) { return m_configDB.execDML(sql); }
+
+void declareDatabaseStores() {
+    engine::declareWritableName({"the game database", TempManager::kGameDatabase, nullptr, true});
+    engine::declareWritableName({"the configuration database", TempManager::kConfigDatabase, nullptr, true});
+}

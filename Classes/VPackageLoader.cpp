@@ -4,6 +4,7 @@
 #include "GzipFunctions.h"
 #include "HttpLoader.h"
 
+#include "AssetsManager/AssetsManager.h"
 #include "AssetsManager/PackageUnpacker.h"
 #include "js_manual_conversions.h"
 #include "jsb_call.h"
@@ -52,7 +53,8 @@ VPackageLoader* VPackageLoader::getInstance() {
 }
 
 VPackageLoader::VPackageLoader()
-    : m_downloadDirectory(engine::CCFileUtils::sharedFileUtils()->getWritablePath() + "tmpdir/") {
+    : m_downloadDirectory(engine::CCFileUtils::sharedFileUtils()->getWritablePath() +
+                          engine::extension::kDownloadDirectory + "/") {
     // The directory holds code the search paths reach first: it is the
     // process's own (0700 under the umask), never world-writable.
     ::mkdir(m_downloadDirectory.c_str(), 0700);

@@ -144,7 +144,7 @@ void UpdateLayer::onEnter() {
 }
 
 void UpdateLayer::createDownloadedDir() {
-    m_downloadDir = CCFileUtils::sharedFileUtils()->getWritablePath() + "tmpdir";
+    m_downloadDir = CCFileUtils::sharedFileUtils()->getWritablePath() + engine::extension::kDownloadDirectory;
     deleteCacheFolderWhenVersionUpgraded(m_downloadDir);
     std::error_code ec;
     if (!std::filesystem::is_directory(m_downloadDir, ec)) {

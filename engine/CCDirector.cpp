@@ -24,6 +24,7 @@
 #include "platform/linux/CCApplication.h"
 #include "script_support/CCScriptSupport.h"
 #include "shaders/ccGLStateCache.h"
+#include "support/MainPhase.h"
 #include "textures/CCTexture2D.h"
 #include "textures/DepthOrder.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
@@ -244,6 +245,7 @@ void CCDirector::drawScene() {
     calculateDeltaTime();
 
     if (!m_bPaused) {
+        MainPhase::set("the scheduler's tick");
         m_pScheduler->update(m_fDeltaTime);
     }
 
@@ -255,9 +257,11 @@ void CCDirector::drawScene() {
     // After the tick: the first frame after runWithScene ticks with no
     // scene running, then shows the new one.
     if (m_pNextScene) {
+        MainPhase::set("the scene's switch");
         setNextScene();
     }
 
+    MainPhase::set("the scene's drawing");
     kmGLPushMatrix();
     if (m_pRunningScene) {
         m_pRunningScene->visit();
@@ -277,6 +281,7 @@ void CCDirector::drawScene() {
     m_uTotalFrames++;
 
     if (m_pobOpenGLView) {
+        MainPhase::set("the buffers' swap");
         m_pobOpenGLView->swapBuffers();
     }
 
@@ -712,6 +717,7 @@ void CCDisplayLinkDirector::mainLoop() {
     } else if (!m_bInvalid) {
         drawScene();
         // Every object autoreleased during the frame goes now.
+        MainPhase::set("the frame's autorelease pool");
         CCPoolManager::sharedPoolManager()->pop();
     }
 }

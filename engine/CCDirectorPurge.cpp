@@ -22,6 +22,7 @@
 #include "shaders/ccGLStateCache.h"
 #include "sprite_nodes/CCAnimationCache.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
+#include "support/MainPhase.h"
 #include "textures/CCTextureCache.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 #include "touch_dispatcher/ModalOverlay.h"
@@ -87,6 +88,7 @@ void notePurgeStep(const char* name) {
 } // namespace
 
 void CCDirector::purgeDirector() {
+    MainPhaseScope phase("the director's end");
     m_pScheduler->unscheduleAll();
     m_pTouchDispatcher->removeAllDelegates();
 

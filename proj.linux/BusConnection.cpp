@@ -169,19 +169,29 @@ BusAnswer busAnswers(const std::string& address, std::chrono::milliseconds bound
         return BusAnswer::Fails;
     }
     if (child == 0) {
-        // The child greets the bus and reports: "A", or "F" and the reason.
-        // It ends with _exit: nothing of the client's runs at its end.
+        // The child greets the bus, keeps that connection and greets it
+        // again beside it, reporting "1" after the first greeting, then "A",
+        // or "F" and the reason. It ends with _exit: nothing of the client's
+        // runs at its end.
         close(report[0]);
-        BusConnection bus(static_cast<int>(bound.count()), [] { return false; });
-        std::string reason;
-        const std::string word = bus.open(address, &reason) ? "A" : "F" + reason;
-        for (size_t done = 0; done < word.size();) {
-            const ssize_t n = write(report[1], word.data() + done, word.size() - done);
-            if (n <= 0) {
-                break;
+        const auto say = [&](const std::string& word) {
+            for (size_t done = 0; done < word.size();) {
+                const ssize_t n = write(report[1], word.data() + done, word.size() - done);
+                if (n <= 0) {
+                    break;
+                }
+                done += static_cast<size_t>(n);
             }
-            done += static_cast<size_t>(n);
+        };
+        BusConnection first(static_cast<int>(bound.count()), [] { return false; });
+        std::string reason;
+        if (!first.open(address, &reason)) {
+            say("F" + reason);
+            _exit(0);
         }
+        say("1");
+        BusConnection second(static_cast<int>(bound.count()), [] { return false; });
+        say(second.open(address, &reason) ? "A" : "F" + reason);
         _exit(0);
     }
     close(report[1]);
@@ -218,8 +228,15 @@ BusAnswer busAnswers(const std::string& address, std::chrono::milliseconds bound
     kill(child, SIGKILL);
     while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
-    if (!ended) {
-        *why = wasCut ? "the client is ending" : "no greeting within " + std::to_string(bound.count()) + " ms";
+    const bool greetedOnce = word.rfind('1', 0) == 0;
+    if (greetedOnce) {
+        word.erase(0, 1);
+    }
+    if (!ended || (greetedOnce && word.empty())) {
+        const std::string within = " within " + std::to_string(bound.count()) + " ms";
+        *why = wasCut        ? "the client is ending"
+               : greetedOnce ? "it greeted one connection, and not a second beside it" + within
+                             : "no greeting" + within;
         return BusAnswer::Silent;
     }
     if (word == "A") {

@@ -6,9 +6,10 @@
 // by hand and each answer is awaited in slices, at most the call time-out and
 // no longer than ending() is false.
 //
-// busAnswers() is the start's check: whether a bus greets a client within a
-// bound, asked in a child process so that nothing the bus does (not even a
-// connect() that blocks on a full queue) holds the client.
+// busAnswers() is the start's check: whether a bus greets a client, and a
+// second one beside it, within a bound, asked in a child process so that
+// nothing the bus does (not even a connect() that blocks on a full queue)
+// holds the client.
 #pragma once
 
 #include <dbus/dbus.h>
@@ -75,16 +76,20 @@ std::string systemBusAddress();
 
 // What the start's check found of a bus.
 enum class BusAnswer {
-    Answers, // it greeted the check within the bound
+    Answers, // it greeted both of the check's connections within the bound
     Fails,   // it failed at once (no such socket, refused, closed): a client fails as fast
-    Silent,  // no greeting within the bound, or the wait was cut
+    Silent,  // a connection had no greeting within the bound, or the wait was cut
 };
 
 // Whether the bus at address greets a client (connects, authenticates and
-// answers Hello) within bound, asked in a child process that is killed at
-// the bound; cut() is asked every few milliseconds, and true ends the wait
-// at once (as Silent). why gets the reason of anything but Answers. Only
-// while the process has one thread: the child runs the bus library after the
-// fork.
+// answers Hello) and then, with that connection kept, a second one, all
+// within bound, asked in a child process that is killed at the bound. A bus
+// that answers one connection and holds the next (a daemon that stalls
+// under load, a proxy that serves one client at a time or holds later
+// ones) would hold the connection of SDL's video set-up, which comes after
+// the check, so it counts as Silent. cut() is asked every few milliseconds,
+// and true ends the wait at once (as Silent). why gets the reason of
+// anything but Answers. Only while the process has one thread: the child
+// runs the bus library after the fork.
 BusAnswer busAnswers(const std::string& address, std::chrono::milliseconds bound, const std::function<bool()>& cut,
                      std::string* why);

@@ -13,5 +13,6 @@ void registerPlatformServices() {
     declareStartupStampSettings();
     declareIOSUtilSettings();
     declareWebPageSettings();
+    platform_services::declareRecordStore();
     engine::ModalOverlay::setAt(engine::ModalOverlay::kFullViewLayer, &MoviePlayer::shared());
 }

@@ -19,3 +19,8 @@ void declareDeviceAddressSettings();
 void declareStartupStampSettings();
 void declareIOSUtilSettings();
 void declareWebPageSettings();
+// The record's name among the names kept in a writable directory
+// (ServiceRecord.cpp).
+namespace platform_services {
+void declareRecordStore();
+}

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include "PlatformRegistration.h"
 #include "platform/CCFileUtils.h"
+#include "platform/linux/WritableNames.h"
 
 namespace platform_services {
 
@@ -30,9 +32,7 @@ std::string jsonQuote(const std::string& text) {
     return out + "\"";
 }
 
-std::string recordPath() {
-    return engine::CCFileUtils::sharedFileUtils()->getWritablePath() + "platform-services.jsonl";
-}
+std::string recordPath() { return engine::CCFileUtils::sharedFileUtils()->getWritablePath() + kRecordFile; }
 
 void record(const std::string& service, const std::string& call,
             std::initializer_list<std::pair<const char*, std::string>> fields) {
@@ -43,6 +43,10 @@ void record(const std::string& service, const std::string& call,
     line += "}\n";
     std::ofstream out(recordPath(), std::ios::app | std::ios::binary);
     out << line;
+}
+
+void declareRecordStore() {
+    engine::declareWritableName({"the platform services' record", kRecordFile, nullptr, true});
 }
 
 } // namespace platform_services

@@ -9,7 +9,8 @@
 
 namespace platform_services {
 
-// The record file: the writable directory + "platform-services.jsonl".
+// The record file's name, and its path: the writable directory + the name.
+inline constexpr const char* kRecordFile = "platform-services.jsonl";
 std::string recordPath();
 // Appends {"service":..,"call":..,<fields>} (fields: name/value pairs of texts).
 void record(const std::string& service, const std::string& call,

@@ -3,8 +3,10 @@
 // rows and hooks), parses the command line, loads the settings (the
 // bundle's "velmo.settings", then --settings, then the environment), checks
 // the bundle and its game id, applies it all to the platform layer (the
-// writable directory: --writable, else the game's own directory) and runs
-// the game's application object.
+// writable directory: --writable, else the game's own directory,
+// GameDirectory.h), keeps a silent desktop bus away (BusPolicy.h) and runs
+// the game's application object under the quit's watcher
+// (SignalWatcher.h).
 //
 // The end is one list (ClientEnd.h), run on every way out (the frame limit,
 // a closed window, SIGINT, SIGTERM, the game's own end of the director) once
@@ -27,40 +29,36 @@
 // or SIGTERM), 2 for a command-line, settings or bundle error, 1 when no
 // window and no off-screen surface can be made or the screenshot was not
 // written, 3 when the game's script failed at boot (however the run ended
-// after it; the update scene remembers it).
-#include <cerrno>
+// after it; the update scene remembers it), 4 when the main thread was held
+// in native code past the end's bound after a quit (SignalWatcher.h).
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <optional>
-#include <semaphore.h>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 #include "AppDelegate.h"
-#include "BusConnection.h"
+#include "BusPolicy.h"
 #include "ClientEnd.h"
 #include "ClientRegistration.h"
-#include "NotificationService.h"
 #include "RemoteNotifications.h"
 #include "ScriptingCore.h"
+#include "SignalWatcher.h"
 #include "StartupStamps.h"
-#include "TempManager.h"
 #include "VUpdateManager.h"
-#include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCApplication.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEGLView.h"
 #include "platform/linux/CommandLine.h"
 #include "platform/linux/FileUtilsLinux.h"
+#include "platform/linux/GameDirectory.h"
 #include "platform/linux/GameId.h"
-#include "platform/linux/MemoryWarnings.h"
+#include "platform/linux/WritableNames.h"
+#include "support/MainPhase.h"
 #include "support/Settings.h"
 
 namespace {
@@ -68,8 +66,10 @@ namespace {
 // The exit code of a run whose game script failed at boot.
 constexpr int kBootScriptFailed = 3;
 
-// Headless runs without --frames stop after this many.
+// Headless runs without --frames stop after this many, and write their last
+// frame to this file of the writable directory.
 constexpr int kDefaultHeadlessFrames = 120;
+constexpr const char* kDefaultScreenshot = "screenshot.png";
 
 // How long scripts have, from SIGINT or SIGTERM, to return before the one
 // still running is interrupted. The default keeps an interrupted end inside
@@ -79,175 +79,18 @@ const engine::RealSetting kQuitGrace("quit.grace_seconds", 2.0, 0.1, 4.0);
 const engine::TextSetting kGameId(engine::kGameIdSetting, "");
 
 // How long the start may go on after SIGINT or SIGTERM before the process
-// ends at once: only a start held in a library call (a display that never
-// answers) takes this long, and before the frame loop no game script has run
-// and nothing of the game's is open, so ending it loses nothing. It leaves
-// the end inside the five seconds it is allowed.
+// ends at once (SignalWatcher.h); it leaves the end inside the five seconds
+// it is allowed.
 constexpr std::chrono::seconds kHeldStartSeconds(3);
+// How long the end may go on after the quit's grace and the end's before
+// the process ends at once (SignalWatcher.h): the end's own work beside its
+// scripts (threads joined, the page closed) takes well under it.
+constexpr std::chrono::seconds kEndSlackSeconds(2);
 
-// SIGINT and SIGTERM end the frame loop between two frames, as the window's
-// close does. A script that never returns (a loop in main.js or in a
-// scheduled callback) is ended through the script engine's interrupt once
-// the grace has passed; the interrupt cannot be asked for inside a signal
-// handler: the handler wakes this thread, which waits out the grace and asks,
-// then asks again every grace until the end has run its scripts. A signal
-// that comes during the start ends the process from this thread, with exit
-// code 0, when the start has not reached the frame loop kHeldStartSeconds
-// later.
-//
-// The handlers are installed as main begins (catchSignals) and the thread
-// started later (startWatching), so the start's work that must run while
-// the process has one thread heeds a signal too: a signal that came
-// meanwhile is counted from the thread's start.
-class SignalWatcher {
-public:
-    static void catchSignals() {
-        sem_init(&s_signalled, 0, 0);
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
-        // The Linux stand-in for the device's memory warning.
-        std::signal(SIGUSR1, [](int) { engine::MemoryWarnings::raiseFromSignal(); });
-    }
-
-    SignalWatcher()
-        : m_grace(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-              std::chrono::duration<double>(kQuitGrace.value()))) {}
-    ~SignalWatcher() { stopCatching(); }
-    SignalWatcher(const SignalWatcher&) = delete;
-    SignalWatcher& operator=(const SignalWatcher&) = delete;
-
-    void startWatching() {
-        m_thread = std::thread([this] { watch(); });
-    }
-
-    // The start has reached the frame loop.
-    void startEnded() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_startEnded = true;
-        m_changed.notify_one();
-    }
-    // The frame loop has ended: every script it ran returned or was
-    // interrupted. An interrupt asked for but not served is withdrawn, so it
-    // cannot end a script of the director's end, and those scripts get a
-    // grace of their own.
-    void frameLoopEnded() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ScriptingCore::cancelScriptInterrupt();
-        m_startEnded = true;
-        m_graceRestarts = true;
-        m_changed.notify_one();
-    }
-    // The director's end has run its scripts: no interrupt from here on.
-    void scriptsEnded() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_scriptsEnded = true;
-        ScriptingCore::cancelScriptInterrupt();
-        m_changed.notify_one();
-    }
-    // From here on a signal ends the process as it would any other: an end
-    // that hangs stays killable. The thread is joined; called again, nothing.
-    void stopCatching() {
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-        scriptsEnded();
-        sem_post(&s_signalled);
-        if (m_thread.joinable()) {
-            m_thread.join();
-        }
-    }
-
-private:
-    static void onSignal(int) {
-        engine::CCApplication::requestQuit();
-        sem_post(&s_signalled); // async-signal-safe
-    }
-
-    void watch() {
-        // Later signals find the loop ending already; the first one counts.
-        while (sem_wait(&s_signalled) != 0 && errno == EINTR) {
-        }
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_changed.wait_until(lock, std::chrono::steady_clock::now() + kHeldStartSeconds,
-                                  [this] { return m_startEnded || m_scriptsEnded; })) {
-            endHeldStart();
-        }
-        auto deadline = std::chrono::steady_clock::now() + m_grace;
-        while (!m_scriptsEnded) {
-            if (m_changed.wait_until(lock, deadline, [this] { return m_scriptsEnded || m_graceRestarts; })) {
-                m_graceRestarts = false;
-            } else {
-                ScriptingCore::requestScriptInterrupt();
-            }
-            deadline = std::chrono::steady_clock::now() + m_grace;
-        }
-    }
-
-    // The main thread is held in the start (in a call that does not return):
-    // its stack is left as it is and the process ends as a quit does.
-    [[noreturn]] static void endHeldStart() {
-        static constexpr char kLine[] = "velmo: the start did not reach the frame loop within 3 s of the signal: "
-                                        "the client ends at once\n";
-        static_assert(kHeldStartSeconds.count() == 3, "the line gives the bound");
-        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
-        _exit(0);
-    }
-
-    static inline sem_t s_signalled;
-    const std::chrono::steady_clock::duration m_grace;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_startEnded = false;
-    bool m_scriptsEnded = false;
-    bool m_graceRestarts = false;
-    std::thread m_thread;
-};
-
-// How long the start waits for a bus to greet it. A bus answers the
-// greeting itself (no other program is asked), at once when it runs; one
-// that has not in a second is held, and the client can do without it.
-constexpr std::chrono::milliseconds kBusCheck(1000);
-// An address of no transport: libdbus and GIO refuse it at once.
-constexpr const char* kNoBus = "disabled:";
-
-// SDL's video set-up greets the session bus and then the system bus with
-// libdbus's own greeting, which waits without a bound on a bus that accepts
-// and never answers, and SDL 2.26 has no hint that keeps it away. So the
-// start greets each first, within kBusCheck, and a silent one is replaced in
-// the environment by an address that fails at once, for SDL, GTK and the web
-// view's processes alike; the notifications are told, and only record. A
-// bus that fails at once is left as it is: every client fails as fast. Run
-// while the process has one thread: the check forks and the environment
-// changes.
-void keepSilentBusesAway() {
-    struct Bus {
-        bool session;
-        const char* variable;
-        std::string address;
-    };
-    const std::string session = sessionBusAddress();
-    if (session.empty()) {
-        return;
-    }
-    for (const Bus& bus :
-         {Bus{true, "DBUS_SESSION_BUS_ADDRESS", session}, Bus{false, "DBUS_SYSTEM_BUS_ADDRESS", systemBusAddress()}}) {
-        std::string why;
-        const BusAnswer answer = busAnswers(
-            bus.address, kBusCheck, [] { return engine::CCApplication::quitRequested(); }, &why);
-        if (answer == BusAnswer::Fails) {
-            return; // SDL stops at a session bus that fails; a system bus that fails is left
-        }
-        if (answer == BusAnswer::Silent) {
-            if (!engine::CCApplication::quitRequested()) {
-                std::fprintf(stderr, "velmo: the %s bus (%s) did not answer (%s): the client runs without it\n",
-                             bus.session ? "session" : "system", bus.address.c_str(), why.c_str());
-            }
-            setenv(bus.variable, kNoBus, 1);
-            if (bus.session) {
-                NotificationService::shared().sessionBusSilent(why);
-                return; // SDL asks the system bus only after the session bus
-            }
-        }
-    }
+// The watcher of the quit, over the script host's interrupt.
+SignalWatcher::Hooks quitHooks() {
+    return {[] { ScriptingCore::requestScriptInterrupt(); }, [] { ScriptingCore::cancelScriptInterrupt(); },
+            &SignalWatcher::endProcess};
 }
 
 int fail(const std::string& message) {
@@ -290,54 +133,6 @@ bool writableReady(const std::string& directory, std::string* error) {
     return true;
 }
 
-// Whether the directory holds a store a game keeps in its writable
-// directory: the game and configuration databases, a hero-data database
-// (32 upper-case hex digits, DataManager.h), the local store of
-// sys.localStorage, the user defaults, the download directory and the
-// platform services' record.
-bool holdsGameStores(const std::string& directory) {
-    static const char* const kStores[] = {
-        TempManager::kGameDatabase, TempManager::kConfigDatabase, "jsb.sqlite", "UserDefaults.plist", "tmpdir",
-        "platform-services.jsonl"};
-    std::error_code ec;
-    for (const char* name : kStores) {
-        if (std::filesystem::exists(directory + name, ec)) {
-            return true;
-        }
-    }
-    for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() == 32 && name.find_first_not_of("0123456789ABCDEF") == std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The default writable directory: the game's own in the games directory,
-// named by app.game_id, else by a name made from the bundle's place (one
-// line says so). Stores an earlier version kept in the games directory
-// itself stay there: which game wrote them cannot be told, so they are
-// never moved; the first start of a game that has no directory yet says
-// how to keep using them.
-void chooseGameDirectory(const std::string& resources, const std::optional<std::string>& gameId) {
-    const std::string games = engine::FileUtilsLinux::gamesDirectory();
-    const std::string id = gameId ? *gameId : engine::derivedGameId(resources);
-    const std::string own = games + id + "/";
-    if (!gameId) {
-        engine::CCLog("writable: the bundle sets no %s, so its saves go to %s, named after the bundle's place "
-                      "(moved elsewhere, it starts afresh); a studio should set %s in its velmo.settings",
-                      engine::kGameIdSetting, own.c_str(), engine::kGameIdSetting);
-    }
-    std::error_code ec;
-    if (!std::filesystem::exists(own, ec) && holdsGameStores(games)) {
-        engine::CCLog("writable: %s holds saves from before each game had a directory of its own; they stay "
-                      "there, untouched, and this game keeps its own in %s (--writable %s keeps using the old ones)",
-                      games.c_str(), own.c_str(), games.c_str());
-    }
-    engine::FileUtilsLinux::setGameId(id);
-}
-
 // A boot file the bundle holds: 0 none, 1 a file, -1 something else there.
 int bootFile(const std::string& path) {
     std::error_code ec;
@@ -363,6 +158,7 @@ int main(int argc, char** argv) {
     registerClient();
     engine::declareSettings({&kQuitGrace});
     engine::declareSettings({&kGameId});
+    engine::declareWritableName({"the headless screenshot", kDefaultScreenshot, nullptr, false});
     // The one application object; it makes itself the shared application. It
     // ends with main, before static destruction; the client's end has taken
     // the script host by then (on an early return its destructor does).
@@ -427,7 +223,7 @@ int main(int argc, char** argv) {
         }
     }
     if (commandLine.writable.empty()) {
-        chooseGameDirectory(resources, gameId);
+        engine::chooseGameDirectory(resources, gameId);
     }
     if (!writableReady(engine::CCFileUtils::sharedFileUtils()->getWritablePath(), &error)) {
         return fail(error);
@@ -438,7 +234,10 @@ int main(int argc, char** argv) {
     // SIGINT and SIGTERM end the frame loop; the director is then ended as
     // for a closed window. Caught before the window, so SDL keeps them, and
     // before the buses are checked, which a signal cuts short.
-    SignalWatcher signals;
+    SignalWatcher signals({std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(kQuitGrace.value())),
+                           kHeldStartSeconds, kEndSlackSeconds},
+                          quitHooks());
     keepSilentBusesAway();
     // SIGUSR1 is the memory warning: the web view's script engine would take
     // it for its collector unless given another signal. Set last, as the
@@ -460,7 +259,7 @@ int main(int argc, char** argv) {
     if (view->isHeadless() && commandLine.frames < 0) {
         app->setFrameLimit(kDefaultHeadlessFrames);
         if (screenshot.empty()) {
-            screenshot = engine::CCFileUtils::sharedFileUtils()->getWritablePath() + "screenshot.png";
+            screenshot = engine::CCFileUtils::sharedFileUtils()->getWritablePath() + kDefaultScreenshot;
             app->setScreenshotPath(screenshot);
         }
     }
@@ -473,6 +272,12 @@ int main(int argc, char** argv) {
     });
     const int status = app->run();
     signals.frameLoopEnded();
+    // The window's close is a quit as a signal is: the end's scripts get
+    // their grace, and the end its bound.
+    if (app->windowClosed()) {
+        SignalWatcher::quitAsked();
+    }
+    engine::MainPhase::set("the client's end");
     // The end, as the test hosts run it; the signals are heeded until the
     // director's end has run the scripts' last callbacks, and caught until
     // the script host's end.

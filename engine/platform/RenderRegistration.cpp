@@ -16,6 +16,7 @@ void registerRender() {
     declareKeyboardSettings();
     declareMemoryWarningSettings();
     declareApplicationSettings();
+    declareUserDefaultStore();
 }
 
 } // namespace engine

@@ -1,9 +1,10 @@
 // The render layer's registration: what the platform, files, images, view
 // and input code hand to the process's registries, called once by each
 // program before it loads the settings (the client's list,
-// Classes/ClientRegistration.cpp, and the test hosts). The layer has
-// only settings to register; each file that declares some names them in
-// its own declare...Settings(), listed by registerRender().
+// Classes/ClientRegistration.cpp, and the test hosts): each file that
+// declares settings names them in its own declare...Settings(), listed by
+// registerRender(), and the user defaults name their file among the names
+// kept in a writable directory (platform/linux/WritableNames.h).
 #pragma once
 
 namespace engine {
@@ -24,5 +25,6 @@ void declareViewSettings();
 void declareKeyboardSettings();
 void declareFileSettings();
 void declareApplicationSettings();
+void declareUserDefaultStore();
 
 } // namespace engine

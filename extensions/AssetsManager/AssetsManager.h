@@ -34,6 +34,11 @@
 
 namespace engine::extension {
 
+// The download directory's name in a game's writable directory: where the
+// client's updates and resource packages are downloaded and unpacked, first
+// on the search paths.
+inline constexpr const char* kDownloadDirectory = "tmpdir";
+
 class AssetsManagerDelegateProtocol;
 
 class AssetsManager {

@@ -1,6 +1,7 @@
 // The update engine's registration: its settings (the stall time-out and
-// the bound of a version file), called once by each program that updates a
-// bundle before it loads the settings.
+// the bound of a version file) and the download directory's name among the
+// names kept in a writable directory, called once by each program that
+// updates a bundle before it loads the settings.
 #pragma once
 
 namespace engine::extension {

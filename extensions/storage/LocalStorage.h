@@ -9,6 +9,9 @@
 
 namespace engine::extension {
 
+// The store's file in a game's writable directory.
+inline constexpr const char* kLocalStorageFile = "jsb.sqlite";
+
 // Opens the database at fullpath (null: an in-memory one), creates the table
 // when missing and prepares the statements; nothing when already open. The
 // store counts as open afterwards even when a step failed ("Error in CREATE

@@ -3,7 +3,9 @@
 command-line error table (and --help), the start-up table (what cannot
 start says why, with its exit code), the start-up benchmark's stamps (in
 order, and changing no frame), a script error's file and line, SIGINT,
-SIGINT and SIGTERM while a script never returns, SIGTERM and SIGINT at
+SIGINT and SIGTERM while a script never returns, and while a native call
+never returns (interrupt-native: exit code 4 with the held run's line, not
+before the two graces and 2 s), SIGTERM and SIGINT at
 random moments while a game moves coins between two columns of its
 database in two statements (quit-database: no script cut, the sum kept), a
 game using audio where there is no audio device, and the client's script
@@ -23,7 +25,7 @@ import subprocess
 import time
 
 from client_support import (NO_FRAME_LIMIT, SAMPLES, Cases, Client, build, check, failed, headless_env, read_png,
-                            run_client, until, write_files)
+                            run_client, sanitizer_reports, until, write_files)
 
 CASES = Cases("client.")
 
@@ -263,6 +265,48 @@ def interrupt(tmp, case):
 
 for case in ("interrupt-main", "interrupt-callback"):
     CASES.add(case, interrupt, case)
+
+
+# A scheduled callback whose query never ends (a recursive query with no
+# bound), so the main thread is held in SQLite, where no script interrupt
+# reaches it.
+HELD_NATIVE_JS = """
+var scene = cc.Director.getInstance().getRunningScene();
+scene.schedule(function () {
+    log('script: ready');
+    sqlite.query(1, 'WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) AS n FROM c');
+}, 0);
+"""
+
+
+@CASES.case("interrupt-native")
+def interrupt_native(tmp):
+    # The quit, the grace, and what the end must not come before: the two
+    # graces and the end's 2 s after the signal.
+    bundle = write_files(os.path.join(tmp, "b"), {"main.js": HELD_NATIVE_JS})
+    for sig, grace in ((signal.SIGTERM, 2.0), (signal.SIGINT, 0.5)):
+        name = f"{sig.name}, grace {grace:g} s"
+        bound = 2 * grace + 2
+        env = headless_env({"VELMO_DATABASE__PASSPHRASE": "held-native-passphrase",
+                            "VELMO_QUIT__GRACE_SECONDS": str(grace)})
+        client = Client(["--resources", bundle, "--writable", os.path.join(tmp, "w-" + sig.name), "--headless",
+                         "--frames", NO_FRAME_LIMIT], env, apart=True)
+        if not check(until(lambda: "script: ready\n" in client.err_lines, 60),
+                     f"{name}: the game never ran: {''.join(client.err_lines)[-1500:]}"):
+            client.kill()
+            continue
+        time.sleep(0.2)
+        client.signal(sig)
+        if not check(client.end(bound + 30), f"{name}: still running {bound + 30:g} s after the signal"):
+            continue
+        err = "".join(client.err_lines)
+        check(client.code == 4, f"{name}: exit {client.code} after {client.took:.1f} s: {err[-1500:]!r}")
+        line = (f"velmo: the client has not ended within {bound:g} s of the quit (quit.grace_seconds twice, and 2 s): "
+                f"the main thread is held in the scheduler's tick; the client ends at once, exit code 4")
+        check(client.err_lines.count(line + "\n") == 1, f"{name}: no line {line!r} in {err[-1500:]!r}")
+        check(client.took >= bound - 0.1, f"{name}: ended {client.took:.2f} s after the signal, before {bound:g} s")
+        check(not sanitizer_reports(err), f"{name}: {sanitizer_reports(err)}: {err[-3000:]}")
+        print(f"{name}: exit {client.code}, {client.took:.2f} s after the signal")
 
 
 # Forty quits of a game writing its database, one after the other.

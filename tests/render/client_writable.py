@@ -24,6 +24,10 @@ afterwards ("check": a function of the row's state giving failures). A row
 with "old" also checks that nothing of velmo/ itself changed, byte for
 byte, after each step.
 
+kept-names: every name a game's run leaves in its own directory (its
+stores and its screenshot, as the client writes them) is refused as a game
+id, naming the key and the store, and nothing is written.
+
 Usage: client_writable.py --velmo VELMO ROW
 """
 import hashlib
@@ -242,6 +246,10 @@ REFUSED_IDS = [
     ('"."', '"\\."', 'it is "\\."'),
     ('"a/b"', '"a/b"', 'it holds "/"'),
     ('"a b"', '"a b"', 'it holds " "'),
+    # A store's name: the game's directory would be that store of velmo/'s
+    # old saves.
+    ('"tmpdir"', '"tmpdir"', r"it is a name the client keeps in the writable directory \(the download directory of "
+                             r"updates\)"),
 ]
 
 ROWS = [
@@ -322,6 +330,35 @@ def run_row(tmp, row):
 
 for row in ROWS:
     CASES.add(row["name"], run_row, row)
+
+
+KEPT = r"it is a name the client keeps in the writable directory \([^)]+\)"
+
+
+@CASES.case("kept-names")
+def kept_names(tmp):
+    data = os.path.join(tmp, "data")
+    game = write_files(os.path.join(tmp, "game"), {"main.js": GAME, "who.txt": "one",
+                                                   "velmo.settings": 'database.passphrase = "p"\napp.game_id = first\n'})
+    env = headless_env({"XDG_DATA_HOME": data})
+    r = run_client(["--resources", game, "--headless", "--size", "320x240"], env)
+    if r.returncode != 0 or "game: mark true" not in r.stdout + r.stderr:
+        fail(f"the game's run: exit {r.returncode}: {(r.stdout + r.stderr)[-3000:]}")
+        return
+    names = sorted(os.listdir(os.path.join(data, "velmo", "first")))
+    print("the game's directory holds", names)
+    for name in names:
+        bundle = write_files(os.path.join(tmp, "b-" + name), {"main.js": GAME, "who.txt": "two",
+                                                              "velmo.settings": 'app.game_id = "%s"\n' % name})
+        before = tree_hashes(data)
+        r = run_client(["--resources", bundle, "--headless", "--size", "320x240", "--frames", "4"], env)
+        output = r.stdout + r.stderr
+        if r.returncode != 2:
+            fail(f"{name}: exit {r.returncode}, wanted 2: {output[-3000:]}")
+        check_lines(name, output, once=[REFUSED.format(shown=re.escape('"%s"' % name), why=KEPT)],
+                    absent=["game: "])
+        if tree_hashes(data) != before:
+            fail(f"{name}: the data directory was written to")
 
 if __name__ == "__main__":
     CASES.main()

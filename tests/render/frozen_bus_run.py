@@ -28,8 +28,14 @@ page: a web page asked for while the session bus never answers, in a window
 held-start: a display that never answers (Xvfb stopped) holds the window's
   set-up in a library call: SIGTERM 1 s after the start still ends the
   client within the budget, exit 0, with the line saying it ended at once.
+uneven: a session bus that answers the first connection and not the next
+  (a proxy in front of a bus daemon of the test's own that serves only its
+  first connection, and one that holds each later connection 5 s), headless
+  and in a window under Xvfb: the first frame within the bound, before the
+  proxy served any later connection, one line naming the bus, no connection
+  but the check's two, and exit 0 (after the frames, or the window's close).
 
-Usage: frozen_bus_run.py --velmo VELMO headless|window|signals|system|page|held-start
+Usage: frozen_bus_run.py --velmo VELMO headless|window|signals|system|page|held-start|uneven
 """
 import json
 import os
@@ -106,6 +112,88 @@ class SilentBus:
         self.server.close()
 
 
+class UnevenBus:
+    """A proxy at tmp/<name> in front of the bus daemon at upstream (a Unix
+    socket's path) that serves the first connection it accepts and holds
+    each later one: for ever ("first"), or 5 s and then serves it ("late"),
+    as a daemon that stalls under load or a proxy of one client at a time
+    does. accepted and served hold the times (time.monotonic()) of each
+    connection's acceptance and of its service (None while held)."""
+
+    LATE_SECONDS = 5.0
+
+    def __init__(self, tmp, name, upstream, kind):
+        self.path = os.path.join(tmp, name)
+        self.address = "unix:path=" + self.path
+        self.upstream = upstream
+        self.kind = kind
+        self.accepted = []
+        self.served = []
+        self.sockets = []
+        self.lock = threading.Lock()
+        self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.server.bind(self.path)
+        self.server.listen(16)
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self.server.accept()
+            except OSError:
+                return
+            with self.lock:
+                index = len(self.accepted)
+                self.accepted.append(time.monotonic())
+                self.served.append(None)
+                self.sockets.append(connection)
+            if index == 0:
+                self._serve(index, connection)
+            elif self.kind == "late":
+                threading.Timer(self.LATE_SECONDS, self._serve, (index, connection)).start()
+
+    def _serve(self, index, connection):
+        upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            upstream.connect(self.upstream)
+        except OSError:
+            connection.close()
+            return
+        with self.lock:
+            self.served[index] = time.monotonic()
+            self.sockets.append(upstream)
+        for source, sink in ((connection, upstream), (upstream, connection)):
+            threading.Thread(target=self._pump, args=(source, sink), daemon=True).start()
+
+    @staticmethod
+    def _pump(source, sink):
+        while True:
+            try:
+                data = source.recv(65536)
+                if not data:
+                    break
+                sink.sendall(data)
+            except OSError:
+                break
+        for end in (source, sink):
+            try:
+                end.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def first_later_service(self):
+        """When a connection after the first was first served, or None."""
+        with self.lock:
+            later = [t for t in self.served[1:] if t is not None]
+        return min(later) if later else None
+
+    def close(self):
+        self.server.close()
+        with self.lock:
+            for connection in self.sockets:
+                connection.close()
+
+
 class StampedClient(Client):
     """The client with the start-up stamps on."""
 
@@ -150,7 +238,7 @@ def client_args(tmp, name, headless, frames=None):
     return args + ["--headless"] if headless else args
 
 
-def check_start(name, client, bus_line):
+def check_start(name, client, bus_line, why="no greeting within 1000 ms"):
     """The first frame within the bound, the one line naming the bus before it."""
     first = client.wait_stamp("first-frame", BUS_WAIT_SECONDS + START_SECONDS + 30)
     main = client.stamp("main")
@@ -160,8 +248,8 @@ def check_start(name, client, bus_line):
     check(first - main <= BUS_WAIT_SECONDS + START_SECONDS,
           f"{name}: the first frame came {first - main:.1f} s after main")
     lines = [l for l in list(client.lines) if l.startswith("velmo: the ")]
-    check(len(lines) == 1 and bus_line in lines[0] and "did not answer (no greeting within 1000 ms): the client "
-          "runs without it" in lines[0], f"{name}: wanted one line saying {bus_line!r} did not answer: {lines!r}")
+    check(len(lines) == 1 and bus_line in lines[0] and f"did not answer ({why}): the client runs without it" in lines[0],
+          f"{name}: wanted one line saying {bus_line!r} did not answer: {lines!r}")
     return first
 
 
@@ -380,6 +468,52 @@ def run_held_start(tmp):
             xvfb.process.send_signal(signal.SIGCONT)
 
 
+def run_uneven(tmp):
+    upstream = os.path.join(tmp, "daemon-bus")
+    daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--address=unix:path=" + upstream,
+                               "--print-address=1"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        check(daemon.stdout.readline().startswith("unix:"), "the bus daemon gave no address")
+        with Xvfb() as xvfb:
+            for kind in ("first", "late"):
+                for mode in ("headless", "window"):
+                    name = f"{kind}-{mode}"
+                    bus = UnevenBus(tmp, "bus-" + name, upstream, kind)
+                    try:
+                        run_uneven_once(tmp, xvfb, name, mode, bus)
+                    finally:
+                        bus.close()
+    finally:
+        daemon.kill()
+        daemon.wait()
+
+
+def run_uneven_once(tmp, xvfb, name, mode, bus):
+    extra = {"DBUS_SESSION_BUS_ADDRESS": bus.address}
+    if mode == "headless":
+        client = StampedClient(client_args(tmp, name, True, 20), headless_env(extra))
+    else:
+        client = StampedWindowClient(xvfb, "velmo-uneven-" + name, client_args(tmp, name, False), extra)
+    first = check_start(name, client, "the session bus (" + bus.address + ")",
+                        "it greeted one connection, and not a second beside it within 1000 ms")
+    if first is not None:
+        # The stamps count from the spawn, the proxy's times are the clock's.
+        at = client.spawned / 1e6 + first
+        served = bus.first_later_service()
+        if served is not None:
+            check(at < served, f"{name}: the first frame waited for the proxy's later connection: it came "
+                               f"{at - served:.2f} s after the proxy served it")
+    if mode == "window" and client.window is not None:
+        check(until(lambda: client.count("game: first update") == 1, 30), f"{name}: the game never updated")
+        check(close_window(xvfb.display, int(client.window)), f"{name}: the close was not sent")
+    code, took = client.ended(60)
+    check_clean(name, client, code, took, END_SECONDS if mode == "window" else None)
+    check(client.count("game: first update") == 1, f"{name}: the game never updated")
+    # The check's two, kept away from everything after it.
+    check(len(bus.accepted) == 2, f"{name}: {len(bus.accepted)} connections to the bus, wanted the check's two")
+    print(f"{name}: first frame {first} s after the spawn, exit {code}")
+
+
 def on_display(run):
     """A case of run that needs the window tools."""
     def case(tmp):
@@ -389,7 +523,8 @@ def on_display(run):
 
 
 for name, run in [("headless", run_headless), ("window", on_display(run_window)), ("signals", on_display(run_signals)),
-                  ("system", run_system), ("page", on_display(run_page)), ("held-start", on_display(run_held_start))]:
+                  ("system", run_system), ("page", on_display(run_page)), ("held-start", on_display(run_held_start)),
+                  ("uneven", on_display(run_uneven))]:
     CASES.add(name, run)
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@
 #include "platform/linux/CCEGLView.h"
 #include "platform/linux/MemoryWarnings.h"
 #include "support/Checks.h"
+#include "support/MainPhase.h"
 #include "support/Settings.h"
 
 namespace engine {
@@ -62,6 +63,7 @@ int CCApplication::run() {
     keepFrameMemory();
     m_nFramesRun = 0;
     m_bScreenshotWritten = false;
+    m_bWindowClosed = false;
     // Only a window's run reads the machine's own sensor.
     AccelerometerSource::shared().setWindowed(!CCEGLView::sharedOpenGLView()->isHeadless());
     if (CCEGLView::sharedOpenGLView()->isHeadless()) {
@@ -99,7 +101,9 @@ void CCApplication::runFrames() {
     memoryWarnings.startWatching();
     auto deadline = Clock::now();
     while (CCDirectorCaller::isRunning() && !quitRequested() && (m_nFrameLimit < 0 || m_nFramesRun < m_nFrameLimit)) {
+        MainPhase::set("the window's events");
         if (!view->pollEvents()) {
+            m_bWindowClosed = true;
             break;
         }
         CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
@@ -119,10 +123,12 @@ void CCApplication::runFrames() {
             }
         }
         // A memory warning is served between frames, as the device's was.
+        MainPhase::set("the memory warning");
         memoryWarnings.poll(MemoryWarnings::now());
         caller->doCaller();
         ++m_nFramesRun;
     }
+    MainPhase::set("the frame loop's end");
     memoryWarnings.stopWatching();
     if (!m_screenshotPath.empty()) {
         m_bScreenshotWritten = view->saveCapturedFrame(m_screenshotPath);

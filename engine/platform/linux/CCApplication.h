@@ -50,6 +50,8 @@ public:
     int getFramesRun() const { return m_nFramesRun; }
     // Whether the last run() wrote its screenshot.
     bool screenshotWritten() const { return m_bScreenshotWritten; }
+    // Whether the last run()'s frames ended with the window's close.
+    bool windowClosed() const { return m_bWindowClosed; }
 
     // The two-letter code's language number; the code may carry a region
     // and encoding ("pt_BR.UTF-8").
@@ -66,6 +68,7 @@ protected:
     std::function<void()> m_launchedHook;
     int m_nFramesRun = 0;
     bool m_bScreenshotWritten = false;
+    bool m_bWindowClosed = false;
     std::string m_screenshotPath;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Stage.h"
+#include "support/MainPhase.h"
 
 namespace engine {
 
@@ -69,6 +70,7 @@ void CCDirectorCaller::setFrameHook(const std::string& key, std::function<void()
 
 void CCDirectorCaller::doCaller() {
     m_bInPass = true;
+    MainPhase::set("the frame hooks");
     // A snapshot: a hook that sets or removes hooks changes the next pass.
     const auto hooks = frameHooks();
     for (const auto& entry : hooks) {

@@ -1,6 +1,8 @@
 // The game id's rule and the name a bundle without one is given.
 #include "platform/linux/GameId.h"
 
+#include "platform/linux/WritableNames.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -51,6 +53,11 @@ std::string reason(const std::string& text) {
     }
     if (text.size() > kMaxGameIdLength) {
         return "it is " + std::to_string(text.size()) + " characters long";
+    }
+    // The game's directory would be that store of the saves an earlier
+    // version kept in the games directory itself.
+    if (const WritableName* kept = writableNameOf(text)) {
+        return std::string("it is a name the client keeps in the writable directory (") + kept->what + ")";
     }
     return {};
 }

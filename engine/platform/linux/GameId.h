@@ -24,7 +24,9 @@ constexpr size_t kMaxGameIdLength = 64;
 // Empty when text is a game id; else the one line that refuses it as the
 // value of app.game_id, naming the key, the rule and what breaks it
 // ("setting app.game_id = a/b is not a game id (...): it holds \"/\""), a
-// byte that cannot be printed shown as \xNN.
+// byte that cannot be printed shown as \xNN. A name the client keeps in a
+// writable directory (WritableNames.h: "tmpdir", "jsb.sqlite", ...) is no
+// game id either.
 std::string gameIdProblem(const std::string& text);
 
 // The name a bundle without an id gets from its directory's canonical path

@@ -5,7 +5,9 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/PlistIO.h"
+#include "platform/RenderRegistration.h"
 #include "platform/linux/FileUtilsLinux.h"
+#include "platform/linux/WritableNames.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -315,5 +317,7 @@ bool CCUserDefault::flush() {
     Store& s = currentStore();
     return writeStore(s);
 }
+
+void declareUserDefaultStore() { declareWritableName({"the user defaults", kStoreFileName, nullptr, true}); }
 
 } // namespace engine

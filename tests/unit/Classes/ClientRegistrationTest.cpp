@@ -6,12 +6,22 @@
 #include "ClientRegistration.h"
 #include "EngineTest.h"
 
+#include "AssetsManager/AssetsManager.h"
+#include "DataManager.h"
+#include "ServiceRecord.h"
+#include "TempManager.h"
+#include "unit/Classes/ShellTestSupport.h"
+
 #include "Studio/GUI/WidgetTypes.h"
 #include "Studio/Reader/GUIReader.h"
 #include "Studio/Trigger/ObjectFactory.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/Stage.h"
+#include "platform/linux/GameDirectory.h"
+#include "platform/linux/GameId.h"
+#include "platform/linux/WritableNames.h"
+#include "storage/LocalStorage.h"
 #include "support/Settings.h"
 #include "touch_dispatcher/ModalOverlay.h"
 
@@ -64,19 +74,11 @@ TEST(ClientRegistrationTest, EveryPartIsNamedOnceInItsFloorsOrder) {
         names.push_back(part.name);
     }
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
-    const std::vector<std::string> expected = {"render",
-                                               "scene",
-                                               "audio",
-                                               "network",
-                                               "assets",
-                                               "studio_armature",
-                                               "studio_widgets",
-                                               "studio_components",
-                                               "studio_reader",
-                                               "script_host",
-                                               "platform_services",
-                                               "shell",
-                                               "shell_bindings"};
+    const std::vector<std::string> expected = {"render",          "scene",          "audio",
+                                               "network",         "storage",        "assets",
+                                               "studio_armature", "studio_widgets", "studio_components",
+                                               "studio_reader",   "script_host",    "platform_services",
+                                               "shell",           "shell_bindings"};
     EXPECT_EQ(names, expected);
 }
 
@@ -144,6 +146,42 @@ TEST(ClientRegistrationTest, WithoutTheSceneAnAlertIsItsOneLogLine) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     EXPECT_NE(log.find("message box: the title: the message"), std::string::npos) << log;
     EXPECT_EQ(ModalOverlay::topOpen(), nullptr);
+}
+
+// The stores each library names at its registration, asked of the list
+// itself: each alone in the games directory is an earlier version's saves,
+// and as a game id it is refused naming the key and the store; names near
+// them are neither.
+TEST(ClientRegistrationTest, EveryStoreALibraryNamesIsAnOldSaveAndNoGameId) {
+    registerClient();
+    registerClient(); // again: nothing doubles
+    std::set<std::string> names;
+    for (const WritableName& kept : writableNames()) {
+        const std::string name = kept.name ? kept.name : DataManager::databaseName(1, 2, 3);
+        EXPECT_TRUE(names.insert(name).second) << name;
+        ASSERT_TRUE(kept.name || kept.matches(name)) << kept.what;
+        EXPECT_TRUE(kept.save) << kept.what;
+        shelltest::TempDir games;
+        std::filesystem::create_directory(games.path() + name);
+        EXPECT_TRUE(holdsGameStores(games.path())) << kept.what;
+        EXPECT_EQ(gameIdProblem(name), "setting app.game_id = \"" + name +
+                                           "\" is not a game id (1 to 64 letters, digits, \".\", \"_\" or \"-\", "
+                                           "not \".\" or \"..\"): it is a name the client keeps in the writable "
+                                           "directory (" +
+                                           kept.what + ")");
+    }
+    // Every store the libraries keep is among them.
+    for (const char* store : {TempManager::kGameDatabase, TempManager::kConfigDatabase, extension::kLocalStorageFile,
+                              extension::kDownloadDirectory, platform_services::kRecordFile, "UserDefaults.plist"}) {
+        EXPECT_EQ(names.count(store), 1u) << store;
+    }
+    for (const std::string& near : {std::string("tmpdir2"), std::string("jsb.sqlite.bak"), std::string("TMPDIR"),
+                                    std::string(31, 'A'), std::string(32, 'a'), std::string(33, 'A')}) {
+        EXPECT_EQ(gameIdProblem(near), "") << near;
+        shelltest::TempDir games;
+        std::filesystem::create_directory(games.path() + near);
+        EXPECT_FALSE(holdsGameStores(games.path())) << near;
+    }
 }
 
 } // namespace

@@ -1,9 +1,13 @@
-// The game id: the values refused and the line that refuses each, the name
-// a bundle without an id is given, and the default writable directory the
-// file utilities make of either.
+// The game id: the values refused and the line that refuses each (a name
+// kept in a writable directory among them), the name a bundle without an
+// id is given, the default writable directory the file utilities make of
+// either, and which entries of the games directory are an earlier
+// version's saves.
 #include "FileUtilsTestTree.h"
 
+#include "platform/linux/GameDirectory.h"
 #include "platform/linux/GameId.h"
+#include "platform/linux/WritableNames.h"
 
 #include <cstdlib>
 
@@ -151,6 +155,51 @@ TEST_F(GameDirectoryTest, WithoutTheVariableTheHomeHoldsIt) {
     } else {
         unsetenv("HOME");
     }
+}
+
+bool isTestFamilyName(const std::string& name) { return name.rfind("family-", 0) == 0; }
+
+// The names kept in a writable directory, as libraries declare them: each
+// (but one that holds no save) alone in the games directory is an earlier
+// version's saves, each is refused as a game id naming what it is, and a
+// name declared again is kept once.
+// A suite of its own, so a process of its own: the names stay declared.
+class WritableNamesTest : public FileTreeTest {};
+
+TEST_F(WritableNamesTest, DeclaredNamesAreOldSavesAndNoGameIds) {
+    // The engine's own (the user defaults) are there already.
+    const size_t before = writableNames().size();
+    declareWritableName({"a store of the test", "test.store", nullptr, true});
+    declareWritableName({"the same store again", "test.store", nullptr, true});
+    declareWritableName({"a family of the test", nullptr, &isTestFamilyName, true});
+    declareWritableName({"the family again", nullptr, &isTestFamilyName, true});
+    declareWritableName({"a picture of the test", "test.picture", nullptr, false});
+    EXPECT_EQ(writableNames().size(), before + 3);
+    const struct {
+        std::string name;
+        const char* what; // null: no name kept
+        bool oldSaves;
+    } cases[] = {
+        {"test.store", "a store of the test", true},
+        {"family-one", "a family of the test", true},
+        {"test.picture", "a picture of the test", false},
+        {"test.store2", nullptr, false},
+        {"familyone", nullptr, false},
+        {"Test.store", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        const std::string games = root + "/games-" + c.name + "/";
+        std::filesystem::create_directories(games);
+        EXPECT_FALSE(holdsGameStores(games)) << c.name;
+        write(games + c.name, "planted");
+        EXPECT_EQ(holdsGameStores(games), c.oldSaves) << c.name;
+        EXPECT_EQ(gameIdProblem(c.name), c.what ? "setting app.game_id = \"" + c.name + "\" " + kGameIdRefusal +
+                                                      "it is a name the client keeps in the writable directory (" +
+                                                      c.what + ")"
+                                                : "")
+            << c.name;
+    }
+    EXPECT_FALSE(holdsGameStores(root + "/no such directory/"));
 }
 
 } // namespace

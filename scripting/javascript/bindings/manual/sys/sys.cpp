@@ -74,7 +74,7 @@ void jsb_open_local_storage(JSContext*, JS::HandleObject) {
     if (path.empty() || path.back() != '/') {
         path += '/';
     }
-    path += "jsb.sqlite";
+    path += engine::extension::kLocalStorageFile;
     localStorageInit(path.c_str());
     // The host's clean-up closes it; the next global opens it again.
     ScriptingCore::getInstance()->addCleanupCallback(localStorageFree);
