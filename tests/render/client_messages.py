@@ -406,6 +406,18 @@ try {
      "line": r"^Engine: setting view\.hieght \(VELMO_VIEW__HIEGHT\) is not one the client reads; ignored "
              r"\(did you mean view\.height\?\)$",
      "kept": ["messages: ran"], "absent": ["row_tool_flag", "ROW_TOOL_FLAG"]},
+    # A news ticker of 700 letters at 20 px, wider than the bound: empty, as
+    # before, with one line naming its first letters, its size and the
+    # bound; a label of the same run beside it is drawn.
+    {"name": "label-wider-than-bound",
+     "files": {"main.js": "var ticker = '';\nwhile (ticker.length < 700) ticker += 'BREAKING NEWS: ';\n"
+                          "var wide = cc.LabelTTF.create(ticker.substring(0, 700), 'Arial', 20);\n"
+                          "var title = cc.LabelTTF.create('News', 'Arial', 20);\n"
+                          "log('messages: wide ' + wide.getContentSize().width + 'x' + "
+                          "wide.getContentSize().height + ', title ' + (title.getContentSize().width > 0));\n"},
+     "line": r'^Engine: CCLabelTTF: the text "BREAKING NEWS: BREAKING \.\.\." at 20 px: \d+ x \d+ pixels is over '
+             r"the image\.max_dimension setting \(8192\); the label is empty$",
+     "kept": ["messages: wide 0x0, title true"]},
 ]
 
 

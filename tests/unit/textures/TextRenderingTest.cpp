@@ -3,7 +3,8 @@
 // paddings; font names resolve to bundle files, then installed families;
 // CJK characters come from the fallback font; the font's kerning places the
 // glyphs, and wrapping, alignment and the size measure with it; a text cut
-// to its room ends in an ellipsis. Glyph pixels are not compared.
+// to its room ends in an ellipsis; a bitmap past the bound is refused with a
+// line. Glyph pixels are not compared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -212,9 +213,31 @@ TEST_F(TextRenderingTest, RefusedRequests) {
     CCImage image;
     EXPECT_FALSE(image.initWithStringShadowStroke(nullptr, 0, 0, CCImage::kAlignCenter, kFont, 16));
     EXPECT_FALSE(render(image, "x", 0, 0, 0x33, 0)) << "no font of size 0";
-    EXPECT_FALSE(render(image, "x", 70000, 10)) << "a box past the largest image";
+    std::string said = captureStdout([&] { EXPECT_FALSE(render(image, "x", 70000, 10)) << "a box past the bound"; });
+    EXPECT_EQ(said, "Engine: CCLabelTTF: the text \"x\" at 16 px: 70000 x 19 pixels is over the image.max_dimension "
+                    "setting (8192); the label is empty\n");
     EXPECT_FALSE(render(image, "x", 10, 70000));
     EXPECT_EQ(image.getData(), nullptr);
+}
+
+// A line wider than the bound: refused with one line naming its first
+// letters (whole characters, on one line), its size and the bound.
+TEST_F(TextRenderingTest, ALineWiderThanTheBoundIsNamed) {
+    std::string ticker;
+    while (ticker.size() < 2000) {
+        ticker += "ÉTÉ\tNEWS ";
+    }
+    CCImage image;
+    std::string said = captureStdout([&] { EXPECT_FALSE(render(image, ticker.c_str(), 0, 0, 0x33, 20)); });
+    const std::string head = "Engine: CCLabelTTF: the text \"ÉTÉ NEWS ÉTÉ NEWS ÉTÉ NE...\" at 20 px: ";
+    const std::string tail = " x 23 pixels is over the image.max_dimension setting (8192); the label is empty\n";
+    ASSERT_GT(said.size(), head.size() + tail.size()) << said;
+    EXPECT_EQ(said.substr(0, head.size()), head) << said;
+    EXPECT_EQ(said.substr(said.size() - tail.size()), tail) << said;
+    const int width = std::stoi(said.substr(head.size()));
+    EXPECT_GT(width, 8192);
+    EXPECT_EQ(image.getData(), nullptr);
+    EXPECT_EQ(captureStdout([&] { EXPECT_TRUE(render(image, "ÉTÉ NEWS")); }), "") << "a text within it says nothing";
 }
 
 // The width of one line of text as a label measures it.
