@@ -32,6 +32,8 @@ client_packages=(
   # images and text
   libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev
   libfreetype-dev libfontconfig-dev libicu-dev fonts-dejavu-core fonts-droid-fallback
+  # text shaping: the fonts' kerning
+  libharfbuzz-dev
   # window, input, GL
   libsdl2-dev libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   # audio
@@ -62,6 +64,8 @@ test_packages=(
   tiled
   # the boot-error window tests read the panel's text back by OCR
   tesseract-ocr tesseract-ocr-eng
+  # the label tests measure kerned text with Debian's Pillow over Raqm
+  python3-pil libraqm0
 )
 
 packages=("${client_packages[@]}")

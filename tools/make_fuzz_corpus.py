@@ -300,6 +300,32 @@ out("edit_box", "password_after_text.keys", b"\xff" + box_typed(b"pin") + b"\x02
 out("edit_box", "password_no_lead_byte.keys", b"\xff" + box_typed(b"\x80\xbf") + b"\x04\x02\x03\x01\x02")
 
 
+# A label's text: box width (halved) and height, alignment (vertical and
+# horizontal, 1 to 3 each), pixel size, a panel's line count and the shadow
+# (1) and stroke (2) flags, then the text.
+def label(text, width=0, height=0, vertical=3, horizontal=3, size=16, lines=0, flags=0):
+    return bytes([width // 2, height, (vertical - 1) << 4 | (horizontal - 1), size - 1, lines, flags]) + text.encode()
+
+
+DUMP = "".join("dump line %d of the level table\n" % i for i in range(200))
+out("label_text", "kerned.txt", label("AVATAR WAVE Typewriter To You", size=40))
+out("label_text", "wrapped_right.txt", label("Travel with Wave and Yoyo over the AVATAR towers", 200, 0, 1, 2, 20, 2))
+out("label_text", "cjk_mixed.txt", label("Level 3: \u7b2c\u4e09\u5173 Tower \u52c7\u8005\u306e\u5854", 120, 60, 2, 1,
+                                         18, 3))
+out("label_text", "combining.txt", label("e\u0301" * 30 + " o\u0308\u0304", 40, 0, 1, 1, 16, 4))
+out("label_text", "panel_dump.txt", label(DUMP, 220, 0, 1, 3, 13, 5))
+out("label_text", "long_word.txt", label("tiles0123456789" * 40, 100, 0, 1, 3, 13, 3))
+out("label_text", "controls.txt", label("a\r\nb\t\tc\r\r\n\n\u3000d ", 60, 0, 3, 3, 12, 7))
+out("label_text", "rtl.txt", label("\u0645\u0631\u062d\u0628\u0627 \u05e9\u05dc\u05d5\u05dd abc", 90, 0, 1, 1, 16, 2))
+out("label_text", "no_glyph.txt", label("\U0001F600 \U000E0001 \uFFFD", 0, 0, 3, 3, 24, 1))
+out("label_text", "shadow_stroke.txt", label("Tx", 0, 0, 3, 3, 20, 0, 3))
+out("label_text", "wider_than_bound.txt", label("BREAKING NEWS: " * 50, size=20))
+out("label_text", "narrower_than_a_glyph.txt", label("WWW WW", 2, 0, 1, 1, 30, 2))
+out("label_text", "empty.txt", label("", 40, 20, 1, 1, 10, 1))
+with open(os.path.join(root, "label_text", "ill_formed.txt"), "wb") as f:
+    f.write(label("", 80, 0, 1, 1, 14, 2) + b"\xff\xfe\x80abc\xe2\x80 \xc3")
+
+
 # A script's command with escaped unpaired surrogates, as JSON.stringify
 # writes them: a high half alone, one at the end, a low half alone, a pair.
 out("command_json", "lone_surrogates.json",

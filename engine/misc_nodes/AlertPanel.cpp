@@ -26,14 +26,34 @@ const ccColor4B kSeparator = {190, 190, 190, 255};
 const ccColor3B kText = {0, 0, 0};
 const ccColor3B kButtonText = {0, 102, 230};
 
-// The height in points of text wrapped at width points, measured as the
-// label will lay it out (in pixels, at the content scale), without drawing.
-float textHeight(const std::string& text, float fontSize, float width, float scale) {
+// A text as the panel shows it: cut to the lines that fit its room, with an
+// ellipsis where more would follow, and the height in points of those lines.
+struct Fitted {
+    std::string text;
+    float height = 0;
+};
+
+// Wraps text at width points and keeps at most the lines that fit room
+// points (at least one with atLeastOne), measured as the label will lay
+// them out: in pixels at the content scale, within the label's whole-pixel
+// width, so the label wraps the cut text into the same lines.
+Fitted fit(const std::string& text, float fontSize, float width, float room, float scale, bool atLeastOne) {
+    Fitted fitted;
     text::Font* font = text::findFont(kFont, static_cast<int>(fontSize * scale));
-    if (!font) {
-        return 0;
+    if (!font || text.empty()) {
+        return fitted;
     }
-    return std::ceil(text::layoutText(font, text, width * scale, 0).height / scale);
+    const float pixels = std::floor(width * scale);
+    auto lines = static_cast<size_t>(std::max(0.0f, std::floor(room * scale / text::lineHeight(font))));
+    if (atLeastOne) {
+        lines = std::max<size_t>(lines, 1);
+    }
+    if (lines == 0) {
+        return fitted;
+    }
+    fitted.text = text::fitText(font, text, pixels, lines);
+    fitted.height = std::ceil(text::layoutText(font, fitted.text, pixels, 0).height / scale);
+    return fitted;
 }
 
 CCLayerColor* rectangle(CCNode* parent, const ccColor4B& colour, const CCRect& rect) {
@@ -78,14 +98,22 @@ AlertPanel::Parts AlertPanel::build(const std::string& title, const std::string&
         return parts;
     }
 
-    // The title and the message, each cut to the room left above the button.
+    // The title and the message, each cut to the room left above the button;
+    // the title leaves the message's first line (the boot panel's file and
+    // line) its room.
     float room = size.height - 2 * margin - 2 * padding - buttonHeight;
-    float titleHeight = title.empty() ? 0 : std::min(textHeight(title, titleSize, textWidth, scale), room);
-    room -= titleHeight;
     const float gap = title.empty() || message.empty() ? 0 : 4 * u;
-    room -= gap;
-    float messageHeight =
-        message.empty() ? 0 : std::min(textHeight(message, messageSize, textWidth, scale), std::max(0.0f, room));
+    float firstMessageLine = 0;
+    if (!message.empty()) {
+        if (text::Font* font = text::findFont(kFont, static_cast<int>(messageSize * scale))) {
+            firstMessageLine = text::lineHeight(font) / scale;
+        }
+    }
+    const Fitted titleText = fit(title, titleSize, textWidth, room - gap - firstMessageLine, scale, true);
+    const float titleHeight = titleText.height;
+    room -= titleHeight + gap;
+    const Fitted messageText = fit(message, messageSize, textWidth, room, scale, false);
+    const float messageHeight = messageText.height;
     const float panelHeight = padding + titleHeight + gap + messageHeight + padding + buttonHeight;
 
     const float left = origin.x + (size.width - panelWidth) / 2;
@@ -114,10 +142,10 @@ AlertPanel::Parts AlertPanel::build(const std::string& title, const std::string&
                   CCRect(left, bottom + buttonHeight, panelWidth, std::max(u / 2, 1.0f / scale)));
     }
     if (titleHeight > 0) {
-        label(parts.root, title, titleSize, layout.title, kText, kCCVerticalTextAlignmentTop);
+        label(parts.root, titleText.text, titleSize, layout.title, kText, kCCVerticalTextAlignmentTop);
     }
     if (messageHeight > 0) {
-        label(parts.root, message, messageSize, layout.message, kText, kCCVerticalTextAlignmentTop);
+        label(parts.root, messageText.text, messageSize, layout.message, kText, kCCVerticalTextAlignmentTop);
     }
     if (button) {
         label(parts.root, *button, titleSize, layout.button, kButtonText, kCCVerticalTextAlignmentCenter);

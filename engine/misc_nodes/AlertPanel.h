@@ -6,9 +6,11 @@
 //
 // Layout, in design points of the visible area, with u = its shorter side /
 // 320 (the device's alert on its 320-point screen): a panel 270u wide at
-// most (8u margin), title 17u, message 13u, a 44u button; centred. A message
-// taller than the room the screen leaves is cut at the bottom of its box:
-// the button always shows.
+// most (8u margin), title 17u, message 13u, a 44u button; centred. A title
+// or message taller than the room the screen leaves is cut to the lines that
+// fit, its last line ending in an ellipsis within the panel's width: the
+// button, the title and the message's first line always show, and nothing
+// is drawn outside the panel.
 #pragma once
 
 #include "cocoa/CCGeometry.h"

@@ -18,6 +18,13 @@ import), Debian's tesseract reads the grab, scaled up, and must find the
 file name and the line number; the window's close then ends the run with
 exit code 3.
 
+long-KIND-SIZE: a boot that throws a long message (200 lines, 12 lines, or
+one line of 1 MB with no break in it), headless at 480x320 and 960x640,
+over a loading screen of one light colour: exit code 3 and the failure's
+line; nothing but the dimmed loading screen outside the panel's grey;
+tesseract reads the title, the file and the line from the screenshot, and
+the message's last line where it fits, or an ellipsis where it does not.
+
 A row: a name; the bundle's files (name -> text or bytes) and the writable
 directory's; a screenshot path that cannot be written; extra environment;
 the report line that must appear exactly once (a regular expression over
@@ -27,14 +34,15 @@ still appear; the exit code; the place the failure line and the panel name
 for no failure; the scene's colour where the game's own scene must show
 instead of a panel; and whether the row also runs in a window.
 
-Usage: boot_error_run.py --velmo VELMO headless [ROW...] | window-ROW
+Usage: boot_error_run.py --velmo VELMO headless [ROW...] | window-ROW | long-KIND-SIZE
 """
 import os
 import re
 import subprocess
 
 from client_support import (Cases, Client, Xvfb, check, check_lines, close_window, fail, headless_env, near, read_shot,
-                            run_client, scrambled_core, skip_without_window_tools, until, write_files)
+                            run_client, sanitizer_reports, scrambled_core, skip_without_window_tools, until,
+                            write_files, write_png)
 
 CASES = Cases("client.boot-error-")
 
@@ -203,6 +211,84 @@ def run_window(tmp, row):
     output = client.output()
     check(client.code == row["code"], f"{name}: exit {client.code}, not {row['code']}: {output[-2000:]}")
     check_output(name, row, output)
+
+
+# Long messages thrown at boot from line 3 of main.js, and what tesseract
+# must read of the panel's end: the last line where it all fits, else the
+# ellipsis.
+LONG_MESSAGES = {
+    "200-lines": ("var lines = [];\nfor (var i = 0; i < 200; i++) lines.push('dump line ' + i + ' of the level table');\n"
+                  "throw new Error(lines.join('\\n'));\n", None),
+    "12-lines": ("var lines = [];\nfor (var i = 0; i < 12; i++) lines.push('dump line ' + i + ' of the level table');\n"
+                 "throw new Error(lines.join('\\n'));\n", r"dump line 11 of the level table$"),
+    "1mb-line": ("var dump = '{\"tiles\":[0';\nwhile (dump.length < 1048576) dump += ',' + dump.length % 97;\n"
+                 "throw new Error(dump);\n", None),
+}
+LONG_SIZES = [(480, 320), (960, 640)]
+# The loading screen's picture (the update scene's background), light so
+# that text run past the panel would show on its dimmed copy.
+LOADING_SCREEN = "res/loader_for_ios_qd.jpg"
+LIGHT = (250, 250, 250)
+DIMMED = tuple(round(c * 0.6) for c in LIGHT)
+
+
+def ocr(shot, scaled, scale):
+    """What tesseract reads of a picture scaled up, flattened to lower-case
+    words."""
+    subprocess.run(["convert", shot, "-colorspace", "Gray", "-resize", f"{scale}%", scaled], check=True, timeout=60)
+    # One thread: its OpenMP workers spin for minutes on a loaded machine.
+    text = subprocess.run(["tesseract", scaled, "stdout"], capture_output=True, text=True, timeout=60,
+                          env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout
+    return text, " ".join(text.split()).lower()
+
+
+def run_long(tmp, kind, size):
+    skip_without_window_tools("convert", "tesseract")
+    width, height = size
+    name = f"long {kind} at {width}x{height}"
+    script, last_line = LONG_MESSAGES[kind]
+    bundle = write_files(os.path.join(tmp, "bundle"), {"main.js": script})
+    os.makedirs(os.path.join(bundle, "res"))
+    # A PNG under the name the scene asks for: the decoder goes by the data.
+    write_png(os.path.join(bundle, LOADING_SCREEN), 640, 428, LIGHT)
+    shot = os.path.join(tmp, "last.png")
+    r = run_client(["--resources", bundle, "--writable", os.path.join(tmp, "writable"), "--headless", "--size",
+                    f"{width}x{height}", "--frames", "8", "--screenshot", shot], headless_env())
+    output = r.stdout + r.stderr
+    check(r.returncode == 3, f"{name}: exit {r.returncode}, not 3: {r.stderr[-2000:]}")
+    check(not sanitizer_reports(output), f"{name}: sanitizer reports: {output[-3000:]}")
+    places = [m.group("place") for m in re.finditer(FAILED, output, re.MULTILINE)]
+    check(places == ["main.js, line 3"], f"{name}: failure lines naming {places!r}: {output[-2000:]}")
+    rows = read_shot(shot, name)
+    if rows is None:
+        return
+    check((len(rows[0]), len(rows)) == size, f"{name}: a screenshot of {len(rows[0])}x{len(rows)}")
+
+    # The panel is the box of its grey; everything outside is the dimmed
+    # loading screen.
+    grey = [(x, y) for y, row in enumerate(rows) for x, p in enumerate(row) if near(p, PANEL, 1)]
+    check(grey, f"{name}: no panel")
+    if not grey:
+        return
+    left, right = min(x for x, _ in grey), max(x for x, _ in grey)
+    top, bottom = min(y for _, y in grey), max(y for _, y in grey)
+    outside = [(x, y, p) for y, row in enumerate(rows) for x, p in enumerate(row)
+               if not (left <= x <= right and top <= y <= bottom) and not near(p, DIMMED, 3)]
+    check(not outside, f"{name}: {len(outside)} pixels drawn outside the panel ({left},{top})-({right},{bottom}), "
+                       f"the first {outside[:3]}")
+    check(top > 0 and bottom < height - 1, f"{name}: the panel ({top}-{bottom}) fills the screen's height")
+
+    text, flat = ocr(shot, os.path.join(tmp, "ocr.png"), 300 if width < 960 else 200)
+    for what, pattern in [("the title", r"script\W{0,2}failed\W{0,2}at"), ("the file", r"main\W{0,2}js"),
+                          ("the line", r"line\W{0,2}3\b")]:
+        check(re.search(pattern, flat), f"{name}: {what} (/{pattern}/) was not read in {text!r}")
+    end = last_line or r"(\.\.\.|\u2026)$"
+    check(re.search(end, flat), f"{name}: the panel's end (/{end}/) was not read in {text!r}")
+
+
+for kind in LONG_MESSAGES:
+    for size in LONG_SIZES:
+        CASES.add(f"long-{kind}-{size[0]}x{size[1]}", run_long, kind, size)
 
 
 @CASES.case("headless")

@@ -518,6 +518,18 @@ ROWS += [
              r"query\. cp has no post-step callback: note the change in the callback and make it after the step "
              r"returns \(in the scheduled update that calls the space's step, for example\)\.$",
      "kept": ["Error calling collision callback: begin", "messages: removed after the step, in the space 0"]},
+    # A news ticker of 700 letters at 20 px, wider than the bound: empty, as
+    # before, with one line naming its first letters, its size and the
+    # bound; a label of the same run beside it is drawn.
+    {"name": "label-wider-than-bound",
+     "files": {"main.js": "var ticker = '';\nwhile (ticker.length < 700) ticker += 'BREAKING NEWS: ';\n"
+                          "var wide = cc.LabelTTF.create(ticker.substring(0, 700), 'Arial', 20);\n"
+                          "var title = cc.LabelTTF.create('News', 'Arial', 20);\n"
+                          "log('messages: wide ' + wide.getContentSize().width + 'x' + "
+                          "wide.getContentSize().height + ', title ' + (title.getContentSize().width > 0));\n"},
+     "line": r'^Engine: CCLabelTTF: the text "BREAKING NEWS: BREAKING \.\.\." at 20 px: \d+ x \d+ pixels is over '
+             r"the image\.max_dimension setting \(8192\); the label is empty$",
+     "kept": ["messages: wide 0x0, title true"]},
 ]
 
 

@@ -2,13 +2,44 @@
 // text rectangle lies in the bitmap, drawn through the FreeType renderer.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/CCCommon.h"
 #include "platform/CCImage.h"
 #include "platform/linux/TextRenderer.h"
 
 namespace engine {
+
+namespace {
+
+// The first letters of a text for a log line: at most 24 characters on one
+// line, whole UTF-8 sequences only, with "..." where the text goes on.
+std::string firstLetters(const char* text) {
+    constexpr size_t kLetters = 24;
+    std::string out;
+    size_t letters = 0;
+    const char* p = text;
+    for (; *p != '\0'; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        const bool starts = (byte & 0xC0) != 0x80;
+        if (starts && letters == kLetters) {
+            break;
+        }
+        letters += starts;
+        out += byte < 0x20 ? ' ' : *p;
+    }
+    if (*p != '\0') {
+        out += "...";
+    }
+    return out;
+}
+
+uint32_t pixelsOf(float side) { return side >= 4294967295.0f ? UINT32_MAX : static_cast<uint32_t>(side); }
+
+} // namespace
 
 bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHeight, ETextAlign eAlignMask,
                                          const char* pFontName, int nSize, float textTintR, float textTintG,
@@ -64,10 +95,16 @@ bool CCImage::initWithStringShadowStroke(const char* pText, int nWidth, int nHei
     bitmapWidth += horizontalPadding;
     bitmapHeight += verticalPadding;
 
-    // The box comes from scripts and game data: a bitmap past the largest
-    // image size is refused before anything is allocated.
-    if (!(bitmapWidth >= 0 && bitmapHeight >= 0) || bitmapWidth > static_cast<float>(maxDimension()) ||
-        bitmapHeight > static_cast<float>(maxDimension())) {
+    // The box and the text come from scripts and game data: a bitmap past
+    // the largest image size is refused before anything is allocated, and
+    // said once a render, since the label then shows nothing.
+    if (!(bitmapWidth >= 0 && bitmapHeight >= 0)) {
+        return false;
+    }
+    if (bitmapWidth > static_cast<float>(maxDimension()) || bitmapHeight > static_cast<float>(maxDimension())) {
+        refuseDimensions(pixelsOf(bitmapWidth), pixelsOf(bitmapHeight));
+        CCLog("CCLabelTTF: the text \"%s\" at %d px: %s; the label is empty", firstLetters(pText).c_str(), nSize,
+              m_refusal.c_str());
         return false;
     }
     int width = static_cast<int>(bitmapWidth);

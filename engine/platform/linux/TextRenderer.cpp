@@ -1,4 +1,5 @@
-// FreeType faces, fontconfig lookups, ICU line breaking and the rasteriser.
+// FreeType faces, fontconfig lookups, HarfBuzz shaping, ICU line breaking
+// and the rasteriser.
 #include "platform/linux/TextRenderer.h"
 
 #include <ft2build.h>
@@ -6,6 +7,8 @@
 #include FT_GLYPH_H
 #include FT_STROKER_H
 #include <fontconfig/fontconfig.h>
+#include <hb-ft.h>
+#include <hb.h>
 #include <sys/stat.h>
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -128,13 +131,46 @@ std::u32string toUtf32(const std::string& utf8) {
     return out;
 }
 
+std::string toUtf8(const std::u32string& text) {
+    std::string out;
+    icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(text.data()), static_cast<int32_t>(text.size()))
+        .toUTF8String(out);
+    return out;
+}
+
 bool isSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == '\r'; }
 
 } // namespace
 
+namespace detail {
+
+// A HarfBuzz font over one FreeType face at one pixel size, with the
+// OpenType functions: the font's own advances, unhinted, and its GPOS and
+// kern tables, as the device's text system places glyphs.
+struct Shaper {
+    hb_font_t* font = nullptr;
+    Shaper() = default;
+    Shaper(const Shaper&) = delete;
+    Shaper& operator=(const Shaper&) = delete;
+    ~Shaper() {
+        if (font) {
+            hb_font_destroy(font);
+        }
+    }
+};
+
+} // namespace detail
+
 class Font {
 public:
     Font(std::string path, FT_Face face, int size) : m_path(std::move(path)), m_face(face), m_size(size) {}
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+    ~Font() {
+        if (m_buffer) {
+            hb_buffer_destroy(m_buffer);
+        }
+    }
 
     const std::string& path() const { return m_path; }
     FT_Face face() const { return m_face; }
@@ -160,11 +196,15 @@ public:
         return face;
     }
 
-    Glyph glyph(char32_t c) {
+    // The face that draws a character: the font's own missing-glyph box
+    // where no installed font has it.
+    FT_Face drawingFace(char32_t c) {
         FT_Face face = faceFor(c);
-        if (face == nullptr) {
-            face = m_face; // draws the font's missing-glyph box
-        }
+        return face != nullptr ? face : m_face;
+    }
+
+    Glyph glyph(char32_t c) {
+        FT_Face face = drawingFace(c);
         FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(m_size));
         FT_UInt index = FT_Get_Char_Index(face, c);
         float advance = 0;
@@ -187,12 +227,43 @@ public:
         return a;
     }
 
+    // The shaping font of a face at this size; null for a face HarfBuzz
+    // cannot read (no SFNT tables), which keeps FreeType's advances.
+    hb_font_t* shaper(FT_Face face) {
+        auto found = m_shapers.find(face);
+        if (found != m_shapers.end()) {
+            return found->second->font;
+        }
+        auto shaper = std::make_unique<detail::Shaper>();
+        if (FT_IS_SFNT(face)) {
+            hb_face_t* hbFace = hb_ft_face_create_referenced(face);
+            shaper->font = hb_font_create(hbFace);
+            hb_face_destroy(hbFace);
+            hb_font_set_scale(shaper->font, m_size * 64, m_size * 64);
+            hb_font_set_ppem(shaper->font, static_cast<unsigned>(m_size), static_cast<unsigned>(m_size));
+        }
+        hb_font_t* font = shaper->font;
+        m_shapers.emplace(face, std::move(shaper));
+        return font;
+    }
+
+    // One buffer for every shaping of this font (main thread only).
+    hb_buffer_t* buffer() {
+        if (m_buffer == nullptr) {
+            m_buffer = hb_buffer_create();
+        }
+        hb_buffer_clear_contents(m_buffer);
+        return m_buffer;
+    }
+
 private:
     std::string m_path;
     FT_Face m_face;
     int m_size;
     std::unordered_map<char32_t, FT_Face> m_fallback;
     std::unordered_map<char32_t, float> m_advances;
+    std::unordered_map<FT_Face, std::unique_ptr<detail::Shaper>> m_shapers;
+    hb_buffer_t* m_buffer = nullptr;
 };
 
 namespace {
@@ -286,19 +357,111 @@ std::string fontFileForCharacter(Font* font, char32_t c) {
 
 namespace {
 
-float widthOf(Font* font, const std::u32string& s, bool trimTrailing) {
-    size_t end = s.size();
-    if (trimTrailing) {
-        while (end > 0 && isSpace(s[end - 1])) {
-            --end;
+// A glyph placed by shaping: x from the start of the text, y up from the
+// baseline, in pixels.
+struct PlacedGlyph {
+    FT_Face face;
+    FT_UInt index;
+    float x;
+    float y;
+};
+
+// Text [begin, end) of a string shaped run by run of one face (the
+// per-character fallback makes the runs; no kerning crosses two fonts).
+// Per code point: the advance its cluster adds, on the cluster's first one;
+// per boundary (end - begin + 1 of them): whether a line may start or end
+// there with the same advances as here (HarfBuzz's unsafe-to-break flag, a
+// kerned pair for one), and whether a cluster starts there.
+struct Shaped {
+    std::vector<PlacedGlyph> glyphs;
+    std::vector<float> advances;
+    std::vector<uint8_t> safe;
+    std::vector<uint8_t> clusterStart;
+    float width = 0;
+};
+
+void shapeRun(Font* font, FT_Face face, const std::u32string& s, size_t runBegin, size_t runEnd, size_t begin,
+              Shaped& out) {
+    hb_font_t* shaper = font->shaper(face);
+    if (shaper == nullptr) {
+        for (size_t k = runBegin; k < runEnd; ++k) {
+            const float advance = font->advance(s[k]);
+            out.glyphs.push_back({face, FT_Get_Char_Index(face, s[k]), out.width, 0});
+            out.advances[k - begin] = advance;
+            out.width += advance;
+        }
+        return;
+    }
+    hb_buffer_t* buffer = font->buffer();
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(s.data() + runBegin),
+                        static_cast<int>(runEnd - runBegin), 0, static_cast<int>(runEnd - runBegin));
+    hb_buffer_guess_segment_properties(buffer);
+    // Lines run left to right, as they always have here.
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    hb_shape(shaper, buffer, nullptr, 0);
+    unsigned int count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    // Inside the run a boundary is a cluster's start, and safe unless one of
+    // the cluster's glyphs says breaking there would shape differently.
+    const size_t first = runBegin - begin;
+    for (size_t k = first + 1; k < runEnd - begin; ++k) {
+        out.safe[k] = 0;
+        out.clusterStart[k] = 0;
+    }
+    for (unsigned int g = 0; g < count; ++g) {
+        out.clusterStart[first + infos[g].cluster] = 1;
+    }
+    for (unsigned int g = 0; g < count; ++g) {
+        const size_t at = first + infos[g].cluster;
+        if (at > first) {
+            out.safe[at] = 1;
         }
     }
-    float w = 0;
-    for (size_t i = 0; i < end; ++i) {
-        w += font->advance(s[i]);
+    for (unsigned int g = 0; g < count; ++g) {
+        const size_t at = first + infos[g].cluster;
+        if (at > first && (hb_glyph_info_get_glyph_flags(&infos[g]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK)) {
+            out.safe[at] = 0;
+        }
+        const float advance = static_cast<float>(positions[g].x_advance) / 64.0f;
+        out.glyphs.push_back({face, infos[g].codepoint, out.width + static_cast<float>(positions[g].x_offset) / 64.0f,
+                              static_cast<float>(positions[g].y_offset) / 64.0f});
+        out.advances[at] += advance;
+        out.width += advance;
     }
-    return w;
 }
+
+Shaped shape(Font* font, const std::u32string& s, size_t begin, size_t end) {
+    Shaped out;
+    const size_t n = end - begin;
+    out.advances.assign(n, 0);
+    out.safe.assign(n + 1, 1);
+    out.clusterStart.assign(n + 1, 1);
+    size_t i = begin;
+    while (i < end) {
+        if (s[i] == '\r') {
+            ++i; // a carriage return adds nothing and breaks the run
+            continue;
+        }
+        FT_Face face = font->drawingFace(s[i]);
+        size_t j = i + 1;
+        while (j < end && s[j] != '\r' && font->drawingFace(s[j]) == face) {
+            ++j;
+        }
+        shapeRun(font, face, s, i, j, begin, out);
+        i = j;
+    }
+    return out;
+}
+
+size_t trimmedEnd(const std::u32string& s, size_t begin, size_t end) {
+    while (end > begin && isSpace(s[end - 1])) {
+        --end;
+    }
+    return end;
+}
+
+float widthOf(Font* font, const std::u32string& s) { return shape(font, s, 0, trimmedEnd(s, 0, s.size())).width; }
 
 // Break opportunities of a paragraph, as offsets into its code points.
 std::vector<size_t> breakPoints(const std::u32string& paragraph) {
@@ -329,57 +492,79 @@ std::vector<size_t> breakPoints(const std::u32string& paragraph) {
     return points;
 }
 
-void wrapParagraph(Font* font, const std::u32string& paragraph, float boxWidth, std::vector<Line>& out) {
-    std::vector<Line> lines;
-    std::u32string current;
+// Wraps a paragraph by words within boxWidth, a word wider than the box
+// between characters, measured with the advances the lines are drawn with:
+// the paragraph is shaped once, and a line that starts or ends where
+// shaping apart would differ is shaped on its own. Stops once out holds
+// limit lines (0: no limit).
+void wrapParagraph(Font* font, const std::u32string& paragraph, float boxWidth, size_t limit, std::vector<Line>& out) {
+    const Shaped whole = shape(font, paragraph, 0, paragraph.size());
+    std::vector<double> prefix(paragraph.size() + 1, 0);
+    for (size_t k = 0; k < paragraph.size(); ++k) {
+        prefix[k + 1] = prefix[k] + whole.advances[k];
+    }
+    auto width = [&](size_t a, size_t b) {
+        b = trimmedEnd(paragraph, a, b);
+        if (whole.safe[a] && whole.safe[b]) {
+            return static_cast<float>(prefix[b] - prefix[a]);
+        }
+        return shape(font, paragraph, a, b).width;
+    };
+    auto full = [&] { return limit > 0 && out.size() >= limit; };
+    auto emit = [&](size_t a, size_t b) { out.push_back({paragraph.substr(a, b - a), width(a, b)}); };
+
+    size_t lineStart = 0; // the line so far is [lineStart, start)
     size_t start = 0;
     for (size_t point : breakPoints(paragraph)) {
-        std::u32string segment = paragraph.substr(start, point - start);
-        start = point;
-        if (!current.empty() && widthOf(font, current + segment, true) > boxWidth) {
-            lines.push_back({current, widthOf(font, current, true)});
-            current.clear();
+        if (full()) {
+            return;
         }
-        if (current.empty() && widthOf(font, segment, true) > boxWidth) {
-            // A word wider than the box breaks between characters.
-            for (char32_t c : segment) {
-                std::u32string next = current + c;
-                if (!current.empty() && !isSpace(c) && widthOf(font, next, true) > boxWidth) {
-                    lines.push_back({current, widthOf(font, current, true)});
-                    next = std::u32string(1, c);
+        if (start > lineStart && width(lineStart, point) > boxWidth) {
+            emit(lineStart, start);
+            lineStart = start;
+        }
+        if (lineStart == start && width(start, point) > boxWidth) {
+            // A word wider than the box breaks between characters (never
+            // inside a cluster).
+            for (size_t k = start + 1; k < point && !full(); ++k) {
+                if (whole.clusterStart[k] && !isSpace(paragraph[k]) && width(lineStart, k + 1) > boxWidth) {
+                    emit(lineStart, k);
+                    lineStart = k;
                 }
-                current = next;
             }
-            continue;
         }
-        current += segment;
+        start = point;
     }
-    lines.push_back({current, widthOf(font, current, true)});
-    out.insert(out.end(), lines.begin(), lines.end());
+    if (!full()) {
+        emit(lineStart, paragraph.size());
+    }
 }
 
 } // namespace
 
-Layout layoutText(Font* font, const std::string& utf8, float boxWidth, float boxHeight) {
-    Layout layout;
+float lineHeight(Font* font) {
     FT_Face face = font->face();
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(font->size()));
-    layout.lineHeight = static_cast<float>(face->size->metrics.height) / 64.0f;
-    layout.ascender = static_cast<float>(face->size->metrics.ascender) / 64.0f;
+    return static_cast<float>(face->size->metrics.height) / 64.0f;
+}
+
+Layout layoutText(Font* font, const std::string& utf8, float boxWidth, float boxHeight, size_t maxLines) {
+    Layout layout;
+    layout.lineHeight = lineHeight(font);
+    layout.ascender = static_cast<float>(font->face()->size->metrics.ascender) / 64.0f;
 
     std::u32string all = toUtf32(utf8);
     size_t begin = 0;
-    while (true) {
+    while (maxLines == 0 || layout.lines.size() < maxLines) {
         size_t end = all.find(U'\n', begin);
         std::u32string paragraph = all.substr(begin, end == std::u32string::npos ? std::u32string::npos : end - begin);
         std::vector<Line> lines;
-        wrapParagraph(font, paragraph, boxWidth, lines);
+        size_t limit = maxLines > 0 ? maxLines - layout.lines.size() : 0;
         if (boxHeight > 0) {
             auto fitting = static_cast<size_t>(std::max(1.0f, std::floor(boxHeight / layout.lineHeight)));
-            if (lines.size() > fitting) {
-                lines.resize(fitting);
-            }
+            limit = limit > 0 ? std::min(limit, fitting) : fitting;
         }
+        wrapParagraph(font, paragraph, boxWidth, limit, lines);
         for (const Line& line : lines) {
             layout.width = std::max(layout.width, line.width);
             layout.height += layout.lineHeight;
@@ -393,6 +578,62 @@ Layout layoutText(Font* font, const std::string& utf8, float boxWidth, float box
     layout.width = std::ceil(layout.width);
     layout.height = std::ceil(layout.height);
     return layout;
+}
+
+namespace {
+
+// One cut of fitText: the first maxLines lines (at least one), the last
+// ending in an ellipsis when more would follow.
+std::string cutToLines(Font* font, const std::string& utf8, float boxWidth, size_t maxLines, bool& cut) {
+    Layout layout = layoutText(font, utf8, boxWidth, 0, maxLines + 1);
+    cut = layout.lines.size() > maxLines;
+    if (cut) {
+        layout.lines.resize(maxLines);
+        // The last line gives way to the ellipsis, character by character.
+        std::u32string& last = layout.lines.back().text;
+        const std::u32string ellipsis = U"\u2026";
+        last.erase(trimmedEnd(last, 0, last.size()));
+        while (!last.empty() && widthOf(font, last + ellipsis) > boxWidth) {
+            last.pop_back();
+            last.erase(trimmedEnd(last, 0, last.size()));
+        }
+        last += ellipsis;
+    }
+    std::u32string joined;
+    for (size_t i = 0; i < layout.lines.size(); ++i) {
+        if (i > 0) {
+            joined += U'\n';
+        }
+        joined += layout.lines[i].text;
+    }
+    return toUtf8(joined);
+}
+
+} // namespace
+
+std::string fitText(Font* font, const std::string& utf8, float boxWidth, size_t maxLines, bool* cut) {
+    if (maxLines == 0) {
+        if (cut) {
+            *cut = !utf8.empty();
+        }
+        return {};
+    }
+    bool more = false;
+    std::string fitted = cutToLines(font, utf8, boxWidth, maxLines, more);
+    // A line shaped on its own may measure apart from its place in the
+    // paragraph (HarfBuzz guesses the script of a run of digits from what
+    // stands beside it): the cut text is cut again until it lays out
+    // within its lines.
+    for (int again = 0; again < 3 && layoutText(font, fitted, boxWidth, 0, maxLines + 1).lines.size() > maxLines;
+         ++again) {
+        bool cutAgain = false;
+        fitted = cutToLines(font, fitted, boxWidth, maxLines, cutAgain);
+        more = more || cutAgain;
+    }
+    if (cut) {
+        *cut = more;
+    }
+    return fitted;
 }
 
 namespace {
@@ -423,6 +664,7 @@ struct Plane {
 
 void rasterise(FT_Glyph glyph, Plane& plane, int penX, int baseline) {
     if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0) {
+        FT_Done_Glyph(glyph);
         return;
     }
     auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(glyph);
@@ -490,28 +732,35 @@ void drawText(Font* font, const Layout& layout, const Style& style, int horizont
         } else if (horizontalAlign == 3) {
             penX = x + (w - line.width) / 2.0f;
         }
+        // A line starts on a whole pixel, so it looks the same wherever the
+        // alignment puts it.
+        penX = std::floor(penX);
         int baseline = static_cast<int>(std::lround(top + layout.ascender));
-        for (char32_t c : line.text) {
-            if (c == '\r') {
+        const Shaped shaped = shape(font, line.text, 0, line.text.size());
+        for (const PlacedGlyph& g : shaped.glyphs) {
+            FT_Set_Pixel_Sizes(g.face, 0, static_cast<FT_UInt>(font->size()));
+            FT_Glyph glyph = nullptr;
+            if (FT_Load_Glyph(g.face, g.index, FT_LOAD_DEFAULT) != 0 || FT_Get_Glyph(g.face->glyph, &glyph) != 0) {
                 continue;
             }
-            Glyph g = font->glyph(c);
-            FT_Glyph glyph = nullptr;
-            if (g.advance >= 0 && FT_Get_Glyph(g.face->glyph, &glyph) == 0) {
-                int origin = static_cast<int>(std::floor(penX));
-                if (stroker) {
-                    FT_Glyph ring = nullptr;
-                    if (FT_Glyph_Copy(glyph, &ring) == 0) {
-                        if (FT_Glyph_Stroke(&ring, stroker, 1) == 0) {
-                            rasterise(ring, stroke, origin, baseline);
-                        } else {
-                            FT_Done_Glyph(ring);
-                        }
+            // Whole pixels place the bitmap, the rest moves the outline, so
+            // the fractional advances keep their spacing.
+            const float at = penX + g.x;
+            const int origin = static_cast<int>(std::floor(at));
+            FT_Vector shift{static_cast<FT_Pos>(std::lround((at - static_cast<float>(origin)) * 64.0f)),
+                            static_cast<FT_Pos>(std::lround(g.y * 64.0f))};
+            FT_Glyph_Transform(glyph, nullptr, &shift);
+            if (stroker) {
+                FT_Glyph ring = nullptr;
+                if (FT_Glyph_Copy(glyph, &ring) == 0) {
+                    if (FT_Glyph_Stroke(&ring, stroker, 1) == 0) {
+                        rasterise(ring, stroke, origin, baseline);
+                    } else {
+                        FT_Done_Glyph(ring);
                     }
                 }
-                rasterise(glyph, fill, origin, baseline);
             }
-            penX += g.advance;
+            rasterise(glyph, fill, origin, baseline);
         }
     }
     if (stroker) {

@@ -1,11 +1,15 @@
-// Text into bitmaps with FreeType and fontconfig: font lookup (a bundle font
-// file first, then an installed family, the default family last), per-glyph
-// fallback to an installed font that has the character (CJK comes from the
-// droid fallback font), line breaking with ICU, and rasterising with fill,
-// stroke and shadow. CCImage's text rendering lays out and draws through it.
-// Main thread only.
+// Text into bitmaps with FreeType, fontconfig and HarfBuzz: font lookup (a
+// bundle font file first, then an installed family, the default family
+// last), per-glyph fallback to an installed font that has the character (CJK
+// comes from the droid fallback font), glyphs placed by HarfBuzz with the
+// font's own advances and its kerning (GPOS and kern tables), as the
+// device's text system places them, line breaking with ICU, and rasterising
+// with fill, stroke and shadow. Wrapping, alignment and the text's size are
+// measured with the advances the glyphs are drawn at. CCImage's text
+// rendering lays out and draws through it. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,10 +49,20 @@ Font* findFont(const std::string& name, int pixelSize);
 std::string fontFile(Font* font);
 std::string fontFileForCharacter(Font* font, char32_t c);
 
+// The height of one line, in pixels.
+float lineHeight(Font* font);
+
 // Splits at "\n", then wraps each paragraph by words within boxWidth (a long
 // word breaks between characters); with boxHeight above 0 a paragraph keeps
-// only the lines that fit it (at least one).
-Layout layoutText(Font* font, const std::string& utf8, float boxWidth, float boxHeight);
+// only the lines that fit it (at least one); with maxLines above 0 the
+// layout stops after that many lines.
+Layout layoutText(Font* font, const std::string& utf8, float boxWidth, float boxHeight, size_t maxLines = 0);
+
+// The text as at most maxLines lines wrapped within boxWidth, joined by
+// "\n", which layoutText lays out again within maxLines lines: where more
+// text would follow, the last line is shortened until it and an ellipsis
+// fit the width, and ends in the ellipsis (*cut is then true).
+std::string fitText(Font* font, const std::string& utf8, float boxWidth, size_t maxLines, bool* cut = nullptr);
 
 // Draws the lines into a premultiplied RGBA bitmap (width x height, rows from
 // the top): the rectangle (x, y, w, h) in pixels from the top-left, each line

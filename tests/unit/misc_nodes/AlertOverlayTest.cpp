@@ -1,7 +1,7 @@
 // The platform alert over a running scene: what an open alert shows, the
 // ways it closes (click, tap, Return) while nothing under it reaches the
 // scene, queued alerts in order, null texts, a message too long for the
-// screen, headless views that keep the log line alone, and an alert over the
+// screen and one of too many lines, headless views that keep the log line alone, and an alert over the
 // overlay beneath it (a movie's).
 #include <gtest/gtest.h>
 
@@ -232,6 +232,33 @@ TEST_F(AlertOverlayRenderTest, AMessageTooLongForTheScreenIsCutAndTheButtonStays
         pressReturn();
         EXPECT_FALSE(overlay().isOpen());
     }
+}
+
+// A message of many short lines (a thrown dump) is cut to the panel's room:
+// the title and the first lines show, the last ends in an ellipsis, and
+// nothing is drawn outside the panel.
+TEST_F(AlertOverlayRenderTest, AMessageOfManyLinesIsCutWithinThePanel) {
+    std::string dump;
+    for (int i = 0; i < 200; ++i) {
+        dump += "row " + std::to_string(i) + " of the saved table\n";
+    }
+    captureStdout([&] { CCMessageBox(dump.c_str(), "Dump"); });
+    frameAndRead();
+    ASSERT_TRUE(overlay().isOpen());
+    const AlertOverlay::Layout& layout = overlay().layout();
+    EXPECT_TRUE(inside(layout.panel, CCRect(0, 0, kWidth, kHeight)));
+    EXPECT_TRUE(inside(layout.message, layout.panel));
+    EXPECT_TRUE(inkIn(layout.title, dark).any());
+    const Ink message = inkIn(layout.message, dark);
+    ASSERT_TRUE(message.any());
+    EXPECT_LT(layout.message.getMaxY() - message.maxY, 8) << "the first line at the top of its box";
+    const auto notScene = [](const Pixel& p) { return !pixelNear(p, kDimmedScene, 3); };
+    const CCRect& panel = layout.panel;
+    EXPECT_FALSE(inkIn(CCRect(0, panel.getMaxY() + 1, kWidth, kHeight - panel.getMaxY() - 1), notScene).any())
+        << "nothing above the panel";
+    EXPECT_FALSE(inkIn(CCRect(0, 0, kWidth, panel.getMinY() - 1), notScene).any()) << "nothing below it";
+    pressReturn();
+    EXPECT_FALSE(overlay().isOpen());
 }
 
 TEST_F(AlertOverlayRenderTest, AHeadlessViewKeepsTheLogLineAlone) {

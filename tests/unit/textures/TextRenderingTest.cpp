@@ -1,7 +1,10 @@
 // Text rendered into images with the DejaVu fonts of the fonts packages:
 // bitmap sizes and ink boxes follow the box, alignment, stroke and shadow
 // paddings; font names resolve to bundle files, then installed families;
-// CJK characters come from the fallback font. Glyph pixels are not compared.
+// CJK characters come from the fallback font; the font's kerning places the
+// glyphs, and wrapping, alignment and the size measure with it; a text cut
+// to its room ends in an ellipsis; a bitmap past the bound is refused with a
+// line. Glyph pixels are not compared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -210,9 +213,150 @@ TEST_F(TextRenderingTest, RefusedRequests) {
     CCImage image;
     EXPECT_FALSE(image.initWithStringShadowStroke(nullptr, 0, 0, CCImage::kAlignCenter, kFont, 16));
     EXPECT_FALSE(render(image, "x", 0, 0, 0x33, 0)) << "no font of size 0";
-    EXPECT_FALSE(render(image, "x", 70000, 10)) << "a box past the largest image";
+    std::string said = captureStdout([&] { EXPECT_FALSE(render(image, "x", 70000, 10)) << "a box past the bound"; });
+    EXPECT_EQ(said, "Engine: CCLabelTTF: the text \"x\" at 16 px: 70000 x 19 pixels is over the image.max_dimension "
+                    "setting (8192); the label is empty\n");
     EXPECT_FALSE(render(image, "x", 10, 70000));
     EXPECT_EQ(image.getData(), nullptr);
+}
+
+// A line wider than the bound: refused with one line naming its first
+// letters (whole characters, on one line), its size and the bound.
+TEST_F(TextRenderingTest, ALineWiderThanTheBoundIsNamed) {
+    std::string ticker;
+    while (ticker.size() < 2000) {
+        ticker += "ÉTÉ\tNEWS ";
+    }
+    CCImage image;
+    std::string said = captureStdout([&] { EXPECT_FALSE(render(image, ticker.c_str(), 0, 0, 0x33, 20)); });
+    const std::string head = "Engine: CCLabelTTF: the text \"ÉTÉ NEWS ÉTÉ NEWS ÉTÉ NE...\" at 20 px: ";
+    const std::string tail = " x 23 pixels is over the image.max_dimension setting (8192); the label is empty\n";
+    ASSERT_GT(said.size(), head.size() + tail.size()) << said;
+    EXPECT_EQ(said.substr(0, head.size()), head) << said;
+    EXPECT_EQ(said.substr(said.size() - tail.size()), tail) << said;
+    const int width = std::stoi(said.substr(head.size()));
+    EXPECT_GT(width, 8192);
+    EXPECT_EQ(image.getData(), nullptr);
+    EXPECT_EQ(captureStdout([&] { EXPECT_TRUE(render(image, "ÉTÉ NEWS")); }), "") << "a text within it says nothing";
+}
+
+// The width of one line of text as a label measures it.
+float lineWidth(const char* text, int size = 40, const char* font = kFont) {
+    return text::layoutText(text::findFont(font, size), text, 2147483648.0f, 0).width;
+}
+
+TEST_F(TextRenderingTest, KernedPairsStandCloserThanTheirLettersAlone) {
+    struct Case {
+        const char* text;
+        const char* first;
+        const char* second;
+    };
+    // Pairs the font kerns, and one it does not.
+    const Case kerned[] = {{"AV", "A", "V"}, {"To", "T", "o"}, {"Yo", "Y", "o"}, {"LT", "L", "T"}};
+    for (const Case& c : kerned) {
+        EXPECT_LT(lineWidth(c.text), lineWidth(c.first) + lineWidth(c.second) - 2) << c.text;
+    }
+    EXPECT_NEAR(lineWidth("HH"), 2 * lineWidth("H"), 1) << "no kerning between straight stems";
+    // The ink of a kerned line ends where its measured width says.
+    CCImage image;
+    ASSERT_TRUE(render(image, "AVATAR", 0, 0, 0x33, 40));
+    EXPECT_EQ(image.getWidth(), lineWidth("AVATAR", 40));
+    Ink ink = inkOf(image);
+    EXPECT_GE(ink.maxX, image.getWidth() - 4);
+}
+
+// Wrapping and alignment measure with the kerned advances: a box exactly
+// as wide as the kerned line holds it, and right-aligned ink ends at the
+// box's edge.
+TEST_F(TextRenderingTest, WrappingAndAlignmentMeasureWithTheKerning) {
+    const char* const texts[] = {"AVAVAVAV WAVE", "Tom LT Yoyo", "TAVTAVTAV"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const int width = static_cast<int>(lineWidth(text, 20));
+        text::Font* font = text::findFont(kFont, 20);
+        EXPECT_EQ(text::layoutText(font, text, static_cast<float>(width), 0).lines.size(), 1u);
+        EXPECT_GT(text::layoutText(font, text, static_cast<float>(width - 3), 0).lines.size(), 1u);
+
+        CCImage image;
+        ASSERT_TRUE(render(image, text, width + 40, 0, 0x32, 20));
+        Ink ink = inkOf(image);
+        EXPECT_NEAR(ink.maxX, width + 40 - 1, 3) << "right-aligned by its kerned width";
+    }
+}
+
+// A word wider than the box breaks between clusters, never between a
+// letter and its accent.
+TEST_F(TextRenderingTest, ALongWordBreaksBetweenClusters) {
+    std::string word;
+    for (int i = 0; i < 30; ++i) {
+        word += "e\xCC\x81"; // e and a combining acute accent
+    }
+    text::Font* font = text::findFont(kFont, 16);
+    text::Layout layout = text::layoutText(font, word, 40, 0);
+    ASSERT_GT(layout.lines.size(), 2u);
+    for (const text::Line& line : layout.lines) {
+        EXPECT_EQ(line.text.front(), U'e');
+        EXPECT_EQ(line.text.back(), U'\u0301');
+        EXPECT_LE(line.width, 40);
+    }
+}
+
+TEST_F(TextRenderingTest, CjkTextKeepsItsFullWidthAdvances) {
+    EXPECT_EQ(lineWidth("中文字体"), 160) << "four glyphs of the fallback font, one em each";
+    EXPECT_NEAR(lineWidth("ab中文"), lineWidth("ab") + 80, 1);
+}
+
+// fitText: the lines that fit, the last ending in an ellipsis where text was
+// left out, each within the width, and laid out again as the same lines.
+TEST_F(TextRenderingTest, FittedTextIsCutToItsLinesWithAnEllipsis) {
+    std::string dump;
+    for (int i = 0; i < 200; ++i) {
+        dump += "dump line " + std::to_string(i) + " of the level table\n";
+    }
+    std::string oneLine;
+    while (oneLine.size() < 200000) {
+        oneLine += "tiles0123456789"; // no break anywhere
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t maxLines;
+        size_t lines;
+        bool cut;
+        bool fullLast; // its last line was full before the ellipsis
+    };
+    const Case cases[] = {
+        {"fits", "main.js, line 2:\nError: short", 4, 2, false, false},
+        {"exactly fits", "one\ntwo\nthree", 3, 3, false, false},
+        {"many lines", dump, 12, 12, true, false},
+        {"one long line", oneLine, 5, 5, true, true},
+        {"one line allowed", "main.js, line 2:\nError", 1, 1, true, false},
+        {"no line allowed", "anything", 0, 0, true, false},
+    };
+    text::Font* font = text::findFont(kFont, 13);
+    const float width = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool cut = false;
+        const std::string fitted = text::fitText(font, c.text, width, c.maxLines, &cut);
+        EXPECT_EQ(cut, c.cut);
+        text::Layout layout = text::layoutText(font, fitted, width, 0);
+        if (c.lines == 0) {
+            EXPECT_EQ(fitted, "");
+            continue;
+        }
+        ASSERT_EQ(layout.lines.size(), c.lines) << fitted;
+        for (const text::Line& line : layout.lines) {
+            EXPECT_LE(line.width, width);
+        }
+        const std::u32string& last = layout.lines.back().text;
+        EXPECT_EQ(!last.empty() && last.back() == U'\u2026', c.cut) << fitted;
+        if (c.fullLast) {
+            EXPECT_GT(layout.lines.back().width, width - 30) << "the last line keeps what fits beside the ellipsis";
+        }
+    }
+    EXPECT_EQ(text::fitText(font, dump, 400, 2),
+              "dump line 0 of the level table\ndump line 1 of the level table\u2026");
 }
 
 } // namespace
