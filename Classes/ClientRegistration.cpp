@@ -15,6 +15,7 @@
 #include "Studio/Reader/ReaderTypes.h"
 #include "network/NetworkRegistration.h"
 #include "platform/RenderRegistration.h"
+#include "storage/StorageRegistration.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ constexpr ClientPart kClientParts[] = {
     {"audio", &audio::registerAudio},
     // The extension libraries, by floor.
     {"network", &engine::extension::registerNetwork},
+    {"storage", &engine::extension::registerStorage},
     {"assets", &engine::extension::registerAssets},
     {"studio_armature", &engine::extension::registerStudioArmature},
     {"studio_widgets", &engine::ui::registerStudioWidgets},

@@ -64,19 +64,11 @@ TEST(ClientRegistrationTest, EveryPartIsNamedOnceInItsFloorsOrder) {
         names.push_back(part.name);
     }
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
-    const std::vector<std::string> expected = {"render",
-                                               "scene",
-                                               "audio",
-                                               "network",
-                                               "assets",
-                                               "studio_armature",
-                                               "studio_widgets",
-                                               "studio_components",
-                                               "studio_reader",
-                                               "script_host",
-                                               "platform_services",
-                                               "shell",
-                                               "shell_bindings"};
+    const std::vector<std::string> expected = {"render",          "scene",          "audio",
+                                               "network",         "storage",        "assets",
+                                               "studio_armature", "studio_widgets", "studio_components",
+                                               "studio_reader",   "script_host",    "platform_services",
+                                               "shell",           "shell_bindings"};
     EXPECT_EQ(names, expected);
 }
 
@@ -90,6 +82,7 @@ TEST(ClientRegistrationTest, TheWholeListChecksEveryLibrarysSettingsAndMakesItsR
     EXPECT_TRUE(checks("audio.effect_max_bytes", "0"));
     EXPECT_TRUE(checks("update.version_max_bytes", "0"));
     EXPECT_TRUE(checks("movie.queued_frames", "0"));
+    EXPECT_TRUE(checks("local_storage.busy_timeout_ms", "-1"));
     EXPECT_TRUE(extension::ObjectFactory::getInstance()->isRegistered("Button"));
     EXPECT_TRUE(extension::ObjectFactory::getInstance()->isRegistered("ButtonReader"));
     EXPECT_TRUE(extension::ObjectFactory::getInstance()->isRegistered("CCComRender"));
