@@ -221,6 +221,24 @@ try {
 """
 
 
+# The shell's stores (the sample's settings, the package loader's texts).
+SAMPLE_SETTINGS = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples",
+                                    "velmo.settings")).read()
+SAMPLE_CHANNEL_KEY = "smpl2key"
+
+
+def channel_configured(writable, output):
+    """The channel's configure record names the sample's key as set, never
+    its value."""
+    path = os.path.join(writable, "platform-services.jsonl")
+    text = open(path).read() if os.path.exists(path) else ""
+    records = [json.loads(l) for l in text.splitlines() if l.strip()]
+    configured = [r for r in records if r["service"] == "channel" and r["call"] == "configure"]
+    problems = [] if len(configured) == 1 and configured[0].get("appKey") == "<secret>" else \
+        [f"channel records {configured!r}, wanted one configure with appKey <secret>"]
+    return problems + (["the record holds the key's value"] if SAMPLE_CHANNEL_KEY in text else [])
+
+
 ROWS = [
     # A require of a script that is not there: the missing file's line, and
     # where the require stands.
@@ -406,6 +424,13 @@ try {
      "line": r"^Engine: setting view\.hieght \(VELMO_VIEW__HIEGHT\) is not one the client reads; ignored "
              r"\(did you mean view\.height\?\)$",
      "kept": ["messages: ran"], "absent": ["row_tool_flag", "ROW_TOOL_FLAG"]},
+    # The shell's stores. The sample's own settings file sets no key the
+    # client does not read (the channel's key among them), and the channel's
+    # configuration holds the key, which no line and no record shows.
+    {"name": "sample-settings",
+     "files": {"main.js": "log('messages: ran');\n", "velmo.settings": SAMPLE_SETTINGS},
+     "line": r"^messages: ran$", "absent": ["is not one the client reads", SAMPLE_CHANNEL_KEY],
+     "check": channel_configured},
 ]
 
 
