@@ -10,5 +10,6 @@ void registerShell() {
     declareVersionCheckSettings();
     declareHeroDataSettings();
     declareCodeUploadSettings();
+    declarePackageLoaderSettings();
     VNativeUtils::connectReplies();
 }

@@ -1,5 +1,5 @@
 // The game shell's registration: its settings (the game socket, the
-// databases, the update check) and the facade's reply path as the platform
+// databases, the update check, the package loader's texts) and the facade's reply path as the platform
 // helper's reply sink, the one hook the shell fills in the platform services
 // below it (whose own registration, PlatformRegistration.h, is a part of
 // the client's list of its own, before the shell's). Called once by each
@@ -18,3 +18,4 @@ void declareUpdateSceneSettings();
 void declareVersionCheckSettings();
 void declareHeroDataSettings();
 void declareCodeUploadSettings();
+void declarePackageLoaderSettings();
