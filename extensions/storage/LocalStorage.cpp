@@ -7,6 +7,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -18,7 +19,8 @@ namespace engine::extension {
 
 namespace {
 
-// A frame at 60 Hz has 16.7 ms; a write waits half of that at most.
+// A frame at 60 Hz has 16.7 ms; a write waits half of that at most for the
+// other process's locks.
 const IntSetting kBusyTimeout("local_storage.busy_timeout_ms", 8, 0, 60000);
 // A read has to answer, and the close is the last chance to write what is
 // kept: both wait longer, as long as the other process holds the file.
@@ -173,6 +175,7 @@ std::optional<Failure> writeKept(Store& s, int waitMs) {
     if (std::optional<Failure> failure = connect(s, waitMs)) {
         return failure;
     }
+    const Clock::time_point began = Clock::now();
     sqlite3_busy_timeout(s.db, waitMs);
     int code = run(s.begin);
     for (auto at = s.kept.begin(); code == SQLITE_OK && at != s.kept.end(); ++at) {
@@ -187,6 +190,10 @@ std::optional<Failure> writeKept(Store& s, int waitMs) {
         sqlite3_clear_bindings(statement);
     }
     if (code == SQLITE_OK) {
+        // The commit waits for the other's readers in what is left of the
+        // wait: the call as a whole waits at most waitMs.
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
+        sqlite3_busy_timeout(s.db, static_cast<int>(std::max<long long>(waitMs - waited, 0)));
         code = run(s.commit);
     }
     if (code == SQLITE_OK) {
