@@ -4,8 +4,8 @@
 #include "AssetsManager/AssetsManager.h"
 #include "AssetsManager/PackageUnpacker.h"
 #include "CCDirector.h"
+#include "FakeChannel.h"
 #include "ScriptingCore.h"
-#include "ServiceRecord.h"
 #include "SimpleAudioEngine.h"
 #include "VUpdateManager.h"
 #include "jsb_registrations.h"
@@ -37,6 +37,7 @@ void removeWhatEndedProcessesLeft() {
 
 // The channel's configuration, handed to its account and payment service.
 const TextSetting kChannelAppId("channel.app_id", "");
+const SecretSetting kChannelAppKey("channel.app.key");
 const TextSetting kChannelMerchantId("channel.merchant_id", "");
 const TextSetting kChannelServerId("channel.server_id", "1");
 const TextSetting kChannelUrlScheme("channel.url_scheme", "QXPlatformSDK3.0");
@@ -45,6 +46,7 @@ const TextSetting kChannelUrlScheme("channel.url_scheme", "QXPlatformSDK3.0");
 
 void declareAppDelegateSettings() {
     declareSettings({&kChannelAppId, &kChannelMerchantId, &kChannelServerId, &kChannelUrlScheme});
+    declareSettings({&kChannelAppKey});
 }
 
 AppDelegate::AppDelegate() = default;
@@ -76,14 +78,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);
 
-    // The channel's account and payment service takes its configuration; the
-    // application key is a secret and is not recorded.
-    platform_services::record("channel", "configure",
-                              {{"appId", kChannelAppId.value()},
-                               {"merchantId", kChannelMerchantId.value()},
-                               {"serverId", kChannelServerId.value()},
-                               {"orientation", "portrait"},
-                               {"urlScheme", kChannelUrlScheme.value()}});
+    // The channel's account and payment service takes its configuration, in
+    // the order the channel reads it; the application key is a secret, which
+    // the channel keeps and never records.
+    FakeChannel::shared().configure({kChannelAppId.value(), kChannelAppKey.value().value_or(""),
+                                     kChannelMerchantId.value(), kChannelServerId.value(), "portrait",
+                                     kChannelUrlScheme.value()});
 
     // The one registration list, in order, after the host's own defaults.
     ScriptingCore* core = ScriptingCore::getInstance();

@@ -12,5 +12,6 @@ void registerShell() {
     declareCodeUploadSettings();
     declareDatabaseStores();
     declareHeroDataStores();
+    declarePackageLoaderSettings();
     VNativeUtils::connectReplies();
 }

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <mutex>
 
 using namespace engine;
@@ -199,9 +198,6 @@ void VAssetsManager::downloadListAndUncompress(AssetsManager* base) {
         manager->m_downloadedBytes += entry.size;
         manager->sendMessage(kMessageDownloaded);
         if (!manager->uncompress()) {
-            // Of no use now (the next try downloads it again), and it would
-            // keep the room a full disk lacks.
-            std::remove(manager->tempPackagePath().c_str());
             succeeded = false;
             break;
         }

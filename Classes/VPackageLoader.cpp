@@ -3,6 +3,7 @@
 
 #include "GzipFunctions.h"
 #include "HttpLoader.h"
+#include "ShellRegistration.h"
 
 #include "AssetsManager/AssetsManager.h"
 #include "AssetsManager/PackageUnpacker.h"
@@ -11,6 +12,8 @@
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
 #include "platform/zip_support/ZipUtils.h"
+#include "support/InputRefusal.h"
+#include "support/Settings.h"
 
 #include <jsapi.h>
 #include <sys/stat.h>
@@ -18,11 +21,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 using engine::extension::CCQuickHTTPRequest;
 using engine::extension::CCQuickNetwork;
 
 namespace {
+
+// The longest text a kind-1 package may inflate to. A bound in bytes, not a
+// ratio to the download: level data and JSON compress by hundreds to one,
+// and the memory the text takes is what needs the bound. The text becomes a
+// script string, which holds at most 2^30 - 2 characters.
+const engine::IntSetting kTextMaxBytes("package_loader.text_max_bytes", 64ll * 1024 * 1024, 1, (1ll << 30) - 2);
 
 // Calls the global script function name with the key as its one argument
 // (never pasted into script text, so no key can change what runs).
@@ -114,12 +124,23 @@ void VPackageLoader::handleFinished(const std::string& url, const unsigned char*
     }
     const std::string key = keyOf(url);
     if (kind == kKindText) {
-        // The text must inflate to less than 30 times its compressed size.
+        const auto bound = static_cast<size_t>(kTextMaxBytes.value());
         std::string text;
-        if (length == 0 || gzdecompressToString(data, length, 30 * length, text) != 0 || text.empty()) {
+        bool filled = false;
+        // A text of bound bytes fits: the capacity holds one byte more.
+        const int inflated = length == 0 ? -1 : gzdecompressToString(data, length, bound + 1, text, &filled);
+        if (inflated != 0 || text.empty()) {
+            const std::string why = filled ? "it inflates to more than " + std::to_string(bound) + " bytes (the " +
+                                                 kTextMaxBytes.key() + " setting)"
+                                    : inflated == -2 ? "it goes on after its gzip stream"
+                                    : inflated != 0  ? "it is no whole gzip stream"
+                                                     : "it inflates to nothing";
+            engine::ccRefuseInput("VPackageLoader: the text " + key, why);
             callWithKey("VPackageLoaderManagerClearErrorByKey", key);
             return;
         }
+        // One character per byte, up to the first zero byte, as the shell
+        // has always handed texts to the scripts.
         HttpLoader::executeGlobalFunctionName2("VPackageLoaderManagerGotFile", key.c_str(), text.c_str());
         return;
     }
@@ -160,3 +181,5 @@ void VPackageLoader::requestFailed(CCQuickHTTPRequest* request) {
     // The pending entry stays until a later download of the URL finishes.
     callWithKey("VPackageLoaderManagerClearErrorByKey", keyOf(request->getUrl()));
 }
+
+void declarePackageLoaderSettings() { engine::declareSettings({&kTextMaxBytes}); }

@@ -7,7 +7,10 @@
 // last segment, query included) as a string argument:
 // VPackageLoaderManagerGotFile(key, text), VPackageLoaderManagerZipFinished,
 // VPackageLoaderManagerResetLoaderByKey and, for every failure,
-// VPackageLoaderManagerClearErrorByKey.
+// VPackageLoaderManagerClearErrorByKey. A text reaches the scripts one
+// character per byte, up to its first zero byte; one that inflates to more
+// than "package_loader.text_max_bytes" (64 MiB), or is no whole gzip stream,
+// is refused with one "Input refused:" line naming its key.
 #pragma once
 
 #include "base_nodes/CCNode.h"

@@ -85,7 +85,6 @@ public:
     VDialog* confirmDialog() const { return m_pDialog; }
     VCheckNetworkDialog* networkDialog() const { return m_pCheckNetworkDialog; }
     engine::CCLabelTTF* statusLabel() const { return m_pStatusLabel; }
-    float downloadSize() const { return m_fDownloadSize; }
 
 private:
     // Shows the network dialog's design with message, in place of the one

@@ -33,6 +33,7 @@ void initialiseLimits(bool again) {
         // The client's list of its parts, as its start runs it.
         registerClient();
         Settings::shared().set("zip.inflate_max_bytes", "16777216");
+        Settings::shared().set("package_loader.text_max_bytes", "16777216");
     }
 }
 

@@ -28,6 +28,17 @@ FakeChannel& FakeChannel::shared() {
     return channel;
 }
 
+void FakeChannel::configure(const ChannelConfiguration& configuration) {
+    m_configuration = configuration;
+    platform_services::record("channel", "configure",
+                              {{"appId", configuration.appId},
+                               {"appKey", configuration.appKey.empty() ? "" : "<secret>"},
+                               {"merchantId", configuration.merchantId},
+                               {"serverId", configuration.serverId},
+                               {"orientation", configuration.orientation},
+                               {"urlScheme", configuration.urlScheme}});
+}
+
 void FakeChannel::showLogin() {
     platform_services::record("channel", "showLogin");
     ServiceQueue::shared()->after(answerDelay(), "channel", [] {

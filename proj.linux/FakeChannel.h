@@ -5,7 +5,9 @@
 // "channel.fake.pay_result" (default 0); both arrive
 // "channel.fake.delay_seconds" (default 0) later on the frame clock, as the
 // channel's notifications to its listener (the root view controller, which
-// the helper installs). Every request is recorded (service "channel").
+// the helper installs). Every request is recorded (service "channel"). The
+// application configures it at its launch; the configuration's application
+// key is a secret, recorded only as set or not.
 #pragma once
 
 #include <string>
@@ -14,6 +16,17 @@
 struct ChannelMember {
     std::string sessionToken;
     std::string memberId;
+};
+
+// What the application gives the channel at its launch.
+struct ChannelConfiguration {
+    std::string appId;
+    // A secret: never recorded or logged.
+    std::string appKey;
+    std::string merchantId;
+    std::string serverId;
+    std::string orientation;
+    std::string urlScheme;
 };
 
 // What hears the channel's results.
@@ -34,6 +47,11 @@ public:
     // results are dropped).
     void setListener(ChannelListener* listener) { m_listener = listener; }
 
+    // Takes the application's configuration (recorded as "configure", the
+    // key as "<secret>" when set, else empty).
+    void configure(const ChannelConfiguration& configuration);
+    const ChannelConfiguration& configuration() const { return m_configuration; }
+
     // Opens the login screen; the login result follows.
     void showLogin();
     // Asks to pay amount (in the currency's main unit) for the product; the
@@ -53,6 +71,7 @@ private:
     FakeChannel() = default;
 
     ChannelListener* m_listener = nullptr;
+    ChannelConfiguration m_configuration;
     Payment m_lastPayment;
     int m_payments = 0;
 };

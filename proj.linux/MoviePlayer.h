@@ -61,9 +61,8 @@ public:
     bool playing() const { return m_playback != nullptr; }
 
     // --- for tests ---
-    // Seconds of the movie's clock; the picture shown (its time, -1 none).
+    // Seconds of the movie's clock.
     double clock() const { return m_clock; }
-    double shownTime() const { return m_shownTime; }
     // The sprite's scale and the visible area it covers.
     float fillScale() const;
 

@@ -463,6 +463,12 @@ out("package_loader", "repetitive_text.bin", b"\x01" + gz(b"e" * 5000))
 out("package_loader", "trailing_bytes.bin", b"\x01" + gz(b"text") + b"more")
 out("package_loader", "not_found_page.bin", b"\x00<html>not found</html>")
 out("package_loader", "empty_text.bin", b"\x01")
+# Level data compresses by hundreds to one and arrives whole; a text one
+# byte past the fuzz runs' bound (16 MiB, fuzz/FuzzSupport.cpp) is refused.
+out("package_loader", "levels_text.bin", b"\x01" + gz(("{\"levels\": [" + ", ".join(
+    '{"name": "level-%d", "width": 64, "height": 64, "layers": [{"name": "ground", "data": [%s]}]}'
+    % (n + 1, ", ".join(["0"] * 4096)) for n in range(40)) + "]}").encode()))
+out("package_loader", "text_past_bound.bin", b"\x01" + gz(b"e" * (16 * 1024 * 1024 + 1)))
 
 # Studio UI files' animation objects for the action timeline: every frame
 # kind and easing type, a loop, values of the wrong kinds, extreme frame

@@ -115,7 +115,7 @@ void AssetsManager::Helper::handleUpdateSucceed(_Message*) {
     defaults->setStringForKey("downloaded-version-code", "");
     defaults->flush();
     manager->setSearchPath();
-    std::remove(manager->tempPackagePath().c_str());
+    manager->removeTempPackage();
     if (AssetsManagerDelegateProtocol* delegate = manager->getDelegate()) {
         delegate->onSuccess();
     }
@@ -139,6 +139,8 @@ AssetsManager::~AssetsManager() {
 }
 
 std::string AssetsManager::tempPackagePath() const { return m_storagePath + kTempPackageName; }
+
+void AssetsManager::removeTempPackage() const { std::remove(tempPackagePath().c_str()); }
 
 void AssetsManager::startWorker(void (*fn)(AssetsManager*)) {
     if (m_worker.joinable()) {
@@ -253,7 +255,7 @@ bool AssetsManager::downLoad() {
     // fault: the player is told of the disk, and the partial file goes.
     if (result == CURLE_WRITE_ERROR || !closed) {
         const int systemError = sink.error != 0 ? sink.error : closeError != 0 ? closeError : ENOSPC;
-        std::remove(path.c_str());
+        removeTempPackage();
         reportFailure(kCreateFileError, {systemError, "cannot write " + path + ": " + std::strerror(systemError)});
         return false;
     }
@@ -269,6 +271,8 @@ bool AssetsManager::downLoad() {
 bool AssetsManager::uncompress() {
     const UnpackResult result = unpackPackage(tempPackagePath(), m_storagePath);
     if (!result.ok) {
+        // Of no use now, and it would keep the room a full disk lacks.
+        removeTempPackage();
         reportFailure(kUncompressError, {result.systemError, result.error});
     }
     return result.ok;

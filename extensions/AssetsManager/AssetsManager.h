@@ -15,7 +15,9 @@
 // full or read-only disk: the temporary file cannot be made, a write or its
 // close fails) is a kCreateFileError, and the partial file goes at once, so
 // it does not keep the disk full; a package that cannot be unpacked is a
-// kUncompressError (the subclass's worker reports it) and its file goes too.
+// kUncompressError and its file goes too. The temporary file is this
+// class's alone: it makes it, and it removes it (those two failures and
+// the success), in one place.
 // Each of those logs one line naming the package's URL, its version and why,
 // and its error carries a Failure, which the delegate reads while it is told
 // (reportedFailure) to word what the player sees. The worker
@@ -129,7 +131,8 @@ public:
     // Worker thread: the package URL into the temporary file.
     bool downLoad();
     // Worker thread: the temporary file into the storage path, whole or not
-    // at all; a failure is reported as kUncompressError.
+    // at all; a failure is reported as kUncompressError, and the file,
+    // of no use then, goes (the next try downloads it again).
     bool uncompress();
     // Main thread: the storage path first in the search paths.
     void setSearchPath();
@@ -181,6 +184,8 @@ protected:
 
 private:
     void postError(ErrorCode code, AssetsManager* manager, const Failure& failure);
+    // Removes the temporary file (none there is no failure).
+    void removeTempPackage() const;
 
     std::thread m_worker;
     std::atomic<bool> m_cancel{false};

@@ -1,22 +1,72 @@
 // The localStorage store over SQLCipher's SQLite, without a key.
 #include "storage/LocalStorage.h"
 
+#include "platform/linux/CCDirectorCaller.h"
+#include "storage/StorageRegistration.h"
+#include "support/Settings.h"
+
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 
 namespace engine::extension {
 
 namespace {
 
+// A frame at 60 Hz has 16.7 ms; a write waits half of that at most for the
+// other process's locks.
+const IntSetting kBusyTimeout("local_storage.busy_timeout_ms", 8, 0, 60000);
+// A read has to answer, and the close is the last chance to write what is
+// kept: both wait longer, as long as the other process holds the file.
+const IntSetting kLongestWait("local_storage.longest_wait_ms", 2000, 0, 60000);
+
+// The frame hook that writes kept changes when no call comes.
+constexpr const char* kRetryHook = "local_storage";
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kSetItem = "Error in localStorage.setItem()";
+const char* const kGetItem = "Error in localStorage.getItem()";
+const char* const kRemoveItem = "Error in localStorage.removeItem()";
+
 struct Store {
+    std::string path;
+    // Null while not connected: before the first open that succeeded, and
+    // again after one failed.
     sqlite3* db = nullptr;
     sqlite3_stmt* read = nullptr;
     sqlite3_stmt* write = nullptr;
     sqlite3_stmt* remove = nullptr;
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* commit = nullptr;
+    sqlite3_stmt* rollback = nullptr;
+    // Changes not written yet, by key: the value, or nothing for a removal.
+    // Reads give them as written; the last change of a key is the one kept.
+    std::map<std::string, std::optional<std::string>> kept;
+    // No write is tried before then, so a file held for long costs a frame
+    // one wait, not one a call.
+    Clock::time_point nextTry{};
     // The value the last read found, valid until the next read.
     std::string value;
+    // The lines printed since the store last opened or wrote: a failure
+    // that lasts is printed once.
+    std::set<std::string> reported;
+};
+
+// What SQLite refused, and why.
+struct Failure {
+    int code;
+    std::string message;
+    // The file did not open (the open printed what lasts).
+    bool opening = false;
+    // Another process held the file past the wait: no fault of the file.
+    bool busy() const { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
 };
 
 // Made when the store opens and destroyed when it closes: the script host
@@ -24,13 +74,181 @@ struct Store {
 // no destructor of its own runs at exit.
 Store* s_store = nullptr;
 
-void report(const char* message) {
-    std::fputs(message, stdout);
+int waitOf(const IntSetting& setting) { return static_cast<int>(setting.value()); }
+
+void print(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
-bool fine(int codes) { return codes == SQLITE_OK || codes == SQLITE_DONE; }
+// One line naming the store and SQLite's error, once while it lasts.
+void report(Store& s, const char* what, const Failure& failure, const std::string& after = "") {
+    const std::string line = std::string(what) + ": " + s.path + ": " + failure.message;
+    if (s.reported.insert(line).second) {
+        print(after.empty() ? line : line + "; " + after);
+    }
+}
+
+Failure failureOf(sqlite3* db, int code) {
+    const char* message = db ? sqlite3_errmsg(db) : nullptr;
+    return {code, message && *message ? message : sqlite3_errstr(code)};
+}
+
+void disconnect(Store& s) {
+    for (sqlite3_stmt** statement : {&s.read, &s.remove, &s.write, &s.begin, &s.commit, &s.rollback}) {
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
+    }
+    sqlite3_close(s.db);
+    s.db = nullptr;
+}
+
+// Opens the file, creates the table when missing and prepares the
+// statements, waiting up to waitMs for another process's lock. The failure,
+// with nothing left open, when that did not happen; a lasting one (no
+// database, a table of another shape) is printed, one of a file held past
+// the wait is left to the caller.
+std::optional<Failure> connect(Store& s, int waitMs) {
+    if (s.db) {
+        return std::nullopt;
+    }
+    const char* failed = "Error initializing DB";
+    int code = sqlite3_open_v2(s.path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (code == SQLITE_OK) {
+        sqlite3_busy_timeout(s.db, waitMs);
+        sqlite3_stmt* create = nullptr;
+        code = sqlite3_prepare_v2(s.db, "CREATE TABLE IF NOT EXISTS data(key TEXT PRIMARY KEY,value TEXT);", -1,
+                                  &create, nullptr);
+        if (code == SQLITE_OK) {
+            code = sqlite3_step(create);
+            code = code == SQLITE_DONE ? SQLITE_OK : code;
+        }
+        sqlite3_finalize(create);
+        if (code != SQLITE_OK) {
+            failed = "Error in CREATE TABLE";
+        }
+    }
+    const struct {
+        const char* sql;
+        sqlite3_stmt** statement;
+    } statements[] = {
+        {"SELECT value FROM data WHERE key=?;", &s.read},
+        {"REPLACE INTO data (key, value) VALUES (?,?);", &s.write},
+        {"DELETE FROM data WHERE key=?;", &s.remove},
+        // Immediate: the write lock is taken, or waited for, before anything
+        // is read. A deferred transaction that reads first and then wants
+        // the lock another writer holds is refused at once, with no wait.
+        {"BEGIN IMMEDIATE;", &s.begin},
+        {"COMMIT;", &s.commit},
+        {"ROLLBACK;", &s.rollback},
+    };
+    for (const auto& prepared : statements) {
+        if (code == SQLITE_OK) {
+            code = sqlite3_prepare_v2(s.db, prepared.sql, -1, prepared.statement, nullptr);
+        }
+    }
+    if (code == SQLITE_OK) {
+        s.reported.clear();
+        return std::nullopt;
+    }
+    Failure failure = failureOf(s.db, code);
+    failure.opening = true;
+    if (!failure.busy()) {
+        report(s, failed, failure, "the store opens again at the next call");
+    }
+    disconnect(s);
+    return failure;
+}
+
+// Runs a statement without rows to its end; SQLite's code, SQLITE_OK for done.
+int run(sqlite3_stmt* statement) {
+    const int code = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    return code == SQLITE_DONE ? SQLITE_OK : code;
+}
+
+// Writes every kept change in one transaction, waiting up to waitMs for the
+// other process's lock. The failure, with every change still kept, when
+// that did not happen.
+std::optional<Failure> writeKept(Store& s, int waitMs) {
+    if (std::optional<Failure> failure = connect(s, waitMs)) {
+        return failure;
+    }
+    const Clock::time_point began = Clock::now();
+    sqlite3_busy_timeout(s.db, waitMs);
+    int code = run(s.begin);
+    for (auto at = s.kept.begin(); code == SQLITE_OK && at != s.kept.end(); ++at) {
+        sqlite3_stmt* statement = at->second ? s.write : s.remove;
+        code = sqlite3_bind_text(statement, 1, at->first.c_str(), -1, SQLITE_TRANSIENT);
+        if (code == SQLITE_OK && at->second) {
+            code = sqlite3_bind_text(statement, 2, at->second->c_str(), -1, SQLITE_TRANSIENT);
+        }
+        if (code == SQLITE_OK) {
+            code = run(statement);
+        }
+        sqlite3_clear_bindings(statement);
+    }
+    if (code == SQLITE_OK) {
+        // The commit waits for the other's readers in what is left of the
+        // wait: the call as a whole waits at most waitMs.
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
+        sqlite3_busy_timeout(s.db, static_cast<int>(std::max<long long>(waitMs - waited, 0)));
+        code = run(s.commit);
+    }
+    if (code == SQLITE_OK) {
+        s.kept.clear();
+        s.reported.clear();
+        return std::nullopt;
+    }
+    const Failure failure = failureOf(s.db, code);
+    // Nothing of it stays half done, and the lock goes back at once.
+    if (!sqlite3_get_autocommit(s.db)) {
+        run(s.rollback);
+    }
+    return failure;
+}
+
+void retryKept();
+
+// Tries to write the kept changes, unless a try failed within the last wait.
+void tryKept(Store& s, const char* what) {
+    if (s.kept.empty() || Clock::now() < s.nextTry) {
+        return;
+    }
+    const int wait = waitOf(kBusyTimeout);
+    const std::optional<Failure> failure = writeKept(s, wait);
+    if (!failure) {
+        CCDirectorCaller::setFrameHook(kRetryHook, nullptr);
+        return;
+    }
+    // A file held past the wait is no failure: what is kept is written at
+    // the next call or frame. Any other is printed (the open's by the open).
+    if (!failure->busy() && !failure->opening) {
+        report(s, what, *failure, "kept, and written at a later call");
+    }
+    s.nextTry = Clock::now() + std::chrono::milliseconds(wait);
+    CCDirectorCaller::setFrameHook(kRetryHook, retryKept);
+}
+
+// Once a frame while changes are kept and no call came to write them.
+void retryKept() {
+    if (!s_store) {
+        CCDirectorCaller::setFrameHook(kRetryHook, nullptr);
+        return;
+    }
+    tryKept(*s_store, kSetItem);
+}
+
+void change(const char* what, const char* key, std::optional<std::string> value) {
+    if (!s_store || !key) {
+        print(what);
+        return;
+    }
+    Store& s = *s_store;
+    s.kept[key] = std::move(value);
+    tryKept(s, what);
+}
 
 } // namespace
 
@@ -39,22 +257,8 @@ void localStorageInit(const char* fullpath) {
         return; // ignored: the store opened first stays in use
     }
     s_store = new Store();
-    Store& s = *s_store;
-    int opened = sqlite3_open(fullpath ? fullpath : ":memory:", &s.db);
-    sqlite3_stmt* create = nullptr;
-    int codes = sqlite3_prepare_v2(s.db, "CREATE TABLE IF NOT EXISTS data(key TEXT PRIMARY KEY,value TEXT);", -1,
-                                   &create, nullptr);
-    codes |= sqlite3_step(create);
-    codes |= sqlite3_finalize(create);
-    if (!fine(codes)) {
-        report("Error in CREATE TABLE");
-    }
-    int prepared = sqlite3_prepare_v2(s.db, "SELECT value FROM data WHERE key=?;", -1, &s.read, nullptr);
-    prepared |= sqlite3_prepare_v2(s.db, "REPLACE INTO data (key, value) VALUES (?,?);", -1, &s.write, nullptr);
-    prepared |= sqlite3_prepare_v2(s.db, "DELETE FROM data WHERE key=?;", -1, &s.remove, nullptr);
-    if ((opened | prepared) != SQLITE_OK) {
-        report("Error initializing DB");
-    }
+    s_store->path = fullpath ? fullpath : ":memory:";
+    connect(*s_store, waitOf(kBusyTimeout));
 }
 
 void localStorageFree() {
@@ -62,69 +266,70 @@ void localStorageFree() {
         return; // nothing open: nothing to close
     }
     Store& s = *s_store;
-    sqlite3_finalize(s.read);
-    sqlite3_finalize(s.remove);
-    sqlite3_finalize(s.write);
-    sqlite3_close(s.db);
+    if (!s.kept.empty()) {
+        if (const std::optional<Failure> failure = writeKept(s, waitOf(kLongestWait))) {
+            const size_t lost = s.kept.size();
+            // The last word on them, whatever was printed before.
+            s.reported.clear();
+            report(s, kSetItem, *failure, std::to_string(lost) + (lost == 1 ? " change" : " changes") + " not saved");
+        }
+    }
+    disconnect(s);
+    CCDirectorCaller::setFrameHook(kRetryHook, nullptr);
     delete s_store;
     s_store = nullptr;
 }
 
-void localStorageSetItem(const char* key, const char* value) {
-    if (!s_store) {
-        report("Error in localStorage.setItem()");
-        return;
-    }
-    Store& s = *s_store;
-    int codes = sqlite3_bind_text(s.write, 1, key, -1, SQLITE_TRANSIENT);
-    codes |= sqlite3_bind_text(s.write, 2, value, -1, SQLITE_TRANSIENT);
-    codes |= sqlite3_step(s.write);
-    codes |= sqlite3_reset(s.write);
-    if (!fine(codes)) {
-        report("Error in localStorage.setItem()");
-    }
-}
+void localStorageSetItem(const char* key, const char* value) { change(kSetItem, key, std::string(value ? value : "")); }
 
 const char* localStorageGetItem(const char* key) {
-    if (!s_store) {
-        report("Error in localStorage.getItem()");
+    if (!s_store || !key) {
+        print(kGetItem);
         return nullptr;
     }
     Store& s = *s_store;
-    // The statement still stands on the row of the last call.
-    int codes = sqlite3_reset(s.read);
-    codes |= sqlite3_bind_text(s.read, 1, key, -1, SQLITE_TRANSIENT);
-    codes |= sqlite3_step(s.read);
-    if (codes != SQLITE_OK && codes != SQLITE_ROW && codes != SQLITE_DONE) {
-        report("Error in localStorage.getItem()");
+    const auto held = s.kept.find(key);
+    if (held != s.kept.end()) {
+        if (!held->second) {
+            return nullptr;
+        }
+        s.value = *held->second;
+        return s.value.c_str();
     }
-    const unsigned char* text = sqlite3_column_text(s.read, 0);
+    const int wait = waitOf(kLongestWait);
+    if (const std::optional<Failure> failure = connect(s, wait)) {
+        if (failure->busy()) {
+            report(s, kGetItem, *failure); // any other the open printed
+        }
+        return nullptr;
+    }
+    sqlite3_busy_timeout(s.db, wait);
+    int code = sqlite3_bind_text(s.read, 1, key, -1, SQLITE_TRANSIENT);
+    if (code == SQLITE_OK) {
+        code = sqlite3_step(s.read);
+    }
     const char* found = nullptr;
-    if (text) {
-        s.value.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(s.read, 0)));
-        found = s.value.c_str();
+    if (code == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(s.read, 0);
+        if (text) {
+            s.value.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(s.read, 0)));
+            found = s.value.c_str();
+        }
+    } else if (code != SQLITE_DONE) {
+        report(s, kGetItem, failureOf(s.db, code));
     }
     // A statement left on its row keeps the file's read lock, and no other
     // process could write the file until the next read: the value is kept
     // here and the statement ends now.
     sqlite3_reset(s.read);
+    sqlite3_clear_bindings(s.read);
     return found;
 }
 
-void localStorageRemoveItem(const char* key) {
-    if (!s_store) {
-        report("Error in localStorage.removeItem()");
-        return;
-    }
-    Store& s = *s_store;
-    int codes = sqlite3_bind_text(s.remove, 1, key, -1, SQLITE_TRANSIENT);
-    codes |= sqlite3_step(s.remove);
-    codes |= sqlite3_reset(s.remove);
-    if (!fine(codes)) {
-        report("Error in localStorage.removeItem()");
-    }
-}
+void localStorageRemoveItem(const char* key) { change(kRemoveItem, key, std::nullopt); }
 
 bool localStorageIsOpen() { return s_store != nullptr; }
+
+void declareLocalStorageSettings() { declareSettings({&kBusyTimeout, &kLongestWait}); }
 
 } // namespace engine::extension

@@ -1,4 +1,4 @@
-// The local store's registration list.
+// The storage library's registration list.
 #include "storage/StorageRegistration.h"
 
 #include "platform/linux/WritableNames.h"
@@ -7,6 +7,7 @@
 namespace engine::extension {
 
 void registerStorage() {
+    declareLocalStorageSettings();
     declareWritableName({"the local store of sys.localStorage", kLocalStorageFile, nullptr, true});
 }
 

@@ -31,7 +31,9 @@ killed. Routes:
                       entries only), evil.zip (entries "../evil.txt",
                       "/abs.txt", "a/../../up.txt" and "ok.txt"), text.gz,
                       exact.gz (inflates to exactly 30 times its size;
-                      ?minus=1: one byte less), other names 404
+                      ?minus=1: one byte less), levels.gz (40 levels of a
+                      64x64 tile layer as JSON, over 600 times its size),
+                      bytes.gz?n=N (N bytes "e"), other names 404
 With "--tls CERT KEY" it speaks https with that certificate.
 """
 import base64
@@ -79,6 +81,17 @@ def _exact(minus):
     raise RuntimeError("no exact stream")
 
 
+def _levels():
+    """40 levels with a 64x64 tile layer each, as JSON, gzipped: a text that
+    inflates to over 600 times its size, as level data does."""
+    text = json.dumps({"levels": [{"name": "level-%d" % (n + 1), "width": 64, "height": 64,
+                                   "layers": [{"name": "ground", "data": [0] * 4096}]} for n in range(40)]})
+    packed = gzip.compress(text.encode(), 9, mtime=0)
+    if len(text) < 600 * len(packed):
+        raise RuntimeError("the levels inflate to only %d times their size" % (len(text) // len(packed)))
+    return packed
+
+
 def _resource(name, query):
     if name in ("card_7.zip", "pack", "x.zip", "kind2.zip"):
         stem = name.split(".")[0]
@@ -91,6 +104,10 @@ def _resource(name, query):
         return _gzip("h\u00e9llo \u4e16\u754c, a text in memory".encode("utf-8"))
     if name == "exact.gz":
         return _exact(1 if query.get("minus") == ["1"] else 0)
+    if name == "levels.gz":
+        return _levels()
+    if name == "bytes.gz":
+        return _gzip(b"e" * int(query["n"][0]))
     return None
 
 

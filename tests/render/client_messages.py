@@ -244,6 +244,57 @@ def nested_plist(levels, binary=False):
 PLIST_TOO_DEEP = ": the property list nests arrays and dictionaries more than 96 deep; it is not read$"
 
 
+# The shell's stores (the sample's settings, the package loader's texts).
+SAMPLE_SETTINGS = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples",
+                                    "velmo.settings")).read()
+SAMPLE_CHANNEL_KEY = "smpl2key"
+
+
+def channel_configured(writable, output):
+    """The channel's configure record names the sample's key as set, never
+    its value."""
+    path = os.path.join(writable, "platform-services.jsonl")
+    text = open(path).read() if os.path.exists(path) else ""
+    records = [json.loads(l) for l in text.splitlines() if l.strip()]
+    configured = [r for r in records if r["service"] == "channel" and r["call"] == "configure"]
+    problems = [] if len(configured) == 1 and configured[0].get("appKey") == "<secret>" else \
+        [f"channel records {configured!r}, wanted one configure with appKey <secret>"]
+    return problems + (["the record holds the key's value"] if SAMPLE_CHANNEL_KEY in text else [])
+
+
+def levels_text():
+    """40 levels with a 64x64 tile layer each, as JSON: it inflates to over
+    600 times its gzip size."""
+    return json.dumps({"levels": [{"name": "level-%d" % (n + 1), "width": 64, "height": 64,
+                                   "layers": [{"name": "ground", "data": [0] * 4096}]} for n in range(40)]})
+
+
+# Asks for each named text of a page peer as a kind-1 package and logs
+# what arrives; the game ends once each has had its answer.
+PACKAGE_GAME = r"""
+var names = %s, answered = 0;
+function answer(line) {
+    log(line);
+    if (++answered === names.length) cc.Director.getInstance().end();
+}
+var VPackageLoaderManagerGotFile = function (key, text) {
+    var levels = key === 'levels.gz' ? ' levels ' + JSON.parse(text).levels.length : '';
+    answer('messages: got ' + key + ' ' + text.length + levels);
+};
+var VPackageLoaderManagerClearErrorByKey = function (key) { answer('messages: cleared ' + key); };
+names.forEach(function (name) { VPackageLoader.addMemoryRes('%s/res/' + name, 1); });
+"""
+
+
+def package_peer(texts):
+    """A page peer serving each name's text gzipped under /res/, and the
+    game that asks for them."""
+    def prepare(directory):
+        pages = PagePeer({"/res/" + name: gzip.compress(text.encode(), 9, mtime=0) for name, text in texts.items()})
+        return {"files": {"main.js": PACKAGE_GAME % (json.dumps(sorted(texts)), pages.base)}, "stop": pages.stop}
+    return prepare
+
+
 ROWS = [
     # A require of a script that is not there: the missing file's line, and
     # where the require stands.
@@ -530,6 +581,25 @@ ROWS += [
      "line": r'^Engine: CCLabelTTF: the text "BREAKING NEWS: BREAKING \.\.\." at 20 px: \d+ x \d+ pixels is over '
              r"the image\.max_dimension setting \(8192\); the label is empty$",
      "kept": ["messages: wide 0x0, title true"]},
+    # The shell's stores. The sample's own settings file sets no key the
+    # client does not read (the channel's key among them), and the channel's
+    # configuration holds the key, which no line and no record shows.
+    {"name": "sample-settings",
+     "files": {"main.js": "log('messages: ran');\n", "velmo.settings": SAMPLE_SETTINGS},
+     "line": r"^messages: ran$", "absent": ["is not one the client reads", SAMPLE_CHANNEL_KEY],
+     "check": channel_configured},
+    # A package text is bounded in bytes: 40 levels of tiles, over 600
+    # times their download, arrive whole and with no line; past the bound a
+    # text is refused with one line naming it, the bound and its key, and
+    # the error callback, while one at the bound arrives.
+    {"name": "package-text-levels", "prepare": package_peer({"levels.gz": levels_text()}),
+     "args": ["--frames", "100000"], "line": r"^messages: got levels\.gz %d levels 40$" % len(levels_text()),
+     "absent": ["Input refused", "messages: cleared"]},
+    {"name": "package-text-bound", "settings": "package_loader.text_max_bytes = 1000\n",
+     "prepare": package_peer({"big.gz": "e" * 1001, "small.gz": "e" * 1000}), "args": ["--frames", "100000"],
+     "line": r"^Engine: Input refused: VPackageLoader: the text big\.gz: it inflates to more than 1000 bytes "
+             r"\(the package_loader\.text_max_bytes setting\)$",
+     "kept": ["messages: cleared big.gz", "messages: got small.gz 1000"]},
 ]
 
 

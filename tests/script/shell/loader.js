@@ -1,7 +1,8 @@
 // VPackageLoader against the loopback HTTP peer: archives unpacked into the
 // download directory, texts inflated in memory, the keys the four callbacks
-// receive, the kinds of a URL asked for twice, the inflation limit, entries
-// that would leave the directory, and a key that looks like script code.
+// receive, the kinds of a URL asked for twice, the texts' bound in bytes
+// (however well they compress), entries that would leave the directory,
+// and a key that looks like script code.
 
 var base = httpPeer() + '/res/';
 var calls = [];
@@ -69,13 +70,33 @@ test('one URL asked for twice: the last kind applies to the first answer', funct
   assertEq(got.map(function (c) { return c[0]; }).join(), 'ResetLoaderByKey,ResetLoaderByKey');
 });
 
-test('a text inflating to 30 times its size fails, one byte less passes', function () {
-  VPackageLoader.addMemoryRes(base + 'exact.gz', 1);
-  assertEq(callsFor('exact.gz')[0][0], 'ClearErrorByKey');
-  VPackageLoader.addMemoryRes(base + 'exact.gz?minus=1', 1);
-  var ok = callsFor('exact.gz?minus=1')[0];
-  assertEq(ok[0], 'GotFile');
-  assertEq(ok[2].length, 839);
+test('a text is bounded by its bytes, not by how well it compresses', function () {
+  // 40 levels of 64x64 tiles: over 600 times the download's size.
+  VPackageLoader.addMemoryRes(base + 'levels.gz', 1);
+  var levels = callsFor('levels.gz')[0];
+  assertEq(levels[0], 'GotFile');
+  var parsed = JSON.parse(levels[2]);
+  assertEq(parsed.levels.length, 40);
+  parsed.levels.forEach(function (level, i) {
+    assertEq(level.name, 'level-' + (i + 1));
+    assertEq(level.layers[0].data.length, 64 * 64, level.name);
+  });
+  ['exact.gz', 'exact.gz?minus=1'].forEach(function (key, i) {
+    VPackageLoader.addMemoryRes(base + key, 1);
+    var got = callsFor(key)[0];
+    assertEq(got[0], 'GotFile', key);
+    assertEq(got[2].length, 840 - i, key);
+  });
+  // At the bound a text arrives whole; a byte past it is refused.
+  setEnv('VELMO_PACKAGE_LOADER__TEXT_MAX_BYTES', '1000');
+  VPackageLoader.addMemoryRes(base + 'bytes.gz?n=1000', 1);
+  VPackageLoader.addMemoryRes(base + 'bytes.gz?n=1001', 1);
+  var at = callsFor('bytes.gz?n=1000')[0];
+  var past = callsFor('bytes.gz?n=1001')[0];
+  setEnv('VELMO_PACKAGE_LOADER__TEXT_MAX_BYTES', '67108864');
+  assertEq(at[0], 'GotFile');
+  assertEq(at[2].length, 1000);
+  assertEq(past[0], 'ClearErrorByKey');
 });
 
 test('entries that would leave the download directory are skipped', function () {

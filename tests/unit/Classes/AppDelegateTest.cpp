@@ -9,6 +9,7 @@
 #include <jsapi.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "ClientEnd.h"
+#include "FakeChannel.h"
 #include "GLTestContext.h"
 #include "ScriptProbe.h"
 #include "ScriptingCore.h"
@@ -152,6 +154,37 @@ TEST_F(AppDelegateRenderTest, LaunchRegistersInOrderStartsOnceAndShowsOnlyTheUpd
     EXPECT_EQ(s_hostStarts, 2); // the boot's reset runs the registrations again
     EXPECT_EQ(global("booted"), "main");
     EXPECT_EQ(global("typeof cc.Node"), "function");
+}
+
+// The channel's configuration, as the launch hands it over: every value of
+// the deployment's settings, the application key among them, which the
+// record of the call names only as set.
+TEST_F(AppDelegateRenderTest, LaunchConfiguresTheChannelWithItsKeyNeverRecorded) {
+    write("main.js", "var booted = 'main';\n");
+    const std::string appKey = "t3stK3y9"; // a test key, not the product's
+    const char* values[][2] = {{"channel.app_id", "4321"},
+                               {"channel.app.key", "t3stK3y9"},
+                               {"channel.merchant_id", "765"},
+                               {"channel.url_scheme", "velmotest"}};
+    for (const auto& v : values) {
+        Settings::shared().set(v[0], v[1]);
+    }
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    const ChannelConfiguration& c = FakeChannel::shared().configuration();
+    EXPECT_EQ(c.appId, "4321");
+    EXPECT_EQ(c.appKey, appKey);
+    EXPECT_EQ(c.merchantId, "765");
+    EXPECT_EQ(c.serverId, "1");
+    EXPECT_EQ(c.orientation, "portrait");
+    EXPECT_EQ(c.urlScheme, "velmotest");
+    std::ifstream in(writable.path() + "platform-services.jsonl");
+    const std::string record((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(record.find(R"({"service":"channel","call":"configure","appId":"4321","appKey":"<secret>",)"
+                          R"("merchantId":"765","serverId":"1","orientation":"portrait","urlScheme":"velmotest"})"),
+              std::string::npos)
+        << record;
+    EXPECT_EQ(record.find(appKey), std::string::npos) << "the key is in the record";
 }
 
 TEST_F(AppDelegateRenderTest, ScrambledCorePackageBootsBeforeMainJs) {

@@ -1,17 +1,48 @@
-// The client's end (Classes/ClientEnd.cpp): its rows in their order, each
-// need of each row held, and the check naming the broken need of a list
-// with two rows swapped or one left out; and the host asked and told
-// between the rows it is told between.
+// The client's end (Classes/ClientEnd.cpp): the rows state exactly the needs
+// this test holds, and their order keeps them; any other order that keeps
+// them passes the check, a swap that breaks one fails it naming that need,
+// a row left out or given twice is named; and the host asked and told
+// between the rows it is told between. The order itself is the rows' own.
 #include "ClientEnd.h"
 #include "ClientRegistration.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
+
+// What must have ended before each row, and why.
+struct Need {
+    std::string_view row;
+    std::vector<std::string_view> needs;
+};
+const std::vector<Need>& needs() {
+    static const std::vector<Need> table = {
+        // Work beside the main thread that reports through the director's
+        // scheduler: it ends while the director runs.
+        {"http", {}},
+        {"quick_http", {}},
+        {"game_socket", {}},
+        {"armature_loader", {}},
+        {"director", {"http", "quick_http", "game_socket", "armature_loader"}},
+        // The scenes' exit events may still play or stop sounds.
+        {"audio", {"director"}},
+        // The director's last scripts may still ask for a page, a movie or a
+        // notification, which would start that work afresh.
+        {"platform_services", {"director"}},
+        // The director's end runs the scripts' last callbacks and releases
+        // the scenes while the host can still unpair them.
+        {"script_host", {"director"}},
+        // The host closes the WebSockets whose Close frames are joined here.
+        {"websockets", {"script_host"}},
+    };
+    return table;
+}
 
 std::vector<ClientEndStep> clientEnd() { return {clientEndSteps().begin(), clientEndSteps().end()}; }
 
@@ -33,64 +64,123 @@ std::string text(const std::vector<std::string>& problems) {
     return out;
 }
 
-TEST(ClientEndTest, EveryRowIsNamedOnceInItsOrderAndHoldsItsNeeds) {
-    std::vector<std::string> names;
+std::string broken(std::string_view row, std::string_view need) {
+    return "`" + std::string(row) + "` needs `" + std::string(need) + "` to have ended before it, and `" +
+           std::string(need) + "` comes after it";
+}
+
+// Every order of the rows that keeps the table's needs.
+std::vector<std::vector<std::string_view>> ordersKeepingTheNeeds() {
+    std::vector<std::vector<std::string_view>> orders;
+    std::vector<std::string_view> placed;
+    std::function<void()> place = [&] {
+        if (placed.size() == needs().size()) {
+            orders.push_back(placed);
+            return;
+        }
+        for (const Need& n : needs()) {
+            const auto in = [&](std::string_view name) {
+                return std::find(placed.begin(), placed.end(), name) != placed.end();
+            };
+            if (!in(n.row) && std::all_of(n.needs.begin(), n.needs.end(), in)) {
+                placed.push_back(n.row);
+                place();
+                placed.pop_back();
+            }
+        }
+    };
+    place();
+    return orders;
+}
+
+TEST(ClientEndTest, TheRowsStateExactlyTheNeedsAndTheirOrderKeepsThem) {
+    std::set<std::string_view> rows;
     for (const ClientEndStep& step : clientEndSteps()) {
         ASSERT_NE(step.end, nullptr) << step.name;
-        names.emplace_back(step.name);
+        EXPECT_TRUE(rows.insert(step.name).second) << "`" << step.name << "` is in the end twice";
+        const auto need =
+            std::find_if(needs().begin(), needs().end(), [&](const Need& n) { return n.row == step.name; });
+        if (need == needs().end()) {
+            ADD_FAILURE() << "`" << step.name << "` is a row of the end this test does not know: give it its needs";
+            continue;
+        }
+        EXPECT_EQ(std::set<std::string_view>(step.needs.begin(), step.needs.end()),
+                  std::set<std::string_view>(need->needs.begin(), need->needs.end()))
+            << "the needs of `" << step.name << "`";
     }
-    const std::vector<std::string> expected = {"http",      "quick_http", "game_socket",       "armature_loader",
-                                               "director",  "audio",      "platform_services", "script_host",
-                                               "websockets"};
-    EXPECT_EQ(names, expected);
+    for (const Need& need : needs()) {
+        EXPECT_TRUE(rows.count(need.row)) << "the end leaves out `" << need.row << "`";
+    }
     EXPECT_EQ(clientEndProblems(clientEndSteps()), std::vector<std::string>())
         << text(clientEndProblems(clientEndSteps()));
 }
 
-// Each need of each row: the row swapped with what it needs is named, with
-// the need it breaks.
-TEST(ClientEndTest, ARowSwappedWithItsNeedIsNamed) {
-    int needs = 0;
-    for (const ClientEndStep& step : clientEndSteps()) {
-        for (std::string_view need : step.needs) {
-            std::vector<ClientEndStep> list = clientEnd();
-            std::swap(list[indexOf(list, step.name)], list[indexOf(list, need)]);
-            const std::vector<std::string> problems = clientEndProblems(list);
-            const std::string expected = "`" + std::string(step.name) + "` needs `" + std::string(need) +
-                                         "` to have ended before it, and `" + std::string(need) + "` comes after it";
-            EXPECT_TRUE(holds(problems, expected)) << expected << "\n" << text(problems);
-            ++needs;
+// The rows' order is theirs to choose: every order that keeps the needs
+// passes, the platform services before the audio among them.
+TEST(ClientEndTest, AnyOrderThatKeepsTheNeedsPasses) {
+    const std::vector<ClientEndStep> end = clientEnd();
+    const std::vector<std::vector<std::string_view>> orders = ordersKeepingTheNeeds();
+    bool servicesBeforeAudio = false;
+    for (const std::vector<std::string_view>& order : orders) {
+        std::vector<ClientEndStep> list;
+        for (std::string_view name : order) {
+            list.push_back(end[indexOf(end, name)]);
         }
+        const std::vector<std::string> problems = clientEndProblems(list);
+        EXPECT_TRUE(problems.empty()) << text(problems);
+        servicesBeforeAudio |= indexOf(list, "platform_services") < indexOf(list, "audio");
     }
-    EXPECT_EQ(needs, 8);
+    EXPECT_GT(orders.size(), 1u);
+    EXPECT_TRUE(servicesBeforeAudio);
 }
 
-// Two neighbours swapped: named when the later one needs the earlier, and
-// allowed when no need orders them (the order test above still pins them).
-TEST(ClientEndTest, NeighboursSwappedAreNamedWhenANeedOrdersThem) {
+// Each need: the row swapped with what it needs is named, with that need.
+TEST(ClientEndTest, ASwapThatBreaksANeedIsNamed) {
+    for (const Need& n : needs()) {
+        for (std::string_view need : n.needs) {
+            std::vector<ClientEndStep> list = clientEnd();
+            std::swap(list[indexOf(list, n.row)], list[indexOf(list, need)]);
+            const std::vector<std::string> problems = clientEndProblems(list);
+            EXPECT_TRUE(holds(problems, broken(n.row, need))) << broken(n.row, need) << "\n" << text(problems);
+        }
+    }
+}
+
+// Any two rows swapped: the check names exactly the needs the swap breaks,
+// and passes when it breaks none.
+TEST(ClientEndTest, AnySwapIsNamedByTheNeedsItBreaks) {
     const std::vector<ClientEndStep> end = clientEnd();
-    for (size_t i = 0; i + 1 < end.size(); ++i) {
-        std::vector<ClientEndStep> list = end;
-        std::swap(list[i], list[i + 1]);
-        const std::vector<std::string> problems = clientEndProblems(list);
-        const std::vector<std::string_view>& needs = end[i + 1].needs;
-        const bool ordered = std::find(needs.begin(), needs.end(), end[i].name) != needs.end();
-        EXPECT_EQ(problems.empty(), !ordered) << end[i].name << " / " << end[i + 1].name << "\n" << text(problems);
+    for (size_t i = 0; i < end.size(); ++i) {
+        for (size_t j = i + 1; j < end.size(); ++j) {
+            std::vector<ClientEndStep> list = end;
+            std::swap(list[i], list[j]);
+            std::set<std::string> expected;
+            for (const Need& n : needs()) {
+                for (std::string_view need : n.needs) {
+                    if (indexOf(list, need) > indexOf(list, n.row)) {
+                        expected.insert(broken(n.row, need));
+                    }
+                }
+            }
+            const std::vector<std::string> problems = clientEndProblems(list);
+            EXPECT_EQ(std::set<std::string>(problems.begin(), problems.end()), expected)
+                << end[i].name << " / " << end[j].name;
+        }
     }
 }
 
 // Each row left out: named, and so is each need of another row it was.
 TEST(ClientEndTest, ARowLeftOutIsNamedWithTheNeedsItWas) {
-    for (const ClientEndStep& left : clientEndSteps()) {
+    for (const Need& left : needs()) {
         std::vector<ClientEndStep> list = clientEnd();
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(indexOf(list, left.name)));
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(indexOf(list, left.row)));
         const std::vector<std::string> problems = clientEndProblems(list);
-        const std::string name(left.name);
+        const std::string name(left.row);
         EXPECT_TRUE(holds(problems, "the end leaves out `" + name + "`")) << name << "\n" << text(problems);
         size_t expected = 1;
-        for (const ClientEndStep& other : list) {
-            if (std::find(other.needs.begin(), other.needs.end(), left.name) != other.needs.end()) {
-                EXPECT_TRUE(holds(problems, "`" + std::string(other.name) + "` needs `" + name +
+        for (const Need& other : needs()) {
+            if (std::find(other.needs.begin(), other.needs.end(), left.row) != other.needs.end()) {
+                EXPECT_TRUE(holds(problems, "`" + std::string(other.row) + "` needs `" + name +
                                                 "` to have ended before it, and the end leaves it out"))
                     << text(problems);
                 ++expected;

@@ -92,6 +92,7 @@ TEST(ClientRegistrationTest, TheWholeListChecksEveryLibrarysSettingsAndMakesItsR
     EXPECT_TRUE(checks("audio.effect_max_bytes", "0"));
     EXPECT_TRUE(checks("update.version_max_bytes", "0"));
     EXPECT_TRUE(checks("movie.queued_frames", "0"));
+    EXPECT_TRUE(checks("local_storage.busy_timeout_ms", "-1"));
     EXPECT_TRUE(extension::ObjectFactory::getInstance()->isRegistered("Button"));
     EXPECT_TRUE(extension::ObjectFactory::getInstance()->isRegistered("ButtonReader"));
     EXPECT_TRUE(extension::ObjectFactory::getInstance()->isRegistered("CCComRender"));

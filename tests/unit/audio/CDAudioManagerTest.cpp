@@ -379,6 +379,11 @@ TEST_F(MusicTest, ModesPickCategoryAndWhetherMusicPlays) {
     manager->soundEngine()->playSound(0, 0, 1, 0, 1, false);
     EXPECT_GT(play(2048).energy(), 1.0);
     EXPECT_FALSE(manager->isDeviceMuted());
+    // A session with no output route counts as muted.
+    CDAudioSession::shared().simulateRouteAvailable(false);
+    EXPECT_TRUE(manager->isDeviceMuted());
+    CDAudioSession::shared().resetSimulation();
+    EXPECT_FALSE(manager->isDeviceMuted());
 }
 
 TEST_F(MusicTest, InterruptionTakesTheContextAwayAndItsEndRestoresIt) {

@@ -1,5 +1,6 @@
 // The quick HTTP request against a loopback peer: delegate calls, results,
-// time limits, cancelling and the object's own lifetime.
+// form fields and header lines sent, time limits, cancelling and the
+// object's own lifetime.
 #include "EngineTest.h"
 #include "FramePump.h"
 #include "PythonPeer.h"
@@ -9,6 +10,7 @@
 #include "network/CCQuickHTTPRequest.h"
 #include "support/Settings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,7 @@ public:
     std::vector<std::string> calls;
     std::string body;
     std::string bodyBytes;
+    std::vector<std::string> headers;
     int code = 0;
     std::string error;
     bool cancelInCallback = false;
@@ -41,6 +44,7 @@ private:
         bodyBytes.assign(static_cast<char*>(data), static_cast<size_t>(r->getResponseDataLength()));
         std::free(data);
         code = r->getResponseStatusCode();
+        headers = r->getResponseHeaders();
         error = r->getErrorMessage();
         if (cancelInCallback) {
             r->cancel();
@@ -110,6 +114,17 @@ TEST_F(QuickHTTPRequestTest, FormFieldsMakeAnEscapedPostBody) {
     r->start();
     ASSERT_TRUE(runToEnd(r, d));
     EXPECT_EQ(d.body, "POST a=1&b=x%20y&");
+}
+
+// A caller's header lines go out with the request as they are given.
+TEST_F(QuickHTTPRequestTest, HeaderLinesAreSentAsGiven) {
+    Delegate d;
+    CCQuickHTTPRequest* r = CCQuickHTTPRequest::createWithUrl(&d, peer.url("/echo").c_str(), 0);
+    r->addRequestHeader("X-Test: given line");
+    r->start();
+    ASSERT_TRUE(runToEnd(r, d));
+    EXPECT_NE(std::find(d.headers.begin(), d.headers.end(), "X-Echo-Test: given line\r\n"), d.headers.end())
+        << "the peer did not see the header";
 }
 
 TEST_F(QuickHTTPRequestTest, LargeBodiesArriveWhole) {

@@ -9,6 +9,10 @@
 
 #include "storage/LocalStorage.h"
 
+#include "platform/linux/CCDirectorCaller.h"
+#include "support/Settings.h"
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -160,6 +166,240 @@ TEST_F(LocalStorageTest, ASecondProcessReadsAndWritesWhileTheFirstKeepsItsConnec
     EXPECT_EQ(runChild("read-and-write", file()), 0) << "1: the value was not read, 2: the write was lost";
     EXPECT_TRUE(evalBool("sys.localStorage.getItem('from the second') === '\\u00e9'"));
     EXPECT_EQ(evalString("sys.localStorage.getItem('kept')"), "by the first process");
+}
+
+// Another process holding the store's file: Python's SQLite in an exclusive
+// transaction (no other process reads or writes the file), until release().
+class FileHolder {
+public:
+    explicit FileHolder(const std::string& file) {
+        int in[2];
+        int out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) {
+            ADD_FAILURE() << "no pipes";
+            return;
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            for (int fd : {in[0], in[1], out[0], out[1]}) {
+                close(fd);
+            }
+            execlp("python3", "python3", "-c",
+                   "import sqlite3, sys\n"
+                   "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                   "c.execute('BEGIN EXCLUSIVE')\n"
+                   "print('held', flush=True)\n"
+                   "sys.stdin.read()\n"
+                   "c.execute('ROLLBACK')\n",
+                   file.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+        // The line may come in more than one piece.
+        std::string said;
+        char c = 0;
+        while (said.size() < 16 && read(m_out, &c, 1) == 1 && c != '\n') {
+            said += c;
+        }
+        EXPECT_EQ(said, "held") << "the file is not held";
+    }
+    FileHolder(const FileHolder&) = delete;
+    FileHolder& operator=(const FileHolder&) = delete;
+    ~FileHolder() { release(); }
+    // Ends the transaction and the process: the file is free again.
+    void release() {
+        if (m_pid <= 0) {
+            return;
+        }
+        close(m_in);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        close(m_out);
+        m_pid = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the holder failed: " << status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+};
+
+// A setting for one test, back to its default afterwards.
+class SettingForTest {
+public:
+    SettingForTest(std::string key, const std::string& value, std::string fallback)
+        : m_key(std::move(key)), m_fallback(std::move(fallback)) {
+        Settings::shared().set(m_key, value);
+    }
+    SettingForTest(const SettingForTest&) = delete;
+    SettingForTest& operator=(const SettingForTest&) = delete;
+    ~SettingForTest() { Settings::shared().set(m_key, m_fallback); }
+
+private:
+    std::string m_key;
+    std::string m_fallback;
+};
+
+// The store module alone on a file of its own, which another process holds
+// at times. The waits are 0: a held file refuses at once, so what follows
+// never depends on how long anything takes.
+class LocalStorageSharedFileTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ASSERT_FALSE(engine::extension::localStorageIsOpen());
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmo-store-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory = pattern;
+        file = directory + "/jsb.sqlite";
+    }
+    void TearDown() override {
+        engine::extension::localStorageFree();
+        std::filesystem::remove_all(directory);
+        EngineTest::TearDown();
+    }
+    // The rows of the file as "key=value;", in key order, as another
+    // program reads them.
+    std::string rows() const {
+        return sqlcipher(
+            file, "SELECT group_concat(row, ';') FROM (SELECT key || '=' || value AS row FROM data ORDER BY key);");
+    }
+
+    SettingForTest busyWait{"local_storage.busy_timeout_ms", "0", "8"};
+    SettingForTest longestWait{"local_storage.longest_wait_ms", "0", "2000"};
+    std::string directory;
+    std::string file;
+};
+
+TEST_F(LocalStorageSharedFileTest, AChangeTheFileIsHeldForIsKeptReadBackAndWrittenOnceItIsFree) {
+    using namespace engine::extension;
+    const std::string printed = captureStdout([&] {
+        localStorageInit(file.c_str());
+        localStorageSetItem("before", "0");
+        localStorageSetItem("gone", "0");
+        FileHolder holder(file);
+        localStorageSetItem("a", "1");
+        localStorageSetItem("a", "2"); // the last change of a key is the one written
+        localStorageRemoveItem("gone");
+        const char* a = localStorageGetItem("a");
+        EXPECT_STREQ(a ? a : "(null)", "2") << "a kept change reads as written";
+        EXPECT_EQ(localStorageGetItem("gone"), nullptr) << "a kept removal reads as removed";
+        holder.release();
+        EXPECT_EQ(rows(), "before=0;gone=0\n") << "nothing of the kept changes is written while they are kept";
+        localStorageSetItem("b", "3");
+    });
+    EXPECT_EQ(printed, "") << "a held file is no failure";
+    EXPECT_EQ(rows(), "a=2;b=3;before=0\n");
+}
+
+TEST_F(LocalStorageSharedFileTest, KeptChangesAreWrittenAtTheNextFrameWithoutAnotherCall) {
+    using namespace engine::extension;
+    CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
+    caller->setMainLoop([] {});
+    localStorageInit(file.c_str());
+    {
+        FileHolder holder(file);
+        localStorageSetItem("level", "7");
+        caller->doCaller();
+    }
+    EXPECT_EQ(rows(), "\n") << "written while held";
+    caller->doCaller();
+    EXPECT_EQ(rows(), "level=7\n");
+    caller->setMainLoop(nullptr);
+    CCDirectorCaller::destroy();
+}
+
+TEST_F(LocalStorageSharedFileTest, AnOpenRefusedWhileTheFileIsHeldOpensAtTheNextCall) {
+    using namespace engine::extension;
+    std::string printed = captureStdout([&] {
+        FileHolder holder(file); // before the store ever opened it: no table yet
+        localStorageInit(file.c_str());
+        EXPECT_TRUE(localStorageIsOpen());
+        localStorageSetItem("k", "v");
+        const char* kept = localStorageGetItem("k");
+        EXPECT_STREQ(kept ? kept : "(null)", "v");
+        holder.release();
+        localStorageSetItem("k2", "v2");
+        const char* read = localStorageGetItem("k2");
+        EXPECT_STREQ(read ? read : "(null)", "v2");
+    });
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(rows(), "k=v;k2=v2\n");
+}
+
+// What cannot wait prints one line naming the store's file and SQLite's
+// error: a read of a key the store does not hold, once while it lasts; and
+// the close, for the changes it could not write.
+TEST_F(LocalStorageSharedFileTest, AReadAndACloseThatCannotWaitNameTheFileAndTheError) {
+    using namespace engine::extension;
+    localStorageInit(file.c_str());
+    localStorageSetItem("saved", "1");
+    FileHolder holder(file);
+    std::string printed = captureStdout([&] {
+        EXPECT_EQ(localStorageGetItem("saved"), nullptr);
+        EXPECT_EQ(localStorageGetItem("other"), nullptr);
+    });
+    EXPECT_EQ(printed, "Error in localStorage.getItem(): " + file + ": database is locked\n");
+    printed = captureStdout([&] {
+        localStorageSetItem("x", "1");
+        localStorageRemoveItem("saved");
+        localStorageFree();
+    });
+    EXPECT_EQ(printed, "Error in localStorage.setItem(): " + file + ": database is locked; 2 changes not saved\n");
+    holder.release();
+    EXPECT_EQ(rows(), "saved=1\n");
+}
+
+// A file that is no database, or holds a table of another shape: one line
+// when the store opens, none for each later call that tries again; the
+// calls give what a missing key gives.
+TEST_F(LocalStorageSharedFileTest, AFileTheStoreCannotUseIsNamedOnce) {
+    using namespace engine::extension;
+    const struct {
+        const char* name;
+        const char* sql;
+        const char* line;
+    } cases[] = {
+        {"no database", nullptr,
+         "^Error in CREATE TABLE: .*: file is (encrypted or is )?not a database; the store opens again"},
+        {"another shape", "CREATE TABLE data(k TEXT);",
+         "^Error initializing DB: .*: no such column: value; the store opens again"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file);
+        if (c.sql) {
+            sqlcipher(file, c.sql);
+        } else {
+            std::ofstream(file) << std::string(4096, 'x');
+        }
+        const std::string printed = captureStdout([&] {
+            localStorageInit(file.c_str());
+            localStorageSetItem("a", "1");
+            EXPECT_STREQ(localStorageGetItem("a"), "1") << c.name;
+            EXPECT_EQ(localStorageGetItem("b"), nullptr) << c.name;
+            localStorageRemoveItem("a");
+            localStorageFree();
+        });
+        const std::vector<std::string> lines = [&] {
+            std::vector<std::string> out;
+            std::istringstream in(printed);
+            for (std::string line; std::getline(in, line);) {
+                out.push_back(line);
+            }
+            return out;
+        }();
+        ASSERT_EQ(lines.size(), 2u) << c.name << ": " << printed;
+        EXPECT_TRUE(std::regex_search(lines[0], std::regex(c.line))) << c.name << ": " << lines[0];
+        EXPECT_TRUE(
+            std::regex_search(lines[1], std::regex("^Error in localStorage.setItem\\(\\): .*; 1 change not saved$")))
+            << c.name << ": " << lines[1];
+    }
 }
 
 TEST(LocalStorageLibraryTest, OnlySqlcipherProvidesTheSqliteFunctions) {

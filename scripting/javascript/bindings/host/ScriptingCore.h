@@ -103,7 +103,6 @@ public:
     // Object moving (nursery and compaction) on or off; off only for diagnosis
     // (setting "script.gc.moving", default true).
     void setObjectMoving(bool enabled);
-    bool isObjectMoving() const { return m_movingDisabler == nullptr; }
 
     // --- running scripts ---
     // A file found through the file utilities: the source first, else its

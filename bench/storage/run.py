@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""Two clients of one game writing sys.localStorage at once: what each
+committed is kept, and how long a frame stalls on the store.
+
+Each try starts the release client twice on one game, headless: the second
+--delay seconds after the first, both for --seconds. Every frame the game
+writes a key of its own (a random name and the frame's number) with
+setItem and measures, with Date.now(), how long the call took and how long
+the frame was since the last one; at its end it logs both longest figures,
+the 99th percentile of the calls, and how many keys it wrote. After both
+end, the keys are read back from "jsb.sqlite" with Python's sqlite3: every
+key a client wrote must be there. The game shares its directory by
+--writable, or (--game-id) by the bundle's app.game_id, as a second launch
+of an installed game does (XDG_DATA_HOME is a directory of the run's own).
+
+With --every MS the game writes only on frames MS or more after its last
+write (16 for a game that saves once a 60 Hz frame); by default it writes
+on every frame, which headless runs make as fast as the store allows: the
+most the two clients can press on each other. --alone runs one client the
+same way first, for the figures without the other.
+
+With --game-db the game writes its keys to the game database instead
+(sqlite.update on "game_enc.db", keyed with a passphrase of the run's
+own, as the shell's databases are), whose waits for the other client's
+lock are bounded by database.busy_timeout_ms; a write that throws counts
+as failed, and the keys are read back with the sqlcipher tool.
+
+The table: per try and client, the keys written and missing, the store's
+lines (any "Error in" or "not saved"), the longest setItem call, its 99th
+percentile and the longest frame, in ms, with the load average before and
+after. --baseline runs a second client binary (a build of the base commit,
+say) the same way after the first, for a before and after. --dir puts the
+runs' directories elsewhere than the system's temporary directory: on a
+tmpfs (/dev/shm) a commit costs no disk flush, and what is left of a call
+is the wait for the other client's lock.
+
+  python3 bench/storage/run.py                   # builds build/release first
+  python3 bench/storage/run.py --no-build --tries 5 --baseline /work/wt/base/build/release/proj.linux/velmo
+"""
+import argparse
+import os
+import re
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
+import bench_support as bench  # noqa: E402
+
+ROOT = bench.ROOT
+GAME_ID = "velmo-bench-storage"
+PASSPHRASE = "bench-only-passphrase"
+
+MAIN_JS = r"""
+var store = sys.localStorage;
+var me = 'c' + Math.floor(Math.random() * 1e9);
+var seconds = %(ms)d, every = %(every)d;
+var written = 0, failed = 0, start = Date.now(), last = -1, lastWrite = -1e9, longestFrame = 0, calls = [];
+var ticker = cc.Node.create();
+ticker.retain();
+var director = cc.Director.getInstance();
+director.getScheduler().scheduleCallbackForTarget(ticker, function () {
+    var now = Date.now();
+    // The first frame holds the boot's last work: it is not the store's.
+    if (last >= 0 && now - last > longestFrame) longestFrame = now - last;
+    last = now;
+    if (now - start >= seconds) {
+        calls.sort(function (a, b) { return a - b; });
+        var p99 = calls.length ? calls[Math.min(calls.length - 1, Math.floor(calls.length * 0.99))] : 0;
+        log('bench-store: ' + me + ' wrote ' + written + ' call ' + (calls.length ? calls[calls.length - 1] : 0) +
+            ' p99 ' + p99 + ' frame ' + longestFrame);
+        director.getScheduler().unscheduleAllCallbacksForTarget(ticker);
+        director.end();
+        return;
+    }
+    if (now - lastWrite < every) return;
+    lastWrite = now;
+    var key = me + ':' + written;
+    if (%(game_db)s) {
+        try {
+            sqlite.update(1, "INSERT INTO data VALUES('" + key + "', '" + written + "')");
+        } catch (e) {
+            if (failed++ === 0) log('bench-store: Error in sqlite.update: ' + e);
+        }
+    } else {
+        store.setItem(key, String(written));
+    }
+    calls.push(Date.now() - now);
+    written++;
+}, 0);
+"""
+FIGURES = re.compile(r"bench-store: (c\d+) wrote (\d+) call (\d+) p99 (\d+) frame (\d+)")
+STORE_LINE = re.compile(r"Error in|Error initializing DB|not saved|sqlite: ")
+
+
+def sqlcipher(file, sql):
+    """What the sqlcipher tool prints for sql on the keyed file."""
+    return subprocess.run(["sqlcipher", "-bail", file], input=f"PRAGMA key = '{PASSPHRASE}';\n{sql}\n",
+                          capture_output=True, text=True, check=True).stdout
+
+
+def start(velmo, bundle, writable, data_home, log):
+    """The client, its output into the file log: a pipe read only at the
+    end would fill up and hold a client that prints much."""
+    args = [velmo, "--resources", bundle, "--headless", "--frames", "100000000"]
+    if writable:
+        args += ["--writable", writable]
+    env = dict(os.environ, ALSOFT_DRIVERS="null", DBUS_SESSION_BUS_ADDRESS="disabled:", XDG_DATA_HOME=data_home)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    with open(log, "w") as out:
+        return subprocess.Popen(args, stdout=out, stderr=subprocess.STDOUT, env=env)
+
+
+def one_try(velmo, work, args, clients):
+    bundle = os.path.join(work, "bundle")
+    os.makedirs(bundle, exist_ok=True)
+    with open(os.path.join(bundle, "main.js"), "w") as f:
+        f.write(MAIN_JS % {"ms": int(args.seconds * 1000), "every": args.every,
+                           "game_db": "true" if args.game_db else "false"})
+    with open(os.path.join(bundle, "velmo.settings"), "w") as f:
+        f.write(f'app.game_id = "{GAME_ID}"\n')
+        if args.game_db:
+            f.write(f'database.passphrase = "{PASSPHRASE}"\n')
+    data_home = os.path.join(work, "data")
+    writable = None if args.game_id else os.path.join(work, "writable")
+    directory = os.path.join(data_home, "velmo", GAME_ID) if args.game_id else writable
+    if args.game_db:
+        # The working copies, so that neither client seeds them.
+        os.makedirs(directory, exist_ok=True)
+        for name, table in (("game_enc.db", "data(key TEXT PRIMARY KEY, value TEXT)"), ("config_enc.db", "c(k)")):
+            sqlcipher(os.path.join(directory, name), f"CREATE TABLE {table};")
+    logs = [os.path.join(work, f"client-{n}.log") for n in range(clients)]
+    runs = [start(velmo, bundle, writable, data_home, logs[0])]
+    for log in logs[1:]:
+        time.sleep(args.delay)
+        runs.append(start(velmo, bundle, writable, data_home, log))
+    outputs = []
+    for run, log in zip(runs, logs):
+        try:
+            code = run.wait(timeout=args.seconds + 120)
+        except subprocess.TimeoutExpired:
+            run.kill()
+            run.wait()
+            code = "timeout"
+        with open(log, errors="replace") as f:
+            outputs.append((f.read(), code))
+    if args.game_db:
+        keys = set(sqlcipher(os.path.join(directory, "game_enc.db"), "SELECT key FROM data;").split())
+    else:
+        db = sqlite3.connect(os.path.join(directory, "jsb.sqlite"))
+        keys = {key for (key,) in db.execute("SELECT key FROM data")}
+        db.close()
+    rows = []
+    for output, code in outputs:
+        found = FIGURES.search(output)
+        lines = [line for line in output.splitlines() if STORE_LINE.search(line)]
+        if not found:
+            rows.append({"code": code, "lines": lines, "tail": output.strip().splitlines()[-3:]})
+            continue
+        me, written = found.group(1), int(found.group(2))
+        missing = sum(f"{me}:{n}" not in keys for n in range(written))
+        rows.append({"code": code, "written": written, "missing": missing, "lines": lines,
+                     "call": int(found.group(3)), "p99": int(found.group(4)), "frame": int(found.group(5))})
+    return rows
+
+
+def report(label, t, rows):
+    for i, row in enumerate(rows):
+        if "written" not in row:
+            print(f"{label:9} {t:3} {i:6}  exit {row['code']}, no figures: {row['tail']}")
+            continue
+        print(f"{label:9} {t:3} {i:6} {row['written']:8} {row['missing']:8} {len(row['lines']):6} "
+              f"{row['call']:8} {row['p99']:6} {row['frame']:8}  exit {row['code']}")
+        for line in row["lines"][:2]:
+            print(f"{'':24}{line[:110]}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--tries", type=int, default=5)
+    parser.add_argument("--seconds", type=float, default=20.0, help="how long each client writes")
+    parser.add_argument("--delay", type=float, default=2.0, help="seconds between the two starts")
+    parser.add_argument("--every", type=int, default=0, help="ms between two writes (0: every frame)")
+    parser.add_argument("--game-id", action="store_true", help="share the directory by the game id, not --writable")
+    parser.add_argument("--game-db", action="store_true", help="write to the game database, not localStorage")
+    parser.add_argument("--alone", action="store_true", help="one client alone first, the same way")
+    parser.add_argument("--baseline", help="a second client binary run the same way")
+    parser.add_argument("--dir", help="where the runs' directories go (default: the temporary directory)")
+    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build", "release"))
+    parser.add_argument("--jobs", type=int, default=4)
+    parser.add_argument("--no-build", action="store_true")
+    args = parser.parse_args()
+    if not args.no_build:
+        bench.build_release(args.build_dir, args.jobs)
+    binaries = [("client", os.path.join(args.build_dir, "proj.linux", "velmo"))]
+    if args.baseline:
+        binaries.append(("baseline", args.baseline))
+    print(f"{args.seconds:g} s each, the second {args.delay:g} s after the first, "
+          f"{'every frame' if not args.every else f'every {args.every} ms'}, "
+          f"{'the game database' if args.game_db else 'localStorage'}, "
+          f"{'one game id' if args.game_id else 'one --writable'}, in {args.dir or tempfile.gettempdir()}; "
+          f"load {bench.load()}")
+    print(f"{'binary':9} try client  written  missing  lines  call-ms p99-ms frame-ms")
+    with tempfile.TemporaryDirectory(prefix="velmo-bench-storage-", dir=args.dir) as work:
+        for label, velmo in binaries:
+            if args.alone:
+                report(label + "-1", 0, one_try(velmo, os.path.join(work, label + "-alone"), args, 1))
+            for t in range(args.tries):
+                report(label, t, one_try(velmo, os.path.join(work, f"{label}-{t}"), args, 2))
+    print(f"load {bench.load()}")
+
+
+if __name__ == "__main__":
+    main()
