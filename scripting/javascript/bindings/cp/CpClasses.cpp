@@ -51,9 +51,11 @@ struct MemberRoot final : JSBTraced {
     cpSpace* space = nullptr;
     JS::Heap<JSObject*> object;
     void trace(JSTracer* trc) override { JS::TraceEdge(trc, &object, "cp space member"); }
-    // Kept: the member's object owns the native the space still holds, and
-    // its end would free it under the space. It is data, never called.
-    void dropScriptValues() override {}
+    // The scripts go, and with them every way to reach the member's object:
+    // kept, it would keep the old global, and the space it reaches, alive
+    // for good. The native stays safe: an owned member whose object goes is
+    // freed when its space lets it go (cp61::releaseOwned).
+    void dropScriptValues() override { object = nullptr; }
 };
 
 // What the classes keep for the host's lifetime. The class records stay
