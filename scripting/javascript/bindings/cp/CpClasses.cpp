@@ -184,6 +184,11 @@ void unpairCpObject(JSObject* obj) {
     if (!cpRecord(obj, &record)) {
         return;
     }
+    // What the object traced for the physics object it owned is rooted
+    // again: the physics object lives on, owned by no script object.
+    if (record.handle && !(record.flags & (kBorrowed | kFreedElsewhere))) {
+        jsb_cp_ownerUnpaired(record.handle, cpRecordKind(record));
+    }
     if (record.handle && jsb_get_jsobject_for_proxy(record.handle) == obj) {
         jsb_del_jsobject_for_proxy(record.handle);
     }
@@ -255,6 +260,9 @@ void finalizeCpObject(JSObject* obj, cp61::Kind kind, CpFinalizer mode) {
     if (mode == CpFinalizer::Space) {
         unrootCpMembers(static_cast<cpSpace*>(object));
     }
+    if (mode == CpFinalizer::Body) {
+        jsb_cp_bodyOwnerGone(static_cast<cpBody*>(object));
+    }
     cp61::releaseOwned(object, kind);
 }
 
@@ -262,6 +270,13 @@ void traceCpSpace(JSTracer* trc, JSObject* obj) {
     jsb_c_proxy_s record;
     if (jsb_read_c_proxy(obj, &record) && record.handle && !(record.flags & (kBorrowed | kFreedElsewhere))) {
         jsb_cp_traceSpaceHandlers(trc, static_cast<cpSpace*>(record.handle));
+    }
+}
+
+void traceCpBody(JSTracer* trc, JSObject* obj) {
+    jsb_c_proxy_s record;
+    if (jsb_read_c_proxy(obj, &record) && record.handle && !(record.flags & (kBorrowed | kFreedElsewhere))) {
+        jsb_cp_traceBodyUserData(trc, static_cast<cpBody*>(record.handle));
     }
 }
 
