@@ -238,9 +238,12 @@ void ScriptingCore::reset() {
         // The old global and all it reached are garbage now, but nothing
         // would collect them: the collector starts by itself only for a zone
         // that allocates, and nothing allocates in the old global's any more.
-        // Shrinking gives the emptied memory back before the new game boots.
+        // A full collection frees it before the new game boots, which reuses
+        // the memory; its sweeping goes on beside the boot. (A shrinking one
+        // would first wait for all of it, to compact the live zones: no less
+        // memory at the next boot's peak, and a longer reset.)
         JS::PrepareForFullGC(m_cx);
-        JS::NonIncrementalGC(m_cx, JS::GCOptions::Shrink, JS::GCReason::API);
+        JS::NonIncrementalGC(m_cx, JS::GCOptions::Normal, JS::GCReason::API);
     }
     createGlobalContext();
 }

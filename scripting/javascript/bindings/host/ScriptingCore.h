@@ -80,9 +80,9 @@ public:
     // once however often it is added.
     void addCleanupCallback(CleanupFunction fn);
     void start();
-    // cleanup(), a full shrinking collection that takes the old global and
-    // all it reached, then a new global in a new realm; every registration
-    // runs again.
+    // cleanup(), a full collection that takes the old global and all it
+    // reached, then a new global in a new realm; every registration runs
+    // again.
     void reset();
     // Breaks every pairing, drops the type records, the global and the roots
     // scripts added. The context itself stays (SpiderMonkey cannot start twice).
