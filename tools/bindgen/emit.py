@@ -905,11 +905,13 @@ class HandleClassEmitter(ClassEmitter):
                    f"jsb::CpFinalizer::{hd.finalizer.capitalize()});")
             self.w("}")
             trace = "nullptr"
-            if hd.finalizer == "space":
-                # An owned space's handlers are traced through its object, so a
-                # handler that refers to its space does not keep it alive.
+            if hd.finalizer in ("space", "body"):
+                # What an owned space (its handlers) or body (its user data)
+                # keeps is traced through its object, so a value that refers
+                # back to the object does not keep it alive.
                 trace = f"JSB_cp{hd.script}_trace"
-                self.w(f"static void {trace}(JSTracer* trc, JSObject* obj) {{ jsb::traceCpSpace(trc, obj); }}")
+                traced = "traceCpSpace" if hd.finalizer == "space" else "traceCpBody"
+                self.w(f"static void {trace}(JSTracer* trc, JSObject* obj) {{ jsb::{traced}(trc, obj); }}")
             self.w(f"static const JSClassOps {self.ident}_ops = {{nullptr, nullptr, nullptr, nullptr, nullptr, "
                    f"nullptr, {fin}, nullptr, nullptr, {trace}}};")
             self.w(f'static const JSClass {self.ident}_class = {{"{hd.script}", JSB_C_CLASS_FLAGS, &{self.ident}_ops, '

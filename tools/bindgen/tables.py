@@ -69,6 +69,9 @@ classes), not by the engine's pairing:
     parent <namespace>.<Name> | -     the script parent, made earlier
     finalizer free | keep | space     an owned object is freed | never |
                                       its space members go first
+    finalizer body                    freed as free; the body's user data
+                                      is traced through its owned object
+                                      and goes with it
     finalizer none                    no finalizer: borrowed objects only,
                                       whose record lives in their slots
                                       (made often and dropped young)
@@ -495,7 +498,8 @@ class HandleClassDef(ObjectDef):
     kind: str = ""  # the handle kind of its objects (cp61::Kind::<kind>)
     ctype: str = ""  # the C type `this` stands for
     parent: str | None = None  # path of the script parent class
-    finalizer: str = "free"  # free (an owned object) | keep (never) | space (members first) | none (slot record)
+    finalizer: str = "free"  # free (an owned object) | keep (never) | space (members first) | body (user data
+    # traced through the object) | none (slot record)
     constructor: Function | None = None  # None: abstract ("No constructor")
 
     @property
@@ -960,7 +964,7 @@ def parse_table(path: str) -> list[ClassDef | ObjectDef]:
                     cur["kind_name" if key == "kind" else key] = words[1]
                 elif key == "parent" and len(words) == 2:
                     cur["parent"] = None if words[1] == "-" else words[1]
-                elif key == "finalizer" and len(words) == 2 and words[1] in ("free", "keep", "space", "none"):
+                elif key == "finalizer" and len(words) == 2 and words[1] in ("free", "keep", "space", "body", "none"):
                     cur["finalizer"] = words[1]
                 elif key == "constructor" and words[1:] == ["abstract"]:
                     cur["constructor"] = None

@@ -1149,10 +1149,17 @@ class HandleClassTest(unittest.TestCase):
     parent cp.Thing
     finalizer none
     constructor abstract
+
+    hclass cp.Ball
+    kind Body
+    ctype cpBody
+    parent cp.Thing
+    finalizer body
+    constructor abstract
     """
 
     def generated(self):
-        ws = Workspace({"Thing.tbl": self.TABLE}, "registration register_cc cc\n@cp.Thing\n@cp.Idea\n@cp.Touch\n")
+        ws = Workspace({"Thing.tbl": self.TABLE}, "registration register_cc cc\n@cp.Thing\n@cp.Idea\n@cp.Touch\n@cp.Ball\n")
         self.addCleanup(ws.tmp.cleanup)
         return ws.generate()
 
@@ -1177,6 +1184,11 @@ class HandleClassTest(unittest.TestCase):
         # finalizer none: the record in the slots and no finalizer.
         self.assertIn('cp_Touch_class = {"Touch", JSB_C_SLOT_RECORD_CLASS_FLAGS, nullptr,', out)
         self.assertNotIn("JSB_cpTouch_finalize", out)
+        # finalizer body: freed as free, the user data traced through the object.
+        self.assertIn("jsb::finalizeCpObject(obj, cp61::Kind::Body, jsb::CpFinalizer::Body)", out)
+        self.assertIn("static void JSB_cpBall_trace(JSTracer* trc, JSObject* obj) { jsb::traceCpBody(trc, obj); }", out)
+        self.assertIn("JSB_cpBall_finalize, nullptr, nullptr, JSB_cpBall_trace};", out)
+        self.assertNotIn("JSB_cpThing_trace", out)
 
     def test_bodies_receive_self_and_the_manifest_lists_the_class(self):
         files = self.generated()

@@ -282,6 +282,58 @@ test('user data and borrowed wrappers across moving collections', function () {
   gc();
 });
 
+test('a ball\'s record that refers back to its body is read in its collision after forceGC', function () {
+  // As a port finds its objects: body.setUserData({body, shape, sprite}),
+  // the body held by nothing but its space.
+  var space = new cp.Space();
+  space.setGravity({x: 0, y: -100});
+  var ground = space.addStaticShape(new cp.SegmentShape(space.getStaticBody(), {x: -50, y: 0}, {x: 50, y: 0}, 1));
+  ground.setCollisionType(1);
+  (function () {
+    for (var i = 0; i < 3; i++) {
+      var b = space.addBody(new cp.Body(1, cp.momentForCircle(1, 0, 4, v0)));
+      b.setPos({x: i * 12 - 12, y: 6});
+      var s = space.addShape(new cp.CircleShape(b, 4, v0));
+      s.setCollisionType(2);
+      b.setUserData({body: b, shape: s, sprite: {name: 'ball ' + i}});
+    }
+  })();
+  var seen = [];
+  space.addCollisionHandler(2, 1, function (arb) {
+    var body = arb.getBodies()[0], data = body.getUserData();
+    seen.push(data && data.body === body && data.shape === arb.getShapes()[0] ? data.sprite.name : 'lost');
+    return true;
+  }, null, null, null);
+  forceGC();
+  gc();
+  forceGC();
+  for (var i = 0; i < 60 && seen.length < 3; i++) space.step(1 / 60);
+  assertEq(seen.sort().join(), 'ball 0,ball 1,ball 2');
+});
+
+test('what an object traced for the physics object it owned stays when the object is paired elsewhere', function () {
+  var body = new cp.Body(1, 1);
+  var handle = body.getHandle();
+  body.setUserData({body: body, name: 'kept'});
+  body.setHandle(cp.bodyNew(1, 1));
+  gc();
+  forceGC();
+  gc();
+  var data = cp.bodyGetUserData(handle);
+  assert(data && data.name === 'kept' && data.body === body, 'the user data of the handle the object left');
+
+  var scene = classScene();
+  var begins = 0;
+  scene.space.addCollisionHandler(2, 1, function () { begins++; return true; }, null, null, null);
+  var spaceHandle = scene.space.getHandle();
+  scene.space.setHandle(cp.spaceNew());
+  gc();
+  forceGC();
+  gc();
+  for (var i = 0; i < 60; i++) cp.spaceStep(spaceHandle, 1 / 60);
+  assert(begins >= 1, 'the handler of the space the object left still runs');
+});
+
 // Drops 100 bodies on a floor for 120 steps and folds every position into
 // one number; the classes and the plain functions must agree exactly.
 function hashScene(useClasses) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace engine::test {
 namespace {
 
@@ -160,6 +162,54 @@ TEST_F(PhysicsFunctionsTest, AReplacedOrRemovedHandlerLetsItsFunctionsGo) {
     EXPECT_EQ(jsb_cp_handlerCount(), before);
     moveEverything();
     run("cp.spaceFree(a)");
+}
+
+TEST_F(PhysicsFunctionsTest, UserDataLivesAsLongAsItsBodysObjectAndACycleThroughItIsCollected) {
+    // Each row makes a body whose user data leads back to it, as a port's
+    // {body, shape, sprite} record does, and sets `kept` to what alone holds
+    // the body (the body's object or its space) and `data` to the record.
+    const struct {
+        const char* what;
+        const char* script;
+    } rows[] = {
+        {"a body's record of itself", "var kept = new cp.Body(1, 1); kept.setUserData({body: kept});"},
+        {"set through the plain function",
+         "var kept = new cp.Body(1, 1); cp.bodySetUserData(kept.getHandle(), {body: kept});"},
+        {"a body taken out of its space",
+         "var kept = (function () { var s = new cp.Space(); var b = s.addBody(new cp.Body(1, 1));"
+         "  var sh = s.addShape(new cp.CircleShape(b, 1, {x: 0, y: 0}));"
+         "  b.setUserData({body: b, shape: sh}); s.removeShape(sh); s.removeBody(b); return b; })();"},
+        {"the bodies of a space",
+         "var kept = (function () { var s = new cp.Space(); for (var i = 0; i < 20; i++) {"
+         "  var b = s.addBody(new cp.Body(1, 1)); var sh = s.addShape(new cp.CircleShape(b, 1, {x: 0, y: 0}));"
+         "  b.setUserData({body: b, shape: sh}); } s.first = b; return s; })();"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        run(row.script);
+        run("var body = kept instanceof cp.Space ? kept.first : kept; var data = body.getUserData();");
+        std::unique_ptr<WeakHolder> data;
+        std::unique_ptr<WeakHolder> body;
+        {
+            JS::RootedValue v(cx);
+            ASSERT_TRUE(eval("data", &v));
+            ASSERT_TRUE(v.isObject());
+            data = std::make_unique<WeakHolder>(cx, &v.toObject());
+            ASSERT_TRUE(eval("body", &v));
+            ASSERT_TRUE(v.isObject());
+            body = std::make_unique<WeakHolder>(cx, &v.toObject());
+        }
+        run("data = null; body = null;");
+        moveEverything();
+        EXPECT_TRUE(data->alive() && body->alive()) << "held while the body's object lives";
+        EXPECT_TRUE(evalBool("(function (b) { return b.getUserData().body === b &&"
+                             "  cp.bodyGetUserData(b.getHandle()) === b.getUserData(); })"
+                             "(kept instanceof cp.Space ? kept.first : kept)"));
+        run("kept = null;");
+        moveEverything();
+        EXPECT_FALSE(data->alive()) << "the cycle through the user data was kept";
+        EXPECT_FALSE(body->alive());
+    }
 }
 
 TEST_F(PhysicsFunctionsTest, ARealmLeftAtARestartMakesItsObjectsWithItsOwnPrototypes) {

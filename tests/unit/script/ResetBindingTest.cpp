@@ -2,7 +2,9 @@
 // studio widget's listeners, a node's schedule, an action's callback, a
 // touch delegate, a control's target and a scroll view's delegate. After
 // the reset none of them runs when its native fires, and none keeps the old
-// global (and all it reaches) alive.
+// global (and all it reaches) alive. The reset itself collects the old
+// global: whatever the old game left (its data, a pending promise job, a
+// physics space and its records, a schedule), nothing of it is alive after.
 #include "StudioScriptSupport.h"
 
 #include "CCDirector.h"
@@ -14,8 +16,11 @@
 #include "touch_dispatcher/CCTouch.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
+#include "jsb_registrations.h"
+
 #include <js/GCAPI.h>
 
+#include <memory>
 #include <string>
 
 namespace engine::test {
@@ -138,6 +143,76 @@ TEST_F(ResetBindingTest, NativesThatOutliveAResetCallNothingAndKeepNothingOfTheO
     core->garbageCollect(true);
     const uint32_t left = JS_GetGCParameter(cx, JSGC_BYTES);
     EXPECT_LT(left, held / 2) << held << " -> " << left;
+}
+
+// What an old game leaves around at its reset: each row keeps `witness`
+// (and through it the old global) where the row says, and the reset alone,
+// with no collection asked for, must leave neither alive.
+struct LeftOver {
+    const char* where;
+    const char* script;
+};
+
+const LeftOver kLeftOvers[] = {
+    {"a global's data", "var witness = {}; var big = []; for (var i = 0; i < 200000; ++i) big.push({i: i});"},
+    {"a pending promise job",
+     "var witness = {}; Promise.resolve().then(function () { log('old: job ' + typeof witness); });"},
+    {"a script root", "var witness = {}; __jsc__.addGCRootObject(witness);"},
+    {"a member of a space", "var witness = {}; var space = new cp.Space();"
+                            "space.addBody(new cp.Body(1, 1)).witness = witness;"},
+    {"a body's user data that refers back to it",
+     "var witness = {}; var space = new cp.Space(); var body = space.addBody(new cp.Body(1, 1));"
+     "body.setUserData({body: body, witness: witness});"},
+    {"the user data of a body made by the plain functions",
+     "var witness = {}; var handle = cp.bodyNew(1, 1); cp.bodySetUserData(handle, {witness: witness});"},
+    {"a space's handler", "var witness = {}; var space = new cp.Space();"
+                          "space.addCollisionHandler(1, 2, function () { return witness; }, null, null, null);"},
+    {"a node's schedule", "var witness = {}; var scene = cc.Scene.create(); var director = cc.Director.getInstance();"
+                          "director.getRunningScene() ? director.replaceScene(scene) : director.runWithScene(scene);"
+                          "scene.schedule(function () { log('old: schedule ' + typeof witness); }, 0);"},
+};
+
+class ResetCollectionTest : public DirectorFixture<ScriptHostTest> {
+protected:
+    void SetUp() override {
+        ASSERT_NE(requireGLContext(), nullptr);
+        DirectorFixture<ScriptHostTest>::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        // Every reset makes the client's global again.
+        jsb::addRegistrations(core);
+        core->reset();
+    }
+};
+
+TEST_F(ResetCollectionTest, AResetLeavesNothingOfTheOldGlobalAlive) {
+    for (const LeftOver& row : kLeftOvers) {
+        SCOPED_TRACE(row.where);
+        run(row.script);
+        std::unique_ptr<WeakHolder> witness;
+        std::unique_ptr<WeakHolder> global;
+        {
+            JS::RootedValue v(cx);
+            ASSERT_TRUE(eval("witness", &v));
+            ASSERT_TRUE(v.isObject());
+            witness = std::make_unique<WeakHolder>(cx, &v.toObject());
+            global = std::make_unique<WeakHolder>(cx, core->getGlobalObject());
+        }
+        core->reset();
+        EXPECT_FALSE(witness->alive());
+        EXPECT_FALSE(global->alive());
+        // Nothing of the old scripts runs in the new global's frames.
+        ::testing::internal::CaptureStderr();
+        std::string out = captureStdout([&] {
+            for (int i = 0; i < 3; ++i) {
+                core->frameStarted();
+                frame();
+            }
+        });
+        out += ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out.find("old: "), std::string::npos) << out;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The host's life cycle: error reports, reset into a new realm, the deferred
-// restart, the precompiled-script container and the engine events.
+// restart, promise jobs, the precompiled-script container and the engine
+// events.
 #include "ScriptTestSupport.h"
 
 #include "jsb_precompiled.h"
@@ -188,6 +189,35 @@ TEST_F(LifecycleTest, RestartFromACallbackHappensAtTheNextFrame) {
     JS::RootedValue result(cx);
     EXPECT_FALSE(eval("__restartVM(1)", &result));
     EXPECT_FALSE(core->isRestartPending());
+}
+
+TEST_F(LifecycleTest, PromiseJobsRunAtTheFrameStartInTheOrderTheyWereQueued) {
+    run("var order = [];"
+        "Promise.resolve().then(function () { order.push('a'); Promise.resolve().then(function () {"
+        "  order.push('a2'); }); });"
+        "Promise.reject(new Error('refused')).then(null, function () { order.push('b'); throw new Error('in b'); })"
+        "  .then(null, function (e) { order.push('caught ' + e.message); });"
+        "(async function () { order.push('c0'); await null; order.push('c1'); })();"
+        "Promise.resolve().then(function () { throw new Error('a rejection nobody handles'); });"
+        "Promise.resolve().then(function () { order.push('after the throw'); });");
+    EXPECT_EQ(evalString("order.join()"), "c0") << "only the synchronous part before the frame";
+    core->frameStarted();
+    EXPECT_EQ(evalString("order.join()"), "c0,a,b,c1,after the throw,a2,caught in b")
+        << "jobs queued by jobs run in the same pass";
+    EXPECT_FALSE(JS_IsExceptionPending(cx));
+
+    // The client's interrupt ends the job it reaches and the pass: the rest
+    // wait for the next frame.
+    run("order = []; Promise.resolve().then(function () { for (var i = 0; i < 1e7; i++) {} order.push('cut'); });"
+        "Promise.resolve().then(function () { order.push('next'); });");
+    ScriptingCore::requestScriptInterrupt();
+    ::testing::internal::CaptureStderr();
+    core->frameStarted();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("script interrupted"), std::string::npos) << err;
+    EXPECT_EQ(evalString("order.join()"), "");
+    core->frameStarted();
+    EXPECT_EQ(evalString("order.join()"), "next");
 }
 
 TEST_F(LifecycleTest, PrecompiledNames) {

@@ -9,6 +9,7 @@
 #include <js/String.h>
 
 #include <filesystem>
+#include <set>
 #include <unistd.h>
 
 namespace engine::test {
@@ -28,6 +29,38 @@ void BoundThing::registerIn(JSContext* cx, ScriptingCore* core) {
 JSObject* BoundThing::scriptObject(JSContext* cx, BoundThing* thing) {
     js_proxy* p = jsb_create_proxy_of_type(cx, thing, jsb_find_type_class(TypeTest<BoundThing>::s_id()));
     return p ? p->obj.get() : nullptr;
+}
+
+namespace {
+// The live holders: one callback serves them all, as the engine removes a
+// callback by its function alone.
+std::set<WeakHolder*>& weakHolders() {
+    static auto* holders = new std::set<WeakHolder*>();
+    return *holders;
+}
+} // namespace
+
+WeakHolder::WeakHolder(JSContext* cx, JSObject* obj) : m_cx(cx), m_obj(obj) {
+    if (weakHolders().empty()) {
+        JS_AddWeakPointerZonesCallback(cx, update, nullptr);
+    }
+    weakHolders().insert(this);
+}
+
+WeakHolder::~WeakHolder() {
+    m_obj = nullptr;
+    weakHolders().erase(this);
+    if (weakHolders().empty()) {
+        JS_RemoveWeakPointerZonesCallback(m_cx, update);
+    }
+}
+
+void WeakHolder::update(JSTracer* trc, void*) {
+    for (WeakHolder* holder : weakHolders()) {
+        if (holder->m_obj.unbarrieredGet()) {
+            JS_UpdateWeakPointerAfterGC(trc, &holder->m_obj);
+        }
+    }
 }
 
 void ScriptHostTest::SetUp() {

@@ -29,6 +29,22 @@ public:
     static JSObject* scriptObject(JSContext* cx, BoundThing* thing);
 };
 
+// A native that holds a script object without keeping it alive: alive()
+// turns false at the collection that takes the object.
+class WeakHolder {
+public:
+    WeakHolder(JSContext* cx, JSObject* obj);
+    ~WeakHolder();
+    WeakHolder(const WeakHolder&) = delete;
+    WeakHolder& operator=(const WeakHolder&) = delete;
+    bool alive() const { return m_obj.unbarrieredGet() != nullptr; }
+
+private:
+    static void update(JSTracer* trc, void* data);
+    JSContext* m_cx;
+    JS::Heap<JSObject*> m_obj;
+};
+
 // A statement from script that fails, the message it raises and the native
 // function the failure names in its log lines (null: nothing is logged).
 struct MessageCase {

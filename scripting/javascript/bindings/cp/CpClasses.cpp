@@ -51,9 +51,11 @@ struct MemberRoot final : JSBTraced {
     cpSpace* space = nullptr;
     JS::Heap<JSObject*> object;
     void trace(JSTracer* trc) override { JS::TraceEdge(trc, &object, "cp space member"); }
-    // Kept: the member's object owns the native the space still holds, and
-    // its end would free it under the space. It is data, never called.
-    void dropScriptValues() override {}
+    // The scripts go, and with them every way to reach the member's object:
+    // kept, it would keep the old global, and the space it reaches, alive
+    // for good. The native stays safe: an owned member whose object goes is
+    // freed when its space lets it go (cp61::releaseOwned).
+    void dropScriptValues() override { object = nullptr; }
 };
 
 // What the classes keep for the host's lifetime. The class records stay
@@ -182,6 +184,11 @@ void unpairCpObject(JSObject* obj) {
     if (!cpRecord(obj, &record)) {
         return;
     }
+    // What the object traced for the physics object it owned is rooted
+    // again: the physics object lives on, owned by no script object.
+    if (record.handle && !(record.flags & (kBorrowed | kFreedElsewhere))) {
+        jsb_cp_ownerUnpaired(record.handle, cpRecordKind(record));
+    }
     if (record.handle && jsb_get_jsobject_for_proxy(record.handle) == obj) {
         jsb_del_jsobject_for_proxy(record.handle);
     }
@@ -253,6 +260,9 @@ void finalizeCpObject(JSObject* obj, cp61::Kind kind, CpFinalizer mode) {
     if (mode == CpFinalizer::Space) {
         unrootCpMembers(static_cast<cpSpace*>(object));
     }
+    if (mode == CpFinalizer::Body) {
+        jsb_cp_bodyOwnerGone(static_cast<cpBody*>(object));
+    }
     cp61::releaseOwned(object, kind);
 }
 
@@ -260,6 +270,13 @@ void traceCpSpace(JSTracer* trc, JSObject* obj) {
     jsb_c_proxy_s record;
     if (jsb_read_c_proxy(obj, &record) && record.handle && !(record.flags & (kBorrowed | kFreedElsewhere))) {
         jsb_cp_traceSpaceHandlers(trc, static_cast<cpSpace*>(record.handle));
+    }
+}
+
+void traceCpBody(JSTracer* trc, JSObject* obj) {
+    jsb_c_proxy_s record;
+    if (jsb_read_c_proxy(obj, &record) && record.handle && !(record.flags & (kBorrowed | kFreedElsewhere))) {
+        jsb_cp_traceBodyUserData(trc, static_cast<cpBody*>(record.handle));
     }
 }
 

@@ -16,7 +16,7 @@
 
 namespace jsb {
 
-enum class CpFinalizer { Free, Keep, Space };
+enum class CpFinalizer { Free, Keep, Space, Body };
 
 // Makes the class on the namespace object (created when missing), with the
 // parent's prototype, the methods and the namespace property enumerable and
@@ -43,10 +43,13 @@ cp61::Kind cpRecordKind(const jsb_c_proxy_s& record);
 // borrowed object of the class at path; null for none.
 JS::Value cpObjectValue(JSContext* cx, void* object, const char* path);
 // The finalizer rule: the entry and the record go; an owned object is freed
-// (Free, Space) unless it was freed elsewhere.
+// (Free, Space, Body) unless it was freed elsewhere. An owned body's user
+// data, traced through its object, goes with the object.
 void finalizeCpObject(JSObject* obj, cp61::Kind kind, CpFinalizer mode);
 // Traces what an owned space's object keeps: its method-form handlers.
 void traceCpSpace(JSTracer* trc, JSObject* obj);
+// Traces what an owned body's object keeps: its user data.
+void traceCpBody(JSTracer* trc, JSObject* obj);
 // Whether obj owns its physics object.
 bool cpOwns(JSObject* obj);
 // The physics object was freed: its script object answers as freed.

@@ -14,8 +14,19 @@ JSB_RETURN_CONVENTION bool jsb_cp_removeCollisionHandler(JSContext* cx, JS::Call
                                                          unsigned first, const char* function);
 JSB_RETURN_CONVENTION bool jsb_cp_step(JSContext* cx, cpSpace* space, float dt);
 JS::Value jsb_cp_userData(cpBody* body);
+// The user data of a body whose script object owns it is traced through that
+// object (jsb_cp_traceBodyUserData), not rooted: a record that leads back to
+// the object is a cycle the collector takes whole.
 JSB_RETURN_CONVENTION bool jsb_cp_setUserData(JSContext* cx, cpBody* body, JS::HandleValue value, const char* function);
 // Traces the handlers an owned space's object keeps (the method form's).
 void jsb_cp_traceSpaceHandlers(JSTracer* trc, cpSpace* space);
+// Traces the user data an owned body's object keeps.
+void jsb_cp_traceBodyUserData(JSTracer* trc, cpBody* body);
+// The object that owned the body was finalized: the user data it traced
+// goes (the body itself may live on in a space, owned by nothing).
+void jsb_cp_bodyOwnerGone(cpBody* body);
+// The object that owned the physics object was paired with another one
+// (setHandle): what it traced for it is rooted from now on.
+void jsb_cp_ownerUnpaired(void* object, cp61::Kind kind);
 // How many handler records live (each roots its functions); for tests.
 size_t jsb_cp_handlerCount();

@@ -10,6 +10,7 @@
 #include "jsb_entry.h"
 #include "jsb_host.h"
 #include "jsb_host_state.h"
+#include "jsb_job_queue.h"
 #include "jsb_precompiled.h"
 #include "jsb_selfhosted_cache.h"
 
@@ -216,6 +217,7 @@ void ScriptingCore::destroyContext() {
         m_movingDisabler.reset();
         JS_DestroyContext(m_cx);
         m_cx = nullptr;
+        m_jobs.reset();
     }
     jsb_internal::destroyHostStates();
 }
@@ -232,6 +234,17 @@ void ScriptingCore::start() { createGlobalContext(); }
 
 void ScriptingCore::reset() {
     cleanup();
+    if (m_cx) {
+        // The old global and all it reached are garbage now, but nothing
+        // would collect them: the collector starts by itself only for a zone
+        // that allocates, and nothing allocates in the old global's any more.
+        // A full collection frees it before the new game boots, which reuses
+        // the memory; its sweeping goes on beside the boot. (A shrinking one
+        // would first wait for all of it, to compact the live zones: no less
+        // memory at the next boot's peak, and a longer reset.)
+        JS::PrepareForFullGC(m_cx);
+        JS::NonIncrementalGC(m_cx, JS::GCOptions::Normal, JS::GCReason::API);
+    }
     createGlobalContext();
 }
 
@@ -279,13 +292,14 @@ bool ScriptingCore::ensureEngine() {
         }
         JS_SetNativeStackQuota(m_cx, 500000);
         // The job queue must exist before the self-hosted code starts.
-        start = js::UseInternalJobQueues(m_cx) ? jsb_internal::startSelfHostedCode(m_cx, builtins)
-                                               : jsb_internal::SelfHostedStart::Failed;
+        m_jobs = std::make_unique<jsb_internal::HostJobQueue>(m_cx);
+        start = jsb_internal::startSelfHostedCode(m_cx, builtins);
     }
     if (start != jsb_internal::SelfHostedStart::Decoded && start != jsb_internal::SelfHostedStart::Parsed) {
         engine::CCLog("script host: the script engine's built-in code did not start");
         JS_DestroyContext(m_cx);
         m_cx = nullptr;
+        m_jobs.reset();
         return false;
     }
     jsb_internal::attachTracer(m_cx);
@@ -363,10 +377,7 @@ void ScriptingCore::frameStarted() {
         reset();
     }
     if (m_cx && m_global) {
-        js::RunJobs(m_cx);
-        if (JS_IsExceptionPending(m_cx)) {
-            reportPendingException(m_cx);
-        }
+        m_jobs->run(m_cx);
     }
 }
 

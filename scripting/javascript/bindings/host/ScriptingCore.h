@@ -28,7 +28,8 @@
 //
 // SpiderMonkey is initialised once per process (JS_Init) and never shut down
 // before exit: a reset makes a new global in a new realm after breaking every
-// pairing, so no root of the old realm survives. There is no error reporter in
+// pairing, so no root of the old realm survives, and collects the old heap
+// before the new global boots. There is no error reporter in
 // this engine generation: every failed call into script takes the pending
 // exception, reports it and clears it, so nothing stays pending.
 #pragma once
@@ -49,6 +50,10 @@
 #include <vector>
 
 struct JSErrorReport;
+
+namespace jsb_internal {
+class HostJobQueue;
+}
 
 namespace engine {
 class CCNode;
@@ -75,7 +80,9 @@ public:
     // once however often it is added.
     void addCleanupCallback(CleanupFunction fn);
     void start();
-    // cleanup() then a new global in a new realm; every registration runs again.
+    // cleanup(), a full collection that takes the old global and all it
+    // reached, then a new global in a new realm; every registration runs
+    // again.
     void reset();
     // Breaks every pairing, drops the type records, the global and the roots
     // scripts added. The context itself stays (SpiderMonkey cannot start twice).
@@ -214,5 +221,7 @@ private:
     int m_appId = 1;
     bool m_restartPending = false;
     std::unique_ptr<JS::AutoDisableGenerationalGC> m_movingDisabler;
+    // The context's promise jobs; made with the context, ended after it.
+    std::unique_ptr<jsb_internal::HostJobQueue> m_jobs;
     std::string m_precompiledRoot;
 };

@@ -2,11 +2,16 @@
 // data, an arbiter's bodies and shapes, the polygon functions, the two-form
 // pivot joint and the step that hands a failed callback's exception back.
 //
-// Handler records and user-data roots hold their script values in traced
-// JS::Heap members, so they survive a moving collection. Collision
-// callbacks run inside a step: a callback that throws is logged, its
-// exception is kept aside (the first one) while later callbacks run, and
-// the step throws it when the library returns.
+// Handler records and user-data records hold their script values in traced
+// JS::Heap members, so they survive a moving collection. What belongs to a
+// physics object that its script object owns (the method-form handlers of
+// a space, the user data of a body) is traced through that object instead
+// of as a root: a port's user data {body: b, shape: s, sprite: sp} leads
+// back to the body's own object, and as a root it would keep the body, its
+// record and all they reach alive for good. Collision callbacks run inside
+// a step: a callback that throws is logged, its exception is kept aside
+// (the first one) while later callbacks run, and the step throws it when
+// the library returns.
 #include "jsb_cp.h"
 
 #include "CpClasses.h"
@@ -84,10 +89,18 @@ struct KeptException final : JSBTraced {
     }
 };
 
-// A body's user data, rooted outside the body.
+// A body's user data, kept outside the body: traced by the body's object
+// when that object owns the body (it lives exactly as long as the body is
+// the script's), else a root until the body lets it go.
 struct UserData final : JSBTraced {
     JS::Heap<JSObject*> object;
-    void trace(JSTracer* trc) override { JS::TraceEdge(trc, &object, "cpBody user data"); }
+    bool tracedByOwner = false;
+    void trace(JSTracer* trc) override {
+        if (!tracedByOwner) {
+            traceEdge(trc);
+        }
+    }
+    void traceEdge(JSTracer* trc) { JS::TraceEdge(trc, &object, "cpBody user data"); }
     // Read back as null from then on.
     void dropScriptValues() override { object = nullptr; }
 };
@@ -324,7 +337,50 @@ bool jsb_cp_setUserData(JSContext* cx, cpBody* body, JS::HandleValue value, cons
         slot = std::make_unique<UserData>();
     }
     slot->object = obj;
+    JSObject* owner = jsb_get_jsobject_for_proxy(body);
+    slot->tracedByOwner = owner && jsb::cpOwns(owner);
     return true;
+}
+
+void jsb_cp_traceBodyUserData(JSTracer* trc, cpBody* body) {
+    auto& records = userData();
+    if (records.empty()) {
+        return;
+    }
+    auto it = records.find(body);
+    if (it != records.end() && it->second->tracedByOwner) {
+        it->second->traceEdge(trc);
+    }
+}
+
+void jsb_cp_bodyOwnerGone(cpBody* body) {
+    auto it = userData().find(body);
+    if (it != userData().end() && it->second->tracedByOwner) {
+        userData().erase(it);
+    }
+}
+
+void jsb_cp_ownerUnpaired(void* object, cp61::Kind kind) {
+    if (kind == cp61::Kind::Body) {
+        auto it = userData().find(static_cast<cpBody*>(object));
+        if (it != userData().end() && it->second->tracedByOwner) {
+            it->second->tracedByOwner = false;
+            // Read through the barrier: a collection under way marks it
+            // now, as its roots were traced before the change.
+            [[maybe_unused]] JSObject* kept = it->second->object.get();
+        }
+    } else if (kind == cp61::Kind::Space) {
+        auto& registry = handlerRegistry();
+        auto* space = static_cast<cpSpace*>(object);
+        for (auto it = registry.lower_bound({space, 0}); it != registry.end() && it->first.first == space; ++it) {
+            if (it->second->tracedBySpace) {
+                it->second->tracedBySpace = false;
+                for (JS::Heap<JSObject*>& function : it->second->functions) {
+                    [[maybe_unused]] JSObject* kept = function.get();
+                }
+            }
+        }
+    }
 }
 
 void jsb_cp_traceSpaceHandlers(JSTracer* trc, cpSpace* space) {
