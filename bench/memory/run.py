@@ -18,6 +18,8 @@ studio ships, and reads its memory as the kernel counts it:
                   leads back to it, each space dropped and forceGC() run
                   twice a round
   userdata-id     the same rounds with the user data {id: n}
+  userdata-space  the same rounds with the user data {space: s, id: n}, which
+                  leads back to the body's space
 
 A boot case runs the game for one boot and for all its boots, each to its
 end by SIGTERM once the last boot asks for its reset: the peak RSS of each
@@ -78,7 +80,7 @@ scene.schedule(function () {
 """
 
 ROUNDS_JS = """
-var ROUNDS = %(rounds)d, SPACES = 40, BODIES = 200, CYCLE = %(cycle)s;
+var ROUNDS = %(rounds)d, SPACES = 40, BODIES = 200, RECORD = '%(record)s';
 var director = cc.Director.getInstance();
 var scene = cc.Scene.create();
 if (director.getRunningScene()) director.replaceScene(scene); else director.runWithScene(scene);
@@ -92,7 +94,9 @@ function play() {
             body.setPos({x: (i %% 20) * 10, y: Math.floor(i / 20) * 10});
             var shape = space.addShape(new cp.CircleShape(body, 4, v0));
             var sprite = cc.Sprite.create();
-            body.setUserData(CYCLE ? {body: body, shape: shape, sprite: sprite} : {id: s * BODIES + i});
+            var id = s * BODIES + i;
+            body.setUserData(RECORD === 'cycle' ? {body: body, shape: shape, sprite: sprite} :
+                             RECORD === 'space' ? {space: space, id: id} : {id: id});
         }
         space.step(1 / 60);
     }
@@ -123,9 +127,9 @@ def cases(args):
     for how in ("update", "restart"):
         for keep, boots, label in ((0, args.boots_empty, "empty"), (200000, args.boots_200k, "200k")):
             table.append(Case(f"{how}-{label}", "boots", boots, BOOT_JS % {"keep": keep, "how": how}))
-    for cycle in (True, False):
-        table.append(Case("userdata-cycle" if cycle else "userdata-id", "rounds", args.rounds,
-                          ROUNDS_JS % {"rounds": args.rounds, "cycle": "true" if cycle else "false"}))
+    for record in ("cycle", "id", "space"):
+        table.append(Case(f"userdata-{record}", "rounds", args.rounds,
+                          ROUNDS_JS % {"rounds": args.rounds, "record": record}))
     return table
 
 

@@ -323,15 +323,22 @@ test('what an object traced for the physics object it owned stays when the objec
   assert(data && data.name === 'kept' && data.body === body, 'the user data of the handle the object left');
 
   var scene = classScene();
-  var begins = 0;
-  scene.space.addCollisionHandler(2, 1, function () { begins++; return true; }, null, null, null);
+  var begins = 0, tagged = 0;
+  scene.space.addCollisionHandler(2, 1, function (arb) {
+    begins++;
+    if (arb.getBodies()[0].tag === 'ball') tagged++;
+    return true;
+  }, null, null, null);
+  scene.body.tag = 'ball';
   var spaceHandle = scene.space.getHandle();
   scene.space.setHandle(cp.spaceNew());
+  scene = null;
   gc();
   forceGC();
   gc();
   for (var i = 0; i < 60; i++) cp.spaceStep(spaceHandle, 1 / 60);
   assert(begins >= 1, 'the handler of the space the object left still runs');
+  assertEq(tagged, begins, 'the members of the space the object left keep their objects');
 });
 
 // Drops 100 bodies on a floor for 120 steps and folds every position into

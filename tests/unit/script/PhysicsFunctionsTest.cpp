@@ -212,6 +212,52 @@ TEST_F(PhysicsFunctionsTest, UserDataLivesAsLongAsItsBodysObjectAndACycleThrough
     }
 }
 
+TEST_F(PhysicsFunctionsTest, AMemberThatLeadsBackToItsSpaceIsCollectedWithIt) {
+    // Each row adds a member to a space and lets the member's object reach
+    // the space (a record, a property, a level object holding both); `kept`
+    // alone holds the space, `member` is the member's object.
+    const struct {
+        const char* what;
+        const char* script;
+    } rows[] = {
+        {"a body's record of its space", "var kept = new cp.Space(); var member = kept.addBody(new cp.Body(1, 1));"
+                                         "member.setUserData({space: kept});"},
+        {"a body's own property",
+         "var kept = new cp.Space(); var member = kept.addBody(new cp.Body(1, 1)); member.level = {space: kept};"},
+        {"a shape of the space's static body",
+         "var kept = new cp.Space();"
+         "var member = kept.addStaticShape(new cp.SegmentShape(kept.getStaticBody(), {x: 0, y: 0}, {x: 9, y: 0}, 1));"
+         "member.owner = kept;"},
+        {"a joint between two bodies",
+         "var kept = new cp.Space(); var a = kept.addBody(new cp.Body(1, 1)), b = kept.addBody(new cp.Body(1, 1));"
+         "var member = kept.addConstraint(new cp.PinJoint(a, b, {x: 0, y: 0}, {x: 0, y: 0}));"
+         "member.level = kept; a = b = null;"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        run(row.script);
+        std::unique_ptr<WeakHolder> space;
+        std::unique_ptr<WeakHolder> member;
+        {
+            JS::RootedValue v(cx);
+            ASSERT_TRUE(eval("kept", &v));
+            ASSERT_TRUE(v.isObject());
+            space = std::make_unique<WeakHolder>(cx, &v.toObject());
+            ASSERT_TRUE(eval("member", &v));
+            ASSERT_TRUE(v.isObject());
+            member = std::make_unique<WeakHolder>(cx, &v.toObject());
+        }
+        run("member = null;");
+        moveEverything();
+        EXPECT_TRUE(member->alive()) << "a member's object lives while its space's object does";
+        EXPECT_EQ(outcome("for (var i = 0; i < 10; i++) kept.step(1 / 60);"), "ok");
+        run("kept = null;");
+        moveEverything();
+        EXPECT_FALSE(space->alive()) << "the member's way back kept the space";
+        EXPECT_FALSE(member->alive());
+    }
+}
+
 TEST_F(PhysicsFunctionsTest, ARealmLeftAtARestartMakesItsObjectsWithItsOwnPrototypes) {
     // The restart drops the handlers the old global's scripts had added, but
     // that realm's code can still run when a native calls it (here the test

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace jsb {
@@ -50,7 +51,18 @@ struct CpPrototypes final : JSBTraced {
 struct MemberRoot final : JSBTraced {
     cpSpace* space = nullptr;
     JS::Heap<JSObject*> object;
-    void trace(JSTracer* trc) override { JS::TraceEdge(trc, &object, "cp space member"); }
+    // Traced by its space's object instead of as a root, when that object
+    // owns the space: a member whose object leads back to its space (a
+    // record {space: s}, a level layer that holds the space) is then a cycle
+    // the collector takes whole, where a root would keep the space and all
+    // its members for good.
+    bool tracedBySpace = false;
+    void trace(JSTracer* trc) override {
+        if (!tracedBySpace) {
+            traceEdge(trc);
+        }
+    }
+    void traceEdge(JSTracer* trc) { JS::TraceEdge(trc, &object, "cp space member"); }
     // The scripts go, and with them every way to reach the member's object:
     // kept, it would keep the old global, and the space it reaches, alive
     // for good. The native stays safe: an owned member whose object goes is
@@ -65,12 +77,15 @@ struct CpClassState final : jsb::HostState {
     std::map<std::string, CpClassInfo> classesByPath;
     std::map<const JSClass*, cp61::Kind> kindByClass;
     std::map<void*, std::unique_ptr<MemberRoot>> memberRoots;
+    // The members of each space that has any, for its object's trace.
+    std::map<cpSpace*, std::set<void*>> membersBySpace;
     const JSClass* arbiterClass = nullptr;
     void release() override {
         prototypes.byPath.clear();
         prototypes.arbiter = nullptr;
         arbiterClass = nullptr;
         memberRoots.clear();
+        membersBySpace.clear();
     }
 };
 
@@ -78,7 +93,22 @@ CpClassState& classState() { return jsb::hostState<CpClassState>(); }
 CpPrototypes& prototypes() { return classState().prototypes; }
 std::map<std::string, CpClassInfo>& classesByPath() { return classState().classesByPath; }
 std::map<const JSClass*, cp61::Kind>& kindByClass() { return classState().kindByClass; }
-std::map<void*, std::unique_ptr<MemberRoot>>& memberRoots() { return classState().memberRoots; }
+
+void eraseMember(void* member) {
+    CpClassState& state = classState();
+    auto it = state.memberRoots.find(member);
+    if (it == state.memberRoots.end()) {
+        return;
+    }
+    auto members = state.membersBySpace.find(it->second->space);
+    if (members != state.membersBySpace.end()) {
+        members->second.erase(member);
+        if (members->second.empty()) {
+            state.membersBySpace.erase(members);
+        }
+    }
+    state.memberRoots.erase(it);
+}
 
 uint32_t kindBits(cp61::Kind kind) { return (static_cast<uint32_t>(kind) - 100) << 8; }
 
@@ -269,7 +299,18 @@ void finalizeCpObject(JSObject* obj, cp61::Kind kind, CpFinalizer mode) {
 void traceCpSpace(JSTracer* trc, JSObject* obj) {
     jsb_c_proxy_s record;
     if (jsb_read_c_proxy(obj, &record) && record.handle && !(record.flags & (kBorrowed | kFreedElsewhere))) {
-        jsb_cp_traceSpaceHandlers(trc, static_cast<cpSpace*>(record.handle));
+        auto* space = static_cast<cpSpace*>(record.handle);
+        jsb_cp_traceSpaceHandlers(trc, space);
+        CpClassState& state = classState();
+        auto members = state.membersBySpace.find(space);
+        if (members != state.membersBySpace.end()) {
+            for (void* member : members->second) {
+                MemberRoot& root = *state.memberRoots.at(member);
+                if (root.tracedBySpace) {
+                    root.traceEdge(trc);
+                }
+            }
+        }
     }
 }
 
@@ -300,7 +341,7 @@ void markTableObjectFreed(void* object) {
 
 void cpObjectFreed(void* object) {
     markTableObjectFreed(object);
-    memberRoots().erase(object);
+    eraseMember(object);
 }
 
 JSObject* newCpArbiterObject(JSContext* cx, cpArbiter* arb) {
@@ -331,20 +372,45 @@ void cpArbiterEnded(cpArbiter* arb, JSObject* obj, bool paired) {
 }
 
 void rootCpMember(JSContext*, cpSpace* space, void* member, JS::HandleObject obj) {
-    auto& slot = memberRoots()[member];
-    if (!slot) {
-        slot = std::make_unique<MemberRoot>();
-    }
+    eraseMember(member);
+    CpClassState& state = classState();
+    auto& slot = state.memberRoots[member];
+    slot = std::make_unique<MemberRoot>();
     slot->space = space;
     slot->object = obj;
+    JSObject* owner = jsb_get_jsobject_for_proxy(space);
+    slot->tracedBySpace = owner && cpOwns(owner);
+    state.membersBySpace[space].insert(member);
 }
 
-void unrootCpMember(void* member) { memberRoots().erase(member); }
+void unrootCpMember(void* member) { eraseMember(member); }
 
 void unrootCpMembers(cpSpace* space) {
-    auto& roots = memberRoots();
-    for (auto it = roots.begin(); it != roots.end();) {
-        it = it->second->space == space ? roots.erase(it) : std::next(it);
+    CpClassState& state = classState();
+    auto members = state.membersBySpace.find(space);
+    if (members == state.membersBySpace.end()) {
+        return;
+    }
+    for (void* member : members->second) {
+        state.memberRoots.erase(member);
+    }
+    state.membersBySpace.erase(members);
+}
+
+void spaceMembersRooted(cpSpace* space) {
+    CpClassState& state = classState();
+    auto members = state.membersBySpace.find(space);
+    if (members == state.membersBySpace.end()) {
+        return;
+    }
+    for (void* member : members->second) {
+        MemberRoot& root = *state.memberRoots.at(member);
+        if (root.tracedBySpace) {
+            root.tracedBySpace = false;
+            // Read through the barrier: a collection under way marks it
+            // now, as its roots were traced before the change.
+            [[maybe_unused]] JSObject* kept = root.object.get();
+        }
     }
 }
 

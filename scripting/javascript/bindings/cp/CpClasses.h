@@ -66,11 +66,15 @@ JSObject* newCpArbiterObject(JSContext* cx, cpArbiter* arb);
 // callback began (jsb_c_proxy_table_insertions), so no object can be paired
 // with the arbiter and the table is not searched.
 void cpArbiterEnded(cpArbiter* arb, JSObject* obj, bool paired);
-// Keeps a member's script object alive while it is in the space.
+// Keeps a member's script object alive while it is in the space: traced by
+// the space's object when that object owns the space, else rooted.
 void rootCpMember(JSContext* cx, cpSpace* space, void* member, JS::HandleObject obj);
 void unrootCpMember(void* member);
 // Drops the roots of the space's members (the space goes).
 void unrootCpMembers(cpSpace* space);
+// The space's owner was paired with another handle (setHandle): its members
+// are rooted from now on, as the space lives on owned by nothing.
+void spaceMembersRooted(cpSpace* space);
 
 JSB_RETURN_CONVENTION bool toCpObject(JSContext* cx, JS::HandleValue v, cp61::Kind kind, bool noneAllowed, void** out);
 

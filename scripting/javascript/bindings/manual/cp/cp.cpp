@@ -372,6 +372,7 @@ void jsb_cp_ownerUnpaired(void* object, cp61::Kind kind) {
     } else if (kind == cp61::Kind::Space) {
         auto& registry = handlerRegistry();
         auto* space = static_cast<cpSpace*>(object);
+        jsb::spaceMembersRooted(space);
         for (auto it = registry.lower_bound({space, 0}); it != registry.end() && it->first.first == space; ++it) {
             if (it->second->tracedBySpace) {
                 it->second->tracedBySpace = false;
