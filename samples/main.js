@@ -249,6 +249,9 @@ var sample = (function () {
         log('sample: booted; window ' + size.width + 'x' + size.height);
     }
 
+    // The makers of the two scenes, for a driver that replays them (the
+    // memory benchmark's rounds).
+    state.scenes = {main: mainScene, second: secondScene};
     if (missing.length) {
         // A client whose script API lacks part of what the game uses still
         // boots and says what is missing.

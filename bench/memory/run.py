@@ -20,16 +20,30 @@ studio ships, and reads its memory as the kernel counts it:
   userdata-id     the same rounds with the user data {id: n}
   userdata-space  the same rounds with the user data {space: s, id: n}, which
                   leads back to the body's space
+  level-physics   a physics level replaced by a fresh copy of itself at the
+                  end of every round of 60 frames, --level-rounds rounds
+                  (200): three static cups of segments, up to 40 balls as
+                  physics sprites in a batch node, each with a circle shape,
+                  added to the space and removed from it as the round runs,
+                  a begin handler, a label set every frame, a radial
+                  progress timer and a menu
+  sample-main     the sample's first scene (samples/main.js) replaced by a
+                  fresh one through the fade the sample comes back to it
+                  with, --level-rounds rounds
+  sample-second   the sample's second scene the same way, through the turn
+                  of tiles the sample goes to it with
 
 A boot case runs the game for one boot and for all its boots, each to its
 end by SIGTERM once the last boot asks for its reset: the peak RSS of each
 (the kernel's, from wait4) and their ratio, which the case wants within 1.10;
 the RSS at the first, middle and last boot; and the median time from a
 boot's call (util.showUpdate or __restartVM) to the next boot's first line,
-which holds the frames between and the reset itself. A round case reads the
-RSS after rounds 1, 10, 30 and the last, and wants the growth from round 10
-to the last within 5 %. Each reading stops the client (SIGSTOP) while /proc
-is read, so it is the memory of that moment.
+which holds the frames between and the reset itself. A userdata case reads
+the RSS after rounds 1, 10, 30 and the last, and wants the growth from round
+10 to the last within 5 %; a level or sample case reads it after rounds 1,
+20, 100 and the last, and wants the growth from round 20 to the last within
+2 %. Each reading stops the client (SIGSTOP) while /proc is read, so it is
+the memory of that moment.
 
 The reset alone is timed by bench_ResetBench (bench/memory/ResetBench.cpp,
 built with -DVELMO_BENCH=ON): the host's reset of a global holding nothing
@@ -40,6 +54,7 @@ on the same bundles, case by case after this one, for a before-and-after.
 
   python3 bench/memory/run.py                     # builds build/release first
   python3 bench/memory/run.py --no-build --cases update-200k,userdata-cycle
+  python3 bench/memory/run.py --no-build --cases level-physics,sample-main,sample-second
   python3 bench/memory/run.py --no-build --baseline /work/wt/base/build/release/proj.linux/velmo
 """
 import argparse
@@ -57,6 +72,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 import bench_support as bench  # noqa: E402
 
 ROOT = bench.ROOT
+SAMPLES = os.path.join(ROOT, "samples")
 TIMEOUT = 1800
 LINE = re.compile(r"^bench (boot|reset|round|done) ([0-9]+)")
 
@@ -114,22 +130,158 @@ scene.schedule(function () {
 """
 
 
+# A studio's play scene, replaced by a fresh copy of itself at the end of
+# each round: the level the rounds of level-physics play.
+LEVEL_JS = """
+var ROUNDS = %(rounds)d, FRAMES = 60, BALLS = 40;
+var director = cc.Director.getInstance();
+var size = director.getWinSize();
+var v0 = {x: 0, y: 0};
+var round = 0;
+
+function level() {
+    var scene = cc.Scene.create();
+    var layer = cc.Layer.create();
+    scene.addChild(layer);
+    var space = new cp.Space();
+    space.setGravity({x: 0, y: -600});
+    for (var c = 0; c < 3; c++) {
+        var x = 150 + c * 250, w = 90, y = 80;
+        [[x - w, y + 120, x - w, y], [x - w, y, x + w, y], [x + w, y, x + w, y + 120]].forEach(function (p) {
+            var side = new cp.SegmentShape(space.getStaticBody(), {x: p[0], y: p[1]}, {x: p[2], y: p[3]}, 4);
+            side.setElasticity(0.4);
+            side.setFriction(0.8);
+            side.setCollisionType(1);
+            space.addStaticShape(side);
+        });
+    }
+    var hits = 0;
+    space.addCollisionHandler(2, 1, function () { hits++; return true; }, null, null, null);
+    var batch = cc.SpriteBatchNode.create('ball.png', BALLS);
+    layer.addChild(batch);
+    var label = cc.LabelTTF.create('round 0', 'DejaVu Sans', 20);
+    label.setPosition(size.width / 2, size.height - 30);
+    layer.addChild(label);
+    var timer = cc.ProgressTimer.create(cc.Sprite.create('ring.png'));
+    timer.setType(0);
+    timer.setPosition(size.width - 40, size.height - 40);
+    layer.addChild(timer);
+    var menu = cc.Menu.create(cc.MenuItemFont.create('Again', function () {}));
+    menu.setPosition(60, size.height - 30);
+    layer.addChild(menu);
+    var balls = [], frame = 0, made = 0;
+    layer.schedule(function () {
+        frame++;
+        if (balls.length < BALLS) {
+            var body = space.addBody(new cp.Body(1, cp.momentForCircle(1, 0, 8, v0)));
+            body.setPos({x: 60 + (made * 37) %% (size.width - 120), y: size.height - 20});
+            var shape = space.addShape(new cp.CircleShape(body, 8, v0));
+            shape.setElasticity(0.5);
+            shape.setCollisionType(2);
+            var sprite = cc.PhysicsSprite.create('ball.png');
+            sprite._setCPBody(body.getHandle());
+            batch.addChild(sprite);
+            balls.push({body: body, shape: shape, sprite: sprite, born: frame});
+            made++;
+        }
+        space.step(1 / 60);
+        for (var i = balls.length - 1; i >= 0; i--) {
+            var b = balls[i];
+            if (frame - b.born > 30 || b.body.getPos().y < -20) {
+                space.removeShape(b.shape);
+                space.removeBody(b.body);
+                batch.removeChild(b.sprite, true);
+                balls.splice(i, 1);
+            }
+        }
+        label.setString('round ' + round + ' frame ' + frame + ' hits ' + hits);
+        timer.setPercentage(frame * 100 / FRAMES);
+        if (frame === FRAMES) {
+            log('bench round ' + (++round));
+            if (round <= ROUNDS) director.replaceScene(level());
+        }
+    }, 0);
+    return scene;
+}
+
+if (director.getRunningScene()) director.replaceScene(level()); else director.runWithScene(level());
+"""
+
+# Appended to a copy of the sample's main.js: replaces one of its scenes by
+# a fresh one through the transition the sample shows it with, and ends a
+# round once the transition is over and the scene has run a while.
+SAMPLE_DRIVER = """
+(function () {
+    var WHICH = '%(which)s', HOLD = 40;
+    var director = cc.Director.getInstance();
+    var frames = 0, round = 0, at = 0;
+    var ticker = cc.Node.create();
+    ticker.retain();
+    director.getScheduler().scheduleCallbackForTarget(ticker, function () {
+        frames++;
+        if (frames - at < HOLD || director.getRunningScene() instanceof cc.TransitionScene) return;
+        if (at > 0) log('bench round ' + (++round));
+        at = frames;
+        director.replaceScene(WHICH === 'main' ? cc.TransitionFade.create(0.5, sample.scenes.main())
+                                               : cc.TransitionTurnOffTiles.create(0.6, sample.scenes.second()));
+    }, 0);
+})();
+"""
+
+
+def ball_png():
+    """A ball of 16 pixels across."""
+    def pixel(x, y):
+        inside = (x - 7.5) ** 2 + (y - 7.5) ** 2 <= 56
+        return b"\xff\x80\x40\xff" if inside else b"\x00\x00\x00\x00"
+    return bench.png(16, 16, pixel)
+
+
 class Case:
-    def __init__(self, name, kind, count, script):
+    """A game of one kind ("boots" or "rounds"): files maps a bundle path to
+    its text or bytes, copied names a directory copied in first; a round
+    case reads the RSS after rounds marks[0], [1], [2] and the last and wants
+    the growth from marks[1] to the last within bound %."""
+
+    def __init__(self, name, kind, count, files, copied=None, marks=(1, 10, 30), bound=5):
         self.name = name
-        self.kind = kind  # "boots" or "rounds"
+        self.kind = kind
         self.count = count
-        self.script = script
+        self.files = files
+        self.copied = copied
+        self.marks = marks
+        self.bound = bound
+
+    def write(self, bundle):
+        if self.copied:
+            shutil.copytree(self.copied, bundle)
+        else:
+            os.makedirs(bundle)
+        for name, content in self.files.items():
+            path = os.path.join(bundle, name)
+            if isinstance(content, bytes):
+                with open(path, "wb") as f:
+                    f.write(content)
+            else:
+                with open(path, "a") as f:
+                    f.write(content)
 
 
 def cases(args):
     table = []
     for how in ("update", "restart"):
         for keep, boots, label in ((0, args.boots_empty, "empty"), (200000, args.boots_200k, "200k")):
-            table.append(Case(f"{how}-{label}", "boots", boots, BOOT_JS % {"keep": keep, "how": how}))
+            table.append(Case(f"{how}-{label}", "boots", boots, {"main.js": BOOT_JS % {"keep": keep, "how": how}}))
     for record in ("cycle", "id", "space"):
         table.append(Case(f"userdata-{record}", "rounds", args.rounds,
-                          ROUNDS_JS % {"rounds": args.rounds, "record": record}))
+                          {"main.js": ROUNDS_JS % {"rounds": args.rounds, "record": record}}))
+    levels = {"marks": (1, 20, 100), "bound": 2}
+    table.append(Case("level-physics", "rounds", args.level_rounds,
+                      {"main.js": LEVEL_JS % {"rounds": args.level_rounds}, "ball.png": ball_png(),
+                       "ring.png": bench.png(32, 32, lambda x, y: b"\x40\xc0\xff\xff")}, **levels))
+    for which in ("main", "second"):
+        table.append(Case(f"sample-{which}", "rounds", args.level_rounds,
+                          {"main.js": SAMPLE_DRIVER % {"which": which}}, copied=SAMPLES, **levels))
     return table
 
 
@@ -215,9 +367,7 @@ def show(value, width=8, digits=1):
 def measure(name, binary, case, work):
     bundle = os.path.join(work, case.name, "bundle")
     if not os.path.isdir(bundle):
-        os.makedirs(bundle)
-        with open(os.path.join(bundle, "main.js"), "w") as f:
-            f.write(case.script)
+        case.write(bundle)
     writable = os.path.join(work, case.name, f"writable-{name}")
     if case.kind == "boots":
         one = run(binary, bundle, writable, 1, "boots")
@@ -238,13 +388,15 @@ def measure(name, binary, case, work):
     if not result:
         return None
     readings = result[1]
-    r10, last = at(readings, 10), readings[-1][1]
-    growth = (last - r10) / r10 * 100 if r10 else None
-    print(f"{case.name:15s} {name:9s} rounds {case.count:3d}  RSS MB round 1 {show(at(readings, 1))}"
-          f"  10 {show(r10)}  30 {show(at(readings, 30))}  {case.count} {show(last)}"
-          f"  growth 10-{case.count} {show(growth, 6)} % ({'within' if growth is not None and growth <= 5 else 'past'} 5 %)"
+    first, base, middle = case.marks
+    start, last = at(readings, base), readings[-1][1]
+    growth = (last - start) / start * 100 if start else None
+    within = growth is not None and growth < case.bound
+    print(f"{case.name:15s} {name:9s} rounds {case.count:3d}  RSS MB round {first} {show(at(readings, first))}"
+          f"  {base} {show(start)}  {middle} {show(at(readings, middle))}  {case.count} {show(last)}"
+          f"  growth {base}-{case.count} {show(growth, 6)} % ({'within' if within else 'past'} {case.bound} %)"
           f"  peak MB {show(result[0])}", flush=True)
-    return growth is not None and growth <= 5
+    return within
 
 
 def main():
@@ -255,7 +407,8 @@ def main():
     parser.add_argument("--cases", help="a comma list of case names (default: all)")
     parser.add_argument("--boots-empty", type=int, default=300)
     parser.add_argument("--boots-200k", type=int, default=40)
-    parser.add_argument("--rounds", type=int, default=60)
+    parser.add_argument("--rounds", type=int, default=60, help="rounds of the userdata cases")
+    parser.add_argument("--level-rounds", type=int, default=200, help="rounds of the level and sample cases")
     parser.add_argument("--jobs", type=int, default=3, help="build jobs")
     parser.add_argument("--no-build", action="store_true", help="measure what the build dir holds")
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")

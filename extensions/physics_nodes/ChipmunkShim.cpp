@@ -111,6 +111,92 @@ void* objectById(uint64_t id) {
     return it == serials().byId.end() ? nullptr : it->second;
 }
 
+namespace {
+// What a fresh space allocates besides its structure (its arrays, hash sets
+// and the indexes' own records); what an index takes once it holds a shape
+// (blocks of the leaf set's bins and of the tree's nodes, and for the
+// dynamic index its pairs) and per shape; and the arbiter cache's block and
+// bins. Measured on Chipmunk 7.0.3 with mallinfo over spaces of 40 and 400
+// balls in three cups: once they had stepped, within a tenth of the heap the
+// space held. A tree crowded with 3,000 balls holds more pairs than its
+// shapes tell: half as much again as the estimate.
+constexpr size_t kSpaceTables = 7 * 1024;
+constexpr size_t kStaticIndexBlocks = 2;
+constexpr size_t kStaticBytesPerShape = 256;
+constexpr size_t kDynamicIndexBlocks = 3;
+constexpr size_t kDynamicBytesPerShape = 512;
+constexpr size_t kCacheBytesPerArbiter = 32;
+
+size_t poolBytes(cpSpatialIndex* index, size_t blocks, size_t perShape) {
+    const size_t count = index ? static_cast<size_t>(::cpSpatialIndexCount(index)) : 0;
+    return count ? blocks * CP_BUFFER_BYTES + count * perShape : 0;
+}
+
+size_t shapeBytes(const cpShape* shape) {
+    switch (shape->klass->type) {
+    case CP_CIRCLE_SHAPE: return sizeof(cpCircleShape);
+    case CP_SEGMENT_SHAPE: return sizeof(cpSegmentShape);
+    case CP_POLY_SHAPE: {
+        const auto* poly = reinterpret_cast<const cpPolyShape*>(shape);
+        // Past the inline planes a polygon allocates its own.
+        const size_t outside = poly->count > CP_POLY_SHAPE_INLINE_ALLOC ? 2 * poly->count : 0;
+        return sizeof(cpPolyShape) + outside * sizeof(cpSplittingPlane);
+    }
+    default: return sizeof(cpPolyShape);
+    }
+}
+
+size_t constraintBytes(const cpConstraint* c) {
+    static const struct {
+        cpBool (*is)(const cpConstraint*);
+        size_t bytes;
+    } kinds[] = {
+        {::cpConstraintIsPinJoint, sizeof(cpPinJoint)},
+        {::cpConstraintIsSlideJoint, sizeof(cpSlideJoint)},
+        {::cpConstraintIsPivotJoint, sizeof(cpPivotJoint)},
+        {::cpConstraintIsGrooveJoint, sizeof(cpGrooveJoint)},
+        {::cpConstraintIsDampedSpring, sizeof(cpDampedSpring)},
+        {::cpConstraintIsDampedRotarySpring, sizeof(cpDampedRotarySpring)},
+        {::cpConstraintIsRotaryLimitJoint, sizeof(cpRotaryLimitJoint)},
+        {::cpConstraintIsRatchetJoint, sizeof(cpRatchetJoint)},
+        {::cpConstraintIsGearJoint, sizeof(cpGearJoint)},
+        {::cpConstraintIsSimpleMotor, sizeof(cpSimpleMotor)},
+    };
+    for (const auto& kind : kinds) {
+        if (kind.is(c)) {
+            return kind.bytes;
+        }
+    }
+    return sizeof(cpConstraint);
+}
+
+size_t spaceBytes(cpSpace* space) {
+    size_t bytes = sizeof(cpSpace) + kSpaceTables;
+    bytes += static_cast<size_t>(space->allocatedBuffers->num) * CP_BUFFER_BYTES;
+    bytes += poolBytes(space->staticShapes, kStaticIndexBlocks, kStaticBytesPerShape);
+    bytes += poolBytes(space->dynamicShapes, kDynamicIndexBlocks, kDynamicBytesPerShape);
+    // The cache holds at least the step's arbiters (the library's header
+    // gives the set's own count no C linkage).
+    const size_t cached = static_cast<size_t>(space->arbiters->num);
+    return bytes + (cached ? CP_BUFFER_BYTES + cached * kCacheBytesPerArbiter : 0);
+}
+} // namespace
+
+size_t heldBytes(void* object, Kind kind) {
+    if (!object) {
+        return 0;
+    }
+    switch (kind) {
+    case Kind::Body: return sizeof(cpBody);
+    case Kind::Shape: return shapeBytes(static_cast<cpShape*>(object));
+    case Kind::Constraint: return constraintBytes(static_cast<cpConstraint*>(object));
+    case Kind::Space: return spaceBytes(static_cast<cpSpace*>(object));
+    case Kind::Arbiter:
+    case Kind::Any: break;
+    }
+    return 0;
+}
+
 void releaseOwned(void* object, Kind kind) {
     if (inSpace(object, kind)) {
         orphans().insert(object);

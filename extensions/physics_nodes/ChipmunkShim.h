@@ -13,6 +13,7 @@
 // damping, an infinite mass) are written into the structures directly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -44,6 +45,14 @@ enum class Kind : uint32_t { Any = 100, Body = 101, Shape = 102, Space = 103, Co
 // constraints still use is freed when the last of them goes. Arbiters
 // belong to their space. For finalizers, which must not fail.
 void releaseOwned(void* object, Kind kind);
+
+// About how many bytes of the heap the object holds: its own structure and,
+// for a space, the buffers, pools and tables it has allocated so far, which
+// it keeps until it is freed. A space's buffers (contacts, arbiters) are
+// counted exactly; its indexes' and hash sets' pools are estimated from the
+// shapes and arbiters they hold. Grows as the space is used; the collector
+// is told so that what a script object owns counts at its collection.
+size_t heldBytes(void* object, Kind kind);
 
 // A serial number for a live object (given on first ask), and the object of
 // a serial: null once the object was freed, even when its memory now holds

@@ -207,6 +207,9 @@ void pairCpObject(JSObject* obj, void* object, uint32_t flags, cp61::Kind kind) 
     }
     jsb_set_jsobject_for_proxy(obj, object);
     jsb_set_c_proxy_for_jsobject(obj, object, flags | kindBits(kind));
+    if (!(flags & kBorrowed)) {
+        jsb_set_c_proxy_held(obj, cp61::heldBytes(object, kind));
+    }
 }
 
 void unpairCpObject(JSObject* obj) {
@@ -334,10 +337,25 @@ void markTableObjectFreed(void* object) {
     jsb_c_proxy_s record;
     if (cpRecord(obj, &record)) {
         jsb_set_c_proxy_flags(obj, record.flags | kFreedElsewhere);
+        // What it owned is gone, whenever the object itself goes.
+        jsb_set_c_proxy_held(obj, 0);
         jsb_del_jsobject_for_proxy(object);
     }
 }
 } // namespace
+
+void cpHeldGrew(void* object, cp61::Kind kind) {
+    JSObject* owner = jsb_get_jsobject_for_proxy(object);
+    jsb_c_proxy_s* record = owner ? jsb_get_c_proxy_for_jsobject(owner) : nullptr;
+    if (!record || (record->flags & (kBorrowed | kFreedElsewhere))) {
+        return;
+    }
+    // A space never gives back what it allocated until it is freed.
+    const size_t bytes = cp61::heldBytes(object, kind);
+    if (bytes > record->held) {
+        jsb_set_c_proxy_held(owner, bytes);
+    }
+}
 
 void cpObjectFreed(void* object) {
     markTableObjectFreed(object);

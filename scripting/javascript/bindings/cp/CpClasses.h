@@ -54,6 +54,10 @@ void traceCpBody(JSTracer* trc, JSObject* obj);
 bool cpOwns(JSObject* obj);
 // The physics object was freed: its script object answers as freed.
 void cpObjectFreed(void* object);
+// The physics object may hold more memory than before (a space that stepped
+// or took members): the collector is told of the growth when a script
+// object owns it.
+void cpHeldGrew(void* object, cp61::Kind kind);
 // A collision callback's arbiter as a new borrowed cp.Arbiter object, made
 // each call and kept out of the handle table (no arbiter's object is ever
 // looked up by its arbiter); null when it cannot be made. The class keeps

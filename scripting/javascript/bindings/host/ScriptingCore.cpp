@@ -19,6 +19,7 @@
 #include "cocoa/CCObject.h"
 #include "cocoa/CCSet.h"
 #include "js_manual_conversions.h"
+#include "layers_scenes_transitions_nodes/CCScene.h"
 #include "platform/CCAccelerometerDelegate.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
@@ -374,7 +375,12 @@ JSObject* ScriptingCore::getGlobalObject() { return m_global ? m_global->get() :
 void ScriptingCore::frameStarted() {
     if (m_restartPending) {
         m_restartPending = false;
+        m_sceneLeft = false;
         reset();
+    }
+    if (m_sceneLeft) {
+        m_sceneLeft = false;
+        collectAfterScene();
     }
     if (m_cx && m_global) {
         m_jobs->run(m_cx);
@@ -388,6 +394,22 @@ void ScriptingCore::attachToFrameLoop() {
         }
         engine::CCDirector::sharedDirector()->mainLoop();
     });
+}
+
+void ScriptingCore::collectAfterScene() {
+    // The scene's script objects became garbage at once as the director
+    // released it, but the collector would not come for them: it starts by
+    // itself for a zone whose heap grows, and what they own of the native
+    // heap (a physics space holds hundreds of kilobytes) counts only towards
+    // its malloc trigger, tens of megabytes away. A level replaced by a
+    // fresh copy of itself left every round's space behind that way. Scenes
+    // whose objects took on no native memory since the last collection
+    // leave it to the collector, as before.
+    if (!m_cx || !m_global || jsb_c_proxy_held_since_collection() == 0) {
+        return;
+    }
+    JS::PrepareForFullGC(m_cx);
+    JS::NonIncrementalGC(m_cx, JS::GCOptions::Normal, JS::GCReason::API);
 }
 
 void ScriptingCore::garbageCollect(bool shrinking) {
@@ -637,6 +659,11 @@ int ScriptingCore::executeNodeEvent(engine::CCNode* node, int kind) {
     // The node's script schedules follow it: paused while it is out of the
     // running tree, removed at its cleanup.
     jsb::scheduleNodeEvent(proxy->obj.get(), node, kind);
+    // A scene's cleanup is its end (replaced or popped): its objects are
+    // garbage once the director has released it, by the next frame.
+    if (kind == engine::kNodeOnCleanup && dynamic_cast<engine::CCScene*>(node)) {
+        m_sceneLeft = true;
+    }
     return 1;
 }
 

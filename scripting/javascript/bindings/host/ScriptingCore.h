@@ -95,8 +95,9 @@ public:
     int getCurrentAppId() const { return m_appId; }
     bool isStarted() const { return m_global != nullptr; }
 
-    // The start of a frame: runs a restart asked for by __restartVM and the
-    // queued promise jobs.
+    // The start of a frame: runs a restart asked for by __restartVM, the
+    // collection after a scene the director let go, and the queued promise
+    // jobs.
     void frameStarted();
     // Makes the frame driver call frameStarted() before each pass of the
     // director's main loop (the game shell calls it once at start-up).
@@ -209,6 +210,9 @@ public:
 private:
     ScriptingCore();
     bool ensureEngine();
+    // A full collection after a scene ended, when script objects took on
+    // native memory since the last one.
+    void collectAfterScene();
     void callObjectFunctionForTouch(void* ownerNative, JS::HandleObject owner, const char* name,
                                     JS::HandleValue argument, JS::MutableHandleValue result, bool* called);
 
@@ -220,6 +224,8 @@ private:
     std::vector<CleanupFunction> m_cleanupList;
     int m_appId = 1;
     bool m_restartPending = false;
+    // A scene of the scripts was cleaned up since the frame began.
+    bool m_sceneLeft = false;
     std::unique_ptr<JS::AutoDisableGenerationalGC> m_movingDisabler;
     // The context's promise jobs; made with the context, ended after it.
     std::unique_ptr<jsb_internal::HostJobQueue> m_jobs;

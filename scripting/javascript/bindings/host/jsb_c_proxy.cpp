@@ -4,6 +4,7 @@
 #include "js_bindings_config.h"
 
 #include <js/GCAPI.h>
+#include <js/MemoryFunctions.h>
 #include <js/Object.h>
 #include <js/RootingAPI.h>
 #include <jsapi.h>
@@ -15,6 +16,9 @@
 namespace {
 
 constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+
+// The memory use the C records' native bytes are counted under.
+constexpr JS::MemoryUse kHeldUse = JS::MemoryUse::Embedding1;
 
 // The weak table and the two directions of the handle registry. Physics
 // arbiters are registered, looked up and released in every collision
@@ -158,6 +162,18 @@ bool hasCProxySlot(JSObject* obj) { return obj && JSCLASS_RESERVED_SLOTS(JS::Get
 // obj (which has the record slot) keeps its record in its slots.
 bool hasSlotRecord(JSObject* obj) { return JSCLASS_RESERVED_SLOTS(JS::GetClass(obj)) > JSB_C_FLAGS_SLOT; }
 
+// The native bytes records took on since the last full collection.
+size_t& heldSinceCollection() {
+    static size_t n = 0;
+    return n;
+}
+
+void collectionEnded(JS::GCContext*, JSFinalizeStatus status, void*) {
+    if (status == JSFINALIZE_COLLECTION_END) {
+        heldSinceCollection() = 0;
+    }
+}
+
 uint64_t& tableInsertions() {
     static uint64_t n = 0;
     return n;
@@ -260,8 +276,25 @@ void jsb_del_c_proxy_for_jsobject(JSObject* obj) {
     jsb_c_proxy_s* record = jsb_get_c_proxy_for_jsobject(obj);
     if (record) {
         JS::SetReservedSlot(obj, JSB_C_PROXY_SLOT, JS::UndefinedValue());
+        if (record->held) {
+            JS::RemoveAssociatedMemory(obj, record->held, kHeldUse);
+        }
         delete record;
     }
+}
+
+void jsb_set_c_proxy_held(JSObject* obj, size_t bytes) {
+    jsb_c_proxy_s* record = jsb_get_c_proxy_for_jsobject(obj);
+    if (!record || record->held == bytes) {
+        return;
+    }
+    if (bytes > record->held) {
+        JS::AddAssociatedMemory(obj, bytes - record->held, kHeldUse);
+        heldSinceCollection() += bytes - record->held;
+    } else {
+        JS::RemoveAssociatedMemory(obj, record->held - bytes, kHeldUse);
+    }
+    record->held = bytes;
 }
 
 void jsb_set_jsobject_for_proxy(JSObject* obj, void* handle) {
@@ -283,6 +316,8 @@ JSObject* jsb_get_jsobject_for_proxy(void* handle) {
 void jsb_del_jsobject_for_proxy(void* handle) { weakTable().erase(handle); }
 
 size_t jsb_c_proxy_table_count() { return weakTable().size(); }
+
+size_t jsb_c_proxy_held_since_collection() { return heldSinceCollection(); }
 
 uint64_t jsb_c_proxy_table_insertions() { return tableInsertions(); }
 
@@ -330,7 +365,10 @@ void jsb_handle_set_next_id(uint64_t id) { handles().nextId = id ? id : 1; }
 
 namespace jsb_internal {
 
-void attachCProxyTable(JSContext* cx) { JS_AddWeakPointerZonesCallback(cx, updateWeakTable, nullptr); }
+void attachCProxyTable(JSContext* cx) {
+    JS_AddWeakPointerZonesCallback(cx, updateWeakTable, nullptr);
+    JS_AddFinalizeCallback(cx, collectionEnded, nullptr);
+}
 
 void clearCProxyTable() { weakTable().clear(); }
 

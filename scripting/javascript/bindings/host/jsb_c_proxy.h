@@ -9,6 +9,9 @@
 //   jsb_read_c_proxy(obj, &record)                    a copy of either kind
 //   jsb_set_c_proxy_flags(obj, flags)                 either kind's flags
 //   jsb_del_c_proxy_for_jsobject(obj)                 clear and free it
+//   jsb_set_c_proxy_held(obj, bytes)                  native bytes it owns
+//   jsb_c_proxy_held_since_collection()               taken on since the
+//                                                     last collection
 //   jsb_set_jsobject_for_proxy(obj, handle)           handle -> obj (weak)
 //   jsb_get_jsobject_for_proxy(handle)                obj or null
 //   jsb_del_jsobject_for_proxy(handle)
@@ -37,10 +40,12 @@
 #include <cstdint>
 
 // flags: 0 = the handle belongs to the script object (its finalizer frees
-// the C structure), 1 = not owned.
+// the C structure), 1 = not owned. held: the bytes of the C library's heap
+// the object owns through the handle, as the collector was told.
 struct jsb_c_proxy_s {
     uint32_t flags = 0;
     void* handle = nullptr;
+    size_t held = 0;
 };
 
 // obj's class must have JSB_C_PROXY_SLOT; otherwise nothing is stored.
@@ -52,6 +57,15 @@ bool jsb_read_c_proxy(JSObject* obj, jsb_c_proxy_s* out);
 // Replaces the flags of obj's record, heap or slot; nothing without one.
 void jsb_set_c_proxy_flags(JSObject* obj, uint32_t flags);
 void jsb_del_c_proxy_for_jsobject(JSObject* obj);
+// Tells the collector that obj's heap record now holds bytes of native
+// memory: the collector counts them with the script heap when it decides to
+// collect (a script object owning a large C structure is no small object),
+// and the record's end, in its finalizer among others, takes them back.
+// Nothing for objects without a heap record.
+void jsb_set_c_proxy_held(JSObject* obj, size_t bytes);
+// The native bytes records took on since the last full collection ended:
+// what script objects made since then own, alive or garbage.
+size_t jsb_c_proxy_held_since_collection();
 
 // Adds (or replaces) the handle's entry.
 void jsb_set_jsobject_for_proxy(JSObject* obj, void* handle);

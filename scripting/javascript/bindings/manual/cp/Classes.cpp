@@ -37,6 +37,7 @@ bool anyHandle(JSContext* cx, JS::HandleValue v, void** object, cp61::Kind* kind
 bool addMember(JSContext* cx, JS::CallArgs& args, cpSpace* space, void* member) {
     JS::RootedObject obj(cx, &args[0].toObject());
     jsb::rootCpMember(cx, space, member, obj);
+    jsb::cpHeldGrew(space, cp61::Kind::Space);
     args.rval().set(args[0]);
     return true;
 }

@@ -307,6 +307,8 @@ bool jsb_cp_step(JSContext* cx, cpSpace* space, float dt) {
     kept.held = false;
     kept.value = JS::UndefinedValue();
     cp61::cpSpaceStep(space, dt);
+    // Steps are where a space allocates its contact and arbiter buffers.
+    jsb::cpHeldGrew(space, cp61::Kind::Space);
     if (kept.held) {
         JS::RootedValue exception(cx, kept.value);
         kept.held = false;
