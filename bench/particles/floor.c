@@ -45,7 +45,7 @@
  *                    client compiles only where the fragment stage has no
  *                    highp; this driver pays for each conversion, so such
  *                    a floor is slower than the client's own precision and
- *                    flatters the client beside it (5 to 6 % at 50,000 to
+ *                    flatters the client beside it (4 to 6 % at 50,000 to
  *                    100,000 particles)
  * The line printed names the precision used.
  *

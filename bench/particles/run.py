@@ -36,10 +36,10 @@ GL's fragment stage offers highp floats, as the client compiles its
 built-in programs (engine/platform/linux/ShaderPrecision.h), which this
 driver does. --declared compiles the table's floor at the lowp and mediump
 its sources declare instead, which this driver runs slower: such a floor
-flatters the client by 5-6 % at 50,000-100,000 (client/floor 0.94 against
-0.99-1.00 at the same precision); `--part=--declared` shows that floor over
-the client's precision in the same turns. The table's header names the
-floor's precision.
+flatters the client by 4-6 % at 50,000-100,000 (client/floor 0.94 against
+0.99-1.00 at the same precision; `--part=--declared` gave that floor over
+the client's precision as 1.05 and 1.04, in the same turns). The table's
+header names the floor's precision.
 
 Every program of a run is pinned alike: `taskset -c 4-7` and
 LP_NUM_THREADS=4 (the software rasteriser's threads) by default, so builds
