@@ -35,10 +35,19 @@
  *                    draw's attributes starting at its first quad
  *   --state          the program, the matrix, the texture, the blend
  *                    function and the attributes set again each frame
- * and one takes a part away:
- *   --highp          every float highp, as a desktop GL program's are,
- *                    where the client's built-in sources declare lowp and
- *                    mediump (2 to 4 % of a frame on this driver)
+ * The shaders are compiled at the client's precision: highp wherever the
+ * GL's fragment stage offers highp floats (glGetShaderPrecisionFormat), as
+ * the client compiles its built-in programs, whose sources declare lowp and
+ * mediump (engine/platform/linux/ShaderPrecision.h); this driver offers it.
+ * One option compiles them as those sources declare them instead:
+ *   --declared       a lowp fragment stage, lowp colour and mediump
+ *                    texture coordinates out of the vertex stage: what the
+ *                    client compiles only where the fragment stage has no
+ *                    highp; this driver pays for each conversion, so such
+ *                    a floor is slower than the client's own precision and
+ *                    flatters the client beside it (4 to 6 % at 50,000 to
+ *                    100,000 particles)
+ * The line printed names the precision used.
  *
  *   cc -O2 -o floor floor.c -lEGL -lGLESv2
  *   ./floor 50000 8 [--matrix] [--update sub] ...
@@ -85,7 +94,7 @@ static void vertex_source(char* out, size_t size, int moving, int matrix, int hi
              matrix ? "CC_MVPMatrix * vec4(p, 0.0, 1.0)" : "vec4(p * vec2(2.0 / 800.0, 2.0 / 600.0) - 1.0, 0.0, 1.0)");
 }
 
-/* The client's precision, or (--highp) every float highp. */
+/* Ahead of it: the precision statement of the floor's precision. */
 static const char* fragment_body = "varying vec4 v_fragmentColor;\n"
                                    "varying vec2 v_texCoord;\n"
                                    "uniform sampler2D CC_Texture0;\n"
@@ -169,14 +178,14 @@ static void write_quads(unsigned char* out, float* velocity, unsigned n, int sid
 int main(int argc, char** argv) {
     if (argc < 3) {
         fprintf(stderr, "usage: floor N SIDE [--stride 20|24] [--matrix] [--index 16|32] "
-                        "[--update sub|data|orphan|double] [--chunk Q] [--state] [--still T] [--highp]\n");
+                        "[--update sub|data|orphan|double] [--chunk Q] [--state] [--still T] [--declared]\n");
         return 2;
     }
     const unsigned n = (unsigned)strtoul(argv[1], NULL, 10);
     const int side = atoi(argv[2]);
     int stride = 20;
     int matrix = 0;
-    int highp = 0;
+    int declared = 0;
     int index_bits = n > SHORT_QUADS ? 32 : 16;
     int update = UPDATE_NONE;
     int state = 0;
@@ -188,8 +197,8 @@ int main(int argc, char** argv) {
             stride = atoi(next), ++i;
         } else if (!strcmp(argv[i], "--matrix")) {
             matrix = 1;
-        } else if (!strcmp(argv[i], "--highp")) {
-            highp = 1;
+        } else if (!strcmp(argv[i], "--declared")) {
+            declared = 1;
         } else if (!strcmp(argv[i], "--index")) {
             index_bits = atoi(next), ++i;
         } else if (!strcmp(argv[i], "--update")) {
@@ -251,6 +260,11 @@ int main(int argc, char** argv) {
         fail("no EGL fences");
     }
 
+    /* As the client decides: highp where the fragment stage has it. */
+    GLint range[2] = {0, 0};
+    GLint bits = 0;
+    glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &bits);
+    const int highp = !declared && bits > 0;
     GLuint program = glCreateProgram();
     const int moving = still < 0;
     char vertex[1024];
@@ -366,10 +380,10 @@ int main(int argc, char** argv) {
             /* The processor time of this thread (the driver's vertex work
              * and binning) and of all (with the rasteriser's threads) moves
              * less with the machine's load than the time of day. */
-            printf("N=%u floor ms/frame=%.3f cpu: main %.3f all %.3f\n", n,
+            printf("N=%u floor ms/frame=%.3f cpu: main %.3f all %.3f precision: %s\n", n,
                    (clock_ms(CLOCK_MONOTONIC) - start) / MEASURED,
                    (clock_ms(CLOCK_THREAD_CPUTIME_ID) - start_main) / MEASURED,
-                   (clock_ms(CLOCK_PROCESS_CPUTIME_ID) - start_all) / MEASURED);
+                   (clock_ms(CLOCK_PROCESS_CPUTIME_ID) - start_all) / MEASURED, highp ? "highp" : "lowp/mediump");
             break;
         }
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -6,19 +6,20 @@ For each case (N particles of S x S pixels) runs, in turn and --repeat times:
     one standalone quad emitter;
   - the fill floor (floor.c, built here with cc): the same N quads drawn
     from one static vertex buffer by a plain GL program, with the client's
-    surface, texture, filtering, blend function and fence, and nothing
-    else; what the driver cannot do faster for this scene;
+    surface, texture, filtering, blend function, fence and shader
+    precision, and nothing else; what the driver cannot do faster for this
+    scene;
   - the same scene in the peer's particle system (peer/main.lua), with SDL's
     off-screen driver;
   - with --baseline, a second client binary (say, a build from before a
     change) on the same scene, in the same turn;
   - with --part OPTIONS (repeatable), the floor with those options
     (floor.c lists them: --matrix, --stride 24, --index 16|32, --update
-    sub|data|orphan|double, --chunk Q, --state, --still T; --highp takes
-    the client's shader precision away), so each part of the client's draw
-    shows its cost against the floor in the same turns; the
-    floor also prints the processor time per frame of its main thread and
-    of all its threads, which moves less with the load than ms/frame.
+    sub|data|orphan|double, --chunk Q, --state, --still T, --declared), so
+    each part of the client's draw shows its cost against the floor in the
+    same turns; the floor also prints the processor time per frame of its
+    main thread and of all its threads, which moves less with the load than
+    ms/frame.
 Each prints ms/frame over 200 frames after 20 warm-up frames. The scenes
 share the count, the particle size (the image is S x S, drawn at its size),
 alpha blending and the motion law: all N born at the start in the middle of
@@ -26,7 +27,19 @@ the view, living for the whole run, every direction, speed 40 to 60 px/s,
 gravity 10 px/s^2 downward; the floor's quads move by the same law in its
 vertex shader (the rasteriser shares a frame out by 64-pixel tiles, so the
 first second, with the particles close together, costs more per frame than
-the same quads spread out: `--part='--still 2'` shows how much).
+the same quads spread out: `--part='--still 2'` shows how much). The
+client's bundle raises the particle cap (particle.max_particles, 65,536 by
+default) to the count, as a game with more particles would.
+
+The floor compiles its shaders at the client's precision: highp where the
+GL's fragment stage offers highp floats, as the client compiles its
+built-in programs (engine/platform/linux/ShaderPrecision.h), which this
+driver does. --declared compiles the table's floor at the lowp and mediump
+its sources declare instead, which this driver runs slower: such a floor
+flatters the client by 4-6 % at 50,000-100,000 (client/floor 0.94 against
+0.99-1.00 at the same precision; `--part=--declared` gave that floor over
+the client's precision as 1.05 and 1.04, in the same turns). The table's
+header names the floor's precision.
 
 Every program of a run is pinned alike: `taskset -c 4-7` and
 LP_NUM_THREADS=4 (the software rasteriser's threads) by default, so builds
@@ -52,13 +65,14 @@ ratios over the floor, with the load average before and after.
   python3 bench/particles/run.py --no-build --no-peer --part=--matrix --part='--update sub'
   python3 bench/particles/run.py --no-build --cases 10000:8,50000:8 --repeat 8 --beside 8-11
 
-The default series is 1k, 10k and 50k particles of 8 px. The peer needs the
+The default series is 1k, 10k, 50k and 100k particles of 8 px. The peer needs the
 Debian package `love` (installed with apt-get when missing). The GL work runs
 on the software rasteriser's threads, so the figures move with the machine's
 load: compare the ratios of one run, not figures across runs.
 """
 import argparse
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -71,7 +85,7 @@ import bench_support as bench  # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = bench.ROOT
 WIDTH, HEIGHT = bench.WIDTH, bench.HEIGHT
-SERIES = "1000:8,10000:8,50000:8"
+SERIES = "1000:8,10000:8,50000:8,100000:8"
 
 
 def build_floor(work):
@@ -85,9 +99,18 @@ def build_floor(work):
     return out
 
 
+def floor_precision(program, options, pin):
+    """The precision the floor's shaders are compiled at (it says so)."""
+    result = subprocess.run(pin.command([program, "1", "8", *options]), capture_output=True, text=True,
+                            env=pin.env())
+    match = re.search(r"precision: (\S+)", result.stdout)
+    return match.group(1) if match else "unknown"
+
+
 class Case:
-    def __init__(self, count, side, work, pin):
+    def __init__(self, count, side, work, pin, floor_options=()):
         self.count = count
+        self.floor_options = list(floor_options)
         self.side = side
         self.pin = pin
         self.dir = os.path.join(work, f"n{count}_s{side}")
@@ -104,6 +127,8 @@ class Case:
             f.write(f"var BENCH = {{count: {count}, size: {side}, width: {WIDTH}, height: {HEIGHT}, "
                     f"image: 'particle.png'}};\n")
             f.write(scene)
+        with open(os.path.join(self.bundle, "velmo.settings"), "w") as f:
+            f.write(f"particle.max_particles = {count}\n")
         shutil.copytree(os.path.join(HERE, "peer"), self.peer)
         with open(os.path.join(self.peer, "particle.png"), "wb") as f:
             f.write(png)
@@ -117,8 +142,8 @@ class Case:
 
     def floor(self, program, options=(), pin=None):
         pin = pin or self.pin
-        return bench.figure(pin.command([program, str(self.count), str(self.side), *options]), self.dir,
-                            env=pin.env())
+        return bench.figure(pin.command([program, str(self.count), str(self.side), *self.floor_options, *options]),
+                            self.dir, env=pin.env())
 
     def love(self, fence, pin=None):
         pin = pin or self.pin
@@ -139,6 +164,8 @@ def main():
     parser.add_argument("--baseline", help="another client binary to run in the same turns")
     parser.add_argument("--part", action="append", default=[], metavar="OPTIONS",
                         help="the floor with these options, in the same turns (repeatable)")
+    parser.add_argument("--declared", action="store_true",
+                        help="the floor at its sources' declared lowp/mediump, not the client's precision")
     bench.add_pinning_options(parser, "4-7", 4, "each program and a floor of its own")
     parser.add_argument("--keep", action="store_true", help="keep the temporary bundles")
     args = parser.parse_args()
@@ -165,6 +192,8 @@ def main():
     if floor is None:
         shutil.rmtree(work, ignore_errors=True)
         return 1
+    floor_options = ["--declared"] if args.declared else []
+    precision = floor_precision(floor, floor_options, pins.pin)
     fence = bench.build_fence(work) if with_peer else None
     if with_peer and not fence:
         print("the peer runs without the fence hook: its figures leave out drawing", file=sys.stderr)
@@ -173,7 +202,7 @@ def main():
     started = bench.load()
     try:
         for count, side in cases:
-            case = Case(count, side, work, pins.pin)
+            case = Case(count, side, work, pins.pin, floor_options)
             flat = []
             # Each program: its name, its figures, the floor figures they are
             # paired with (one floor run a turn; with --beside one beside each
@@ -194,11 +223,11 @@ def main():
                 program(i, lambda p, o=options: case.floor(floor, o, p))
             for r in range(args.repeat):
                 if args.beside:
-                    here, there = pins.turn(r)
                     for i in range(len(programs)):
                         _, figures, floors, run = programs[(i + r) % len(programs)]
-                        bench.together([lambda f=floors: f.append(case.floor(floor, pin=here)),
-                                        lambda f=figures, g=run: f.append(g(there))])
+                        beside, figure = pins.pair(r, lambda p: case.floor(floor, pin=p), run)
+                        floors.append(beside)
+                        figures.append(figure)
                     continue
                 # Back to back, the order turning each repeat, so load from
                 # elsewhere falls on all of them alike.
@@ -222,9 +251,11 @@ def main():
             shutil.rmtree(work, ignore_errors=True)
 
     show, spread, paired, median = bench.show, bench.spread, bench.paired, bench.median
+    whose = "as its sources declare" if args.declared else "the client's precision"
     print()
     print(f"ms/frame: median of {args.repeat} runs; ratios: median (min-max) of the paired runs; "
-          f"{WIDTH}x{HEIGHT} off-screen; {pins.describe('each program and its floor')}; "
+          f"{WIDTH}x{HEIGHT} off-screen; floor at {precision} ({whose}); "
+          f"{pins.describe('each program and its floor')}; "
           f"load {started} before, {bench.load()} after")
     header = "       N  size     floor    client      peer    client/floor         peer/floor"
     if args.baseline:

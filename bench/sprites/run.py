@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Sprite throughput, side by side with the peer engine.
 
-For each case (N sprites of S x S pixels) runs, in turn and --repeat times:
+For each case (N sprites of S x S pixels) and each image runs, --repeat
+times:
   - the script scene (scene.js) in the release client, headless at 800x600;
   - the same scene driven from C++ (bench_SpriteSceneBench);
   - the peer in ../shared/peers/love-bunnymark (relative to the checkout),
@@ -9,49 +10,69 @@ For each case (N sprites of S x S pixels) runs, in turn and --repeat times:
 Each prints ms/frame over 200 frames after 20 warm-up frames (--measured sets
 the count of ours; the peer's stays 200).
 
+The images (--images, both by default) are the two kinds of game art:
+  square  an opaque red square, the client's best case: it draws an opaque
+          batch without blending, front to back under the depth test, so
+          covered fragments are not textured, while the peer blends every
+          fragment;
+  disc    a red disc with a soft edge (opaque to half its radius, then alpha
+          falling smoothly to 0 at the rim), which is what most sprites are:
+          both sides blend every fragment.
+Both sides draw the same PNG file (the peer's bunny.png is replaced by it).
+Its alpha is straight, as PNG's is: the client's loader premultiplies it and
+blends with (1, 1 - source alpha), the peer blends by it with (source alpha,
+1 - source alpha); the pixels are the same but for rounding.
+
 Both sides count frames that were drawn: the client's frames end on a fence,
 and so do the peer's, through a small preload library of ours around its
 buffer swap (bench/support/fence_swap.c, built here). Without it the peer's
 off-screen swap submits nothing and its figure leaves out most of the
 drawing.
 
-The three programs of a case run back to back, in an order that turns with
-each repeat, so load from elsewhere falls on them alike; the table gives, per
-case, the median of the paired ratios (each repeat's script/peer, native/peer
-and script/native) with their minimum and maximum, and the load average
-before and after. --faults adds the minor page faults per frame after the
-warm-up for the client and the C++ scene (two runs of different lengths, the
-difference over the extra frames): near zero when no frame grows the heap.
+Every program is pinned alike: `taskset -c 4-7` and LP_NUM_THREADS=4 (the
+software rasteriser's threads) by default, so builds kept on the other
+cores fall on none of them (--cpus, --threads; --cpus '' --beside ''
+leaves them unpinned). On a virtual machine the same program's figure still
+moves by half from one minute to the next, with no load of its own, so
+programs run one after the other land in different phases: on a quiet
+machine the script/native ratios of programs run in turn ranged over
+0.86-1.22, and 0.98-1.01 at 50,000 for the two run at the same time. So
+each ratio of the table comes from two programs run at the same time, one
+on --cpus and one on the --beside CPUs (8-11 by default), the sets swapped
+each repeat; a repeat runs three pairs, in an order that turns with each
+repeat:
+  - the script scene beside the peer: script/peer;
+  - the C++ scene beside the peer: native/peer;
+  - the script scene beside the C++ scene: script/native.
+The figures then are those of four cores, not the machine's; a program's
+ms/frame is the median of all its runs (beside either partner). --beside ''
+runs the programs one after the other instead, on --cpus, in an order that
+turns with each repeat, and pairs the figures of one repeat.
+
+The table gives, per image and case, the median ms/frame of each program
+and the median of the paired ratios with their minimum and maximum, and the
+load average before and after. --faults adds the minor page faults per
+frame after the warm-up for the client and the C++ scene (two runs of
+different lengths, the difference over the extra frames): near zero when no
+frame grows the heap.
 
 --baseline OTHER/proj.linux/velmo runs a second build (its client and the C++
 scene beside it, OTHER/bench/bench_SpriteSceneBench) in the same turns, for a
-before-and-after of a change: the table adds the baseline's script/native and
-the paired script/script and native/native ratios of the two builds.
-
---cpus 4-7 --threads 4 pins every program alike (taskset's CPU list, and
-LP_NUM_THREADS for the software rasteriser's threads), so builds kept on
-other cores fall on none of them. On a virtual machine the same program's
-figure still moves by half from one minute to the next, with no load of its
-own, so programs run one after the other can land in different phases: on a
-quiet machine the paired script/native ratios ranged over 0.86-1.22.
---beside 8-11 runs the script scene and the C++ scene of a repeat at the
-same time, one on --cpus and one on these CPUs, the sets swapped each
-repeat: both meet the same phase, and the ratios settle (0.98-1.01 at
-50,000). The figures then are those of four cores, not the machine's.
+before-and-after of a change: three more pairs a repeat (the script scenes
+of the two builds, their C++ scenes, and the baseline's script beside its
+C++ scene), and the table adds the baseline's script/native and the
+script/script and native/native ratios of the two builds.
 
   python3 bench/sprites/run.py                 # builds build/release first
   python3 bench/sprites/run.py --cases 10000:32 --repeat 1 --no-build
+  python3 bench/sprites/run.py --no-build --images disc --cases 10000:8,10000:32 --repeat 5
   python3 bench/sprites/run.py --no-build --no-peer --baseline /tmp/before/proj.linux/velmo
   python3 bench/sprites/run.py --no-build --no-peer --cases 10000:8,50000:8,100000:8 --repeat 8 \
-      --cpus 4-7 --beside 8-11 --threads 4 --measured 600
+      --measured 600
 
-The default series is 1k, 5k, 10k, 20k, 50k and 100k sprites at 8 and 32 px.
-The peer needs the Debian package `love`; it is installed with apt-get when
-missing.
-
-Where the fragment work differs: the client draws an opaque batch without
-blending, front to back under the depth test, so covered fragments are not
-textured; the peer blends every fragment. The pixels are the same.
+The default series is 1k, 5k, 10k, 20k, 50k and 100k sprites at 8 and 32 px,
+each with both images. The peer needs the Debian package `love`; it is
+installed with apt-get when missing.
 
 Where the vertex work differs: the client draws a batch through a viewport
 twice the view's size with the scissor box on the view (same pixels, bit for
@@ -72,14 +93,19 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
-from bench_support import (FRAMES, HEIGHT, MEASURED, ROOT, WIDTH, Pinning, Pinnings,  # noqa: E402
+from bench_support import (FRAMES, HEIGHT, IMAGES, MEASURED, ROOT, WIDTH, Pinning, Pinnings,  # noqa: E402
                            add_pinning_options, build_fence, build_release, ensure_love, faults_of, figure, load,
-                           median, paired, show, spread, square_png, together)
+                           median, paired, show, spread)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PEER = os.environ.get("VELMO_SPRITE_PEER", os.path.join(ROOT, "..", "shared", "peers", "love-bunnymark"))
 LONGER = 200  # extra frames of the second run that --faults compares
 SERIES = ",".join(f"{n}:{s}" for s in (8, 32) for n in (1000, 5000, 10000, 20000, 50000, 100000))
+WHAT = {"square": "an opaque square", "disc": "a soft-edged disc, straight alpha"}
+# The ratios of the table, each the first program's figure over the
+# second's; with --beside each is a pair run at the same time.
+PAIRS = [("script", "peer"), ("native", "peer"), ("script", "native")]
+BASELINE_PAIRS = [("base_script", "base_native"), ("script", "base_script"), ("native", "base_native")]
 
 
 def bench_beside(client):
@@ -88,27 +114,30 @@ def bench_beside(client):
 
 
 class Case:
-    def __init__(self, count, side, work, pin=None, measured=MEASURED):
+    def __init__(self, count, side, image, work, pin=None, measured=MEASURED):
         self.count = count
         self.side = side
+        self.image = image
         self.pin = pin or Pinning("", 0)
         self.measured = measured
         self.frames = FRAMES - MEASURED + measured
-        self.dir = os.path.join(work, f"n{count}_s{side}")
+        self.dir = os.path.join(work, f"n{count}_s{side}_{image}")
         self.bundle = os.path.join(self.dir, "bundle")
         self.peer = os.path.join(self.dir, "peer")
+        self.file = f"{image}.png"
         os.makedirs(self.bundle)
-        png = square_png(side)
-        with open(os.path.join(self.bundle, "square.png"), "wb") as f:
+        png = IMAGES[image](side)
+        with open(os.path.join(self.bundle, self.file), "wb") as f:
             f.write(png)
         with open(os.path.join(HERE, "scene.js")) as f:
             scene = f.read()
         with open(os.path.join(self.bundle, "main.js"), "w") as f:
-            f.write(f"var BENCH = {{count: {count}, width: {WIDTH}, height: {HEIGHT}, image: 'square.png', "
+            f.write(f"var BENCH = {{count: {count}, width: {WIDTH}, height: {HEIGHT}, image: '{self.file}', "
                     f"measured: {measured}}};\n")
             f.write(scene)
         if os.path.isdir(PEER):
             shutil.copytree(PEER, self.peer)
+            # The peer draws the same file.
             with open(os.path.join(self.peer, "bunny.png"), "wb") as f:
                 f.write(png)
 
@@ -119,7 +148,7 @@ class Case:
     def native_command(self, bench, measured=None):
         measured = measured or self.measured
         return [bench, "--count", str(self.count), "--sprite-size", str(self.side), "--size", f"{WIDTH}x{HEIGHT}",
-                "--image", os.path.join(self.bundle, "square.png"), "--measured", str(measured)]
+                "--image", os.path.join(self.bundle, self.file), "--measured", str(measured)]
 
     def script(self, client, pin=None):
         pin = pin or self.pin
@@ -129,11 +158,12 @@ class Case:
         pin = pin or self.pin
         return figure(pin.command(self.native_command(bench)), self.dir, env=pin.env())
 
-    def love(self, fence):
+    def love(self, fence, pin=None):
+        pin = pin or self.pin
         extra = {"SDL_VIDEODRIVER": "offscreen", "N": str(self.count)}
         if fence:
             extra["LD_PRELOAD"] = fence
-        return figure(self.pin.command(["love", "."]), self.peer, env=self.pin.env(extra))
+        return figure(pin.command(["love", "."]), self.peer, env=pin.env(extra))
 
     def faults_per_frame(self, client, bench):
         """Minor page faults per frame after the warm-up: (client, C++ scene)."""
@@ -145,21 +175,55 @@ class Case:
                 per_frame(self.native_command(bench), self.native_command(bench, self.measured + LONGER)))
 
 
+def measure(case, runs, pairs, pins, repeat):
+    """The figures of each program and the ratios of each pair over the
+    repeats: with --beside the pairs run at the same time, in an order that
+    turns each repeat; without, the programs one after the other, so load
+    from elsewhere falls on all of them alike, and a pair is one repeat's
+    two figures."""
+    figures = {name: [] for name in runs}
+    ratios = {pair: [] for pair in pairs}
+    for r in range(repeat):
+        if pins.other:
+            for i in range(len(pairs)):
+                a, b = pairs[(i + r) % len(pairs)]
+                fa, fb = pins.pair(r, runs[a], runs[b])
+                figures[a].append(fa)
+                figures[b].append(fb)
+                ratios[(a, b)] += paired([fa], [fb])
+            continue
+        names = list(runs)
+        turn = {}
+        for i in range(len(names)):
+            name = names[(i + r) % len(names)]
+            turn[name] = runs[name](pins.pin)
+            figures[name].append(turn[name])
+        for a, b in pairs:
+            ratios[(a, b)] += paired([turn[a]], [turn[b]])
+    return figures, ratios
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", default=os.path.join(ROOT, "build", "release"))
     parser.add_argument("--cases", default=SERIES, help="N:side,... (default: the whole series)")
+    parser.add_argument("--images", default=",".join(IMAGES),
+                        help=f"the images drawn, of {', '.join(IMAGES)} (default: all)")
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--no-build", action="store_true", help="measure what build/release holds")
-    parser.add_argument("--jobs", type=int, default=6, help="compile jobs of the build")
+    parser.add_argument("--jobs", type=int, default=4, help="compile jobs of the build")
     parser.add_argument("--baseline", help="another build's client (its C++ scene beside it) run in the same turns")
     parser.add_argument("--no-peer", action="store_true")
     parser.add_argument("--faults", action="store_true", help="also count page faults per frame")
     parser.add_argument("--keep", action="store_true", help="keep the temporary bundles")
     parser.add_argument("--measured", type=int, default=MEASURED,
                         help="frames measured after the warm-up, by the script and the C++ scene (the peer: 200)")
-    add_pinning_options(parser, "", 0, "the script and the C++ scene of a repeat")
+    add_pinning_options(parser, "4-7", 4, "the two programs of each pair", "8-11")
     args = parser.parse_args()
+    images = [i for i in args.images.split(",") if i]
+    for image in images:
+        if image not in IMAGES:
+            sys.exit(f"no image {image!r}: one of {', '.join(IMAGES)}")
 
     if not args.no_build:
         build_release(args.build_dir, args.jobs, ("velmo", "bench_SpriteSceneBench"))
@@ -179,40 +243,32 @@ def main():
     for item in args.cases.split(","):
         count, side = item.split(":")
         cases.append((int(count), int(side)))
+    pairs = [p for p in PAIRS if with_peer or "peer" not in p] + (BASELINE_PAIRS if base_client else [])
 
     work = tempfile.mkdtemp(prefix="velmo-sprites-")
     fence = build_fence(work) if with_peer else None
     if with_peer and not fence:
         print("the peer runs without the fence hook: its figures leave out drawing", file=sys.stderr)
-    rows = []
+    rows = {image: [] for image in images}
     started = load()
     try:
         for count, side in cases:
-            case = Case(count, side, work, pins.pin, args.measured)
-            script, native, peer, base_script, base_native = [], [], [], [], []
-            for r in range(args.repeat):
-                # Back to back, the order turning each repeat, so load from
-                # elsewhere falls on all of them alike.
-                if args.beside:
-                    first, second = pins.turn(r)
-                    runs = [lambda: together([lambda: script.append(case.script(client, first)),
-                                              lambda: native.append(case.native(bench, second))])]
-                else:
-                    runs = [lambda: script.append(case.script(client)), lambda: native.append(case.native(bench))]
-                if base_client:
-                    runs.append(lambda: base_script.append(case.script(base_client)))
-                    runs.append(lambda: base_native.append(case.native(base_bench)))
+            # The images of a case one after the other, so both meet the
+            # same minutes of the machine.
+            for image in images:
+                case = Case(count, side, image, work, pins.pin, args.measured)
+                runs = {"script": lambda p: case.script(client, p), "native": lambda p: case.native(bench, p)}
                 if with_peer:
-                    runs.append(lambda: peer.append(case.love(fence)))
-                for i in range(len(runs)):
-                    runs[(i + r) % len(runs)]()
-            if not with_peer:
-                peer = [None] * args.repeat
-            faults = case.faults_per_frame(client, bench) if args.faults else (None, None)
-            rows.append((count, side, script, native, peer, faults, base_script, base_native))
-            print(f"N={count} {side}x{side}: script {script} native {native} peer {peer}"
-                  + (f" baseline script {base_script} native {base_native}" if base_client else "")
-                  + (f" faults/frame {faults}" if args.faults else "") + f" load {load()}", flush=True)
+                    runs["peer"] = lambda p: case.love(fence, p)
+                if base_client:
+                    runs["base_script"] = lambda p: case.script(base_client, p)
+                    runs["base_native"] = lambda p: case.native(base_bench, p)
+                figures, ratios = measure(case, runs, pairs, pins, args.repeat)
+                faults = case.faults_per_frame(client, bench) if args.faults else (None, None)
+                rows[image].append((count, side, figures, ratios, faults))
+                print(f"N={count} {side}x{side} {image}: "
+                      + " ".join(f"{name} {values}" for name, values in figures.items())
+                      + (f" faults/frame {faults}" if args.faults else "") + f" load {load()}", flush=True)
     finally:
         if args.keep:
             print(f"bundles kept in {work}")
@@ -220,25 +276,31 @@ def main():
             shutil.rmtree(work, ignore_errors=True)
 
     print()
-    print(f"ms/frame over {args.measured} frames: median of {args.repeat} runs; ratios: median (min-max) of the paired runs; "
-          f"{WIDTH}x{HEIGHT} off-screen; {pins.describe('script and C++ scene')}; load {started} before, {load()} after")
+    print(f"ms/frame over {args.measured} frames: median of all runs of {args.repeat} repeats; "
+          f"ratios: median (min-max) of the paired runs; {WIDTH}x{HEIGHT} off-screen; "
+          f"{pins.describe('the two programs of each ratio')}; load {started} before, {load()} after")
     header = "       N  sprite    script    native      peer    script/peer          native/peer          script/native"
     if base_client:
         header += "          baseline script/native  script/baseline      native/baseline"
     if args.faults:
         header += "   faults/frame script, native"
-    print(header)
-    for count, side, script, native, peer, faults, base_script, base_native in rows:
-        line = (f"{count:8d}  {side:2d}x{side:<2d} {show(median(script))}  {show(median(native))}  "
-                f"{show(median(peer))}    {spread(paired(script, peer)):19s}  {spread(paired(native, peer)):19s}  "
-                f"{spread(paired(script, native)):19s}")
-        if base_client:
-            line += (f"    {spread(paired(base_script, base_native)):19s}    {spread(paired(script, base_script)):19s}"
-                     f"  {spread(paired(native, base_native)):19s}")
-        if args.faults:
-            line += "   " + ", ".join("n/a" if f is None else f"{f:.1f}" for f in faults)
-        print(line)
-    return 0 if all(median(r[2]) is not None and median(r[3]) is not None for r in rows) else 1
+    for image in images:
+        print(f"{image} ({WHAT[image]}):")
+        print(header)
+        for count, side, figures, ratios, faults in rows[image]:
+            def ratio(a, b):
+                return spread(ratios.get((a, b), []))
+            line = (f"{count:8d}  {side:2d}x{side:<2d} {show(median(figures['script']))}  "
+                    f"{show(median(figures['native']))}  {show(median(figures.get('peer', [])))}    "
+                    f"{ratio('script', 'peer'):19s}  {ratio('native', 'peer'):19s}  {ratio('script', 'native'):19s}")
+            if base_client:
+                line += (f"    {ratio('base_script', 'base_native'):19s}    {ratio('script', 'base_script'):19s}"
+                         f"  {ratio('native', 'base_native'):19s}")
+            if args.faults:
+                line += "   " + ", ".join("n/a" if f is None else f"{f:.1f}" for f in faults)
+            print(line)
+    return 0 if all(median(r[2]["script"]) is not None and median(r[2]["native"]) is not None
+                    for group in rows.values() for r in group) else 1
 
 
 if __name__ == "__main__":

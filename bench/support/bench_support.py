@@ -1,14 +1,17 @@
 """What the bench runners (bench/*/run.py) share: the release build they
 measure, the peer's runtime (LÖVE, installed with apt-get when missing) and
 its swap hook (fence_swap.c: the peer's off-screen swap then ends on a fence,
-as the client's frames do), a command run for the figure it prints, the
+as the client's frames do), the images drawn (an opaque square and a
+soft-edged disc with alpha), a command run for the figure it prints, the
 pinning of every program alike (taskset's CPUs and the software rasteriser's
-threads), and the summary: medians, paired ratios as median (min-max), and
-the load average. A runner imports it as a module:
+threads) and two programs run at the same time on two sets, and the
+summary: medians, paired ratios as median (min-max), and the load average.
+A runner imports it as a module:
 
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
     import bench_support as bench  # noqa: E402
 """
+import math
 import os
 import re
 import resource
@@ -91,6 +94,24 @@ def square_png(side):
     return png(side, side, lambda x, y: b"\xff\x00\x00\xff")
 
 
+def disc_png(side):
+    """A red disc with a soft edge, as most game art is: opaque out to half
+    its radius, then alpha falling smoothly to 0 at the rim (and 0 in the
+    corners). The alpha is straight, as PNG's is: the client's loader
+    premultiplies it, the peer blends by it."""
+    radius = side / 2.0
+
+    def pixel(x, y):
+        out = math.hypot(x + 0.5 - radius, y + 0.5 - radius) / radius  # 1 at the rim
+        t = min(1.0, max(0.0, (out - 0.5) / 0.5))
+        return bytes((255, 0, 0, round(255 * (1 - t * t * (3 - 2 * t)))))  # smoothstep
+    return png(side, side, pixel)
+
+
+# The images a sprite runner draws, by name: what it writes for a side.
+IMAGES = {"square": square_png, "disc": disc_png}
+
+
 # -- a run and its figure ----------------------------------------------------------
 
 def figure(command, cwd, env=None, timeout=600, pattern=FIGURE):
@@ -152,13 +173,14 @@ class Pinning:
         return env
 
 
-def add_pinning_options(parser, cpus, threads, beside):
+def add_pinning_options(parser, cpus, threads, beside, beside_cpus=None):
     """--cpus, --threads and --beside, with a runner's defaults and the text
     of what --beside runs at the same time."""
     parser.add_argument("--cpus", default=cpus, help="taskset's CPU list for every program ('' for none)")
     parser.add_argument("--threads", type=int, default=threads, help="LP_NUM_THREADS for every program (0: unset)")
-    parser.add_argument("--beside", metavar="CPUS",
-                        help=f"run {beside} at the same time, one on --cpus and one on these CPUs, swapped each repeat")
+    parser.add_argument("--beside", metavar="CPUS", default=beside_cpus,
+                        help=f"run {beside} at the same time, one on --cpus and one on these CPUs, swapped each repeat"
+                             + (f" (default {beside_cpus}; '' runs them one after the other)" if beside_cpus else ""))
 
 
 class Pinnings:
@@ -174,6 +196,14 @@ class Pinnings:
     def turn(self, r):
         """The two sets of repeat r: swapped each repeat."""
         return (self.pin, self.other) if r % 2 == 0 else (self.other, self.pin)
+
+    def pair(self, r, first, second):
+        """Runs first(pin) and second(pin) at the same time, on the two sets
+        of repeat r; their figures."""
+        here, there = self.turn(r)
+        figures = [None, None]
+        together([lambda: figures.__setitem__(0, first(here)), lambda: figures.__setitem__(1, second(there))])
+        return figures
 
     def describe(self, beside):
         args = self.args

@@ -85,7 +85,8 @@ bool CCParticleSystem::acceptsCount(unsigned int numberOfParticles, const char* 
     const unsigned int cap = maxParticles();
     if (numberOfParticles > cap) {
         std::string message = std::string("Particle system: ") + what + " " + std::to_string(numberOfParticles) +
-                              " is above the cap of " + std::to_string(cap) + " particles";
+                              " is above the cap of " + std::to_string(cap) + " particles (" + kMaxParticles.key() +
+                              ")";
         return CCRefuse(false, message.c_str());
     }
     return true;

@@ -14,7 +14,9 @@ test('counts up to the cap are taken, above it refused', function () {
   assertThrows(function () { new cc.ParticleSystem().initWithTotalParticles(1001); }, 'above the cap of 1000');
   assertThrows(function () { cc.ParticleFireworks.create(); }, 'above the cap of 1000');
   var p = cc.ParticleSystem.createWithTotalParticles(10);
-  assertThrows(function () { p.setTotalParticles(1001); }, 'above the cap of 1000');
+  // The script's error names the setting that raises the cap.
+  assertThrows(function () { p.setTotalParticles(1001); },
+               'a count of 1001 is above the cap of 1000 particles (particle.max_particles)');
   assertEq(p.getTotalParticles(), 10);
   p.setTotalParticles(1000);
   assertEq(p.getTotalParticles(), 1000);

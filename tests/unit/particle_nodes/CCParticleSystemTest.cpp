@@ -519,7 +519,10 @@ TEST_F(ParticleSystemTest, CountsAgainstTheCap) {
         }
         e->release();
     }
-    EXPECT_TRUE(refused([] { CCParticleSystem::createWithTotalParticles(1001); }, "above the cap of 1000"));
+    // The refusal names the setting that raises the cap.
+    EXPECT_TRUE(
+        refused([] { CCParticleSystem::createWithTotalParticles(1001); },
+                "Particle system: a count of 1001 is above the cap of 1000 particles (particle.max_particles)"));
 }
 
 TEST_F(ParticleSystemTest, CountZeroEmitsNothing) {
