@@ -229,14 +229,6 @@ SAMPLE_DRIVER = """
 """
 
 
-def ball_png():
-    """A ball of 16 pixels across."""
-    def pixel(x, y):
-        inside = (x - 7.5) ** 2 + (y - 7.5) ** 2 <= 56
-        return b"\xff\x80\x40\xff" if inside else b"\x00\x00\x00\x00"
-    return bench.png(16, 16, pixel)
-
-
 class Case:
     """A game of one kind ("boots" or "rounds"): files maps a bundle path to
     its text or bytes, copied names a directory copied in first; a round
@@ -277,7 +269,7 @@ def cases(args):
                           {"main.js": ROUNDS_JS % {"rounds": args.rounds, "record": record}}))
     levels = {"marks": (1, 20, 100), "bound": 2}
     table.append(Case("level-physics", "rounds", args.level_rounds,
-                      {"main.js": LEVEL_JS % {"rounds": args.level_rounds}, "ball.png": ball_png(),
+                      {"main.js": LEVEL_JS % {"rounds": args.level_rounds}, "ball.png": bench.disc_png(16),
                        "ring.png": bench.png(32, 32, lambda x, y: b"\x40\xc0\xff\xff")}, **levels))
     for which in ("main", "second"):
         table.append(Case(f"sample-{which}", "rounds", args.level_rounds,

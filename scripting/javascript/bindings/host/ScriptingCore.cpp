@@ -58,6 +58,12 @@
 
 namespace {
 
+// A full collection of every zone, finished before it returns.
+void collectAllZones(JSContext* cx, JS::GCOptions options) {
+    JS::PrepareForFullGC(cx);
+    JS::NonIncrementalGC(cx, options, JS::GCReason::API);
+}
+
 // Off only for diagnosis and comparison: collections then move nothing.
 const engine::FlagSetting kObjectMoving("script.gc.moving", true);
 
@@ -243,8 +249,7 @@ void ScriptingCore::reset() {
         // the memory; its sweeping goes on beside the boot. (A shrinking one
         // would first wait for all of it, to compact the live zones: no less
         // memory at the next boot's peak, and a longer reset.)
-        JS::PrepareForFullGC(m_cx);
-        JS::NonIncrementalGC(m_cx, JS::GCOptions::Normal, JS::GCReason::API);
+        collectAllZones(m_cx, JS::GCOptions::Normal);
     }
     createGlobalContext();
 }
@@ -408,8 +413,7 @@ void ScriptingCore::collectAfterScene() {
     if (!m_cx || !m_global || jsb_c_proxy_held_since_collection() == 0) {
         return;
     }
-    JS::PrepareForFullGC(m_cx);
-    JS::NonIncrementalGC(m_cx, JS::GCOptions::Normal, JS::GCReason::API);
+    collectAllZones(m_cx, JS::GCOptions::Normal);
 }
 
 void ScriptingCore::garbageCollect(bool shrinking) {
@@ -418,8 +422,7 @@ void ScriptingCore::garbageCollect(bool shrinking) {
     }
     if (shrinking) {
         JS_GC(m_cx, JS::GCReason::API);
-        JS::PrepareForFullGC(m_cx);
-        JS::NonIncrementalGC(m_cx, JS::GCOptions::Shrink, JS::GCReason::API);
+        collectAllZones(m_cx, JS::GCOptions::Shrink);
     } else {
         JS_GC(m_cx, JS::GCReason::API);
     }
