@@ -7,6 +7,7 @@
 #include "platform/CCCommon.h"
 #include "platform/linux/CCApplication.h"
 #include "platform/linux/CCEGLView.h"
+#include "platform/linux/ExitCodes.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "support/Settings.h"
 
@@ -22,8 +23,8 @@ bool parseInt(const std::string& text, int& out) {
 
 } // namespace
 
-const char* CommandLine::usage() {
-    return "usage: velmo [options]\n"
+std::string CommandLine::usage() {
+    std::string text = "usage: velmo [options]\n"
            "  --help               show this text\n"
            "  --resources DIR      the application bundle (scripts, images, databases)\n"
            "  --writable DIR       where downloads, databases and preferences are kept\n"
@@ -36,11 +37,11 @@ const char* CommandLine::usage() {
            "  --screenshot FILE    write the last frame as PNG\n"
            "  --size WxH           window size in pixels\n"
            "  --settings FILE      settings that override the bundle's\n"
-           "exit codes:\n"
-           "  0  a clean end (the frame limit, the window closed, SIGINT or SIGTERM)\n"
-           "  1  no window and no off-screen surface, or the screenshot not written\n"
-           "  2  a command-line, settings or bundle error\n"
-           "  3  the game's script failed at boot (main.js or core.velmo)\n";
+           "exit codes:\n";
+    for (const ExitCode& exit : kExitCodes) {
+        text += "  " + std::to_string(exit.code) + "  " + exit.meaning + "\n";
+    }
+    return text;
 }
 
 bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
