@@ -39,8 +39,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <langinfo.h>
+#include <optional>
 #include <string>
 #include <unistd.h>
 

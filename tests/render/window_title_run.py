@@ -27,17 +27,6 @@ def net_wm_name(window, env):
     return value[1:-1] if name == "_NET_WM_NAME" and value.startswith('"') else None
 
 
-def client_window(env):
-    """The client's visible window on the test's own display, found by its
-    class: xdotool matches no name of a UTF-8 type."""
-    try:
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--class", "velmo"],
-                               capture_output=True, text=True, env=env, timeout=60).stdout.split()
-    except subprocess.TimeoutExpired:
-        return None
-    return found[0] if found else None
-
-
 @CASES.case("window-title")
 def window_title(tmp):
     skip_without_window_tools()
@@ -50,7 +39,7 @@ def window_title(tmp):
             run = Client(["--resources", bundle, "--writable", os.path.join(tmp, "w"), "--frames", NO_FRAME_LIMIT],
                          env)
             try:
-                window = client_window(env)
+                window = xvfb.find_window("^velmo title test", env)
                 check(window is not None, f"LANG={locale}: no window")
                 if window:
                     name = net_wm_name(window, env)

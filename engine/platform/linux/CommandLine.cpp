@@ -25,19 +25,19 @@ bool parseInt(const std::string& text, int& out) {
 
 std::string CommandLine::usage() {
     std::string text = "usage: velmo [options]\n"
-           "  --help               show this text\n"
-           "  --resources DIR      the application bundle (scripts, images, databases)\n"
-           "  --writable DIR       where downloads, databases and preferences are kept\n"
-           "                       (default: the game's own directory,\n"
-           "                       $XDG_DATA_HOME/velmo/<game id>/, else\n"
-           "                       ~/.local/share/velmo/<game id>/; the id is the\n"
-           "                       bundle's app.game_id, else made from its place)\n"
-           "  --headless           render off-screen, even with a display\n"
-           "  --frames N           stop after N frames\n"
-           "  --screenshot FILE    write the last frame as PNG\n"
-           "  --size WxH           window size in pixels\n"
-           "  --settings FILE      settings that override the bundle's\n"
-           "exit codes:\n";
+                       "  --help               show this text\n"
+                       "  --resources DIR      the application bundle (scripts, images, databases)\n"
+                       "  --writable DIR       where downloads, databases and preferences are kept\n"
+                       "                       (default: the game's own directory,\n"
+                       "                       $XDG_DATA_HOME/velmo/<game id>/, else\n"
+                       "                       ~/.local/share/velmo/<game id>/; the id is the\n"
+                       "                       bundle's app.game_id, else made from its place)\n"
+                       "  --headless           render off-screen, even with a display\n"
+                       "  --frames N           stop after N frames\n"
+                       "  --screenshot FILE    write the last frame as PNG\n"
+                       "  --size WxH           window size in pixels\n"
+                       "  --settings FILE      settings that override the bundle's\n"
+                       "exit codes:\n";
     for (const ExitCode& exit : kExitCodes) {
         text += "  " + std::to_string(exit.code) + "  " + exit.meaning + "\n";
     }
