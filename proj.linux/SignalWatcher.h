@@ -41,6 +41,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/linux/ExitCodes.h"
+
 class QuitRule {
 public:
     using Clock = std::chrono::steady_clock;
@@ -99,7 +101,7 @@ private:
 class SignalWatcher {
 public:
     // The exit code of a run whose main thread did not come back.
-    static constexpr int kHeldRunExit = 4;
+    static constexpr int kHeldRunExit = engine::kExitHeldRun;
 
     struct Hooks {
         // Ends the running script (any thread but a signal handler's).

@@ -25,17 +25,21 @@
 // SIGUSR1 is the device's memory warning: the director purges its cached
 // data between two frames.
 //
-// Exit codes: 0 for any clean end (the frame limit, a closed window, SIGINT
-// or SIGTERM), 2 for a command-line, settings or bundle error, 1 when no
-// window and no off-screen surface can be made or the screenshot was not
-// written, 3 when the game's script failed at boot (however the run ended
-// after it; the update scene remembers it), 4 when the main thread was held
-// in native code past the end's bound after a quit (SignalWatcher.h).
+// Exit codes (ExitCodes.h, the list --help prints): 0 for any clean end (the
+// frame limit, a closed window, SIGINT or SIGTERM), 2 for a command-line,
+// settings or bundle error, 1 when no window and no off-screen surface can
+// be made or the screenshot was not written, 3 when the game's script failed
+// at boot (however the run ended after it; the update scene remembers it), 4
+// when the main thread was held in native code past the end's bound after a
+// quit (SignalWatcher.h).
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <langinfo.h>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -54,6 +58,7 @@
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEGLView.h"
 #include "platform/linux/CommandLine.h"
+#include "platform/linux/ExitCodes.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "platform/linux/GameDirectory.h"
 #include "platform/linux/GameId.h"
@@ -62,9 +67,6 @@
 #include "support/Settings.h"
 
 namespace {
-
-// The exit code of a run whose game script failed at boot.
-constexpr int kBootScriptFailed = 3;
 
 // Headless runs without --frames stop after this many, and write their last
 // frame to this file of the writable directory.
@@ -93,9 +95,20 @@ SignalWatcher::Hooks quitHooks() {
             &SignalWatcher::endProcess};
 }
 
+// The desktop's locale for characters, never for numbers: the window's title
+// goes to the window manager in its encoding, and a title the encoding cannot
+// hold ("™", "–") would get no UTF-8 name at all. The client's own texts are
+// UTF-8, so a locale of another encoding (or none, "C") gives way to C.UTF-8.
+void adoptCharacterLocale() {
+    const char* chosen = std::setlocale(LC_CTYPE, "");
+    if (!chosen || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+}
+
 int fail(const std::string& message) {
     std::fprintf(stderr, "velmo: %s\n", message.c_str());
-    return 2;
+    return engine::kExitStartError;
 }
 
 // Makes the writable directory absolute (the file utilities would otherwise
@@ -150,6 +163,7 @@ int main(int argc, char** argv) {
     // The start-up benchmark's first milestone, written once the settings
     // say whether to.
     const auto mainBegan = StartupStamps::Clock::now();
+    adoptCharacterLocale();
     // SIGINT and SIGTERM from here on ask for the quit, which the start
     // heeds and the frame loop serves.
     SignalWatcher::catchSignals();
@@ -169,8 +183,8 @@ int main(int argc, char** argv) {
         return fail(error + " (velmo --help lists the options)");
     }
     if (commandLine.help) {
-        std::fputs(engine::CommandLine::usage(), stdout);
-        return 0;
+        std::fputs(engine::CommandLine::usage().c_str(), stdout);
+        return engine::kExitClean;
     }
 
     std::string resources =
@@ -253,7 +267,7 @@ int main(int argc, char** argv) {
         // Running on without GL would draw nothing and report success.
         std::fprintf(stderr, "velmo: no window or off-screen surface could be made: %s\n",
                      view->surfaceError().c_str());
-        return 1;
+        return engine::kExitNoSurface;
     }
     std::string screenshot = commandLine.screenshot;
     if (view->isHeadless() && commandLine.frames < 0) {
@@ -289,9 +303,9 @@ int main(int argc, char** argv) {
     if (!screenshot.empty()) {
         if (!app->screenshotWritten()) {
             std::fprintf(stderr, "velmo: the screenshot %s was not written\n", screenshot.c_str());
-            return 1;
+            return engine::kExitNoSurface;
         }
         std::printf("screenshot: %s\n", screenshot.c_str());
     }
-    return UpdateLayer::bootFailed() ? kBootScriptFailed : status;
+    return UpdateLayer::bootFailed() ? engine::kExitBootScriptFailed : status;
 }

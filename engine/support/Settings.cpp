@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -155,7 +156,7 @@ bool Settings::loadFile(const std::string& path, Source layer, std::string* erro
     // settings.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return fail("cannot read the settings file");
+        return fail(std::string("cannot read the settings file: ") + std::strerror(errno));
     }
     struct stat st;
     std::string text;

@@ -16,6 +16,8 @@ Usage: client_messages.py --velmo VELMO messages [ROW...]
 import json
 import gzip
 import os
+import re
+import shutil
 import socket
 import struct
 import threading
@@ -81,7 +83,9 @@ def game_frame(body):
 # (default 0), and optionally prepare: a function of the row's directory that starts what
 # the row needs (a peer) and returns a dict merged into the row, with
 # "stop" (a function) to end it after the run; window (a run under Xvfb,
-# not headless); check, a function of the writable directory and the
+# not headless); headless (False: no --headless, a window asked for
+# without a display of the test's); writable (False: no --writable, the
+# client chooses); check, a function of the writable directory and the
 # output giving a list of failures (records, what a peer saw).
 CORE_KEY = "r0w_k3y5"
 
@@ -602,6 +606,42 @@ ROWS += [
      "kept": ["messages: cleared big.gz", "messages: got small.gz 1000"]},
 ]
 
+# The desktop's small conventions: a display that does not answer, a
+# settings file that cannot be read, saves with no home to go to.
+HOMELESS_ID = "velmo-messages-homeless"
+HOMELESS_SAVES = "/tmp/.local/share/velmo/" + HOMELESS_ID
+
+
+def homeless_saves(writable, output):
+    """The run's saves went where its line says; they are removed after."""
+    found = os.path.isdir(HOMELESS_SAVES)
+    shutil.rmtree(HOMELESS_SAVES, ignore_errors=True)
+    return [] if found else [f"no saves in {HOMELESS_SAVES}"]
+
+
+ROWS += [
+    # A window asked for on a display that does not answer: one line names
+    # the display, and the run goes on off-screen to its end.
+    {"name": "display-silent", "headless": False, "files": {"main.js": "log('messages: ran');\n"},
+     "env": {"DISPLAY": ":64999"},
+     "line": r"^Engine: the display DISPLAY=:64999 does not answer: the run goes on off-screen$",
+     "kept": ["messages: ran"]},
+    # A --settings file that is not there: the line gives the reason.
+    {"name": "settings-missing", "files": {"main.js": "log('messages: ran');\n"},
+     "args": ["--settings", "/nonexistent/velmo/run.settings"],
+     "line": r"^velmo: /nonexistent/velmo/run\.settings:0: cannot read the settings file: No such file or directory$",
+     "absent": ["messages: ran"], "code": 2},
+    # Neither HOME nor XDG_DATA_HOME: one line at start names where the saves
+    # go, and they go there.
+    {"name": "saves-homeless", "writable": False,
+     "files": {"main.js": "sys.localStorage.setItem('a', 'b');\nlog('messages: ran');\n",
+               "velmo.settings": f'app.game_id = "{HOMELESS_ID}"\n'},
+     "env": {"HOME": "", "XDG_DATA_HOME": ""},
+     "line": r"^Engine: writable: neither HOME nor XDG_DATA_HOME is set, so the game's saves go to "
+             + re.escape(HOMELESS_SAVES) + r"/, which the system may clear \(set HOME, or give --writable\)$",
+     "kept": ["messages: ran"], "check": homeless_saves},
+]
+
 
 def run_row(tmp, row):
     if row.get("window") and not window_tools():
@@ -623,7 +663,8 @@ def run_checked(tmp, row):
     bundle = write_files(os.path.join(tmp, row["name"], "bundle"),
                          dict(row.get("files", {}), **({"page.txt": row["page"]} if "page" in row else {})))
     resources = os.path.join(bundle, row["resources"]) if "resources" in row else bundle
-    args = ["--resources", resources, "--writable", writable] + ([] if row.get("window") else ["--headless"])
+    args = ["--resources", resources] + (["--writable", writable] if row.get("writable", True) else [])
+    args += [] if row.get("window") or not row.get("headless", True) else ["--headless"]
     args += row.get("args", ["--frames", "8"])
     if "settings" in row:
         settings = os.path.join(tmp, row["name"], "run.settings")

@@ -24,7 +24,7 @@ import signal
 import subprocess
 import time
 
-from client_support import (NO_FRAME_LIMIT, SAMPLES, Cases, Client, build, check, failed, headless_env, read_png,
+from client_support import (NO_FRAME_LIMIT, SAMPLES, SOURCE, Cases, Client, build, check, failed, headless_env, read_png,
                             run_client, sanitizer_reports, until, write_files)
 
 CASES = Cases("client.")
@@ -69,16 +69,30 @@ def errors(tmp):
         check(r.returncode == 2, f"{args}: exit {r.returncode}, not 2")
         check(len(lines) == 1 and text in lines[0], f"{args}: stderr {r.stderr!r}, wanted one line with {text!r}")
     # --help lists the options, the default writable directory and every
-    # exit code, and starts nothing.
+    # exit code of the client's one list, in order, and starts nothing.
     r = run_client(["--help"])
     check(r.returncode == 0 and not r.stderr.strip(), f"--help: exit {r.returncode}: {r.stderr[-500:]!r}")
-    for text in ("--writable DIR", "$XDG_DATA_HOME/velmo/<game id>/", "app.game_id", "exit codes:",
-                 "  0  a clean end", "  1  no window", "  2  a command-line, settings or bundle error",
-                 "  3  the game's script failed at boot"):
+    for text in ("--writable DIR", "$XDG_DATA_HOME/velmo/<game id>/", "app.game_id", "exit codes:"):
         check(text in r.stdout, f"--help does not say {text!r}: {r.stdout!r}")
+    codes = exit_codes()
+    check([code for code, _ in codes] == list(range(5)), f"the exit code list is not 0 to 4: {codes}")
+    listed = r.stdout.split("exit codes:\n", 1)[-1]
+    check(listed == "".join(f"  {code}  {meaning}\n" for code, meaning in codes),
+          f"--help's exit codes are not the list's: {listed!r}, wanted {codes}")
     # The bundle whose settings are in range starts.
     r = run_client(["--writable", writable, "--headless", "--frames", "2", "--resources", good])
     check(r.returncode == 0, f"in-range settings: exit {r.returncode}: {r.stderr[-500:]!r}")
+
+
+def exit_codes():
+    """The client's exit codes, (code, meaning) in order, from the one list
+    main, the quit's watcher and --help take them from."""
+    with open(os.path.join(SOURCE, "engine", "platform", "linux", "ExitCodes.h")) as f:
+        text = f.read()
+    values = dict((name, int(value)) for name, value in re.findall(r"constexpr int (kExit\w+) = (\d+);", text))
+    rows = re.findall(r'\{(kExit\w+), "([^"]*)"\}', text)
+    check(rows and all(name in values for name, _ in rows), f"ExitCodes.h's list cannot be read: {rows}")
+    return [(values.get(name), meaning) for name, meaning in rows]
 
 
 @CASES.case("startup")

@@ -42,6 +42,18 @@ bool displayAvailable() {
     return (x11 && *x11) || (wayland && *wayland);
 }
 
+// The display the environment names, as a player would set it.
+std::string displayName() {
+    std::string name;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) {
+            name += std::string(name.empty() ? "" : " or ") + variable + "=" + value;
+        }
+    }
+    return name;
+}
+
 } // namespace
 
 EGLViewOptions EGLViewOptions::fromSettings() {
@@ -116,9 +128,13 @@ bool CCEGLView::createSurface(const EGLViewOptions& options) {
         return false;
     }
     m_bVideoStarted = true;
-    // SDL settles on its off-screen driver by itself when no display answers.
+    // SDL settles on its off-screen driver by itself when no display answers;
+    // a player who asked for a window is told.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        if (!m_bHeadless) {
+            CCLog("the display %s does not answer: the run goes on off-screen", displayName().c_str());
+        }
         m_bHeadless = true;
     }
     SDL_GL_ResetAttributes();

@@ -7,6 +7,7 @@
 #include "platform/CCCommon.h"
 #include "platform/linux/CCApplication.h"
 #include "platform/linux/CCEGLView.h"
+#include "platform/linux/ExitCodes.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "support/Settings.h"
 
@@ -22,25 +23,25 @@ bool parseInt(const std::string& text, int& out) {
 
 } // namespace
 
-const char* CommandLine::usage() {
-    return "usage: velmo [options]\n"
-           "  --help               show this text\n"
-           "  --resources DIR      the application bundle (scripts, images, databases)\n"
-           "  --writable DIR       where downloads, databases and preferences are kept\n"
-           "                       (default: the game's own directory,\n"
-           "                       $XDG_DATA_HOME/velmo/<game id>/, else\n"
-           "                       ~/.local/share/velmo/<game id>/; the id is the\n"
-           "                       bundle's app.game_id, else made from its place)\n"
-           "  --headless           render off-screen, even with a display\n"
-           "  --frames N           stop after N frames\n"
-           "  --screenshot FILE    write the last frame as PNG\n"
-           "  --size WxH           window size in pixels\n"
-           "  --settings FILE      settings that override the bundle's\n"
-           "exit codes:\n"
-           "  0  a clean end (the frame limit, the window closed, SIGINT or SIGTERM)\n"
-           "  1  no window and no off-screen surface, or the screenshot not written\n"
-           "  2  a command-line, settings or bundle error\n"
-           "  3  the game's script failed at boot (main.js or core.velmo)\n";
+std::string CommandLine::usage() {
+    std::string text = "usage: velmo [options]\n"
+                       "  --help               show this text\n"
+                       "  --resources DIR      the application bundle (scripts, images, databases)\n"
+                       "  --writable DIR       where downloads, databases and preferences are kept\n"
+                       "                       (default: the game's own directory,\n"
+                       "                       $XDG_DATA_HOME/velmo/<game id>/, else\n"
+                       "                       ~/.local/share/velmo/<game id>/; the id is the\n"
+                       "                       bundle's app.game_id, else made from its place)\n"
+                       "  --headless           render off-screen, even with a display\n"
+                       "  --frames N           stop after N frames\n"
+                       "  --screenshot FILE    write the last frame as PNG\n"
+                       "  --size WxH           window size in pixels\n"
+                       "  --settings FILE      settings that override the bundle's\n"
+                       "exit codes:\n";
+    for (const ExitCode& exit : kExitCodes) {
+        text += "  " + std::to_string(exit.code) + "  " + exit.meaning + "\n";
+    }
+    return text;
 }
 
 bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {

@@ -30,7 +30,7 @@ struct CommandLine {
     bool applyToPlatform(std::string* error) const;
     void applyToApplication() const;
 
-    static const char* usage();
+    static std::string usage();
 };
 
 } // namespace engine

@@ -36,6 +36,13 @@ std::string executableDirectory() {
     return pos == std::string::npos ? std::string("./") : path.substr(0, pos + 1);
 }
 
+// Neither the XDG variable (an absolute path) nor HOME is set.
+bool homeless(const char* xdgVariable) {
+    const char* xdg = std::getenv(xdgVariable);
+    const char* home = std::getenv("HOME");
+    return !(xdg && xdg[0] == '/') && !(home && home[0]);
+}
+
 std::string userDirectory(const char* xdgVariable, const char* homeRelative) {
     const char* xdg = std::getenv(xdgVariable);
     if (xdg && xdg[0] == '/') {
@@ -113,6 +120,8 @@ void FileUtilsLinux::setGameId(const std::string& id) {
 }
 
 std::string FileUtilsLinux::gamesDirectory() { return userDirectory("XDG_DATA_HOME", ".local/share/"); }
+
+bool FileUtilsLinux::gamesDirectoryIsTemporary() { return homeless("XDG_DATA_HOME"); }
 
 std::string FileUtilsLinux::getWritablePath() {
     std::string dir;

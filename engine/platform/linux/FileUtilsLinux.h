@@ -27,9 +27,13 @@ public:
     // the name derived from the resources directory's canonical path.
     static void setGameId(const std::string& id);
     // Where each game's own directory lies: $XDG_DATA_HOME/velmo/ (or
-    // ~/.local/share/velmo/). Earlier versions kept every game's stores
-    // here, in one directory.
+    // ~/.local/share/velmo/, and /tmp/.local/share/velmo/ with neither
+    // variable set). Earlier versions kept every game's stores here, in one
+    // directory.
     static std::string gamesDirectory();
+    // Whether gamesDirectory() stands in /tmp for want of HOME and
+    // XDG_DATA_HOME.
+    static bool gamesDirectoryIsTemporary();
     // The per-application caches directory (the older user-defaults file lies
     // there). Default: $XDG_CACHE_HOME/velmo (or ~/.cache/velmo).
     static void setCachesDirectory(const std::string& directory);

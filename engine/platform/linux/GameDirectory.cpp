@@ -25,6 +25,11 @@ void chooseGameDirectory(const std::string& resources, const std::optional<std::
     const std::string games = FileUtilsLinux::gamesDirectory();
     const std::string id = gameId ? *gameId : derivedGameId(resources);
     const std::string own = games + id + "/";
+    if (FileUtilsLinux::gamesDirectoryIsTemporary()) {
+        CCLog("writable: neither HOME nor XDG_DATA_HOME is set, so the game's saves go to %s, which the system "
+              "may clear (set HOME, or give --writable)",
+              own.c_str());
+    }
     if (!gameId) {
         CCLog("writable: the bundle sets no %s, so its saves go to %s, named after the bundle's place "
               "(moved elsewhere, it starts afresh); a studio should set %s in its velmo.settings",

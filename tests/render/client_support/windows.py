@@ -4,10 +4,12 @@ close as a window manager asks for it; the python3 that speaks D-Bus."""
 import ctypes
 import functools
 import os
+import re
 import select
 import shutil
 import subprocess
 import sys
+import time
 
 from .pictures import read_png
 
@@ -47,6 +49,18 @@ def close_window(display_name, window):
     x11.XFlush(display)
     x11.XCloseDisplay(display)
     return sent != 0
+
+
+def window_name(window, env):
+    """The window's name as a window manager shows it: its _NET_WM_NAME
+    (UTF-8), else its WM_NAME; None when it has neither."""
+    out = subprocess.run(["xprop", "-id", window, "-notype", "_NET_WM_NAME", "WM_NAME"], capture_output=True,
+                         env=dict(env, LC_ALL="C.UTF-8"), timeout=30).stdout.decode("utf-8", "replace")
+    for line in out.splitlines():
+        _, sep, value = line.partition(" = ")
+        if sep and len(value) >= 2 and value[0] == value[-1] == '"':
+            return value[1:-1]
+    return None
 
 
 def window_tools():
@@ -92,22 +106,24 @@ class Xvfb:
         return env
 
     def find_window(self, title, env):
-        """The id of the visible window titled title, waiting for it up to
-        a minute; None."""
-        try:
-            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title],
-                                   capture_output=True, text=True, env=env, timeout=60)
-        except subprocess.TimeoutExpired:
-            return None
-        ids = found.stdout.split()
-        return ids[0] if ids else None
+        """The id of the visible window whose name matches title (a regular
+        expression, as xdotool's search takes it), waiting for it up to a
+        minute; None."""
+        deadline = time.monotonic() + 60
+        while True:
+            ids = self.windows(title, env)
+            if ids or time.monotonic() > deadline:
+                return ids[0] if ids else None
+            time.sleep(0.2)
 
     def windows(self, name, env):
         """The ids of the visible windows whose name matches the regular
-        expression name, now."""
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True,
+        expression name, now. The name is the window manager's: _NET_WM_NAME,
+        else WM_NAME; xdotool's own name search reads only a WM_NAME of a
+        Latin-1 type, which a client in a UTF-8 locale does not write."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", ""], capture_output=True,
                                text=True, env=env, timeout=30)
-        return found.stdout.split()
+        return [w for w in found.stdout.split() if re.search(name, window_name(w, env) or "")]
 
     def click(self, window, x, y, env):
         """A left click at window coordinates (origin top-left)."""

@@ -80,7 +80,7 @@ TEST_F(SettingsTest, MalformedFilesNameFileAndLineAndChangeNothing) {
     }
     std::string error;
     EXPECT_FALSE(settings.loadFile("/nonexistent/velmo.settings", Settings::Source::File, &error));
-    EXPECT_EQ(error, "/nonexistent/velmo.settings:0: cannot read the settings file");
+    EXPECT_EQ(error, "/nonexistent/velmo.settings:0: cannot read the settings file: No such file or directory");
 }
 
 // A settings file is read only when it is a regular file within the bound;
