@@ -213,6 +213,9 @@ class Nginx:
 
     def _start(self, port, server, tls):
         d = self.directory
+        self.pid_file = os.path.join(d, "nginx.pid")
+        if os.path.exists(self.pid_file):
+            os.remove(self.pid_file)
         ssl = ("ssl_certificate %s; ssl_certificate_key %s;" % tls) if tls else ""
         temp = " ".join(f"{kind}_temp_path {d}/temp-{kind};" for kind in ("client_body", "proxy", "fastcgi", "uwsgi",
                                                                             "scgi"))
@@ -225,19 +228,21 @@ class Nginx:
                     f"    root {self.root};\n    {server}\n  }}\n}}\n")
         self.err = open(os.path.join(d, "nginx.err"), "ab")
         self.process = subprocess.Popen([self.PROGRAM, "-p", d + "/", "-c", os.path.join(d, "nginx.conf"), "-e",
-                                         "stderr", "-g", f"daemon off; pid {d}/nginx.pid; error_log stderr;"],
+                                         "stderr", "-g", f"daemon off; pid {self.pid_file}; error_log stderr;"],
                                         stdin=subprocess.DEVNULL, stdout=self.err, stderr=self.err)
 
     def _listening(self, port):
-        """Whether nginx takes connections at port before it ends (at most
-        30 s)."""
-        def answers():
-            if self.process.poll() is not None:
-                return True
-            with socket.socket() as probe:
-                return probe.connect_ex(("127.0.0.1", port)) == 0
-        until(answers, 30, 0.02)
-        return self.process.poll() is None and answers()
+        """Whether nginx took the port before it ended (at most 30 s): it
+        writes its pid file once its sockets are bound, so a listener of
+        someone else's at the port is never taken for it."""
+        def written():
+            try:
+                with open(self.pid_file) as f:
+                    return f.read().strip() == str(self.process.pid)
+            except OSError:
+                return False
+        until(lambda: self.process.poll() is not None or written(), 30, 0.02)
+        return self.process.poll() is None and written()
 
     def errors(self):
         """What nginx wrote to its error log (standard error) so far."""
