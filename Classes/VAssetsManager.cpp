@@ -24,6 +24,11 @@ const engine::TextSetting kVersionHost("update.version_host", "");
 
 bool isSuccess(long status) { return status >= 200 && status <= 299; }
 
+// A server or gateway that does not serve HEAD (405 Method Not Allowed, 501
+// Not Implemented) may still serve the package to a GET: the probe tells
+// nothing of its size, and the download goes on.
+bool refusesHead(long status) { return status == 405 || status == 501; }
+
 void initialiseCurl() {
     static std::once_flag ready;
     std::call_once(ready, [] { curl_global_init(CURL_GLOBAL_ALL); });
@@ -160,7 +165,10 @@ VAssetsManager::PackageInfo VAssetsManager::getPackageInfoOfThisVersion(const st
     const CURLcode result = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    if (result != CURLE_OK || !isSuccess(status)) {
+    if (result == CURLE_OK && refusesHead(status)) {
+        CCLog("update: the server answers the probe of %s (HEAD) with status %ld; its size is unknown",
+              info.packageUrl.c_str(), status);
+    } else if (result != CURLE_OK || !isSuccess(status)) {
         CCLog("update: the probe of %s failed (%s, status %ld)", info.packageUrl.c_str(), curl_easy_strerror(result),
               status);
         sendErrorMessage(kNetworkError, this);

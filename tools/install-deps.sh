@@ -66,6 +66,8 @@ test_packages=(
   tesseract-ocr tesseract-ocr-eng
   # the label tests measure kerned text with Debian's Pillow over Raqm
   python3-pil libraqm0
+  # the web-server cases serve a studio's files with Debian's nginx, started by each case
+  nginx
 )
 
 packages=("${client_packages[@]}")

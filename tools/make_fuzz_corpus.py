@@ -730,3 +730,15 @@ out("iio_accelerometer", "not_finite", iio(dict(IIO_FACE_UP, in_accel_scale="1e3
 out("iio_accelerometer", "long_scale", iio(dict(IIO_FACE_UP, in_accel_scale="1" * 5000)))
 out("iio_accelerometer", "fifo_raw", iio({k: v for k, v in IIO_FACE_UP.items() if k != "in_accel_x_raw"},
                                          fifos=["in_accel_x_raw"]))
+
+
+# Text as the script host decodes a body or a file: UTF-8 with and without a
+# byte-order mark, and the encodings and damage a studio's files meet.
+out("utf8_text", "bom_json.txt", b'\xef\xbb\xbf{"level": "caf\xc3\xa9", "n": [1, 2]}\r\n')
+out("utf8_text", "mixed_scripts.txt", "h\u00e9llo \u4e16\u754c \U0001F600 \uFFFD\n".encode())
+out("utf8_text", "latin1_table.csv", "Nom;Pr\u00e9nom;Ville\nZo\u00e9;L\u00e9a;S\u00e8te\n".encode("latin-1"))
+out("utf8_text", "utf16le_bom.txt", "\ufeffhi".encode("utf-16-le"))
+out("utf8_text", "cut_at_end.txt", b"ab\xe2\x82")
+out("utf8_text", "overlong_and_surrogates.txt", b"\xc0\xaf\xe0\x80\xaf\xed\xa0\x80\xed\xbf\xbf\xf4\x90\x80\x80\xf5\xff")
+out("utf8_text", "zero_bytes.txt", b"a\x00\xef\xbb\xbf\x00b")
+out("utf8_text", "empty.txt", b"")

@@ -3,6 +3,7 @@
 #include "CCDirector.h"
 #include "CCScheduler.h"
 #include "network/NetworkRegistration.h"
+#include "platform/CCCommon.h"
 #include "platform/linux/CurlLibrary.h"
 #include "support/Settings.h"
 
@@ -123,11 +124,18 @@ public:
                setOption(CURLOPT_XFERINFODATA, abort);
     }
 
-    bool perform(long* responseCode) {
-        if (curl_easy_perform(m_curl) != CURLE_OK) {
+    // The transfer, and its outcome; *result is libcurl's code.
+    bool perform(long* responseCode, CURLcode* result) {
+        *result = curl_easy_perform(m_curl);
+        if (*result != CURLE_OK) {
             return false;
         }
         return curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, responseCode) == CURLE_OK;
+    }
+
+    template <typename T> T info(CURLINFO what, T otherwise) {
+        T value = otherwise;
+        return curl_easy_getinfo(m_curl, what, &value) == CURLE_OK ? value : otherwise;
     }
 
 private:
@@ -138,6 +146,47 @@ private:
     CURL* m_curl;
     curl_slist* m_headers = nullptr;
 };
+
+// The host of a URL as libcurl reads it: after the scheme and any user
+// name, without the port.
+std::string hostOf(const std::string& url) {
+    const size_t scheme = url.find("://");
+    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    std::string authority = url.substr(start, url.find_first_of("/?#", start) - start);
+    const size_t at = authority.rfind('@');
+    if (at != std::string::npos) {
+        authority.erase(0, at + 1);
+    }
+    if (!authority.empty() && authority[0] == '[') {
+        return authority.substr(0, authority.find(']') + 1); // an IPv6 address keeps its brackets
+    }
+    return authority.substr(0, authority.find(':'));
+}
+
+// The two failures a requester cannot tell apart from a dead server by the
+// response alone get a line: a certificate the system does not trust (the
+// refusal stays), and an answer the bound on the whole transfer cut while it
+// still came.
+void logFailure(CURLRaii& curl, CURLcode result, const char* errorBuffer, long connectTimeout, long readTimeout) {
+    if (result == CURLE_PEER_FAILED_VERIFICATION) {
+        const char* url = curl.info<char*>(CURLINFO_EFFECTIVE_URL, nullptr);
+        CCLog("HTTP client: the certificate of %s is not trusted: %s", hostOf(url ? url : "").c_str(),
+              *errorBuffer ? errorBuffer : curl_easy_strerror(result));
+        return;
+    }
+    // A time-out is the connect bound's when that bound is the shorter and
+    // came first: both are whole seconds, so a second or more before the
+    // bound on the whole transfer.
+    const curl_off_t took = curl.info<curl_off_t>(CURLINFO_TOTAL_TIME_T, 0);
+    if (result == CURLE_OPERATION_TIMEDOUT &&
+        (readTimeout <= connectTimeout || took * 2 >= (2 * readTimeout - 1) * 1000000)) {
+        const char* url = curl.info<char*>(CURLINFO_EFFECTIVE_URL, nullptr);
+        CCLog("HTTP client: %s was cut after %lld bytes by the bound of %ld s on the whole transfer (the %s "
+              "setting)",
+              url ? url : "", static_cast<long long>(curl.info<curl_off_t>(CURLINFO_SIZE_DOWNLOAD_T, 0)), readTimeout,
+              kReadTimeout.key());
+    }
+}
 
 // Runs one transfer; the response code stays -1 when no status arrived.
 bool processRequest(CCHttpResponse* response, char* errorBuffer, long connectTimeout, long readTimeout,
@@ -175,7 +224,12 @@ bool processRequest(CCHttpResponse* response, char* errorBuffer, long connectTim
         break;
     default: return false;
     }
-    return curl.perform(responseCode);
+    CURLcode result = CURLE_OK;
+    if (curl.perform(responseCode, &result)) {
+        return true;
+    }
+    logFailure(curl, result, errorBuffer, connectTimeout, readTimeout);
+    return false;
 }
 
 } // namespace

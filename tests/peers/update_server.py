@@ -27,7 +27,8 @@ Routes:
                     a matching Content-Length of its own
          stall      Content-Length, a few bytes, then silence for 60 s
          redirect   302 to "location" (a file: or ftp: URL, say)
-       "times": the mode holds for that many GETs, then the whole file
+       "times": the mode holds for that many GETs, then the whole file;
+       "head": the status a HEAD gets instead (405, say), with no body
   GET  /_log  the requests so far, one JSON object per line: method, path,
        user agent
 """
@@ -109,6 +110,8 @@ class Handler(BaseHTTPRequestHandler):
                 mode = ""
         elif "times" in entry:
             mode = ""  # the probe sees the package as the retry will get it
+        if self.command == "HEAD" and "head" in entry:
+            return self._send(entry["head"], b"")
         if mode == "404":
             return self._send(404, b"<html>not found</html>", content_type="text/html")
         if mode == "redirect":

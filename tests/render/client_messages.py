@@ -642,6 +642,20 @@ ROWS += [
      "kept": ["messages: ran"], "check": homeless_saves},
 ]
 
+# Text files a studio's tools saved in another encoding: a localisation
+# table a spreadsheet wrote as Latin-1, read at boot, is refused with the
+# file, the path it was read from and the byte offset where it stops being
+# UTF-8; the boot fails as before (exit code 3).
+ROWS += [
+    {"name": "text-file-latin1", "files": {"main.js": "var table = cc.FileUtils.getInstance()"
+                                                      ".getStringFromFile('lang/fr.csv');\n",
+                                           "lang/fr.csv": "cl\u00e9;texte\nstart;D\u00e9marrer\n".encode("latin-1")},
+     "code": 3,
+     "line": r"main\.js:1:Error: get file\(lang/fr\.csv\) text fails: /\S+/bundle/lang/fr\.csv is not UTF-8: a "
+             r"malformed sequence at byte offset 2 \(0xE9\)$",
+     "absent": ["malformed UTF-8 character sequence", "buffer too small"]},
+]
+
 
 def run_row(tmp, row):
     if row.get("window") and not window_tools():

@@ -48,7 +48,7 @@ import subprocess
 import sys
 import time
 
-from client_support import (Cases, UpdateServer, WindowClient, Xvfb, check, fail, headless_env, near, run_client, until,
+from client_support import (Cases, DialogClient, UpdateServer, Xvfb, check, fail, headless_env, run_client, until,
                             write_files, write_png)
 
 CASES = Cases("client.update-fail-")
@@ -63,13 +63,14 @@ VERSION_B = {"name": "version.velmo", "data": "B\n"}
 PICTURES = {"update_ui/ui_message_bg.png": (522, 300, (60, 60, 60)),
             "update_ui/ui_select_btn.png": (160, 60, (0, 200, 0)),
             "update_ui/ui_retry_btn.png": (160, 60, (200, 0, 0))}
-# Where a dialog's button stands in the 320x240 window (top-left origin):
-# the dialog at the middle, the button 50 points above its background's
-# bottom, the layer scaled by 320 / 640. A point of it off its caption.
+# Where a dialog's button with its picture stands in the 320x240 window
+# (top-left origin): the dialog at the middle, the button 50 points above
+# its background's bottom, the layer scaled by 320 / 640. A point of it off
+# its caption. Without pictures the drawn one is DialogClient's.
 SIZE = (320, 240)
 PICTURE_BUTTON = (135, 120 + (150 - 50) // 2)
-STANDIN_BUTTON = (125, 120 + (130 - 50) // 2)
-STANDIN_FACE = (51, 107, 199)
+STANDIN_BUTTON = DialogClient.STANDIN_BUTTON
+STANDIN_FACE = DialogClient.STANDIN_FACE
 
 
 def random_text(count, seed):
@@ -121,31 +122,6 @@ def remount_read_only(p, directory, temp, size):
         finally:
             os.kill(p.pid, signal.SIGCONT)
     return False
-
-
-class DialogClient(WindowClient):
-    """The client in a window of the Xvfb, at SIZE, whose window is grabbed
-    to tmp/grab.png to read its pixels."""
-
-    def __init__(self, xvfb, tmp, args, title):
-        super().__init__(xvfb, title, ["--size", "%dx%d" % SIZE] + args)
-        self.shot = os.path.join(tmp, "grab.png")
-
-    def pixel(self, at):
-        if not self.running():
-            return None
-        rows = self.xvfb.grab(self.window, self.shot, self.env)
-        return rows[at[1]][at[0]] if rows and (len(rows[0]), len(rows)) == SIZE else None
-
-    def click_when_shown(self, at, colour, what):
-        """Clicks at once the button is drawn there in its colour (read off
-        the screen); whether it was."""
-        drawn = lambda: near(self.pixel(at), colour, 12)  # noqa: E731
-        shown = until(lambda: not self.running() or drawn(), 30, 0.1) and drawn()
-        check(shown, f"{what}: no button of {colour} at {at}: {self.pixel(at)}; {self.output()[-1500:]}")
-        if shown:
-            self.xvfb.click(self.window, at[0], at[1], self.env)
-        return shown
 
 
 def failure_row(tmp, row):

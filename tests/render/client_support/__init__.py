@@ -39,8 +39,10 @@ as it runs (Client; WindowClient in a window), the lines it printed
 (read_shot, compare_with_golden, within_one_step), a private Xvfb display
 with xdotool to find the client's window, click, drag and type into it and
 ImageMagick to grab it, a window's close as a window manager asks for it,
-the page peer (PagePeer: the pages a game's web view opens), the loopback
-update server (UpdateServer: its packages and what it offers), OpenAL
+the client in a small window whose dialogs' buttons are clicked once drawn
+(DialogClient), the page peer (PagePeer: the pages a game's web view
+opens), the loopback update server (UpdateServer: its packages and what it
+offers), Debian's nginx on a configuration of the test's own (Nginx), OpenAL
 Soft's wave output read back, the processes a run leaves behind, and the
 notification server on a session bus of its own (NotificationServer).
 
@@ -61,7 +63,8 @@ The package's modules, one a part, each importing only those before it:
 places (the checkout's folders), report (check, fail, skip), cases (Cases,
 build), bundles, runs (run_client, Client, WindowClient, the processes left
 behind), pictures, output (what a run prints), sound, windows (Xvfb,
-close_window), peers (PagePeer, UpdateServer, NotificationServer) and
+close_window, DialogClient), peers (PagePeer, UpdateServer, Nginx,
+NotificationServer) and
 own_checks (the harness's own tests). A script imports the names from the
 package itself: `from client_support import ...`.
 """
@@ -74,14 +77,14 @@ from .runs import (NO_FRAME_LIMIT, SANITIZER_REPORTS, Client, WindowClient, beco
 from .pictures import compare_with_golden, middle, near, read_png, read_shot, within_one_step, write_png, write_rgb_png
 from .output import EXPECTED_FAILURES, FAILURE_LINE, check_lines, failure_lines
 from .sound import wave_device, wave_samples
-from .windows import XClientMessageEvent, XEvent, Xvfb, close_window, dbus_python, window_tools
-from .peers import LargePage, NotificationServer, PageHandler, PagePeer, UpdateServer
+from .windows import DialogClient, XClientMessageEvent, XEvent, Xvfb, close_window, dbus_python, window_tools
+from .peers import LargePage, Nginx, NotificationServer, PageHandler, PagePeer, UpdateServer, update_package
 from .own_checks import (HERE, MODULE, SCRATCH_FAILING, SCRATCH_HEAD, SCRATCH_MAIN, case_scripts, check_ctest,
                          ctest_entries, harness_main, held_by_ctest, listed_cases, self_test)
 
 # The harness's public names, as a script imports them.
-__all__ = ["Build", "Case", "Cases", "Client", "EXPECTED_FAILURES", "FAILURE_LINE", "FIXTURES", "HERE", "INPUTS",
-           "LargePage", "MODULE", "NO_FRAME_LIMIT", "NotificationServer", "PEERS", "PageHandler",
+__all__ = ["Build", "Case", "Cases", "Client", "DialogClient", "EXPECTED_FAILURES", "FAILURE_LINE", "FIXTURES", "HERE",
+           "INPUTS", "LargePage", "MODULE", "NO_FRAME_LIMIT", "Nginx", "NotificationServer", "PEERS", "PageHandler",
            "PagePeer", "SAMPLES", "SANITIZER_REPORTS", "SCRATCH_FAILING", "SCRATCH_HEAD", "SCRATCH_MAIN",
            "SKIP_CODE", "SOURCE", "Skip", "UpdateServer", "WindowClient", "XClientMessageEvent", "XEvent",
            "Xvfb", "become_subreaper", "build", "case_scripts", "check", "check_ctest", "check_lines",
@@ -89,5 +92,5 @@ __all__ = ["Build", "Case", "Cases", "Client", "EXPECTED_FAILURES", "FAILURE_LIN
            "failed", "failure_lines", "harness_main", "headless_env", "held_by_ctest", "listed_cases",
            "middle", "near", "processes_below", "read_png", "read_shot", "run_client", "sanitizer_reports",
            "scrambled_core", "self_test", "skip", "skip_without_window_tools", "touch_scene", "until",
-           "wait_or_kill", "wave_device", "wave_samples", "window_tools", "within_one_step", "write_files",
+           "update_package", "wait_or_kill", "wave_device", "wave_samples", "window_tools", "within_one_step", "write_files",
            "write_png", "write_rgb_png"]

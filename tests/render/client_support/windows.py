@@ -1,6 +1,8 @@
 """Windows: a private Xvfb display, with xdotool to find the client's window,
 click, drag, type and press keys, ImageMagick to grab it, and a window's
-close as a window manager asks for it; the python3 that speaks D-Bus."""
+close as a window manager asks for it; the client in a small window whose
+dialogs' buttons are clicked once drawn (DialogClient); the python3 that
+speaks D-Bus."""
 import ctypes
 import functools
 import os
@@ -11,7 +13,9 @@ import subprocess
 import sys
 import time
 
-from .pictures import read_png
+from .pictures import near, read_png
+from .report import check
+from .runs import WindowClient, until
 
 
 class XClientMessageEvent(ctypes.Structure):
@@ -167,6 +171,39 @@ class Xvfb:
             if line.startswith("0,0:"):
                 return tuple(int(float(v)) for v in line.split("(")[1].split(")")[0].split(",")[:3])
         return None
+
+
+class DialogClient(WindowClient):
+    """The client in a window of the Xvfb at size (320x240 unless given),
+    whose window is grabbed to tmp/grab.png to read its pixels. At 320x240
+    the update scene's dialogs without their pictures have their drawn
+    button at STANDIN_BUTTON (the dialog at the middle, its plain panel 130
+    points high, the button 50 points above its bottom, the layer scaled by
+    320 / 640), a point of it off its caption, in STANDIN_FACE."""
+
+    STANDIN_BUTTON = (125, 120 + (130 - 50) // 2)
+    STANDIN_FACE = (51, 107, 199)
+
+    def __init__(self, xvfb, tmp, args, title, size=(320, 240)):
+        super().__init__(xvfb, title, ["--size", "%dx%d" % size] + args)
+        self.size = size
+        self.shot = os.path.join(tmp, "grab.png")
+
+    def pixel(self, at):
+        if not self.running():
+            return None
+        rows = self.xvfb.grab(self.window, self.shot, self.env)
+        return rows[at[1]][at[0]] if rows and (len(rows[0]), len(rows)) == tuple(self.size) else None
+
+    def click_when_shown(self, at, colour, what):
+        """Clicks at once the button is drawn there in its colour (read off
+        the screen); whether it was."""
+        drawn = lambda: near(self.pixel(at), colour, 12)  # noqa: E731
+        shown = until(lambda: not self.running() or drawn(), 30, 0.1) and drawn()
+        check(shown, f"{what}: no button of {colour} at {at}: {self.pixel(at)}; {self.output()[-1500:]}")
+        if shown:
+            self.xvfb.click(self.window, at[0], at[1], self.env)
+        return shown
 
 
 @functools.lru_cache(maxsize=None)

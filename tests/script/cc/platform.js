@@ -93,6 +93,37 @@ test('whole files come back as text or bytes', function () {
                'wrong number of arguments: 2, was expecting 3');
 });
 
+// A text file in another encoding is refused, naming the file and the byte
+// offset where its text stops being UTF-8. Each row: the file's bytes (one
+// character each), the offset and the byte named.
+var notUtf8 = [
+  ['Nom;Pr\xe9nom\n', 6, 'E9'],        // a Latin-1 table
+  ['ab\xe2\x82', 2, 'E2'],             // a sequence cut off at the end
+  ['\xc0\xaf', 0, 'C0'],               // an overlong "/"
+  ['x\xed\xa0\x80', 1, 'ED'],          // a surrogate
+  ['ok\xf4\x90\x80\x80', 2, 'F4'],     // past U+10FFFF
+  ['\xe4\xb8\x96\x80', 3, '80'],       // a continuation byte alone
+];
+
+test('text files that are not UTF-8 are refused, naming the file and the offset', function () {
+  notUtf8.forEach(function (row, i) {
+    var path = writablePath() + 'texts/table-' + i + '.csv';
+    assert(writeBytes(path, row[0]));
+    var e = assertThrows(function () { fu.getStringFromFile(path); });
+    assertEq(e.message, 'get file(' + path + ') text fails: ' + path + ' is not UTF-8: a malformed sequence at ' +
+             'byte offset ' + row[1] + ' (0x' + row[2] + ')', JSON.stringify(row[0]));
+    assertEq(fu.getByteArrayFromFile(path).length, row[0].length, 'the bytes still read');
+  });
+  // A name the search paths resolve: the message names both.
+  var e = assertThrows(function () { fu.getStringFromFile('files/latin1.txt'); });
+  assertEq(e.message, 'get file(files/latin1.txt) text fails: ' + filesDir + 'latin1.txt is not UTF-8: ' +
+           'a malformed sequence at byte offset 1 (0xE9)');
+  // A UTF-8 file's mark is part of its text here, and so is a zero byte.
+  var marked = writablePath() + 'texts/marked.txt';
+  writeBytes(marked, '\xef\xbb\xbfh\xc3\xa9\x00!');
+  assertEq(fu.getStringFromFile(marked), '\ufeffh\u00e9\u0000!');
+});
+
 test('the writable path and the pop-up flag', function () {
   var path = fu.getWritablePath();
   assert(typeof path === 'string' && path.charAt(path.length - 1) === '/', path);

@@ -221,3 +221,36 @@ test('text that is not UTF-8 ends at its first zero byte; JSON reads through inv
   assertEq(typeof json.response, 'object');
   assertEq(json.response.a, 'caf' + R);
 });
+
+// A leading UTF-8 byte-order mark (a JSON file a Windows editor saved) is no
+// part of the text, on both paths, as the standard's decode reads a body;
+// anywhere else it is a character of the text, and the bytes keep it. Each
+// row: the body in hex, its responseText, and the JSON it parses to (or
+// null: the text is the response).
+var bomBodies = [
+  ['efbbbf7b2261223a5b312c325d7d', '{"a":[1,2]}', {a: [1, 2]}],
+  ['efbbbf6869', 'hi', null],
+  ['efbbbfefbbbf6869', '\ufeffhi', null],   // only the first goes
+  ['6869efbbbf', 'hi\ufeff', null],         // not leading: a character
+  ['efbbbf', '', null],
+  ['efbb61', R + 'a', null],                // a mark cut short is no mark
+  ['efbbbf00efbbbf', '', null],             // the text ends at its zero byte
+];
+
+test('a leading byte-order mark is dropped from the text and the parsed JSON', function () {
+  bomBodies.forEach(function (row) {
+    var bytes = row[0], text = row[1], json = row[2];
+    var seen = rawRequest('body=' + bytes, 'json');
+    assertEq(seen.text, text, 'responseText of ' + bytes);
+    if (json === null) {
+      assertEq(seen.response, text, 'response of ' + bytes);
+    } else {
+      assertEq(JSON.stringify(seen.response), JSON.stringify(json), 'response of ' + bytes);
+      assertEq(JSON.stringify(JSON.parse(seen.text)), JSON.stringify(json), 'JSON.parse of ' + bytes);
+    }
+    assertEq(rawRequest('body=' + bytes).response, text, 'text response of ' + bytes);
+    assertEq(quickRequest('body=' + bytes).text, text, 'quick responseText of ' + bytes);
+  });
+  var buffer = rawRequest('body=efbbbf6869', 'arraybuffer').response;
+  assertEq(Array.prototype.join.call(new Uint8Array(buffer), ','), '239,187,191,104,105', 'the bytes keep the mark');
+});

@@ -242,6 +242,29 @@ TEST_F(VAssetsManagerTest, VersionChainTable) {
          0,
          1,
          {"error 1", "check update 0"}},
+        // A server that does not serve HEAD tells no size; one that refuses
+        // the package fails the probe as a missing one does.
+        {"a probe answered 405 is a package of unknown size",
+         R"({"A": "B", "B": "B"})",
+         R"("packages": {"B": {"file": ")" + b + R"(", "head": 405}})",
+         true,
+         0,
+         1,
+         {"check update 0"}},
+        {"a probe answered 501 is a package of unknown size",
+         R"({"A": "B", "B": "B"})",
+         R"("packages": {"B": {"file": ")" + b + R"(", "head": 501}})",
+         true,
+         0,
+         1,
+         {"check update 0"}},
+        {"a probe answered 403 fails",
+         R"({"A": "B", "B": "B"})",
+         R"("packages": {"B": {"file": ")" + b + R"(", "head": 403}})",
+         true,
+         0,
+         1,
+         {"error 1", "check update 0"}},
         {"a cycle ends at the bound",
          R"({"A": "B", "B": "A"})",
          R"("packages": {"A": {"file": ")" + b + R"("}, "B": {"file": ")" + b + R"("}})",
@@ -348,6 +371,39 @@ TEST_F(VAssetsManagerTest, TheListDownloadsUnpacksAndSucceeds) {
     EXPECT_EQ(CCFileUtils::sharedFileUtils()->getSearchPaths().front(), storage);
     EXPECT_EQ(m->getCurrentVersion(), "C");
     EXPECT_FALSE(m->isRunning());
+}
+
+// A server that answers HEAD with 405 or 501 serves the package to a GET: the
+// probe says why no size is known, and the list installs whole.
+TEST_F(VAssetsManagerTest, APackageWhoseServerRefusesHeadInstalls) {
+    bundleVersion("A\n");
+    const std::string b = versionPackage("B");
+    for (const int status : {405, 501}) {
+        SCOPED_TRACE(status);
+        fs::remove_all(storage);
+        fs::create_directories(storage);
+        CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+        recorder.calls.clear();
+        server->setScenario(R"({"versions": {"A": "B", "B": "B"}, "packages": {"B": {"file": ")" + b +
+                            R"(", "head": )" + std::to_string(status) + "}}}");
+        auto m = manager();
+        bool update = false;
+        const std::string log = test::captureStdout([&] { update = m->checkUpdate(); });
+        ASSERT_TRUE(update);
+        EXPECT_NE(log.find("update: the server answers the probe of " + server->url("/B/package.zip") +
+                           " (HEAD) with status " + std::to_string(status) + "; its size is unknown\n"),
+                  std::string::npos)
+            << log;
+        frame();
+        recorder.calls.clear();
+        m->update();
+        runUntilFinished();
+        const std::string url = server->url("/B/package.zip");
+        EXPECT_EQ(recorder.calls, (std::vector<std::string>{"file 1 " + url, "file 2 " + url, "success"}));
+        EXPECT_EQ(recorder.lastPercent, 100);
+        EXPECT_EQ(fileText(storage + "res/B.txt"), "B");
+        EXPECT_EQ(m->getCurrentVersion(), "B");
+    }
 }
 
 TEST_F(VAssetsManagerTest, FailedTransfersAreNetworkErrorsAndTheRetryInstallsWhole) {

@@ -251,11 +251,51 @@ TEST_F(HttpClientTest, SelfSignedCertificatesAreRefused) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     PythonPeer tls("http_server.py", {"--tls", cert, key});
     ASSERT_GT(tls.port(), 0);
-    sendAndWait(request(CCHttpRequest::kHttpGet, "https://127.0.0.1:" + std::to_string(tls.port()) + "/ok"));
+    const std::string log = captureStdout([&] {
+        sendAndWait(request(CCHttpRequest::kHttpGet, "https://127.0.0.1:" + std::to_string(tls.port()) + "/ok"));
+    });
     const Receiver::Delivery& d = receiver->deliveries.back();
     EXPECT_FALSE(d.succeeded);
     EXPECT_EQ(d.code, -1);
-    EXPECT_FALSE(d.error.empty());
+    EXPECT_NE(d.error.find("certificate"), std::string::npos) << d.error;
+    // One line names the host and libcurl's reason.
+    const std::string line = "HTTP client: the certificate of 127.0.0.1 is not trusted: " + d.error + "\n";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find("HTTP client:"), log.rfind("HTTP client:")) << log;
+}
+
+// The read bound is on the whole transfer: an answer that still comes is cut
+// at it, with one line naming the URL, the bytes received, the bound and its
+// setting; one that ends within the bound, or a refused connection, has none.
+TEST_F(HttpClientTest, ATransferCutByTheWholeTransferBoundSaysSo) {
+    CCHttpClient* client = CCHttpClient::getInstance();
+    client->setTimeoutForRead(1);
+    const std::string slow = peer.url("/slow?chunks=40&delay=0.1&size=100");
+    std::string log = captureStdout([&] { sendAndWait(request(CCHttpRequest::kHttpGet, slow, "slow")); });
+    const Receiver::Delivery& d = receiver->deliveries.back();
+    EXPECT_FALSE(d.succeeded);
+    EXPECT_EQ(d.code, -1);
+    EXPECT_EQ(d.body, "");
+    const std::string head = "HTTP client: " + slow + " was cut after ";
+    const std::string tail =
+        " bytes by the bound of 1 s on the whole transfer (the http.read_timeout_seconds setting)\n";
+    const size_t at = log.find(head);
+    ASSERT_NE(at, std::string::npos) << log;
+    const size_t end = log.find(tail, at);
+    ASSERT_NE(end, std::string::npos) << log;
+    const long long bytes = std::stoll(log.substr(at + head.size(), end - at - head.size()));
+    EXPECT_GT(bytes, 0) << log;
+    EXPECT_LT(bytes, 4000) << log;
+    EXPECT_EQ(log.find("HTTP client:"), log.rfind("HTTP client:")) << log;
+
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/ok";
+    log = captureStdout([&] {
+        sendAndWait(request(CCHttpRequest::kHttpGet, peer.url("/slow?chunks=2&delay=0.1&size=100"), "quick"), 2);
+        sendAndWait(request(CCHttpRequest::kHttpGet, closed, "closed"), 3);
+    });
+    EXPECT_TRUE(receiver->deliveries[1].succeeded);
+    EXPECT_EQ(receiver->deliveries[2].code, -1);
+    EXPECT_EQ(log.find("HTTP client:"), std::string::npos) << log;
 }
 
 } // namespace

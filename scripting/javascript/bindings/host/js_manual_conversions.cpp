@@ -13,6 +13,7 @@
 #include <js/String.h>
 #include <jsapi.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace engine;
@@ -151,7 +152,7 @@ JS::Value c_string_to_jsval(JSContext* cx, const char* text, unsigned) {
     return std_string_to_jsval(cx, std::string(text));
 }
 
-std::u16string utf8_bytes_to_utf16(const char* bytes, size_t length) {
+std::u16string utf8_bytes_to_utf16(const char* bytes, size_t length, size_t* firstInvalid) {
     std::u16string out;
     out.reserve(length);
     const auto* in = reinterpret_cast<const unsigned char*>(bytes);
@@ -164,6 +165,12 @@ std::u16string utf8_bytes_to_utf16(const char* bytes, size_t length) {
     int needed = 0;
     unsigned char lower = 0x80;
     unsigned char upper = 0xBF;
+    size_t sequenceStart = 0;
+    size_t invalid = length;
+    auto replace = [&](size_t at) {
+        invalid = std::min(invalid, at);
+        out.push_back(u'\uFFFD');
+    };
     auto emit = [&out](uint32_t c) {
         if (c > 0xFFFF) {
             c -= 0x10000;
@@ -176,7 +183,7 @@ std::u16string utf8_bytes_to_utf16(const char* bytes, size_t length) {
     for (size_t i = 0; i < length;) {
         const unsigned char b = in[i];
         if (needed == 0) {
-            ++i;
+            sequenceStart = i++;
             if (b < 0x80) {
                 emit(b);
             } else if (b >= 0xC2 && b <= 0xDF) {
@@ -193,7 +200,7 @@ std::u16string utf8_bytes_to_utf16(const char* bytes, size_t length) {
                 needed = 3;
                 codePoint = b & 0x07;
             } else {
-                emit(0xFFFD);
+                replace(sequenceStart);
             }
             continue;
         }
@@ -201,7 +208,7 @@ std::u16string utf8_bytes_to_utf16(const char* bytes, size_t length) {
             needed = 0;
             lower = 0x80;
             upper = 0xBF;
-            emit(0xFFFD); // b is not consumed: it starts what comes next
+            replace(sequenceStart); // b is not consumed: it starts what comes next
             continue;
         }
         ++i;
@@ -213,7 +220,10 @@ std::u16string utf8_bytes_to_utf16(const char* bytes, size_t length) {
         }
     }
     if (needed != 0) {
-        emit(0xFFFD); // cut off at the end
+        replace(sequenceStart); // cut off at the end
+    }
+    if (firstInvalid) {
+        *firstInvalid = invalid;
     }
     return out;
 }

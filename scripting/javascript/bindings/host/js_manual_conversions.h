@@ -57,8 +57,10 @@ JS::Value std_string_to_jsval(JSContext* cx, const std::string& text);
 JS::Value c_string_to_jsval(JSContext* cx, const char* text, unsigned length = 0);
 // Bytes from outside (a body, a header line) as UTF-16, decoded as a browser
 // decodes UTF-8: every invalid sequence, its maximal subpart, becomes one
-// U+FFFD, so text in another encoding or a binary answer still reads.
-std::u16string utf8_bytes_to_utf16(const char* bytes, size_t length);
+// U+FFFD, so text in another encoding or a binary answer still reads. With
+// firstInvalid, the offset of the first byte that starts an invalid
+// sequence is written there (length when the bytes are all UTF-8).
+std::u16string utf8_bytes_to_utf16(const char* bytes, size_t length, size_t* firstInvalid = nullptr);
 // The same as a script string; null (an exception pending) only when the
 // string cannot be made.
 JSString* utf8_bytes_to_jsstring(JSContext* cx, const char* bytes, size_t length);

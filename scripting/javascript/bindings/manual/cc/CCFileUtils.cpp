@@ -117,9 +117,21 @@ bool js_engine_CCFileUtils_getStringFromFile(JSContext* cx, JS::CallArgs& args, 
     if (!readWholeFile(cx, self, name, &data, &size)) {
         return false;
     }
-    // Exactly the file's bytes: the buffer has no terminating zero.
-    JS::UTF8Chars chars(reinterpret_cast<const char*>(data.get()), size);
-    JS::RootedString text(cx, JS_NewStringCopyUTF8N(cx, chars));
+    // Exactly the file's bytes: the buffer has no terminating zero. A file in
+    // another encoding (a table a spreadsheet saved as Latin-1) is refused,
+    // naming the file and where its text stops being UTF-8.
+    size_t invalid = 0;
+    const std::u16string chars = utf8_bytes_to_utf16(reinterpret_cast<const char*>(data.get()), size, &invalid);
+    if (invalid != size) {
+        constexpr char kHex[] = "0123456789ABCDEF";
+        const unsigned char byte = data[invalid];
+        const std::string message = "get file(" + name + ") text fails: " + self->fullPathForFilename(name.c_str()) +
+                                    " is not UTF-8: a malformed sequence at byte offset " + std::to_string(invalid) +
+                                    " (0x" + kHex[byte >> 4] + kHex[byte & 0xF] + ")";
+        JS_ReportErrorUTF8(cx, "%s", message.c_str());
+        return false;
+    }
+    JS::RootedString text(cx, JS_NewUCStringCopyN(cx, chars.data(), chars.size()));
     if (!text) {
         return false;
     }

@@ -17,6 +17,7 @@
 #include <jsapi.h>
 
 #include <cstring>
+#include <string_view>
 
 using namespace engine;
 using namespace engine::extension;
@@ -52,6 +53,14 @@ bool makeString(JSContext* cx, const std::string& text, JS::MutableHandleValue o
     }
     out.setString(s);
     return true;
+}
+
+// The body's bytes as the standard's UTF-8 decode reads them: a leading
+// byte-order mark (a Windows editor's JSON starts with one) is no part of
+// the text.
+std::string_view withoutBom(std::string_view body) {
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    return body.substr(0, kBom.size()) == kBom ? body.substr(kBom.size()) : body;
 }
 
 // A header line is one line: a CR or LF would add headers of the script's own.
@@ -133,13 +142,13 @@ bool js_xhr_getStatusText(JSContext* cx, JS::CallArgs& args, MinXmlHttpRequest* 
 // The body up to its first zero byte.
 static std::string responseText(MinXmlHttpRequest* xhr) {
     if (!xhr->m_quickResponseText.empty()) {
-        return xhr->m_quickResponseText;
+        return std::string(withoutBom(xhr->m_quickResponseText));
     }
     size_t end = 0;
     while (end < xhr->m_data.size() && xhr->m_data[end] != 0) {
         ++end;
     }
-    return std::string(xhr->m_data.data(), end);
+    return std::string(withoutBom(std::string_view(xhr->m_data.data(), end)));
 }
 
 bool js_xhr_getResponseText(JSContext* cx, JS::CallArgs& args, MinXmlHttpRequest* xhr) {
@@ -166,7 +175,8 @@ bool js_xhr_getResponse(JSContext* cx, JS::CallArgs& args, MinXmlHttpRequest* xh
         return true;
     }
     if (xhr->m_responseType == MinXmlHttpRequest::kJson) {
-        JS::RootedString json(cx, utf8_bytes_to_jsstring(cx, xhr->m_data.data(), xhr->m_data.size()));
+        const std::string_view body = withoutBom(std::string_view(xhr->m_data.data(), xhr->m_data.size()));
+        JS::RootedString json(cx, utf8_bytes_to_jsstring(cx, body.data(), body.size()));
         if (json && JS_ParseJSON(cx, json, args.rval())) {
             return true;
         }
