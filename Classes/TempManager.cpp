@@ -178,4 +178,9 @@ int TempManager::queryUpdateConfig(const char* sql) { return m_configDB.execDML(
 void declareDatabaseStores() {
     engine::declareWritableName({"the game database", TempManager::kGameDatabase, nullptr, true});
     engine::declareWritableName({"the configuration database", TempManager::kConfigDatabase, nullptr, true});
+    // The records (each name followed by kUpdateRecordSuffix) decide whether
+    // the saved copies are kept, so they count among the saves.
+    engine::declareWritableName({"the game database's update record", "game_enc.db.from-update", nullptr, true});
+    engine::declareWritableName(
+        {"the configuration database's update record", "config_enc.db.from-update", nullptr, true});
 }
