@@ -1,6 +1,8 @@
 // The file helpers of the shell's database copies (see ShellFiles.h).
 #include "ShellFiles.h"
 
+#include "md5.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,12 +20,15 @@ bool canRead(const std::string& path) {
     return true;
 }
 
-std::optional<std::string> readWhole(const std::string& path) {
+namespace {
+
+// Hands each piece of the file to take, in order; false when it cannot be
+// opened or a read fails.
+template <typename Take> bool readPieces(const std::string& path, Take take) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return std::nullopt;
+        return false;
     }
-    std::string data;
     char buffer[64 * 1024];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -35,12 +40,33 @@ std::optional<std::string> readWhole(const std::string& path) {
                 continue;
             }
             ::close(fd);
-            return std::nullopt;
+            return false;
         }
-        data.append(buffer, static_cast<size_t>(n));
+        take(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> readWhole(const std::string& path) {
+    std::string data;
+    if (!readPieces(path, [&](const char* piece, size_t size) { data.append(piece, size); })) {
+        return std::nullopt;
+    }
     return data;
+}
+
+std::optional<std::string> digestOf(const std::string& path) {
+    MD5 digest;
+    if (!readPieces(path, [&](const char* piece, size_t size) {
+            digest.update(reinterpret_cast<const unsigned char*>(piece), size);
+        })) {
+        return std::nullopt;
+    }
+    digest.finalize();
+    return digest.hexdigest();
 }
 
 // Writes data to path through a temporary file renamed over it.

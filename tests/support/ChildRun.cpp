@@ -1,6 +1,7 @@
 // The test binary run again as a child of itself (ChildRun.h).
 #include "ChildRun.h"
 
+#include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +10,7 @@ extern char** environ;
 
 namespace engine::test {
 
-int rerunSelf(const std::vector<std::string>& extra) {
+int startSelf(const std::vector<std::string>& extra) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         env.emplace_back(*e);
@@ -26,9 +27,22 @@ int rerunSelf(const std::vector<std::string>& extra) {
     if (posix_spawn(&pid, exe, nullptr, nullptr, argv, envp.data()) != 0) {
         return -1;
     }
+    return pid;
+}
+
+int waitForChild(int pid) {
+    if (pid < 0) {
+        return -1;
+    }
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 }
+
+int rerunSelf(const std::vector<std::string>& extra) { return waitForChild(startSelf(extra)); }
 
 } // namespace engine::test

@@ -14,4 +14,11 @@ namespace engine::test {
 // signal ended it.
 int rerunSelf(const std::vector<std::string>& extra);
 
+// Starts the child as rerunSelf does and returns at once (a test that ends
+// it at a moment of its choosing): its pid, or -1 when it cannot be started.
+// It inherits the descriptors that are not close-on-exec.
+int startSelf(const std::vector<std::string>& extra);
+// Waits for a child of startSelf: rerunSelf's answer.
+int waitForChild(int pid);
+
 } // namespace engine::test

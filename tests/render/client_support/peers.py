@@ -143,15 +143,15 @@ class UpdateServer:
         list: name, data, ...); its path."""
         return update_package(os.path.join(self.directory, name + ".zip"), entries)
 
-    def offer(self, package=None, versions=None):
+    def offer(self, package=None, versions=None, version="B"):
         """What the server answers from now on: the answers to the versions
-        (A is offered B, B is the last, unless versions says), and B's
-        package entry (update_server.py's: {"file": path}, a mode...), or no
-        package. The scenario is replaced at once: a request reads the old
-        one or the new one whole."""
+        (A is offered B, B is the last, unless versions says), and the
+        package entry of version (update_server.py's: {"file": path}, a
+        mode...), or no package. The scenario is replaced at once: a request
+        reads the old one or the new one whole."""
         with open(self.scenario + ".new", "w") as f:
-            json.dump({"versions": versions or {"A": "B", "B": "B"}, "packages": {"B": package} if package else {}},
-                      f)
+            json.dump({"versions": versions or {"A": "B", "B": "B"},
+                       "packages": {version: package} if package else {}}, f)
         os.replace(self.scenario + ".new", self.scenario)
 
     def requests(self, prefix=""):

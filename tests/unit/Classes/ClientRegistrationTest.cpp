@@ -172,8 +172,12 @@ TEST(ClientRegistrationTest, EveryStoreALibraryNamesIsAnOldSaveAndNoGameId) {
                                            kept.what + ")");
     }
     // Every store the libraries keep is among them.
-    for (const char* store : {TempManager::kGameDatabase, TempManager::kConfigDatabase, extension::kLocalStorageFile,
-                              extension::kDownloadDirectory, platform_services::kRecordFile, "UserDefaults.plist"}) {
+    for (const std::string& store :
+         {std::string(TempManager::kGameDatabase), std::string(TempManager::kConfigDatabase),
+          std::string(TempManager::kGameDatabase) + TempManager::kUpdateRecordSuffix,
+          std::string(TempManager::kConfigDatabase) + TempManager::kUpdateRecordSuffix,
+          std::string(extension::kLocalStorageFile), std::string(extension::kDownloadDirectory),
+          std::string(platform_services::kRecordFile), std::string("UserDefaults.plist")}) {
         EXPECT_EQ(names.count(store), 1u) << store;
     }
     for (const std::string& near : {std::string("tmpdir2"), std::string("jsb.sqlite.bak"), std::string("TMPDIR"),

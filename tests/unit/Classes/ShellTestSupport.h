@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 namespace shelltest {
@@ -66,7 +67,9 @@ inline bool runSqlcipher(const std::string& file, const std::string& passphrase,
 
 inline std::string readFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
 }
 
 inline void writeFile(const std::string& path, const std::string& data) {
