@@ -236,6 +236,100 @@ TEST_F(GUIReaderTest, NestingStopsAtTheLimitInBothGenerations) {
     }
 }
 
+// The lines of what a reader printed that refuse part of a file, each
+// without the log's prefix.
+std::vector<std::string> refusals(const std::string& printed) {
+    std::vector<std::string> lines;
+    std::istringstream in(printed);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find("Input refused: ");
+        if (at != std::string::npos) {
+            lines.push_back(line.substr(at));
+        }
+    }
+    return lines;
+}
+
+// What a UI file leaves out is told in one line naming the file, and the
+// rest is read: a widget of a class the generation does not know, or of
+// none, with its children; the records past the depth (one line however
+// many); a time line whose action tag no widget has; and a file that is no
+// JSON, which gives nothing.
+TEST_F(GUIReaderTest, WhatAFileLeavesOutIsToldInALineNamingTheFile) {
+    const std::string leftOut = "; it is left out with its children";
+    const std::string kept = "Layout \"default\" #0 a0 at (0,0) size (8,8) anchor (0,0) z0 rgb=255,255,255/255\n"
+                             "  Layout \"kept\" #0 a0 at (0,0) size (0,0) anchor (0,0) z0 rgb=255,255,255/255\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> lines; // after "Input refused: <file>: "
+        const char* dump;               // null: no widget
+    };
+    auto around = [](const char* version, const std::string& child) {
+        return std::string("{") + (version ? std::string("\"version\":\"") + version + "\"," : "") +
+               R"("designWidth":8,"designHeight":8,"widgetTree":{"classname":"Panel","children":[)" + child +
+               R"(,{"classname":"Panel","options":{"name":"kept"}}]}})";
+    };
+    const std::string deep = R"("children":[{"classname":"Panel"}])";
+    const Case cases[] = {
+        {"an unknown class",
+         around("1.0.0.0", R"({"classname":"Gadget","options":{"name":"g"},"children":[
+            {"classname":"Panel"}]})"),
+         {"the widget \"g\" has the classname \"Gadget\", which the UI reader does not know" + leftOut},
+         kept.c_str()},
+        {"a class the older generation lacks",
+         around(nullptr, R"({"classname":"ListView"})"),
+         {"a widget has the classname \"ListView\", which the UI reader does not know" + leftOut},
+         kept.c_str()},
+        {"no class",
+         around("1.0.0.0", R"({"options":{"name":"n"}})"),
+         {"the widget \"n\" has no classname" + leftOut},
+         kept.c_str()},
+        {"no class, older generation",
+         around(nullptr, R"({"options":{}})"),
+         {"a widget has no classname" + leftOut},
+         kept.c_str()},
+        {"records that are no objects", around("1.0.0.0", "null,7"), {}, kept.c_str()},
+        {"an action tag no widget has",
+         R"({"version":"1.0.0.0","designWidth":8,"designHeight":8,"widgetTree":{"classname":"Panel",
+            "options":{"actiontag":1}},"animation":{"actionlist":[{"name":"turn","actionnodelist":[
+            {"ActionTag":1,"actionframelist":[{"frameid":0,"rotation":0}]},
+            {"ActionTag":9,"actionframelist":[{"frameid":0,"rotation":0}]}]}]}})",
+         {"the animation \"turn\" has a time line for the action tag 9, which no widget of the file has; it moves "
+          "nothing"},
+         "Layout \"default\" #0 a1 at (0,0) size (8,8) anchor (0,0) z0 rgb=255,255,255/255\n"},
+        {"no JSON",
+         "{\"widgetTree\":{\"classname\":\"Panel\"",
+         {"the UI file is no JSON: Missing a comma or '}' after an object member at line 1, column 35"},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::Widget* rootWidget = readUiText(c.text);
+        if (c.dump == nullptr) {
+            EXPECT_EQ(rootWidget, nullptr);
+        } else {
+            EXPECT_EQ(dumpWidgetTree(rootWidget), c.dump);
+        }
+        std::vector<std::string> lines;
+        for (const std::string& line : c.lines) {
+            lines.push_back("Input refused: " + bundle + "screen.json: " + line);
+        }
+        EXPECT_EQ(refusals(printed), lines) << printed;
+    }
+    // Past the depth, in both generations: one line, and the tree above.
+    for (const char* version : {"0.2.0.0", "1.0.0.0"}) {
+        SCOPED_TRACE(version);
+        int tag = 0;
+        EXPECT_EQ(treeDepth(readUiText(nestedPanels(130, version)), &tag), 128);
+        EXPECT_EQ(refusals(printed), std::vector<std::string>{"Input refused: " + bundle +
+                                                              "screen.json: the widget tree nests deeper than 128 "
+                                                              "levels; the widgets below level 128 are left out"});
+        EXPECT_EQ(treeDepth(readUiText(nestedPanels(128, version)), &tag), 128);
+        EXPECT_EQ(refusals(printed), std::vector<std::string>{});
+    }
+}
+
 TEST_F(GUIReaderTest, PurgeMakesANewReaderThatStartsEmpty) {
     GUIReader* first = GUIReader::shareReader();
     EXPECT_EQ(GUIReader::shareReader(), first);
