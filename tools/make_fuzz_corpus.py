@@ -128,12 +128,24 @@ def binary_list(objects, ref_size, top):
 levels = [b"\x5f\x10\xc8" + b"a" * 200] + [bytes([0xAE]) + bytes([i]) * 14 for i in range(5)]
 out("plist", "shared_refs.bplist", binary_list(levels, 1, 5))
 
-# Nesting at the readers' one bound of 96 arrays and dictionaries (read
-# whole) and one level past it (refused whole), in both forms, and an array
-# that holds itself, which nests without end.
+# Nesting at the readers' one bound of 99 arrays and dictionaries (read
+# whole) and one level past it (refused whole), in both forms: under a plist
+# element with a string at the bottom (96 read, 97 past the XML parser's
+# depth), with an empty innermost array (97 read), a bare top array whose
+# innermost is written empty (99 read, 100 past); and an array that holds
+# itself, which nests without end.
 def nested_xml(n):
     return (b'<?xml version="1.0"?><plist version="1.0">' + b"<dict><key>k</key>" * (n - 1) +
             b"<array><string>x</string></array>" + b"</dict>" * (n - 1) + b"</plist>")
+
+
+def nested_empty_xml(n):
+    return (b'<?xml version="1.0"?><plist version="1.0">' + b"<dict><key>k</key>" * (n - 1) + b"<array></array>" +
+            b"</dict>" * (n - 1) + b"</plist>")
+
+
+def nested_bare_xml(n):
+    return b'<?xml version="1.0"?>' + b"<array>" * (n - 1) + b"<array/>" + b"</array>" * (n - 1)
 
 
 def nested_binary(n):
@@ -143,8 +155,11 @@ def nested_binary(n):
 
 out("plist", "deep_96.plist", nested_xml(96))
 out("plist", "deep_97.plist", nested_xml(97))
-out("plist", "deep_96.bplist", nested_binary(96))
-out("plist", "deep_97.bplist", nested_binary(97))
+out("plist", "deep_97_empty.plist", nested_empty_xml(97))
+out("plist", "deep_99_bare.plist", nested_bare_xml(99))
+out("plist", "deep_100_bare.plist", nested_bare_xml(100))
+out("plist", "deep_99.bplist", nested_binary(99))
+out("plist", "deep_100.bplist", nested_binary(100))
 out("plist", "cyclic.bplist", binary_list([b"\xA2\x00\x00"], 1, 0))
 
 out("plist", "map.tmx", b'<?xml version="1.0"?><map version="1.0" width="2" height="2">'

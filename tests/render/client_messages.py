@@ -241,7 +241,9 @@ def nested_plist(levels, binary=False):
             "<dict><key>maxParticles</key><integer>10</integer></dict>" + "</dict>" * (levels - 1) + "</plist>\n")
 
 
-PLIST_TOO_DEEP = ": the property list nests arrays and dictionaries more than 96 deep; it is not read$"
+PLIST_TOO_DEEP = ": the property list nests arrays and dictionaries more than 99 deep; it is not read$"
+PLIST_XML_TOO_DEEP = (r": the property list nests its XML elements more than 98 deep \(the plist element and values "
+                      r"count\); it is not read$")
 
 
 # The shell's stores (the sample's settings, the package loader's texts).
@@ -506,15 +508,18 @@ try {
      "files": {"main.js": "log('messages: particles ' + cc.ParticleSystem.create('fx/deep.plist'));\n"
                           "log('messages: shallow ' + (cc.ParticleSystem.create('fx/shallow.plist') !== null));\n",
                "fx/deep.plist": nested_plist(97), "fx/shallow.plist": nested_plist(96)},
-     "line": r"^Engine: Input refused: /\S*/fx/deep\.plist" + PLIST_TOO_DEEP,
+     "line": r"^Engine: Input refused: /\S*/fx/deep\.plist" + PLIST_XML_TOO_DEEP,
      "kept": ["Engine: Assert failed: Particles: file not found", "messages: particles null",
               "messages: shallow true"],
      "absent": ["fx/shallow.plist: the property list"]},
     {"name": "plist-too-deep-binary",
-     "files": {"main.js": "log('messages: particles ' + cc.ParticleSystem.create('fx/deep.plist'));\n",
-               "fx/deep.plist": nested_plist(97, binary=True)},
+     "files": {"main.js": "log('messages: particles ' + cc.ParticleSystem.create('fx/deep.plist'));\n"
+                          "log('messages: shallow ' + (cc.ParticleSystem.create('fx/shallow.plist') !== null));\n",
+               "fx/deep.plist": nested_plist(100, binary=True), "fx/shallow.plist": nested_plist(99, binary=True)},
      "line": r"^Engine: Input refused: /\S*/fx/deep\.plist" + PLIST_TOO_DEEP,
-     "kept": ["Engine: Assert failed: Particles: file not found", "messages: particles null"]},
+     "kept": ["Engine: Assert failed: Particles: file not found", "messages: particles null",
+              "messages: shallow true"],
+     "absent": ["fx/shallow.plist: the property list"]},
     {"name": "hero-data-not-inited",
      "files": {"main.js": "log('messages: query ' + sqlite.query(2, 'SELECT 1'));\n"},
      "line": r"^Data Not Inited$", "kept": ["messages: query []"]},
