@@ -8,10 +8,12 @@ and holds a map property of two lines as the element's text. The game
 shows the map at its own size under the 2D projection in a 128 x 96 frame,
 and logs the property.
 
-- project: the frame is the editor's own picture of the map
-  (`tmxrasterizer --no-smoothing`, over the black clear colour) within one
-  step in every pixel, the property reads as its two lines, and the run
-  ends cleanly with no line about the tileset's image.
+- project: the project's files are as the editor writes them (it writes
+  each map and the tileset back byte for byte), the frame is the editor's
+  own picture of the map (`tmxrasterizer --no-smoothing`, over the black
+  clear colour) within one step in every pixel, the property reads as its
+  two lines, and the run ends cleanly with no line about the tileset's
+  image.
 
 Usage: tmx_tiled_run.py --velmo VELMO project
 """
@@ -39,14 +41,34 @@ log('tiled: many ' + JSON.stringify(map.getProperty('many')));
 """
 
 
+def editor_env(tmp):
+    runtime = os.path.join(tmp, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    return dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime)
+
+
+def as_the_editor_writes(tmp, project):
+    """Each map and the tileset of the project, read and written again by
+    the editor, is the same file."""
+    files = [("--export-map", "tmx", os.path.join(project, "maps", name))
+             for name in sorted(os.listdir(os.path.join(project, "maps")))]
+    files.append(("--export-tileset", "tsx", os.path.join(project, "tilesets", "terrain.tsx")))
+    for option, kind, path in files:
+        again = path + ".again"
+        done = subprocess.run(["tiled", option, kind, path, again], env=editor_env(tmp), capture_output=True,
+                              text=True, timeout=60)
+        check(done.returncode == 0, f"tiled {option} {path}: exit {done.returncode}: {done.stderr[-1000:]}")
+        if done.returncode == 0:
+            with open(path, "rb") as mine, open(again, "rb") as editors:
+                check(mine.read() == editors.read(), f"the editor writes {path} otherwise: see {again}")
+            os.remove(again)
+
+
 def editor_picture(tmp, tmx):
     """The editor's picture of the map, rows of (r, g, b) over black."""
     out = os.path.join(tmp, "editor.png")
-    runtime = os.path.join(tmp, "runtime")
-    os.makedirs(runtime, mode=0o700, exist_ok=True)
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime)
-    done = subprocess.run(["tmxrasterizer", "--no-smoothing", tmx, out], env=env, capture_output=True, text=True,
-                          timeout=60)
+    done = subprocess.run(["tmxrasterizer", "--no-smoothing", tmx, out], env=editor_env(tmp), capture_output=True,
+                          text=True, timeout=60)
     check(done.returncode == 0, f"tmxrasterizer (Debian's tiled): exit {done.returncode}: {done.stderr[-1000:]}")
     width, height, rows = read_png(out, alpha=True)
     check((width, height) == (WIDTH, HEIGHT), f"the editor's picture is {width} x {height}")
@@ -57,6 +79,7 @@ def editor_picture(tmp, tmx):
 def project(tmp):
     bundle = os.path.join(tmp, "bundle")
     shutil.copytree(PROJECT, bundle)
+    as_the_editor_writes(tmp, bundle)
     write_files(bundle, {"main.js": MAIN_JS})
     expected = editor_picture(tmp, os.path.join(bundle, "maps", "level1.tmx"))
     shot = os.path.join(tmp, "frame.png")
