@@ -530,10 +530,32 @@ out("action_timeline", "extreme_indexes.json", timeline([
         turn_node(1, [{"frameid": 10, "scalex": 2}, {"frameid": 0, "scalex": 0}, {"frameid": 10, "scalex": 1}])]},
     {"name": "still", "unittime": 0, "actionnodelist": [
         turn_node(2, [{"frameid": 0, "opacity": 9}, {"frameid": 0, "opacity": 99}])]}]))
+# A time line whose action tag no widget of the tree has, beside one that has.
+out("action_timeline", "untagged.json", timeline([
+    {"name": "half", "unittime": 0.1, "actionnodelist": [
+        turn_node(2, [{"frameid": 0, "rotation": 0}, {"frameid": 4, "rotation": 8}]),
+        turn_node(99, [{"frameid": 0, "opacity": 0}, {"frameid": 4, "opacity": 255}])]}]))
 out("action_timeline", "no_animation.json", b'{"widgetTree": {"classname": "Panel"}}')
 out("action_timeline", "null_animation.json", b'{"animation": null}')
 out("action_timeline", "not_json.txt", b"animation: actionlist")
 out("action_timeline", "deep.json", b'{"animation": {"actionlist": ' + b"[" * 5000 + b"]" * 5000 + b"}}")
+
+# UI files whose reader leaves parts out with a line: widgets of classes
+# neither generation knows or of none, and a tree past the 128 levels.
+def panel(children=(), **options):
+    return {"classname": "Panel", "options": options, "children": list(children)}
+
+
+unknown = [{"classname": "Gadget", "options": {"name": "g"}, "children": [panel()]}, {"options": {"name": "n"}},
+           None, 7, panel(name="kept")]
+out("gui_reader", "unknown_class_0300.json", json.dumps(
+    {"version": "1.0.0.0", "designWidth": 8, "designHeight": 8, "widgetTree": panel(unknown)}).encode())
+out("gui_reader", "unknown_class_0250.json", json.dumps(
+    {"designWidth": 8, "designHeight": 8, "widgetTree": panel([{"classname": "ListView"}] + unknown)}).encode())
+deep_tree = panel(name="deepest")
+for _ in range(129):
+    deep_tree = panel([deep_tree, {"classname": "Gadget"}])
+out("gui_reader", "deep_tree.json", json.dumps({"version": "1.0.0.0", "widgetTree": deep_tree}).encode())
 
 # Scene files: the scene-reader tests' fixture, and the malformed shapes the
 # reader must survive (empty, led by a zero byte, invalid, treeless, null
