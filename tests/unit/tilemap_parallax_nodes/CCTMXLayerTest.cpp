@@ -418,8 +418,9 @@ TEST_F(TMXLayerRenderTest, GidsPastTheTilesetAreKeptWithALine) {
         CCTMXLayer* layer = CCTMXLayer::create(tileset, record, mapInfo(TMXOrientationOrthogonal, CCSize(8, 8)));
         ASSERT_NE(layer, nullptr);
         const std::string log = captureStdout([&] { layer->setupTiles(); });
-        EXPECT_EQ(tmxLines(log), c.logged.empty() ? std::vector<std::string>{}
-                                                  : std::vector<std::string>{text + c.logged + "; the layer keeps it"});
+        EXPECT_EQ(linesFrom(log, "TMX: "), c.logged.empty()
+                                               ? std::vector<std::string>{}
+                                               : std::vector<std::string>{text + c.logged + "; the layer keeps it"});
         for (unsigned int i = 0; i < 4; ++i) {
             EXPECT_EQ(layer->getTiles()[i], c.gids[i]);
         }
@@ -431,7 +432,7 @@ TEST_F(TMXLayerRenderTest, GidsPastTheTilesetAreKeptWithALine) {
     CCTMXTiledMap* beyond = nullptr;
     std::string log = captureStdout([&] { beyond = CCTMXTiledMap::create("tiled/maps/beyond.tmx"); });
     ASSERT_NE(beyond, nullptr) << log;
-    EXPECT_EQ(tmxLines(log),
+    EXPECT_EQ(linesFrom(log, "TMX: "),
               std::vector<std::string>{mapLine + "GID 999 at (1, 0) is past the last tile of " + terrain});
     CCTMXLayer* ground = beyond->layerNamed("ground");
     EXPECT_EQ(ground->tileGIDAt(CCPoint(1, 0)), 999u);
@@ -453,8 +454,8 @@ TEST_F(TMXLayerRenderTest, GidsPastTheTilesetAreKeptWithALine) {
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.gid);
         log = captureStdout([&] { ground->setTileGID(e.gid, e.at); });
-        EXPECT_EQ(tmxLines(log), e.logged.empty() ? std::vector<std::string>{}
-                                                  : std::vector<std::string>{mapLine + e.logged + terrain});
+        EXPECT_EQ(linesFrom(log, "TMX: "), e.logged.empty() ? std::vector<std::string>{}
+                                                            : std::vector<std::string>{mapLine + e.logged + terrain});
         EXPECT_EQ(ground->tileGIDAt(e.at), e.gid);
     }
 }

@@ -231,7 +231,7 @@ TEST_F(TMXReaderTest, AMapOfTheEditorsProjectLayout) {
     CCTMXMapInfo* info = nullptr;
     const std::string log = captureStdout([&] { info = CCTMXMapInfo::formatWithTMXFile("tiled/maps/level1.tmx"); });
     ASSERT_NE(info, nullptr) << log;
-    EXPECT_EQ(tmxLines(log), std::vector<std::string>{});
+    EXPECT_EQ(linesFrom(log, "TMX: "), std::vector<std::string>{});
     ASSERT_EQ(info->getTilesets()->count(), 1u);
     EXPECT_EQ(tilesetAt(info, 0)->m_sName, "terrain");
     EXPECT_EQ(tilesetAt(info, 0)->m_sSourceImage, fixture("tiled/tilesets/terrain.png"));
@@ -294,7 +294,7 @@ TEST_F(TMXReaderTest, ATilesetsImageIsLookedForBesideItsFileThenBesideTheMap) {
                                  "/maps/../sets/own.tsx): its image 'own.png' is "
                                  "neither beside the tileset (" +
                                  root + "/sets/own.png) nor beside the map (" + root + "/maps/own.png)";
-        EXPECT_EQ(tmxLines(log), c.logged ? std::vector<std::string>{line} : std::vector<std::string>{});
+        EXPECT_EQ(linesFrom(log, "TMX: "), c.logged ? std::vector<std::string>{line} : std::vector<std::string>{});
     }
     std::filesystem::remove_all(root);
 }
@@ -307,7 +307,7 @@ TEST_F(TMXReaderTest, APropertyWithoutAValueTakesItsText) {
     const std::string log =
         captureStdout([&] { info = CCTMXMapInfo::formatWithTMXFile((tmxCorpus() + "/property_texts.tmx").c_str()); });
     ASSERT_NE(info, nullptr) << log;
-    EXPECT_EQ(tmxLines(log), std::vector<std::string>{});
+    EXPECT_EQ(linesFrom(log, "TMX: "), std::vector<std::string>{});
     CCDictionary* map = info->getProperties();
     EXPECT_EQ(text(map, "m"), "a\n&b");
     EXPECT_EQ(text(map, "v"), "attr");
@@ -335,11 +335,12 @@ TEST_F(TMXReaderTest, AnUnreadCompressionNamesTheMapTheLayerAndTheMethod) {
     const std::string log =
         captureStdout([&] { info = CCTMXMapInfo::formatWithTMXFile("tiled/maps/level1_zstd.tmx"); });
     EXPECT_EQ(info, nullptr);
-    EXPECT_EQ(tmxLines(log), std::vector<std::string>{
-                                 "TMX: unsupported compression method: map '" + fixture("tiled/maps/level1_zstd.tmx") +
-                                 "', layer 'ground': the layer data is compressed with 'zstd'; only Base64 layer "
-                                 "data (plain, gzip or zlib) is read: save the map with the layer format Base64 "
-                                 "(uncompressed, gzip or zlib compressed)"});
+    EXPECT_EQ(linesFrom(log, "TMX: "),
+              std::vector<std::string>{"TMX: unsupported compression method: map '" +
+                                       fixture("tiled/maps/level1_zstd.tmx") +
+                                       "', layer 'ground': the layer data is compressed with 'zstd'; only Base64 layer "
+                                       "data (plain, gzip or zlib) is read: save the map with the layer format Base64 "
+                                       "(uncompressed, gzip or zlib compressed)"});
 }
 
 TEST_F(TMXReaderTest, LongerPlainDataKeepsItsFirstCells) {

@@ -47,20 +47,6 @@ inline std::string readText(const std::string& path) {
     return text.str();
 }
 
-// The tile-map reader's and layers' own lines of a log ("TMX: ..."), each
-// without the log's prefix.
-inline std::vector<std::string> tmxLines(const std::string& log) {
-    std::vector<std::string> lines;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        const size_t at = line.find("TMX: ");
-        if (at != std::string::npos) {
-            lines.push_back(line.substr(at));
-        }
-    }
-    return lines;
-}
-
 // The fixture directory as the bundle, with fresh file utilities and texture
 // cache before and after.
 inline void useTileFixtures() {
