@@ -270,13 +270,13 @@ std::string CCTMXMapInfo::tilesetImagePath(const std::string& source, const CCTM
     const std::string besideTileset =
         std::filesystem::path(m_sTilesetFile.substr(0, slash + 1) + source).lexically_normal().string();
     const std::string mapPlace = files->fullPathForFilename(besideMap.c_str());
+    // A TSX file beside the map names the same file either way: the path
+    // stays the one it always was, and the image's own line says the rest.
+    const bool samePlace = std::filesystem::path(mapPlace).lexically_normal().string() == besideTileset;
     if (files->isFileExist(besideTileset)) {
-        // A TSX file beside the map names the same file either way: the
-        // path stays the one it always was.
-        const bool samePlace = std::filesystem::path(mapPlace).lexically_normal().string() == besideTileset;
         return samePlace ? besideMap : besideTileset;
     }
-    if (!files->isFileExist(mapPlace)) {
+    if (!samePlace && !files->isFileExist(mapPlace)) {
         CCLog("TMX: tileset '%s' (%s): its image '%s' is neither beside the tileset (%s) nor beside the map (%s)",
               tileset.m_sName.c_str(), m_sTilesetFile.c_str(), source.c_str(), besideTileset.c_str(), mapPlace.c_str());
     }

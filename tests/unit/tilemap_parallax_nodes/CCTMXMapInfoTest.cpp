@@ -266,6 +266,8 @@ TEST_F(TMXReaderTest, ATilesetsImageIsLookedForBesideItsFileThenBesideTheMap) {
         {"../sets/own.tsx", {"maps/own.png"}, "maps/own.png", false},
         {"../sets/own.tsx", {}, "maps/own.png", true},
         {"own.tsx", {"maps/own.png"}, "maps/own.png", false},
+        // Beside the map, the one place: the image's own line tells.
+        {"own.tsx", {}, "maps/own.png", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tsxSource) + " with " + std::to_string(c.images.size()) + " images");
