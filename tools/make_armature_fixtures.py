@@ -187,11 +187,23 @@ def main():
           '<b name="x" parent="x"/></armature></armatures><animations><animation name="a"><mov name="m">'
           '<b name="x"><f dr="1"/><f dr="1"/></b><b name="y"><f dr="1"/></b></mov></animation></animations></s>')
 
+    # A bone whose parent names no bone of the armature, beside one whose
+    # parent is there.
+    write(xml_corpus, "lost_parent.xml",
+          '<s><armatures><armature name="a"><b name="hip"/><b name="arm" parent="torso"/><b name="leg" parent="hip"/>'
+          '</armature></armatures><animations><animation name="a"><mov name="m"><b name="arm"><f dr="1"/></b>'
+          '<b name="leg"><f dr="1"/></b></mov></animation></animations></s>')
+
     json_corpus = os.path.join(CORPUS, "armature_json")
     for name, text in json_docs.items():
         write(json_corpus, name, text)
     write(json_corpus, "deep.json", "[" * 5000 + "]" * 5000)
     write(json_corpus, "cut.json", json_docs["hero_0.2.json"][:300])
+    write(json_corpus, "lost_parent.json", json.dumps({
+        "armature_data": [{"name": "a", "bone_data": [{"name": "hip"}, {"name": "arm", "parent": "torso"},
+                                                      {"name": "leg", "parent": "hip"}]}],
+        "animation_data": [{"name": "a", "mov_data": [{"name": "m", "dr": 2, "mov_bone_data": [
+            {"name": "arm", "frame_data": [{"fi": 0}, {"fi": 1}]}]}]}]}))
     write(json_corpus, "wrong_kinds.json", json.dumps({
         "content_scale": "big", "armature_data": {"name": "a"},
         "animation_data": [5, None, {"name": 7, "mov_data": [{"mov_bone_data": "x", "dr": "9"}]}],

@@ -128,12 +128,24 @@ def binary_list(objects, ref_size, top):
 levels = [b"\x5f\x10\xc8" + b"a" * 200] + [bytes([0xAE]) + bytes([i]) * 14 for i in range(5)]
 out("plist", "shared_refs.bplist", binary_list(levels, 1, 5))
 
-# Nesting at the readers' one bound of 96 arrays and dictionaries (read
-# whole) and one level past it (refused whole), in both forms, and an array
-# that holds itself, which nests without end.
+# Nesting at the readers' one bound of 99 arrays and dictionaries (read
+# whole) and one level past it (refused whole), in both forms: under a plist
+# element with a string at the bottom (96 read, 97 past the XML parser's
+# depth), with an empty innermost array (97 read), a bare top array whose
+# innermost is written empty (99 read, 100 past); and an array that holds
+# itself, which nests without end.
 def nested_xml(n):
     return (b'<?xml version="1.0"?><plist version="1.0">' + b"<dict><key>k</key>" * (n - 1) +
             b"<array><string>x</string></array>" + b"</dict>" * (n - 1) + b"</plist>")
+
+
+def nested_empty_xml(n):
+    return (b'<?xml version="1.0"?><plist version="1.0">' + b"<dict><key>k</key>" * (n - 1) + b"<array></array>" +
+            b"</dict>" * (n - 1) + b"</plist>")
+
+
+def nested_bare_xml(n):
+    return b'<?xml version="1.0"?>' + b"<array>" * (n - 1) + b"<array/>" + b"</array>" * (n - 1)
 
 
 def nested_binary(n):
@@ -143,8 +155,11 @@ def nested_binary(n):
 
 out("plist", "deep_96.plist", nested_xml(96))
 out("plist", "deep_97.plist", nested_xml(97))
-out("plist", "deep_96.bplist", nested_binary(96))
-out("plist", "deep_97.bplist", nested_binary(97))
+out("plist", "deep_97_empty.plist", nested_empty_xml(97))
+out("plist", "deep_99_bare.plist", nested_bare_xml(99))
+out("plist", "deep_100_bare.plist", nested_bare_xml(100))
+out("plist", "deep_99.bplist", nested_binary(99))
+out("plist", "deep_100.bplist", nested_binary(100))
 out("plist", "cyclic.bplist", binary_list([b"\xA2\x00\x00"], 1, 0))
 
 out("plist", "map.tmx", b'<?xml version="1.0"?><map version="1.0" width="2" height="2">'
@@ -515,10 +530,32 @@ out("action_timeline", "extreme_indexes.json", timeline([
         turn_node(1, [{"frameid": 10, "scalex": 2}, {"frameid": 0, "scalex": 0}, {"frameid": 10, "scalex": 1}])]},
     {"name": "still", "unittime": 0, "actionnodelist": [
         turn_node(2, [{"frameid": 0, "opacity": 9}, {"frameid": 0, "opacity": 99}])]}]))
+# A time line whose action tag no widget of the tree has, beside one that has.
+out("action_timeline", "untagged.json", timeline([
+    {"name": "half", "unittime": 0.1, "actionnodelist": [
+        turn_node(2, [{"frameid": 0, "rotation": 0}, {"frameid": 4, "rotation": 8}]),
+        turn_node(99, [{"frameid": 0, "opacity": 0}, {"frameid": 4, "opacity": 255}])]}]))
 out("action_timeline", "no_animation.json", b'{"widgetTree": {"classname": "Panel"}}')
 out("action_timeline", "null_animation.json", b'{"animation": null}')
 out("action_timeline", "not_json.txt", b"animation: actionlist")
 out("action_timeline", "deep.json", b'{"animation": {"actionlist": ' + b"[" * 5000 + b"]" * 5000 + b"}}")
+
+# UI files whose reader leaves parts out with a line: widgets of classes
+# neither generation knows or of none, and a tree past the 128 levels.
+def panel(children=(), **options):
+    return {"classname": "Panel", "options": options, "children": list(children)}
+
+
+unknown = [{"classname": "Gadget", "options": {"name": "g"}, "children": [panel()]}, {"options": {"name": "n"}},
+           None, 7, panel(name="kept")]
+out("gui_reader", "unknown_class_0300.json", json.dumps(
+    {"version": "1.0.0.0", "designWidth": 8, "designHeight": 8, "widgetTree": panel(unknown)}).encode())
+out("gui_reader", "unknown_class_0250.json", json.dumps(
+    {"designWidth": 8, "designHeight": 8, "widgetTree": panel([{"classname": "ListView"}] + unknown)}).encode())
+deep_tree = panel(name="deepest")
+for _ in range(129):
+    deep_tree = panel([deep_tree, {"classname": "Gadget"}])
+out("gui_reader", "deep_tree.json", json.dumps({"version": "1.0.0.0", "widgetTree": deep_tree}).encode())
 
 # Scene files: the scene-reader tests' fixture, and the malformed shapes the
 # reader must survive (empty, led by a zero byte, invalid, treeless, null

@@ -9,13 +9,17 @@ the script tests' copies and the TMX seed corpus into fuzz/corpus/tmx/.
   TSX tileset, one inline tileset, objects, polygons, properties), a layer
   whose data is 8 bytes too long, the flip and margin maps that the render
   test compares with the map tool's own renderer, and a 200 x 200 layer.
+- A project laid out as the map editor keeps one (tiled/): maps/ with a
+  map whose TSX tileset lies in tilesets/ beside its image, the map's
+  property of two lines as element text, the same layer Zstandard
+  compressed, and a layer holding GIDs past the tileset.
 - TGA maps of 2 x 2 cells written by ImageMagick (top-down, bottom-up and
   run-length), an 8-bit grey one and a 16-bit one (written here).
 - tests/script/cc/res/tmx/: copies of what the script tests read.
 - fuzz/corpus/tmx/: the documents above and a negative corpus (short data,
   compressed data of the wrong length, bad Base64 or zlib, CSV, a tile before
   its tileset, an object before its group, an empty property name, a tileset
-  narrower than one tile, a huge layer).
+  narrower than one tile, a huge layer, properties given as text).
 
 Run from the source root; the outputs are committed.
 """
@@ -225,6 +229,58 @@ write(FIXTURES, "margin.tmx", render_map(ms_set, [1, 2, 3, 4, 8 | H, 7 | V, 6 | 
 big = [1 + (x * 3 + y * 5) % 8 for y in range(200) for x in range(200)]
 write(FIXTURES, "big.tmx", render_map(plain_set, big, 200, 200))
 
+# --- A Tiled project ------------------------------------------------------------------------
+# The map editor's usual layout, written as it writes its files: maps in
+# maps/, the shared tileset in tilesets/ (its image named relative to the
+# TSX file), a map property whose value holds a line break (the element's
+# text, no value attribute), the same map with its layer in Base64
+# (Zstandard compressed), and one whose layer holds GIDs past its tileset.
+TILED = os.path.join(FIXTURES, "tiled")
+TILED_VERSION = 'version="1.8" tiledversion="1.8.2"'
+
+
+def zstd_frame(raw):
+    """A Zstandard frame of one raw block, as the editor writes a small
+    layer: magic, a single-segment header with the one-byte content size,
+    the last block's header and the bytes."""
+    assert len(raw) < 256
+    return struct.pack("<I", 0xFD2FB528) + bytes([0x20, len(raw)]) + (len(raw) << 3 | 1).to_bytes(3, "little") + raw
+
+
+def tiled_data(gids, compression):
+    raw = b"".join(struct.pack("<I", g) for g in gids)
+    raw = zstd_frame(raw) if compression == "zstd" else zlib.compress(raw)
+    return (f'  <data encoding="base64" compression="{compression}">\n'
+            f'   {base64.b64encode(raw).decode()}\n  </data>\n')
+
+
+def tiled_map(gids, width, height, compression="zlib", properties=""):
+    return (f'<?xml version="1.0" encoding="UTF-8"?>\n'
+            f'<map {TILED_VERSION} orientation="orthogonal" renderorder="right-down" width="{width}" '
+            f'height="{height}" tilewidth="8" tileheight="8" infinite="0" nextlayerid="2" nextobjectid="1">\n'
+            f'{properties}'
+            f' <tileset firstgid="1" source="../tilesets/terrain.tsx"/>\n'
+            f' <layer id="1" name="ground" width="{width}" height="{height}">\n'
+            f'{tiled_data(gids, compression)}'
+            f' </layer>\n</map>\n')
+
+
+write(os.path.join(TILED, "tilesets"), "terrain.png", tileset_png(4, 2, 8, 0, 0, tile_pixel))
+write(os.path.join(TILED, "tilesets"), "terrain.tsx", f"""<?xml version="1.0" encoding="UTF-8"?>
+<tileset {TILED_VERSION} name="terrain" tilewidth="8" tileheight="8" tilecount="8" columns="4">
+ <image source="terrain.png" width="32" height="16"/>
+</tileset>
+""")
+# 16 x 12 cells (128 x 96 pixels): every tile, a few flipped, a few empty.
+level_gids = [0 if (x * 7 + y * 3) % 11 == 0 else 1 + (x + 2 * y) % 8 | (H if (x + y) % 5 == 0 else 0)
+              for y in range(12) for x in range(16)]
+level_properties = (' <properties>\n  <property name="many">first line\nsecond line</property>\n'
+                    '  <property name="one" value="x"/>\n </properties>\n')
+write(os.path.join(TILED, "maps"), "level1.tmx", tiled_map(level_gids, 16, 12, properties=level_properties))
+write(os.path.join(TILED, "maps"), "level1_zstd.tmx", tiled_map(level_gids[:8], 4, 2, "zstd"))
+# GIDs past the tileset's 8 tiles, the highest GID without flags among them.
+write(os.path.join(TILED, "maps"), "beyond.tmx", tiled_map([1, 999, 2, 5000, 536870911, 3, 4, 0], 4, 2))
+
 # --- TGA maps -------------------------------------------------------------------------------
 
 # Cell (x, y) counts rows from the bottom of the picture: the bottom row holds
@@ -264,6 +320,9 @@ for name in ("edge_zlib.tmx", "tiles.tsx", "tiles8.png", "wide.png", "map_bottom
 for name in ("edge.tmx", "edge_gzip.tmx", "edge_zlib.tmx", "long.tmx", "flips.tmx", "margin.tmx"):
     with open(os.path.join(FIXTURES, name), "rb") as f:
         write(CORPUS, name, f.read())
+for name in ("level1.tmx", "level1_zstd.tmx", "beyond.tmx"):
+    with open(os.path.join(TILED, "maps", name), "rb") as f:
+        write(CORPUS, "tiled_" + name, f.read())
 
 
 def negative(body, width=2, height=2, tileset=True):
@@ -310,6 +369,18 @@ seeds = {
     "opacity_nan.tmx": negative('<layer name="l" width="2" height="2" opacity="nan">'
                                 + data_element(four, "") + '</layer>'),
     "malformed.tmx": negative(layer(data_element(four, ""))).replace("</map>", "<layer"),
+    # Properties as text: a value with line breaks and entities on each
+    # parent, one with both a value attribute and text, one cut by an
+    # element, and a class of properties, whose inner ones hold values.
+    "property_texts.tmx": negative('<properties><property name="m">a\n&amp;b</property>'
+                                   '<property name="v" value="attr">text</property>'
+                                   '<property name="cut">be<x/>fore</property>'
+                                   '<property name="c" type="class"><properties><property name="i" value="1"/>'
+                                   '</properties></property></properties>'
+                                   '<layer name="l" width="2" height="2"><properties><property name="lp">x\ny'
+                                   '</property></properties>' + data_element(four, "") + '</layer>'
+                                   '<objectgroup name="g"><object name="o"><properties><property name="op">1\n2'
+                                   '</property></properties></object></objectgroup>'),
 }
 for name, text in seeds.items():
     write(CORPUS, name, text)

@@ -56,10 +56,15 @@ std::string realText(const std::string& raw) {
     return std::string(buf, res.ptr);
 }
 
-// One XML reading: tooDeep once a container lies deeper than kMaxDepth, which
-// refuses the whole file.
+static_assert(TINYXML2_MAX_ELEMENT_DEPTH == kMaxDepth + 1,
+              "kMaxDepth and its comment follow the XML parser's depth limit");
+
+// One XML reading: tooDeep once a container lies deeper than kMaxDepth, or
+// the parser refused elements nested deeper than it reads (parserTooDeep);
+// either refuses the whole file.
 struct XmlRead {
     bool tooDeep = false;
+    bool parserTooDeep = false;
 };
 
 CCDictionary* readDictionary(const XMLElement* e, int depth, XmlRead& read);
@@ -139,16 +144,23 @@ std::string tooDeepReason() {
            " deep; it is not read";
 }
 
+// The XML parser's own refusal counts elements, the plist element and the
+// values among them, not containers alone.
+std::string parserTooDeepReason() {
+    return "the property list nests its XML elements more than " + std::to_string(kMaxDepth - 1) +
+           " deep (the plist element and values count); it is not read";
+}
+
 // The top-level value element: the single child of <plist>, or a bare root.
-// The parser's own depth limit, which lies above kMaxDepth, is the same
-// refusal as the reader's.
+// The parser's own depth limit is a refusal of the same kind as the
+// reader's.
 const XMLElement* topValue(tinyxml2::XMLDocument& doc, const char* text, size_t length, XmlRead& read) {
     if (!text) {
         return nullptr;
     }
     const tinyxml2::XMLError parsed = doc.Parse(text, length);
     if (parsed != tinyxml2::XML_SUCCESS) {
-        read.tooDeep = parsed == tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED;
+        read.tooDeep = read.parserTooDeep = parsed == tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED;
         return nullptr;
     }
     const XMLElement* root = doc.RootElement();
@@ -194,13 +206,13 @@ void writeDictionary(tinyxml2::XMLPrinter& out, CCDictionary* dict, int depth);
 void writeArray(tinyxml2::XMLPrinter& out, CCArray* array, int depth);
 
 // Whether an object inside a container at depth is written: a string of
-// text XML can hold, or a container that stays within kMaxDepth (what lies
-// deeper would make the file one the readers refuse).
+// text XML can hold, or a container that stays within kMaxWrittenDepth (what
+// lies deeper would make the file one the readers refuse).
 bool writable(CCObject* object, int depth) {
     if (auto* s = dynamic_cast<CCString*>(object)) {
         return validUtf8Text(s->m_sString);
     }
-    return (dynamic_cast<CCArray*>(object) || dynamic_cast<CCDictionary*>(object)) && depth < kMaxDepth;
+    return (dynamic_cast<CCArray*>(object) || dynamic_cast<CCDictionary*>(object)) && depth < kMaxWrittenDepth;
 }
 
 void writeValue(tinyxml2::XMLPrinter& out, CCObject* object, int depth) {
@@ -252,6 +264,7 @@ void writeArray(tinyxml2::XMLPrinter& out, CCArray* array, int depth) {
 // a nesting too deep.
 template <class Top> Top* topFromData(const char* text, size_t length, const char* element, std::string* refusal) {
     bool tooDeep = false;
+    bool parserTooDeep = false;
     Top* result = nullptr;
     if (isBinary(text, length)) {
         CCObject* top = objectFromBinary(text, length, &tooDeep);
@@ -271,12 +284,13 @@ template <class Top> Top* topFromData(const char* text, size_t length, const cha
             }
         }
         tooDeep = read.tooDeep;
+        parserTooDeep = read.parserTooDeep;
         if (tooDeep) {
             CC_SAFE_RELEASE_NULL(result);
         }
     }
     if (tooDeep && refusal) {
-        *refusal = tooDeepReason();
+        *refusal = parserTooDeep ? parserTooDeepReason() : tooDeepReason();
     }
     return result;
 }

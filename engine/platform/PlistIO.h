@@ -21,17 +21,29 @@ class CCObject;
 
 namespace plist {
 
-// The deepest nesting of arrays and dictionaries that either form reads: a
-// file nested deeper is refused whole, in either form alike, and the writer
-// leaves out what would lie deeper. It is the most the XML parser holds
-// (its limit of 100 elements of nesting counts the plist element and a leaf
-// value besides the containers), so every XML file that parses is read.
-inline constexpr int kMaxDepth = 96;
+// The deepest nesting of arrays and dictionaries that either form reads; a
+// file nested deeper is refused whole, in either form alike. It is the
+// deepest any XML property list the XML parser (tinyxml2 9) holds, so every
+// XML file that parses is read: the parser reads the content of at most 98
+// nested elements (its limit of 100 counts the document and refuses the
+// 100th), and an element written empty ("<array/>") has no content to read,
+// so a bare top array over 97 more and an empty innermost one, 99 in all,
+// is the deepest (a chain of dictionaries holds one less, as the key beside
+// the innermost has content). The plist element, and a value with text at
+// the bottom, each take one of those levels: under a plist element a list
+// with a string at the bottom nests at most 96 deep, one whose innermost
+// container is empty 97, or 98 when that is written "<array/>".
+inline constexpr int kMaxDepth = 99;
+// The deepest nesting the writer writes, leaving out what would lie deeper:
+// under the plist element it writes, with a string at the bottom, the most
+// the XML parser holds, so what it writes reads back.
+inline constexpr int kMaxWrittenDepth = 96;
 
 // A new dictionary (count 1) from the top-level dictionary of the data (XML
 // or binary), or null when it is not a property list with a dictionary at
 // the top. When refusal is given, a reason worth a line naming the file is
-// put there (nesting deeper than kMaxDepth); other failures leave it empty.
+// put there (nesting deeper than kMaxDepth, or XML elements deeper than the
+// parser reads); other failures leave it empty.
 CCDictionary* dictionaryFromData(const char* data, size_t length, std::string* refusal = nullptr);
 // A new array (count 1) of the top-level array, or null when there is none.
 CCArray* arrayFromData(const char* data, size_t length, std::string* refusal = nullptr);

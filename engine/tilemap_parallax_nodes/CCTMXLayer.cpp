@@ -149,6 +149,7 @@ bool CCTMXLayer::initWithTilesetInfo(CCTMXTilesetInfo* tilesetInfo, CCTMXLayerIn
     setTileSet(tilesetInfo);
     m_tMapTileSize = mapInfo->getTileSize();
     m_uLayerOrientation = static_cast<unsigned int>(mapInfo->getOrientation());
+    m_sMapLabel = mapInfo->mapLabel();
 
     CCPoint offset = calculateLayerOffset(layerInfo->m_tOffset);
     setPosition(CCPoint(offset.x / m_fContentScaleFactor, offset.y / m_fContentScaleFactor));
@@ -278,16 +279,19 @@ void CCTMXLayer::setupTiles() {
     // An atlas that holds nothing yet (every layer a map builds) is filled
     // directly; tiles set before set-up go through the reused sprite, which
     // appends after them.
+    unsigned int highest = 0;
     if (indexEntryCount() == 0 && m_pobTextureAtlas->getTotalQuads() == 0) {
-        appendAllTiles();
+        highest = appendAllTiles();
     } else {
         eachTile([&](unsigned int x, unsigned int y, unsigned int, unsigned int gid) {
             appendTileForGID(gid, CCPoint(static_cast<float>(x), static_cast<float>(y)));
             m_uMinGID = gid < m_uMinGID ? gid : m_uMinGID;
             m_uMaxGID = gid > m_uMaxGID ? gid : m_uMaxGID;
+            highest = std::max(highest, gid & TMXTileGIDMask);
         });
     }
     recordQuadGeometry();
+    reportTilesPastTileset(highest);
     if (m_uMaxGID < m_pTileSet->m_uFirstGid || m_uMinGID < m_pTileSet->m_uFirstGid) {
         CCLog("TMX: Only 1 tileset per layer is supported");
     }
@@ -309,7 +313,23 @@ template <typename Visit> void CCTMXLayer::eachTile(Visit&& visit) {
     }
 }
 
-void CCTMXLayer::appendAllTiles() {
+void CCTMXLayer::reportTilesPastTileset(unsigned int highest) {
+    if (!m_pTileSet->isPastLastTile(highest)) {
+        return;
+    }
+    unsigned int cellX = 0, cellY = 0, first = 0;
+    eachTile([&](unsigned int x, unsigned int y, unsigned int, unsigned int gid) {
+        if (first == 0 && m_pTileSet->isPastLastTile(gid)) {
+            first = gid & TMXTileGIDMask;
+            cellX = x;
+            cellY = y;
+        }
+    });
+    CCLog("TMX: %s, layer '%s': GID %u at (%u, %u) is past the last tile of the tileset %s; the layer keeps it",
+          m_sMapLabel.c_str(), m_sLayerName.c_str(), first, cellX, cellY, m_pTileSet->describeGids().c_str());
+}
+
+unsigned int CCTMXLayer::appendAllTiles() {
     const float width = m_tLayerSize.width, height = m_tLayerSize.height;
     // Whole sizes whose cell indices a float holds exactly: cell z is then
     // column z % width of row z / width, and the quads can wait for their
@@ -317,8 +337,7 @@ void CCTMXLayer::appendAllTiles() {
     const bool deferred = width >= 1 && height >= 1 && width == std::floor(width) && height == std::floor(height) &&
                           static_cast<double>(width) * height <= (1 << 24);
     if (!deferred) {
-        appendAllTilesNow();
-        return;
+        return appendAllTilesNow();
     }
     const auto columns = static_cast<unsigned int>(width);
     const unsigned int cells = std::min(static_cast<unsigned int>(width * height), m_uTileCount);
@@ -346,7 +365,7 @@ void CCTMXLayer::appendAllTiles() {
     }
     starts[rows] = count;
     if (count == 0) {
-        return;
+        return 0;
     }
     m_vRowStarts = std::move(starts);
     m_uRowColumns = columns;
@@ -381,6 +400,7 @@ void CCTMXLayer::appendAllTiles() {
     // lets this one go, and the layer still writes its quads.
     m_pDeferredAtlas = m_pobTextureAtlas;
     m_pDeferredAtlas->retain();
+    return highest;
 }
 
 TMXTilePlacement CCTMXLayer::currentPlacement() {
@@ -421,7 +441,7 @@ void CCTMXLayer::logAtlasGrowth(unsigned int count) {
     }
 }
 
-void CCTMXLayer::appendAllTilesNow() {
+unsigned int CCTMXLayer::appendAllTilesNow() {
     unsigned int count = 0;
     unsigned int lowest = TMXTileGIDMask;
     unsigned int highest = 0;
@@ -431,7 +451,7 @@ void CCTMXLayer::appendAllTilesNow() {
         highest = std::max(highest, gid & TMXTileGIDMask);
     });
     if (count == 0) {
-        return;
+        return 0;
     }
     logAtlasGrowth(count);
     if (count > m_pobTextureAtlas->getCapacity() && !m_pobTextureAtlas->resizeCapacity(count)) {
@@ -452,6 +472,7 @@ void CCTMXLayer::appendAllTilesNow() {
         m_uMaxGID = gid > m_uMaxGID ? gid : m_uMaxGID;
     });
     m_pobTextureAtlas->increaseTotalQuadsWith(count);
+    return highest;
 }
 
 TMXTileTemplate CCTMXLayer::makeTemplate(unsigned int gid) {
@@ -710,6 +731,13 @@ void CCTMXLayer::setTileGID(unsigned int gid, const CCPoint& pos, ccTMXTileFlags
     unsigned int currentGID = tileGIDAt(pos, &currentFlags);
     if (currentGID == gid && currentFlags == flags) {
         return;
+    }
+    if (gid != 0 && m_pTileSet->isPastLastTile(gid)) {
+        CLocaleScope cLocale;
+        CCLog("TMX: %s, layer '%s': setTileGID of GID %u at (%g, %g): it is past the last tile of the tileset %s; "
+              "the layer keeps it",
+              m_sMapLabel.c_str(), m_sLayerName.c_str(), gid, static_cast<double>(pos.x), static_cast<double>(pos.y),
+              m_pTileSet->describeGids().c_str());
     }
     settleTiles();
     unsigned int gidAndFlags = gid | flags;

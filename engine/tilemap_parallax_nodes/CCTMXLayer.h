@@ -151,11 +151,15 @@ protected:
 private:
     template <typename Visit> void eachTile(Visit&& visit);
     // Set-up into an empty atlas: grown once, each quad written from its
-    // GID's template and its cell when first needed.
-    void appendAllTiles();
+    // GID's template and its cell when first needed. Both give the highest
+    // GID met, flags left out (0 for none).
+    unsigned int appendAllTiles();
     // The same, every quad written at once (sizes the cell index cannot be
     // turned back into a cell for).
-    void appendAllTilesNow();
+    unsigned int appendAllTilesNow();
+    // One line naming the first cell whose GID lies past the tileset's last
+    // tile, when the highest GID does; such GIDs are kept.
+    void reportTilesPastTileset(unsigned int highest);
     void logAtlasGrowth(unsigned int count);
     TMXTileTemplate makeTemplate(unsigned int gid);
     TMXTilePlacement currentPlacement();
@@ -201,6 +205,8 @@ private:
     // The atlas whose quads m_pTileQuads writes, retained.
     CCTextureAtlas* m_pDeferredAtlas = nullptr;
     unsigned int m_uQuadsDrawn = 0;
+    // The map the layer was made for, as log lines name it.
+    std::string m_sMapLabel;
 };
 
 } // namespace engine

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "ccMacros.h"
 #include "cocoa/CCArray.h"
@@ -39,15 +40,22 @@ class Attributes {
 public:
     explicit Attributes(const char** atts) : m_atts(atts) {}
     const char* operator[](const char* name) const {
-        for (const char** a = m_atts; a && a[0]; a += 2) {
-            if (std::strcmp(a[0], name) == 0) {
-                return a[1] ? a[1] : "";
-            }
-        }
-        return "";
+        const char* const* value = find(name);
+        return value && *value ? *value : "";
     }
+    bool has(const char* name) const { return find(name) != nullptr; }
 
 private:
+    // The place of the first value of a name, or null when it is absent.
+    const char* const* find(const char* name) const {
+        for (const char** a = m_atts; a && a[0]; a += 2) {
+            if (std::strcmp(a[0], name) == 0) {
+                return a + 1;
+            }
+        }
+        return nullptr;
+    }
+
     const char** m_atts;
 };
 
@@ -85,6 +93,7 @@ CCTMXMapInfo::~CCTMXMapInfo() {
     CC_SAFE_RELEASE(m_pProperties);
     CC_SAFE_RELEASE(m_pTileProperties);
     CC_SAFE_RELEASE(m_pObjectGroups);
+    CC_SAFE_RELEASE(m_pPropertyTarget);
 }
 
 CCTMXMapInfo* CCTMXMapInfo::formatWithTMXFile(const char* tmxFile) {
@@ -126,6 +135,7 @@ void CCTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePat
     m_nParentElement = TMXParentNone;
     m_uCurrentFirstGID = 0;
     m_bFailed = false;
+    endPropertyText(false);
 }
 
 void CCTMXMapInfo::makeMissingContainers() {
@@ -250,6 +260,58 @@ std::string CCTMXMapInfo::pathBesideDocument(const std::string& source) {
     return m_sResources.empty() ? source : m_sResources + "/" + source;
 }
 
+std::string CCTMXMapInfo::tilesetImagePath(const std::string& source, const CCTMXTilesetInfo& tileset) {
+    const std::string besideMap = pathBesideDocument(source);
+    const size_t slash = m_sTilesetFile.find_last_of('/');
+    if (m_sTilesetFile.empty() || source.empty() || slash == std::string::npos) {
+        return besideMap;
+    }
+    CCFileUtils* files = CCFileUtils::sharedFileUtils();
+    const std::string besideTileset =
+        std::filesystem::path(m_sTilesetFile.substr(0, slash + 1) + source).lexically_normal().string();
+    const std::string mapPlace = files->fullPathForFilename(besideMap.c_str());
+    // A TSX file beside the map names the same file either way: the path
+    // stays the one it always was, and the image's own line says the rest.
+    const bool samePlace = std::filesystem::path(mapPlace).lexically_normal().string() == besideTileset;
+    if (files->isFileExist(besideTileset)) {
+        return samePlace ? besideMap : besideTileset;
+    }
+    if (!samePlace && !files->isFileExist(mapPlace)) {
+        CCLog("TMX: tileset '%s' (%s): its image '%s' is neither beside the tileset (%s) nor beside the map (%s)",
+              tileset.m_sName.c_str(), m_sTilesetFile.c_str(), source.c_str(), besideTileset.c_str(), mapPlace.c_str());
+    }
+    return besideMap;
+}
+
+std::string CCTMXMapInfo::mapLabel() const {
+    return m_sTMXFileName.empty() ? std::string("a map given as text") : "map '" + m_sTMXFileName + "'";
+}
+
+void CCTMXMapInfo::logUnreadLayerData(const char* prefix, const std::string& kind) {
+    CCTMXLayerInfo* layer = lastLayer();
+    CCLog("%s%s, layer '%s': the layer data is %s; only Base64 layer data (plain, gzip or zlib) is read: save the "
+          "map with the layer format Base64 (uncompressed, gzip or zlib compressed)",
+          prefix, mapLabel().c_str(), layer ? layer->m_sName.c_str() : "", kind.c_str());
+}
+
+void CCTMXMapInfo::beginPropertyText(CCDictionary* target, const std::string& name) {
+    endPropertyText(false);
+    CC_SAFE_RETAIN(target);
+    m_pPropertyTarget = target;
+    m_sPropertyName = name;
+    m_nPropertyLevel = m_nOpenElements;
+}
+
+void CCTMXMapInfo::endPropertyText(bool store) {
+    if (store && !m_sPropertyText.empty()) {
+        storeString(m_pPropertyTarget, CCString::create(m_sPropertyText), m_sPropertyName);
+    }
+    CC_SAFE_RELEASE_NULL(m_pPropertyTarget);
+    m_sPropertyName.clear();
+    m_sPropertyText.clear();
+    m_nPropertyLevel = 0;
+}
+
 // Records a script may have replaced with other objects are looked up by class.
 CCTMXLayerInfo* CCTMXMapInfo::lastLayer() { return lastOf<CCTMXLayerInfo>(m_pLayers); }
 CCTMXTilesetInfo* CCTMXMapInfo::lastTileset() { return lastOf<CCTMXTilesetInfo>(m_pTilesets); }
@@ -261,6 +323,11 @@ CCDictionary* CCTMXMapInfo::lastObject() {
 
 void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** attsArray) {
     ++m_nOpenElements;
+    if (m_nPropertyLevel > 0) {
+        // A property holding elements (a class of properties) has no text
+        // value: it keeps the empty one.
+        endPropertyText(false);
+    }
     Attributes atts(attsArray);
     std::string element = name ? name : "";
 
@@ -291,9 +358,12 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
             }
             std::string path = CCFileUtils::sharedFileUtils()->fullPathForFilename(pathBesideDocument(source).c_str());
             m_uCurrentFirstGID = static_cast<unsigned int>(ccAtoi(atts["firstgid"]));
+            const std::string outerTileset = m_sTilesetFile;
+            m_sTilesetFile = path;
             ++m_nTilesetDepth;
             parseXMLFile(path.c_str());
             --m_nTilesetDepth;
+            m_sTilesetFile = outerTileset;
         } else {
             auto* tileset = new CCTMXTilesetInfo();
             tileset->m_sName = atts["name"];
@@ -364,7 +434,7 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
             CCLog("TMX: image element outside a tileset; skipped");
             return;
         }
-        tileset->m_sSourceImage = pathBesideDocument(atts["source"]);
+        tileset->m_sSourceImage = tilesetImagePath(atts["source"], *tileset);
     } else if (element == "data") {
         std::string encoding = atts["encoding"];
         std::string compression = atts["compression"];
@@ -380,7 +450,10 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
             } else if (compression == "zlib") {
                 m_nLayerAttribs |= TMXLayerAttribZlib;
             } else if (!compression.empty()) {
-                refuse("TMX: unsupported compression method");
+                // The line begins as it always has, then says which map,
+                // layer and method, and what is read instead.
+                logUnreadLayerData("TMX: unsupported compression method: ", "compressed with '" + compression + "'");
+                m_bFailed = true;
             }
         } else {
             // Comma-separated or XML tiles; also after a base64 layer, whose
@@ -390,11 +463,7 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
             const std::string kind = encoding == "csv"  ? "CSV"
                                      : encoding.empty() ? "XML tiles"
                                                         : "encoded as '" + encoding + "'";
-            const std::string map =
-                m_sTMXFileName.empty() ? std::string("a map given as text") : "map '" + m_sTMXFileName + "'";
-            CCLog("TMX: %s, layer '%s': the layer data is %s; only Base64 layer data (plain, gzip or zlib) is "
-                  "read: save the map with the layer format Base64",
-                  map.c_str(), lastLayer()->m_sName.c_str(), kind.c_str());
+            logUnreadLayerData("TMX: ", kind);
         }
     } else if (element == "object") {
         CCTMXObjectGroup* group = lastObjectGroup();
@@ -422,6 +491,7 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
     } else if (element == "property") {
         std::string propertyName = atts["name"];
         std::string value = atts["value"];
+        const bool hasValue = atts.has("value");
         if (propertyName.empty()) {
             CCLog("TMX: property without a name; skipped");
             return;
@@ -459,6 +529,8 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
         }
         if (!storeString(target, CCString::create(value), propertyName)) {
             CCLog("TMX: no place for the property '%s'; skipped", propertyName.c_str());
+        } else if (!hasValue) {
+            beginPropertyText(target, propertyName);
         }
     } else if (element == "polygon") {
         CCDictionary* object = lastObject();
@@ -499,6 +571,9 @@ void CCTMXMapInfo::startElement(void* /*ctx*/, const char* name, const char** at
 }
 
 void CCTMXMapInfo::endElement(void* /*ctx*/, const char* name) {
+    if (m_nPropertyLevel > 0 && m_nOpenElements == m_nPropertyLevel) {
+        endPropertyText(true);
+    }
     --m_nOpenElements;
     std::string element = name ? name : "";
     if (element == "data" && (m_nLayerAttribs & TMXLayerAttribBase64)) {
@@ -582,10 +657,16 @@ void CCTMXMapInfo::endData() {
 }
 
 void CCTMXMapInfo::textHandler(void* /*ctx*/, const char* text, int len) {
-    if (!m_bStoringCharacters || text == nullptr || len <= 0) {
+    if (text == nullptr || len <= 0) {
         return;
     }
     const size_t length = strnlen(text, static_cast<size_t>(len));
+    if (m_nPropertyLevel > 0 && m_nOpenElements == m_nPropertyLevel) {
+        m_sPropertyText.append(text, length);
+    }
+    if (!m_bStoringCharacters) {
+        return;
+    }
     if (m_nParsing > 0 && m_nOpenElements > 0 && m_pPendingText == nullptr && m_sCurrentString.empty()) {
         m_pPendingText = text;
         m_uPendingLength = length;

@@ -12,6 +12,13 @@
 // longer uncompressed data keeps its first width x height GIDs. Elements
 // that need a record not read yet (a tile before any tileset, an object
 // before any group) and properties without a name are logged and skipped.
+//
+// Two rules follow the map editor's files where the plain reading would
+// lose them: a TSX file's image is looked for beside the TSX file first
+// (the editor writes it relative to that file, and keeps shared tilesets in
+// a folder of their own), then beside the map; and a property without a
+// "value" attribute takes the element's text, as the editor writes a value
+// that holds a line break.
 #pragma once
 
 #include <string>
@@ -79,6 +86,9 @@ public:
     void setCurrentString(const char* currentString);
     const char* getTMXFileName() { return m_sTMXFileName.c_str(); }
     void setTMXFileName(const char* fileName) { m_sTMXFileName = fileName ? fileName : ""; }
+    // The map as log lines name it: "map '<full path>'", or "a map given as
+    // text".
+    std::string mapLabel() const;
 
 private:
     void internalInit(const char* tmxFileName, const char* resourcePath);
@@ -88,6 +98,17 @@ private:
     // The path of a file named in the document: next to the TMX file, or
     // below the resource path (no "/" when that is empty).
     std::string pathBesideDocument(const std::string& source);
+    // The path of a tileset's image: beside the TSX file being read when a
+    // file is there (and is not the one beside the map), else the path
+    // beside the document, with a line when neither place holds a file.
+    std::string tilesetImagePath(const std::string& source, const CCTMXTilesetInfo& tileset);
+    // Logs that the last layer's data is not read: "<prefix>map ..., layer
+    // ...: the layer data is <kind>; only ... is read: save ...".
+    void logUnreadLayerData(const char* prefix, const std::string& kind);
+    // A property element without a value attribute: its text, gathered
+    // until its end tag, becomes the value stored under the name.
+    void beginPropertyText(CCDictionary* target, const std::string& name);
+    void endPropertyText(bool store);
     void endData();
     // The parser's text an element began with, copied into the current
     // string when more text follows, someone reads it, or its element ends.
@@ -129,6 +150,15 @@ private:
     // TSX files being read inside one another; bounded so a file that
     // references itself cannot recurse without end.
     int m_nTilesetDepth = 0;
+    // The full path of the TSX file being read; empty in the map itself.
+    std::string m_sTilesetFile;
+
+    // The property whose text is gathered (retained), its name, the text so
+    // far and the element's level in the parse (0: none).
+    CCDictionary* m_pPropertyTarget = nullptr;
+    std::string m_sPropertyName;
+    std::string m_sPropertyText;
+    int m_nPropertyLevel = 0;
 };
 
 } // namespace engine

@@ -20,6 +20,14 @@ public:
     // left corner; flip flags in the GID are ignored. An image too narrow for
     // one tile and its spacing counts as one column (logged once).
     CCRect rectForGID(unsigned int gid);
+    // The tiles the image holds as rectForGID cuts it (columns by whole
+    // rows); 0 while the image size is not known.
+    unsigned int tileCount() const;
+    // Whether a GID (flags ignored) lies past the last tile; none does while
+    // the image size is not known.
+    bool isPastLastTile(unsigned int gid) const;
+    // The tileset's GIDs for a log line: "'name' (GIDs 1 to 8)".
+    std::string describeGids() const;
 
     std::string m_sName;
     unsigned int m_uFirstGid = 0;

@@ -245,7 +245,9 @@ def nested_plist(levels, binary=False):
             "<dict><key>maxParticles</key><integer>10</integer></dict>" + "</dict>" * (levels - 1) + "</plist>\n")
 
 
-PLIST_TOO_DEEP = ": the property list nests arrays and dictionaries more than 96 deep; it is not read$"
+PLIST_TOO_DEEP = ": the property list nests arrays and dictionaries more than 99 deep; it is not read$"
+PLIST_XML_TOO_DEEP = (r": the property list nests its XML elements more than 98 deep \(the plist element and values "
+                      r"count\); it is not read$")
 
 
 # The shell's stores (the sample's settings, the package loader's texts).
@@ -510,15 +512,18 @@ try {
      "files": {"main.js": "log('messages: particles ' + cc.ParticleSystem.create('fx/deep.plist'));\n"
                           "log('messages: shallow ' + (cc.ParticleSystem.create('fx/shallow.plist') !== null));\n",
                "fx/deep.plist": nested_plist(97), "fx/shallow.plist": nested_plist(96)},
-     "line": r"^Engine: Input refused: /\S*/fx/deep\.plist" + PLIST_TOO_DEEP,
+     "line": r"^Engine: Input refused: /\S*/fx/deep\.plist" + PLIST_XML_TOO_DEEP,
      "kept": ["Engine: Assert failed: Particles: file not found", "messages: particles null",
               "messages: shallow true"],
      "absent": ["fx/shallow.plist: the property list"]},
     {"name": "plist-too-deep-binary",
-     "files": {"main.js": "log('messages: particles ' + cc.ParticleSystem.create('fx/deep.plist'));\n",
-               "fx/deep.plist": nested_plist(97, binary=True)},
+     "files": {"main.js": "log('messages: particles ' + cc.ParticleSystem.create('fx/deep.plist'));\n"
+                          "log('messages: shallow ' + (cc.ParticleSystem.create('fx/shallow.plist') !== null));\n",
+               "fx/deep.plist": nested_plist(100, binary=True), "fx/shallow.plist": nested_plist(99, binary=True)},
      "line": r"^Engine: Input refused: /\S*/fx/deep\.plist" + PLIST_TOO_DEEP,
-     "kept": ["Engine: Assert failed: Particles: file not found", "messages: particles null"]},
+     "kept": ["Engine: Assert failed: Particles: file not found", "messages: particles null",
+              "messages: shallow true"],
+     "absent": ["fx/shallow.plist: the property list"]},
     {"name": "hero-data-not-inited",
      "files": {"main.js": "log('messages: query ' + sqlite.query(2, 'SELECT 1'));\n"},
      "line": r"^Data Not Inited$", "kept": ["messages: query []"]},
@@ -654,6 +659,114 @@ ROWS += [
      "line": r"main\.js:1:Error: get file\(lang/fr\.csv\) text fails: /\S+/bundle/lang/fr\.csv is not UTF-8: a "
              r"malformed sequence at byte offset 2 \(0xE9\)$",
      "absent": ["malformed UTF-8 character sequence", "buffer too small"]},
+]
+
+# A studio's files as its tools write them, and what the readers leave out
+# of them: maps of the map editor's project (its tileset in a folder of its
+# own, a layer it compressed with Zstandard, GIDs past the tileset, a
+# setTileGID of one), UI files (a widget of a class the reader lacks, a
+# tree past 128 levels, a file that is no JSON, a time line whose action
+# tag no widget has) and an armature whose bone names no bone as parent.
+# Each row's line names the file, and the game's next lines still come.
+TILED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "tilemap_parallax_nodes", "tiled")
+
+
+def tiled_project(level, image=True):
+    """The editor's project with the map level as maps/level.tmx."""
+    files = {name: open(os.path.join(TILED, name), "rb").read()
+             for name in ["tilesets/terrain.tsx"] + (["tilesets/terrain.png"] if image else [])}
+    files["maps/level.tmx"] = open(os.path.join(TILED, "maps", level), "rb").read()
+    return files
+
+
+TILED_SCENE = r"""
+var map = cc.TMXTiledMap.create('maps/level.tmx');
+log('messages: map ' + (map === null ? 'refused' : 'made'));
+"""
+TILED_TAIL = ("only Base64 layer data \\(plain, gzip or zlib\\) is read: save the map with the layer format Base64 "
+              "\\(uncompressed, gzip or zlib compressed\\)$")
+TILED_PAST = "is past the last tile of the tileset 'terrain' \\(GIDs 1 to 8\\); the layer keeps it$"
+UI_READ = r"""
+var root = ccs.GUIReader.getInstance().widgetFromJsonFile('ui/screen.json');
+log('messages: ui ' + (root === null ? 'null' : 'kept ' + (root.getChildByName('kept') !== null)));
+"""
+UI_REFUSED = r"^Engine: Input refused: /\S*/ui/screen\.json: "
+
+
+def ui_file(children, animation=None):
+    """A UI file whose root panel holds the children and a panel "kept"."""
+    top = {"version": "1.0.0.0", "designWidth": 8, "designHeight": 8,
+           "widgetTree": {"classname": "Panel", "options": {"actiontag": 1},
+                          "children": children + [{"classname": "Panel", "options": {"name": "kept"}}]}}
+    if animation:
+        top["animation"] = animation
+    return json.dumps(top)
+
+
+def deep_panels(levels):
+    tree = {"classname": "Panel", "options": {"name": "kept"}}
+    for _ in range(levels - 1):
+        tree = {"classname": "Panel", "children": [tree]}
+    return [tree]
+
+
+ROWS += [
+    {"name": "tmx-zstd-layer", "files": dict(tiled_project("level1_zstd.tmx"), **{"main.js": TILED_SCENE}),
+     "line": r"^Engine: TMX: unsupported compression method: map '/\S*/maps/level\.tmx', layer 'ground': the layer "
+             r"data is compressed with 'zstd'; " + TILED_TAIL,
+     "kept": ["messages: map refused"]},
+    {"name": "tmx-tileset-image", "files": dict(tiled_project("level1.tmx", image=False), **{"main.js": TILED_SCENE}),
+     "line": r"^Engine: TMX: tileset 'terrain' \(/\S*/maps/\.\./tilesets/terrain\.tsx\): its image 'terrain\.png' is "
+             r"neither beside the tileset \(/\S*/tilesets/terrain\.png\) nor beside the map "
+             r"\(/\S*/maps/terrain\.png\)$",
+     "kept": ["maps/terrain.png: the file cannot be read", "messages: map made"]},
+    {"name": "tmx-gids-past-tileset",
+     "files": dict(tiled_project("beyond.tmx"), **{"main.js": TILED_SCENE + "log('messages: gid ' + "
+                                                   "map.getLayer('ground').getTileGIDAt({x: 0, y: 1}));\n"}),
+     "line": r"^Engine: TMX: map '/\S*/maps/level\.tmx', layer 'ground': GID 999 at \(1, 0\) " + TILED_PAST,
+     "kept": ["messages: map made", "messages: gid 536870911"]},
+    {"name": "tmx-set-gid-past-tileset",
+     "files": dict(tiled_project("level1.tmx"), **{"main.js": TILED_SCENE + "var ground = map.getLayer('ground');\n"
+                                                   "ground.setTileGID(999999, {x: 2, y: 0});\n"
+                                                   "log('messages: gid ' + ground.getTileGIDAt({x: 2, y: 0}));\n"}),
+     "line": r"^Engine: TMX: map '/\S*/maps/level\.tmx', layer 'ground': setTileGID of GID 999999 at \(2, 0\): it "
+             + TILED_PAST,
+     "kept": ["messages: map made", "messages: gid 999999"]},
+    {"name": "ui-unknown-class",
+     "files": {"main.js": UI_READ, "ui/screen.json": ui_file([{"classname": "Gadget", "options": {"name": "g"}}])},
+     "line": UI_REFUSED + r'the widget "g" has the classname "Gadget", which the UI reader does not know; it is left '
+                          r"out with its children$",
+     "kept": ["messages: ui kept true"]},
+    {"name": "ui-tree-too-deep",
+     "files": {"main.js": UI_READ + "var level = 1;\nfor (var w = root; w.getChildren().length; "
+                                    "w = w.getChildren()[0]) level++;\nlog('messages: levels ' + level);\n",
+               "ui/screen.json": json.dumps({"version": "1.0.0.0", "widgetTree": deep_panels(130)[0]})},
+     "line": UI_REFUSED + r"the widget tree nests deeper than 128 levels; the widgets below level 128 are left out$",
+     "kept": ["messages: ui kept false", "messages: levels 128"]},
+    {"name": "ui-no-json",
+     "files": {"main.js": UI_READ, "ui/screen.json": '{"version": "1.0.0.0",\n "widgetTree": {"classname": "Panel"\n}'},
+     "line": UI_REFUSED + r"the UI file is no JSON: Missing a comma or '\}' after an object member at line 3, "
+                          r"column 2$",
+     "kept": ["messages: ui null"], "absent": ["Read design size error!"]},
+    {"name": "ui-action-tag",
+     "files": {"main.js": UI_READ + "var turn = ccs.ActionManager.getInstance().playActionByName('screen.json', "
+                                    "'turn');\nlog('messages: played ' + (turn !== null));\n",
+               "ui/screen.json": ui_file([], {"actionlist": [{"name": "turn", "unittime": 0.1, "actionnodelist": [
+                   {"ActionTag": 1, "actionframelist": [{"frameid": 0, "rotation": 0}, {"frameid": 5, "rotation": 9}]},
+                   {"ActionTag": 9, "actionframelist": [{"frameid": 0, "rotation": 0}]}]}]})},
+     "line": UI_REFUSED + r'the animation "turn" has a time line for the action tag 9, which no widget of the file '
+                          r"has; it moves nothing$",
+     "kept": ["messages: ui kept true", "messages: played true"]},
+    {"name": "armature-bone-parent",
+     "files": {"main.js": "ccs.ArmatureDataManager.getInstance().addArmatureFileInfo('hero.json');\n"
+                          "var hero = ccs.Armature.create('hero');\n"
+                          "log('messages: arm on top ' + (hero.getBone('arm').getParentBone() === null) + "
+                          "', leg on hip ' + (hero.getBone('leg').getParentBone() === hero.getBone('hip')));\n",
+               "hero.json": json.dumps({"armature_data": [{"name": "hero", "bone_data": [
+                   {"name": "hip"}, {"name": "arm", "parent": "torso"}, {"name": "leg", "parent": "hip"}]}]})},
+     "line": r'^Engine: Input refused: /\S*/hero\.json: the armature "hero": the bone "arm" names the parent "torso", '
+             r"which is no bone of the armature; it becomes a top bone$",
+     "kept": ["messages: arm on top true, leg on hip true"]},
 ]
 
 

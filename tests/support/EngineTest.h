@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,20 @@ template <typename Fn> std::string captureStdout(Fn&& fn) {
     ::testing::internal::CaptureStdout();
     fn();
     return ::testing::internal::GetCapturedStdout();
+}
+
+// The lines of a log that hold marker, each from the marker on (the log's
+// prefix left out).
+inline std::vector<std::string> linesFrom(const std::string& log, const std::string& marker) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(marker);
+        if (at != std::string::npos) {
+            lines.push_back(line.substr(at));
+        }
+    }
+    return lines;
 }
 
 } // namespace engine::test

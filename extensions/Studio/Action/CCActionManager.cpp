@@ -2,9 +2,12 @@
 #include "Studio/Action/CCActionManager.h"
 
 #include "Studio/Action/CCActionObject.h"
+#include "Studio/GUI/Widget.h"
 #include "Studio/Json/DictionaryHelper.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCDictionary.h"
+#include "platform/CCFileUtils.h"
+#include "support/InputRefusal.h"
 
 #include <cstring>
 #include <string>
@@ -54,6 +57,17 @@ void ActionManager::initWithDictionary(const char* jsonName, const rapidjson::Va
         action->autorelease();
         action->initWithDictionary(DictionaryHelper::getDictionaryFromArray_json(dic, "actionlist", i), root);
         actions->addObject(action);
+        // Over a file's widget tree, a time line for a tag no widget has
+        // plays and moves nothing: say which.
+        if (dynamic_cast<ui::Widget*>(root) == nullptr) {
+            continue;
+        }
+        for (int tag : action->tagsWithoutWidget()) {
+            ccRefuseInput(CCFileUtils::sharedFileUtils()->fullPathForFilename(jsonName ? jsonName : ""),
+                          std::string("the animation \"") + action->getName() +
+                              "\" has a time line for the action tag " + std::to_string(tag) +
+                              ", which no widget of the file has; it moves nothing");
+        }
     }
     m_pActionDic->setObject(actions, fileName);
 }

@@ -70,6 +70,17 @@ void ActionObject::addActionNode(ActionNode* node) {
     node->setUnitTime(m_fUnitTime);
 }
 
+std::vector<int> ActionObject::tagsWithoutWidget() const {
+    std::vector<int> tags;
+    for (unsigned int i = 0; i < m_ActionNodeList->count(); ++i) {
+        auto* node = static_cast<ActionNode*>(m_ActionNodeList->objectAtIndex(i));
+        if (node->getActionNode() == nullptr) {
+            tags.push_back(node->getActionTag());
+        }
+    }
+    return tags;
+}
+
 void ActionObject::removeActionNode(ActionNode* node) {
     if (node == nullptr) {
         return; // ignored: a null node removes nothing

@@ -9,6 +9,7 @@
 #include "cocoa/CCObject.h"
 
 #include <string>
+#include <vector>
 
 namespace engine {
 class CCArray;
@@ -44,6 +45,8 @@ public:
     // Appended and given the unit time; null ignored.
     void addActionNode(ActionNode* node);
     void removeActionNode(ActionNode* node);
+    // The action tags of the time lines that found no widget, in order.
+    std::vector<int> tagsWithoutWidget() const;
 
     // Starts from time 0; the stored callback is kept.
     void play();

@@ -22,6 +22,7 @@
 #include "cocoa/CCString.h"
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "support/InputRefusal.h"
 #include "support/Numbers.h"
 
 #include <algorithm>
@@ -145,12 +146,20 @@ ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName) {
         return nullptr;
     }
     rapidjson::Document document;
+    std::string error;
+    bool parsed = false;
     {
         auto* data = new CCData(bytes, size);
-        DH::parse(document, reinterpret_cast<const char*>(data->getBytes()), data->getSize());
+        parsed = DH::parse(document, reinterpret_cast<const char*>(data->getBytes()), data->getSize(), &error);
         data->release();
     }
     delete[] bytes;
+    // A hand edit or a merge can break the editor's file; say where, rather
+    // than read an empty document and blame its design size.
+    if (!parsed) {
+        ccRefuseInput(fullPath, "the UI file is no JSON: " + error);
+        return nullptr;
+    }
 
     const char* version = DH::getStringValue_json(document, "version", nullptr);
     WidgetPropertiesReader* reader = nullptr;

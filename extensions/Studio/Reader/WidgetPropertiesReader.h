@@ -4,7 +4,9 @@
 // reads the file's top level the same way for both (sprite sheets, design
 // size, the tree, the action timeline) and counts how deep the tree walk
 // is: records nested deeper than kMaxNesting give no widget, so a hostile
-// file cannot run the walk off the stack.
+// file cannot run the walk off the stack. What the walk leaves out (a record
+// of no class it knows, the records past the depth) is told in a line
+// naming the file.
 #pragma once
 
 #include "Studio/Json/RapidJson.h"
@@ -40,6 +42,9 @@ public:
 protected:
     // What createWidget does in both generations.
     ui::Widget* readTopLevel(const rapidjson::Value& data, const char* fullPath, const char* fileName);
+    // A record of no class this generation reads: one line naming the file,
+    // the widget and its class (or its lack of one).
+    void refuseClass(const rapidjson::Value& data, const char* className);
 
     // Counts one level of the tree walk while it lives; deeper() tells
     // whether the record it stands for is beyond the limit.
@@ -50,13 +55,21 @@ protected:
         Nesting(const Nesting&) = delete;
         Nesting& operator=(const Nesting&) = delete;
         bool tooDeep() const { return m_depth > kMaxNesting; }
+        int depth() const { return m_depth; }
 
     private:
         int& m_depth;
     };
 
+    // Whether the record a level stands for is beyond the limit; the first
+    // such record of a file is told in a line.
+    bool tooDeep(const Nesting& level);
+
     std::string m_strFilePath;
     int m_nesting = 0;
+    // The file as the lines name it: its full path.
+    std::string m_strFileForLines;
+    bool m_bToldTooDeep = false;
 };
 
 } // namespace engine::extension

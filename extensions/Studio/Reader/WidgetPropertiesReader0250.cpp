@@ -68,17 +68,22 @@ ui::Widget* WidgetPropertiesReader0250::createWidget(const rapidjson::Value& dat
 
 ui::Widget* WidgetPropertiesReader0250::widgetFromJsonDictionary(const rapidjson::Value& data) {
     Nesting level(m_nesting);
-    if (level.tooDeep()) {
+    if (tooDeep(level)) {
         return nullptr;
     }
     const char* className = DH::getStringValue_json(data, "classname", nullptr);
     if (className == nullptr) {
+        // A record that is no object at all was never a widget.
+        if (data.IsObject()) {
+            refuseClass(data, nullptr);
+        }
         return nullptr;
     }
     const rapidjson::Value& options = DH::getSubDictionary_json(data, "options");
     const ui::WidgetClass* widgetClass = ui::olderWidgetClass(className);
     const Setter setter = widgetClass != nullptr ? olderSetter(*widgetClass) : nullptr;
     if (setter == nullptr) {
+        refuseClass(data, className);
         return nullptr;
     }
     ui::Widget* widget = widgetClass->make();

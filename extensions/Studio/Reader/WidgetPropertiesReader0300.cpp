@@ -30,11 +30,15 @@ const char* WidgetPropertiesReader0300::readerNameForCustomWidget(ui::Widget* wi
 
 ui::Widget* WidgetPropertiesReader0300::widgetFromJsonDictionary(const rapidjson::Value& data) {
     Nesting level(m_nesting);
-    if (level.tooDeep()) {
+    if (tooDeep(level)) {
         return nullptr;
     }
     const char* classNameText = DH::getStringValue_json(data, "classname", nullptr);
     if (classNameText == nullptr) {
+        // A record that is no object at all was never a widget.
+        if (data.IsObject()) {
+            refuseClass(data, nullptr);
+        }
         return nullptr;
     }
     const std::string className = classNameText;
@@ -42,6 +46,7 @@ ui::Widget* WidgetPropertiesReader0300::widgetFromJsonDictionary(const rapidjson
     ObjectFactory* factory = ObjectFactory::getInstance();
     ui::Widget* widget = factory->createGUI(className);
     if (widget == nullptr) {
+        refuseClass(data, classNameText);
         return nullptr;
     }
 

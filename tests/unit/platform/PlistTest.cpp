@@ -312,20 +312,32 @@ TEST_F(PlistTest, SharedReferencesExpandOnlyInProportionToTheFile) {
     many->release();
 }
 
-// n nested containers (dictionaries under the key "k", or arrays), the
-// innermost holding the string "x", in the XML and the binary form.
-std::string nestedXml(int n, bool dicts) {
+// How the innermost of nested containers ends: holding the string "x",
+// empty, or empty and written as one element ("<array/>").
+enum class Innermost { Leaf, Empty, SelfClosed };
+
+// n nested containers (dictionaries under the key "k", or arrays) in the XML
+// form, under a plist element or bare.
+std::string nestedXml(int n, bool dicts, bool plistElement = true, Innermost innermost = Innermost::Leaf) {
+    const std::string name = dicts ? "dict" : "array";
     std::string open = dicts ? "<dict><key>k</key>" : "<array>";
-    std::string text = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    std::string text = "<?xml version=\"1.0\"?>";
+    text += plistElement ? "<plist version=\"1.0\">" : "";
     for (int i = 1; i < n; ++i) {
         text += open;
     }
-    text += dicts ? "<dict><key>leaf</key><string>x</string></dict>" : "<array><string>x</string></array>";
-    for (int i = 1; i < n; ++i) {
-        text += dicts ? "</dict>" : "</array>";
+    switch (innermost) {
+    case Innermost::Leaf: text += "<" + name + ">" + (dicts ? "<key>leaf</key>" : "") + "<string>x</string>"; break;
+    case Innermost::Empty: text += "<" + name + ">"; break;
+    case Innermost::SelfClosed: text += "<" + name + "/>"; break;
     }
-    return text + "</plist>";
+    text += innermost == Innermost::SelfClosed ? "" : "</" + name + ">";
+    for (int i = 1; i < n; ++i) {
+        text += "</" + name + ">";
+    }
+    return text + (plistElement ? "</plist>" : "");
 }
+// n nested containers in the binary form, the innermost holding "x".
 std::string nestedBinary(int n, bool dicts) {
     // 0: "x", 1: "k", 2: the innermost container, then one more a level.
     std::vector<std::string> objects = {"\x51x", "\x51k"};
@@ -361,43 +373,69 @@ int nesting(CCObject* object, bool* leaf) {
     return depth;
 }
 
-// One bound for both forms: nesting up to kMaxDepth reads whole; one level
-// more, the XML parser's own limit and far beyond are refused whole, each
-// with one line naming the file, whichever form and top it has.
+// One bound for both forms: every XML list the XML parser holds reads
+// whole, the deepest a bare top array over 98 more, the innermost written
+// empty (a chain of dictionaries one less: a key stands beside the
+// dictionary it holds), and a binary list of that nesting too; one level
+// more, the parser's own limit and far beyond are refused whole, each with
+// one line naming the file, whichever form and top it has.
 TEST_F(PlistTest, NestingPastTheBoundIsRefusedWholeInBothFormsWithALine) {
+    EXPECT_EQ(plist::kMaxDepth, 99);
     const std::string path = bundle + "deep.plist";
-    const std::string refused = "Engine: Input refused: " + path +
-                                ": the property list nests arrays and dictionaries more than " +
-                                std::to_string(plist::kMaxDepth) + " deep; it is not read\n";
-    for (bool binary : {false, true}) {
-        for (bool dicts : {true, false}) {
-            for (int n : {plist::kMaxDepth, plist::kMaxDepth + 1, 97, 2000}) {
-                SCOPED_TRACE(std::string(binary ? "binary " : "XML ") + (dicts ? "dictionaries " : "arrays ") +
-                             std::to_string(n));
-                write(path, binary ? nestedBinary(n, dicts) : nestedXml(n, dicts));
-                CCObject* top = nullptr;
-                const std::string log = captureStdout([&] {
-                    top = dicts ? static_cast<CCObject*>(load("deep.plist"))
-                                : static_cast<CCObject*>(fu->createCCArrayWithContentsOfFile("deep.plist"));
-                });
-                bool leaf = false;
-                if (n <= plist::kMaxDepth) {
-                    EXPECT_EQ(log, "");
-                    ASSERT_NE(top, nullptr);
-                    EXPECT_EQ(nesting(top, &leaf), n);
-                    EXPECT_TRUE(leaf);
+    const std::string refused = "Engine: Input refused: " + path + ": ";
+    const std::string containers =
+        "the property list nests arrays and dictionaries more than 99 deep; it is not read\n";
+    const std::string elements =
+        "the property list nests its XML elements more than 98 deep (the plist element and values count); it is not "
+        "read\n";
+    struct Case {
+        bool binary;
+        bool plistElement;
+        Innermost innermost;
+        int n;
+        const std::string* refusal; // null: read whole
+    };
+    const Case cases[] = {
+        {false, true, Innermost::Leaf, 96, nullptr},        {false, true, Innermost::Leaf, 97, &elements},
+        {false, true, Innermost::Empty, 97, nullptr},       {false, true, Innermost::Empty, 98, &elements},
+        {false, true, Innermost::SelfClosed, 98, nullptr},  {false, false, Innermost::Leaf, 97, nullptr},
+        {false, false, Innermost::SelfClosed, 99, nullptr}, {false, false, Innermost::SelfClosed, 100, &elements},
+        {false, true, Innermost::Leaf, 2000, &elements},    {true, false, Innermost::Leaf, 99, nullptr},
+        {true, false, Innermost::Leaf, 100, &containers},   {true, false, Innermost::Leaf, 2000, &containers},
+    };
+    for (bool dicts : {true, false}) {
+        for (const Case& c : cases) {
+            // A dictionary's key beside the innermost one, written empty,
+            // takes the level the array's innermost had to itself.
+            const int n = c.n - (dicts && c.innermost == Innermost::SelfClosed && c.refusal == nullptr ? 1 : 0);
+            SCOPED_TRACE(std::string(c.binary         ? "binary "
+                                     : c.plistElement ? "XML "
+                                                      : "bare XML ") +
+                         (dicts ? "dictionaries " : "arrays ") + std::to_string(n) + " innermost " +
+                         std::to_string(static_cast<int>(c.innermost)));
+            write(path, c.binary ? nestedBinary(n, dicts) : nestedXml(n, dicts, c.plistElement, c.innermost));
+            CCObject* top = nullptr;
+            const std::string log = captureStdout([&] {
+                top = dicts ? static_cast<CCObject*>(load("deep.plist"))
+                            : static_cast<CCObject*>(fu->createCCArrayWithContentsOfFile("deep.plist"));
+            });
+            bool leaf = false;
+            if (c.refusal == nullptr) {
+                EXPECT_EQ(log, "");
+                ASSERT_NE(top, nullptr);
+                EXPECT_EQ(nesting(top, &leaf), n);
+                EXPECT_EQ(leaf, c.innermost == Innermost::Leaf);
+            } else {
+                EXPECT_EQ(log, refused + *c.refusal);
+                // The array reader gives an empty array for any file it does not read.
+                if (dicts) {
+                    EXPECT_EQ(top, nullptr);
                 } else {
-                    EXPECT_EQ(log, refused);
-                    // The array reader gives an empty array for any file it does not read.
-                    if (dicts) {
-                        EXPECT_EQ(top, nullptr);
-                    } else {
-                        ASSERT_NE(top, nullptr);
-                        EXPECT_EQ(static_cast<CCArray*>(top)->count(), 0u);
-                    }
+                    ASSERT_NE(top, nullptr);
+                    EXPECT_EQ(static_cast<CCArray*>(top)->count(), 0u);
                 }
-                CC_SAFE_RELEASE(top);
             }
+            CC_SAFE_RELEASE(top);
         }
     }
 }
@@ -407,7 +445,7 @@ TEST_F(PlistTest, NestingPastTheBoundIsRefusedWholeInBothFormsWithALine) {
 TEST_F(PlistTest, WritingLeavesOutWhatWouldNestPastTheBound) {
     CCDictionary* top = CCDictionary::create();
     CCDictionary* at = top;
-    for (int level = 1; level < plist::kMaxDepth + 3; ++level) {
+    for (int level = 1; level < plist::kMaxWrittenDepth + 3; ++level) {
         CCDictionary* inner = CCDictionary::create();
         at->setObject(inner, "k");
         at->setObject(CCString::create("x"), "leaf");
@@ -424,7 +462,7 @@ TEST_F(PlistTest, WritingLeavesOutWhatWouldNestPastTheBound) {
         ++depth;
         EXPECT_EQ(str(d, "leaf"), "x") << depth;
     }
-    EXPECT_EQ(depth, plist::kMaxDepth);
+    EXPECT_EQ(depth, plist::kMaxWrittenDepth);
     back->release();
 }
 

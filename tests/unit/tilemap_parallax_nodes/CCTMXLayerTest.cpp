@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "TileMapTestSupport.h"
 #include "cocoa/CCArray.h"
@@ -384,6 +386,78 @@ TEST_F(TMXLayerRenderTest, TheLayerTakesTheRecordsArrayOnce) {
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy->getTiles(), keep.get());
     EXPECT_EQ(copy->getTiles()[1], 4u);
+}
+
+// GIDs past the last tile of the layer's tileset (8 tiles from the first
+// GID) are kept and read back; each layer says so in one line naming the
+// first, whichever way its quads are made, and so does each setTileGID of
+// such a GID.
+TEST_F(TMXLayerRenderTest, GidsPastTheTilesetAreKeptWithALine) {
+    const unsigned int H = TMXTileFlipHorizontal;
+    const std::string text = "TMX: a map given as text, layer 'l': ";
+    struct Case {
+        std::vector<unsigned int> gids;
+        float width; // rows of 2 cells; a fractional width makes the quads at once
+        unsigned int firstGid;
+        std::string logged; // empty: no line
+    };
+    const Case cases[] = {
+        {{1, 2, 8, 0}, 2, 1, ""},
+        {{1, 9 | H, 999, 2}, 2, 1, "GID 9 at (1, 0) is past the last tile of the tileset 't' (GIDs 1 to 8)"},
+        {{0, 0, 5000, 536870911}, 2, 1, "GID 5000 at (0, 1) is past the last tile of the tileset 't' (GIDs 1 to 8)"},
+        {{3, 10, 11, 3}, 2, 3, "GID 11 at (0, 1) is past the last tile of the tileset 't' (GIDs 3 to 10)"},
+        {{1, 999, 2, 0}, 2.5f, 1, "GID 999 at (1, 0) is past the last tile of the tileset 't' (GIDs 1 to 8)"},
+        {{0, 0, 0, 8}, 2, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.gids[1]) + " in a layer " + std::to_string(c.width) + " wide");
+        CCTMXLayerInfo* record = layerRecord("l", 2, 2, c.gids);
+        record->m_tLayerSize.width = c.width;
+        CCTMXTilesetInfo* tileset = tileset8(c.firstGid);
+        tileset->m_sName = "t";
+        CCTMXLayer* layer = CCTMXLayer::create(tileset, record, mapInfo(TMXOrientationOrthogonal, CCSize(8, 8)));
+        ASSERT_NE(layer, nullptr);
+        const std::string log = captureStdout([&] { layer->setupTiles(); });
+        EXPECT_EQ(linesFrom(log, "TMX: "), c.logged.empty()
+                                               ? std::vector<std::string>{}
+                                               : std::vector<std::string>{text + c.logged + "; the layer keeps it"});
+        for (unsigned int i = 0; i < 4; ++i) {
+            EXPECT_EQ(layer->getTiles()[i], c.gids[i]);
+        }
+    }
+
+    // A map of the editor's files, and edits of its layer.
+    const std::string mapLine = "TMX: map '" + tileFixtures() + "/tiled/maps/beyond.tmx', layer 'ground': ";
+    const std::string terrain = "the tileset 'terrain' (GIDs 1 to 8); the layer keeps it";
+    CCTMXTiledMap* beyond = nullptr;
+    std::string log = captureStdout([&] { beyond = CCTMXTiledMap::create("tiled/maps/beyond.tmx"); });
+    ASSERT_NE(beyond, nullptr) << log;
+    EXPECT_EQ(linesFrom(log, "TMX: "),
+              std::vector<std::string>{mapLine + "GID 999 at (1, 0) is past the last tile of " + terrain});
+    CCTMXLayer* ground = beyond->layerNamed("ground");
+    EXPECT_EQ(ground->tileGIDAt(CCPoint(1, 0)), 999u);
+    EXPECT_EQ(ground->tileGIDAt(CCPoint(3, 0)), 5000u);
+    EXPECT_EQ(ground->tileGIDAt(CCPoint(0, 1)), 536870911u);
+    struct Edit {
+        unsigned int gid;
+        CCPoint at;
+        std::string logged;
+    };
+    const Edit edits[] = {
+        {999999, CCPoint(2, 0), "setTileGID of GID 999999 at (2, 0): it is past the last tile of "},
+        {9, CCPoint(7.0f / 2, 1), "setTileGID of GID 9 at (3.5, 1): it is past the last tile of "},
+        {8, CCPoint(0, 0), ""},
+        {0, CCPoint(1, 0), ""},
+        // The same GID again changes nothing and says nothing.
+        {999999, CCPoint(2, 0), ""},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.gid);
+        log = captureStdout([&] { ground->setTileGID(e.gid, e.at); });
+        EXPECT_EQ(linesFrom(log, "TMX: "), e.logged.empty() ? std::vector<std::string>{}
+                                                            : std::vector<std::string>{mapLine + e.logged + terrain});
+        EXPECT_EQ(ground->tileGIDAt(e.at), e.gid);
+    }
 }
 
 TEST_F(TMXLayerRenderTest, OnlyOneTilesetPerLayerIsReported) {

@@ -4,7 +4,10 @@
 // target with what each file must give.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "TileMapTestSupport.h"
@@ -221,6 +224,127 @@ TEST_F(TMXReaderTest, TilesetPathsOfADocumentGivenAsText) {
     EXPECT_EQ(tilesetAt(bare, 1)->m_sSourceImage, "tiles8.png");
 }
 
+// The map editor's project layout: the map in maps/, its TSX tileset and the
+// tileset's image in tilesets/, a map property of two lines as the
+// element's text.
+TEST_F(TMXReaderTest, AMapOfTheEditorsProjectLayout) {
+    CCTMXMapInfo* info = nullptr;
+    const std::string log = captureStdout([&] { info = CCTMXMapInfo::formatWithTMXFile("tiled/maps/level1.tmx"); });
+    ASSERT_NE(info, nullptr) << log;
+    EXPECT_EQ(linesFrom(log, "TMX: "), std::vector<std::string>{});
+    ASSERT_EQ(info->getTilesets()->count(), 1u);
+    EXPECT_EQ(tilesetAt(info, 0)->m_sName, "terrain");
+    EXPECT_EQ(tilesetAt(info, 0)->m_sSourceImage, fixture("tiled/tilesets/terrain.png"));
+    EXPECT_EQ(text(info->getProperties(), "many"), "first line\nsecond line");
+    EXPECT_EQ(text(info->getProperties(), "one"), "x");
+    EXPECT_EQ(gidsOf(layerAt(info, 0)).size(), 192u);
+}
+
+// Where a TSX file's image is taken from, for each place the TSX file and
+// the image may lie: beside the TSX file first, beside the map (where the
+// image was always looked for) when the TSX file has none beside it, and a
+// line naming the tileset and both places when neither has it.
+TEST_F(TMXReaderTest, ATilesetsImageIsLookedForBesideItsFileThenBesideTheMap) {
+    char pattern[] = "/tmp/velmo-tsx-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    auto put = [&](const std::string& name, const std::string& content) {
+        std::filesystem::create_directories(std::filesystem::path(root + "/" + name).parent_path());
+        std::ofstream(root + "/" + name, std::ios::binary) << content;
+    };
+    const std::string image = readText(fixture("tiles8.png"));
+    const std::string tsx = R"(<tileset name="own" tilewidth="8" tileheight="8"><image source="own.png"/></tileset>)";
+    struct Case {
+        const char* tsxSource; // as the map names it
+        std::vector<const char*> images;
+        const char* taken; // below root; empty: none
+        bool logged;
+    };
+    const Case cases[] = {
+        {"../sets/own.tsx", {"sets/own.png"}, "sets/own.png", false},
+        {"../sets/own.tsx", {"sets/own.png", "maps/own.png"}, "sets/own.png", false},
+        {"../sets/own.tsx", {"maps/own.png"}, "maps/own.png", false},
+        {"../sets/own.tsx", {}, "maps/own.png", true},
+        {"own.tsx", {"maps/own.png"}, "maps/own.png", false},
+        // Beside the map, the one place: the image's own line tells.
+        {"own.tsx", {}, "maps/own.png", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tsxSource) + " with " + std::to_string(c.images.size()) + " images");
+        std::filesystem::remove_all(root);
+        const std::string tsxFile = std::string(c.tsxSource) == "own.tsx" ? "maps/own.tsx" : "sets/own.tsx";
+        put(tsxFile, tsx);
+        for (const char* name : c.images) {
+            put(name, image);
+        }
+        put("maps/m.tmx", mapDocument(1, 1,
+                                      std::string("<tileset firstgid=\"1\" source=\"") + c.tsxSource + "\"/>" +
+                                          layerElement("l", 1, 1, {1})));
+        CCTMXMapInfo* info = nullptr;
+        const std::string log =
+            captureStdout([&] { info = CCTMXMapInfo::formatWithTMXFile((root + "/maps/m.tmx").c_str()); });
+        ASSERT_NE(info, nullptr) << log;
+        ASSERT_EQ(info->getTilesets()->count(), 1u);
+        const std::string taken = tilesetAt(info, 0)->m_sSourceImage;
+        if (std::string(c.taken) == "maps/own.png") {
+            // The path the reader always gave, as it stands.
+            EXPECT_EQ(taken, root + "/maps/" + "own.png");
+        } else {
+            EXPECT_EQ(taken, root + "/" + c.taken);
+        }
+        const std::string line = "TMX: tileset 'own' (" + root +
+                                 "/maps/../sets/own.tsx): its image 'own.png' is "
+                                 "neither beside the tileset (" +
+                                 root + "/sets/own.png) nor beside the map (" + root + "/maps/own.png)";
+        EXPECT_EQ(linesFrom(log, "TMX: "), c.logged ? std::vector<std::string>{line} : std::vector<std::string>{});
+    }
+    std::filesystem::remove_all(root);
+}
+
+// A property without a value attribute takes its element's text, whatever
+// its parent; an attribute wins over text, and a property holding elements
+// (a class of properties) keeps the empty value.
+TEST_F(TMXReaderTest, APropertyWithoutAValueTakesItsText) {
+    CCTMXMapInfo* info = nullptr;
+    const std::string log =
+        captureStdout([&] { info = CCTMXMapInfo::formatWithTMXFile((tmxCorpus() + "/property_texts.tmx").c_str()); });
+    ASSERT_NE(info, nullptr) << log;
+    EXPECT_EQ(linesFrom(log, "TMX: "), std::vector<std::string>{});
+    CCDictionary* map = info->getProperties();
+    EXPECT_EQ(text(map, "m"), "a\n&b");
+    EXPECT_EQ(text(map, "v"), "attr");
+    EXPECT_EQ(text(map, "cut"), "");
+    EXPECT_EQ(text(map, "c"), "");
+    EXPECT_EQ(text(map, "i"), "1");
+    EXPECT_EQ(text(layerAt(info, 0)->getProperties(), "lp"), "x\ny");
+    EXPECT_EQ(text(groupAt(info, 0)->objectNamed("o"), "op"), "1\n2");
+
+    const char* tile = R"(<map version="1.0"><tileset firstgid="1" name="t"><tile id="0"><properties>
+        <property name="t">one
+two</property></properties></tile></tileset></map>)";
+    info = CCTMXMapInfo::formatWithXML(tile, "");
+    ASSERT_NE(info, nullptr);
+    auto* properties = dynamic_cast<CCDictionary*>(info->getTileProperties()->objectForKey(1));
+    ASSERT_NE(properties, nullptr);
+    EXPECT_EQ(text(properties, "t"), "one\ntwo");
+}
+
+// A layer compressed with a method the reader lacks: the map is refused
+// with one line that begins as it always has and names the map, the layer,
+// the method and the formats that are read.
+TEST_F(TMXReaderTest, AnUnreadCompressionNamesTheMapTheLayerAndTheMethod) {
+    CCTMXMapInfo* info = nullptr;
+    const std::string log =
+        captureStdout([&] { info = CCTMXMapInfo::formatWithTMXFile("tiled/maps/level1_zstd.tmx"); });
+    EXPECT_EQ(info, nullptr);
+    EXPECT_EQ(linesFrom(log, "TMX: "),
+              std::vector<std::string>{"TMX: unsupported compression method: map '" +
+                                       fixture("tiled/maps/level1_zstd.tmx") +
+                                       "', layer 'ground': the layer data is compressed with 'zstd'; only Base64 layer "
+                                       "data (plain, gzip or zlib) is read: save the map with the layer format Base64 "
+                                       "(uncompressed, gzip or zlib compressed)"});
+}
+
 TEST_F(TMXReaderTest, LongerPlainDataKeepsItsFirstCells) {
     CCTMXMapInfo* info = CCTMXMapInfo::formatWithTMXFile("long.tmx");
     ASSERT_NE(info, nullptr);
@@ -391,6 +515,42 @@ TEST_F(TMXReaderTest, RectForGIDWithMarginAndSpacing) {
     EXPECT_NE(log.find("no whole column"), std::string::npos) << log;
 }
 
+// The tiles an image holds as rectForGID cuts it, and the GIDs past them.
+TEST_F(TMXReaderTest, TheTilesOfATilesetImage) {
+    struct Case {
+        CCSize image;
+        unsigned int margin, spacing;
+        unsigned int tiles;
+        const char* gids;
+    };
+    const Case cases[] = {
+        {CCSize(200, 70), 2, 2, 10, "'w' (GIDs 5 to 14)"}, // 5 columns of 2 rows
+        {CCSize(64, 32), 0, 0, 2, "'w' (GIDs 5 to 6)"},
+        {CCSize(20, 70), 2, 2, 2, "'w' (GIDs 5 to 6)"}, // too narrow: one column
+        {CCSize(200, 20), 2, 2, 0, "'w' (no whole tile)"},
+        {CCSize(0, 0), 0, 0, 0, "'w' (no whole tile)"}, // not known yet
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gids);
+        CCTMXTilesetInfo tileset;
+        tileset.m_sName = "w";
+        tileset.m_uFirstGid = 5;
+        tileset.m_tTileSize = CCSize(32, 32);
+        tileset.m_uMargin = c.margin;
+        tileset.m_uSpacing = c.spacing;
+        tileset.m_tImageSize = c.image;
+        EXPECT_EQ(tileset.tileCount(), c.tiles);
+        EXPECT_EQ(tileset.describeGids(), c.gids);
+        const bool known = c.image.width > 0;
+        EXPECT_FALSE(tileset.isPastLastTile(4));
+        EXPECT_EQ(tileset.isPastLastTile(5 + c.tiles), known);
+        EXPECT_EQ(tileset.isPastLastTile((5 + c.tiles) | TMXTileFlipAll), known) << "flags left out";
+        if (c.tiles > 0) {
+            EXPECT_FALSE(tileset.isPastLastTile((4 + c.tiles) | TMXTileFlipHorizontal));
+        }
+    }
+}
+
 TEST_F(TMXReaderTest, ANewRecordParsesIntoContainersItMakes) {
     auto* info = new CCTMXMapInfo();
     info->autorelease();
@@ -452,6 +612,10 @@ TEST_F(TMXReaderTest, NegativeCorpusFailsCleanlyOrReadsWithoutTheBadPart) {
         {"no_tileset.tmx", {true, ""}},
         {"opacity_nan.tmx", {true, ""}},
         {"malformed.tmx", {false, ""}},
+        {"property_texts.tmx", {true, ""}},
+        {"tiled_level1.tmx", {true, ""}},
+        {"tiled_level1_zstd.tmx", {false, "TMX: unsupported compression method: map '"}},
+        {"tiled_beyond.tmx", {true, ""}},
     };
     unsigned int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(tmxCorpus())) {

@@ -9,6 +9,8 @@
 #include "Studio/Armature/utils/ArmatureFileText.h"
 #include "Studio/Armature/utils/CCArmatureDataManager.h"
 #include "platform/CCCommon.h"
+#include "platform/CCFileUtils.h"
+#include "support/InputRefusal.h"
 
 #include <set>
 
@@ -23,6 +25,21 @@ CCDataReaderHelper* s_sharedDataReaderHelper = nullptr;
 std::set<std::string>& loadedFiles() {
     static std::set<std::string> files;
     return files;
+}
+
+// A bone whose parent names no bone of its armature becomes a top bone of
+// every armature made from it; the file is told so once, as it is loaded.
+void reportMissingParents(CCArmatureData& armature, const std::string& file) {
+    CCDictElement* element = nullptr;
+    CCDICT_FOREACH(&armature.bones, element) {
+        auto* bone = dynamic_cast<CCBoneData*>(element->getObject());
+        if (bone != nullptr && !bone->parentName.empty() && armature.getBoneData(bone->parentName.c_str()) == nullptr) {
+            ccRefuseInput(CCFileUtils::sharedFileUtils()->fullPathForFilename(file.c_str()),
+                          "the armature \"" + armature.name + "\": the bone \"" + bone->name +
+                              "\" names the parent \"" + bone->parentName +
+                              "\", which is no bone of the armature; it becomes a top bone");
+        }
+    }
 }
 
 } // namespace
@@ -102,6 +119,7 @@ int CCDataReaderHelper::registerStaged(_DataInfo* dataInfo) {
     for (_DataInfo::Staged& entry : staged) {
         switch (entry.kind) {
         case _DataInfo::Kind::Armature:
+            reportMissingParents(*static_cast<CCArmatureData*>(entry.record), dataInfo->fileName);
             manager->addArmatureData(entry.name.c_str(), static_cast<CCArmatureData*>(entry.record), file);
             break;
         case _DataInfo::Kind::Animation:

@@ -91,6 +91,30 @@ TEST_F(ArmatureRenderTest, CreateFailsForAnUnregisteredNameAndMakesNewArmatureWi
     fresh->release();
 }
 
+// A bone whose parent names no bone of its armature becomes a top bone; the
+// file says so in one line as it loads, in either format, and the armatures
+// made from it say nothing more.
+TEST_F(ArmatureRenderTest, ABoneWhoseParentIsNoBoneIsToldAsTheFileLoads) {
+    writeFile("lost.xml", R"(<skeleton><armatures><armature name="a"><b name="hip"/><b name="arm" parent="torso"/>
+        <b name="leg" parent="hip"/></armature></armatures></skeleton>)");
+    writeFile("lost.json", R"({"armature_data":[{"name":"a","bone_data":[{"name":"hip"},
+        {"name":"arm","parent":"torso"},{"name":"leg","parent":"hip"}]}]})");
+    for (const char* name : {"lost.xml", "lost.json"}) {
+        SCOPED_TRACE(name);
+        CCArmatureDataManager::purge();
+        CCDataReaderHelper::purge();
+        const std::string out = captureStdout([&] { CCDataReaderHelper::addDataFromFile(name); });
+        EXPECT_EQ(out, "Engine: Input refused: " + bundle + name +
+                           ": the armature \"a\": the bone \"arm\" names the parent \"torso\", which is no bone of the "
+                           "armature; it becomes a top bone\n");
+        CCArmature* armature = nullptr;
+        EXPECT_EQ(captureStdout([&] { armature = CCArmature::create("a"); }), "");
+        ASSERT_NE(armature, nullptr);
+        EXPECT_EQ(armature->getBone("arm")->getParentBone(), nullptr);
+        EXPECT_EQ(armature->getBone("leg")->getParentBone(), armature->getBone("hip"));
+    }
+}
+
 TEST_F(ArmatureRenderTest, ACyclicParentChainMakesATopBoneAndIsLogged) {
     ArmatureBuilder b("loop");
     b.bone("x", "y");

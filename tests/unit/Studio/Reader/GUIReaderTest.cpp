@@ -145,46 +145,88 @@ TEST_F(GUIReaderTest, UnreadableEmptyAndNulLedFilesGiveNullWithTheMessage) {
     EXPECT_TRUE(printed.ends_with("\nread json file[] error!\n") || printed == "read json file[] error!\n") << printed;
 }
 
+// What a file leaves out is told in one line naming the file, and the rest
+// is read: a widget of a class the generation does not know, or of none,
+// with its children; a file that is no JSON gives nothing.
 TEST_F(GUIReaderTest, MalformedFilesGiveNullOrAPartialTree) {
+    const std::string at = bundle + "screen.json: ";
+    const std::string unknown = "\", which the UI reader does not know; it is left out with its children";
+    const std::string noFrame = "screen.json: UI file: no sprite frame \"absent.png\" is loaded";
+    const std::string classless = " has no classname; it is left out with its children";
+    const std::string kept = "Layout \"default\" #0 a0 at (0,0) size (8,8) anchor (0,0) z0 rgb=255,255,255/255\n"
+                             "  Layout \"kept\" #0 a0 at (0,0) size (0,0) anchor (0,0) z0 rgb=255,255,255/255\n";
     struct Case {
         const char* what;
         std::string text;
-        const char* dump; // null: no widget
+        const char* dump;               // null: no widget
+        std::vector<std::string> lines; // after "Input refused: "
     };
     const Case cases[] = {
-        {"not JSON", "{\"widgetTree\":{\"classname\":\"Panel\"", nullptr},
-        {"JSON but no object", "[1,2,3]", nullptr},
-        {"no tree", R"({"designWidth":4,"designHeight":4})", nullptr},
-        {"tree of another kind", R"({"widgetTree":[{"classname":"Panel"}]})", nullptr},
-        {"no class name", R"({"version":"1.0.0.0","widgetTree":{"options":{}}})", nullptr},
-        {"null class name", R"({"version":"1.0.0.0","widgetTree":{"classname":null}})", nullptr},
-        {"unknown class", R"({"version":"1.0.0.0","widgetTree":{"classname":"Gadget","children":[
+        {"not JSON",
+         "{\"widgetTree\":{\"classname\":\"Panel\"",
+         nullptr,
+         {at + "the UI file is no JSON: Missing a comma or '}' after an object member at line 1, column 35"}},
+        {"JSON but no object", "[1,2,3]", nullptr, {}},
+        {"no tree", R"({"designWidth":4,"designHeight":4})", nullptr, {}},
+        {"tree of another kind", R"({"widgetTree":[{"classname":"Panel"}]})", nullptr, {}},
+        {"no class name",
+         R"({"version":"1.0.0.0","widgetTree":{"options":{}}})",
+         nullptr,
+         {at + "a widget" + classless}},
+        {"null class name",
+         R"({"version":"1.0.0.0","widgetTree":{"classname":null}})",
+         nullptr,
+         {at + "a widget" + classless}},
+        {"unknown class",
+         R"({"version":"1.0.0.0","widgetTree":{"classname":"Gadget","children":[
             {"classname":"Panel"}]}})",
-         nullptr},
-        {"a registered name that is no widget", R"({"version":"1.0.0.0","widgetTree":{"classname":"LayoutReader"}})",
-         nullptr},
-        {"older generation, unknown class", R"({"widgetTree":{"classname":"ListView"}})", nullptr},
-        // Children that give nothing are skipped; options of another kind
-        // read as empty.
-        {"bad children", R"({"version":"1.0.0.0","designWidth":8,"designHeight":8,"widgetTree":{"classname":"Panel",
-            "options":[1],"children":[null,7,{"classname":"Gadget"},{"classname":"Panel","options":{"name":"kept"}}]}})",
-         "Layout \"default\" #0 a0 at (0,0) size (8,8) anchor (0,0) z0 rgb=255,255,255/255\n"
-         "  Layout \"kept\" #0 a0 at (0,0) size (0,0) anchor (0,0) z0 rgb=255,255,255/255\n"},
-        // Images the file names but nothing holds: no image, no stop.
-        {"a frame the sheets lack", R"({"version":"1.0.0.0","designWidth":8,"designHeight":8,"widgetTree":{
+         nullptr,
+         {at + "a widget has the classname \"Gadget" + unknown}},
+        {"a registered name that is no widget",
+         R"({"version":"1.0.0.0","widgetTree":{"classname":"LayoutReader"}})",
+         nullptr,
+         {at + "a widget has the classname \"LayoutReader" + unknown}},
+        {"older generation, unknown class",
+         R"({"widgetTree":{"classname":"ListView"}})",
+         nullptr,
+         {at + "a widget has the classname \"ListView" + unknown}},
+        // Children that give nothing are skipped (a record that is no
+        // object without a line); options of another kind read as empty.
+        {"bad children",
+         R"({"version":"1.0.0.0","designWidth":8,"designHeight":8,"widgetTree":{"classname":"Panel",
+            "options":[1],"children":[null,7,{"classname":"Gadget","options":{"name":"g"},"children":[
+            {"classname":"Panel"}]},{"options":{"name":"n"}},{"classname":"Panel","options":{"name":"kept"}}]}})",
+         kept.c_str(),
+         {at + "the widget \"g\" has the classname \"Gadget" + unknown, at + "the widget \"n\"" + classless}},
+        {"bad children, older generation",
+         R"({"designWidth":8,"designHeight":8,"widgetTree":{"classname":"Panel",
+            "children":[{"classname":"ListView"},{"options":{}},{"classname":"Panel","options":{"name":"kept"}}]}})",
+         kept.c_str(),
+         {at + "a widget has the classname \"ListView" + unknown, at + "a widget" + classless}},
+        // Images the file names but nothing holds: no image, no stop (the
+        // sprite frame's line names the file as the game gave it).
+        {"a frame the sheets lack",
+         R"({"version":"1.0.0.0","designWidth":8,"designHeight":8,"widgetTree":{
             "classname":"Panel","options":{"backGroundImageData":{"resourceType":1,"path":"absent.png"}}}})",
-         "Layout \"default\" #0 a0 at (0,0) size (8,8) anchor (0,0) z0 rgb=255,255,255/255\n"},
-        {"an older frame the sheets lack", R"({"designWidth":8,"designHeight":8,"widgetTree":{"classname":"Panel",
+         "Layout \"default\" #0 a0 at (0,0) size (8,8) anchor (0,0) z0 rgb=255,255,255/255\n",
+         {noFrame}},
+        {"an older frame the sheets lack",
+         R"({"designWidth":8,"designHeight":8,"widgetTree":{"classname":"Panel",
             "options":{"useMergedTexture":true,"backGroundImage":"absent.png"}}})",
-         "Layout \"default\" #0 a0 at (0,0) size (8,8) anchor (0,0) z0 rgb=255,255,255/255\n"},
-        {"a file that is missing", R"({"version":"1.0.0.0","designWidth":8,"designHeight":8,"widgetTree":{
+         "Layout \"default\" #0 a0 at (0,0) size (8,8) anchor (0,0) z0 rgb=255,255,255/255\n",
+         {noFrame}},
+        {"a file that is missing",
+         R"({"version":"1.0.0.0","designWidth":8,"designHeight":8,"widgetTree":{
             "classname":"Panel","options":{"backGroundImageData":{"resourceType":0,"path":"absent.png"}}}})",
-         "Layout \"default\" #0 a0 at (0,0) size (8,8) anchor (0,0) z0 rgb=255,255,255/255 image=(0,0)\n"},
+         "Layout \"default\" #0 a0 at (0,0) size (8,8) anchor (0,0) z0 rgb=255,255,255/255 image=(0,0)\n",
+         {}},
         // Null texts read as empty, a null name as the default.
-        {"null texts", R"({"version":"1.0.0.0","designWidth":8,"designHeight":8,"widgetTree":{"classname":"Layout",
+        {"null texts",
+         R"({"version":"1.0.0.0","designWidth":8,"designHeight":8,"widgetTree":{"classname":"Layout",
             "options":{"name":null,"customProperty":null,"layoutParameter":{"type":2,"relativeName":null,
             "relativeToName":null,"align":null}}}})",
-         "Layout \"default\" #0 a0 at (0,0) size (8,8) anchor (0,0) z0 rgb=255,255,255/255 relative=0:>[0,0,0,0]\n"},
+         "Layout \"default\" #0 a0 at (0,0) size (8,8) anchor (0,0) z0 rgb=255,255,255/255 relative=0:>[0,0,0,0]\n",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,6 +236,11 @@ TEST_F(GUIReaderTest, MalformedFilesGiveNullOrAPartialTree) {
         } else {
             EXPECT_EQ(dumpWidgetTree(rootWidget), c.dump);
         }
+        std::vector<std::string> lines;
+        for (const std::string& line : c.lines) {
+            lines.push_back("Input refused: " + line);
+        }
+        EXPECT_EQ(linesFrom(printed, "Input refused: "), lines) << printed;
     }
 }
 
@@ -234,6 +281,37 @@ TEST_F(GUIReaderTest, NestingStopsAtTheLimitInBothGenerations) {
         // Far deeper than any stack would take.
         EXPECT_EQ(treeDepth(readUiText(nestedPanels(20000, version)), &tag), limit);
     }
+}
+
+// The records past the depth are told once a file, in both generations, and
+// a time line whose action tag no widget has once a time line; the rest is
+// read.
+TEST_F(GUIReaderTest, RecordsPastTheDepthAndTimeLinesWithoutAWidgetAreTold) {
+    const std::string refused = "Input refused: " + bundle + "screen.json: ";
+    for (const char* version : {"0.2.0.0", "1.0.0.0"}) {
+        SCOPED_TRACE(version);
+        int tag = 0;
+        EXPECT_EQ(treeDepth(readUiText(nestedPanels(130, version)), &tag), 128);
+        EXPECT_EQ(linesFrom(printed, "Input refused: "),
+                  std::vector<std::string>{refused + "the widget tree nests deeper than 128 levels; the widgets "
+                                                     "below level 128 are left out"});
+        EXPECT_EQ(treeDepth(readUiText(nestedPanels(128, version)), &tag), 128);
+        EXPECT_EQ(linesFrom(printed, "Input refused: "), std::vector<std::string>{});
+    }
+    ui::Widget* rootWidget = readUiText(R"({"version":"1.0.0.0","designWidth":8,"designHeight":8,"widgetTree":{
+        "classname":"Panel","options":{"actiontag":1}},"animation":{"actionlist":[{"name":"turn","actionnodelist":[
+        {"ActionTag":1,"actionframelist":[{"frameid":0,"rotation":0}]},
+        {"ActionTag":9,"actionframelist":[{"frameid":0,"rotation":0}]},
+        {"ActionTag":7,"actionframelist":[]}]}]}})");
+    EXPECT_EQ(dumpWidgetTree(rootWidget),
+              "Layout \"default\" #0 a1 at (0,0) size (8,8) anchor (0,0) z0 rgb=255,255,255/255\n");
+    const std::string timeLine = "\" has a time line for the action tag ";
+    EXPECT_EQ(
+        linesFrom(printed, "Input refused: "),
+        (std::vector<std::string>{
+            refused + "the animation \"turn" + timeLine + "9, which no widget of the file has; it moves nothing",
+            refused + "the animation \"turn" + timeLine + "7, which no widget of the file has; it moves nothing"}));
+    EXPECT_NE(extension::ActionManager::shareManager()->getActionByName("screen.json", "turn"), nullptr);
 }
 
 TEST_F(GUIReaderTest, PurgeMakesANewReaderThatStartsEmpty) {
