@@ -66,6 +66,8 @@ test_packages=(
   tesseract-ocr tesseract-ocr-eng
   # the label tests measure kerned text with Debian's Pillow over Raqm
   python3-pil libraqm0
+  # the text tests draw marks placed by a Devanagari and a Thai font
+  fonts-lohit-deva fonts-tlwg-loma-ttf
 )
 
 packages=("${client_packages[@]}")
