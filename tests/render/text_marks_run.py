@@ -7,7 +7,14 @@ ordinary: Vietnamese (composed and decomposed), Devanagari conjuncts and
   and Loma (the test set installs them), in labels, a wrapped label, a text
   field and an edit box, drawn as in tests/fixtures/label_nodes/
   ordinary_marks.png (VELMO_UPDATE_GOLDEN=1 rewrites it) pixel for pixel.
-Usage: text_marks_run.py --velmo VELMO ordinary
+many: text no game wrote, as a player's name or a chat line brings it: one
+  letter carrying 100,000 combining marks, and 100,000 marks spread over
+  10,000 letters, set on a label, a wrapped label, a text field and an
+  edit box. The run ends within the case's bound, the single letter is
+  drawn, and every getString and getText gives the game's own text back,
+  with no mark added or lost.
+
+Usage: text_marks_run.py --velmo VELMO ordinary|many
 """
 import json
 import os
@@ -78,6 +85,41 @@ editBox.setText(box[1]);
 place(editBox, box[2], box[3]);
 """ + END_JS
 
+# One letter and its marks, and as many marks spread over letters; each
+# text is set where a game sets a text it did not write.
+MANY_JS = r"""
+var director = cc.Director.getInstance();
+var scene = cc.Scene.create();
+var marks = 100000;
+var texts = {
+    'one letter': 'e' + '\u0301'.repeat(marks),
+    'spread': ('a' + '\u0301\u0308\u0323\u0330\u0304\u0306\u0307\u030a\u030c\u0331').repeat(marks / 10)
+};
+function report(what, got, text, width) {
+    log('marks: ' + JSON.stringify([what, got === text, got.length, width]));
+}
+Object.keys(texts).forEach(function (what) {
+    var text = texts[what];
+    var label = cc.LabelTTF.create(text, 'DejaVu Sans', 16);
+    scene.addChild(label);
+    report(what + ' label', label.getString(), text, label.getContentSize().width);
+    var wrapped = cc.LabelTTF.create(text, 'DejaVu Sans', 16, {width: 300, height: 0}, 0);
+    scene.addChild(wrapped);
+    report(what + ' wrapped label', wrapped.getString(), text, wrapped.getContentSize().width);
+    var field = cc.TextFieldTTF.textFieldWithPlaceHolder('name', 'DejaVu Sans', 16);
+    field.setString(text);
+    scene.addChild(field);
+    report(what + ' text field', field.getString(), text, field.getContentSize().width);
+    var box = cc.EditBox.create({width: 200, height: 30}, cc.Scale9Sprite.create());
+    box.setFont('DejaVu Sans', 16);
+    box.setText(text);
+    scene.addChild(box);
+    report(what + ' edit box', box.getText(), text, null);
+});
+log('marks: set');
+""" + END_JS
+
+
 def bundle_with_fonts(tmp, main_js):
     """A bundle of main_js and copies of the fonts, or None (noted) when the
     test set's fonts are not installed."""
@@ -109,6 +151,24 @@ def ordinary(tmp):
                     "%dx%d" % SIZE, "--screenshot", shot], headless_env())
     check_lines("ordinary", ended_cleanly(r), once=[r"marks: drawn$"])
     compare_with_golden(shot, GOLDEN, 0, "marks-ordinary")
+
+
+@CASES.case("many", timeout=90)
+def many(tmp):
+    bundle = write_files(os.path.join(tmp, "bundle"), {"main.js": MANY_JS})
+    r = run_client(["--resources", bundle, "--writable", os.path.join(tmp, "writable"), "--headless"],
+                   headless_env(), timeout=80)
+    output = ended_cleanly(r)
+    check_lines("many", output, once=[r"marks: set$", r"marks: drawn$"])
+    rows = [json.loads(line[len("marks: "):]) for line in output.splitlines()
+            if line.startswith("marks: [")]
+    check(len(rows) == 8, f"{len(rows)} reports of 8: {output[-2000:]}")
+    for what, same, length, width in rows:
+        check(same and length in (100001, 110000), f"{what}: the game's text came back as {length} characters")
+        # A label of one letter is narrow, and so are the lines of a
+        # wrapped one; the spread text on one line is past the image bound.
+        if width is not None and (what.startswith("one letter") or "wrapped" in what):
+            check(width > 0, f"{what}: drawn {width} wide")
 
 
 if __name__ == "__main__":
