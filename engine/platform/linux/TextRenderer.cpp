@@ -19,11 +19,11 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <tuple>
 #include <unordered_map>
 
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/linux/LoadedGlyphs.h"
 #include "platform/linux/TextShaper.h"
 
 namespace engine::text {
@@ -604,90 +604,6 @@ void boxBlur(Plane& plane, int radius) {
     }
 }
 
-// The glyphs of one drawing, each loaded once at the font's size, with the
-// box of its outline.
-class LoadedGlyphs {
-public:
-    struct Loaded {
-        FT_Glyph glyph = nullptr; // null when it cannot be loaded
-        bool outline = false;
-        FT_BBox box{};
-    };
-
-    explicit LoadedGlyphs(int size) : m_size(size) {}
-    LoadedGlyphs(const LoadedGlyphs&) = delete;
-    LoadedGlyphs& operator=(const LoadedGlyphs&) = delete;
-    ~LoadedGlyphs() {
-        for (auto& [key, loaded] : m_glyphs) {
-            if (loaded.glyph) {
-                FT_Done_Glyph(loaded.glyph);
-            }
-        }
-        for (auto& [key, glyph] : m_rendered) {
-            if (glyph) {
-                FT_Done_Glyph(glyph);
-            }
-        }
-    }
-
-    const Loaded& glyph(FT_Face face, FT_UInt index) {
-        auto [found, added] = m_glyphs.try_emplace({face, index});
-        Loaded& loaded = found->second;
-        if (added) {
-            FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(m_size));
-            if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 || FT_Get_Glyph(face->glyph, &loaded.glyph) != 0) {
-                loaded.glyph = nullptr;
-            } else if (loaded.glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-                loaded.outline = true;
-                FT_Glyph_Get_CBox(loaded.glyph, FT_GLYPH_BBOX_SUBPIXELS, &loaded.box);
-            }
-        }
-        return loaded;
-    }
-
-    // Whether a glyph moved by shift and placed at (origin, baseline) may
-    // cover a pixel of a width x height bitmap, margin pixels past its
-    // outline's box (a glyph of another kind always may).
-    static bool reaches(const Loaded& loaded, int origin, int baseline, const FT_Vector& shift, int margin, int width,
-                        int height) {
-        if (!loaded.outline) {
-            return true;
-        }
-        auto floorPixels = [](FT_Pos v) { return static_cast<int>(std::floor(static_cast<double>(v) / 64.0)); };
-        const FT_BBox& box = loaded.box;
-        const int left = origin + floorPixels(box.xMin + shift.x) - margin;
-        const int right = origin + floorPixels(box.xMax + shift.x) + margin;
-        const int top = baseline - floorPixels(box.yMax + shift.y) - margin - 1;
-        const int bottom = baseline - floorPixels(box.yMin + shift.y) + margin;
-        return right >= 0 && left < width && bottom >= 0 && top < height;
-    }
-
-    // The glyph moved by (x, y) 64ths of a pixel and rendered once a
-    // drawing, null when it cannot be: the outline moved by whole pixels
-    // more renders to the same bitmap, only placed that much further.
-    FT_BitmapGlyph rendered(const Loaded& loaded, FT_Face face, FT_UInt index, FT_Pos x, FT_Pos y) {
-        auto [found, added] = m_rendered.try_emplace({face, index, x, y}, nullptr);
-        if (added) {
-            FT_Glyph glyph = nullptr;
-            if (FT_Glyph_Copy(loaded.glyph, &glyph) == 0) {
-                FT_Vector shift{x, y};
-                FT_Glyph_Transform(glyph, nullptr, &shift);
-                if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
-                    found->second = glyph;
-                } else {
-                    FT_Done_Glyph(glyph);
-                }
-            }
-        }
-        return reinterpret_cast<FT_BitmapGlyph>(found->second);
-    }
-
-private:
-    int m_size;
-    std::map<std::pair<FT_Face, FT_UInt>, Loaded> m_glyphs;
-    std::map<std::tuple<FT_Face, FT_UInt, FT_Pos, FT_Pos>, FT_Glyph> m_rendered;
-};
-
 // Where one glyph was drawn: its face and index, pixel and shift.
 struct Placement {
     FT_Face face = nullptr;
@@ -792,16 +708,9 @@ void drawText(Font* font, const Layout& layout, const Style& style, int horizont
                     }
                 }
             }
-            // The fill's bitmap is rendered once for each glyph and
-            // fraction of a pixel; whole pixels of the shift move it.
-            FT_Pos wholeY = 0;
-            FT_Vector fraction{0, 0};
-            if (source.outline) {
-                wholeY = shift.y >= 0 ? shift.y / 64 : -((63 - shift.y) / 64);
-                fraction = {shift.x, shift.y - 64 * wholeY};
-            }
-            if (FT_BitmapGlyph bitmap = loaded.rendered(source, g.face, g.index, fraction.x, fraction.y)) {
-                fill.blit(bitmap->bitmap, origin + bitmap->left, baseline - bitmap->top - static_cast<int>(wholeY));
+            int up = 0;
+            if (FT_BitmapGlyph bitmap = loaded.rendered(source, g.face, g.index, shift, up)) {
+                fill.blit(bitmap->bitmap, origin + bitmap->left, baseline - bitmap->top - up);
             }
         }
     }
