@@ -68,6 +68,8 @@ test_packages=(
   python3-pil libraqm0
   # the web-server cases serve a studio's files with Debian's nginx, started by each case
   nginx
+  # the text tests draw marks placed by a Devanagari and a Thai font
+  fonts-lohit-deva fonts-tlwg-loma-ttf
 )
 
 packages=("${client_packages[@]}")

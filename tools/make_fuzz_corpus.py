@@ -328,6 +328,11 @@ out("label_text", "wrapped_right.txt", label("Travel with Wave and Yoyo over the
 out("label_text", "cjk_mixed.txt", label("Level 3: \u7b2c\u4e09\u5173 Tower \u52c7\u8005\u306e\u5854", 120, 60, 2, 1,
                                          18, 3))
 out("label_text", "combining.txt", label("e\u0301" * 30 + " o\u0308\u0304", 40, 0, 1, 1, 16, 4))
+# A letter under 4,000 marks beside letters of ten marks each, wrapped and
+# cut to a panel's three lines: the marks' bound puts a joiner after every
+# 30, and each cut of the panel keeps its joiners.
+out("label_text", "many_marks.txt", label("e" + "\u0301" * 4000 + " " + ("a" + "\u0301\u0308\u0323\u0330\u0304" * 2) * 300
+                                          + " \u00e9" + "\u0344" * 40, 60, 0, 1, 1, 16, 3))
 out("label_text", "panel_dump.txt", label(DUMP, 220, 0, 1, 3, 13, 5))
 out("label_text", "long_word.txt", label("tiles0123456789" * 40, 100, 0, 1, 3, 13, 3))
 out("label_text", "controls.txt", label("a\r\nb\t\tc\r\r\n\n\u3000d ", 60, 0, 3, 3, 12, 7))

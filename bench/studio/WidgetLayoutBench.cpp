@@ -12,9 +12,8 @@
 
 #include <string>
 
-#include "CCDirector.h"
+#include "HeadlessView.h"
 #include "Studio/GUI/ListView.h"
-#include "platform/linux/CCEGLView.h"
 
 using namespace engine;
 using namespace engine::ui;
@@ -22,14 +21,7 @@ using namespace engine::ui;
 namespace {
 
 struct Stage {
-    Stage() {
-        EGLViewOptions options;
-        options.width = 64;
-        options.height = 64;
-        options.headless = true;
-        CCEGLView::setStartupOptions(options);
-        CCDirector::sharedDirector()->setOpenGLView(CCEGLView::sharedOpenGLView());
-    }
+    Stage() { bench::openHeadlessView(64, 64); }
 };
 
 Widget* item(float w, float h) {

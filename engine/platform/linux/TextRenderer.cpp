@@ -1,5 +1,5 @@
-// FreeType faces, fontconfig lookups, HarfBuzz shaping, ICU line breaking
-// and the rasteriser.
+// FreeType faces, fontconfig lookups, the layout over the shaper's glyphs
+// (ICU line breaking, fitting with an ellipsis) and the rasteriser.
 #include "platform/linux/TextRenderer.h"
 
 #include <ft2build.h>
@@ -7,8 +7,6 @@
 #include FT_GLYPH_H
 #include FT_STROKER_H
 #include <fontconfig/fontconfig.h>
-#include <hb-ft.h>
-#include <hb.h>
 #include <sys/stat.h>
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -25,6 +23,8 @@
 
 #include "platform/CCCommon.h"
 #include "platform/CCFileUtils.h"
+#include "platform/linux/LoadedGlyphs.h"
+#include "platform/linux/TextShaper.h"
 
 namespace engine::text {
 
@@ -114,12 +114,6 @@ std::string familyOf(const std::string& name) {
     return base;
 }
 
-struct Glyph {
-    FT_Face face;
-    FT_UInt index;
-    float advance;
-};
-
 std::u32string toUtf32(const std::string& utf8) {
     std::u32string out;
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(utf8);
@@ -142,35 +136,12 @@ bool isSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == '
 
 } // namespace
 
-namespace detail {
-
-// A HarfBuzz font over one FreeType face at one pixel size, with the
-// OpenType functions: the font's own advances, unhinted, and its GPOS and
-// kern tables, as the device's text system places glyphs.
-struct Shaper {
-    hb_font_t* font = nullptr;
-    Shaper() = default;
-    Shaper(const Shaper&) = delete;
-    Shaper& operator=(const Shaper&) = delete;
-    ~Shaper() {
-        if (font) {
-            hb_font_destroy(font);
-        }
-    }
-};
-
-} // namespace detail
-
 class Font {
 public:
-    Font(std::string path, FT_Face face, int size) : m_path(std::move(path)), m_face(face), m_size(size) {}
+    Font(std::string path, FT_Face face, int size)
+        : m_path(std::move(path)), m_face(face), m_size(size), m_shaper(size) {}
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
-    ~Font() {
-        if (m_buffer) {
-            hb_buffer_destroy(m_buffer);
-        }
-    }
 
     const std::string& path() const { return m_path; }
     FT_Face face() const { return m_face; }
@@ -203,67 +174,15 @@ public:
         return face != nullptr ? face : m_face;
     }
 
-    Glyph glyph(char32_t c) {
-        FT_Face face = drawingFace(c);
-        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(m_size));
-        FT_UInt index = FT_Get_Char_Index(face, c);
-        float advance = 0;
-        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0) {
-            advance = static_cast<float>(face->glyph->advance.x) / 64.0f;
-        }
-        return {face, index, advance};
-    }
-
-    float advance(char32_t c) {
-        if (c == '\r') {
-            return 0;
-        }
-        auto found = m_advances.find(c);
-        if (found != m_advances.end()) {
-            return found->second;
-        }
-        float a = glyph(c).advance;
-        m_advances.emplace(c, a);
-        return a;
-    }
-
-    // The shaping font of a face at this size; null for a face HarfBuzz
-    // cannot read (no SFNT tables), which keeps FreeType's advances.
-    hb_font_t* shaper(FT_Face face) {
-        auto found = m_shapers.find(face);
-        if (found != m_shapers.end()) {
-            return found->second->font;
-        }
-        auto shaper = std::make_unique<detail::Shaper>();
-        if (FT_IS_SFNT(face)) {
-            hb_face_t* hbFace = hb_ft_face_create_referenced(face);
-            shaper->font = hb_font_create(hbFace);
-            hb_face_destroy(hbFace);
-            hb_font_set_scale(shaper->font, m_size * 64, m_size * 64);
-            hb_font_set_ppem(shaper->font, static_cast<unsigned>(m_size), static_cast<unsigned>(m_size));
-        }
-        hb_font_t* font = shaper->font;
-        m_shapers.emplace(face, std::move(shaper));
-        return font;
-    }
-
-    // One buffer for every shaping of this font (main thread only).
-    hb_buffer_t* buffer() {
-        if (m_buffer == nullptr) {
-            m_buffer = hb_buffer_create();
-        }
-        hb_buffer_clear_contents(m_buffer);
-        return m_buffer;
-    }
+    // The shaper of this font's size (its faces' HarfBuzz fonts).
+    TextShaper& shaper() { return m_shaper; }
 
 private:
     std::string m_path;
     FT_Face m_face;
     int m_size;
     std::unordered_map<char32_t, FT_Face> m_fallback;
-    std::unordered_map<char32_t, float> m_advances;
-    std::unordered_map<FT_Face, std::unique_ptr<detail::Shaper>> m_shapers;
-    hb_buffer_t* m_buffer = nullptr;
+    TextShaper m_shaper;
 };
 
 namespace {
@@ -357,101 +276,19 @@ std::string fontFileForCharacter(Font* font, char32_t c) {
 
 namespace {
 
-// A glyph placed by shaping: x from the start of the text, y up from the
-// baseline, in pixels.
-struct PlacedGlyph {
-    FT_Face face;
-    FT_UInt index;
-    float x;
-    float y;
-};
-
-// Text [begin, end) of a string shaped run by run of one face (the
-// per-character fallback makes the runs; no kerning crosses two fonts).
-// Per code point: the advance its cluster adds, on the cluster's first one;
-// per boundary (end - begin + 1 of them): whether a line may start or end
-// there with the same advances as here (HarfBuzz's unsafe-to-break flag, a
-// kerned pair for one), and whether a cluster starts there.
-struct Shaped {
-    std::vector<PlacedGlyph> glyphs;
-    std::vector<float> advances;
-    std::vector<uint8_t> safe;
-    std::vector<uint8_t> clusterStart;
-    float width = 0;
-};
-
-void shapeRun(Font* font, FT_Face face, const std::u32string& s, size_t runBegin, size_t runEnd, size_t begin,
-              Shaped& out) {
-    hb_font_t* shaper = font->shaper(face);
-    if (shaper == nullptr) {
-        for (size_t k = runBegin; k < runEnd; ++k) {
-            const float advance = font->advance(s[k]);
-            out.glyphs.push_back({face, FT_Get_Char_Index(face, s[k]), out.width, 0});
-            out.advances[k - begin] = advance;
-            out.width += advance;
-        }
-        return;
-    }
-    hb_buffer_t* buffer = font->buffer();
-    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(s.data() + runBegin),
-                        static_cast<int>(runEnd - runBegin), 0, static_cast<int>(runEnd - runBegin));
-    hb_buffer_guess_segment_properties(buffer);
-    // Lines run left to right, as they always have here.
-    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-    hb_shape(shaper, buffer, nullptr, 0);
-    unsigned int count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-    // Inside the run a boundary is a cluster's start, and safe unless one of
-    // the cluster's glyphs says breaking there would shape differently.
-    const size_t first = runBegin - begin;
-    for (size_t k = first + 1; k < runEnd - begin; ++k) {
-        out.safe[k] = 0;
-        out.clusterStart[k] = 0;
-    }
-    for (unsigned int g = 0; g < count; ++g) {
-        out.clusterStart[first + infos[g].cluster] = 1;
-    }
-    for (unsigned int g = 0; g < count; ++g) {
-        const size_t at = first + infos[g].cluster;
-        if (at > first) {
-            out.safe[at] = 1;
+// The face that draws each code point of a text. A grapheme joiner draws
+// nothing: it keeps the face of the character before it, so that the marks
+// after it are shaped in their letter's run.
+std::vector<FT_Face> facesOf(Font* font, const std::u32string& s) {
+    std::vector<FT_Face> faces(s.size());
+    for (size_t k = 0; k < s.size(); ++k) {
+        if (k > 0 && (s[k] == kGraphemeJoiner || s[k] == s[k - 1])) {
+            faces[k] = faces[k - 1];
+        } else {
+            faces[k] = font->drawingFace(s[k]);
         }
     }
-    for (unsigned int g = 0; g < count; ++g) {
-        const size_t at = first + infos[g].cluster;
-        if (at > first && (hb_glyph_info_get_glyph_flags(&infos[g]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK)) {
-            out.safe[at] = 0;
-        }
-        const float advance = static_cast<float>(positions[g].x_advance) / 64.0f;
-        out.glyphs.push_back({face, infos[g].codepoint, out.width + static_cast<float>(positions[g].x_offset) / 64.0f,
-                              static_cast<float>(positions[g].y_offset) / 64.0f});
-        out.advances[at] += advance;
-        out.width += advance;
-    }
-}
-
-Shaped shape(Font* font, const std::u32string& s, size_t begin, size_t end) {
-    Shaped out;
-    const size_t n = end - begin;
-    out.advances.assign(n, 0);
-    out.safe.assign(n + 1, 1);
-    out.clusterStart.assign(n + 1, 1);
-    size_t i = begin;
-    while (i < end) {
-        if (s[i] == '\r') {
-            ++i; // a carriage return adds nothing and breaks the run
-            continue;
-        }
-        FT_Face face = font->drawingFace(s[i]);
-        size_t j = i + 1;
-        while (j < end && s[j] != '\r' && font->drawingFace(s[j]) == face) {
-            ++j;
-        }
-        shapeRun(font, face, s, i, j, begin, out);
-        i = j;
-    }
-    return out;
+    return faces;
 }
 
 size_t trimmedEnd(const std::u32string& s, size_t begin, size_t end) {
@@ -461,7 +298,52 @@ size_t trimmedEnd(const std::u32string& s, size_t begin, size_t end) {
     return end;
 }
 
-float widthOf(Font* font, const std::u32string& s) { return shape(font, s, 0, trimmedEnd(s, 0, s.size())).width; }
+// A text shaped once, with the sums of its advances: the width of a part
+// of it comes from the sums where both its ends are safe, and from the part
+// shaped on its own where not.
+struct ShapedText {
+    Font* font;
+    const std::u32string& text;
+    std::vector<FT_Face> faces;
+    Shaped whole;
+    std::vector<double> prefix;
+
+    ShapedText(Font* f, const std::u32string& s)
+        : font(f), text(s), faces(facesOf(f, s)), whole(shapeAlone(0, s.size())), prefix(s.size() + 1, 0) {
+        for (size_t k = 0; k < s.size(); ++k) {
+            prefix[k + 1] = prefix[k] + whole.advances[k];
+        }
+    }
+
+    Shaped shapeAlone(size_t a, size_t b) const { return font->shaper().shape(text, faces, a, b); }
+    bool safe(size_t a, size_t b) const { return whole.safe[a] && whole.safe[b]; }
+
+    // The width of [a, b) without its trailing white space.
+    float width(size_t a, size_t b) const {
+        b = trimmedEnd(text, a, b);
+        return safe(a, b) ? static_cast<float>(prefix[b] - prefix[a]) : shapeAlone(a, b).width;
+    }
+
+    // [a, b) as a line: its width, and its glyphs placed as it is drawn.
+    Line line(size_t a, size_t b) const {
+        Line out{text.substr(a, b - a), width(a, b), {}};
+        if (safe(a, b)) {
+            out.glyphs = whole.glyphsOf(a, b, static_cast<float>(prefix[a]));
+        } else {
+            out.glyphs = shapeAlone(a, b).glyphs;
+        }
+        return out;
+    }
+
+    // The end of the cluster that starts at k.
+    size_t clusterEnd(size_t k) const {
+        size_t end = k + 1;
+        while (end < text.size() && !whole.clusterStart[end]) {
+            ++end;
+        }
+        return end;
+    }
+};
 
 // Break opportunities of a paragraph, as offsets into its code points.
 std::vector<size_t> breakPoints(const std::u32string& paragraph) {
@@ -493,25 +375,14 @@ std::vector<size_t> breakPoints(const std::u32string& paragraph) {
 }
 
 // Wraps a paragraph by words within boxWidth, a word wider than the box
-// between characters, measured with the advances the lines are drawn with:
+// between clusters, measured with the advances the lines are drawn with:
 // the paragraph is shaped once, and a line that starts or ends where
 // shaping apart would differ is shaped on its own. Stops once out holds
 // limit lines (0: no limit).
 void wrapParagraph(Font* font, const std::u32string& paragraph, float boxWidth, size_t limit, std::vector<Line>& out) {
-    const Shaped whole = shape(font, paragraph, 0, paragraph.size());
-    std::vector<double> prefix(paragraph.size() + 1, 0);
-    for (size_t k = 0; k < paragraph.size(); ++k) {
-        prefix[k + 1] = prefix[k] + whole.advances[k];
-    }
-    auto width = [&](size_t a, size_t b) {
-        b = trimmedEnd(paragraph, a, b);
-        if (whole.safe[a] && whole.safe[b]) {
-            return static_cast<float>(prefix[b] - prefix[a]);
-        }
-        return shape(font, paragraph, a, b).width;
-    };
+    const ShapedText shaped(font, paragraph);
     auto full = [&] { return limit > 0 && out.size() >= limit; };
-    auto emit = [&](size_t a, size_t b) { out.push_back({paragraph.substr(a, b - a), width(a, b)}); };
+    auto emit = [&](size_t a, size_t b) { out.push_back(shaped.line(a, b)); };
 
     size_t lineStart = 0; // the line so far is [lineStart, start)
     size_t start = 0;
@@ -519,15 +390,16 @@ void wrapParagraph(Font* font, const std::u32string& paragraph, float boxWidth, 
         if (full()) {
             return;
         }
-        if (start > lineStart && width(lineStart, point) > boxWidth) {
+        if (start > lineStart && shaped.width(lineStart, point) > boxWidth) {
             emit(lineStart, start);
             lineStart = start;
         }
-        if (lineStart == start && width(start, point) > boxWidth) {
-            // A word wider than the box breaks between characters (never
-            // inside a cluster).
+        if (lineStart == start && shaped.width(start, point) > boxWidth) {
+            // A word wider than the box breaks between clusters, each
+            // measured whole.
             for (size_t k = start + 1; k < point && !full(); ++k) {
-                if (whole.clusterStart[k] && !isSpace(paragraph[k]) && width(lineStart, k + 1) > boxWidth) {
+                if (shaped.whole.clusterStart[k] && !isSpace(paragraph[k]) &&
+                    shaped.width(lineStart, std::min(shaped.clusterEnd(k), point)) > boxWidth) {
                     emit(lineStart, k);
                     lineStart = k;
                 }
@@ -553,7 +425,7 @@ Layout layoutText(Font* font, const std::string& utf8, float boxWidth, float box
     layout.lineHeight = lineHeight(font);
     layout.ascender = static_cast<float>(font->face()->size->metrics.ascender) / 64.0f;
 
-    std::u32string all = toUtf32(utf8);
+    const std::u32string all = boundMarks(toUtf32(utf8));
     size_t begin = 0;
     while (maxLines == 0 || layout.lines.size() < maxLines) {
         size_t end = all.find(U'\n', begin);
@@ -565,10 +437,10 @@ Layout layoutText(Font* font, const std::string& utf8, float boxWidth, float box
             limit = limit > 0 ? std::min(limit, fitting) : fitting;
         }
         wrapParagraph(font, paragraph, boxWidth, limit, lines);
-        for (const Line& line : lines) {
+        for (Line& line : lines) {
             layout.width = std::max(layout.width, line.width);
             layout.height += layout.lineHeight;
-            layout.lines.push_back(line);
+            layout.lines.push_back(std::move(line));
         }
         if (end == std::u32string::npos) {
             break;
@@ -582,6 +454,40 @@ Layout layoutText(Font* font, const std::string& utf8, float boxWidth, float box
 
 namespace {
 
+// Shortens a line, cluster by cluster, until it and an ellipsis fit the
+// width, and ends it in the ellipsis. The line is shaped once: a shorter
+// line whose advances alone pass the width is passed over, and one that
+// may fit is measured from its advances up to its last clusters, which are
+// shaped again beside the ellipsis from a boundary safe to shape apart.
+void endInEllipsis(Font* font, std::u32string& line, float boxWidth) {
+    const std::u32string ellipsis = U"\u2026";
+    line.erase(trimmedEnd(line, 0, line.size()));
+    const ShapedText shaped(font, line);
+    auto clusterBefore = [&](size_t k) {
+        do {
+            --k;
+        } while (k > 0 && !shaped.whole.clusterStart[k]);
+        return k;
+    };
+    auto fits = [&](size_t k) {
+        if (shaped.prefix[k] > boxWidth) {
+            return false;
+        }
+        size_t from = clusterBefore(k);
+        while (from > 0 && !shaped.whole.safe[from]) {
+            from = clusterBefore(from);
+        }
+        const std::u32string tail = line.substr(from, k - from) + ellipsis;
+        return shaped.prefix[from] + ShapedText(font, tail).whole.width <= boxWidth;
+    };
+    size_t keep = line.size();
+    while (keep > 0 && !fits(keep)) {
+        keep = trimmedEnd(line, 0, clusterBefore(keep));
+    }
+    line.resize(keep);
+    line += ellipsis;
+}
+
 // One cut of fitText: the first maxLines lines (at least one), the last
 // ending in an ellipsis when more would follow.
 std::string cutToLines(Font* font, const std::string& utf8, float boxWidth, size_t maxLines, bool& cut) {
@@ -589,15 +495,7 @@ std::string cutToLines(Font* font, const std::string& utf8, float boxWidth, size
     cut = layout.lines.size() > maxLines;
     if (cut) {
         layout.lines.resize(maxLines);
-        // The last line gives way to the ellipsis, character by character.
-        std::u32string& last = layout.lines.back().text;
-        const std::u32string ellipsis = U"\u2026";
-        last.erase(trimmedEnd(last, 0, last.size()));
-        while (!last.empty() && widthOf(font, last + ellipsis) > boxWidth) {
-            last.pop_back();
-            last.erase(trimmedEnd(last, 0, last.size()));
-        }
-        last += ellipsis;
+        endInEllipsis(font, layout.lines.back().text, boxWidth);
     }
     std::u32string joined;
     for (size_t i = 0; i < layout.lines.size(); ++i) {
@@ -706,19 +604,64 @@ void boxBlur(Plane& plane, int radius) {
     }
 }
 
+// Where one glyph was drawn: its face and index, pixel and shift.
+struct Placement {
+    FT_Face face = nullptr;
+    FT_UInt index = 0;
+    int origin = 0, baseline = 0;
+    FT_Pos shiftX = 0, shiftY = 0;
+    bool operator==(const Placement& o) const {
+        return face == o.face && index == o.index && origin == o.origin && baseline == o.baseline &&
+               shiftX == o.shiftX && shiftY == o.shiftY;
+    }
+};
+
+// The placements drawn lately, one a slot by their hash: a lossy set,
+// since a placement drawn again puts the same coverage on the same pixels,
+// and a forgotten one only costs its drawing.
+class DrawnPlacements {
+public:
+    // Whether the placement is remembered as drawn; it is from now on.
+    bool drawnBefore(const Placement& p) {
+        uint64_t h = reinterpret_cast<uintptr_t>(p.face);
+        for (uint64_t v : {static_cast<uint64_t>(p.index), static_cast<uint64_t>(static_cast<uint32_t>(p.origin)),
+                           static_cast<uint64_t>(static_cast<uint32_t>(p.baseline)), static_cast<uint64_t>(p.shiftX),
+                           static_cast<uint64_t>(p.shiftY)}) {
+            h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
+        }
+        Placement& slot = m_slots[h % m_slots.size()];
+        if (slot == p) {
+            return true;
+        }
+        slot = p;
+        return false;
+    }
+
+private:
+    std::vector<Placement> m_slots = std::vector<Placement>(4096);
+};
+
 } // namespace
 
 void drawText(Font* font, const Layout& layout, const Style& style, int horizontalAlign, float x, float y, float w,
               float h, int width, int height, std::vector<uint8_t>& rgba) {
     Plane fill(width, height);
-    Plane stroke(width, height);
+    const bool stroked = style.stroke && style.strokeSize > 0;
+    // A plane a style does not use holds nothing.
+    Plane stroke(stroked ? width : 0, stroked ? height : 0);
     FT_Stroker stroker = nullptr;
-    if (style.stroke && style.strokeSize > 0) {
+    if (stroked) {
         FT_Stroker_New(library(), &stroker);
         // The stroke is centred on the outline, as a line of that width.
         FT_Stroker_Set(stroker, static_cast<FT_Fixed>(style.strokeSize * 32.0f), FT_STROKER_LINECAP_ROUND,
                        FT_STROKER_LINEJOIN_ROUND, 0);
     }
+    // How far a glyph's pixels may reach past its outline's box: the
+    // stroke's half width and a pixel of coverage.
+    const int margin = (stroker ? static_cast<int>(std::ceil(style.strokeSize / 2.0f)) : 0) + 1;
+    LoadedGlyphs loaded(font->size());
+    DrawnPlacements placed;
 
     for (size_t i = 0; i < layout.lines.size(); ++i) {
         float top = y + static_cast<float>(i) * layout.lineHeight;
@@ -736,11 +679,9 @@ void drawText(Font* font, const Layout& layout, const Style& style, int horizont
         // alignment puts it.
         penX = std::floor(penX);
         int baseline = static_cast<int>(std::lround(top + layout.ascender));
-        const Shaped shaped = shape(font, line.text, 0, line.text.size());
-        for (const PlacedGlyph& g : shaped.glyphs) {
-            FT_Set_Pixel_Sizes(g.face, 0, static_cast<FT_UInt>(font->size()));
-            FT_Glyph glyph = nullptr;
-            if (FT_Load_Glyph(g.face, g.index, FT_LOAD_DEFAULT) != 0 || FT_Get_Glyph(g.face->glyph, &glyph) != 0) {
+        for (const PlacedGlyph& g : line.glyphs) {
+            const LoadedGlyphs::Loaded& source = loaded.glyph(g.face, g.index);
+            if (source.glyph == nullptr) {
                 continue;
             }
             // Whole pixels place the bitmap, the rest moves the outline, so
@@ -749,10 +690,17 @@ void drawText(Font* font, const Layout& layout, const Style& style, int horizont
             const int origin = static_cast<int>(std::floor(at));
             FT_Vector shift{static_cast<FT_Pos>(std::lround((at - static_cast<float>(origin)) * 64.0f)),
                             static_cast<FT_Pos>(std::lround(g.y * 64.0f))};
-            FT_Glyph_Transform(glyph, nullptr, &shift);
+            // A glyph wholly outside the bitmap, or where the same glyph
+            // already lies, adds nothing to the planes (each pixel keeps
+            // the most coverage).
+            if (!loaded.reaches(source, origin, baseline, shift, margin, width, height) ||
+                placed.drawnBefore({g.face, g.index, origin, baseline, shift.x, shift.y})) {
+                continue;
+            }
             if (stroker) {
                 FT_Glyph ring = nullptr;
-                if (FT_Glyph_Copy(glyph, &ring) == 0) {
+                if (FT_Glyph_Copy(source.glyph, &ring) == 0) {
+                    FT_Glyph_Transform(ring, nullptr, &shift);
                     if (FT_Glyph_Stroke(&ring, stroker, 1) == 0) {
                         rasterise(ring, stroke, origin, baseline);
                     } else {
@@ -760,7 +708,10 @@ void drawText(Font* font, const Layout& layout, const Style& style, int horizont
                     }
                 }
             }
-            rasterise(glyph, fill, origin, baseline);
+            int up = 0;
+            if (FT_BitmapGlyph bitmap = loaded.rendered(source, g.face, g.index, shift, up)) {
+                fill.blit(bitmap->bitmap, origin + bitmap->left, baseline - bitmap->top - up);
+            }
         }
     }
     if (stroker) {
@@ -768,7 +719,7 @@ void drawText(Font* font, const Layout& layout, const Style& style, int horizont
     }
 
     // Shadow: the glyphs' coverage, blurred, offset (y up), black at 1/3.
-    Plane shadow(width, height);
+    Plane shadow(style.shadow ? width : 0, style.shadow ? height : 0);
     if (style.shadow) {
         int dx = static_cast<int>(std::lround(style.shadowDX));
         int dy = -static_cast<int>(std::lround(style.shadowDY));
@@ -779,7 +730,8 @@ void drawText(Font* font, const Layout& layout, const Style& style, int horizont
                     continue;
                 }
                 size_t s = static_cast<size_t>(sy) * width + sx;
-                shadow.values[static_cast<size_t>(yy) * width + xx] = std::max(fill.values[s], stroke.values[s]);
+                shadow.values[static_cast<size_t>(yy) * width + xx] =
+                    std::max(fill.values[s], stroked ? stroke.values[s] : 0.0f);
             }
         }
         boxBlur(shadow, static_cast<int>(std::lround(style.shadowBlur / 2.0f)));
@@ -787,6 +739,9 @@ void drawText(Font* font, const Layout& layout, const Style& style, int horizont
 
     rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
     for (size_t p = 0; p < fill.values.size(); ++p) {
+        if (fill.values[p] == 0 && (!stroked || stroke.values[p] == 0) && (!style.shadow || shadow.values[p] == 0)) {
+            continue; // nothing covers it: it stays clear
+        }
         float r = 0, g = 0, b = 0, a = 0;
         auto over = [&](float cr, float cg, float cb, float ca) {
             r = cr * ca + r * (1 - ca);
@@ -798,7 +753,7 @@ void drawText(Font* font, const Layout& layout, const Style& style, int horizont
             over(0, 0, 0, shadow.values[p] / 3.0f);
         }
         over(style.fillR, style.fillG, style.fillB, fill.values[p]);
-        if (stroker || style.stroke) {
+        if (stroked) {
             over(style.strokeR, style.strokeG, style.strokeB, stroke.values[p]);
         }
         auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };

@@ -3,9 +3,13 @@
 // last), per-glyph fallback to an installed font that has the character (CJK
 // comes from the droid fallback font), glyphs placed by HarfBuzz with the
 // font's own advances and its kerning (GPOS and kern tables), as the
-// device's text system places them, line breaking with ICU, and rasterising
-// with fill, stroke and shadow. Wrapping, alignment and the text's size are
-// measured with the advances the glyphs are drawn at. CCImage's text
+// device's text system places them (TextShaper.h), line breaking with ICU,
+// and rasterising with fill, stroke and shadow. A layout bounds each run of
+// combining marks as Unicode's stream-safe text format does and shapes each
+// paragraph once: wrapping, alignment, the text's size and the drawn lines
+// all take the advances and the glyphs of that one shaping (a line that
+// starts or ends where shaping apart would differ is shaped on its own), so
+// the time a text costs grows with its length only. CCImage's text
 // rendering lays out and draws through it. Main thread only.
 #pragma once
 
@@ -14,13 +18,26 @@
 #include <string>
 #include <vector>
 
+struct FT_FaceRec_; // FreeType's face (FT_Face)
+
 namespace engine::text {
 
-// One laid-out line: its glyphs' text (UTF-8) and its width in pixels
-// without trailing white space.
+// A glyph as shaping placed it: x from its line's start, y up from the
+// baseline, in pixels.
+struct PlacedGlyph {
+    FT_FaceRec_* face = nullptr;
+    unsigned int index = 0;
+    float x = 0;
+    float y = 0;
+};
+
+// One laid-out line: its text as code points (the joiners of the marks'
+// bound in place), its width in pixels without trailing white space, and
+// the glyphs it is drawn with.
 struct Line {
     std::u32string text;
     float width = 0;
+    std::vector<PlacedGlyph> glyphs;
 };
 
 struct Layout {
@@ -52,16 +69,18 @@ std::string fontFileForCharacter(Font* font, char32_t c);
 // The height of one line, in pixels.
 float lineHeight(Font* font);
 
-// Splits at "\n", then wraps each paragraph by words within boxWidth (a long
-// word breaks between characters); with boxHeight above 0 a paragraph keeps
-// only the lines that fit it (at least one); with maxLines above 0 the
-// layout stops after that many lines.
+// Bounds the text's runs of combining marks, splits it at "\n", then wraps
+// each paragraph by words within boxWidth (a long word breaks between
+// clusters); with boxHeight above 0 a paragraph keeps only the lines that
+// fit it (at least one); with maxLines above 0 the layout stops after that
+// many lines.
 Layout layoutText(Font* font, const std::string& utf8, float boxWidth, float boxHeight, size_t maxLines = 0);
 
 // The text as at most maxLines lines wrapped within boxWidth, joined by
 // "\n", which layoutText lays out again within maxLines lines: where more
 // text would follow, the last line is shortened until it and an ellipsis
-// fit the width, and ends in the ellipsis (*cut is then true).
+// fit the width, cluster by cluster, and ends in the ellipsis (*cut is then
+// true).
 std::string fitText(Font* font, const std::string& utf8, float boxWidth, size_t maxLines, bool* cut = nullptr);
 
 // Draws the lines into a premultiplied RGBA bitmap (width x height, rows from
