@@ -81,6 +81,21 @@ public:
         }
         return out;
     }
+    // Takes wrapper out of key's array, and the entry out once its array is
+    // empty: a wrapper's removal touches its own entry only.
+    void remove(JSObject* key, JSScheduleWrapper* wrapper) {
+        auto p = key && !map.empty() ? map.lookup(key) : WrapperMap::Ptr();
+        if (!p) {
+            return;
+        }
+        CCArray* wrappers = p->value().wrappers;
+        if (wrappers->count() == 1 && wrappers->objectAtIndex(0) == wrapper) {
+            map.remove(p);
+            wrappers->release();
+            return;
+        }
+        wrappers->removeObject(wrapper);
+    }
     // Drops the entries whose arrays are empty.
     void prune() {
         for (auto e = map.modIter(); !e.done(); e.next()) {
@@ -191,15 +206,9 @@ CCArray* JSScheduleWrapper::getTargetForJSObject(JSObject* obj) { return objectT
 void JSScheduleWrapper::removeTargetForJSObject(JSObject* obj, JSScheduleWrapper* wrapper) {
     // Hold the wrapper until both tables have let go of it.
     wrapper->retain();
-    if (CCArray* wrappers = objectTable().find(obj)) {
-        wrappers->removeObject(wrapper);
-        objectTable().prune();
-    }
-    JS::Value func = wrapper->getJSCallbackFunc();
-    if (CCArray* wrappers = functionTable().find(objectOf(func))) {
-        wrappers->removeObject(wrapper);
-    }
-    functionTable().prune();
+    objectTable().remove(obj, wrapper);
+    // A wrapper is filed under its own callback only.
+    functionTable().remove(objectOf(wrapper->getJSCallbackFunc()), wrapper);
     wrapper->release();
 }
 
@@ -212,11 +221,8 @@ void JSScheduleWrapper::removeAllTargetsForJSObject(JSObject* obj) {
     }
     for (unsigned int i = 0; i < mine->count(); ++i) {
         auto* wrapper = static_cast<JSScheduleWrapper*>(mine->objectAtIndex(i));
-        if (CCArray* wrappers = functionTable().find(objectOf(wrapper->getJSCallbackFunc()))) {
-            wrappers->removeObject(wrapper);
-        }
+        functionTable().remove(objectOf(wrapper->getJSCallbackFunc()), wrapper);
     }
-    functionTable().prune();
     mine->removeAllObjects();
     mine->release();
 }
@@ -249,12 +255,27 @@ size_t JSScheduleWrapper::functionEntryCount() { return functionTable().size(); 
 size_t JSScheduleWrapper::objectEntryCount() { return objectTable().size(); }
 
 JSScheduleWrapper* JSScheduleWrapper::findForObject(JSObject* obj, const JS::Value& func) {
-    CCArray* wrappers = getTargetForJSObject(obj);
-    if (!wrappers) {
+    CCArray* mine = getTargetForJSObject(obj);
+    if (!mine) {
         return nullptr;
     }
-    for (unsigned int i = 0; i < wrappers->count(); ++i) {
-        auto* w = static_cast<JSScheduleWrapper*>(wrappers->objectAtIndex(i));
+    // Each wrapper stands in the object's array and in its function's, so
+    // the shorter of the two is walked: a layer's timed behaviour is many
+    // wrappers of one object, each of a closure of its own, and a shared tick
+    // function one wrapper each of many objects. An object has at most one
+    // wrapper of a function.
+    CCArray* same = getTargetForSchedule(func);
+    if (same && same->count() < mine->count()) {
+        for (unsigned int i = 0; i < same->count(); ++i) {
+            auto* w = static_cast<JSScheduleWrapper*>(same->objectAtIndex(i));
+            if (objectOf(w->getJSCallbackThis()) == obj) {
+                return w;
+            }
+        }
+        return nullptr;
+    }
+    for (unsigned int i = 0; i < mine->count(); ++i) {
+        auto* w = static_cast<JSScheduleWrapper*>(mine->objectAtIndex(i));
         if (w->getJSCallbackFunc() == func) {
             return w;
         }
@@ -334,6 +355,19 @@ void JSScheduleWrapper::update(float dt) {
         jsb::callFunctionOf(cx, owner, "update", args, &ignored);
     }
     release();
+}
+
+void JSScheduleWrapper::timerEnded(engine::CCScheduler* scheduler) {
+    // A one-shot or a finite repeat that has run its last: nothing can find
+    // or call it any more, so it leaves both tables as an unschedule takes
+    // it out, and its callback becomes collectable. One the scheduler still
+    // holds (an update filed under the same function) stays.
+    if (scheduler->isTargetScheduled(this)) {
+        return;
+    }
+    if (JSObject* owner = objectOf(m_this.get())) {
+        removeTargetForJSObject(owner, this);
+    }
 }
 
 void JSScheduleWrapper::trace(JSTracer* trc) {

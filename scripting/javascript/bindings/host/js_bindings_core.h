@@ -12,9 +12,14 @@
 // nothing a wrapper may still pass on is collected under it. The tables are
 // GC-aware hash maps keyed by those script objects (the key is updated when
 // its object moves, and its hash does not change), so a schedule call looks
-// its wrappers up without a walk. Main thread only.
+// its wrappers up without a walk. A wrapper whose timer has run its last
+// repeat (a one-shot, a finite repeat) leaves both tables as an unschedule
+// takes it out, told so by the scheduler: nothing can find or call it any
+// more, and a node that lives the whole level gives its one-shots fresh
+// closures by the thousand. Main thread only.
 #pragma once
 
+#include "CCScheduler.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCObject.h"
 #include "js_proxy.h"
@@ -24,7 +29,6 @@
 
 namespace engine {
 class CCNode;
-class CCScheduler;
 } // namespace engine
 
 class JSCallbackWrapper : public engine::CCObject, public JSBTraced {
@@ -59,7 +63,7 @@ public:
     static engine::CCArray* getTargetForNativeNode(engine::CCNode* node);
 };
 
-class JSScheduleWrapper : public JSCallbackWrapper {
+class JSScheduleWrapper : public JSCallbackWrapper, public engine::CCTimerEndListener {
 public:
     JSScheduleWrapper() = default;
     ~JSScheduleWrapper() override = default;
@@ -89,6 +93,9 @@ public:
     void scheduleFunc(float dt);
     // Per-frame update of update wrappers: calls "update" of the this object.
     void update(float dt) override;
+    // Its timer ran its last repeat (scheduleOnce, a finite repeat): it
+    // leaves both tables, unless the scheduler still holds it.
+    void timerEnded(engine::CCScheduler* scheduler) override;
 
     void setTargetForNativeNode(engine::CCObject* target) { m_pTarget = target; }
     engine::CCObject* getTargetForNativeNode() const { return m_pTarget; }
