@@ -16,6 +16,7 @@ Usage: client_messages.py --velmo VELMO messages [ROW...]
 import json
 import gzip
 import os
+import re
 import socket
 import struct
 import threading
@@ -602,6 +603,63 @@ ROWS += [
      "kept": ["messages: cleared big.gz", "messages: got small.gz 1000"]},
 ]
 
+
+
+# Callbacks that are no functions. Each is kept as given, with one line at
+# its registration naming the script's file and line; its call fails once,
+# reported at that place, not at every tick or event, and the run goes on.
+def called_once(report):
+    """A row's check: the failed call's report is printed exactly once, and
+    no nameless report of it at all."""
+    def check(writable, output):
+        found = re.findall(report, output, re.MULTILINE)
+        problems = [] if len(found) == 1 else [f"wanted /{report}/ once, found {len(found)}"]
+        if '<no filename="filename">:0:TypeError' in output:
+            problems.append("a nameless report of the failed call is printed")
+        return problems
+    return check
+
+
+# A looped armature of one bone whose movement ("walk", 10 frames) has a
+# frame event at its fifth frame; it plays in the scene, one loop a few frames.
+LOOPED_ARMATURE = json.dumps({
+    "armature_data": [{"name": "hero", "version": 1.0, "bone_data": [{"name": "b"}]}],
+    "animation_data": [{"name": "hero", "mov_data": [{"name": "walk", "dr": 10, "to": 0, "drTW": 10, "lp": True,
+                                                      "mov_bone_data": [{"name": "b", "frame_data": [
+                                                          {"fi": 0, "x": 0, "dI": -1},
+                                                          {"fi": 5, "x": 5, "dI": -1, "evt": "step"},
+                                                          {"fi": 9, "x": 9, "dI": -1}]}]}]}]})
+LOOPED_PLAY = """var scene = cc.Scene.create();
+cc.Director.getInstance().replaceScene(scene);
+ccs.ArmatureDataManager.getInstance().addArmatureFileInfo('hero.json');
+var hero = ccs.Armature.create('hero');
+scene.addChild(hero);
+%s
+hero.getAnimation().play('walk');
+var frames = 0;
+scene.schedule(function () { if (++frames === 60) log('messages: frame 60'); }, 0);
+"""
+ROWS += [
+    {"name": "schedule-no-function",
+     "files": {"main.js": "var scene = cc.Scene.create();\ncc.Director.getInstance().replaceScene(scene);\n"
+                          "var frames = 0;\nscene.schedule('x', 0);\n"
+                          "scene.schedule(function () { if (++frames === 20) log('messages: frame 20'); }, 0);\n"},
+     "args": ["--frames", "40"],
+     "line": r'main\.js:4:the callback given to schedule here is no function: "x"$',
+     "kept": ["messages: frame 20"], "check": called_once(r'main\.js:4:TypeError: "x" is not a function$')},
+    {"name": "frame-event-no-function",
+     "files": {"main.js": LOOPED_PLAY % "hero.getAnimation().setFrameEventCallFunc(123, this);",
+               "hero.json": LOOPED_ARMATURE},
+     "args": ["--frames", "80"],
+     "line": r"main\.js:6:the callback given to setFrameEventCallFunc here is no function: 123$",
+     "kept": ["messages: frame 60"], "check": called_once(r"main\.js:6:TypeError: 123 is not a function$")},
+    {"name": "movement-event-no-function",
+     "files": {"main.js": LOOPED_PLAY % "hero.getAnimation().setMovementEventCallFunc(null, null);",
+               "hero.json": LOOPED_ARMATURE},
+     "args": ["--frames", "80"],
+     "line": r"main\.js:6:the callback given to setMovementEventCallFunc here is no function: null$",
+     "kept": ["messages: frame 60"], "check": called_once(r"main\.js:6:TypeError: null is not a function$")},
+]
 
 def run_row(tmp, row):
     if row.get("window") and not window_tools():

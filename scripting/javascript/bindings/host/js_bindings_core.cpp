@@ -8,9 +8,11 @@
 #include "CCScheduler.h"
 #include "base_nodes/CCNode.h"
 #include "jsb_call.h"
+#include "jsb_log.h"
 #include "jsb_templates.h"
 #include "script_support/CCScriptSupport.h"
 
+#include <js/CallAndConstruct.h>
 #include <js/Conversions.h>
 #include <js/GCHashTable.h>
 #include <js/GCPolicyAPI.h>
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 using engine::CCArray;
@@ -152,7 +155,82 @@ void JSCallbackWrapper::trace(JSTracer* trc) {
     JS::TraceEdge(trc, &m_extra, "JSCallbackWrapper_extra");
 }
 
+namespace {
+
+// A value as a line shows it: a string as a script writes it (its first 40
+// characters), a number, boolean, null or undefined as written, an object by
+// its kind (reading its source could run its script).
+std::string describeValue(JSContext* cx, JS::HandleValue v) {
+    constexpr size_t kShown = 40;
+    if (v.isObject()) {
+        return std::string("an object (") + JS::InformalValueTypeName(v) + ")";
+    }
+    if (v.isSymbol()) {
+        return "a symbol";
+    }
+    JS::RootedString text(cx);
+    bool cut = false;
+    if (v.isString()) {
+        JS::RootedString shown(cx, v.toString());
+        if (JS_GetStringLength(shown) > kShown) {
+            shown = JS_NewDependentString(cx, shown, 0, kShown);
+            cut = true;
+        }
+        JS::RootedValue quoted(cx, shown ? JS::StringValue(shown) : JS::UndefinedValue());
+        text = shown ? JS_ValueToSource(cx, quoted) : nullptr;
+    } else {
+        text = JS::ToString(cx, v);
+    }
+    JS::UniqueChars chars = text ? JS_EncodeStringToUTF8(cx, text) : nullptr;
+    if (!chars) {
+        JS_ClearPendingException(cx);
+        return "a value";
+    }
+    std::string out(chars.get());
+    if (cut && !out.empty()) {
+        out.insert(out.size() - 1, "...");
+    }
+    return out;
+}
+
+} // namespace
+
+void JSCallbackWrapper::setJSCallbackFunc(JSContext* cx, const JS::Value& func, const char* registeredBy) {
+    setJSCallbackFunc(func);
+    if (func.isObject() && JS::IsCallable(&func.toObject())) {
+        return;
+    }
+    JS::AutoFilename file;
+    unsigned line = 0;
+    if (!JS::DescribeScriptedCaller(cx, &file, &line)) {
+        JS_ClearPendingException(cx);
+    }
+    JS::RootedValue value(cx, func);
+    const std::string shown = describeValue(cx, value);
+    m_noFunction = std::make_unique<NoFunction>();
+    m_noFunction->report =
+        jsb::ErrorReport{file.get() ? file.get() : "", line, "TypeError: " + shown + " is not a function"};
+    js_log("%s:%u:the callback given to %s here is no function: %s\n",
+           file.get() ? file.get() : "<no filename=\"filename\">", line, registeredBy, shown.c_str());
+}
+
+void JSCallbackWrapper::callJSCallback(JSContext* cx, JS::HandleValue thisValue, const JS::HandleValueArray& args) {
+    if (!m_noFunction) {
+        JS::RootedValue callback(cx, m_callback.get());
+        JS::RootedValue ignored(cx);
+        jsb::callFunctionWithThis(cx, thisValue, callback, args, &ignored);
+        return;
+    }
+    // The call would throw this TypeError at every event; the engine's own
+    // text of it would name whatever script stands on the stack, if any.
+    if (!m_noFunction->reported) {
+        m_noFunction->reported = true;
+        jsb::reportError(m_noFunction->report);
+    }
+}
+
 void JSCallbackWrapper::dropScriptValues() {
+    m_noFunction.reset();
     m_callback = JS::UndefinedValue();
     m_this = JS::UndefinedValue();
     m_extra = JS::UndefinedValue();
@@ -168,18 +246,16 @@ void JSCallFuncWrapper::callbackFunc(engine::CCNode* node) {
     js_proxy* proxy = js_get_or_create_proxy<engine::CCNode>(cx, node);
     JS::RootedValue nodeValue(cx, proxy ? JS::ObjectValue(*proxy->obj.get()) : JS::NullValue());
     JS::RootedValue thisValue(cx, m_this.get());
-    JS::RootedValue callback(cx, m_callback.get());
     JS::RootedValue extra(cx, m_extra.get());
-    JS::RootedValue ignored(cx);
     if (!extra.isUndefined()) {
         JS::RootedValueArray<2> args(cx);
         args[0].set(nodeValue);
         args[1].set(extra);
-        jsb::callFunctionWithThis(cx, thisValue, callback, args, &ignored);
+        callJSCallback(cx, thisValue, args);
     } else {
         JS::RootedValueArray<1> args(cx);
         args[0].set(nodeValue);
-        jsb::callFunctionWithThis(cx, thisValue, callback, args, &ignored);
+        callJSCallback(cx, thisValue, args);
     }
 }
 
@@ -335,9 +411,7 @@ void JSScheduleWrapper::scheduleFunc(float dt) {
     JS::RootedValue thisValue(cx, m_this.get());
     JS::RootedValueArray<1> args(cx);
     args[0].set(JS::CanonicalizedDoubleValue(dt));
-    JS::RootedValue ignored(cx);
-    jsb::callFunctionWithThis(cx, thisValue.isNullOrUndefined() ? JS::NullHandleValue : thisValue, callback, args,
-                              &ignored);
+    callJSCallback(cx, thisValue.isNullOrUndefined() ? JS::NullHandleValue : thisValue, args);
     release();
 }
 
@@ -399,14 +473,19 @@ bool toRepeat(JSContext* cx, JS::HandleValue v, unsigned int* out) {
     return true;
 }
 
-JSScheduleWrapper* scheduleWrapperFor(JSObject* obj, JS::HandleValue func, CCObject* nativeTarget, bool update) {
+JSScheduleWrapper* scheduleWrapperFor(JSObject* obj, JS::HandleValue func, CCObject* nativeTarget, bool update,
+                                      const char* registeredBy) {
     if (JSScheduleWrapper* existing = JSScheduleWrapper::findForObject(obj, func)) {
         return existing;
     }
     auto* wrapper = new JSScheduleWrapper();
     wrapper->autorelease();
     wrapper->setJSCallbackThis(JS::ObjectValue(*obj));
-    wrapper->setJSCallbackFunc(func);
+    if (registeredBy) {
+        wrapper->setJSCallbackFunc(jsb::hostContext(), func, registeredBy);
+    } else {
+        wrapper->setJSCallbackFunc(func);
+    }
     wrapper->setTargetForNativeNode(nativeTarget);
     wrapper->setUpdateSchedule(update);
     JSScheduleWrapper::setTargetForSchedule(func, wrapper);
