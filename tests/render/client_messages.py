@@ -604,7 +604,6 @@ ROWS += [
 ]
 
 
-
 # Callbacks that are no functions. Each is kept as given, with one line at
 # its registration naming the script's file and line; its call fails once,
 # reported at that place, not at every tick or event, and the run goes on.
@@ -639,27 +638,27 @@ hero.getAnimation().play('walk');
 var frames = 0;
 scene.schedule(function () { if (++frames === 60) log('messages: frame 60'); }, 0);
 """
-ROWS += [
-    {"name": "schedule-no-function",
-     "files": {"main.js": "var scene = cc.Scene.create();\ncc.Director.getInstance().replaceScene(scene);\n"
-                          "var frames = 0;\nscene.schedule('x', 0);\n"
-                          "scene.schedule(function () { if (++frames === 20) log('messages: frame 20'); }, 0);\n"},
-     "args": ["--frames", "40"],
-     "line": r'main\.js:4:the callback given to schedule here is no function: "x"$',
-     "kept": ["messages: frame 20"], "check": called_once(r'main\.js:4:TypeError: "x" is not a function$')},
-    {"name": "frame-event-no-function",
-     "files": {"main.js": LOOPED_PLAY % "hero.getAnimation().setFrameEventCallFunc(123, this);",
-               "hero.json": LOOPED_ARMATURE},
-     "args": ["--frames", "80"],
-     "line": r"main\.js:6:the callback given to setFrameEventCallFunc here is no function: 123$",
-     "kept": ["messages: frame 60"], "check": called_once(r"main\.js:6:TypeError: 123 is not a function$")},
-    {"name": "movement-event-no-function",
-     "files": {"main.js": LOOPED_PLAY % "hero.getAnimation().setMovementEventCallFunc(null, null);",
-               "hero.json": LOOPED_ARMATURE},
-     "args": ["--frames", "80"],
-     "line": r"main\.js:6:the callback given to setMovementEventCallFunc here is no function: null$",
-     "kept": ["messages: frame 60"], "check": called_once(r"main\.js:6:TypeError: null is not a function$")},
-]
+
+
+def no_function_row(name, registration, registered_by, shown):
+    """The row of a registration on the game's line 6 of a value shown as
+    shown: its line, the failed call's report once, the run's frame 60."""
+    place = r"main\.js:6:"
+    return {"name": name, "files": {"main.js": LOOPED_PLAY % registration, "hero.json": LOOPED_ARMATURE},
+            "args": ["--frames", "80"],
+            "line": place + f"the callback given to {registered_by} here is no function: {re.escape(shown)}$",
+            "kept": ["messages: frame 60"],
+            "check": called_once(place + f"TypeError: {re.escape(shown)} is not a function$")}
+
+
+ROWS += [no_function_row(*row) for row in [
+    ("schedule-no-function", "scene.schedule('x', 0);", "schedule", '"x"'),
+    ("frame-event-no-function", "hero.getAnimation().setFrameEventCallFunc(123, this);", "setFrameEventCallFunc",
+     "123"),
+    ("movement-event-no-function", "hero.getAnimation().setMovementEventCallFunc(null, null);",
+     "setMovementEventCallFunc", "null"),
+]]
+
 
 def run_row(tmp, row):
     if row.get("window") and not window_tools():
