@@ -165,7 +165,7 @@ void CCTimer::update(float dt) {
         m_uTimesExecuted += 1;
     }
     if (!m_bRunForever && m_uTimesExecuted > m_uRepeat && m_pOwner) {
-        m_pOwner->unscheduleSelector(m_pfnSelector, m_pTarget);
+        m_pOwner->endTimer(this);
     }
 }
 
@@ -296,6 +296,24 @@ void CCScheduler::unscheduleSelector(SEL_SCHEDULE selector, CCObject* target) {
         }
         return;
     }
+}
+
+void CCScheduler::endTimer(CCTimer* timer) {
+    CCObject* target = timer->getTarget();
+    _hashSelectorEntry* element = findTimerElement(target);
+    // Its own call may have unscheduled it, and scheduled another timer of
+    // the same selector, which must stay.
+    if (!element || !element->timers || !ccArrayContainsObject(element->timers, timer)) {
+        return;
+    }
+    // Held across the listener's call: outside the tick the removal below
+    // gives up the scheduler's reference at once.
+    target->retain();
+    unscheduleSelector(timer->getSelector(), target);
+    if (auto* listener = dynamic_cast<CCTimerEndListener*>(target)) {
+        listener->timerEnded(this);
+    }
+    target->release();
 }
 
 void CCScheduler::priorityIn(_listEntry** list, CCObject* target, int priority, bool paused) {
@@ -478,6 +496,12 @@ bool CCScheduler::isTargetPaused(CCObject* target) {
         return element->entry->paused;
     }
     return false;
+}
+
+bool CCScheduler::isTargetScheduled(const CCObject* target) const {
+    _hashSelectorEntry* timers = findTimerElement(target);
+    _hashUpdateEntry* update = findUpdateEntry(target);
+    return (timers && timers->timers && timers->timers->num > 0) || (update && !update->entry->markedForDeletion);
 }
 
 void CCScheduler::applyQueuedCalls() {

@@ -25,6 +25,19 @@ constexpr int kCCPriorityNonSystemMin = INT_MIN + 1;
 // Repeat count meaning "repeat forever".
 constexpr unsigned int kCCRepeatForever = UINT_MAX - 1;
 
+// A target that files its timers beside the scheduler (the script schedule
+// wrappers, in the bindings' tables) hears when one of them ends by itself,
+// its last repeat run, so it can let go of it as an unschedule does.
+class CCTimerEndListener {
+public:
+    // After the scheduler has let go of the timer; the target is still held
+    // while this runs.
+    virtual void timerEnded(CCScheduler* scheduler) = 0;
+
+protected:
+    ~CCTimerEndListener() = default;
+};
+
 // One scheduled selector of one target (or a script handler).
 class CCTimer : public CCObject {
 public:
@@ -105,12 +118,19 @@ public:
     void pauseTarget(CCObject* target);
     void resumeTarget(CCObject* target);
     bool isTargetPaused(CCObject* target);
+    // Whether the target has a timer here or an update registration that is
+    // not being removed.
+    bool isTargetScheduled(const CCObject* target) const;
 
     // The script schedule entries (owned; null until used).
     CCArray* getScriptHandlerEntries() const { return m_pScriptHandlerEntries; }
     void addScriptHandlerEntry(CCObject* entry);
 
 private:
+    friend class CCTimer;
+    // A finite timer that has run its last repeat: removed (unless its own
+    // call removed it already) and its target told, when it listens.
+    void endTimer(CCTimer* timer);
     void removeHashElement(_hashSelectorEntry* element);
     void removeUpdateFromHash(_listEntry* entry);
     void priorityIn(_listEntry** list, CCObject* target, int priority, bool paused);

@@ -277,18 +277,6 @@ def cases(args):
     return table
 
 
-def rss_mb(pid):
-    """VmRSS of a stopped process, in MB (None once it is gone)."""
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for line in f:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1]) / 1024
-    except OSError:
-        pass
-    return None
-
-
 def run(binary, bundle, writable, stop_after, kind):
     """Runs the client until the stop_after-th reset (boots) or round line;
     returns (peak MB, [(n, MB)] read at each boot or round line, [ms from
@@ -321,9 +309,7 @@ def run(binary, bundle, writable, stop_after, kind):
             if what == "boot" and called is not None:
                 waits.append(stamp - called)
             if what in ("boot", "round"):
-                os.kill(process.pid, signal.SIGSTOP)
-                readings.append((len(readings) + 1, rss_mb(process.pid)))
-                os.kill(process.pid, signal.SIGCONT)
+                readings.append((len(readings) + 1, bench.rss_mb(process.pid)))
                 if kind == "rounds" and len(readings) >= stop_after:
                     process.send_signal(signal.SIGTERM)
                     ended = True
@@ -393,26 +379,16 @@ def measure(name, binary, case, work):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build", "release"))
-    parser.add_argument("--client", help="the client binary (default: the build dir's)")
-    parser.add_argument("--baseline", help="another client binary, run on the same bundles after this one")
+    bench.add_client_options(parser, jobs=3)
     parser.add_argument("--cases", help="a comma list of case names (default: all)")
     parser.add_argument("--boots-empty", type=int, default=300)
     parser.add_argument("--boots-200k", type=int, default=40)
     parser.add_argument("--rounds", type=int, default=60, help="rounds of the userdata cases")
     parser.add_argument("--level-rounds", type=int, default=200, help="rounds of the level and sample cases")
-    parser.add_argument("--jobs", type=int, default=3, help="build jobs")
-    parser.add_argument("--no-build", action="store_true", help="measure what the build dir holds")
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     args = parser.parse_args()
 
-    if not args.no_build and not args.client:
-        bench.build_release(args.build_dir, args.jobs)
-    binary = args.client or os.path.join(args.build_dir, "proj.linux", "velmo")
-    clients = [("client", binary)] + ([("baseline", args.baseline)] if args.baseline else [])
-    for _, path in clients:
-        if not os.access(path, os.X_OK):
-            sys.exit(f"missing {path}: build the release preset")
+    clients = bench.client_binaries(args)
     table = cases(args)
     if args.cases:
         wanted = args.cases.split(",")

@@ -2,10 +2,11 @@
 measure, the peer's runtime (LÖVE, installed with apt-get when missing) and
 its swap hook (fence_swap.c: the peer's off-screen swap then ends on a fence,
 as the client's frames do), the images drawn (an opaque square and a
-soft-edged disc with alpha), a command run for the figure it prints, the
-pinning of every program alike (taskset's CPUs and the software rasteriser's
-threads) and two programs run at the same time on two sets, and the
-summary: medians, paired ratios as median (min-max), and the load average.
+soft-edged disc with alpha), a command run for the figure it prints, a
+process's RSS at one moment, the pinning of every program alike (taskset's
+CPUs and the software rasteriser's threads) and two programs run at the same
+time on two sets, and the summary: medians, paired ratios as median
+(min-max), and the load average.
 A runner imports it as a module:
 
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
@@ -16,6 +17,7 @@ import os
 import re
 import resource
 import shutil
+import signal
 import statistics
 import struct
 import subprocess
@@ -40,6 +42,30 @@ def build_release(build_dir, jobs, targets=("velmo",)):
                    stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, f"-j{jobs}", "--target", *targets], cwd=ROOT, check=True,
                    stdout=subprocess.DEVNULL)
+
+
+def add_client_options(parser, jobs=3):
+    """--build-dir, --client, --baseline, --jobs and --no-build: the client a
+    runner measures and a second build it measures the same way."""
+    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build", "release"))
+    parser.add_argument("--client", help="the client binary (default: the build dir's)")
+    parser.add_argument("--baseline", help="another client binary (a build of main, say), measured the same way")
+    parser.add_argument("--jobs", type=int, default=jobs, help="build jobs")
+    parser.add_argument("--no-build", action="store_true", help="measure what the build dir holds")
+
+
+def client_binaries(args):
+    """[("client", path)] and ("baseline", path) when given, the release
+    tree built first unless --no-build or --client; exits when one is not
+    there."""
+    if not args.no_build and not args.client:
+        build_release(args.build_dir, args.jobs)
+    binary = args.client or os.path.join(args.build_dir, "proj.linux", "velmo")
+    clients = [("client", binary)] + ([("baseline", args.baseline)] if args.baseline else [])
+    for _, path in clients:
+        if not os.access(path, os.X_OK):
+            sys.exit(f"missing {path}: build the release preset")
+    return clients
 
 
 def apt_install(package, what=None):
@@ -145,6 +171,28 @@ def faults_of(command, cwd, env=None, timeout=600):
     return resource.getrusage(resource.RUSAGE_CHILDREN).ru_minflt - before
 
 
+def rss_mb(pid):
+    """The VmRSS of a running process at one moment, in MB (None once it is
+    gone): the process is stopped (SIGSTOP) while /proc is read."""
+    try:
+        os.kill(pid, signal.SIGSTOP)
+    except OSError:
+        return None
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    finally:
+        try:
+            os.kill(pid, signal.SIGCONT)
+        except OSError:
+            pass
+    return None
+
+
 def together(calls):
     """Runs the calls at the same time and waits for them all."""
     threads = [threading.Thread(target=call) for call in calls]
@@ -223,12 +271,12 @@ def show(value):
     return f"{value:8.3f}" if value is not None else "     n/a"
 
 
-def spread(values):
+def spread(values, digits=2):
     """Median (min-max) of the values that exist, as text."""
     values = [v for v in values if v is not None]
     if not values:
         return "          n/a"
-    return f"{statistics.median(values):5.2f} ({min(values):.2f}-{max(values):.2f})"
+    return f"{statistics.median(values):5.{digits}f} ({min(values):.{digits}f}-{max(values):.{digits}f})"
 
 
 def paired(first, second):

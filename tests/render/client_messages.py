@@ -770,6 +770,62 @@ ROWS += [
 ]
 
 
+# Callbacks that are no functions. Each is kept as given, with one line at
+# its registration naming the script's file and line; its call fails once,
+# reported at that place, not at every tick or event, and the run goes on.
+def called_once(report):
+    """A row's check: the failed call's report is printed exactly once, and
+    no nameless report of it at all."""
+    def check(writable, output):
+        found = re.findall(report, output, re.MULTILINE)
+        problems = [] if len(found) == 1 else [f"wanted /{report}/ once, found {len(found)}"]
+        if '<no filename="filename">:0:TypeError' in output:
+            problems.append("a nameless report of the failed call is printed")
+        return problems
+    return check
+
+
+# A looped armature of one bone whose movement ("walk", 10 frames) has a
+# frame event at its fifth frame; it plays in the scene, one loop a few frames.
+LOOPED_ARMATURE = json.dumps({
+    "armature_data": [{"name": "hero", "version": 1.0, "bone_data": [{"name": "b"}]}],
+    "animation_data": [{"name": "hero", "mov_data": [{"name": "walk", "dr": 10, "to": 0, "drTW": 10, "lp": True,
+                                                      "mov_bone_data": [{"name": "b", "frame_data": [
+                                                          {"fi": 0, "x": 0, "dI": -1},
+                                                          {"fi": 5, "x": 5, "dI": -1, "evt": "step"},
+                                                          {"fi": 9, "x": 9, "dI": -1}]}]}]}]})
+LOOPED_PLAY = """var scene = cc.Scene.create();
+cc.Director.getInstance().replaceScene(scene);
+ccs.ArmatureDataManager.getInstance().addArmatureFileInfo('hero.json');
+var hero = ccs.Armature.create('hero');
+scene.addChild(hero);
+%s
+hero.getAnimation().play('walk');
+var frames = 0;
+scene.schedule(function () { if (++frames === 60) log('messages: frame 60'); }, 0);
+"""
+
+
+def no_function_row(name, registration, registered_by, shown):
+    """The row of a registration on the game's line 6 of a value shown as
+    shown: its line, the failed call's report once, the run's frame 60."""
+    place = r"main\.js:6:"
+    return {"name": name, "files": {"main.js": LOOPED_PLAY % registration, "hero.json": LOOPED_ARMATURE},
+            "args": ["--frames", "80"],
+            "line": place + f"the callback given to {registered_by} here is no function: {re.escape(shown)}$",
+            "kept": ["messages: frame 60"],
+            "check": called_once(place + f"TypeError: {re.escape(shown)} is not a function$")}
+
+
+ROWS += [no_function_row(*row) for row in [
+    ("schedule-no-function", "scene.schedule('x', 0);", "schedule", '"x"'),
+    ("frame-event-no-function", "hero.getAnimation().setFrameEventCallFunc(123, this);", "setFrameEventCallFunc",
+     "123"),
+    ("movement-event-no-function", "hero.getAnimation().setMovementEventCallFunc(null, null);",
+     "setMovementEventCallFunc", "null"),
+]]
+
+
 def run_row(tmp, row):
     if row.get("window") and not window_tools():
         # As the window cases skip, this row alone: the others still run.

@@ -1,6 +1,7 @@
 // The basic studio widgets from script in a UI layer, given real touches:
-// a button's touch listener, a check box's and a slider's listeners; and
-// widgets made by new across a frame and shrinking collections.
+// a button's touch listener, a check box's and a slider's listeners,
+// listeners that are no functions; and widgets made by new across a frame
+// and shrinking collections.
 
 var viewReady = openView(64, 48);
 var director = cc.Director.getInstance();
@@ -82,6 +83,40 @@ test('a touch on the slider sets its percent and tells its listener', function (
   // Outside: nothing.
   tap(60, 45);
   assertEq(events.length, 1);
+});
+
+test('a listener that is no function is named where it was registered, and its call fails once', function () {
+  // Each registration returns its own line; the tap is where its call fails.
+  var rows = [
+    [function () { button.addTouchEventListener('x', null); return new Error().lineNumber; },
+     'addTouchEventListener', '"x"', [10, 10]],
+    [function () { box.addEventListenerCheckBox(7, {}); return new Error().lineNumber; },
+     'addEventListenerCheckBox', '7', [40, 10]],
+    [function () { button.addTouchEventListener({}, null); return new Error().lineNumber; },
+     'addTouchEventListener', 'an object (Object)', [10, 10]],
+    [function () { box.addEventListenerCheckBox('a very long name of a handler that is not there', {});
+       return new Error().lineNumber - 1; },
+     'addEventListenerCheckBox', '"a very long name of a handler that is no..."', [40, 10]],
+  ];
+  function said() { return lastReport().replace(/\n$/, ''); }
+  function endsWith(text, end, what) {
+    assert(text.slice(-end.length) === end, what + ': "' + text + '" does not end with "' + end + '"');
+  }
+  rows.forEach(function (r, i) {
+    var line = r[0]();
+    var place = 'widgets.js:' + line + ':';
+    endsWith(said(), place + 'the callback given to ' + r[1] + ' here is no function: ' + r[2], 'row ' + i);
+    tap(r[3][0], r[3][1]);
+    endsWith(said(), place + 'TypeError: ' + r[2] + ' is not a function', 'row ' + i + ' call');
+    log('row ' + i + ' tapped again');
+    tap(r[3][0], r[3][1]);
+    assertEq(said(), 'row ' + i + ' tapped again', 'row ' + i + ': reported once');
+  });
+  // A function registered again is called as before.
+  var events = [];
+  button.addTouchEventListener(function (s, t) { events.push(t); }, null);
+  tap(10, 10);
+  assertEq(events.join(), '0,2');
 });
 
 test('widgets made by new live through a frame and shrinking collections', function () {

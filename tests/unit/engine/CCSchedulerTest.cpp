@@ -170,6 +170,109 @@ TEST_F(SchedulerTest, ATimerThatUnschedulesItselfFinishesItsCall) {
     EXPECT_EQ(log, (std::vector<std::string>{"P.a", "P.b", "P.b"}));
 }
 
+// A probe that hears when one of its timers ends by itself, and whether the
+// scheduler still held it then.
+class EndProbe : public Probe, public CCTimerEndListener {
+public:
+    using Probe::Probe;
+    void timerEnded(CCScheduler* scheduler) override {
+        ends.push_back(scheduler->isTargetScheduled(this) ? "ended, still scheduled" : "ended");
+        if (onEnd) {
+            onEnd();
+        }
+    }
+    std::vector<std::string> ends;
+    std::function<void()> onEnd;
+};
+
+TEST_F(SchedulerTest, AFiniteTimerThatRanItsLastRepeatTellsItsTargetOnce) {
+    const SEL_SCHEDULE a = schedule_selector(Probe::tickA);
+    const SEL_SCHEDULE b = schedule_selector(Probe::tickB);
+    struct Case {
+        const char* name;
+        std::function<void(CCScheduler*, EndProbe*)> setUp;
+        std::vector<std::string> log;
+        std::vector<std::string> ends;
+    };
+    const std::vector<Case> cases = {
+        {"once", [&](CCScheduler* s, EndProbe* p) { s->scheduleSelector(a, p, 0, 0, 0, false); }, {"E.a"}, {"ended"}},
+        {"repeat 2 runs three times",
+         [&](CCScheduler* s, EndProbe* p) { s->scheduleSelector(a, p, 0, 2, 0, false); },
+         {"E.a", "E.a", "E.a"},
+         {"ended"}},
+        {"beside a timer that repeats forever",
+         [&](CCScheduler* s, EndProbe* p) {
+             s->scheduleSelector(a, p, 0, 0, 0, false);
+             s->scheduleSelector(b, p, 0, false);
+         },
+         {"E.a", "E.b", "E.b", "E.b", "E.b"},
+         {"ended, still scheduled"}},
+        {"beside an update",
+         [&](CCScheduler* s, EndProbe* p) {
+             s->scheduleSelector(a, p, 0, 0, 0, false);
+             s->scheduleUpdateForTarget(p, 0, false);
+         },
+         {"E.update", "E.update", "E.a", "E.update", "E.update", "E.update"},
+         {"ended, still scheduled"}},
+        {"unscheduled by its own last call",
+         [&](CCScheduler* s, EndProbe* p) {
+             s->scheduleSelector(a, p, 0, 0, 0, false);
+             p->onA = [s, p, a] { s->unscheduleSelector(a, p); };
+         },
+         {"E.a"},
+         {}},
+        // Its last call replaces it with a timer of the same selector, which
+        // stays: the end takes out only the timer that ended.
+        {"replaced by its own last call",
+         [&](CCScheduler* s, EndProbe* p) {
+             s->scheduleSelector(a, p, 0, 0, 0, false);
+             p->onA = [s, p, a] {
+                 if (p->firedA.size() == 1) {
+                     s->unscheduleSelector(a, p);
+                     s->scheduleSelector(a, p, 0, false);
+                 }
+             };
+         },
+         {"E.a", "E.a", "E.a", "E.a"},
+         {}},
+        {"repeating forever",
+         [&](CCScheduler* s, EndProbe* p) { s->scheduleSelector(a, p, 0, false); },
+         {"E.a", "E.a", "E.a", "E.a"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        auto* p = new EndProbe(&log, "E");
+        c.setUp(sched, p);
+        ticks(5, 0.1f);
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(p->ends, c.ends);
+        sched->unscheduleAllForTarget(p);
+        EXPECT_TRUE(p->ends == c.ends) << "an unschedule tells nothing";
+        EXPECT_EQ(p->retainCount(), 1u);
+        p->release();
+    }
+}
+
+TEST_F(SchedulerTest, ATargetThatLetsGoOfItselfWhenItsTimerEndsLivesToTheEndOfItsTurn) {
+    // As the script wrappers do: told of the end, the last holder but the
+    // scheduler lets go; the scheduler's walk over it still holds it.
+    auto* p = new EndProbe(&log, "E");
+    bool destroyed = false;
+    p->onDestroy = [&] { destroyed = true; };
+    p->onEnd = [&] {
+        EXPECT_FALSE(destroyed);
+        p->release();
+    };
+    sched->scheduleSelector(schedule_selector(Probe::tickA), p, 0, 0, 0, false);
+    sched->update(0.1f);
+    EXPECT_FALSE(destroyed);
+    sched->update(0.1f);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(log, (std::vector<std::string>{"E.a"}));
+}
+
 TEST_F(SchedulerTest, UnschedulingAllOfItsTargetInsideATimerStopsTheRest) {
     Probe* p = probe("P");
     Probe* q = probe("Q");

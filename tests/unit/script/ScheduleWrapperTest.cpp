@@ -12,10 +12,12 @@
 #include "base_nodes/CCNode.h"
 #include "cocoa/CCAutoreleasePool.h"
 #include "js_bindings_core.h"
+#include "jsb_log.h"
 #include "jsb_script_retains.h"
 #include "jsb_templates.h"
 #include "layers_scenes_transitions_nodes/CCScene.h"
 
+#include <memory>
 #include <string>
 
 namespace engine::test {
@@ -192,6 +194,62 @@ TEST_F(ScheduleWrapperTest, UnscheduledClosureIsCollectedWhileTheNodeStays) {
     EXPECT_EQ(g_probeFinalized, 1);
     EXPECT_EQ(evalNumber("n.getTag()"), -1);
     EXPECT_EQ(JSScheduleWrapper::objectEntryCount(), 0u);
+}
+
+// A one-shot or a finite repeat that has run its last leaves both tables: its
+// closure is collected while its node or target lives on, the schedules
+// beside it keep running, and an unschedule of it afterwards does nothing.
+TEST_F(ScheduleWrapperTest, AFinishedScheduleLeavesTheTablesAndItsClosureIsCollected) {
+    struct Case {
+        const char* schedule;
+        const char* unschedule;
+        int runs;
+    };
+    const Case cases[] = {
+        {"n.scheduleOnce(f, 0);", "n.unschedule(f);", 1},
+        {"n.scheduleOnce(f, 0.25);", "n.unschedule(f);", 1},
+        {"n.schedule(f, 0, 3);", "n.unschedule(f);", 4},
+        {"n.schedule(f, 0.1, 2, 0.2);", "n.unschedule(f);", 3},
+        {"scheduler.scheduleCallbackForTarget(t, f, 0, 0);", "scheduler.unscheduleCallbackForTarget(t, f);", 1},
+        {"scheduler.scheduleCallbackForTarget(t, f, 0.2, 4, 0.1, false);",
+         "scheduler.unscheduleCallbackForTarget(t, f);", 5},
+    };
+    run("var n = new cc.Node(); scene.addChild(n); var t = {}; var kept = 0;"
+        "var keep = function () { kept++; }; n.schedule(keep, 0); scheduler.scheduleCallbackForTarget(t, keep, 0);");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.schedule);
+        run("var runs = 0; var f = (function () { var mine = {}; return function () { runs++; mine.seen = true; };"
+            " })();");
+        std::unique_ptr<WeakHolder> closure;
+        {
+            JS::RootedValue v(cx);
+            ASSERT_TRUE(eval("f", &v));
+            closure = std::make_unique<WeakHolder>(cx, &v.toObject());
+        }
+        run(c.schedule);
+        EXPECT_EQ(JSScheduleWrapper::functionEntryCount(), 2u);
+        for (int i = 0; i < 100 && evalNumber("runs") < c.runs; ++i) {
+            frame();
+        }
+        ASSERT_EQ(evalNumber("runs"), c.runs);
+        // Its last run took it out: nothing of it is left to run.
+        EXPECT_EQ(JSScheduleWrapper::functionEntryCount(), 1u);
+        EXPECT_EQ(JSScheduleWrapper::objectEntryCount(), 2u);
+        frames(3);
+        EXPECT_EQ(evalNumber("runs"), c.runs);
+
+        const unsigned long lines = js_log_count();
+        run("var keptBefore = kept;");
+        run(c.unschedule);
+        frame();
+        EXPECT_EQ(js_log_count(), lines) << "an unschedule of a finished one says nothing";
+        EXPECT_EQ(evalNumber("kept - keptBefore"), 2) << "the schedules beside it go on";
+        EXPECT_EQ(JSScheduleWrapper::functionEntryCount(), 1u);
+        EXPECT_EQ(JSScheduleWrapper::objectEntryCount(), 2u);
+
+        run("f = null; forceGC();");
+        EXPECT_FALSE(closure->alive()) << "nothing holds a finished schedule's closure";
+    }
 }
 
 TEST_F(ScheduleWrapperTest, RetainKeepsAnUnparentedNodeAcrossFramesUntilRelease) {

@@ -8,9 +8,11 @@
 #include "CCScheduler.h"
 #include "base_nodes/CCNode.h"
 #include "jsb_call.h"
+#include "jsb_log.h"
 #include "jsb_templates.h"
 #include "script_support/CCScriptSupport.h"
 
+#include <js/CallAndConstruct.h>
 #include <js/Conversions.h>
 #include <js/GCHashTable.h>
 #include <js/GCPolicyAPI.h>
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 using engine::CCArray;
@@ -81,6 +84,21 @@ public:
         }
         return out;
     }
+    // Takes wrapper out of key's array, and the entry out once its array is
+    // empty: a wrapper's removal touches its own entry only.
+    void remove(JSObject* key, JSScheduleWrapper* wrapper) {
+        auto p = key && !map.empty() ? map.lookup(key) : WrapperMap::Ptr();
+        if (!p) {
+            return;
+        }
+        CCArray* wrappers = p->value().wrappers;
+        if (wrappers->count() == 1 && wrappers->objectAtIndex(0) == wrapper) {
+            map.remove(p);
+            wrappers->release();
+            return;
+        }
+        wrappers->removeObject(wrapper);
+    }
     // Drops the entries whose arrays are empty.
     void prune() {
         for (auto e = map.modIter(); !e.done(); e.next()) {
@@ -137,7 +155,82 @@ void JSCallbackWrapper::trace(JSTracer* trc) {
     JS::TraceEdge(trc, &m_extra, "JSCallbackWrapper_extra");
 }
 
+namespace {
+
+// A value as a line shows it: a string as a script writes it (its first 40
+// characters), a number, boolean, null or undefined as written, an object by
+// its kind (reading its source could run its script).
+std::string describeValue(JSContext* cx, JS::HandleValue v) {
+    constexpr size_t kShown = 40;
+    if (v.isObject()) {
+        return std::string("an object (") + JS::InformalValueTypeName(v) + ")";
+    }
+    if (v.isSymbol()) {
+        return "a symbol";
+    }
+    JS::RootedString text(cx);
+    bool cut = false;
+    if (v.isString()) {
+        JS::RootedString shown(cx, v.toString());
+        if (JS_GetStringLength(shown) > kShown) {
+            shown = JS_NewDependentString(cx, shown, 0, kShown);
+            cut = true;
+        }
+        JS::RootedValue quoted(cx, shown ? JS::StringValue(shown) : JS::UndefinedValue());
+        text = shown ? JS_ValueToSource(cx, quoted) : nullptr;
+    } else {
+        text = JS::ToString(cx, v);
+    }
+    JS::UniqueChars chars = text ? JS_EncodeStringToUTF8(cx, text) : nullptr;
+    if (!chars) {
+        JS_ClearPendingException(cx);
+        return "a value";
+    }
+    std::string out(chars.get());
+    if (cut && !out.empty()) {
+        out.insert(out.size() - 1, "...");
+    }
+    return out;
+}
+
+} // namespace
+
+void JSCallbackWrapper::setJSCallbackFunc(JSContext* cx, const JS::Value& func, const char* registeredBy) {
+    setJSCallbackFunc(func);
+    if (func.isObject() && JS::IsCallable(&func.toObject())) {
+        return;
+    }
+    JS::AutoFilename file;
+    unsigned line = 0;
+    if (!JS::DescribeScriptedCaller(cx, &file, &line)) {
+        JS_ClearPendingException(cx);
+    }
+    JS::RootedValue value(cx, func);
+    const std::string shown = describeValue(cx, value);
+    m_noFunction = std::make_unique<NoFunction>();
+    m_noFunction->report =
+        jsb::ErrorReport{file.get() ? file.get() : "", line, "TypeError: " + shown + " is not a function"};
+    js_log("%s:%u:the callback given to %s here is no function: %s\n",
+           file.get() ? file.get() : "<no filename=\"filename\">", line, registeredBy, shown.c_str());
+}
+
+void JSCallbackWrapper::callJSCallback(JSContext* cx, JS::HandleValue thisValue, const JS::HandleValueArray& args) {
+    if (!m_noFunction) {
+        JS::RootedValue callback(cx, m_callback.get());
+        JS::RootedValue ignored(cx);
+        jsb::callFunctionWithThis(cx, thisValue, callback, args, &ignored);
+        return;
+    }
+    // The call would throw this TypeError at every event; the engine's own
+    // text of it would name whatever script stands on the stack, if any.
+    if (!m_noFunction->reported) {
+        m_noFunction->reported = true;
+        jsb::reportError(m_noFunction->report);
+    }
+}
+
 void JSCallbackWrapper::dropScriptValues() {
+    m_noFunction.reset();
     m_callback = JS::UndefinedValue();
     m_this = JS::UndefinedValue();
     m_extra = JS::UndefinedValue();
@@ -153,18 +246,16 @@ void JSCallFuncWrapper::callbackFunc(engine::CCNode* node) {
     js_proxy* proxy = js_get_or_create_proxy<engine::CCNode>(cx, node);
     JS::RootedValue nodeValue(cx, proxy ? JS::ObjectValue(*proxy->obj.get()) : JS::NullValue());
     JS::RootedValue thisValue(cx, m_this.get());
-    JS::RootedValue callback(cx, m_callback.get());
     JS::RootedValue extra(cx, m_extra.get());
-    JS::RootedValue ignored(cx);
     if (!extra.isUndefined()) {
         JS::RootedValueArray<2> args(cx);
         args[0].set(nodeValue);
         args[1].set(extra);
-        jsb::callFunctionWithThis(cx, thisValue, callback, args, &ignored);
+        callJSCallback(cx, thisValue, args);
     } else {
         JS::RootedValueArray<1> args(cx);
         args[0].set(nodeValue);
-        jsb::callFunctionWithThis(cx, thisValue, callback, args, &ignored);
+        callJSCallback(cx, thisValue, args);
     }
 }
 
@@ -191,15 +282,9 @@ CCArray* JSScheduleWrapper::getTargetForJSObject(JSObject* obj) { return objectT
 void JSScheduleWrapper::removeTargetForJSObject(JSObject* obj, JSScheduleWrapper* wrapper) {
     // Hold the wrapper until both tables have let go of it.
     wrapper->retain();
-    if (CCArray* wrappers = objectTable().find(obj)) {
-        wrappers->removeObject(wrapper);
-        objectTable().prune();
-    }
-    JS::Value func = wrapper->getJSCallbackFunc();
-    if (CCArray* wrappers = functionTable().find(objectOf(func))) {
-        wrappers->removeObject(wrapper);
-    }
-    functionTable().prune();
+    objectTable().remove(obj, wrapper);
+    // A wrapper is filed under its own callback only.
+    functionTable().remove(objectOf(wrapper->getJSCallbackFunc()), wrapper);
     wrapper->release();
 }
 
@@ -212,11 +297,8 @@ void JSScheduleWrapper::removeAllTargetsForJSObject(JSObject* obj) {
     }
     for (unsigned int i = 0; i < mine->count(); ++i) {
         auto* wrapper = static_cast<JSScheduleWrapper*>(mine->objectAtIndex(i));
-        if (CCArray* wrappers = functionTable().find(objectOf(wrapper->getJSCallbackFunc()))) {
-            wrappers->removeObject(wrapper);
-        }
+        functionTable().remove(objectOf(wrapper->getJSCallbackFunc()), wrapper);
     }
-    functionTable().prune();
     mine->removeAllObjects();
     mine->release();
 }
@@ -249,12 +331,27 @@ size_t JSScheduleWrapper::functionEntryCount() { return functionTable().size(); 
 size_t JSScheduleWrapper::objectEntryCount() { return objectTable().size(); }
 
 JSScheduleWrapper* JSScheduleWrapper::findForObject(JSObject* obj, const JS::Value& func) {
-    CCArray* wrappers = getTargetForJSObject(obj);
-    if (!wrappers) {
+    CCArray* mine = getTargetForJSObject(obj);
+    if (!mine) {
         return nullptr;
     }
-    for (unsigned int i = 0; i < wrappers->count(); ++i) {
-        auto* w = static_cast<JSScheduleWrapper*>(wrappers->objectAtIndex(i));
+    // Each wrapper stands in the object's array and in its function's, so
+    // the shorter of the two is walked: a layer's timed behaviour is many
+    // wrappers of one object, each of a closure of its own, and a shared tick
+    // function one wrapper each of many objects. An object has at most one
+    // wrapper of a function.
+    CCArray* same = getTargetForSchedule(func);
+    if (same && same->count() < mine->count()) {
+        for (unsigned int i = 0; i < same->count(); ++i) {
+            auto* w = static_cast<JSScheduleWrapper*>(same->objectAtIndex(i));
+            if (objectOf(w->getJSCallbackThis()) == obj) {
+                return w;
+            }
+        }
+        return nullptr;
+    }
+    for (unsigned int i = 0; i < mine->count(); ++i) {
+        auto* w = static_cast<JSScheduleWrapper*>(mine->objectAtIndex(i));
         if (w->getJSCallbackFunc() == func) {
             return w;
         }
@@ -314,9 +411,7 @@ void JSScheduleWrapper::scheduleFunc(float dt) {
     JS::RootedValue thisValue(cx, m_this.get());
     JS::RootedValueArray<1> args(cx);
     args[0].set(JS::CanonicalizedDoubleValue(dt));
-    JS::RootedValue ignored(cx);
-    jsb::callFunctionWithThis(cx, thisValue.isNullOrUndefined() ? JS::NullHandleValue : thisValue, callback, args,
-                              &ignored);
+    callJSCallback(cx, thisValue.isNullOrUndefined() ? JS::NullHandleValue : thisValue, args);
     release();
 }
 
@@ -334,6 +429,19 @@ void JSScheduleWrapper::update(float dt) {
         jsb::callFunctionOf(cx, owner, "update", args, &ignored);
     }
     release();
+}
+
+void JSScheduleWrapper::timerEnded(engine::CCScheduler* scheduler) {
+    // A one-shot or a finite repeat that has run its last: nothing can find
+    // or call it any more, so it leaves both tables as an unschedule takes
+    // it out, and its callback becomes collectable. One the scheduler still
+    // holds (an update filed under the same function) stays.
+    if (scheduler->isTargetScheduled(this)) {
+        return;
+    }
+    if (JSObject* owner = objectOf(m_this.get())) {
+        removeTargetForJSObject(owner, this);
+    }
 }
 
 void JSScheduleWrapper::trace(JSTracer* trc) {
@@ -365,14 +473,19 @@ bool toRepeat(JSContext* cx, JS::HandleValue v, unsigned int* out) {
     return true;
 }
 
-JSScheduleWrapper* scheduleWrapperFor(JSObject* obj, JS::HandleValue func, CCObject* nativeTarget, bool update) {
+JSScheduleWrapper* scheduleWrapperFor(JSObject* obj, JS::HandleValue func, CCObject* nativeTarget, bool update,
+                                      const char* registeredBy) {
     if (JSScheduleWrapper* existing = JSScheduleWrapper::findForObject(obj, func)) {
         return existing;
     }
     auto* wrapper = new JSScheduleWrapper();
     wrapper->autorelease();
     wrapper->setJSCallbackThis(JS::ObjectValue(*obj));
-    wrapper->setJSCallbackFunc(func);
+    if (registeredBy) {
+        wrapper->setJSCallbackFunc(jsb::hostContext(), func, registeredBy);
+    } else {
+        wrapper->setJSCallbackFunc(func);
+    }
     wrapper->setTargetForNativeNode(nativeTarget);
     wrapper->setUpdateSchedule(update);
     JSScheduleWrapper::setTargetForSchedule(func, wrapper);

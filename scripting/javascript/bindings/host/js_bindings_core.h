@@ -12,19 +12,26 @@
 // nothing a wrapper may still pass on is collected under it. The tables are
 // GC-aware hash maps keyed by those script objects (the key is updated when
 // its object moves, and its hash does not change), so a schedule call looks
-// its wrappers up without a walk. Main thread only.
+// its wrappers up without a walk. A wrapper whose timer has run its last
+// repeat (a one-shot, a finite repeat) leaves both tables as an unschedule
+// takes it out, told so by the scheduler: nothing can find or call it any
+// more, and a node that lives the whole level gives its one-shots fresh
+// closures by the thousand. Main thread only.
 #pragma once
 
+#include "CCScheduler.h"
 #include "cocoa/CCArray.h"
 #include "cocoa/CCObject.h"
 #include "js_proxy.h"
+#include "jsb_call.h"
 
 #include <js/RootingAPI.h>
 #include <js/Value.h>
 
+#include <memory>
+
 namespace engine {
 class CCNode;
-class CCScheduler;
 } // namespace engine
 
 class JSCallbackWrapper : public engine::CCObject, public JSBTraced {
@@ -32,7 +39,16 @@ public:
     JSCallbackWrapper() = default;
     ~JSCallbackWrapper() override = default;
 
-    void setJSCallbackFunc(const JS::Value& func) { m_callback = func; }
+    void setJSCallbackFunc(const JS::Value& func) {
+        m_callback = func;
+        m_noFunction.reset();
+    }
+    // The callback as a script's registration gives it (registeredBy: the
+    // registering function's script name). A value that is no function is
+    // kept as given, and one line names it and the script's file and line of
+    // the registration, where the report of its failed call points too: that
+    // call comes from the engine, with no script on the stack.
+    void setJSCallbackFunc(JSContext* cx, const JS::Value& func, const char* registeredBy);
     void setJSCallbackThis(const JS::Value& thisValue) { m_this = thisValue; }
     void setJSExtraData(const JS::Value& data) { m_extra = data; }
     JS::Value getJSCallbackFunc() const { return m_callback.get(); }
@@ -45,9 +61,24 @@ public:
     void dropScriptValues() override;
 
 protected:
+    // Calls the callback with thisValue (undefined gives null). For a callback
+    // registered as no function its call's TypeError is reported once, at its
+    // registration, and nothing is called: it would fail alike at every event.
+    void callJSCallback(JSContext* cx, JS::HandleValue thisValue, const JS::HandleValueArray& args);
+
     JS::Heap<JS::Value> m_callback{JS::UndefinedValue()};
     JS::Heap<JS::Value> m_this{JS::UndefinedValue()};
     JS::Heap<JS::Value> m_extra{JS::UndefinedValue()};
+
+private:
+    // The report of a callback that is no function (the TypeError its call
+    // throws, at its registration), and whether it was made; null for a
+    // function.
+    struct NoFunction {
+        jsb::ErrorReport report;
+        bool reported = false;
+    };
+    std::unique_ptr<NoFunction> m_noFunction;
 };
 
 class JSCallFuncWrapper : public JSCallbackWrapper {
@@ -59,7 +90,7 @@ public:
     static engine::CCArray* getTargetForNativeNode(engine::CCNode* node);
 };
 
-class JSScheduleWrapper : public JSCallbackWrapper {
+class JSScheduleWrapper : public JSCallbackWrapper, public engine::CCTimerEndListener {
 public:
     JSScheduleWrapper() = default;
     ~JSScheduleWrapper() override = default;
@@ -89,6 +120,9 @@ public:
     void scheduleFunc(float dt);
     // Per-frame update of update wrappers: calls "update" of the this object.
     void update(float dt) override;
+    // Its timer ran its last repeat (scheduleOnce, a finite repeat): it
+    // leaves both tables, unless the scheduler still holds it.
+    void timerEnded(engine::CCScheduler* scheduler) override;
 
     void setTargetForNativeNode(engine::CCObject* target) { m_pTarget = target; }
     engine::CCObject* getTargetForNativeNode() const { return m_pTarget; }
@@ -119,7 +153,10 @@ bool toRepeat(JSContext* cx, JS::HandleValue v, unsigned int* out);
 // The wrapper for (object, function), made and filed in both tables when
 // there is none yet; nativeTarget is the native of a node's schedule (null
 // for the scheduler's targets).
-JSScheduleWrapper* scheduleWrapperFor(JSObject* obj, JS::HandleValue func, engine::CCObject* nativeTarget, bool update);
+// registeredBy names the schedule function for the line of a callback that is
+// no function (null for the update functions, whose value is only a key).
+JSScheduleWrapper* scheduleWrapperFor(JSObject* obj, JS::HandleValue func, engine::CCObject* nativeTarget, bool update,
+                                      const char* registeredBy);
 // Schedules the wrapper's timer; the scheduler refuses a second timer of a
 // target in another paused state, so the wrapper's state follows the request
 // instead. withRepeat: the repeat and delay form.

@@ -8,7 +8,7 @@ bool js_callFunc(JSContext* cx, JS::CallArgs& args) {
     unsigned given = args.length();
     auto* wrapper = new JSCallFuncWrapper();
     wrapper->autorelease();
-    wrapper->setJSCallbackFunc(args[0]);
+    wrapper->setJSCallbackFunc(cx, args[0], "cc.CallFunc.create");
     if (given >= 2) {
         wrapper->setJSCallbackThis(args[1]);
     }

@@ -36,7 +36,7 @@ bool nodeScheduleUpdate(JSContext* cx, JS::CallArgs& args, CCNode* node, bool wi
         JS_ClearPendingException(cx);
         return true;
     }
-    JSScheduleWrapper* wrapper = jsb::scheduleWrapperFor(self, update, node, true);
+    JSScheduleWrapper* wrapper = jsb::scheduleWrapperFor(self, update, node, true, nullptr);
     if (withPriority) {
         wrapper->setPriority(priority);
     }
@@ -118,7 +118,7 @@ bool js_CCNode_schedule(JSContext* cx, JS::CallArgs& args, CCNode* self) {
         return jsb::fail(cx, __FILE__, __LINE__, __func__, jsb::kErrorProcessing);
     }
     JS::RootedObject obj(cx, jsb::thisObject(args));
-    JSScheduleWrapper* wrapper = jsb::scheduleWrapperFor(obj, args[0], self, false);
+    JSScheduleWrapper* wrapper = jsb::scheduleWrapperFor(obj, args[0], self, false, "schedule");
     bool paused = !self->isRunning();
     CCScheduler* scheduler = self->getScheduler();
     if (given <= 2) {
@@ -135,7 +135,7 @@ bool js_CCNode_scheduleOnce(JSContext* cx, JS::CallArgs& args, CCNode* self) {
         return jsb::fail(cx, __FILE__, __LINE__, __func__, jsb::kErrorProcessing);
     }
     JS::RootedObject obj(cx, jsb::thisObject(args));
-    JSScheduleWrapper* wrapper = jsb::scheduleWrapperFor(obj, args[0], self, false);
+    JSScheduleWrapper* wrapper = jsb::scheduleWrapperFor(obj, args[0], self, false, "scheduleOnce");
     jsb::scheduleTimer(self->getScheduler(), wrapper, 0, 0, delay, !self->isRunning(), true);
     return true;
 }

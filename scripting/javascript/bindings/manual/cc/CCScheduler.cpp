@@ -13,7 +13,8 @@ JSObject* targetObject(const JS::Value& v) { return v.isObject() ? &v.toObject()
 
 JSScheduleWrapper* targetWrapper(JS::HandleObject target, JS::HandleValue func, bool update) {
     JSScheduleWrapper* existing = JSScheduleWrapper::findForObject(target, func);
-    JSScheduleWrapper* wrapper = jsb::scheduleWrapperFor(target, func, nullptr, update);
+    JSScheduleWrapper* wrapper =
+        jsb::scheduleWrapperFor(target, func, nullptr, update, update ? nullptr : "scheduleCallbackForTarget");
     if (!existing && !jsb_get_js_proxy(target)) {
         wrapper->setPureJSTarget(target);
     }

@@ -96,10 +96,10 @@ void replaceListener(CCArmatureAnimation* animation, const char* key, JSArmature
     holder->setObject(listener, key);
 }
 
-JSArmatureWrapper* newListener(JS::CallArgs& args) {
+JSArmatureWrapper* newListener(JSContext* cx, JS::CallArgs& args, const char* registeredBy) {
     auto* listener = new JSArmatureWrapper();
     listener->autorelease();
-    listener->setJSCallbackFunc(args[0]);
+    listener->setJSCallbackFunc(cx, args[0], registeredBy);
     listener->setJSCallbackThis(args[1]);
     return listener;
 }
@@ -181,14 +181,14 @@ bool js_engine_studio_CCArmatureAnimation_playWithIndexArray(JSContext* cx, JS::
 
 bool js_engine_CCArmatureAnimation_setMovementEventCallFunc(JSContext* cx, JS::CallArgs& args,
                                                             CCArmatureAnimation* self) {
-    JSArmatureWrapper* listener = newListener(args);
+    JSArmatureWrapper* listener = newListener(cx, args, "setMovementEventCallFunc");
     self->setMovementEventCallFunc(listener, movementEvent_selector(JSArmatureWrapper::movementCallbackFunc));
     replaceListener(self, "moveEvent", listener);
     return true;
 }
 
 bool js_engine_CCArmatureAnimation_setFrameEventCallFunc(JSContext* cx, JS::CallArgs& args, CCArmatureAnimation* self) {
-    JSArmatureWrapper* listener = newListener(args);
+    JSArmatureWrapper* listener = newListener(cx, args, "setFrameEventCallFunc");
     self->setFrameEventCallFunc(listener, frameEvent_selector(JSArmatureWrapper::frameCallbackFunc));
     replaceListener(self, "frameEvent", listener);
     return true;

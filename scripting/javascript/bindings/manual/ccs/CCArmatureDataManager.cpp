@@ -27,7 +27,7 @@ bool jsb_Animation_addArmatureFileInfoAsyncCallFunc(JSContext* cx, JS::CallArgs&
     }
     auto* listener = new JSArmatureWrapper();
     listener->autorelease();
-    listener->setJSCallbackFunc(args[count - 2]);
+    listener->setJSCallbackFunc(cx, args[count - 2], "addArmatureFileInfoAsync");
     listener->setJSCallbackThis(args[count - 1]);
     const auto selector = schedule_selector(JSArmatureWrapper::addArmatureFileInfoAsyncCallbackFunc);
     if (count == 3) {

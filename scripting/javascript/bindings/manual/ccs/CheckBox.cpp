@@ -4,7 +4,8 @@
 #include "JSStudioEventListenerWrapper.h"
 
 bool js_engine_CheckBox_addEventListener(JSContext* cx, JS::CallArgs& args, engine::ui::CheckBox* self) {
-    auto* listener = JSStudioEventListenerWrapper::replace(self, "checkBoxEventListener", args);
+    auto* listener =
+        JSStudioEventListenerWrapper::replace(cx, self, "checkBoxEventListener", args, "addEventListenerCheckBox");
     self->addEventListenerCheckBox(listener, checkboxselector(JSStudioEventListenerWrapper::checkBoxEvent));
     return true;
 }

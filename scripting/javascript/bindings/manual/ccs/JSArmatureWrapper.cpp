@@ -37,9 +37,7 @@ void JSArmatureWrapper::movementCallbackFunc(CCArmature* armature, MovementEvent
     args[1].setInt32(static_cast<int32_t>(type));
     args[2].set(textOrNull(cx, movementID));
     JS::RootedValue thisValue(cx, m_this.get());
-    JS::RootedValue callback(cx, m_callback.get());
-    JS::RootedValue ignored(cx);
-    jsb::callFunctionWithThis(cx, thisValue, callback, args, &ignored);
+    callJSCallback(cx, thisValue, args);
 }
 
 void JSArmatureWrapper::frameCallbackFunc(CCBone* bone, const char* frameEventName, int originFrameIndex,
@@ -54,9 +52,7 @@ void JSArmatureWrapper::frameCallbackFunc(CCBone* bone, const char* frameEventNa
     args[2].setInt32(originFrameIndex);
     args[3].setInt32(currentFrameIndex);
     JS::RootedValue thisValue(cx, m_this.get());
-    JS::RootedValue callback(cx, m_callback.get());
-    JS::RootedValue ignored(cx);
-    jsb::callFunctionWithThis(cx, thisValue, callback, args, &ignored);
+    callJSCallback(cx, thisValue, args);
 }
 
 void JSArmatureWrapper::addArmatureFileInfoAsyncCallbackFunc(float percent) {
@@ -67,7 +63,5 @@ void JSArmatureWrapper::addArmatureFileInfoAsyncCallbackFunc(float percent) {
     JS::RootedValueArray<1> args(cx);
     args[0].set(JS::NumberValue(JS::CanonicalizeNaN(static_cast<double>(percent))));
     JS::RootedValue thisValue(cx, m_this.get());
-    JS::RootedValue callback(cx, m_callback.get());
-    JS::RootedValue ignored(cx);
-    jsb::callFunctionWithThis(cx, thisValue, callback, args, &ignored);
+    callJSCallback(cx, thisValue, args);
 }

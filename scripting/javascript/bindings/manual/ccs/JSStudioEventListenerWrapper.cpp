@@ -4,10 +4,11 @@
 #include "jsb_generated_support.h"
 #include "jsb_node_bindings.h"
 
-JSStudioEventListenerWrapper* JSStudioEventListenerWrapper::replace(engine::ui::Widget* widget, const char* key,
-                                                                    JS::CallArgs& args) {
+JSStudioEventListenerWrapper* JSStudioEventListenerWrapper::replace(JSContext* cx, engine::ui::Widget* widget,
+                                                                    const char* key, JS::CallArgs& args,
+                                                                    const char* registeredBy) {
     auto* listener = new JSStudioEventListenerWrapper();
-    listener->setJSCallbackFunc(args[0]);
+    listener->setJSCallbackFunc(cx, args[0], registeredBy);
     listener->setJSCallbackThis(args[1]);
     engine::CCDictionary* listeners = jsb::NodeBindings::of(widget)->listeners();
     // The listener replaced may be the one whose call is running: it lives
@@ -33,7 +34,5 @@ void JSStudioEventListenerWrapper::eventCallbackFunc(engine::CCObject* sender, i
     }
     args[1].setInt32(eventType);
     JS::RootedValue thisValue(cx, m_this.get());
-    JS::RootedValue callback(cx, m_callback.get());
-    JS::RootedValue ignored(cx);
-    jsb::callFunctionWithThis(cx, thisValue, callback, args, &ignored);
+    callJSCallback(cx, thisValue, args);
 }

@@ -16,8 +16,10 @@
 class JSStudioEventListenerWrapper : public JSCallbackWrapper {
 public:
     // The listener of that kind (key) for the widget, made from the
-    // registration's (callback, this) and stored in the widget's holder.
-    static JSStudioEventListenerWrapper* replace(engine::ui::Widget* widget, const char* key, JS::CallArgs& args);
+    // registration's (callback, this) and stored in the widget's holder;
+    // registeredBy is the registering function's script name.
+    static JSStudioEventListenerWrapper* replace(JSContext* cx, engine::ui::Widget* widget, const char* key,
+                                                 JS::CallArgs& args, const char* registeredBy);
 
     void eventCallbackFunc(engine::CCObject* sender, int eventType);
     void touchEvent(engine::CCObject* sender, engine::ui::TouchEventType type) { eventCallbackFunc(sender, type); }

@@ -4,7 +4,8 @@
 #include "JSStudioEventListenerWrapper.h"
 
 bool js_engine_ListView_addEventListener(JSContext* cx, JS::CallArgs& args, engine::ui::ListView* self) {
-    auto* listener = JSStudioEventListenerWrapper::replace(self, "listViewEventListener", args);
+    auto* listener =
+        JSStudioEventListenerWrapper::replace(cx, self, "listViewEventListener", args, "addEventListenerListView");
     self->addEventListenerListView(listener, listvieweventselector(JSStudioEventListenerWrapper::listViewEvent));
     return true;
 }

@@ -4,7 +4,8 @@
 #include "JSStudioEventListenerWrapper.h"
 
 bool js_engine_PageView_addEventListener(JSContext* cx, JS::CallArgs& args, engine::ui::PageView* self) {
-    auto* listener = JSStudioEventListenerWrapper::replace(self, "pageViewEventListener", args);
+    auto* listener =
+        JSStudioEventListenerWrapper::replace(cx, self, "pageViewEventListener", args, "addEventListenerPageView");
     self->addEventListenerPageView(listener, pagevieweventselector(JSStudioEventListenerWrapper::pageViewEvent));
     return true;
 }

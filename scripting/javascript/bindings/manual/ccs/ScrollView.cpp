@@ -4,7 +4,8 @@
 #include "JSStudioEventListenerWrapper.h"
 
 bool js_engine_ScrollView_addEventListener(JSContext* cx, JS::CallArgs& args, engine::ui::ScrollView* self) {
-    auto* listener = JSStudioEventListenerWrapper::replace(self, "scrollViewEventListener", args);
+    auto* listener =
+        JSStudioEventListenerWrapper::replace(cx, self, "scrollViewEventListener", args, "addEventListenerScrollView");
     self->addEventListenerScrollView(listener, scrollvieweventselector(JSStudioEventListenerWrapper::scrollViewEvent));
     return true;
 }

@@ -4,7 +4,8 @@
 #include "JSStudioEventListenerWrapper.h"
 
 bool js_engine_Slider_addEventListener(JSContext* cx, JS::CallArgs& args, engine::ui::Slider* self) {
-    auto* listener = JSStudioEventListenerWrapper::replace(self, "sliderEventListener", args);
+    auto* listener =
+        JSStudioEventListenerWrapper::replace(cx, self, "sliderEventListener", args, "addEventListenerSlider");
     self->addEventListenerSlider(listener, sliderpercentchangedselector(JSStudioEventListenerWrapper::sliderEvent));
     return true;
 }

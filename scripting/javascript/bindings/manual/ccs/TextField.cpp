@@ -4,7 +4,8 @@
 #include "JSStudioEventListenerWrapper.h"
 
 bool js_engine_TextField_addEventListener(JSContext* cx, JS::CallArgs& args, engine::ui::TextField* self) {
-    auto* listener = JSStudioEventListenerWrapper::replace(self, "textfieldEventListener", args);
+    auto* listener =
+        JSStudioEventListenerWrapper::replace(cx, self, "textfieldEventListener", args, "addEventListenerTextField");
     self->addEventListenerTextField(listener, textfieldeventselector(JSStudioEventListenerWrapper::textFieldEvent));
     return true;
 }
