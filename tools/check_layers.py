@@ -12,14 +12,19 @@ include directories of the library that compiles the file (its compile
 command in BUILD_DIR/compile_commands.json, then the compiler's own system
 directories): one that reaches a file of this checkout that the library's
 include directories do not show fails, however it is spelled, while one
-that reaches a system header passes. The self-test, given the build, also
+that reaches a system header passes. A computed include (`#include
+FT_FREETYPE_H`) is resolved by the compiler itself with that compile
+command: its macro expanded after the file's lines before it, then the
+file the compiler's dependency output names for that header name, held to
+the same rule; one the compiler cannot resolve fails. The self-test, given the build, also
 plants an include of a header above into a real source of a walled library
 (a shell header in a platform service, a root header in the shell) and
 compiles it with that library's own compile command, from its view: it must
 fail for that header alone; and it plants the spellings that reach past a
 view by ".." in angle brackets (a shell header from a platform service, the
-director from the render layer), which the rule must refuse, beside system
-headers it must let pass.
+director from the render layer) and by a computed include (a shell header
+from a platform service), which the rules must refuse, beside system
+headers and FreeType's macro they must let pass.
 
 README.md's map of the build is tools/check_map.py's.
 
@@ -27,6 +32,7 @@ README.md's map of the build is tools/check_map.py's.
     check_layers.py --self-test [BUILD_DIR SOURCE_DIR]
 """
 
+import ast
 import dataclasses
 import json
 import os
@@ -123,6 +129,8 @@ OWN_TREES = ["engine", "extensions", "audio", "media", "webview", "scripting", "
              "bench", "fuzz"]
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".mm")
 INCLUDE = re.compile(r'^\s*#\s*(?:include|include_next|import)\s*(?:"([^"]*)"|<([^>]*)>)')
+# An include of what a macro expands to (`#include FT_FREETYPE_H`).
+COMPUTED = re.compile(r'^\s*#\s*(?:include|include_next|import)\s+([A-Za-z_][^/]*?)\s*(?:(?://|/\*).*)?$')
 
 
 def compiles(compiler: str, includes: list[str], header: str) -> tuple[bool, str]:
@@ -209,6 +217,8 @@ class SearchPaths:
     sources: dict  # the real path of a source -> the targets that compile it
     shown: dict = dataclasses.field(default_factory=dict)  # directory -> the real files below it (a cache)
     folders: dict = dataclasses.field(default_factory=dict)  # folder -> the targets of its sources (a cache)
+    commands: dict = dataclasses.field(default_factory=dict)  # target -> (its compile command bare, its directory)
+    compiled_as: dict = dataclasses.field(default_factory=dict)  # the real path of a source -> the path compiled
 
     def targets_of(self, path: str) -> list:
         """The targets whose include directories a file is read with: those
@@ -287,7 +297,7 @@ def read_search_paths(build: str) -> SearchPaths:
     each source (the unity groups' sources from the build's list of them)."""
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
         entries = json.load(f)
-    targets, sources, systems = {}, defaultdict(set), {}
+    targets, sources, systems, commands, compiled_as = {}, defaultdict(set), {}, {}, {}
     for entry in entries:
         args = entry.get("arguments") or shlex.split(entry["command"])
         found = re.search(r"CMakeFiles/([^/]+)\.dir/", " ".join(args))
@@ -300,8 +310,11 @@ def read_search_paths(build: str) -> SearchPaths:
         if target not in targets:
             before, after = search_options(args, entry["directory"])
             targets[target] = before + systems[compiler] + after
+            commands[target] = (bare_command(args, entry["file"]), entry["directory"])
         if "/Unity/unity_" not in entry["file"]:
-            sources[os.path.realpath(os.path.join(entry["directory"], entry["file"]))].add(target)
+            file = os.path.join(entry["directory"], entry["file"])
+            sources[os.path.realpath(file)].add(target)
+            compiled_as[os.path.realpath(file)] = file
     unity = os.path.join(build, "velmo_unity_sources.txt")
     if os.path.isfile(unity):
         with open(unity, encoding="utf-8") as f:
@@ -309,7 +322,24 @@ def read_search_paths(build: str) -> SearchPaths:
                 target, _, files = line.strip().partition(" ")
                 for file in filter(None, files.split(";")):
                     sources[os.path.realpath(file)].add(target)
-    return SearchPaths(targets, dict(sources))
+                    compiled_as[os.path.realpath(file)] = file
+    return SearchPaths(targets, dict(sources), commands=commands, compiled_as=compiled_as)
+
+
+def bare_command(args: list, source: str) -> list:
+    """A compile command without its launcher (ccache), source, output and
+    dependency file: the compiler and the flags its sources share."""
+    kept, skip = [], False
+    for arg in args:
+        if skip:
+            skip = False
+        elif arg in ("-o", "-c", "-MT", "-MF", "-MQ"):
+            skip = True
+        elif arg not in ("-MD", "-MMD") and arg != source:
+            kept.append(arg)
+    if kept and os.path.basename(kept[0]) == "ccache":
+        kept = kept[1:]
+    return kept
 
 
 def resolve(spelled: str, directories: list):
@@ -347,6 +377,140 @@ def escaping_includes(root: str, search: SearchPaths, files=None) -> list[str]:
                              f"{os.path.relpath(reached, root)}, which {target}'s include directories do not show")
                 break
     return found
+
+
+def computed_includes_of(text: str):
+    """(line number, the macro) of each computed include of text."""
+    for number, line in enumerate(text.split("\n"), 1):
+        m = COMPUTED.match(line)
+        if m and not INCLUDE.match(line):
+            yield number, m.group(1)
+
+
+# What a computed include's macro is stringized by, so the header name comes
+# back as the compiler spells it when it includes it (the spaces between its
+# tokens as they stand, which the preprocessor's own output would not keep).
+EXPANSION_PROBE = ["#define VELMO_STRING_OF(...) #__VA_ARGS__",
+                   "#define VELMO_EXPANDED(...) VELMO_STRING_OF(__VA_ARGS__)"]
+EXPANSION_MARK = "velmo_computed_include_is"
+
+
+def preprocess(command: list, directory: str, where: str, text: str, suffix: str, extra: list):
+    """The compiler's command run on text as a file of where (its quoted
+    includes found beside the file first, as the compiler finds them), with
+    the extra options and no warnings: (exit code, output, errors)."""
+    with tempfile.TemporaryDirectory(prefix="velmo-include-") as tmp:
+        probe = os.path.join(tmp, "probe" + suffix)
+        with open(probe, "w", encoding="utf-8") as f:
+            f.write(text)
+        args = command[:1] + ["-iquote", where] + command[1:] + ["-w"] + extra + [probe]
+        r = subprocess.run(args, capture_output=True, text=True, cwd=directory)
+        return r.returncode, r.stdout, r.stderr.replace(probe, "the file")
+
+
+def without_forced_includes(command: list) -> list:
+    """The command without the headers it includes before every source (a
+    precompiled header's): what an include alone brings in is then all
+    the dependency output names."""
+    kept, k = [], 0
+    while k < len(command):
+        if command[k] == "-include" and k + 1 < len(command):
+            k += 2
+            continue
+        if command[k] != "-Winvalid-pch" and not command[k].startswith("-include"):
+            kept.append(command[k])
+        k += 1
+    return kept
+
+
+def resolve_computed(command: list, directory: str, path: str, where: str, text: str, number: int, macro: str):
+    """The header name a computed include at line number of text expands to
+    and the real path of the file it reaches, as the file's compiler takes
+    them: the macro expanded after the file's lines before it, and the file
+    the compiler's dependency output (-M) gives for an include of that name.
+    (spelled, reached, None), or (spelled or None, None, why) when the
+    compiler does not resolve it."""
+    suffix = os.path.splitext(path)[1] if path.endswith((".c", ".cc", ".cpp", ".mm")) else ".cpp"
+    lines = text.split("\n")[:number - 1] + EXPANSION_PROBE + [f"{EXPANSION_MARK} VELMO_EXPANDED({macro})", ""]
+    code, out, err = preprocess(command, directory, where, "\n".join(lines), suffix, ["-E", "-P"])
+    expanded = [line for line in out.split("\n") if line.startswith(EXPANSION_MARK + " ")]
+    if code != 0 or not expanded:
+        return None, None, f"the compiler does not expand it: {err.strip()[:600]}"
+    literal = expanded[-1][len(EXPANSION_MARK) + 1:].strip()
+    try:
+        spelled = ast.literal_eval(literal)
+    except (SyntaxError, ValueError):
+        return None, None, f"it expands to {literal}"
+    if spelled == macro:
+        return None, None, f"no macro {macro} is defined there"
+    if not (len(spelled) > 2 and (spelled[0], spelled[-1]) in (('"', '"'), ("<", ">"))):
+        return None, None, f"it expands to {spelled}, which names no header"
+    alone = without_forced_includes(command)
+    code, out, err = preprocess(alone, directory, where, f"#include {spelled}\n", suffix, ["-M"])
+    # The first dependency is the probe; the compiler's own implicit
+    # includes (stdc-predef.h), which an empty file has too, come before
+    # what the include reaches.
+    implicit = set(dependencies(preprocess(alone, directory, where, "", suffix, ["-M"])[1]))
+    reached = [d for d in dependencies(out)[1:] if d not in implicit]
+    if code != 0 or not reached:
+        return spelled, None, f"the compiler finds no file for it: {err.strip()[:600]}"
+    return spelled, os.path.realpath(os.path.join(directory, reached[0])), None
+
+
+def dependencies(rule: str) -> list:
+    """The files a make rule of the compiler's dependency output names."""
+    return rule.replace("\\\n", " ").partition(":")[2].split()
+
+
+def computed_includes(root: str, search: SearchPaths, files=None) -> tuple[list, int]:
+    """Every computed include of our own trees below root (or of files,
+    (path, text) each) resolved with the compile command of each target
+    compiling it: one that reaches a file of the checkout which the
+    target's include directories do not show (nor its own folder, for a
+    quoted name), that names ".." in quotes, or that the compiler does not
+    resolve, is named; one that reaches a system header passes. Also how
+    many were resolved."""
+    root = os.path.realpath(root)
+    found, resolved = [], 0
+    for path, text in own_files(root) if files is None else files:
+        refused = []
+        for number, macro in computed_includes_of(text):
+            # What a refused include stops is left out of those after it.
+            lines = text.split("\n")
+            for line in refused:
+                lines[line - 1] = ""
+            text = "\n".join(lines)
+            real = os.path.realpath(path)
+            where = os.path.dirname(search.compiled_as.get(real, path))
+            shown = f"{os.path.relpath(path, root)}:{number}: #include {macro}"
+            targets = [t for t in search.targets_of(path) if t in search.commands]
+            if not targets:
+                found.append(f"{shown}: no compile command of the build reads {os.path.relpath(path, root)}")
+            tried = set()
+            for target in targets:
+                command, directory = search.commands[target]
+                if (tuple(command), directory) in tried:
+                    continue
+                tried.add((tuple(command), directory))
+                spelled, reached, why = resolve_computed(command, directory, path, where, text, number, macro)
+                if why:
+                    found.append(f"{shown} cannot be resolved with {target}'s compile command: {why}")
+                    refused.append(number)
+                    break
+                resolved += 1
+                if spelled.startswith('"') and names_parent(spelled[1:-1]):
+                    found.append(f"{shown} expands to {spelled}, a quoted include naming '..'")
+                    break
+                if not reached.startswith(root + os.sep):
+                    continue  # a system header
+                if any(reached in search.files_below(d, root) for d in search.targets.get(target, [])):
+                    continue
+                if spelled.startswith('"') and os.path.dirname(reached) == os.path.realpath(where):
+                    continue  # beside the file, as a quoted include finds it
+                found.append(f"{shown} expands to {spelled} and reaches {os.path.relpath(reached, root)}, which "
+                             f"{target}'s include directories do not show")
+                break
+    return found, resolved
 
 
 def include_self_test() -> list[str]:
@@ -391,6 +555,8 @@ def resolution_self_test() -> list[str]:
         for rel in ("include/sys/x.h", "sys/x.h"):
             os.makedirs(os.path.dirname(os.path.join(system, rel)), exist_ok=True)
             open(os.path.join(system, rel), "w").close()
+        with open(os.path.join(system, "include/sysmacros.h"), "w") as f:
+            f.write("#define SYS_X_H <sys/x.h>\n")
         service_view = os.path.join(src, "build/asan/proj.linux-views/velmo_service")
         render_view = os.path.join(src, "build/asan/engine-views/velmo_render")
         os.makedirs(service_view)
@@ -402,7 +568,10 @@ def resolution_self_test() -> list[str]:
         search = SearchPaths(
             {"velmo_service": [service_view, os.path.join(src, "engine"), os.path.join(system, "include")],
              "velmo_render": [render_view, os.path.join(system, "include")]},
-            {service: {"velmo_service"}, texture: {"velmo_render"}})
+            {service: {"velmo_service"}, texture: {"velmo_render"}},
+            commands={"velmo_service": ([os.environ.get("CXX", "c++"), "-std=c++20", "-I", service_view, "-I",
+                                         os.path.join(src, "engine"), "-isystem", os.path.join(system, "include")],
+                                        src)})
         files = [
             (service, "#include <../Classes/VNativeUtils.h>\n"  # by ".." from engine/, a whole folder
                       "#include <sys/x.h>\n"
@@ -410,7 +579,18 @@ def resolution_self_test() -> list[str]:
                       '#include "Service.h"\n'
                       f'#include "{src}/Classes/VNativeUtils.h"\n'
                       f"#include <{system}/sys/x.h>\n"
-                      "#include <../engine/CCDirector.h>\n"),  # a file engine/ shows
+                      "#include <../engine/CCDirector.h>\n"  # a file engine/ shows
+                      # Computed: a reach past the view, a system header's
+                      # macro, a file the view shows, no macro, ".." quoted.
+                      "#define VELMO_REACH <../Classes/VNativeUtils.h>\n"
+                      "#include VELMO_REACH\n"
+                      "#include <sysmacros.h>\n"
+                      "#include SYS_X_H\n"
+                      "#define VELMO_OWN \"Service.h\"\n"
+                      "#include VELMO_OWN // its own header\n"
+                      "#include VELMO_UNDEFINED\n"
+                      "#define VELMO_UP \"../Classes/VNativeUtils.h\"\n"
+                      "#include VELMO_UP\n"),
             (texture, "#include <../../../../engine/CCDirector.h>\n"  # from the view up to the checkout
                       "#include <platform/../textures/Tex.h>\n"  # after a link, to a file the view shows
                       "#include <platform/../CCDirector.h>\n"  # after a link, to one it does not
@@ -418,6 +598,18 @@ def resolution_self_test() -> list[str]:
             (os.path.join(src, "engine/textures/Tex.h"), "#include <../../../../Classes/VNativeUtils.h>\n"),
         ]
         found = escaping_includes(src, search, files)
+        computed, resolved = computed_includes(src, search, files)
+    failures = []
+    expected_computed = [
+        "proj.linux/Service.cpp:9: #include VELMO_REACH expands to <../Classes/VNativeUtils.h> and reaches "
+        "Classes/VNativeUtils.h, which velmo_service's",
+        "proj.linux/Service.cpp:14: #include VELMO_UNDEFINED cannot be resolved with velmo_service's compile command: "
+        "no macro VELMO_UNDEFINED is defined there",
+        "proj.linux/Service.cpp:16: #include VELMO_UP expands to \"../Classes/VNativeUtils.h\", a quoted include naming",
+    ]
+    if resolved != 4 or len(computed) != len(expected_computed) or \
+            not all(f.startswith(e) for f, e in zip(computed, expected_computed)):
+        failures.append(f"computed includes: expected {expected_computed} of 4 resolved, found {computed} of {resolved}")
     expected = [
         "proj.linux/Service.cpp:1: #include <../Classes/VNativeUtils.h> reaches Classes/VNativeUtils.h",
         f'proj.linux/Service.cpp:5: #include "{src}/Classes/VNativeUtils.h" reaches Classes/VNativeUtils.h',
@@ -426,8 +618,8 @@ def resolution_self_test() -> list[str]:
         "engine/textures/Tex.h:1: #include <../../../../Classes/VNativeUtils.h> reaches Classes/VNativeUtils.h",
     ]
     if len(found) != len(expected) or not all(f.startswith(e) for f, e in zip(found, expected)):
-        return [f"the rule for angle brackets: expected {expected}, found {found}"]
-    return []
+        failures.append(f"the rule for angle brackets: expected {expected}, found {found}")
+    return failures
 
 
 def planted_spellings_self_test(build: str, source: str) -> list[str]:
@@ -435,12 +627,16 @@ def planted_spellings_self_test(build: str, source: str) -> list[str]:
     planted into real sources of this build and read with their libraries'
     own include directories: a shell header from a platform service (the
     services see engine/ whole) and the director from the render layer
-    (whose view stands four steps below the checkout's root). Both are
-    found; a system header reached by ".." is not."""
+    (whose view stands four steps below the checkout's root), and a
+    shell header by a computed include in the service. The three are
+    found; a system header reached by "..", and one a system header's macro
+    names (FreeType's), are not."""
     search = read_search_paths(build)
     root = os.path.realpath(source)
     plants = [("proj.linux/ServiceRecord.cpp", "velmo_platform_services",
-               ["#include <../Classes/VNativeUtils.h>", "#include <sys/types.h>", "#include <SDL2/../stdio.h>"]),
+               ["#include <../Classes/VNativeUtils.h>", "#include <sys/types.h>", "#include <SDL2/../stdio.h>",
+                "#define VELMO_PLANTED <../Classes/VNativeUtils.h>", "#include VELMO_PLANTED", "#include <ft2build.h>",
+                "#include FT_FREETYPE_H"]),
               ("engine/platform/CCFileUtils.cpp", "velmo_render", ["#include <../../../../engine/CCDirector.h>"])]
     failures, files = [], []
     for rel, target, lines in plants:
@@ -460,7 +656,13 @@ def planted_spellings_self_test(build: str, source: str) -> list[str]:
                 "engine/CCDirector.h, which velmo_render's"]
     if len(found) != len(expected) or not all(f.startswith(e) for f, e in zip(found, expected)):
         failures.append(f"the planted spellings: expected {expected}, found {found}")
-    for f in found:
+    computed, resolved = computed_includes(root, search, files)
+    expected = ["proj.linux/ServiceRecord.cpp:6: #include VELMO_PLANTED expands to <../Classes/VNativeUtils.h> and "
+                "reaches Classes/VNativeUtils.h, which velmo_platform_services's"]
+    if resolved != 2 or len(computed) != len(expected) or not all(f.startswith(e) for f, e in zip(computed, expected)):
+        failures.append(f"the planted computed includes: expected {expected} of 2 resolved, found {computed} of "
+                        f"{resolved}")
+    for f in found + computed:
         print("check_layers self-test: planted:", f)
     return failures
 
@@ -475,20 +677,9 @@ def library_command(build: str, library: str):
     with open(path, encoding="utf-8") as f:
         entries = json.load(f)
     for entry in entries:
-        args = shlex.split(entry["command"])
         if f"CMakeFiles/{library}.dir/" not in entry["command"]:
             continue
-        kept, skip = [], False
-        for arg in args:
-            if skip:
-                skip = False
-            elif arg in ("-o", "-c", "-MT", "-MF"):
-                skip = True
-            elif arg != "-MD" and arg != entry["file"]:
-                kept.append(arg)
-        if kept and os.path.basename(kept[0]) == "ccache":
-            kept = kept[1:]
-        return kept + ["-fsyntax-only"], entry["directory"]
+        return bare_command(shlex.split(entry["command"]), entry["file"]) + ["-fsyntax-only"], entry["directory"]
     return None
 
 
@@ -547,8 +738,8 @@ def self_test(args: list[str]) -> int:
     if failures:
         return 1
     print("check_layers self-test: the '..' rule finds exactly the two reaches, the rule for angle brackets "
-          "exactly the five, and the map check finds each change of the fixture" +
-          (" and of this tree, and each planted include fails" if args else ""))
+          "exactly the five, the rule for computed includes exactly the three" +
+          (", and each include planted in this tree fails" if args else ""))
     return 0
 
 
@@ -562,16 +753,21 @@ def main() -> int:
     failures = check_views(compiler, build, source)
     files = list(own_files(source))
     reaches = parent_includes(source, files)
-    escapes = escaping_includes(source, read_search_paths(build), files)
+    search = read_search_paths(build)
+    escapes = escaping_includes(source, search, files)
+    computed, resolved = computed_includes(source, search, files)
     for f in failures:
         print("check_layers:", f)
     for r in reaches:
         print("check_layers: an include reaches past the views by '..':", r)
     for e in escapes:
         print("check_layers: an include reaches past its library's include directories:", e)
+    for c in computed:
+        print("check_layers: a computed include:", c)
     print(f"check_layers: {len(CASES) - len(failures)} of {len(CASES)} cases hold; "
-          f"{len(reaches)} quoted includes name '..'; {len(escapes)} includes reach past their library's view")
-    return 1 if failures or reaches or escapes else 0
+          f"{len(reaches)} quoted includes name '..'; {len(escapes)} includes reach past their library's view; "
+          f"{resolved} computed includes resolved by the compiler, {len(computed)} refused")
+    return 1 if failures or reaches or escapes or computed else 0
 
 
 if __name__ == "__main__":
