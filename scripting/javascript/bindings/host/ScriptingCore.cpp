@@ -420,11 +420,9 @@ void ScriptingCore::garbageCollect(bool shrinking) {
     if (!m_cx) {
         return;
     }
+    JS_GC(m_cx, JS::GCReason::API);
     if (shrinking) {
-        JS_GC(m_cx, JS::GCReason::API);
         collectAllZones(m_cx, JS::GCOptions::Shrink);
-    } else {
-        JS_GC(m_cx, JS::GCReason::API);
     }
 }
 

@@ -106,7 +106,8 @@ public:
     void requestRestart() { m_restartPending = true; }
     bool isRestartPending() const { return m_restartPending; }
 
-    // Collects garbage now; shrinking also compacts (moves tenured objects).
+    // Collects garbage now, every zone, as the scripts' forceGC asks;
+    // shrinking also compacts (moves tenured objects), as the tests' gc() does.
     void garbageCollect(bool shrinking);
     // Object moving (nursery and compaction) on or off; off only for diagnosis
     // (setting "script.gc.moving", default true).
@@ -200,6 +201,8 @@ public:
                                 JS::MutableHandleValue result);
 
     // --- the host's script functions (bodies of tables/host/host.tbl) ---
+    // garbageCollect(false): __jsc__.garbageCollect, forceGC and the global
+    // garbageCollect.
     static bool forceGC(JSContext* cx, JS::CallArgs& args);
     static bool dumpRoot(JSContext* cx, JS::CallArgs& args);
     static bool addRootJS(JSContext* cx, JS::CallArgs& args);
