@@ -21,9 +21,9 @@
 //   reportPendingException(cx)               "file:line:message", cleared
 //   requestScriptInterrupt()                 ends the running script; any
 //                                            thread but a signal handler
-//   frameStarted()                           the main loop calls it at the
+//   frameStarted()                           a frame hook calls it at the
 //                                            start of every frame
-//                                            (attachToFrameLoop() arranges it)
+//                                            (attachToFrameLoop() sets it)
 //   js_log(format, ...)                      the host's diagnostic sink (jsb_log.h)
 //
 // SpiderMonkey is initialised once per process (JS_Init) and never shut down
@@ -97,10 +97,11 @@ public:
 
     // The start of a frame: runs a restart asked for by __restartVM, the
     // collection after a scene the director let go, and the queued promise
-    // jobs.
+    // jobs, each named as the main thread's phase while it runs.
     void frameStarted();
-    // Makes the frame driver call frameStarted() before each pass of the
-    // director's main loop (the game shell calls it once at start-up).
+    // Makes frameStarted() a frame hook of the frame driver, of the scripts'
+    // stage: after the services' hooks, before the director's main loop (the
+    // game shell calls it once at start-up; the host's end removes it).
     void attachToFrameLoop();
     // __restartVM's request: the reset happens at the next frameStarted().
     void requestRestart() { m_restartPending = true; }
