@@ -347,8 +347,8 @@ endfunction()
 # when called before tests/, fuzz/ and bench/): every library, module and
 # program as "<kind> <target> <source directory>" a line, what each links of
 # them as "links <target> <target>...", and the figures HACKING.md quotes as
-# "figure <name> <value>". tools/check_layers.py --map holds README.md (its
-# layer picture's order too) and HACKING.md to it.
+# "figure <name> <value>". tools/check_map.py holds README.md (its layer
+# picture's order too) and HACKING.md to it.
 function(velmo_write_map file)
   set(lines)
   set(pending ${CMAKE_SOURCE_DIR})

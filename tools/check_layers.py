@@ -12,31 +12,27 @@ include directories of the library that compiles the file (its compile
 command in BUILD_DIR/compile_commands.json, then the compiler's own system
 directories): one that reaches a file of this checkout that the library's
 include directories do not show fails, however it is spelled, while one
-that reaches a system header passes. The self-test, given the build, also
+that reaches a system header passes. A computed include (`#include
+FT_FREETYPE_H`) is resolved by the compiler itself with that compile
+command: its macro expanded after the file's lines before it, then the
+file the compiler's dependency output names for that header name, held to
+the same rule; one the compiler cannot resolve fails. The self-test, given the build, also
 plants an include of a header above into a real source of a walled library
 (a shell header in a platform service, a root header in the shell) and
 compiles it with that library's own compile command, from its view: it must
 fail for that header alone; and it plants the spellings that reach past a
 view by ".." in angle brackets (a shell header from a platform service, the
-director from the render layer), which the rule must refuse, beside system
-headers it must let pass.
+director from the render layer) and by a computed include (a shell header
+from a platform service), which the rules must refuse, beside system
+headers and FreeType's macro they must let pass.
 
-With --map, holds the map of README.md to the configured build: every
-library, module and program the build defines (BUILD_DIR/velmo_map.txt,
-written at configure time), every binding group of the tables and every
-callback of the registration list, every library registration function of
-the client's list of its parts (Classes/ClientRegistration.cpp), and
-every directory of extensions/ (two levels deep) is named there, and nothing
-it names in their place is gone; the layer picture at the head of "What is
-there" shows every library, module and program, each above what it links
-(the build's "links" lines), and every place its table of split folders
-names is there; and the figures HACKING.md quotes are the build's.
+README.md's map of the build is tools/check_map.py's.
 
     check_layers.py COMPILER BUILD_DIR SOURCE_DIR
-    check_layers.py --map BUILD_DIR SOURCE_DIR
     check_layers.py --self-test [BUILD_DIR SOURCE_DIR]
 """
 
+import ast
 import dataclasses
 import json
 import os
@@ -133,6 +129,8 @@ OWN_TREES = ["engine", "extensions", "audio", "media", "webview", "scripting", "
              "bench", "fuzz"]
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".mm")
 INCLUDE = re.compile(r'^\s*#\s*(?:include|include_next|import)\s*(?:"([^"]*)"|<([^>]*)>)')
+# An include of what a macro expands to (`#include FT_FREETYPE_H`).
+COMPUTED = re.compile(r'^\s*#\s*(?:include|include_next|import)\s+([A-Za-z_][^/]*?)\s*(?:(?://|/\*).*)?$')
 
 
 def compiles(compiler: str, includes: list[str], header: str) -> tuple[bool, str]:
@@ -219,6 +217,8 @@ class SearchPaths:
     sources: dict  # the real path of a source -> the targets that compile it
     shown: dict = dataclasses.field(default_factory=dict)  # directory -> the real files below it (a cache)
     folders: dict = dataclasses.field(default_factory=dict)  # folder -> the targets of its sources (a cache)
+    commands: dict = dataclasses.field(default_factory=dict)  # target -> (its compile command bare, its directory)
+    compiled_as: dict = dataclasses.field(default_factory=dict)  # the real path of a source -> the path compiled
 
     def targets_of(self, path: str) -> list:
         """The targets whose include directories a file is read with: those
@@ -297,7 +297,7 @@ def read_search_paths(build: str) -> SearchPaths:
     each source (the unity groups' sources from the build's list of them)."""
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
         entries = json.load(f)
-    targets, sources, systems = {}, defaultdict(set), {}
+    targets, sources, systems, commands, compiled_as = {}, defaultdict(set), {}, {}, {}
     for entry in entries:
         args = entry.get("arguments") or shlex.split(entry["command"])
         found = re.search(r"CMakeFiles/([^/]+)\.dir/", " ".join(args))
@@ -310,8 +310,11 @@ def read_search_paths(build: str) -> SearchPaths:
         if target not in targets:
             before, after = search_options(args, entry["directory"])
             targets[target] = before + systems[compiler] + after
+            commands[target] = (bare_command(args, entry["file"]), entry["directory"])
         if "/Unity/unity_" not in entry["file"]:
-            sources[os.path.realpath(os.path.join(entry["directory"], entry["file"]))].add(target)
+            file = os.path.join(entry["directory"], entry["file"])
+            sources[os.path.realpath(file)].add(target)
+            compiled_as[os.path.realpath(file)] = file
     unity = os.path.join(build, "velmo_unity_sources.txt")
     if os.path.isfile(unity):
         with open(unity, encoding="utf-8") as f:
@@ -319,7 +322,24 @@ def read_search_paths(build: str) -> SearchPaths:
                 target, _, files = line.strip().partition(" ")
                 for file in filter(None, files.split(";")):
                     sources[os.path.realpath(file)].add(target)
-    return SearchPaths(targets, dict(sources))
+                    compiled_as[os.path.realpath(file)] = file
+    return SearchPaths(targets, dict(sources), commands=commands, compiled_as=compiled_as)
+
+
+def bare_command(args: list, source: str) -> list:
+    """A compile command without its launcher (ccache), source, output and
+    dependency file: the compiler and the flags its sources share."""
+    kept, skip = [], False
+    for arg in args:
+        if skip:
+            skip = False
+        elif arg in ("-o", "-c", "-MT", "-MF", "-MQ"):
+            skip = True
+        elif arg not in ("-MD", "-MMD") and arg != source:
+            kept.append(arg)
+    if kept and os.path.basename(kept[0]) == "ccache":
+        kept = kept[1:]
+    return kept
 
 
 def resolve(spelled: str, directories: list):
@@ -359,340 +379,138 @@ def escaping_includes(root: str, search: SearchPaths, files=None) -> list[str]:
     return found
 
 
-# --- The map of README.md -------------------------------------------------
-
-MAP_FILE = "velmo_map.txt"
-TABLES = os.path.join("scripting", "javascript", "bindings", "tables")
-CLIENT_PARTS = os.path.join("Classes", "ClientRegistration.cpp")
-NUMBER_WORDS = {"one": 1, "two": 2, "three": 3, "four": 4, "five": 5, "six": 6, "seven": 7, "eight": 8,
-                "nine": 9, "ten": 10, "eleven": 11, "twelve": 12, "sixteen": 16}
-
-# The figures HACKING.md quotes: the build's name for it, what it is, and the
-# phrase it stands in (the figure is its group, in digits or words).
-FIGURES = [
-    ("unit_test_timeout", "the unit test time-out (seconds)", re.compile(r"label `unit`, (\w+) s time-out")),
-    ("unit_test_further_case_timeout", "a unit suite's time-out for each further case (seconds)",
-     re.compile(r"and (\w+) s for each further one")),
-    ("unity_batch_size", "the size of the test files' unity groups", re.compile(r"unity groups of (\w+)")),
-]
+def computed_includes_of(text: str):
+    """(line number, the macro) of each computed include of text."""
+    for number, line in enumerate(text.split("\n"), 1):
+        m = COMPUTED.match(line)
+        if m and not INCLUDE.match(line):
+            yield number, m.group(1)
 
 
-@dataclasses.dataclass
-class MapTree:
-    readme: str
-    hacking: str
-    targets: list  # (kind, name, source directory), as the build defines them
-    figures: dict  # name -> value, as the build sets them
-    groups: dict  # binding group -> the registration callbacks its order.tbl defines
-    registrations: list  # the registration list, in order
-    extension_dirs: list  # "extensions/A" and "extensions/A/B"
-    extension_paths: set  # every file and directory below extensions/, relative to the source root
-    present: set  # the places the table of split folders names that are in the tree
-    links: dict = dataclasses.field(default_factory=dict)  # target -> the targets of ours it links
-    parts: list = dataclasses.field(default_factory=list)  # the client's list: its registration functions
+# What a computed include's macro is stringized by, so the header name comes
+# back as the compiler spells it when it includes it (the spaces between its
+# tokens as they stand, which the preprocessor's own output would not keep).
+EXPANSION_PROBE = ["#define VELMO_STRING_OF(...) #__VA_ARGS__",
+                   "#define VELMO_EXPANDED(...) VELMO_STRING_OF(__VA_ARGS__)"]
+EXPANSION_MARK = "velmo_computed_include_is"
 
 
-PICTURE_HEAD = "## What is there"
-TABLE_HEAD = "Where a folder and a library part:"
+def preprocess(command: list, directory: str, where: str, text: str, suffix: str, extra: list):
+    """The compiler's command run on text as a file of where (its quoted
+    includes found beside the file first, as the compiler finds them), with
+    the extra options and no warnings: (exit code, output, errors)."""
+    with tempfile.TemporaryDirectory(prefix="velmo-include-") as tmp:
+        probe = os.path.join(tmp, "probe" + suffix)
+        with open(probe, "w", encoding="utf-8") as f:
+            f.write(text)
+        args = command[:1] + ["-iquote", where] + command[1:] + ["-w"] + extra + [probe]
+        r = subprocess.run(args, capture_output=True, text=True, cwd=directory)
+        return r.returncode, r.stdout, r.stderr.replace(probe, "the file")
 
 
-def layer_picture(readme: str):
-    """The first ```text block after the heading of "What is there", or None."""
-    start = readme.find(PICTURE_HEAD)
-    if start < 0:
-        return None
-    found = re.compile(r"^```text\n(.*?)^```", re.M | re.S).search(readme, start)
-    next_section = readme.find("\n## ", start + len(PICTURE_HEAD))
-    if not found or (next_section >= 0 and found.start() > next_section):
-        return None
-    return found.group(1)
-
-
-def table_places(readme: str) -> list:
-    """The places the first column of the table of split folders names."""
-    start = readme.find(TABLE_HEAD)
-    if start < 0:
-        return []
-    places = []
-    for line in readme[start:].split("\n")[1:]:
-        if line.strip() and not line.startswith("|"):
-            break
-        cells = line.split("|")
-        if len(cells) > 2:
-            places += re.findall(r"`([^`\s]+)`", cells[1])
-    return places
-
-
-def read_build_map(build: str) -> tuple[list, dict, dict]:
-    path = os.path.join(build, MAP_FILE)
-    targets, figures, links = [], {}, {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            words = line.split()
-            if len(words) == 3 and words[0] == "figure":
-                figures[words[1]] = int(words[2])
-            elif len(words) >= 3 and words[0] == "links":
-                links[words[1]] = words[2:]
-            elif len(words) == 3:
-                targets.append(tuple(words))
-            elif words:
-                raise ValueError(f"{path}: unreadable line {line!r}")
-    return targets, figures, links
-
-
-def read_map_tree(build: str, source: str) -> MapTree:
-    targets, figures, links = read_build_map(build)
-    tables = os.path.join(source, TABLES)
-    groups = {}
-    for group in sorted(os.listdir(tables)):
-        order = os.path.join(tables, group, "order.tbl")
-        if not os.path.isfile(order):
+def without_forced_includes(command: list) -> list:
+    """The command without the headers it includes before every source (a
+    precompiled header's): what an include alone brings in is then all
+    the dependency output names."""
+    kept, k = [], 0
+    while k < len(command):
+        if command[k] == "-include" and k + 1 < len(command):
+            k += 2
             continue
-        callbacks = []
-        with open(order, encoding="utf-8") as f:
-            for line in f:
-                words = line.split()
-                if len(words) == 3 and words[0] in ("registration", "extension"):
-                    callbacks.append(words[1])
-        groups[group] = callbacks
-    with open(os.path.join(tables, "registrations.tbl"), encoding="utf-8") as f:
-        registrations = [line.strip() for line in f if line.strip() and not line.lstrip().startswith("#")]
-    dirs, paths = [], {"extensions"}
-    ext_root = os.path.join(source, "extensions")
-    for dirpath, dirnames, filenames in os.walk(ext_root):
-        dirnames.sort()
-        rel = os.path.relpath(dirpath, source).replace(os.sep, "/")
-        paths.add(rel)
-        if rel != "extensions" and rel.count("/") <= 2:
-            dirs.append(rel)
-        paths.update(f"{rel}/{name}" for name in filenames)
-    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
-        readme = f.read()
-    with open(os.path.join(source, "HACKING.md"), encoding="utf-8") as f:
-        hacking = f.read()
-    present = {place for place in table_places(readme) if os.path.exists(os.path.join(source, place))}
-    with open(os.path.join(source, CLIENT_PARTS), encoding="utf-8") as f:
-        parts = re.findall(r'\{"\w+",\s*&(?:\w+::)*(\w+)\}', f.read())
-    return MapTree(readme, hacking, targets, figures, groups, registrations, dirs, paths, present, links, parts)
+        if command[k] != "-Winvalid-pch" and not command[k].startswith("-include"):
+            kept.append(command[k])
+        k += 1
+    return kept
 
 
-def figure_value(text: str):
-    if text.isdigit():
-        return int(text)
-    return NUMBER_WORDS.get(text.lower())
+def resolve_computed(command: list, directory: str, path: str, where: str, text: str, number: int, macro: str):
+    """The header name a computed include at line number of text expands to
+    and the real path of the file it reaches, as the file's compiler takes
+    them: the macro expanded after the file's lines before it, and the file
+    the compiler's dependency output (-M) gives for an include of that name.
+    (spelled, reached, None), or (spelled or None, None, why) when the
+    compiler does not resolve it."""
+    suffix = os.path.splitext(path)[1] if path.endswith((".c", ".cc", ".cpp", ".mm")) else ".cpp"
+    lines = text.split("\n")[:number - 1] + EXPANSION_PROBE + [f"{EXPANSION_MARK} VELMO_EXPANDED({macro})", ""]
+    code, out, err = preprocess(command, directory, where, "\n".join(lines), suffix, ["-E", "-P"])
+    expanded = [line for line in out.split("\n") if line.startswith(EXPANSION_MARK + " ")]
+    if code != 0 or not expanded:
+        return None, None, f"the compiler does not expand it: {err.strip()[:600]}"
+    literal = expanded[-1][len(EXPANSION_MARK) + 1:].strip()
+    try:
+        spelled = ast.literal_eval(literal)
+    except (SyntaxError, ValueError):
+        return None, None, f"it expands to {literal}"
+    if spelled == macro:
+        return None, None, f"no macro {macro} is defined there"
+    if not (len(spelled) > 2 and (spelled[0], spelled[-1]) in (('"', '"'), ("<", ">"))):
+        return None, None, f"it expands to {spelled}, which names no header"
+    alone = without_forced_includes(command)
+    code, out, err = preprocess(alone, directory, where, f"#include {spelled}\n", suffix, ["-M"])
+    # The first dependency is the probe; the compiler's own implicit
+    # includes (stdc-predef.h), which an empty file has too, come before
+    # what the include reaches.
+    implicit = set(dependencies(preprocess(alone, directory, where, "", suffix, ["-M"])[1]))
+    reached = [d for d in dependencies(out)[1:] if d not in implicit]
+    if code != 0 or not reached:
+        return spelled, None, f"the compiler finds no file for it: {err.strip()[:600]}"
+    return spelled, os.path.realpath(os.path.join(directory, reached[0])), None
 
 
-def map_problems(tree: MapTree) -> list[str]:
-    """What README.md leaves out of the build's map or names that is not
-    there, and each figure of HACKING.md that is not the build's."""
-    problems = []
-    readme = tree.readme
-    names = {name for _, name, _ in tree.targets}
-    for kind, name, where in tree.targets:
-        if f"`{name}`" not in readme:
-            problems.append(f"README.md does not name the {kind} `{name}` ({where}/)")
-    for group in tree.groups:
-        if f"group `{group}`" not in readme:
-            problems.append(f"README.md does not name the binding group `{group}` (write \"group `{group}`\")")
-    callbacks = list(tree.registrations)
-    callbacks += [c for group in tree.groups.values() for c in group if c not in callbacks]
-    for callback in callbacks:
-        if f"`{callback}`" not in readme:
-            problems.append(f"README.md does not name the registration `{callback}`")
-    for part in tree.parts:
-        if f"`{part}`" not in readme:
-            problems.append(f"README.md does not name the client part `{part}` ({CLIENT_PARTS})")
-    for d in tree.extension_dirs:
-        if not re.search(re.escape(d) + r"[/`]", readme):
-            problems.append(f"README.md does not name the directory `{d}/`")
-    # What the map names in those places must still be there.
-    for name in sorted(set(re.findall(r"`(velmo_[a-z0-9_]+)`", readme)) - names):
-        problems.append(f"README.md names `{name}`, which the build does not define")
-    for group in sorted(set(re.findall(r"group `([a-z0-9_]+)`", readme)) - set(tree.groups)):
-        problems.append(f"README.md names the binding group `{group}`, which the tables do not have")
-    for path in sorted(set(re.findall(r"`(extensions/[^`\s]*)`", readme))):
-        if path.rstrip("/") not in tree.extension_paths:
-            problems.append(f"README.md names `{path}`, which is not in the tree")
-    # The layer picture: every target the map names, and only the build's.
-    picture = layer_picture(readme)
-    if picture is None:
-        problems.append(f"README.md has no layer picture (a ```text block under \"{PICTURE_HEAD}\")")
-    else:
-        shown = set(re.findall(r"\bvelmo(?:_[a-z0-9]+)*\b", picture))
-        for kind, name, _ in tree.targets:
-            if f"`{name}`" in readme and name not in shown:
-                problems.append(f"README.md's layer picture does not show the {kind} `{name}`")
-        backticked = set(re.findall(r"`(velmo_[a-z0-9_]+)`", readme))
-        for name in sorted(shown - names - backticked):
-            problems.append(f"README.md's layer picture shows `{name}`, which the build does not define")
-        # Highest first: what a library links stands on a row below its own.
-        row = {}
-        for number, line in enumerate(picture.split("\n")):
-            for name in re.findall(r"\bvelmo(?:_[a-z0-9]+)*\b", line):
-                row.setdefault(name, number)
-        for target, linked in sorted(tree.links.items()):
-            for below in linked:
-                if target in row and below in row and row[below] <= row[target]:
-                    problems.append(f"README.md's layer picture does not put `{below}` below `{target}`, "
-                                    "which links it")
-    places = table_places(readme)
-    if not places:
-        problems.append(f"README.md has no table of split folders (\"{TABLE_HEAD}\")")
-    for place in places:
-        if place not in tree.present:
-            problems.append(f"README.md's table of split folders names `{place}`, which is not in the tree")
-    # A phrase may be wrapped across lines.
-    hacking = " ".join(tree.hacking.split())
-    for key, what, phrase in FIGURES:
-        quoted = phrase.findall(hacking)
-        if not quoted:
-            problems.append(f"HACKING.md no longer quotes {what} (\"{phrase.pattern}\")")
-        for text in quoted:
-            if figure_value(text) != tree.figures.get(key):
-                problems.append(f"HACKING.md gives {what} as {text}; the build's is {tree.figures.get(key)}")
-    return problems
+def dependencies(rule: str) -> list:
+    """The files a make rule of the compiler's dependency output names."""
+    return rule.replace("\\\n", " ").partition(":")[2].split()
 
 
-def check_map(build: str, source: str) -> int:
-    if not os.path.isfile(os.path.join(build, MAP_FILE)):
-        print(f"check_layers: {build} has no {MAP_FILE}: configure it again (velmo_write_map)")
-        return 1
-    tree = read_map_tree(build, source)
-    problems = map_problems(tree)
-    for p in problems:
-        print("check_layers:", p)
-    print(f"check_layers: the map names {len(tree.targets)} targets, {len(tree.groups)} binding groups and "
-          f"{len(tree.extension_dirs)} extension directories; {len(problems)} problems")
-    return 1 if problems else 0
-
-
-def map_fixture() -> MapTree:
-    readme = ("## What is there\n\n```text\nvelmo\nvelmo_bindings_cc\nvelmo_decoder\n"
-              "velmo_gui velmo_net\nvelmo_high\nvelmo_low\n```\n\n" + TABLE_HEAD + "\n\n"
-              "| place | library |\n| --- | --- |\n| `extensions/GUI/Box/` | `velmo_gui` |\n\n"
-              "- `velmo_low` over `velmo_high` (`registerLow`)\n"
-              "- `velmo_gui` (`extensions/GUI/`: `extensions/GUI/Box/`), `velmo_net` (`extensions/net/`)\n"
-              "- `velmo_decoder`, a module; `velmo`, the client\n"
-              "- `velmo_bindings_cc`, group `cc` (`register_cc`, `register_cc_manual`); "
-              "group `host` (`registerDefaultClasses`)\n")
-    hacking = ("one ctest entry (label `unit`, 90 s time-out for the first case and 30 s for each further one);"
-               " in unity groups of eight (one translation unit)\n")
-    targets = [("library", "velmo_low", "engine"), ("library", "velmo_high", "engine"),
-               ("library", "velmo_gui", "extensions"), ("library", "velmo_net", "extensions"),
-               ("module", "velmo_decoder", "media"), ("library", "velmo_bindings_cc", "scripting"),
-               ("program", "velmo", "proj.linux")]
-    groups = {"cc": ["register_cc", "register_cc_manual"], "host": ["registerDefaultClasses"]}
-    dirs = ["extensions/GUI", "extensions/GUI/Box", "extensions/net"]
-    paths = set(dirs) | {"extensions/GUI/Box/Box.h", "extensions/net/Old"}
-    links = {"velmo": ["velmo_bindings_cc"], "velmo_gui": ["velmo_high"], "velmo_high": ["velmo_low"]}
-    return MapTree(readme, hacking, targets, {"unit_test_timeout": 90, "unit_test_further_case_timeout": 30, "unity_batch_size": 8}, groups,
-                   ["register_cc", "register_cc_manual"], dirs, paths, {"extensions/GUI/Box/"}, links, ["registerLow"])
-
-
-def changed(tree: MapTree, **fields) -> MapTree:
-    return dataclasses.replace(tree, **fields)
-
-
-def map_self_test() -> list[str]:
-    """The map check on a fixture: the whole map passes, and each one change
-    gives exactly one problem, the one that names what changed."""
-    tree = map_fixture()
-    failures = []
-    base = map_problems(tree)
-    if base:
-        failures.append(f"the complete fixture has problems: {base}")
-    cases = [
-        ("a library not named", changed(tree, readme=tree.readme.replace("`velmo_high`", "the next")),
-         "library `velmo_high`"),
-        ("a library added", changed(tree, targets=tree.targets + [("library", "velmo_new", "extensions")]),
-         "library `velmo_new`"),
-        ("a module added", changed(tree, targets=tree.targets + [("module", "velmo_other", "webview")]),
-         "module `velmo_other`"),
-        ("a program added", changed(tree, targets=tree.targets + [("program", "velmo_tool", "proj.linux")]),
-         "program `velmo_tool`"),
-        ("a group added", changed(tree, groups={**tree.groups, "gl": []}), "binding group `gl`"),
-        ("a registration added", changed(tree, registrations=tree.registrations + ["register_gl"]),
-         "registration `register_gl`"),
-        ("a group's own registration added", changed(tree, groups={**tree.groups, "host": ["registerDefaultClasses",
-                                                                                          "register_host_extra"]}),
-         "registration `register_host_extra`"),
-        ("a client part added", changed(tree, parts=tree.parts + ["registerHigh"]), "client part `registerHigh`"),
-        ("a directory added", changed(tree, extension_dirs=tree.extension_dirs + ["extensions/Studio"]),
-         "directory `extensions/Studio/`"),
-        ("a directory added below one", changed(tree, extension_dirs=tree.extension_dirs + ["extensions/net/Ws"]),
-         "directory `extensions/net/Ws/`"),
-        ("a library gone", changed(tree, targets=[t for t in tree.targets if t[1] != "velmo_net"],
-                                   readme=tree.readme + "`velmo_net`\n"), "`velmo_net`, which the build"),
-        ("a group gone", changed(tree, readme=tree.readme + "group `sys`\n"), "group `sys`, which"),
-        ("a directory gone", changed(tree, readme=tree.readme + "`extensions/Gone/`\n"),
-         "`extensions/Gone/`, which"),
-        ("a library named but not in the picture", changed(tree, readme=tree.readme.replace("velmo_high\n", "")),
-         "picture does not show the library `velmo_high`"),
-        ("a library the build lacks in the picture", changed(tree, readme=tree.readme.replace("velmo_net\n",
-                                                                                            "velmo_net velmo_old\n")),
-         "picture shows `velmo_old`"),
-        ("a library put beside what it links", changed(tree, readme=tree.readme.replace("velmo_high\nvelmo_low",
-                                                                                      "velmo_high velmo_low")),
-         "put `velmo_low` below `velmo_high`"),
-        ("a link upwards", changed(tree, links={**tree.links, "velmo_low": ["velmo_gui"]}),
-         "put `velmo_gui` below `velmo_low`"),
-        ("no layer picture", changed(tree, readme=tree.readme.replace("```text", "```")), "no layer picture"),
-        ("a split folder gone", changed(tree, present=set()), "names `extensions/GUI/Box/`, which is not"),
-        ("the time-out changed", changed(tree, hacking=tree.hacking.replace("90 s", "30 s")), "as 30; the build's is 90"),
-        ("the time-out no longer quoted", changed(tree, hacking=tree.hacking.replace("90 s time-out", "a time-out")),
-         "no longer quotes the unit test time-out"),
-        ("the further cases' time-out changed",
-         changed(tree, hacking=tree.hacking.replace("30 s for each", "20 s for each")), "as 20; the build's is 30"),
-        ("the unity group size changed", changed(tree, hacking=tree.hacking.replace("of eight", "of four")),
-         "as four; the build's is 8"),
-    ]
-    for what, mutated, expected in cases:
-        found = map_problems(mutated)
-        if len(found) != 1 or expected not in found[0]:
-            failures.append(f"{what}: expected one problem with {expected!r}, found {found}")
-    return failures
-
-
-def real_map_self_test(build: str, source: str) -> list[str]:
-    """The map check on this tree: a library added to the build and not
-    named, a library's name taken out of README.md, and out of the layer
-    picture, a link upwards, and a figure of HACKING.md changed from the
-    build's each give exactly one problem more."""
-    tree = read_map_tree(build, source)
-    timeout = tree.figures["unit_test_timeout"]
-
-    def with_timeout(seconds):
-        return changed(tree, hacking=re.sub(r"label `unit`, \w+ s", f"label `unit`, {seconds} s", tree.hacking))
-
-    cases = [("a library added to the build", tree,
-              changed(tree, targets=tree.targets + [("library", "velmo_unnamed", "extensions")]),
-              "library `velmo_unnamed`")]
-    named = [name for kind, name, _ in tree.targets if kind == "library" and f"`{name}`" in tree.readme]
-    if named:
-        cases.append((f"`{named[0]}` taken out of README.md", tree,
-                      changed(tree, readme=tree.readme.replace(f"`{named[0]}`", "it")), f"library `{named[0]}`"))
-        picture = layer_picture(tree.readme) or ""
-        if re.search(rf"\b{named[0]}\b", picture):
-            cut = picture.replace(named[0], "", 1)
-            cases.append((f"`{named[0]}` taken out of the layer picture", tree,
-                          changed(tree, readme=tree.readme.replace(picture, cut)),
-                          f"picture does not show the library `{named[0]}`"))
-    if "velmo_foundation" in tree.links or any(t[1] == "velmo_foundation" for t in tree.targets):
-        cases.append(("the foundation linking the scene", tree,
-                      changed(tree, links={**tree.links, "velmo_foundation": ["velmo_engine"]}),
-                      "put `velmo_engine` below `velmo_foundation`"))
-    cases.append(("the unit time-out of HACKING.md changed", with_timeout(timeout), with_timeout(timeout - 60),
-                  f"as {timeout - 60}; the build's is {timeout}"))
-    failures = []
-    for what, before, after, expected in cases:
-        base = map_problems(before)
-        found = map_problems(after)
-        extra = [p for p in found if p not in base]
-        if len(found) != len(base) + 1 or len(extra) != 1 or expected not in extra[0]:
-            failures.append(f"{what}: expected one problem more, with {expected!r}; found {extra}")
-        else:
-            print(f"check_layers self-test: {what}: {extra[0]}")
-    return failures
+def computed_includes(root: str, search: SearchPaths, files=None) -> tuple[list, int]:
+    """Every computed include of our own trees below root (or of files,
+    (path, text) each) resolved with the compile command of each target
+    compiling it: one that reaches a file of the checkout which the
+    target's include directories do not show (nor its own folder, for a
+    quoted name), that names ".." in quotes, or that the compiler does not
+    resolve, is named; one that reaches a system header passes. Also how
+    many were resolved."""
+    root = os.path.realpath(root)
+    found, resolved = [], 0
+    for path, text in own_files(root) if files is None else files:
+        refused = []
+        for number, macro in computed_includes_of(text):
+            # What a refused include stops is left out of those after it.
+            lines = text.split("\n")
+            for line in refused:
+                lines[line - 1] = ""
+            text = "\n".join(lines)
+            real = os.path.realpath(path)
+            where = os.path.dirname(search.compiled_as.get(real, path))
+            shown = f"{os.path.relpath(path, root)}:{number}: #include {macro}"
+            targets = [t for t in search.targets_of(path) if t in search.commands]
+            if not targets:
+                found.append(f"{shown}: no compile command of the build reads {os.path.relpath(path, root)}")
+            tried = set()
+            for target in targets:
+                command, directory = search.commands[target]
+                if (tuple(command), directory) in tried:
+                    continue
+                tried.add((tuple(command), directory))
+                spelled, reached, why = resolve_computed(command, directory, path, where, text, number, macro)
+                if why:
+                    found.append(f"{shown} cannot be resolved with {target}'s compile command: {why}")
+                    refused.append(number)
+                    break
+                resolved += 1
+                if spelled.startswith('"') and names_parent(spelled[1:-1]):
+                    found.append(f"{shown} expands to {spelled}, a quoted include naming '..'")
+                    break
+                if not reached.startswith(root + os.sep):
+                    continue  # a system header
+                if any(reached in search.files_below(d, root) for d in search.targets.get(target, [])):
+                    continue
+                if spelled.startswith('"') and os.path.dirname(reached) == os.path.realpath(where):
+                    continue  # beside the file, as a quoted include finds it
+                found.append(f"{shown} expands to {spelled} and reaches {os.path.relpath(reached, root)}, which "
+                             f"{target}'s include directories do not show")
+                break
+    return found, resolved
 
 
 def include_self_test() -> list[str]:
@@ -737,6 +555,8 @@ def resolution_self_test() -> list[str]:
         for rel in ("include/sys/x.h", "sys/x.h"):
             os.makedirs(os.path.dirname(os.path.join(system, rel)), exist_ok=True)
             open(os.path.join(system, rel), "w").close()
+        with open(os.path.join(system, "include/sysmacros.h"), "w") as f:
+            f.write("#define SYS_X_H <sys/x.h>\n")
         service_view = os.path.join(src, "build/asan/proj.linux-views/velmo_service")
         render_view = os.path.join(src, "build/asan/engine-views/velmo_render")
         os.makedirs(service_view)
@@ -748,7 +568,10 @@ def resolution_self_test() -> list[str]:
         search = SearchPaths(
             {"velmo_service": [service_view, os.path.join(src, "engine"), os.path.join(system, "include")],
              "velmo_render": [render_view, os.path.join(system, "include")]},
-            {service: {"velmo_service"}, texture: {"velmo_render"}})
+            {service: {"velmo_service"}, texture: {"velmo_render"}},
+            commands={"velmo_service": ([os.environ.get("CXX", "c++"), "-std=c++20", "-I", service_view, "-I",
+                                         os.path.join(src, "engine"), "-isystem", os.path.join(system, "include")],
+                                        src)})
         files = [
             (service, "#include <../Classes/VNativeUtils.h>\n"  # by ".." from engine/, a whole folder
                       "#include <sys/x.h>\n"
@@ -756,7 +579,18 @@ def resolution_self_test() -> list[str]:
                       '#include "Service.h"\n'
                       f'#include "{src}/Classes/VNativeUtils.h"\n'
                       f"#include <{system}/sys/x.h>\n"
-                      "#include <../engine/CCDirector.h>\n"),  # a file engine/ shows
+                      "#include <../engine/CCDirector.h>\n"  # a file engine/ shows
+                      # Computed: a reach past the view, a system header's
+                      # macro, a file the view shows, no macro, ".." quoted.
+                      "#define VELMO_REACH <../Classes/VNativeUtils.h>\n"
+                      "#include VELMO_REACH\n"
+                      "#include <sysmacros.h>\n"
+                      "#include SYS_X_H\n"
+                      "#define VELMO_OWN \"Service.h\"\n"
+                      "#include VELMO_OWN // its own header\n"
+                      "#include VELMO_UNDEFINED\n"
+                      "#define VELMO_UP \"../Classes/VNativeUtils.h\"\n"
+                      "#include VELMO_UP\n"),
             (texture, "#include <../../../../engine/CCDirector.h>\n"  # from the view up to the checkout
                       "#include <platform/../textures/Tex.h>\n"  # after a link, to a file the view shows
                       "#include <platform/../CCDirector.h>\n"  # after a link, to one it does not
@@ -764,6 +598,18 @@ def resolution_self_test() -> list[str]:
             (os.path.join(src, "engine/textures/Tex.h"), "#include <../../../../Classes/VNativeUtils.h>\n"),
         ]
         found = escaping_includes(src, search, files)
+        computed, resolved = computed_includes(src, search, files)
+    failures = []
+    expected_computed = [
+        "proj.linux/Service.cpp:9: #include VELMO_REACH expands to <../Classes/VNativeUtils.h> and reaches "
+        "Classes/VNativeUtils.h, which velmo_service's",
+        "proj.linux/Service.cpp:14: #include VELMO_UNDEFINED cannot be resolved with velmo_service's compile command: "
+        "no macro VELMO_UNDEFINED is defined there",
+        "proj.linux/Service.cpp:16: #include VELMO_UP expands to \"../Classes/VNativeUtils.h\", a quoted include naming",
+    ]
+    if resolved != 4 or len(computed) != len(expected_computed) or \
+            not all(f.startswith(e) for f, e in zip(computed, expected_computed)):
+        failures.append(f"computed includes: expected {expected_computed} of 4 resolved, found {computed} of {resolved}")
     expected = [
         "proj.linux/Service.cpp:1: #include <../Classes/VNativeUtils.h> reaches Classes/VNativeUtils.h",
         f'proj.linux/Service.cpp:5: #include "{src}/Classes/VNativeUtils.h" reaches Classes/VNativeUtils.h',
@@ -772,8 +618,8 @@ def resolution_self_test() -> list[str]:
         "engine/textures/Tex.h:1: #include <../../../../Classes/VNativeUtils.h> reaches Classes/VNativeUtils.h",
     ]
     if len(found) != len(expected) or not all(f.startswith(e) for f, e in zip(found, expected)):
-        return [f"the rule for angle brackets: expected {expected}, found {found}"]
-    return []
+        failures.append(f"the rule for angle brackets: expected {expected}, found {found}")
+    return failures
 
 
 def planted_spellings_self_test(build: str, source: str) -> list[str]:
@@ -781,12 +627,16 @@ def planted_spellings_self_test(build: str, source: str) -> list[str]:
     planted into real sources of this build and read with their libraries'
     own include directories: a shell header from a platform service (the
     services see engine/ whole) and the director from the render layer
-    (whose view stands four steps below the checkout's root). Both are
-    found; a system header reached by ".." is not."""
+    (whose view stands four steps below the checkout's root), and a
+    shell header by a computed include in the service. The three are
+    found; a system header reached by "..", and one a system header's macro
+    names (FreeType's), are not."""
     search = read_search_paths(build)
     root = os.path.realpath(source)
     plants = [("proj.linux/ServiceRecord.cpp", "velmo_platform_services",
-               ["#include <../Classes/VNativeUtils.h>", "#include <sys/types.h>", "#include <SDL2/../stdio.h>"]),
+               ["#include <../Classes/VNativeUtils.h>", "#include <sys/types.h>", "#include <SDL2/../stdio.h>",
+                "#define VELMO_PLANTED <../Classes/VNativeUtils.h>", "#include VELMO_PLANTED", "#include <ft2build.h>",
+                "#include FT_FREETYPE_H"]),
               ("engine/platform/CCFileUtils.cpp", "velmo_render", ["#include <../../../../engine/CCDirector.h>"])]
     failures, files = [], []
     for rel, target, lines in plants:
@@ -806,7 +656,13 @@ def planted_spellings_self_test(build: str, source: str) -> list[str]:
                 "engine/CCDirector.h, which velmo_render's"]
     if len(found) != len(expected) or not all(f.startswith(e) for f, e in zip(found, expected)):
         failures.append(f"the planted spellings: expected {expected}, found {found}")
-    for f in found:
+    computed, resolved = computed_includes(root, search, files)
+    expected = ["proj.linux/ServiceRecord.cpp:6: #include VELMO_PLANTED expands to <../Classes/VNativeUtils.h> and "
+                "reaches Classes/VNativeUtils.h, which velmo_platform_services's"]
+    if resolved != 2 or len(computed) != len(expected) or not all(f.startswith(e) for f, e in zip(computed, expected)):
+        failures.append(f"the planted computed includes: expected {expected} of 2 resolved, found {computed} of "
+                        f"{resolved}")
+    for f in found + computed:
         print("check_layers self-test: planted:", f)
     return failures
 
@@ -821,20 +677,9 @@ def library_command(build: str, library: str):
     with open(path, encoding="utf-8") as f:
         entries = json.load(f)
     for entry in entries:
-        args = shlex.split(entry["command"])
         if f"CMakeFiles/{library}.dir/" not in entry["command"]:
             continue
-        kept, skip = [], False
-        for arg in args:
-            if skip:
-                skip = False
-            elif arg in ("-o", "-c", "-MT", "-MF"):
-                skip = True
-            elif arg != "-MD" and arg != entry["file"]:
-                kept.append(arg)
-        if kept and os.path.basename(kept[0]) == "ccache":
-            kept = kept[1:]
-        return kept + ["-fsyntax-only"], entry["directory"]
+        return bare_command(shlex.split(entry["command"]), entry["file"]) + ["-fsyntax-only"], entry["directory"]
     return None
 
 
@@ -884,9 +729,8 @@ def planted_self_test(build: str) -> list[str]:
 
 
 def self_test(args: list[str]) -> int:
-    failures = include_self_test() + resolution_self_test() + map_self_test()
+    failures = include_self_test() + resolution_self_test()
     if args:
-        failures += real_map_self_test(args[0], args[1])
         failures += planted_self_test(args[0])
         failures += planted_spellings_self_test(args[0], args[1])
     for f in failures:
@@ -894,16 +738,14 @@ def self_test(args: list[str]) -> int:
     if failures:
         return 1
     print("check_layers self-test: the '..' rule finds exactly the two reaches, the rule for angle brackets "
-          "exactly the five, and the map check finds each change of the fixture" +
-          (" and of this tree, and each planted include fails" if args else ""))
+          "exactly the five, the rule for computed includes exactly the three" +
+          (", and each include planted in this tree fails" if args else ""))
     return 0
 
 
 def main() -> int:
     if sys.argv[1:2] == ["--self-test"] and len(sys.argv) in (2, 4):
         return self_test(sys.argv[2:])
-    if sys.argv[1:2] == ["--map"] and len(sys.argv) == 4:
-        return check_map(sys.argv[2], sys.argv[3])
     if len(sys.argv) != 4:
         print(__doc__)
         return 2
@@ -911,16 +753,21 @@ def main() -> int:
     failures = check_views(compiler, build, source)
     files = list(own_files(source))
     reaches = parent_includes(source, files)
-    escapes = escaping_includes(source, read_search_paths(build), files)
+    search = read_search_paths(build)
+    escapes = escaping_includes(source, search, files)
+    computed, resolved = computed_includes(source, search, files)
     for f in failures:
         print("check_layers:", f)
     for r in reaches:
         print("check_layers: an include reaches past the views by '..':", r)
     for e in escapes:
         print("check_layers: an include reaches past its library's include directories:", e)
+    for c in computed:
+        print("check_layers: a computed include:", c)
     print(f"check_layers: {len(CASES) - len(failures)} of {len(CASES)} cases hold; "
-          f"{len(reaches)} quoted includes name '..'; {len(escapes)} includes reach past their library's view")
-    return 1 if failures or reaches or escapes else 0
+          f"{len(reaches)} quoted includes name '..'; {len(escapes)} includes reach past their library's view; "
+          f"{resolved} computed includes resolved by the compiler, {len(computed)} refused")
+    return 1 if failures or reaches or escapes or computed else 0
 
 
 if __name__ == "__main__":

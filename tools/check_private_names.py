@@ -9,9 +9,14 @@ anonymous namespace, a `static` function or variable, a `const` or
 `constexpr` variable at namespace scope) defined in two files of one target
 is then a redefinition, in files nobody touched; so is a type defined at
 namespace scope in two files (of a named namespace too, where it also
-breaks the one-definition rule without a group), and a macro a file leaves
-defined reaches every file after it in its group: a macro of two files, or
-one that another file's code spells, is a clash. This check holds every
+breaks the one-definition rule without a group), an enumerator of an
+unscoped enum at namespace scope (it is a name of the enclosing namespace),
+an `inline`, `constexpr` or template function defined in a named namespace
+(or the global one: each file may define it, the linker keeps one, and a
+group sees two definitions), and a namespace alias naming another namespace
+than the other file's; and a macro a file leaves defined reaches every file
+after it in its group: a macro of two files, or one that another file's
+code spells, is a clash. This check holds every
 target to names of their own, whatever the groups are today.
 
 Usage: check_private_names.py SOURCES_FILE
@@ -176,17 +181,21 @@ def opens_body(head):
 def declared_names(statement):
     """The names a namespace-scope statement declares, with whether each has
     internal linkage by its own words (`static`, or a `const` or `constexpr`
-    variable that is neither `extern` nor `inline`)."""
+    variable that is neither `extern` nor `inline`), and whether it is a
+    function every file may define alike (`inline`, `constexpr`, `consteval`
+    or a template): the linker keeps one of them, so only a unity group sees
+    the two."""
+    template = statement[:1] == ["template"]
     words = after_template(statement)
     if not words or words[0] in ("static_assert", "friend"):
         return []
     if words[0] == "using":
         if len(words) > 2 and words[2] == "=":
-            return [(words[1], False, "alias " + " ".join(words[3:]))]
+            return [(words[1], False, "alias " + " ".join(words[3:]), False)]
         return []
     if words[0] == "typedef":
         names = [w for w in words if IDENTIFIER.match(w) and w not in NOT_NAMES]
-        return [(names[-1], False, "alias " + " ".join(words[1:-1]))] if names else []
+        return [(names[-1], False, "alias " + " ".join(words[1:-1]), False)] if names else []
     # The words outside every bracket, up to the initialiser.
     top, depth = [], 0
     for w in words:
@@ -202,7 +211,19 @@ def declared_names(statement):
     names = []
     for k, w in enumerate(words):
         prev = words[k - 1] if k else ""
-        if not IDENTIFIER.match(prev) or prev in NOT_NAMES or (k >= 2 and words[k - 2] in ("::", ".", "->", "~", "operator")):
+        at = k  # the word after the name
+        if w == "(" and prev == ">" and template:
+            # An explicit specialisation: the name before its arguments.
+            opened = k - 1
+            depth = 0
+            while opened > 0:
+                depth += {">": 1, "<": -1}.get(words[opened], 0)
+                if depth == 0:
+                    break
+                opened -= 1
+            prev = words[opened - 1] if opened > 0 else ""
+            at = opened
+        if not IDENTIFIER.match(prev) or prev in NOT_NAMES or (at >= 2 and words[at - 2] in ("::", ".", "->", "~", "operator")):
             prev = ""
         if w == "(":
             if prev and not prev.isupper():
@@ -224,7 +245,8 @@ def declared_names(statement):
     internal = "static" in head or (
         not function and ("const" in head or "constexpr" in head) and "extern" not in head and "inline" not in head)
     kind = "function " + signature if function else "variable"
-    return [(name, internal, kind) for name in names]
+    alike = function and (template or any(w in head for w in ("inline", "constexpr", "consteval")))
+    return [(name, internal, kind, alike) for name in names]
 
 
 def parameters(words, open_at):
@@ -280,11 +302,33 @@ def type_name(words):
 
 
 def private_names(text):
-    """(namespace path, name, kind) of every file-private name the file
-    defines, and of every type it defines at namespace scope (kind
-    "class"); a function's kind holds its parameter types, an alias's the
-    type it names."""
+    """(namespace path, name, kind, private) of every file-private name the
+    file defines (private true), and of every name it defines at namespace
+    scope that a second file of its group may not define again: a type
+    (kind "class"), an enumerator of an unscoped enum ("enumerator"), an
+    inline, constexpr or template function's definition and a namespace
+    alias ("namespace alias" and the namespace it names); a function's kind
+    holds its parameter types, an alias's the type it names."""
     return names_in_code(strip(text))
+
+
+def enumerators(tokens, start, end):
+    """The enumerators of the enum body between the braces at tokens[start]
+    and tokens[end]: the first word of each entry at the body's top."""
+    names, depth, first = [], 0, True
+    for t in tokens[start + 1:end]:
+        # Not "<": an initialiser may shift.
+        if t in ("(", "[", "{"):
+            depth += 1
+        elif t in (")", "]", "}"):
+            depth -= 1
+        elif depth == 0 and t == ",":
+            first = True
+            continue
+        if first and depth == 0 and IDENTIFIER.match(t):
+            names.append(t)
+        first = False
+    return names
 
 
 def names_in_code(code):
@@ -303,15 +347,17 @@ def names_in_code(code):
     def in_anonymous():
         return any(s[0] == "anon" for s in scopes)
 
-    def record(words, tag=None):
+    def record(words, tag=None, body=False):
         if tag:
             # A type of any namespace: one of a named namespace in two files
             # is a redefinition in a group and two definitions without.
-            found.add((path(), tag, "class"))
+            found.add((path(), tag, "class", in_anonymous()))
             return
-        for name, internal, kind in declared_names(words):
+        for name, internal, kind, alike in declared_names(words):
             if internal or in_anonymous():
-                found.add((path(), name, kind))
+                found.add((path(), name, kind, True))
+            elif body and alike:
+                found.add((path(), name, kind, False))
 
     def skip_block(k):
         return min(matching_close(tokens, k, "{", "}") + 1, len(tokens))
@@ -334,10 +380,14 @@ def names_in_code(code):
                     scopes.append(("anon",))
                 i = j + 1
                 continue
-            # A namespace alias.
-            while j < len(tokens) and tokens[j] != ";":
-                j += 1
-            i = j + 1
+            # A namespace alias: one name may be given again, for the same
+            # namespace only.
+            k = j + 1
+            while k < len(tokens) and tokens[k] != ";":
+                k += 1
+            if j < len(tokens) and tokens[j] == "=" and len(name) == 1:
+                found.add((path(), name[0], "namespace alias " + "".join(tokens[j + 1:k]), in_anonymous()))
+            i = k + 1
             continue
         if t == "extern" and not statement and i + 2 < len(tokens) and tokens[i + 1] == '"' and tokens[i + 2] == '"':
             k = i + 3
@@ -369,13 +419,18 @@ def names_in_code(code):
                 tag = type_name(words)
                 if tag:
                     record(None, tag=tag)
-                i = skip_block(i)
+                end = skip_block(i)
+                if words[0] == "enum" and words[1:2] not in (["class"], ["struct"]):
+                    # An unscoped enum's enumerators are names of the namespace.
+                    for name in enumerators(tokens, i, end - 1):
+                        found.add((path(), name, "enumerator", in_anonymous()))
+                i = end
                 # A variable may follow the body (struct {..} s_x;).
                 statement = ["struct"]
                 continue
             if opens_body(head):
                 # A function body (or a constructor's initialiser list).
-                record(head)
+                record(head, body=True)
                 statement = []
                 i = skip_block(i)
                 continue
@@ -391,16 +446,18 @@ def names_in_code(code):
 
 def clashes(kinds):
     """Whether the kinds one name has in two files would meet as a
-    redefinition: any variable or class, a function of one signature twice,
-    an alias of two types. Overloads and an alias repeated alike are no
-    clash."""
-    if any(k == "variable" or k == "class" for k in kinds):
+    redefinition: any variable, class or enumerator, a function of one
+    signature twice, an alias of two types, a namespace alias of two
+    namespaces, or two of these kinds. Overloads and an alias repeated alike
+    are no clash."""
+    if any(k in ("variable", "class", "enumerator") for k in kinds):
         return True
     functions = [k for k in kinds if k.startswith("function")]
     aliases = {k for k in kinds if k.startswith("alias")}
-    if functions and aliases:
+    spaces = {k for k in kinds if k.startswith("namespace alias")}
+    if sum(1 for of_kind in (functions, aliases, spaces) if of_kind) > 1:
         return True
-    return len(set(functions)) < len(functions) or len(aliases) > 1
+    return len(set(functions)) < len(functions) or len(aliases) > 1 or len(spaces) > 1
 
 
 def spelled(code, directives):
@@ -420,6 +477,7 @@ def check(targets):
     failures, missing = [], []
     for target, files in targets:
         owners = defaultdict(lambda: defaultdict(set))
+        shared = set()  # the names some file defines outside an anonymous namespace
         macros = defaultdict(list)  # macro -> the files that leave it defined
         spelling = {}  # file -> the identifiers it spells
         for file in files:
@@ -434,8 +492,10 @@ def check(targets):
             for macro in left_defined(directives):
                 macros[macro].append(file)
             spelling[file] = spelled(code, directives)
-            for namespace, name, kind in names_in_code(code):
+            for namespace, name, kind, private in names_in_code(code):
                 owners[(namespace, name)][file].add(kind)
+                if not private:
+                    shared.add((namespace, name))
         for (namespace, name), where in sorted(owners.items()):
             if len(where) < 2:
                 continue
@@ -444,7 +504,7 @@ def check(targets):
             kinds = [kind for file_kinds in where.values() for kind in file_kinds]
             if clashes(kinds):
                 shown = f"{namespace}::{name}" if namespace else name
-                what = "defined" if kinds == ["class"] * len(kinds) and namespace else "file-private"
+                what = "defined" if (namespace, name) in shared else "file-private"
                 failures.append(f"{target}: `{shown}` is {what} in {len(where)} files: " + ", ".join(sorted(where)))
         for macro, definers in sorted(macros.items()):
             readers = sorted(f for f in spelling if f not in definers and macro in spelling[f])
@@ -522,6 +582,37 @@ SELF_TEST = [
      "namespace engine::atlas_detail {\nstruct Row {};\n}\nnamespace std {\ntemplate <> struct hash<A> {};\n}\n",
      "namespace engine::sheet_detail {\nstruct Row {};\n}\nnamespace std {\ntemplate <> struct hash<B> {};\n}\n",
      False),
+    # Names of a namespace that no linker sees twice: the enumerators of
+    # unscoped enums, the functions every file may define alike, and
+    # namespace aliases.
+    ("an enumerator of unscoped enums of two anonymous namespaces",
+     "namespace engine {\nnamespace {\nenum Route { kRouteScene, kRouteOverlay };\n}\n}\n",
+     "namespace engine {\nnamespace {\nenum Phase : int { kBegan = 1 << 0, kRouteOverlay = 2 };\n}\n}\n", True),
+    ("an enumerator of an unnamed enum of a named namespace and a constant",
+     "namespace engine {\nenum : unsigned { kCentre = 4 };\n}\n",
+     "namespace engine {\nnamespace {\nconstexpr int kCentre = 4;\n}\n}\n", True),
+    ("an inline function of a named namespace in two files",
+     "namespace engine::text {\ninline int clampSize(int size) { return size < 1 ? 1 : size; }\n}\n",
+     "namespace engine {\nnamespace text {\ninline int clampSize(int n)\n{\n    return n;\n}\n}\n}\n", True),
+    ("a constexpr function of a named namespace in two files",
+     "namespace engine {\nconstexpr float toRadians(float degrees) { return degrees * 0.01745329252f; }\n}\n",
+     "namespace engine {\n[[nodiscard]] constexpr float toRadians(float d) { return d / 57.29578f; }\n}\n", True),
+    ("a function template of a named namespace in two files",
+     "namespace engine {\ntemplate <class T>\nT largest(T a, T b) { return a < b ? b : a; }\n}\n",
+     "namespace engine {\ntemplate <class T> T largest(T a, T b) { return a > b ? a : b; }\n}\n", True),
+    ("a namespace alias of two namespaces",
+     "namespace {\nnamespace fs = std::filesystem;\n}\n",
+     "namespace {\nnamespace fs = boost::filesystem;\n}\n", True),
+    ("a namespace alias and a variable of its name",
+     "namespace engine {\nnamespace text = engine::label_text;\n}\n",
+     "namespace engine {\nnamespace {\nint text = 0;\n}\n}\n", True),
+    ("scoped enums, enums of classes, external and declared functions, inline overloads, one alias repeated",
+     "namespace engine {\nenum class Route { kScene };\nstruct Box { enum Side { kLeft }; };\n"
+     "int area(int w, int h) { return w * h; }\ninline int twice(int n) { return 2 * n; }\n"
+     "inline int twice(int n);\nnamespace fs = std::filesystem;\n}\n",
+     "namespace engine {\nenum class Phase { kScene };\nstruct Row { enum Side { kLeft }; };\n"
+     "int area(int w, int h) { return w + h; }\ninline float twice(float x) { return 2 * x; }\n"
+     "inline int twice(int n);\nnamespace fs = std::filesystem;\n}\n", False),
     # Macros a file leaves defined reach the files after it in a group.
     ("a macro left defined in two files",
      "#define VELMO_ROW(n) (n)\nint a = VELMO_ROW(1);\n",
@@ -561,6 +652,15 @@ NAMES_TEST = [
      "__attribute__((unused)) static int z;\nalignas(16) static char buf[64];\nstruct [[nodiscard]] Result {};\n",
      {("x", "variable"), ("f", "function ()"), ("kY", "variable"), ("g", "function (int)"), ("z", "variable"),
       ("buf", "variable"), ("Result", "class")}),
+    ("enumerators with initialisers and of an unnamed enum, inline, constexpr and template functions of a "
+     "named namespace, and namespace aliases",
+     "namespace a {\nenum Flags : unsigned { kOne = (1 << 0), kBoth = kOne | f(2, 3), kLast };\nenum { kAnon };\n"
+     "enum class Scoped { kNot };\ninline int f(int n) { return n; }\nconstexpr int g() { return 1; }\n"
+     "template <class T> T h(T t) { return t; }\ntemplate <> int h<int>(int t) { return t; }\n"
+     "int external(int n) { return n; }\ninline void declared(int n);\nnamespace fs = std::filesystem;\n}\n",
+     {("Flags", "class"), ("kOne", "enumerator"), ("kBoth", "enumerator"), ("kLast", "enumerator"),
+      ("kAnon", "enumerator"), ("Scoped", "class"), ("f", "function (int)"), ("g", "function ()"),
+      ("h", "function (T)"), ("h", "function (int)"), ("fs", "namespace alias std::filesystem")}),
     ("types of named namespaces by their whole names",
      "namespace a::b {\nclass Outer::Inner final : public Base {};\nenum class Kind : int { A };\n"
      "template <> struct hash<Key> {};\nstruct Declared;\n}\nvoid f() { struct Local {}; }\n",
@@ -588,7 +688,7 @@ def missing_self_test():
 def self_test():
     wrong = []
     for what, text, expected in NAMES_TEST:
-        found = {(name, kind) for _, name, kind in private_names(text)}
+        found = {(name, kind) for _, name, kind, _ in private_names(text)}
         if found != expected:
             wrong.append(f"{what}: {sorted(expected)} expected, {sorted(found)} found")
     for what, first, second, expected in SELF_TEST:

@@ -284,21 +284,29 @@ for case in ("interrupt-main", "interrupt-callback"):
 # A scheduled callback whose query never ends (a recursive query with no
 # bound), so the main thread is held in SQLite, where no script interrupt
 # reaches it.
+HELD_QUERY = "sqlite.query(1, 'WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) AS n FROM c');"
 HELD_NATIVE_JS = """
 var scene = cc.Director.getInstance().getRunningScene();
 scene.schedule(function () {
     log('script: ready');
-    sqlite.query(1, 'WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) AS n FROM c');
+    %s
 }, 0);
-"""
+""" % HELD_QUERY
+# The same query in a promise job, which the script host runs at the next
+# frame's start.
+HELD_JOB_JS = """
+Promise.resolve().then(function () {
+    log('script: ready');
+    %s
+});
+""" % HELD_QUERY
 
 
-@CASES.case("interrupt-native")
-def interrupt_native(tmp):
+def interrupt_native(tmp, main_js, phase, quits):
     # The quit, the grace, and what the end must not come before: the two
     # graces and the end's 2 s after the signal.
-    bundle = write_files(os.path.join(tmp, "b"), {"main.js": HELD_NATIVE_JS})
-    for sig, grace in ((signal.SIGTERM, 2.0), (signal.SIGINT, 0.5)):
+    bundle = write_files(os.path.join(tmp, "b"), {"main.js": main_js})
+    for sig, grace in quits:
         name = f"{sig.name}, grace {grace:g} s"
         bound = 2 * grace + 2
         env = headless_env({"VELMO_DATABASE__PASSPHRASE": "held-native-passphrase",
@@ -316,11 +324,17 @@ def interrupt_native(tmp):
         err = "".join(client.err_lines)
         check(client.code == 4, f"{name}: exit {client.code} after {client.took:.1f} s: {err[-1500:]!r}")
         line = (f"velmo: the client has not ended within {bound:g} s of the quit (quit.grace_seconds twice, and 2 s): "
-                f"the main thread is held in the scheduler's tick; the client ends at once, exit code 4")
+                f"the main thread is held in {phase}; the client ends at once, exit code 4")
         check(client.err_lines.count(line + "\n") == 1, f"{name}: no line {line!r} in {err[-1500:]!r}")
         check(client.took >= bound - 0.1, f"{name}: ended {client.took:.2f} s after the signal, before {bound:g} s")
         check(not sanitizer_reports(err), f"{name}: {sanitizer_reports(err)}: {err[-3000:]}")
         print(f"{name}: exit {client.code}, {client.took:.2f} s after the signal")
+
+
+CASES.add("interrupt-native", interrupt_native, HELD_NATIVE_JS, "the scheduler's tick",
+          ((signal.SIGTERM, 2.0), (signal.SIGINT, 0.5)))
+CASES.add("interrupt-native-job", interrupt_native, HELD_JOB_JS, "the promise jobs at the frame's start",
+          ((signal.SIGINT, 0.5),))
 
 
 # Forty quits of a game writing its database, one after the other.

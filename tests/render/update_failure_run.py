@@ -48,8 +48,8 @@ import subprocess
 import sys
 import time
 
-from client_support import (Cases, DialogClient, UpdateServer, Xvfb, check, fail, headless_env, run_client, until,
-                            write_files, write_png)
+from client_support import (SKIP_CODE, Cases, DialogClient, UpdateServer, Xvfb, check, fail, failed, headless_env,
+                            run_client, skip, until, write_files, write_png)
 
 CASES = Cases("client.update-fail-")
 INSIDE = "VELMO_UPDATE_FAILURE_NAMESPACE"
@@ -357,9 +357,13 @@ def run_row(tmp, row):
     if "tmpfs" in row:
         code = namespaced()
         if code is not None:
-            # The row ran in a namespace of its own (and said how), or no
-            # namespace could be had.
-            sys.exit(code)
+            # The row ran in a namespace of its own, which printed its
+            # checks, or no namespace could be had (a failure noted).
+            if code == SKIP_CODE:
+                skip("the row run in its mount namespace was skipped")
+            if not failed():
+                check(code == 0, f"the row run in its mount namespace ended with exit code {code}")
+            return
     row.get("flow", failure_row)(tmp, row)
 
 

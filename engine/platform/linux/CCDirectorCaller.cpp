@@ -2,6 +2,7 @@
 #include "platform/linux/CCDirectorCaller.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -14,9 +15,23 @@ namespace {
 
 CCDirectorCaller* s_caller = nullptr;
 
-std::vector<std::pair<std::string, std::function<void()>>>& frameHooks() {
-    static auto* hooks = new std::vector<std::pair<std::string, std::function<void()>>>();
+struct FrameHook {
+    std::string key;
+    std::function<void()> run;
+    CCDirectorCaller::FrameStage stage;
+    const char* phase; // what the quit's watcher says holds the main thread
+};
+
+std::vector<FrameHook>& frameHooks() {
+    static auto* hooks = new std::vector<FrameHook>();
     return *hooks;
+}
+
+// A hook's phase, kept for the process: the watcher may read it from its
+// own thread while the hook is removed.
+const char* phaseOf(const std::string& key) {
+    static auto* phases = new std::set<std::string>();
+    return phases->insert("the frame hook \"" + key + "\"").first->c_str();
 }
 
 } // namespace
@@ -54,28 +69,33 @@ void CCDirectorCaller::setAnimationInterval(double seconds) {
 
 double CCDirectorCaller::getFrameSeconds() const { return std::max(m_nInterval, 1) / 60.0; }
 
-void CCDirectorCaller::setFrameHook(const std::string& key, std::function<void()> hook) {
+void CCDirectorCaller::setFrameHook(const std::string& key, std::function<void()> hook, FrameStage stage) {
     auto& hooks = frameHooks();
-    auto it = std::find_if(hooks.begin(), hooks.end(), [&](const auto& entry) { return entry.first == key; });
+    auto it = std::find_if(hooks.begin(), hooks.end(), [&](const FrameHook& entry) { return entry.key == key; });
     if (!hook) {
         if (it != hooks.end()) {
             hooks.erase(it);
         }
     } else if (it != hooks.end()) {
-        it->second = std::move(hook);
+        it->run = std::move(hook);
+        it->stage = stage;
     } else {
-        hooks.emplace_back(key, std::move(hook));
+        hooks.push_back({key, std::move(hook), stage, phaseOf(key)});
     }
 }
 
 void CCDirectorCaller::doCaller() {
     m_bInPass = true;
-    MainPhase::set("the frame hooks");
     // A snapshot: a hook that sets or removes hooks changes the next pass.
-    const auto hooks = frameHooks();
-    for (const auto& entry : hooks) {
-        entry.second();
+    auto hooks = frameHooks();
+    std::stable_sort(hooks.begin(), hooks.end(),
+                     [](const FrameHook& a, const FrameHook& b) { return a.stage < b.stage; });
+    for (const FrameHook& hook : hooks) {
+        MainPhase::set(hook.phase);
+        hook.run();
     }
+    // The director names its own phases as it goes.
+    MainPhase::set("the director's main loop");
     if (m_mainLoop) {
         m_mainLoop();
     } else {

@@ -27,19 +27,29 @@ public:
     // Seconds between passes: interval / 60 (at least one refresh).
     double getFrameSeconds() const;
 
-    // One main-loop pass.
+    // One main-loop pass: the frame hooks, then the director's main loop.
     void doCaller();
-    // What a pass runs: the director's main loop unless replaced (tests;
-    // an empty function restores the director).
+    // What a pass runs after the hooks in place of the director's main loop:
+    // for tests only (an empty function restores the director). Work of the
+    // client's own at a frame's start is a frame hook.
     void setMainLoop(std::function<void()> mainLoop) { m_mainLoop = std::move(mainLoop); }
 
+    // Where a frame hook stands in the frame's start: the services' first
+    // (what the audio threads posted, the accelerometer's readings, a kept
+    // store's retry, the notifications), then the script host's (its
+    // restart, the collection after a scene's end, the promise jobs), which
+    // may run scripts that hear what the services delivered.
+    enum class FrameStage { Services, Scripts };
+
     // Work for the main thread at the start of every pass, before the main
-    // loop and whether or not the animation runs (the shell delivers what
-    // its audio threads posted). Hooks run in the order their keys were
-    // first set; setting a key again replaces its hook, an empty function
-    // removes it, each from the next pass on. They outlive the driver, so a
-    // restarted one runs them too.
-    static void setFrameHook(const std::string& key, std::function<void()> hook);
+    // loop and whether or not the animation runs. Hooks run stage by stage,
+    // and within a stage in the order their keys were first set; setting a
+    // key again replaces its hook and stage, an empty function removes it,
+    // each from the next pass on. They outlive the driver, so a restarted
+    // one runs them too. While a hook runs, the main thread's phase
+    // (MainPhase.h) names it: the frame hook "key".
+    static void setFrameHook(const std::string& key, std::function<void()> hook,
+                             FrameStage stage = FrameStage::Services);
 
     // The fixed-step clock of headless runs: seconds since the process
     // started it, advanced by getFrameSeconds() before each pass. It outlives

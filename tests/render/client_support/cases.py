@@ -2,11 +2,15 @@
 command line a ctest entry runs), what a case may need of the build
 (INPUTS) and what the command line gave of it (build)."""
 import argparse
+import ctypes
 import json
+import os
+import signal
 import sys
 import tempfile
+import traceback
 
-from .report import SKIP_CODE, Skip, _failures, verdict
+from .report import SKIP_CODE, Skip, _failures, read_record, record_skip, record_to, verdict
 
 
 # What a case may need of the build, by the option that gives it.
@@ -81,17 +85,63 @@ class Cases:
             parser.error(f"the case {case.case} needs {' '.join(missing)}")
         for name in INPUTS:
             setattr(build, name, getattr(args, name))
-        skipped = None
+        sys.exit(run_apart(case, args.words))
+
+
+# PR_SET_PDEATHSIG of prctl(2): the signal a child gets when its parent ends.
+PR_SET_PDEATHSIG = 1
+
+
+def run_apart(case, words):
+    """Runs the case in a child process and gives the verdict on what it
+    checked, from the record its checks wrote: however the child ends
+    (sys.exit or os._exit included, which no handler of its own sees), a
+    case that made no check fails, and so does one that ended with another
+    exit status than 0 or by a signal."""
+    fd, record = tempfile.mkstemp(prefix="velmo-verdict-")
+    try:
+        with tempfile.TemporaryDirectory(prefix="velmo-" + case.case + "-", ignore_cleanup_errors=True) as tmp:
+            sys.stdout.flush()
+            sys.stderr.flush()
+            parent = os.getpid()
+            child = os.fork()
+            if child == 0:
+                run_child(case, words, tmp, fd, parent)
+            os.close(fd)
+            _, status = os.waitpid(child, 0)
+        skipped = read_record(record)
+    finally:
+        os.remove(record)
+    if os.WIFSIGNALED(status):
+        _failures.append(f"{case.name} was ended by signal {signal.Signals(os.WTERMSIG(status)).name}")
+    elif os.waitstatus_to_exitcode(status) != 0:
+        _failures.append(f"{case.name} ended with exit code {os.waitstatus_to_exitcode(status)}")
+    return verdict(case.name, skipped)
+
+
+def run_child(case, words, tmp, fd, parent):
+    """The case's child: runs it, noting what it checks in the record, and
+    ends with the exit status the case's end gives, never returning into
+    the entry's own frames."""
+    status = 1
+    try:
+        # A child the entry's end would leave running ends with it.
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+        if os.getppid() != parent:
+            os._exit(1)
+        record_to(fd)
         try:
-            with tempfile.TemporaryDirectory(prefix="velmo-" + case.case + "-", ignore_cleanup_errors=True) as tmp:
-                case.function(tmp, *case.bound, *args.words)
+            case.function(tmp, *case.bound, *words)
         except Skip as why:
-            skipped = str(why)
-        except BaseException:
-            # An error, or a verdict of its own (a row run again in a
-            # namespace exits with that run's code): what was noted is
-            # printed, and the exception ends the case.
-            for f in _failures:
-                print("FAIL", f)
-            raise
-        sys.exit(verdict(case.name, skipped))
+            record_skip(str(why))
+        status = 0
+    except SystemExit as end:
+        status = end.code if isinstance(end.code, int) else 0 if end.code is None else 1
+        if not isinstance(end.code, (int, type(None))):
+            print(end.code, file=sys.stderr)
+    except BaseException:
+        traceback.print_exc()
+    finally:
+        sys.stdout.flush()
+        sys.stderr.flush()
+        os._exit(status & 0xFF)

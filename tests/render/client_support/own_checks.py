@@ -131,6 +131,13 @@ VERDICTS = [
      "FAIL noted before the skip"),
     ("checked", 'check(True, "holds")\n    check(1 + 1 == 2, "adds")', "Passed",
      "client.scratch-checked: 2 checks made"),
+    # Ending the process before any check: as a case that checked nothing,
+    # though no handler of the case's process sees os._exit.
+    ("exits", "sys.exit(0)", "Failed", "FAIL client.scratch-exits made no check: a case passes only on what it checked"),
+    ("exits-at-once", "os._exit(0)", "Failed",
+     "FAIL client.scratch-exits-at-once made no check: a case passes only on what it checked"),
+    ("failed-then-exits-at-once", 'check(False, "noted before the exit")\n    os._exit(0)', "Failed",
+     "FAIL noted before the exit"),
 ]
 POLICY = os.path.join(SOURCE, "tools", "ctest_once.py")
 
@@ -247,7 +254,9 @@ def self_test(ctest):
         # does, though ctest passes a run that only skipped.
         policy_env = dict(env, PATH=os.path.dirname(os.path.abspath(ctest)) + os.pathsep + env.get("PATH", ""))
         for run_only, failed, skipped in [("^client.scratch-(checked|skipped)$", [], ["skipped"]),
-                                          ("^client.scratch-", ["nothing", "failed-then-skipped"], ["skipped"])]:
+                                          ("^client.scratch-", ["nothing", "failed-then-skipped", "exits",
+                                                                "exits-at-once", "failed-then-exits-at-once"],
+                                           ["skipped"])]:
             policy = subprocess.run([sys.executable, POLICY, tree, "-R", run_only], env=policy_env,
                                     capture_output=True, text=True, timeout=300)
             said = policy.stdout + policy.stderr

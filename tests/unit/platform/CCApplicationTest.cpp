@@ -17,6 +17,7 @@
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/CCEGLView.h"
 #include "support/Checks.h"
+#include "support/MainPhase.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -70,6 +71,38 @@ TEST(DirectorCallerTest, FrameHooksRunBeforeEachPassInKeyOrderAndOutliveTheDrive
     log.clear();
     caller->doCaller();
     EXPECT_EQ(log, "loop;");
+    caller->setMainLoop(nullptr);
+    CCDirectorCaller::destroy();
+}
+
+TEST(DirectorCallerTest, ScriptHooksRunAfterEveryServiceHookAndEachHookIsTheMainPhaseWhileItRuns) {
+    std::string log;
+    auto noting = [&log](const char* name) {
+        return [&log, name] { log += std::string(name) + " in " + MainPhase::current() + ";"; };
+    };
+    CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
+    caller->setMainLoop([&] { log += std::string("loop in ") + MainPhase::current() + ";"; });
+    // The script host attaches first; the services' hooks come at start-up
+    // and at run time, and still run before it.
+    CCDirectorCaller::setFrameHook("scripts", noting("scripts"), CCDirectorCaller::FrameStage::Scripts);
+    CCDirectorCaller::setFrameHook("audio", noting("audio"));
+    caller->doCaller();
+    CCDirectorCaller::setFrameHook("sensor", noting("sensor"));
+    log.clear();
+    caller->doCaller();
+    EXPECT_EQ(log, "audio in the frame hook \"audio\";sensor in the frame hook \"sensor\";"
+                   "scripts in the frame hook \"scripts\";loop in the director's main loop;");
+
+    CCDirectorCaller::setFrameHook("audio", noting("AUDIO"), CCDirectorCaller::FrameStage::Scripts);
+    log.clear();
+    caller->doCaller();
+    EXPECT_EQ(log, "sensor in the frame hook \"sensor\";scripts in the frame hook \"scripts\";"
+                   "AUDIO in the frame hook \"audio\";loop in the director's main loop;")
+        << "a hook set again takes its new stage, in the order its key was first set";
+
+    for (const char* key : {"scripts", "audio", "sensor"}) {
+        CCDirectorCaller::setFrameHook(key, nullptr);
+    }
     caller->setMainLoop(nullptr);
     CCDirectorCaller::destroy();
 }

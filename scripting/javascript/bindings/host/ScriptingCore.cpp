@@ -25,6 +25,7 @@
 #include "platform/CCFileUtils.h"
 #include "platform/linux/CCDirectorCaller.h"
 #include "platform/linux/FileUtilsLinux.h"
+#include "support/MainPhase.h"
 #include "support/Settings.h"
 #include "touch_dispatcher/CCTouch.h"
 
@@ -63,6 +64,9 @@ void collectAllZones(JSContext* cx, JS::GCOptions options) {
     JS::PrepareForFullGC(cx);
     JS::NonIncrementalGC(cx, options, JS::GCReason::API);
 }
+
+// The frame hook of the host's work at a frame's start.
+constexpr const char* kFrameHook = "script host";
 
 // Off only for diagnosis and comparison: collections then move nothing.
 const engine::FlagSetting kObjectMoving("script.gc.moving", true);
@@ -204,6 +208,7 @@ void ScriptingCore::destroyInstance() { delete s_instance; }
 ScriptingCore::ScriptingCore() { m_registrationList.push_back(registerDefaultClasses); }
 
 ScriptingCore::~ScriptingCore() {
+    engine::CCDirectorCaller::setFrameHook(kFrameHook, nullptr);
     destroyContext();
     if (s_instance == this) {
         s_instance = nullptr;
@@ -378,27 +383,36 @@ void ScriptingCore::cleanup() {
 JSObject* ScriptingCore::getGlobalObject() { return m_global ? m_global->get() : nullptr; }
 
 void ScriptingCore::frameStarted() {
+    // Each piece names itself to the quit's watcher: a native call that
+    // never returns is reported where it holds the frame.
     if (m_restartPending) {
+        engine::MainPhaseScope phase("the script host's restart at the frame's start");
         m_restartPending = false;
         m_sceneLeft = false;
         reset();
     }
     if (m_sceneLeft) {
+        engine::MainPhaseScope phase("the collection after a scene's end at the frame's start");
         m_sceneLeft = false;
         collectAfterScene();
     }
     if (m_cx && m_global) {
+        engine::MainPhaseScope phase("the promise jobs at the frame's start");
         m_jobs->run(m_cx);
     }
 }
 
 void ScriptingCore::attachToFrameLoop() {
-    engine::CCDirectorCaller::sharedDirectorCaller()->setMainLoop([] {
-        if (s_instance) {
-            s_instance->frameStarted();
-        }
-        engine::CCDirector::sharedDirector()->mainLoop();
-    });
+    // After the services' hooks, whose deliveries the scripts then hear in
+    // the same frame.
+    engine::CCDirectorCaller::setFrameHook(
+        kFrameHook,
+        [] {
+            if (s_instance) {
+                s_instance->frameStarted();
+            }
+        },
+        engine::CCDirectorCaller::FrameStage::Scripts);
 }
 
 void ScriptingCore::collectAfterScene() {
@@ -420,11 +434,9 @@ void ScriptingCore::garbageCollect(bool shrinking) {
     if (!m_cx) {
         return;
     }
+    JS_GC(m_cx, JS::GCReason::API);
     if (shrinking) {
-        JS_GC(m_cx, JS::GCReason::API);
         collectAllZones(m_cx, JS::GCOptions::Shrink);
-    } else {
-        JS_GC(m_cx, JS::GCReason::API);
     }
 }
 

@@ -21,9 +21,9 @@
 //   reportPendingException(cx)               "file:line:message", cleared
 //   requestScriptInterrupt()                 ends the running script; any
 //                                            thread but a signal handler
-//   frameStarted()                           the main loop calls it at the
+//   frameStarted()                           a frame hook calls it at the
 //                                            start of every frame
-//                                            (attachToFrameLoop() arranges it)
+//                                            (attachToFrameLoop() sets it)
 //   js_log(format, ...)                      the host's diagnostic sink (jsb_log.h)
 //
 // SpiderMonkey is initialised once per process (JS_Init) and never shut down
@@ -97,16 +97,18 @@ public:
 
     // The start of a frame: runs a restart asked for by __restartVM, the
     // collection after a scene the director let go, and the queued promise
-    // jobs.
+    // jobs, each named as the main thread's phase while it runs.
     void frameStarted();
-    // Makes the frame driver call frameStarted() before each pass of the
-    // director's main loop (the game shell calls it once at start-up).
+    // Makes frameStarted() a frame hook of the frame driver, of the scripts'
+    // stage: after the services' hooks, before the director's main loop (the
+    // game shell calls it once at start-up; the host's end removes it).
     void attachToFrameLoop();
     // __restartVM's request: the reset happens at the next frameStarted().
     void requestRestart() { m_restartPending = true; }
     bool isRestartPending() const { return m_restartPending; }
 
-    // Collects garbage now; shrinking also compacts (moves tenured objects).
+    // Collects garbage now, every zone, as the scripts' forceGC asks;
+    // shrinking also compacts (moves tenured objects), as the tests' gc() does.
     void garbageCollect(bool shrinking);
     // Object moving (nursery and compaction) on or off; off only for diagnosis
     // (setting "script.gc.moving", default true).
@@ -200,6 +202,8 @@ public:
                                 JS::MutableHandleValue result);
 
     // --- the host's script functions (bodies of tables/host/host.tbl) ---
+    // garbageCollect(false): __jsc__.garbageCollect, forceGC and the global
+    // garbageCollect.
     static bool forceGC(JSContext* cx, JS::CallArgs& args);
     static bool dumpRoot(JSContext* cx, JS::CallArgs& args);
     static bool addRootJS(JSContext* cx, JS::CallArgs& args);

@@ -1,7 +1,7 @@
 // Bodies of the global and cc namespace functions: re-pairing a native with
-// another script object, garbage collection, script touch delegates, the GL
-// vertex attributes and the point math, which computes in single precision
-// on plain {x, y} objects.
+// another script object, script touch delegates, the GL vertex attributes
+// and the point math, which computes in single precision on plain {x, y}
+// objects. The global garbageCollect is the host's forceGC.
 #include "jsb_cc.h"
 
 #include "CCDirector.h"
@@ -10,7 +10,6 @@
 #include "support/CCPointExtension.h"
 #include "touch_dispatcher/CCTouchDispatcher.h"
 
-#include <js/GCAPI.h>
 #include <typeinfo>
 
 using engine::CCPoint;
@@ -37,11 +36,6 @@ bool js_engine_swap_native_object(JSContext* cx, JS::CallArgs& args) {
     }
     jsb_remove_proxy(holder, holder);
     jsb_new_proxy(native, target);
-    return true;
-}
-
-bool js_forceGC(JSContext* cx, JS::CallArgs&) {
-    JS_GC(cx, JS::GCReason::API);
     return true;
 }
 

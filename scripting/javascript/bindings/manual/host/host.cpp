@@ -8,7 +8,6 @@
 #include "support/Settings.h"
 
 #include <js/Conversions.h>
-#include <js/GCAPI.h>
 #include <js/String.h>
 #include <jsapi.h>
 
@@ -34,8 +33,8 @@ bool setText(JSContext* cx, JS::CallArgs& args, const char* text) {
 
 } // namespace
 
-bool ScriptingCore::forceGC(JSContext* cx, JS::CallArgs&) {
-    JS_GC(cx, JS::GCReason::API);
+bool ScriptingCore::forceGC(JSContext*, JS::CallArgs&) {
+    getInstance()->garbageCollect(false);
     return true;
 }
 
