@@ -41,6 +41,7 @@ import sys
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from armature_export import bone, track, turn  # noqa: E402
 from pack_sprite_sheet import write_png  # noqa: E402
 
 FIXTURES = os.path.join("tests", "fixtures", "Studio", "armature")
@@ -212,45 +213,36 @@ def town_sheet(kind):
 
 def town_armature(kind):
     """The kind's export file: seven bones, "walk" and "wave"."""
-    def bone(name, parent, x, y, z, frame):
-        return {"name": name, "parent": parent, "x": x, "y": y, "z": z, "kX": 0, "kY": 0, "cX": 1, "cY": 1,
-                "display_data": [{"displayType": 0, "name": "%s/%s.png" % (kind, frame)}]}
-
-    def track(name, keys):
-        return {"name": name, "dl": 0, "frame_data": [
-            dict({"fi": fi, "dI": 0, "x": 0, "y": 0, "kX": 0, "kY": 0, "cX": 1, "cY": 1, "twE": 0}, **values)
-            for fi, values in keys]}
-
-    def swing(angle):
-        return {"kX": -angle, "kY": angle}
+    def shows(name, parent, x, y, z, frame):
+        return bone(name, parent, x, y, z, "%s/%s.png" % (kind, frame))
 
     return {
         "content_scale": 1,
         "armature_data": [{"name": kind, "version": 1.1, "bone_data": [
-            bone("body", "", 0, 14, 2, "body"),
-            bone("head", "body", 0, 20, 3, "head"),
-            bone("hat", "head", 0, 13, 4, "hat"),
-            bone("arm_left", "body", -10, 18, 1, "arm"),
-            bone("arm_right", "body", 10, 18, 5, "arm"),
-            bone("leg_left", "body", -4, -13, 0, "leg"),
-            bone("leg_right", "body", 4, -13, 0, "leg"),
+            shows("body", "", 0, 14, 2, "body"),
+            shows("head", "body", 0, 20, 3, "head"),
+            shows("hat", "head", 0, 13, 4, "hat"),
+            shows("arm_left", "body", -10, 18, 1, "arm"),
+            shows("arm_right", "body", 10, 18, 5, "arm"),
+            shows("leg_left", "body", -4, -13, 0, "leg"),
+            shows("leg_right", "body", 4, -13, 0, "leg"),
         ]}],
         "animation_data": [{"name": kind, "mov_data": [
             {"name": "walk", "dr": 30, "to": 0, "drTW": 30, "lp": True, "twE": 0, "sc": 1, "mov_bone_data": [
                 track("body", [(0, {}), (15, {"y": 1}), (30, {})]),
                 track("head", [(0, {}), (30, {})]),
                 track("hat", [(0, {}), (30, {})]),
-                track("arm_left", [(0, swing(0.3)), (15, swing(-0.3)), (30, swing(0.3))]),
-                track("arm_right", [(0, swing(-0.3)), (15, swing(0.3)), (30, swing(-0.3))]),
-                track("leg_left", [(0, swing(-0.25)), (15, swing(0.25)), (30, swing(-0.25))]),
-                track("leg_right", [(0, swing(0.25)), (15, swing(-0.25)), (30, swing(0.25))]),
+                track("arm_left", [(0, turn(0.3)), (15, turn(-0.3)), (30, turn(0.3))]),
+                track("arm_right", [(0, turn(-0.3)), (15, turn(0.3)), (30, turn(-0.3))]),
+                track("leg_left", [(0, turn(-0.25)), (15, turn(0.25)), (30, turn(-0.25))]),
+                track("leg_right", [(0, turn(0.25)), (15, turn(-0.25)), (30, turn(0.25))]),
             ]},
             {"name": "wave", "dr": 20, "to": 4, "drTW": 20, "lp": False, "twE": 0, "sc": 1, "mov_bone_data": [
                 track("body", [(0, {}), (20, {})]),
-                track("head", [(0, {}), (10, swing(0.1)), (20, {})]),
+                track("head", [(0, {}), (10, turn(0.1)), (20, {})]),
                 track("hat", [(0, {}), (20, {})]),
                 track("arm_left", [(0, {}), (20, {})]),
-                track("arm_right", [(0, {}), (10, dict(swing(2.4), evt="hello")), (20, {})]),
+                track("arm_right", [(0, {}), (10, dict(turn(2.4), evt="hello")), (20, {})]),
                 track("leg_left", [(0, {}), (20, {})]),
                 track("leg_right", [(0, {}), (20, {})]),
             ]},
