@@ -15,8 +15,19 @@ plain/ as it is, zlib/ and gzip/ as name + ".gzvelmo", scrambled/ as
 name + "gzvelmo" (zlib, each byte XOR the test key below, byte i with key
 byte i mod 24; every scrambled file is longer than 24 bytes).
 
-The corpora hold the plain documents and a few hostile ones (nesting, huge
-numbers and counts, wrong kinds, cut text).
+The corpora hold the plain documents, the town's villager (below) and a few
+hostile ones (nesting, huge numbers and counts, wrong kinds, cut text).
+
+The town (tests/fixtures/Studio/armature/town/): two kinds of villager,
+"villager" and "farmer", each an export file of its own (villager.ExportJson,
+farmer.ExportJson) naming its sprite sheet (villager.plist and .png,
+farmer.plist and .png) as a studio's tools write them: seven bones (a body,
+a head with a hat, two arms and two legs, the arms showing one frame and
+the legs another), a looping "walk" and a "wave" played once with the
+frame event "hello". Frame names carry the kind ("villager/body.png"), so
+the two sheets share none. Each body is one flat colour (villager
+200,60,40; farmer 40,160,70), 16 x 20 pixels, so a test reads it back. The
+memory benchmark (bench/memory) and the client's town case play them.
 
 Run from the source root; the outputs are committed. The unit tests
 (tests/unit/Studio/Armature/CCDataReaderHelperTest.cpp) hold what each
@@ -25,7 +36,13 @@ document must register and the test key.
 import gzip
 import json
 import os
+import plistlib
+import sys
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from armature_export import bone, track, turn  # noqa: E402
+from pack_sprite_sheet import write_png  # noqa: E402
 
 FIXTURES = os.path.join("tests", "fixtures", "Studio", "armature")
 CORPUS = os.path.join("fuzz", "corpus")
@@ -163,7 +180,91 @@ def json_document(version):
     }
 
 
+# The town's villagers: kind -> the colours of body, head, hat, arm, leg.
+TOWN = os.path.join(FIXTURES, "town")
+TOWN_KINDS = {
+    "villager": {"body": (200, 60, 40), "head": (240, 200, 160), "hat": (90, 60, 30), "arm": (180, 50, 35),
+                 "leg": (60, 60, 120)},
+    "farmer": {"body": (40, 160, 70), "head": (230, 190, 150), "hat": (220, 200, 60), "arm": (35, 140, 60),
+               "leg": (110, 80, 40)},
+}
+# Frame name -> (x, y, width, height) in the 64 x 32 sheet.
+TOWN_FRAMES = {"body": (0, 0, 16, 20), "head": (17, 0, 14, 14), "hat": (32, 0, 16, 8), "arm": (49, 0, 6, 14),
+               "leg": (56, 0, 6, 14)}
+TOWN_SHEET = (64, 32)
+
+
+def town_sheet(kind):
+    """The kind's sheet: its image (rows of RGBA) and its property list."""
+    colours = TOWN_KINDS[kind]
+    width, height = TOWN_SHEET
+    rows = [[(0, 0, 0, 0)] * width for _ in range(height)]
+    frames = {}
+    for name, (x, y, w, h) in TOWN_FRAMES.items():
+        for r in range(y, y + h):
+            rows[r][x:x + w] = [colours[name] + (255,)] * w
+        frames["%s/%s.png" % (kind, name)] = {
+            "frame": "{{%d,%d},{%d,%d}}" % (x, y, w, h), "offset": "{0,0}", "rotated": False,
+            "sourceSize": "{%d,%d}" % (w, h)}
+    sheet = {"frames": frames, "metadata": {"format": 2, "textureFileName": kind + ".png",
+                                            "size": "{%d,%d}" % (width, height)}}
+    return rows, plistlib.dumps(sheet)
+
+
+def town_armature(kind):
+    """The kind's export file: seven bones, "walk" and "wave"."""
+    def shows(name, parent, x, y, z, frame):
+        return bone(name, parent, x, y, z, "%s/%s.png" % (kind, frame))
+
+    return {
+        "content_scale": 1,
+        "armature_data": [{"name": kind, "version": 1.1, "bone_data": [
+            shows("body", "", 0, 14, 2, "body"),
+            shows("head", "body", 0, 20, 3, "head"),
+            shows("hat", "head", 0, 13, 4, "hat"),
+            shows("arm_left", "body", -10, 18, 1, "arm"),
+            shows("arm_right", "body", 10, 18, 5, "arm"),
+            shows("leg_left", "body", -4, -13, 0, "leg"),
+            shows("leg_right", "body", 4, -13, 0, "leg"),
+        ]}],
+        "animation_data": [{"name": kind, "mov_data": [
+            {"name": "walk", "dr": 30, "to": 0, "drTW": 30, "lp": True, "twE": 0, "sc": 1, "mov_bone_data": [
+                track("body", [(0, {}), (15, {"y": 1}), (30, {})]),
+                track("head", [(0, {}), (30, {})]),
+                track("hat", [(0, {}), (30, {})]),
+                track("arm_left", [(0, turn(0.3)), (15, turn(-0.3)), (30, turn(0.3))]),
+                track("arm_right", [(0, turn(-0.3)), (15, turn(0.3)), (30, turn(-0.3))]),
+                track("leg_left", [(0, turn(-0.25)), (15, turn(0.25)), (30, turn(-0.25))]),
+                track("leg_right", [(0, turn(0.25)), (15, turn(-0.25)), (30, turn(0.25))]),
+            ]},
+            {"name": "wave", "dr": 20, "to": 4, "drTW": 20, "lp": False, "twE": 0, "sc": 1, "mov_bone_data": [
+                track("body", [(0, {}), (20, {})]),
+                track("head", [(0, {}), (10, turn(0.1)), (20, {})]),
+                track("hat", [(0, {}), (20, {})]),
+                track("arm_left", [(0, {}), (20, {})]),
+                track("arm_right", [(0, {}), (10, dict(turn(2.4), evt="hello")), (20, {})]),
+                track("leg_left", [(0, {}), (20, {})]),
+                track("leg_right", [(0, {}), (20, {})]),
+            ]},
+        ]}],
+        "texture_data": [
+            {"name": "%s/%s" % (kind, name), "width": w, "height": h, "pX": 0.5, "pY": 0 if name != "arm" else 0.9}
+            for name, (_, _, w, h) in TOWN_FRAMES.items()],
+        "config_file_path": [kind + ".plist"],
+    }
+
+
+def write_town():
+    os.makedirs(TOWN, exist_ok=True)
+    for kind in TOWN_KINDS:
+        rows, sheet = town_sheet(kind)
+        write_png(os.path.join(TOWN, kind + ".png"), TOWN_SHEET[0], TOWN_SHEET[1], rows)
+        write(TOWN, kind + ".plist", sheet)
+        write(TOWN, kind + ".ExportJson", json.dumps(town_armature(kind), indent=1) + "\n")
+
+
 def main():
+    write_town()
     xml_docs = {"hero_v1.xml": xml_document(False), "hero_v2.xml": xml_document(True)}
     json_docs = {"hero_%s.json" % v: json.dumps(json_document(float(v)), indent=1, sort_keys=False)
                  for v in ("0.2", "0.3", "0.9", "1.0", "1.1")}
@@ -197,6 +298,8 @@ def main():
     json_corpus = os.path.join(CORPUS, "armature_json")
     for name, text in json_docs.items():
         write(json_corpus, name, text)
+    # A studio's export as its tools write it: frames named with a folder.
+    write(json_corpus, "town_villager.ExportJson", json.dumps(town_armature("villager"), indent=1) + "\n")
     write(json_corpus, "deep.json", "[" * 5000 + "]" * 5000)
     write(json_corpus, "cut.json", json_docs["hero_0.2.json"][:300])
     write(json_corpus, "lost_parent.json", json.dumps({

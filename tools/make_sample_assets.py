@@ -38,6 +38,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from armature_export import bone, track, turn  # noqa: E402
 from pack_sprite_sheet import write_png  # noqa: E402
 
 CLEAR = (0, 0, 0, 0)
@@ -511,20 +512,6 @@ def write_armature(out_dir):
     arm.shape(circle(6, 33, 5), (230, 180, 80))
     pack_sheet(out_dir, "robot", [("body.png", body), ("head.png", head), ("arm.png", arm)], 128)
 
-    def bone(name, parent, x, y, z, image):
-        return {"name": name, "parent": parent, "x": x, "y": y, "z": z, "kX": 0, "kY": 0, "cX": 1, "cY": 1,
-                "display_data": [{"displayType": 0, "name": image}]}
-
-    def frames(name, keys):
-        return {"name": name, "dl": 0, "frame_data": [
-            dict({"fi": fi, "dI": 0, "x": 0, "y": 0, "kX": 0, "kY": 0, "cX": 1, "cY": 1, "twE": 0}, **values)
-            for fi, values in keys]}
-
-    def turn(angle):
-        # A turn of angle radians counter-clockwise: the skews of a rotation
-        # are opposite, kX the clockwise angle.
-        return {"kX": -angle, "kY": angle}
-
     document = {
         "content_scale": 1,
         "armature_data": [{"name": "robot", "version": 1.1, "bone_data": [
@@ -536,10 +523,10 @@ def write_armature(out_dir):
         "animation_data": [{"name": "robot", "mov_data": [{
             "name": "wave", "dr": 40, "to": 0, "drTW": 40, "lp": True, "twE": 0, "sc": 1,
             "mov_bone_data": [
-                frames("body", [(0, {}), (20, {"y": 3}), (40, {})]),
-                frames("head", [(0, {}), (10, turn(0.12)), (30, turn(-0.12)), (40, {})]),
-                frames("arm_left", [(0, {}), (20, turn(-0.2)), (40, {})]),
-                frames("arm_right", [(0, {}), (10, turn(2.5)), (17, turn(1.9)), (24, turn(2.5)), (31, turn(1.9)),
+                track("body", [(0, {}), (20, {"y": 3}), (40, {})]),
+                track("head", [(0, {}), (10, turn(0.12)), (30, turn(-0.12)), (40, {})]),
+                track("arm_left", [(0, {}), (20, turn(-0.2)), (40, {})]),
+                track("arm_right", [(0, {}), (10, turn(2.5)), (17, turn(1.9)), (24, turn(2.5)), (31, turn(1.9)),
                                      (40, {})]),
             ]}]}],
         "texture_data": [

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Memory of a long session: resets of the script host and physics records.
+"""Memory of a long session: resets of the script host, physics records and levels.
 
 Runs the release client headless on bundles written here, each case a game a
 studio ships, and reads its memory as the kernel counts it:
@@ -27,6 +27,20 @@ studio ships, and reads its memory as the kernel counts it:
                   added to the space and removed from it as the round runs,
                   a begin handler, a label set every frame, a radial
                   progress timer and a menu
+  level-armatures an armature town replaced by a fresh copy of itself at each
+                  area change, every 180 frames (3 s), --town-rounds areas
+                  (300): 40 villagers that are armatures of the two kinds
+                  of tests/fixtures/Studio/armature/town/, each with a name
+                  label, walking, waving on a timer of its own (a repeating
+                  schedule, or a one-shot armed again at each wave) and
+                  heard through its movement and frame callbacks; every
+                  1.5 s four leave and four new ones come. Each area adds
+                  the two export files as it starts.
+  level-armatures-unused
+                  the same town whose area exit calls
+                  removeUnusedSpriteFrames(), as ports do: the next area's
+                  adding of the export files must add their sheets again
+                  (a run whose villagers came without a body says so)
   sample-main     the sample's first scene (samples/main.js) replaced by a
                   fresh one through the fade the sample comes back to it
                   with, --level-rounds rounds
@@ -42,8 +56,10 @@ which holds the frames between and the reset itself. A userdata case reads
 the RSS after rounds 1, 10, 30 and the last, and wants the growth from round
 10 to the last within 5 %; a level or sample case reads it after rounds 1,
 20, 100 and the last, and wants the growth from round 20 to the last within
-2 %. Each reading stops the client (SIGSTOP) while /proc is read, so it is
-the memory of that moment.
+2 %; a town case after rounds 1, 150, 200 and the last, and wants the growth
+from round 150 to the last below 1 %. --series DIR writes every reading of
+a round case, one file a case and client. Each reading stops the client
+(SIGSTOP) while /proc is read, so it is the memory of that moment.
 
 The reset alone is timed by bench_ResetBench (bench/memory/ResetBench.cpp,
 built with -DVELMO_BENCH=ON): the host's reset of a global holding nothing
@@ -55,6 +71,7 @@ on the same bundles, case by case after this one, for a before-and-after.
   python3 bench/memory/run.py                     # builds build/release first
   python3 bench/memory/run.py --no-build --cases update-200k,userdata-cycle
   python3 bench/memory/run.py --no-build --cases level-physics,sample-main,sample-second
+  python3 bench/memory/run.py --no-build --cases level-armatures,level-armatures-unused --series /tmp/rss
   python3 bench/memory/run.py --no-build --baseline /work/wt/base/build/release/proj.linux/velmo
 """
 import argparse
@@ -73,6 +90,7 @@ import bench_support as bench  # noqa: E402
 
 ROOT = bench.ROOT
 SAMPLES = os.path.join(ROOT, "samples")
+TOWN = os.path.join(ROOT, "tests", "fixtures", "Studio", "armature", "town")
 TIMEOUT = 1800
 LINE = re.compile(r"^bench (boot|reset|round|done) ([0-9]+)")
 
@@ -207,6 +225,92 @@ function level() {
 if (director.getRunningScene()) director.replaceScene(level()); else director.runWithScene(level());
 """
 
+# An armature town, replaced by a fresh copy of itself at each area change
+# (the end of a round of 180 frames, 3 s): 40 villagers that are armatures
+# of the two kinds of tests/fixtures/Studio/armature/town/, each walking
+# to and fro with its name over it, waving at a time of its own (a
+# repeating schedule, or a one-shot armed again at each wave) and heard
+# through its movement and frame callbacks; every 1.5 s four leave and four
+# new ones come. The area adds the two export files as it starts, as a game
+# loading its level does; with UNUSED the area's exit calls
+# removeUnusedSpriteFrames first, as ports do to keep memory down.
+TOWN_JS = """
+var ROUNDS = %(rounds)d, FRAMES = 180, VILLAGERS = 40, SWAP = 90, LEAVING = 4, UNUSED = %(unused)s;
+var KINDS = ['villager', 'farmer'];
+var director = cc.Director.getInstance();
+var size = director.getWinSize();
+var manager = ccs.ArmatureDataManager.getInstance();
+var round = 0, made = 0, told = false;
+
+function villager(layer) {
+    var n = made++, kind = KINDS[n %% KINDS.length];
+    var armature = ccs.Armature.create(kind);
+    if (armature.getBone('body').getDisplayRenderNode() === null && !told) {
+        told = true;
+        log('bench note from area ' + round + ' on, villagers show no body');
+    }
+    armature.setPosition(50 + (n %% 10) * 90, 40 + (Math.floor(n / 10) %% 5) * 100);
+    armature.setScale(2);
+    var record = {armature: armature, n: n, waves: 0, heard: 0};
+    var animation = armature.getAnimation();
+    animation.setMovementEventCallFunc(function (a, type, id) {
+        this.heard++;
+        if (id === 'wave' && type === 1) animation.play('walk');
+    }, record);
+    animation.setFrameEventCallFunc(function (bone, name) { this.waves++; }, record);
+    animation.play('walk');
+    var label = cc.LabelTTF.create(kind + ' ' + n, 'DejaVu Sans', 10);
+    label.setPosition(0, 60);
+    armature.addChild(label);
+    armature.runAction(cc.RepeatForever.create(cc.Sequence.create(
+        cc.MoveBy.create(1, {x: 24, y: 0}), cc.MoveBy.create(1, {x: -24, y: 0}))));
+    var wait = 0.7 + (n %% 7) * 0.2;
+    if (n %% 2) {
+        // A one-shot timer armed again at each wave.
+        var wave = function () { animation.play('wave'); armature.scheduleOnce(wave, wait); };
+        armature.scheduleOnce(wave, wait);
+    } else {
+        armature.schedule(function () { animation.play('wave'); }, wait);
+    }
+    layer.addChild(armature);
+    return record;
+}
+
+function town() {
+    KINDS.forEach(function (kind) { manager.addArmatureFileInfo('town/' + kind + '.ExportJson'); });
+    var scene = cc.Scene.create();
+    var layer = cc.LayerColor.create({r: 70, g: 110, b: 60, a: 255}, size.width, size.height);
+    scene.addChild(layer);
+    var title = cc.LabelTTF.create('area 0', 'DejaVu Sans', 16);
+    title.setPosition(size.width / 2, size.height - 20);
+    layer.addChild(title);
+    var people = [];
+    for (var i = 0; i < VILLAGERS; i++) people.push(villager(layer));
+    var frame = 0;
+    layer.schedule(function () {
+        frame++;
+        if (frame %% SWAP === 0 && frame < FRAMES) {
+            for (var k = 0; k < LEAVING; k++) {
+                var gone = people.shift();
+                gone.armature.removeFromParent();
+                people.push(villager(layer));
+            }
+        }
+        title.setString('area ' + round + ' frame ' + frame + ' villagers ' + people.length);
+        if (frame === FRAMES) {
+            log('bench round ' + (++round));
+            if (round <= ROUNDS) {
+                if (UNUSED) cc.SpriteFrameCache.getInstance().removeUnusedSpriteFrames();
+                director.replaceScene(town());
+            }
+        }
+    }, 0);
+    return scene;
+}
+
+if (director.getRunningScene()) director.replaceScene(town()); else director.runWithScene(town());
+"""
+
 # Appended to a copy of the sample's main.js: replaces one of its scenes by
 # a fresh one through the transition the sample shows it with, and ends a
 # round once the transition is over and the scene has run a while.
@@ -251,6 +355,7 @@ class Case:
             os.makedirs(bundle)
         for name, content in self.files.items():
             path = os.path.join(bundle, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
             if isinstance(content, bytes):
                 with open(path, "wb") as f:
                     f.write(content)
@@ -271,6 +376,11 @@ def cases(args):
     table.append(Case("level-physics", "rounds", args.level_rounds,
                       {"main.js": LEVEL_JS % {"rounds": args.level_rounds}, "ball.png": bench.disc_png(16),
                        "ring.png": bench.png(32, 32, lambda x, y: b"\x40\xc0\xff\xff")}, **levels))
+    town = {os.path.join("town", name): open(os.path.join(TOWN, name), "rb").read() for name in os.listdir(TOWN)}
+    for name, unused in (("level-armatures", "false"), ("level-armatures-unused", "true")):
+        table.append(Case(name, "rounds", args.town_rounds,
+                          dict(town, **{"main.js": TOWN_JS % {"rounds": args.town_rounds, "unused": unused}}),
+                          marks=(1, 150, 200), bound=1))
     for which in ("main", "second"):
         table.append(Case(f"sample-{which}", "rounds", args.level_rounds,
                           {"main.js": SAMPLE_DRIVER % {"which": which}}, copied=SAMPLES, **levels))
@@ -289,13 +399,15 @@ def run(binary, bundle, writable, stop_after, kind):
     process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     watchdog = threading.Timer(TIMEOUT, process.kill)
     watchdog.start()
-    readings, waits, tail = [], [], []
+    readings, waits, tail, notes = [], [], [], []
     called = None
     ended = False
     try:
         for line in process.stderr:
             match = LINE.match(line)
             if not match:
+                if line.startswith("bench note ") and line[11:].strip() not in notes:
+                    notes.append(line[11:].strip())
                 tail = (tail + [line.rstrip()])[-5:]
                 continue
             what, stamp = match.group(1), int(match.group(2))
@@ -328,6 +440,8 @@ def run(binary, bundle, writable, stop_after, kind):
         for line in tail:
             print("    " + line, file=sys.stderr)
         return None
+    for note in notes:
+        print("  the game noted: " + note, flush=True)
     return usage.ru_maxrss / 1024, readings, waits, process.returncode
 
 
@@ -342,7 +456,15 @@ def show(value, width=8, digits=1):
     return f"{value:{width}.{digits}f}" if value is not None else " " * (width - 3) + "n/a"
 
 
-def measure(name, binary, case, work):
+def write_series(directory, case, name, readings):
+    """Every reading of a run, one "n MB" line each, for a plot."""
+    os.makedirs(directory, exist_ok=True)
+    with open(os.path.join(directory, f"{case.name}-{name}.tsv"), "w") as f:
+        for n, mb in readings:
+            f.write(f"{n}\t{mb:.1f}\n" if mb is not None else f"{n}\t\n")
+
+
+def measure(name, binary, case, work, series=None):
     bundle = os.path.join(work, case.name, "bundle")
     if not os.path.isdir(bundle):
         case.write(bundle)
@@ -366,6 +488,8 @@ def measure(name, binary, case, work):
     if not result:
         return None
     readings = result[1]
+    if series:
+        write_series(series, case, name, readings)
     first, base, middle = case.marks
     start, last = at(readings, base), readings[-1][1]
     growth = (last - start) / start * 100 if start else None
@@ -385,7 +509,9 @@ def main():
     parser.add_argument("--boots-200k", type=int, default=40)
     parser.add_argument("--rounds", type=int, default=60, help="rounds of the userdata cases")
     parser.add_argument("--level-rounds", type=int, default=200, help="rounds of the level and sample cases")
+    parser.add_argument("--town-rounds", type=int, default=300, help="rounds of the armature town cases")
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
+    parser.add_argument("--series", help="a directory for every round's RSS of each round case, one file a client")
     args = parser.parse_args()
 
     clients = bench.client_binaries(args)
@@ -403,7 +529,7 @@ def main():
     try:
         for case in table:
             for name, path in clients:
-                verdict = measure(name, path, case, work)
+                verdict = measure(name, path, case, work, args.series)
                 if name == "client":
                     verdicts.append(verdict)
     finally:

@@ -825,6 +825,30 @@ ROWS += [no_function_row(*row) for row in [
      "setMovementEventCallFunc", "null"),
 ]]
 
+# Armatures after removeUnusedSpriteFrames: no skin holds its frame, so the
+# sheet's frames all go; a display made then whose frame the cache lacks
+# says so once a frame name, naming the armature, the bone and the frame
+# (the two arms of two villagers show one frame: one line), and the game
+# goes on.
+from client_support import FIXTURES  # noqa: E402
+
+TOWN_FILES = {"town/" + name: open(os.path.join(FIXTURES, "Studio", "armature", "town", name), "rb").read()
+              for name in ("villager.ExportJson", "villager.plist", "villager.png")}
+ARMATURE_UNUSED = r"""
+ccs.ArmatureDataManager.getInstance().addArmatureFileInfo('town/villager.ExportJson');
+cc.SpriteFrameCache.getInstance().removeUnusedSpriteFrames();
+var made = [ccs.Armature.create('villager'), ccs.Armature.create('villager')];
+log('messages: made ' + made.length + ', body shown ' + (made[1].getBone('body').getDisplayRenderNode() !== null));
+"""
+ROWS += [
+    {"name": "armature-frame-removed", "files": dict(TOWN_FILES, **{"main.js": ARMATURE_UNUSED}),
+     "line": r"^Engine: armature villager, bone arm_left: no sprite frame villager/arm\.png in the sprite-frame "
+             r"cache, the display is empty \(removeUnusedSpriteFrames removes the frames armatures show; adding the "
+             r"armature file again adds its sheets again\)$",
+     "kept": ["removing unused frame: villager/arm.png", "messages: made 2, body shown false"],
+     "absent": ["bone arm_right:"]},
+]
+
 
 def run_row(tmp, row):
     if row.get("window") and not window_tools():

@@ -81,14 +81,28 @@ void CCDisplayFactory::createDisplay(CCBone* bone, CCDecorativeDisplay* decoDisp
     }
 }
 
+std::string CCDisplayFactory::spriteFrameNameOf(const std::string& displayName) {
+    const std::string textureName = withoutExtension(displayName);
+    return textureName.empty() ? std::string() : textureName + ".png";
+}
+
 void CCDisplayFactory::createSpriteDisplay(CCBone* bone, CCDecorativeDisplay* decoDisplay) {
     CCDisplayData* data = decoDisplay->getDisplayData();
-    const std::string textureName = withoutExtension(data->displayName);
-    CCSkin* skin =
-        textureName.empty() ? CCSkin::create() : CCSkin::createWithSpriteFrameName((textureName + ".png").c_str());
+    const std::string frameName = spriteFrameNameOf(data->displayName);
+    CCSkin* skin = frameName.empty() ? CCSkin::create() : CCSkin::createWithSpriteFrameName(frameName.c_str());
     decoDisplay->setDisplay(skin);
     if (!skin) {
-        return; // no frame of that name: the display stays empty
+        // No frame of that name: the display stays empty. Said once a frame
+        // name, since every armature made after meets it again.
+        if (CCArmatureDataManager::sharedArmatureDataManager()->firstMissingFrame(frameName)) {
+            CCArmature* armature = bone ? bone->getArmature() : nullptr;
+            CCLog("armature %s, bone %s: no sprite frame %s in the sprite-frame cache, the display is empty "
+                  "(removeUnusedSpriteFrames removes the frames armatures show; adding the armature file again adds "
+                  "its sheets again)",
+                  armature ? armature->getName().c_str() : "(none)", bone ? bone->getName().c_str() : "(none)",
+                  frameName.c_str());
+        }
+        return;
     }
     skin->setBone(bone);
     initSpriteDisplay(bone, decoDisplay, data->displayName.c_str(), skin);

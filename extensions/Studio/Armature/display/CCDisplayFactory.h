@@ -5,6 +5,8 @@
 
 #include "Studio/Armature/datas/CCDisplayData.h"
 
+#include <string>
+
 namespace engine {
 class CCNode;
 }
@@ -17,6 +19,11 @@ class CCSkin;
 
 class CCDisplayFactory {
 public:
+    // The sprite frame a sprite display of that name shows: the name without
+    // its last extension, and ".png"; empty for a name that leaves nothing
+    // (the display is an empty skin).
+    static std::string spriteFrameNameOf(const std::string& displayName);
+
     static void addDisplay(CCBone* bone, CCDecorativeDisplay* decoDisplay, CCDisplayData* displayData);
     static void createDisplay(CCBone* bone, CCDecorativeDisplay* decoDisplay);
     static void updateDisplay(CCBone* bone, float dt, bool dirty);

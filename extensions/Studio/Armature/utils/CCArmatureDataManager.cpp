@@ -1,10 +1,12 @@
 #include "Studio/Armature/utils/CCArmatureDataManager.h"
 
+#include "Studio/Armature/display/CCDisplayFactory.h"
 #include "Studio/Armature/utils/ArmatureFileText.h"
 #include "Studio/Armature/utils/CCDataReaderHelper.h"
 #include "Studio/Armature/utils/CCSpriteFrameCacheHelper.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace engine::extension {
@@ -142,6 +144,7 @@ CCTextureData* CCArmatureDataManager::getTextureData(const char* id) {
 void CCArmatureDataManager::removeTextureData(const char* id) { erase(m_textureDatas, id); }
 
 void CCArmatureDataManager::addArmatureFileInfo(const char* configFilePath) {
+    addSheetsAgain(configFilePath);
     addRelativeData(configFilePath);
     m_autoLoadSpriteFile = true;
     CCDataReaderHelper::addDataFromFile(configFilePath);
@@ -149,6 +152,7 @@ void CCArmatureDataManager::addArmatureFileInfo(const char* configFilePath) {
 
 void CCArmatureDataManager::addArmatureFileInfo(const char* imagePath, const char* plistPath,
                                                 const char* configFilePath) {
+    addSheetsAgain(configFilePath);
     addRelativeData(configFilePath);
     m_autoLoadSpriteFile = false;
     CCDataReaderHelper::addDataFromFile(configFilePath);
@@ -157,6 +161,7 @@ void CCArmatureDataManager::addArmatureFileInfo(const char* imagePath, const cha
 
 void CCArmatureDataManager::addArmatureFileInfoAsync(const char* configFilePath, CCObject* target,
                                                      SEL_SCHEDULE selector) {
+    addSheetsAgain(configFilePath);
     addRelativeData(configFilePath);
     m_autoLoadSpriteFile = true;
     CCDataReaderHelper::sharedDataReaderHelper()->addDataFromFileAsync("", "", configFilePath, target, selector);
@@ -165,6 +170,7 @@ void CCArmatureDataManager::addArmatureFileInfoAsync(const char* configFilePath,
 void CCArmatureDataManager::addArmatureFileInfoAsync(const char* imagePath, const char* plistPath,
                                                      const char* configFilePath, CCObject* target,
                                                      SEL_SCHEDULE selector) {
+    addSheetsAgain(configFilePath);
     addRelativeData(configFilePath);
     m_autoLoadSpriteFile = false;
     CCDataReaderHelper::sharedDataReaderHelper()->addDataFromFileAsync(imagePath, plistPath, configFilePath, target,
@@ -174,6 +180,7 @@ void CCArmatureDataManager::addArmatureFileInfoAsync(const char* imagePath, cons
 void CCArmatureDataManager::addArmatureFileInfoAsyncWithTag(const char* imagePath, const char* plistPath,
                                                             const char* configFilePath, const char* tag,
                                                             CCObject* target, SEL_SCHEDULE selector) {
+    addSheetsAgain(configFilePath);
     addRelativeData(configFilePath);
     m_autoLoadSpriteFile = false;
     CCDataReaderHelper::sharedDataReaderHelper()->addDataFromFileAsyncWithTag(imagePath, plistPath, configFilePath, tag,
@@ -197,6 +204,7 @@ void CCArmatureDataManager::removeArmatureFileInfo(const char* configFilePath) {
         CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFramesFromFile(plist.c_str());
     }
     m_relativeDatas.erase(path);
+    m_fileSheets.erase(path);
     CCDataReaderHelper::sharedDataReaderHelper()->removeConfigFile(path.c_str());
 }
 
@@ -211,7 +219,64 @@ void CCArmatureDataManager::removeAllAsyncArmatureFileInfo() {
 void CCArmatureDataManager::addSpriteFrameFromFile(const char* plistPath, const char* imagePath,
                                                    const char* configFilePath) {
     getRelativeData(configFilePath)->plistFiles.push_back(orEmpty(plistPath));
+    noteFileSheet(orEmpty(configFilePath), orEmpty(plistPath), orEmpty(imagePath));
     CCSpriteFrameCacheHelper::sharedSpriteFrameCacheHelper()->addSpriteFrameFromFile(plistPath, imagePath);
+}
+
+void CCArmatureDataManager::noteFileSheet(const std::string& configFilePath, const std::string& plistPath,
+                                          const std::string& imagePath) {
+    if (configFilePath.empty() || plistPath.empty()) {
+        return; // sheets of no file are nobody's to add again
+    }
+    std::vector<std::pair<std::string, std::string>>& sheets = m_fileSheets[configFilePath];
+    const std::pair<std::string, std::string> sheet(plistPath, imagePath);
+    if (std::find(sheets.begin(), sheets.end(), sheet) == sheets.end()) {
+        sheets.push_back(sheet);
+    }
+}
+
+bool CCArmatureDataManager::firstMissingFrame(const std::string& frameName) {
+    return m_missingFramesTold.insert(frameName).second;
+}
+
+bool CCArmatureDataManager::framesMissing(const std::string& configFilePath) {
+    auto relative = m_relativeDatas.find(configFilePath);
+    if (relative == m_relativeDatas.end()) {
+        return false;
+    }
+    CCSpriteFrameCache* cache = CCSpriteFrameCache::sharedSpriteFrameCache();
+    for (const std::string& name : relative->second.armatures) {
+        CCArmatureData* armature = getArmatureData(name.c_str());
+        if (armature == nullptr) {
+            continue;
+        }
+        CCDictElement* element = nullptr;
+        CCDICT_FOREACH(&armature->bones, element) {
+            CCArray& displays = static_cast<CCBoneData*>(element->getObject())->displays;
+            for (unsigned int i = 0; i < displays.count(); ++i) {
+                auto* display = static_cast<CCDisplayData*>(displays.objectAtIndex(i));
+                if (display->displayType != kCCDisplaySprite) {
+                    continue;
+                }
+                const std::string frame = CCDisplayFactory::spriteFrameNameOf(display->displayName);
+                if (!frame.empty() && cache->spriteFrameByName(frame.c_str()) == nullptr) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+void CCArmatureDataManager::addSheetsAgain(const char* configFilePath) {
+    const std::string path = orEmpty(configFilePath);
+    auto sheets = m_fileSheets.find(path);
+    if (sheets == m_fileSheets.end() || !CCDataReaderHelper::isLoaded(path) || !framesMissing(path)) {
+        return; // a load to come adds them; or nothing of the file is gone
+    }
+    for (const auto& [plist, image] : sheets->second) {
+        CCSpriteFrameCacheHelper::sharedSpriteFrameCacheHelper()->addSpriteFrameFromFile(plist.c_str(), image.c_str());
+    }
 }
 
 void CCArmatureDataManager::addRelativeData(const char* configFilePath) {

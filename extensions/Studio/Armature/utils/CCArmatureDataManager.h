@@ -3,6 +3,13 @@
 // registered (its relative data), and the entry points through which the
 // game loads and unloads armature files, at once or in the background.
 //
+// A file's sprite sheets are added again when the file is added again while
+// frames its armatures show are gone from the sprite-frame cache (the
+// cache's removeUnusedSpriteFrames takes every frame no sprite holds, and
+// skins, like sprites, hold their frame's texture, not the frame): the
+// reader reads a loaded file no more, so without that its armatures would
+// show nothing for the rest of the run.
+//
 // Threads: the registries are changed on the main thread only (background
 // loads register what they decoded when they complete there). The loader's
 // thread only looks armatures up, through boneParentsOf, which like every
@@ -16,7 +23,9 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine::extension {
@@ -75,6 +84,13 @@ public:
 
     // Lists the sheet in configFilePath's relative data and adds its frames.
     void addSpriteFrameFromFile(const char* plistPath, const char* imagePath, const char* configFilePath = "");
+    // Remembers that a load of the armature file added the sheet (a
+    // background load's completion records its sheets under the empty path),
+    // so that adding the file again can add it again; each sheet once.
+    void noteFileSheet(const std::string& configFilePath, const std::string& plistPath, const std::string& imagePath);
+    // True the first time it is asked about the frame name: a display whose
+    // frame is missing says so once a name.
+    bool firstMissingFrame(const std::string& frameName);
 
     bool isAutoLoadSpriteFile() const { return m_autoLoadSpriteFile; }
 
@@ -92,12 +108,19 @@ private:
     ~CCArmatureDataManager() override;
 
     void releaseRegistries();
+    // Adds the sheets of a loaded file again when a frame one of its
+    // armatures shows is missing from the sprite-frame cache.
+    void addSheetsAgain(const char* configFilePath);
+    bool framesMissing(const std::string& configFilePath);
 
     CCDictionary* m_armatureDatas;
     CCDictionary* m_animationDatas;
     CCDictionary* m_textureDatas;
     bool m_autoLoadSpriteFile;
     std::map<std::string, CCRelativeData> m_relativeDatas;
+    // Per armature file, the (plist, image) of each sheet its loads added.
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> m_fileSheets;
+    std::set<std::string> m_missingFramesTold;
 };
 
 } // namespace engine::extension

@@ -146,6 +146,9 @@ public:
 
     // Forgets the path in the loaded-file list.
     void removeConfigFile(const char* configFile);
+    // Whether the path is in the loaded-file list: loaded, or an untagged
+    // background load of it is under way.
+    static bool isLoaded(const std::string& path);
 
     // Test hooks. While paused the loader takes no request; the hook runs on
     // the loader thread with each request's path once it has taken it.
@@ -165,7 +168,6 @@ private:
     void scheduleCompletion();
     void unscheduleCompletion();
     static void runScriptCallback(const std::string& tag);
-    static bool isLoaded(const std::string& path);
     // The path is listed from the start of its load.
     static void noteLoading(const std::string& path);
 

@@ -194,13 +194,17 @@ void CCDataReaderHelper::addDataAsyncCallBack(float) {
     noteLoaded(request->fileName, registerStaged(dataInfo.get()));
 
     CCArmatureDataManager* manager = CCArmatureDataManager::sharedArmatureDataManager();
+    // Recorded under the empty path, so that unloading the file leaves
+    // them; the file still knows them, to add them again.
     if (!request->imagePath.empty() && !request->plistPath.empty()) {
         manager->addSpriteFrameFromFile(request->plistPath.c_str(), request->imagePath.c_str(), "");
+        manager->noteFileSheet(request->fileName, request->plistPath, request->imagePath);
     }
     while (!dataInfo->spriteSheetNames.empty()) {
         const std::string base = request->baseFilePath + dataInfo->spriteSheetNames.front();
         dataInfo->spriteSheetNames.pop();
         manager->addSpriteFrameFromFile((base + ".plist").c_str(), (base + ".png").c_str(), "");
+        manager->noteFileSheet(request->fileName, base + ".plist", base + ".png");
     }
 
     --m_pending;

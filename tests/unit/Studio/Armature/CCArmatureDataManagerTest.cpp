@@ -1,18 +1,28 @@
 // The armature data registry: records by name with what each file brought in,
 // loading and unloading files (with their sprite sheets), the automatic sheet
-// flag each entry point sets, cancelling with nothing queued, purging; and
-// the hit test of a sprite used by the displays. Sheets and sprites need
+// flag each entry point sets, cancelling with nothing queued, purging, a
+// file's sheets added again after removeUnusedSpriteFrames took their frames
+// (and the one line of a display whose frame is missing); and the hit test
+// of a sprite used by the displays. Sheets and sprites need
 // textures, so those suites draw through GL.
 #include "ArmatureTestSupport.h"
 #include "GLTestContext.h"
 
+#include "Studio/Armature/CCArmature.h"
+#include "Studio/Armature/CCBone.h"
+#include "Studio/Armature/display/CCDecorativeDisplay.h"
+#include "Studio/Armature/display/CCDisplayManager.h"
 #include "Studio/Armature/utils/CCUtilMath.h"
 #include "sprite_nodes/CCSprite.h"
 #include "sprite_nodes/CCSpriteFrameCache.h"
 #include "textures/CCTextureCache.h"
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <regex>
 #include <sstream>
+#include <thread>
 
 namespace engine::test {
 namespace {
@@ -136,6 +146,112 @@ TEST_F(ArmatureDataManagerRenderTest, FilesLoadUnloadWithTheirSheetsAndLoadAgain
     // Nothing queued: cancelling changes nothing.
     manager()->removeAllAsyncArmatureFileInfo();
     EXPECT_NE(manager()->getArmatureData("a"), nullptr);
+}
+
+// Whether each bone of the armature has a frame to show (its first display
+// made), as "body head ..." of those that have; in the file's bone order.
+std::string bonesShown(CCArmature* armature) {
+    std::string shown;
+    for (const char* name : {"body", "head", "hat", "arm_left", "arm_right", "leg_left", "leg_right"}) {
+        CCBone* bone = armature->getBone(name);
+        CCDecorativeDisplay* display = bone ? bone->getDisplayManager()->getDecorativeDisplayByIndex(0) : nullptr;
+        if (display && display->getDisplay()) {
+            shown += std::string(shown.empty() ? "" : " ") + name;
+        }
+    }
+    return shown;
+}
+
+class LoadListener : public CCObject {
+public:
+    void progress(float) { ++told; }
+    int told = 0;
+};
+
+// A port's area change: the town's file added by one of the entry points,
+// its armatures let go, removeUnusedSpriteFrames, the file added again.
+TEST_F(ArmatureDataManagerRenderTest, SheetsRemovedAsUnusedComeBackWhenTheFileIsAddedAgain) {
+    const std::string town = "Studio/armature/town/";
+    const char* file = "town/villager.ExportJson";
+    LoadListener listener;
+    // Asks for a background load and runs frames until it has completed
+    // (at once for a loaded file; else once the loader has read it).
+    auto background = [&](const std::function<void()>& ask) {
+        const int before = listener.told;
+        ask();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (listener.told == before && std::chrono::steady_clock::now() < deadline) {
+            DirectorRenderTest::frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_GT(listener.told, before) << "the background load never completed";
+    };
+    const SEL_SCHEDULE progress = schedule_selector(LoadListener::progress);
+    // listed: the sheets the second call lists in the file's relative data
+    // (the form given a sheet lists it at each call; the others, and a
+    // background load of a loaded file, list none).
+    struct Entry {
+        const char* name;
+        std::function<void()> add;
+        size_t listed;
+    };
+    const Entry entries[] = {
+        {"at once", [&] { manager()->addArmatureFileInfo(file); }, 0},
+        {"at once with its sheet",
+         [&] { manager()->addArmatureFileInfo("town/villager.png", "town/villager.plist", file); }, 1},
+        {"in the background",
+         [&] { background([&] { manager()->addArmatureFileInfoAsync(file, &listener, progress); }); }, 0},
+        {"in the background with its sheet",
+         [&] {
+             background([&] {
+                 manager()->addArmatureFileInfoAsync("town/villager.png", "town/villager.plist", file, &listener,
+                                                     progress);
+             });
+         },
+         0},
+    };
+    const std::string all = "body head hat arm_left arm_right leg_left leg_right";
+    for (const Entry& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        CCArmatureDataManager::purge();
+        CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+        for (const char* name : {"villager.ExportJson", "villager.plist", "villager.png"}) {
+            writeFile(std::string("town/") + name, fixtureBytes(town + name));
+        }
+        entry.add();
+        CCArmature* shown = CCArmature::create("villager");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(bonesShown(shown), all);
+        const size_t sheetsListed = manager()->getRelativeData(file)->plistFiles.size();
+
+        // The skins hold no frame: every one of the sheet's goes.
+        captureStdout([] { CCSpriteFrameCache::sharedSpriteFrameCache()->removeUnusedSpriteFrames(); });
+        EXPECT_EQ(frame("villager/body.png"), nullptr);
+
+        // An armature made now shows nothing, and says so once a frame name:
+        // the two arms (and the two legs) show one frame.
+        std::string out = captureStdout([] { EXPECT_EQ(bonesShown(CCArmature::create("villager")), ""); });
+        const std::regex line(R"(armature villager, bone (\w+): no sprite frame (villager/\w+\.png) in the )"
+                              R"(sprite-frame cache, the display is empty \(removeUnusedSpriteFrames removes the )"
+                              R"(frames armatures show; adding the armature file again adds its sheets again\))");
+        std::string named;
+        for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it) {
+            named += (*it)[1].str() + ":" + (*it)[2].str() + " ";
+        }
+        EXPECT_EQ(named, "body:villager/body.png head:villager/head.png hat:villager/hat.png "
+                         "arm_left:villager/arm.png leg_left:villager/leg.png ")
+            << out;
+        EXPECT_EQ(captureStdout([] { CCArmature::create("villager"); }), "");
+
+        // Added again, the file adds its sheet again; armatures made after
+        // show every bone.
+        entry.add();
+        EXPECT_NE(frame("villager/body.png"), nullptr);
+        EXPECT_EQ(bonesShown(CCArmature::create("villager")), all);
+        // The file's relative data is kept as before.
+        EXPECT_EQ(manager()->getRelativeData(file)->plistFiles.size(), sheetsListed + entry.listed);
+        DirectorRenderTest::frame(); // the pool lets the armatures go
+    }
 }
 
 TEST_F(ArmatureDataManagerTest, PurgingLeavesANewEmptyManager) {
