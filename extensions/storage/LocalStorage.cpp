@@ -8,6 +8,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -34,6 +35,7 @@ using Clock = std::chrono::steady_clock;
 const char* const kSetItem = "Error in localStorage.setItem()";
 const char* const kGetItem = "Error in localStorage.getItem()";
 const char* const kRemoveItem = "Error in localStorage.removeItem()";
+const char* const kNoLog = "localStorage without a write-ahead log";
 
 struct Store {
     std::string path;
@@ -52,6 +54,8 @@ struct Store {
     // No write is tried before then, so a file held for long costs a frame
     // one wait, not one a call.
     Clock::time_point nextTry{};
+    // Whether the connection keeps the file's write-ahead log.
+    bool wal = false;
     // The value the last read found, valid until the next read.
     std::string value;
     // The lines printed since the store last opened or wrote: a failure
@@ -73,6 +77,9 @@ struct Failure {
 // opens and closes it, so it lives exactly as long as the host's global and
 // no destructor of its own runs at exit.
 Store* s_store = nullptr;
+// The kept changes' count, for a thread that ends the process (the quit's
+// watcher) to say what its end loses.
+std::atomic<size_t> s_keptCount{0};
 
 int waitOf(const IntSetting& setting) { return static_cast<int>(setting.value()); }
 
@@ -82,9 +89,13 @@ void print(const std::string& line) {
     std::fflush(stdout);
 }
 
+std::string lineOf(const Store& s, const char* what, const Failure& failure) {
+    return std::string(what) + ": " + s.path + ": " + failure.message;
+}
+
 // One line naming the store and SQLite's error, once while it lasts.
 void report(Store& s, const char* what, const Failure& failure, const std::string& after = "") {
-    const std::string line = std::string(what) + ": " + s.path + ": " + failure.message;
+    const std::string line = lineOf(s, what, failure);
     if (s.reported.insert(line).second) {
         print(after.empty() ? line : line + "; " + after);
     }
@@ -93,6 +104,113 @@ void report(Store& s, const char* what, const Failure& failure, const std::strin
 Failure failureOf(sqlite3* db, int code) {
     const char* message = db ? sqlite3_errmsg(db) : nullptr;
     return {code, message && *message ? message : sqlite3_errstr(code)};
+}
+
+void noteKept(const Store& s) { s_keptCount.store(s.kept.size(), std::memory_order_relaxed); }
+
+// A statement of no rows run whole on the connection; SQLite's code.
+int execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+// The file's journal mode set to mode, or the failure's code; the mode the
+// file has afterwards in *now.
+int setJournalMode(sqlite3* db, const char* mode, std::string* now) {
+    const std::string sql = std::string("PRAGMA journal_mode=") + mode + ";";
+    sqlite3_stmt* pragma = nullptr;
+    int code = sqlite3_prepare_v2(db, sql.c_str(), -1, &pragma, nullptr);
+    if (code == SQLITE_OK) {
+        code = sqlite3_step(pragma);
+        if (code == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(pragma, 0);
+            *now = text ? reinterpret_cast<const char*>(text) : "";
+            code = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(pragma);
+    return code;
+}
+
+// Where the write-ahead log cannot be kept, its index (shared memory beside
+// the file) could not be made or mapped, or, for a file just given its log,
+// the log itself: a file system without shared memory, a directory where
+// no new file can be made.
+bool noSharedLog(int code, bool justGiven) {
+    switch (code) {
+    case SQLITE_IOERR_SHMOPEN:
+    case SQLITE_IOERR_SHMSIZE:
+    case SQLITE_IOERR_SHMLOCK:
+    case SQLITE_IOERR_SHMMAP: return true;
+    default: return justGiven && (code & 0xff) == SQLITE_CANTOPEN;
+    }
+}
+
+// Readers go on while another process writes: the file keeps a write-ahead
+// log. Where it cannot, the rollback journal stays, and why, for the line
+// the open prints once the store is open. A file another process is
+// converting or holding is left as it is: SQLite follows the mode the file
+// has, and the next open asks again.
+std::optional<Failure> keepWriteAheadLog(Store& s) {
+    s.wal = false;
+    if (s.path == ":memory:") {
+        return std::nullopt;
+    }
+    std::string mode;
+    const int code = setJournalMode(s.db, "WAL", &mode);
+    if (code == SQLITE_OK && mode == "wal") {
+        s.wal = true;
+        return std::nullopt;
+    }
+    if (code == SQLITE_OK) {
+        return Failure{code, "SQLite keeps none on this file system"};
+    }
+    const Failure failure = failureOf(s.db, code);
+    return failure.busy() ? std::nullopt : std::optional<Failure>(failure);
+}
+
+// Opens the file on the store's connection, with SQLite's extended codes
+// and the wait for another process's lock.
+int openFile(Store& s, int waitMs) {
+    const int code = sqlite3_open_v2(s.path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (code == SQLITE_OK) {
+        sqlite3_extended_result_codes(s.db, 1);
+        sqlite3_busy_timeout(s.db, waitMs);
+    }
+    return code;
+}
+
+// A file whose write-ahead log cannot be used here (given by this store,
+// or kept by another process on a file system that offers shared memory)
+// gets its rollback journal back on a connection of its own: one in
+// exclusive locking mode from its first access keeps the log's index in
+// its own memory. Whether it has; the connection is open either way.
+bool leaveWriteAheadLog(Store& s, int waitMs) {
+    sqlite3_close(s.db);
+    s.db = nullptr;
+    std::string mode;
+    int code = openFile(s, waitMs);
+    if (code == SQLITE_OK) {
+        code = execute(s.db, "PRAGMA locking_mode=EXCLUSIVE;");
+    }
+    if (code == SQLITE_OK) {
+        code = setJournalMode(s.db, "DELETE", &mode);
+    }
+    if (s.db) {
+        // The exclusive lock goes at the next access.
+        execute(s.db, "PRAGMA locking_mode=NORMAL;");
+    }
+    s.wal = false;
+    return code == SQLITE_OK && mode == "delete";
+}
+
+int createTable(Store& s) {
+    sqlite3_stmt* create = nullptr;
+    int code = sqlite3_prepare_v2(s.db, "CREATE TABLE IF NOT EXISTS data(key TEXT PRIMARY KEY,value TEXT);", -1,
+                                  &create, nullptr);
+    if (code == SQLITE_OK) {
+        code = sqlite3_step(create);
+        code = code == SQLITE_DONE ? SQLITE_OK : code;
+    }
+    sqlite3_finalize(create);
+    return code;
 }
 
 void disconnect(Store& s) {
@@ -114,17 +232,26 @@ std::optional<Failure> connect(Store& s, int waitMs) {
         return std::nullopt;
     }
     const char* failed = "Error initializing DB";
-    int code = sqlite3_open_v2(s.path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::optional<Failure> noLog;
+    bool left = false;
+    int code = openFile(s, waitMs);
+    // What refused the open, as SQLite said it then.
+    std::optional<Failure> refused;
     if (code == SQLITE_OK) {
-        sqlite3_busy_timeout(s.db, waitMs);
-        sqlite3_stmt* create = nullptr;
-        code = sqlite3_prepare_v2(s.db, "CREATE TABLE IF NOT EXISTS data(key TEXT PRIMARY KEY,value TEXT);", -1,
-                                  &create, nullptr);
-        if (code == SQLITE_OK) {
-            code = sqlite3_step(create);
-            code = code == SQLITE_DONE ? SQLITE_OK : code;
+        noLog = keepWriteAheadLog(s);
+        code = createTable(s);
+        // The file's first read is where a log that cannot be kept here
+        // shows: its index or the log itself could not be made.
+        if (noSharedLog(code, s.wal)) {
+            const Failure why = failureOf(s.db, code);
+            if (leaveWriteAheadLog(s, waitMs)) {
+                noLog = why;
+                left = true;
+                code = createTable(s);
+            } else {
+                refused = why;
+            }
         }
-        sqlite3_finalize(create);
         if (code != SQLITE_OK) {
             failed = "Error in CREATE TABLE";
         }
@@ -150,9 +277,14 @@ std::optional<Failure> connect(Store& s, int waitMs) {
     }
     if (code == SQLITE_OK) {
         s.reported.clear();
+        if (noLog) {
+            report(s, kNoLog, *noLog,
+                   std::string(left ? "the file has its rollback journal again, and" : "with the rollback journal,") +
+                       " a read waits while another process writes the file");
+        }
         return std::nullopt;
     }
-    Failure failure = failureOf(s.db, code);
+    Failure failure = refused ? *refused : failureOf(s.db, code);
     failure.opening = true;
     if (!failure.busy()) {
         report(s, failed, failure, "the store opens again at the next call");
@@ -198,6 +330,7 @@ std::optional<Failure> writeKept(Store& s, int waitMs) {
     }
     if (code == SQLITE_OK) {
         s.kept.clear();
+        noteKept(s);
         s.reported.clear();
         return std::nullopt;
     }
@@ -247,7 +380,47 @@ void change(const char* what, const char* key, std::optional<std::string> value)
     }
     Store& s = *s_store;
     s.kept[key] = std::move(value);
+    noteKept(s);
     tryKept(s, what);
+}
+
+// Reads key into *found (null: no row), waiting up to the longest wait for
+// the file; the failure when the read could not be done.
+std::optional<Failure> readStored(Store& s, const char* key, const char** found) {
+    *found = nullptr;
+    const auto held = s.kept.find(key);
+    if (held != s.kept.end()) {
+        if (held->second) {
+            s.value = *held->second;
+            *found = s.value.c_str();
+        }
+        return std::nullopt;
+    }
+    const int wait = waitOf(kLongestWait);
+    if (std::optional<Failure> failure = connect(s, wait)) {
+        return failure;
+    }
+    sqlite3_busy_timeout(s.db, wait);
+    int code = sqlite3_bind_text(s.read, 1, key, -1, SQLITE_TRANSIENT);
+    if (code == SQLITE_OK) {
+        code = sqlite3_step(s.read);
+    }
+    std::optional<Failure> failure;
+    if (code == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(s.read, 0);
+        if (text) {
+            s.value.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(s.read, 0)));
+            *found = s.value.c_str();
+        }
+    } else if (code != SQLITE_DONE) {
+        failure = failureOf(s.db, code);
+    }
+    // A statement left on its row keeps the file's read lock, and no other
+    // process could write the file until the next read: the value is kept
+    // here and the statement ends now.
+    sqlite3_reset(s.read);
+    sqlite3_clear_bindings(s.read);
+    return failure;
 }
 
 } // namespace
@@ -274,13 +447,34 @@ void localStorageFree() {
             report(s, kSetItem, *failure, std::to_string(lost) + (lost == 1 ? " change" : " changes") + " not saved");
         }
     }
+    if (s.db && s.wal) {
+        // The file at rest as earlier versions kept it, with no log beside
+        // it, when this is its last connection; another process that has it
+        // open keeps it as it is, with no wait.
+        sqlite3_busy_timeout(s.db, 0);
+        std::string mode;
+        setJournalMode(s.db, "DELETE", &mode);
+    }
     disconnect(s);
     CCDirectorCaller::setFrameHook(kRetryHook, nullptr);
     delete s_store;
     s_store = nullptr;
+    s_keptCount.store(0, std::memory_order_relaxed);
 }
 
 void localStorageSetItem(const char* key, const char* value) { change(kSetItem, key, std::string(value ? value : "")); }
+
+LocalStorageRead localStorageRead(const char* key) {
+    if (!s_store || !key) {
+        return {nullptr, std::string(kGetItem) + ": the store is not open"};
+    }
+    Store& s = *s_store;
+    LocalStorageRead read;
+    if (const std::optional<Failure> failure = readStored(s, key, &read.value)) {
+        read.failure = lineOf(s, kGetItem, *failure);
+    }
+    return read;
+}
 
 const char* localStorageGetItem(const char* key) {
     if (!s_store || !key) {
@@ -288,47 +482,21 @@ const char* localStorageGetItem(const char* key) {
         return nullptr;
     }
     Store& s = *s_store;
-    const auto held = s.kept.find(key);
-    if (held != s.kept.end()) {
-        if (!held->second) {
-            return nullptr;
-        }
-        s.value = *held->second;
-        return s.value.c_str();
-    }
-    const int wait = waitOf(kLongestWait);
-    if (const std::optional<Failure> failure = connect(s, wait)) {
-        if (failure->busy()) {
-            report(s, kGetItem, *failure); // any other the open printed
-        }
-        return nullptr;
-    }
-    sqlite3_busy_timeout(s.db, wait);
-    int code = sqlite3_bind_text(s.read, 1, key, -1, SQLITE_TRANSIENT);
-    if (code == SQLITE_OK) {
-        code = sqlite3_step(s.read);
-    }
     const char* found = nullptr;
-    if (code == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(s.read, 0);
-        if (text) {
-            s.value.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(s.read, 0)));
-            found = s.value.c_str();
+    if (const std::optional<Failure> failure = readStored(s, key, &found)) {
+        // A file that did not open printed its own line, unless only held.
+        if (!failure->opening || failure->busy()) {
+            report(s, kGetItem, *failure);
         }
-    } else if (code != SQLITE_DONE) {
-        report(s, kGetItem, failureOf(s.db, code));
     }
-    // A statement left on its row keeps the file's read lock, and no other
-    // process could write the file until the next read: the value is kept
-    // here and the statement ends now.
-    sqlite3_reset(s.read);
-    sqlite3_clear_bindings(s.read);
     return found;
 }
 
 void localStorageRemoveItem(const char* key) { change(kRemoveItem, key, std::nullopt); }
 
 bool localStorageIsOpen() { return s_store != nullptr; }
+
+size_t localStorageKeptChanges() { return s_keptCount.load(std::memory_order_relaxed); }
 
 void declareLocalStorageSettings() { declareSettings({&kBusyTimeout, &kLongestWait}); }
 
