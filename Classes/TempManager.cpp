@@ -76,6 +76,6 @@ std::string TempManager::queryConfig(const char* sql) {
 int TempManager::queryUpdateConfig(const char* sql) { return m_configDB.execDML(sql); }
 
 void declareDatabaseStores() {
-    engine::declareWritableName({"the game database", TempManager::kGameDatabase, nullptr, true});
-    engine::declareWritableName({"the configuration database", TempManager::kConfigDatabase, nullptr, true});
+    engine::declareWritableName({"the game database", TempManager::kGameDatabase, nullptr, true, true});
+    engine::declareWritableName({"the configuration database", TempManager::kConfigDatabase, nullptr, true, true});
 }
