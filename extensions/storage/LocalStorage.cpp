@@ -322,8 +322,9 @@ std::optional<Failure> writeKept(Store& s, int waitMs) {
         sqlite3_clear_bindings(statement);
     }
     if (code == SQLITE_OK) {
-        // The commit waits for the other's readers in what is left of the
-        // wait: the call as a whole waits at most waitMs.
+        // With the rollback journal the commit waits for the other's
+        // readers, in what is left of the wait: the call as a whole waits
+        // at most waitMs.
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
         sqlite3_busy_timeout(s.db, static_cast<int>(std::max<long long>(waitMs - waited, 0)));
         code = run(s.commit);

@@ -39,17 +39,8 @@ constexpr int kAtOnce = 6;
 std::string python(const std::string& file, const std::string& script) {
     const std::string path = file + ".py";
     std::ofstream(path) << "import os, sqlite3, sys\n" << script;
-    const std::string command = "python3 '" + path + "' '" + file + "' 2>&1";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return "no python3";
-    }
-    char buffer[512];
-    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) {
-        out.append(buffer, n);
-    }
-    const int status = pclose(pipe);
+    int status = 0;
+    const std::string out = commandOutput("python3 '" + path + "' '" + file + "'", &status);
     std::filesystem::remove(path);
     return status == 0 ? out : out + "exit " + std::to_string(status);
 }

@@ -23,18 +23,28 @@
 
 namespace engine::test {
 
-// What the sqlcipher tool prints for sql on file, opened without a key.
-inline std::string sqlcipher(const std::string& file, const std::string& sql) {
-    std::string command = "sqlcipher -bail '" + file + "' \"" + sql + "\" 2>&1";
+// What a shell command prints (its standard output and error), and its
+// status in *status.
+inline std::string commandOutput(const std::string& command, int* status = nullptr) {
     std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) {
-            out.append(buffer, n);
-        }
-        pclose(pipe);
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) {
+        return "no shell";
+    }
+    char buffer[512];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) {
+        out.append(buffer, n);
+    }
+    const int ended = pclose(pipe);
+    if (status) {
+        *status = ended;
     }
     return out;
+}
+
+// What the sqlcipher tool prints for sql on file, opened without a key.
+inline std::string sqlcipher(const std::string& file, const std::string& sql) {
+    return commandOutput("sqlcipher -bail '" + file + "' \"" + sql + "\"");
 }
 
 // The journal mode a database file's header gives: 1 a rollback journal,
