@@ -37,6 +37,16 @@ const char* const kGetItem = "Error in localStorage.getItem()";
 const char* const kRemoveItem = "Error in localStorage.removeItem()";
 const char* const kNoLog = "localStorage without a write-ahead log";
 
+// What SQLite refused, and why.
+struct Failure {
+    int code;
+    std::string message;
+    // The file did not open (the open printed what lasts).
+    bool opening = false;
+    // Another process held the file past the wait: no fault of the file.
+    bool busy() const { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
+};
+
 struct Store {
     std::string path;
     // Null while not connected: before the first open that succeeded, and
@@ -54,23 +64,21 @@ struct Store {
     // No write is tried before then, so a file held for long costs a frame
     // one wait, not one a call.
     Clock::time_point nextTry{};
-    // Whether the connection keeps the file's write-ahead log.
-    bool wal = false;
+    // Whether the connection keeps the file's write-ahead log: asked for
+    // at the first write, since a session that only reads leaves the file
+    // as it is.
+    bool logKept = false;
+    // Why no log can be kept here, once that is known: it is not asked for
+    // again while the store is open.
+    std::optional<Failure> noLog;
+    // The file has a log this store cannot use here: the next connection
+    // gives it its rollback journal back.
+    bool leaving = false;
     // The value the last read found, valid until the next read.
     std::string value;
     // The lines printed since the store last opened or wrote: a failure
     // that lasts is printed once.
     std::set<std::string> reported;
-};
-
-// What SQLite refused, and why.
-struct Failure {
-    int code;
-    std::string message;
-    // The file did not open (the open printed what lasts).
-    bool opening = false;
-    // Another process held the file past the wait: no fault of the file.
-    bool busy() const { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
 };
 
 // Made when the store opens and destroyed when it closes: the script host
@@ -129,41 +137,16 @@ int setJournalMode(sqlite3* db, const char* mode, std::string* now) {
     return code;
 }
 
-// Where the write-ahead log cannot be kept, its index (shared memory beside
-// the file) could not be made or mapped, or, for a file just given its log,
-// the log itself: a file system without shared memory, a directory where
-// no new file can be made.
-bool noSharedLog(int code, bool justGiven) {
+// The log's index (shared memory beside the file) could not be made or
+// mapped: a file system without shared memory.
+bool noSharedMemory(int code) {
     switch (code) {
     case SQLITE_IOERR_SHMOPEN:
     case SQLITE_IOERR_SHMSIZE:
     case SQLITE_IOERR_SHMLOCK:
     case SQLITE_IOERR_SHMMAP: return true;
-    default: return justGiven && (code & 0xff) == SQLITE_CANTOPEN;
+    default: return false;
     }
-}
-
-// Readers go on while another process writes: the file keeps a write-ahead
-// log. Where it cannot, the rollback journal stays, and why, for the line
-// the open prints once the store is open. A file another process is
-// converting or holding is left as it is: SQLite follows the mode the file
-// has, and the next open asks again.
-std::optional<Failure> keepWriteAheadLog(Store& s) {
-    s.wal = false;
-    if (s.path == ":memory:") {
-        return std::nullopt;
-    }
-    std::string mode;
-    const int code = setJournalMode(s.db, "WAL", &mode);
-    if (code == SQLITE_OK && mode == "wal") {
-        s.wal = true;
-        return std::nullopt;
-    }
-    if (code == SQLITE_OK) {
-        return Failure{code, "SQLite keeps none on this file system"};
-    }
-    const Failure failure = failureOf(s.db, code);
-    return failure.busy() ? std::nullopt : std::optional<Failure>(failure);
 }
 
 // Opens the file on the store's connection, with SQLite's extended codes
@@ -177,28 +160,25 @@ int openFile(Store& s, int waitMs) {
     return code;
 }
 
-// A file whose write-ahead log cannot be used here (given by this store,
-// or kept by another process on a file system that offers shared memory)
-// gets its rollback journal back on a connection of its own: one in
-// exclusive locking mode from its first access keeps the log's index in
-// its own memory. Whether it has; the connection is open either way.
-bool leaveWriteAheadLog(Store& s, int waitMs) {
-    sqlite3_close(s.db);
-    s.db = nullptr;
+void noLogLine(Store& s, const char* after) {
+    report(s, kNoLog, *s.noLog, std::string(after) + " a read waits while another process writes the file");
+}
+
+// A file whose log cannot be used here gets its rollback journal back on a
+// fresh connection: one in exclusive locking mode from its first access
+// keeps the log's index in its own memory. The line says so once it has.
+void leaveWriteAheadLog(Store& s) {
     std::string mode;
-    int code = openFile(s, waitMs);
-    if (code == SQLITE_OK) {
-        code = execute(s.db, "PRAGMA locking_mode=EXCLUSIVE;");
-    }
+    int code = execute(s.db, "PRAGMA locking_mode=EXCLUSIVE;");
     if (code == SQLITE_OK) {
         code = setJournalMode(s.db, "DELETE", &mode);
     }
-    if (s.db) {
-        // The exclusive lock goes at the next access.
-        execute(s.db, "PRAGMA locking_mode=NORMAL;");
+    // The exclusive lock goes at the next access.
+    execute(s.db, "PRAGMA locking_mode=NORMAL;");
+    if (code == SQLITE_OK && mode == "delete") {
+        s.leaving = false;
+        noLogLine(s, "the file has its rollback journal again, and");
     }
-    s.wal = false;
-    return code == SQLITE_OK && mode == "delete";
 }
 
 int createTable(Store& s) {
@@ -220,6 +200,7 @@ void disconnect(Store& s) {
     }
     sqlite3_close(s.db);
     s.db = nullptr;
+    s.logKept = false;
 }
 
 // Opens the file, creates the table when missing and prepares the
@@ -232,25 +213,20 @@ std::optional<Failure> connect(Store& s, int waitMs) {
         return std::nullopt;
     }
     const char* failed = "Error initializing DB";
-    std::optional<Failure> noLog;
-    bool left = false;
     int code = openFile(s, waitMs);
-    // What refused the open, as SQLite said it then.
-    std::optional<Failure> refused;
     if (code == SQLITE_OK) {
-        noLog = keepWriteAheadLog(s);
+        if (s.leaving) {
+            leaveWriteAheadLog(s);
+        }
         code = createTable(s);
-        // The file's first read is where a log that cannot be kept here
-        // shows: its index or the log itself could not be made.
-        if (noSharedLog(code, s.wal)) {
-            const Failure why = failureOf(s.db, code);
-            if (leaveWriteAheadLog(s, waitMs)) {
-                noLog = why;
-                left = true;
-                code = createTable(s);
-            } else {
-                refused = why;
-            }
+        if (!s.leaving && noSharedMemory(code)) {
+            // The file's log, given by another client where shared memory
+            // works, cannot be read here: a fresh connection takes it in.
+            s.noLog = failureOf(s.db, code);
+            s.leaving = true;
+            sqlite3_close(s.db);
+            s.db = nullptr;
+            return connect(s, waitMs);
         }
         if (code != SQLITE_OK) {
             failed = "Error in CREATE TABLE";
@@ -277,14 +253,9 @@ std::optional<Failure> connect(Store& s, int waitMs) {
     }
     if (code == SQLITE_OK) {
         s.reported.clear();
-        if (noLog) {
-            report(s, kNoLog, *noLog,
-                   std::string(left ? "the file has its rollback journal again, and" : "with the rollback journal,") +
-                       " a read waits while another process writes the file");
-        }
         return std::nullopt;
     }
-    Failure failure = refused ? *refused : failureOf(s.db, code);
+    Failure failure = failureOf(s.db, code);
     failure.opening = true;
     if (!failure.busy()) {
         report(s, failed, failure, "the store opens again at the next call");
@@ -300,15 +271,63 @@ int run(sqlite3_stmt* statement) {
     return code == SQLITE_DONE ? SQLITE_OK : code;
 }
 
+// What is left of a wait of waitMs begun at began.
+int waitLeft(Clock::time_point began, int waitMs) {
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
+    return static_cast<int>(std::max<long long>(waitMs - waited, 0));
+}
+
+// Before the connection's first write: readers go on while another process
+// writes once the file keeps a write-ahead log. Where it cannot, one line
+// says why and the rollback journal stays; one a file system without shared
+// memory shows only at the log's first read, and a fresh connection gives
+// the file its journal back. A file another process is converting or
+// holding is left as it is (SQLite follows the mode the file has) and asked
+// again at the next write. The failure when the store could not go on.
+std::optional<Failure> keepWriteAheadLog(Store& s, int waitMs) {
+    if (s.logKept || s.noLog || s.path == ":memory:") {
+        return std::nullopt;
+    }
+    sqlite3_busy_timeout(s.db, waitMs);
+    std::string mode;
+    int code = setJournalMode(s.db, "WAL", &mode);
+    if (code == SQLITE_OK && mode == "wal") {
+        code = execute(s.db, "SELECT count(*) FROM sqlite_master;");
+        if (code == SQLITE_OK) {
+            s.logKept = true;
+            return std::nullopt;
+        }
+        if ((code & 0xff) == SQLITE_CANTOPEN || noSharedMemory(code)) {
+            s.noLog = failureOf(s.db, code);
+            s.leaving = true;
+            disconnect(s);
+            return connect(s, waitMs);
+        }
+        return std::nullopt; // the write that follows meets what this met
+    }
+    if (code == SQLITE_OK) {
+        s.noLog = Failure{code, "SQLite keeps none on this file system"};
+    } else if (!failureOf(s.db, code).busy()) {
+        s.noLog = failureOf(s.db, code);
+    }
+    if (s.noLog) {
+        noLogLine(s, "with the rollback journal,");
+    }
+    return std::nullopt;
+}
+
 // Writes every kept change in one transaction, waiting up to waitMs for the
 // other process's lock. The failure, with every change still kept, when
 // that did not happen.
 std::optional<Failure> writeKept(Store& s, int waitMs) {
+    const Clock::time_point began = Clock::now();
     if (std::optional<Failure> failure = connect(s, waitMs)) {
         return failure;
     }
-    const Clock::time_point began = Clock::now();
-    sqlite3_busy_timeout(s.db, waitMs);
+    if (std::optional<Failure> failure = keepWriteAheadLog(s, waitLeft(began, waitMs))) {
+        return failure;
+    }
+    sqlite3_busy_timeout(s.db, waitLeft(began, waitMs));
     int code = run(s.begin);
     for (auto at = s.kept.begin(); code == SQLITE_OK && at != s.kept.end(); ++at) {
         sqlite3_stmt* statement = at->second ? s.write : s.remove;
@@ -325,8 +344,7 @@ std::optional<Failure> writeKept(Store& s, int waitMs) {
         // With the rollback journal the commit waits for the other's
         // readers, in what is left of the wait: the call as a whole waits
         // at most waitMs.
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count();
-        sqlite3_busy_timeout(s.db, static_cast<int>(std::max<long long>(waitMs - waited, 0)));
+        sqlite3_busy_timeout(s.db, waitLeft(began, waitMs));
         code = run(s.commit);
     }
     if (code == SQLITE_OK) {
@@ -448,10 +466,11 @@ void localStorageFree() {
             report(s, kSetItem, *failure, std::to_string(lost) + (lost == 1 ? " change" : " changes") + " not saved");
         }
     }
-    if (s.db && s.wal) {
+    if (s.db) {
         // The file at rest as earlier versions kept it, with no log beside
-        // it, when this is its last connection; another process that has it
-        // open keeps it as it is, with no wait.
+        // it, when this is its last connection (nothing changes for one that
+        // has the journal); another process that has it open keeps it as it
+        // is, with no wait.
         sqlite3_busy_timeout(s.db, 0);
         std::string mode;
         setJournalMode(s.db, "DELETE", &mode);

@@ -6,14 +6,15 @@
 // as parameters, never pasted into SQL. Main thread only.
 //
 // Another process may use the same file (a second client of the same game,
-// an SQLite tool). While the store is open the file keeps a write-ahead log
-// ("jsb.sqlite-wal" and its index "jsb.sqlite-shm" beside it), so a read
-// sees the last committed value at once while the other process writes; the
-// store's close gives the file its rollback journal back when no other
-// process has it open, so the file at rest is the one earlier versions kept
-// (readable from a read-only directory too). Where no write-ahead log can be
-// kept (a file system without shared memory, a directory where no file can
-// be made, a read-only file) one line says so and the store goes on with the
+// an SQLite tool). From the store's first write the file keeps a write-ahead
+// log ("jsb.sqlite-wal" and its index "jsb.sqlite-shm" beside it), so a
+// read sees the last committed value at once while the other process
+// writes; the store's close gives the file its rollback journal back when
+// no other process has it open, so the file at rest is the one earlier
+// versions kept (readable from a read-only directory too), and a session
+// that only reads leaves it as it is. Where no write-ahead log can be kept
+// (a file system without shared memory, a directory where no file can be
+// made, a read-only file) one line says so and the store goes on with the
 // rollback journal, where a read waits while the other process writes.
 //
 // A call waits for the other process's write lock at most

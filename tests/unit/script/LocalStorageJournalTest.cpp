@@ -1,8 +1,9 @@
 // The local store's file in its journal modes: an earlier version's file
 // (one with the rollback journal, also one a writer killed mid-write left
-// with its journal hot) keeps a write-ahead log while the store is open, is
-// read meanwhile by another SQLite, and has its rollback journal back, whole
-// and alone, after the close; processes of this binary opening one such
+// with its journal hot) is left as it is by a session that only reads,
+// keeps a write-ahead log once the store writes, is read meanwhile by
+// another SQLite, and has its rollback journal back, whole and alone, after
+// the close; processes of this binary opening one such
 // file at once all read and write it; and where no log can be kept (a file
 // system without shared memory, a directory where no file can be made) the
 // store goes on with the rollback journal and one line, and a read it
@@ -92,11 +93,20 @@ protected:
     }
 };
 
-TEST_F(LocalStorageJournalTest, AnEarlierVersionsFileKeepsALogWhileOpenAndIsWholeAndAloneAfterTheClose) {
+// The bytes of a file.
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(LocalStorageJournalTest, AnEarlierVersionsFileKeepsALogOnceWrittenAndIsWholeAndAloneAfterTheClose) {
     const struct {
         const char* name;
         const char* after; // what happened to the file after it was written
-    } files[] = {{"closed cleanly", nullptr}, {"left with a hot journal", kKilledWriter}};
+        bool readLeavesIt; // whether a session that only reads leaves the file byte for byte
+    } files[] = {{"closed cleanly", nullptr, true},
+                 // The first read rolls the killed writer's change back.
+                 {"left with a hot journal", kKilledWriter, false}};
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
         std::filesystem::remove(file);
@@ -105,12 +115,17 @@ TEST_F(LocalStorageJournalTest, AnEarlierVersionsFileKeepsALogWhileOpenAndIsWhol
             ASSERT_EQ(python(file, f.after), "");
         }
         ASSERT_EQ(journalVersion(file), 1);
+        const std::string before = bytesOf(file);
         const std::string printed = captureStdout([&] {
             localStorageInit(file.c_str());
-            EXPECT_EQ(journalVersion(file), 2) << "the log is kept while the store is open";
             const LocalStorageRead read = localStorageRead("save");
             EXPECT_STREQ(read.value ? read.value : read.failure.c_str(), "level 3");
+            localStorageFree();
+            EXPECT_EQ(bytesOf(file) == before, f.readLeavesIt);
+            EXPECT_EQ(besideTheFile(), "");
+            localStorageInit(file.c_str());
             localStorageSetItem("new", "written");
+            EXPECT_EQ(journalVersion(file), 2) << "the log is kept once the store writes";
             // Another SQLite reads the file, its log beside it, meanwhile.
             EXPECT_EQ(python(file, kSaveAndNew), "new=written,save=level 3\n");
             localStorageFree();
