@@ -281,14 +281,15 @@ int waitLeft(Clock::time_point began, int waitMs) {
 // writes once the file keeps a write-ahead log. Where it cannot, one line
 // says why and the rollback journal stays; one a file system without shared
 // memory shows only at the log's first read, and a fresh connection gives
-// the file its journal back. A file another process is converting or
-// holding is left as it is (SQLite follows the mode the file has) and asked
-// again at the next write. The failure when the store could not go on.
+// the file its journal back. A file another process holds (an earlier
+// version writing it with the rollback journal) is asked again at the next
+// write, with no wait: the write's wait is the write's. The failure when
+// the store could not go on.
 std::optional<Failure> keepWriteAheadLog(Store& s, int waitMs) {
     if (s.logKept || s.noLog || s.path == ":memory:") {
         return std::nullopt;
     }
-    sqlite3_busy_timeout(s.db, waitMs);
+    sqlite3_busy_timeout(s.db, 0);
     std::string mode;
     int code = setJournalMode(s.db, "WAL", &mode);
     if (code == SQLITE_OK && mode == "wal") {
