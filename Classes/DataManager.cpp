@@ -141,5 +141,5 @@ int DataManager::queryUpdate(const char* sql) {
 void declareHeroDataSettings() { engine::declareSettings({&kKeyPart1, &kKeyPart2, &kKeyPart3}); }
 
 void declareHeroDataStores() {
-    engine::declareWritableName({"a hero-data database", nullptr, &DataManager::isDatabaseName, true});
+    engine::declareWritableName({"a hero-data database", nullptr, &DataManager::isDatabaseName, true, true});
 }

@@ -176,8 +176,8 @@ std::string TempManager::queryConfig(const char* sql) {
 int TempManager::queryUpdateConfig(const char* sql) { return m_configDB.execDML(sql); }
 
 void declareDatabaseStores() {
-    engine::declareWritableName({"the game database", TempManager::kGameDatabase, nullptr, true});
-    engine::declareWritableName({"the configuration database", TempManager::kConfigDatabase, nullptr, true});
+    engine::declareWritableName({"the game database", TempManager::kGameDatabase, nullptr, true, true});
+    engine::declareWritableName({"the configuration database", TempManager::kConfigDatabase, nullptr, true, true});
     // The records (each name followed by kUpdateRecordSuffix) decide whether
     // the saved copies are kept, so they count among the saves.
     engine::declareWritableName({"the game database's update record", "game_enc.db.from-update", nullptr, true});

@@ -195,7 +195,12 @@ std::string SignalWatcher::heldRunLine() const {
     return "velmo: the client has not ended within " + secondsText(2 * m_bounds.grace + m_bounds.endSlack) +
            " s of the quit (quit.grace_seconds twice, and " + secondsText(m_bounds.endSlack) +
            " s): the main thread is held in " + engine::MainPhase::current() + "; the client ends at once, exit code " +
-           std::to_string(kHeldRunExit);
+           std::to_string(kHeldRunExit) + lossesText();
+}
+
+std::string SignalWatcher::lossesText() const {
+    const std::string losses = m_hooks.losses ? m_hooks.losses() : std::string();
+    return losses.empty() ? losses : "; " + losses;
 }
 
 void SignalWatcher::watch() {

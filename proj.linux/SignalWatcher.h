@@ -21,7 +21,12 @@
 // naming what the main thread was doing (MainPhase.h) and exit code
 // kHeldRunExit. That loses nothing that was saved: the stores are whole at
 // any moment (SQLite commits each change or none of it, and the files the
-// client writes whole are written beside and renamed over).
+// client writes whole are written beside and renamed over). What was not
+// saved yet (the local store's changes kept while another process held its
+// file) the line names as lost: the watcher writes nothing itself, since
+// the stores are the main thread's and whatever holds the main thread (a
+// file system that does not answer) could hold a write too, and then
+// nothing would end the client.
 //
 // The handlers are installed as main begins (catchSignals) and the thread
 // started later (startWatching), so the start's work that must run while
@@ -111,6 +116,10 @@ public:
         // Ends the process: the line (with its line end) on standard error,
         // then the exit code; the client's never returns (endProcess).
         std::function<void(const std::string& line, int code)> end;
+        // What an end at once loses that is not saved yet, as the last part
+        // of its line ("2 changes ... are lost"); empty when nothing. Asked
+        // on the watcher's thread.
+        std::function<std::string()> losses = nullptr;
     };
 
     // Installs the handlers of SIGINT, SIGTERM (the quit) and SIGUSR1 (the
@@ -146,6 +155,7 @@ private:
     bool waitForSignal();
     std::string heldStartLine() const;
     std::string heldRunLine() const;
+    std::string lossesText() const;
 
     QuitRule m_rule;
     const Hooks m_hooks;

@@ -63,6 +63,7 @@
 #include "platform/linux/GameDirectory.h"
 #include "platform/linux/GameId.h"
 #include "platform/linux/WritableNames.h"
+#include "storage/LocalStorage.h"
 #include "support/MainPhase.h"
 #include "support/Settings.h"
 
@@ -89,10 +90,21 @@ constexpr std::chrono::seconds kHeldStartSeconds(3);
 // scripts (threads joined, the page closed) takes well under it.
 constexpr std::chrono::seconds kEndSlackSeconds(2);
 
+// What an end at once loses: the local store's changes kept while another
+// process held its file.
+std::string unsavedChanges() {
+    const size_t kept = engine::extension::localStorageKeptChanges();
+    if (kept == 0) {
+        return {};
+    }
+    return std::to_string(kept) + (kept == 1 ? " change" : " changes") +
+           " to sys.localStorage, kept for a later write, " + (kept == 1 ? "is" : "are") + " lost";
+}
+
 // The watcher of the quit, over the script host's interrupt.
 SignalWatcher::Hooks quitHooks() {
     return {[] { ScriptingCore::requestScriptInterrupt(); }, [] { ScriptingCore::cancelScriptInterrupt(); },
-            &SignalWatcher::endProcess};
+            &SignalWatcher::endProcess, &unsavedChanges};
 }
 
 // The desktop's locale for characters, never for numbers: the window's title

@@ -467,6 +467,11 @@ out("local_storage", "view.sqlite", sqlite_file(["CREATE TABLE t(a)", "CREATE VI
 out("local_storage", "not_a_database.sqlite", b"this is a text file, not a database\n")
 out("local_storage", "cut.sqlite", store[: len(store) // 2])
 out("local_storage", "damaged_page.sqlite", store[:1100] + b"\xff" * 64 + store[1164:])
+# A file a client closed while it kept the write-ahead log: its mark in the
+# header, no log beside it.
+out("local_storage", "log_marked.sqlite", sqlite_file(["PRAGMA journal_mode=WAL",
+                                                       "CREATE TABLE data(key TEXT PRIMARY KEY,value TEXT)",
+                                                       "INSERT INTO data VALUES ('key', 'stored')"]))
 
 # Resource package downloads as the package loader handles them: the first
 # byte is the kind (0 and 2 archives, 1 a gzip text), the rest the body.

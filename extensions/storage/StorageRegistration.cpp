@@ -8,7 +8,7 @@ namespace engine::extension {
 
 void registerStorage() {
     declareLocalStorageSettings();
-    declareWritableName({"the local store of sys.localStorage", kLocalStorageFile, nullptr, true});
+    declareWritableName({"the local store of sys.localStorage", kLocalStorageFile, nullptr, true, true});
 }
 
 } // namespace engine::extension

@@ -250,6 +250,15 @@ REFUSED_IDS = [
     # old saves.
     ('"tmpdir"', '"tmpdir"', r"it is a name the client keeps in the writable directory \(the download directory of "
                              r"updates\)"),
+    # A side file SQLite keeps beside a store: beside an earlier version's
+    # store of that name, a directory of it makes the store unreadable.
+    ('"jsb.sqlite-journal"', '"jsb\\.sqlite-journal"', r"it is a name the client keeps in the writable directory "
+                                                       r"\(the rollback journal of the local store of "
+                                                       r"sys\.localStorage\)"),
+    ('"jsb.sqlite-wal"', '"jsb\\.sqlite-wal"', r"it is a name the client keeps in the writable directory \(the "
+                                               r"write-ahead log of the local store of sys\.localStorage\)"),
+    ('"game_enc.db-shm"', '"game_enc\\.db-shm"', r"it is a name the client keeps in the writable directory \(the "
+                                                 r"write-ahead log's index of the game database\)"),
 ]
 
 ROWS = [

@@ -180,8 +180,38 @@ TEST(ClientRegistrationTest, EveryStoreALibraryNamesIsAnOldSaveAndNoGameId) {
           std::string(platform_services::kRecordFile), std::string("UserDefaults.plist")}) {
         EXPECT_EQ(names.count(store), 1u) << store;
     }
+    // The SQLite stores' side files are names kept too, named after their
+    // store; alone, none is an earlier version's saves. The other stores
+    // have none.
+    std::set<std::string> databases;
+    for (const WritableName& kept : writableNames()) {
+        const std::string name = kept.name ? kept.name : DataManager::databaseName(1, 2, 3);
+        if (kept.sqlite) {
+            databases.insert(name);
+        }
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+            const std::string side = name + suffix;
+            const WritableName* entry = writableNameOf(side);
+            ASSERT_EQ(entry != nullptr, kept.sqlite) << side;
+            if (!entry) {
+                continue;
+            }
+            EXPECT_TRUE(std::string(entry->what).ends_with(std::string(" of ") + kept.what)) << entry->what;
+            EXPECT_EQ(gameIdProblem(side), "setting app.game_id = \"" + side +
+                                               "\" is not a game id (1 to 64 letters, digits, \".\", \"_\" or \"-\", "
+                                               "not \".\" or \"..\"): it is a name the client keeps in the writable "
+                                               "directory (" +
+                                               entry->what + ")");
+            shelltest::TempDir games;
+            std::filesystem::create_directory(games.path() + side);
+            EXPECT_FALSE(holdsGameStores(games.path())) << side;
+        }
+    }
+    EXPECT_EQ(databases, (std::set<std::string>{TempManager::kGameDatabase, TempManager::kConfigDatabase,
+                                                extension::kLocalStorageFile, DataManager::databaseName(1, 2, 3)}));
     for (const std::string& near : {std::string("tmpdir2"), std::string("jsb.sqlite.bak"), std::string("TMPDIR"),
-                                    std::string(31, 'A'), std::string(32, 'a'), std::string(33, 'A')}) {
+                                    std::string(31, 'A'), std::string(32, 'a'), std::string(33, 'A'),
+                                    std::string("jsb.sqlite-wal.bak"), std::string("tmpdir-journal")}) {
         EXPECT_EQ(gameIdProblem(near), "") << near;
         shelltest::TempDir games;
         std::filesystem::create_directory(games.path() + near);

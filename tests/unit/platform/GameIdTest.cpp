@@ -158,11 +158,13 @@ TEST_F(GameDirectoryTest, WithoutTheVariableTheHomeHoldsIt) {
 }
 
 bool isTestFamilyName(const std::string& name) { return name.rfind("family-", 0) == 0; }
+bool isTestDatabaseName(const std::string& name) { return name.size() == 6 && name.rfind("db-", 0) == 0; }
 
 // The names kept in a writable directory, as libraries declare them: each
 // (but one that holds no save) alone in the games directory is an earlier
 // version's saves, each is refused as a game id naming what it is, and a
-// name declared again is kept once.
+// name declared again is kept once. An SQLite store's side files are names
+// kept too, named after their store, and none alone is a save.
 // A suite of its own, so a process of its own: the names stay declared.
 class WritableNamesTest : public FileTreeTest {};
 
@@ -174,7 +176,9 @@ TEST_F(WritableNamesTest, DeclaredNamesAreOldSavesAndNoGameIds) {
     declareWritableName({"a family of the test", nullptr, &isTestFamilyName, true});
     declareWritableName({"the family again", nullptr, &isTestFamilyName, true});
     declareWritableName({"a picture of the test", "test.picture", nullptr, false});
-    EXPECT_EQ(writableNames().size(), before + 3);
+    declareWritableName({"a database of the test", "test.db", nullptr, true, true});
+    declareWritableName({"a database family of the test", nullptr, &isTestDatabaseName, true, true});
+    EXPECT_EQ(writableNames().size(), before + 5);
     const struct {
         std::string name;
         const char* what; // null: no name kept
@@ -186,6 +190,18 @@ TEST_F(WritableNamesTest, DeclaredNamesAreOldSavesAndNoGameIds) {
         {"test.store2", nullptr, false},
         {"familyone", nullptr, false},
         {"Test.store", nullptr, false},
+        {"test.db", "a database of the test", true},
+        {"test.db-journal", "the rollback journal of a database of the test", false},
+        {"test.db-wal", "the write-ahead log of a database of the test", false},
+        {"test.db-shm", "the write-ahead log's index of a database of the test", false},
+        {"db-one-wal", "the write-ahead log of a database family of the test", false},
+        // Not side files: of a store that is no database, of no store, or
+        // not SQLite's names.
+        {"test.store-wal", nullptr, false},
+        {"db-on-wal", nullptr, false},
+        {"test.db-wal2", nullptr, false},
+        {"test.db-", nullptr, false},
+        {"-wal", nullptr, false},
     };
     for (const auto& c : cases) {
         const std::string games = root + "/games-" + c.name + "/";

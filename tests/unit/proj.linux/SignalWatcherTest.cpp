@@ -173,14 +173,16 @@ TEST(QuitRuleTest, InterruptsAGraceAfterTheQuitAndEndsAStartOrARunHeldPastItsBou
 // any the tests set.
 class WatcherRecord {
 public:
-    SignalWatcher::Hooks hooks() {
+    // losses: what the end at once is told it loses (empty: nothing).
+    SignalWatcher::Hooks hooks(const std::string& losses = "") {
         return {[this] { note([this] { ++interrupts; }); }, [this] { note([this] { ++cancels; }); },
                 [this](const std::string& line, int code) {
                     note([&] {
                         ends.push_back(line);
                         endCode = code;
                     });
-                }};
+                },
+                [losses] { return losses; }};
     }
     // Waits until done() holds (under the record's lock); false after a minute.
     bool waitUntil(const std::function<bool()>& done) {
@@ -242,21 +244,32 @@ TEST(SignalWatcherTest, TheRunningScriptIsInterruptedUntilTheEndHasRunItsScripts
     EXPECT_TRUE(record.ends.empty());
 }
 
-TEST(SignalWatcherTest, ARunHeldPastTheEndsBoundEndsTheProcessNamingThePhaseWithExitFour) {
-    WatcherRecord record;
-    SignalWatcher watcher({10ms, 60s, 20ms}, record.hooks());
-    watcher.startWatching();
-    watcher.startEnded();
-    engine::MainPhase::set("the scheduler's tick");
-    // The window's close: no signal, the same end.
-    SignalWatcher::quitAsked();
-    ASSERT_TRUE(record.waitUntil([&] { return !record.ends.empty(); }));
-    watcher.stopCatching();
-    EXPECT_EQ(record.ends,
-              std::vector<std::string>{"velmo: the client has not ended within 0.04 s of the quit (quit.grace_seconds "
-                                       "twice, and 0.02 s): the main thread is held in the scheduler's tick; the "
-                                       "client ends at once, exit code 4"});
-    EXPECT_EQ(record.endCode, SignalWatcher::kHeldRunExit);
+// The line names what the main thread was doing and, last, what the end
+// loses that was not saved yet.
+TEST(SignalWatcherTest, ARunHeldPastTheEndsBoundEndsTheProcessNamingThePhaseAndItsLossesWithExitFour) {
+    const std::string line = "velmo: the client has not ended within 0.04 s of the quit (quit.grace_seconds twice, "
+                             "and 0.02 s): the main thread is held in the scheduler's tick; the client ends at once, "
+                             "exit code 4";
+    const struct {
+        std::string losses;
+        std::string line;
+    } cases[] = {
+        {"", line},
+        {"2 changes to the store are lost", line + "; 2 changes to the store are lost"},
+    };
+    for (const auto& c : cases) {
+        WatcherRecord record;
+        SignalWatcher watcher({10ms, 60s, 20ms}, record.hooks(c.losses));
+        watcher.startWatching();
+        watcher.startEnded();
+        engine::MainPhase::set("the scheduler's tick");
+        // The window's close: no signal, the same end.
+        SignalWatcher::quitAsked();
+        ASSERT_TRUE(record.waitUntil([&] { return !record.ends.empty(); }));
+        watcher.stopCatching();
+        EXPECT_EQ(record.ends, std::vector<std::string>{c.line});
+        EXPECT_EQ(record.endCode, SignalWatcher::kHeldRunExit);
+    }
 }
 
 TEST(SignalWatcherTest, WithoutAQuitTheWatcherDoesNothingAndStops) {

@@ -5,6 +5,7 @@
 // the store module while the first keeps its connection; and SQLCipher as
 // the one SQLite library in the process.
 #include "ChildRun.h"
+#include "LocalStorageTestSupport.h"
 #include "ScriptTestSupport.h"
 
 #include "storage/LocalStorage.h"
@@ -58,20 +59,6 @@ struct ChildRole {
 
 int runChild(const std::string& role, const std::string& file) {
     return rerunSelf({"VELMO_TEST_LOCALSTORAGE_ROLE=" + role, "VELMO_TEST_LOCALSTORAGE_FILE=" + file});
-}
-
-// What the sqlcipher tool prints for sql on file, opened without a key.
-std::string sqlcipher(const std::string& file, const std::string& sql) {
-    std::string command = "sqlcipher -bail '" + file + "' \"" + sql + "\" 2>&1";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) {
-            out.append(buffer, n);
-        }
-        pclose(pipe);
-    }
-    return out;
 }
 
 class LocalStorageTest : public ScriptHostTest {
@@ -168,114 +155,25 @@ TEST_F(LocalStorageTest, ASecondProcessReadsAndWritesWhileTheFirstKeepsItsConnec
     EXPECT_EQ(evalString("sys.localStorage.getItem('kept')"), "by the first process");
 }
 
-// Another process holding the store's file: Python's SQLite in an exclusive
-// transaction (no other process reads or writes the file), until release().
-class FileHolder {
-public:
-    explicit FileHolder(const std::string& file) {
-        int in[2];
-        int out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) {
-            ADD_FAILURE() << "no pipes";
-            return;
-        }
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            for (int fd : {in[0], in[1], out[0], out[1]}) {
-                close(fd);
-            }
-            execlp("python3", "python3", "-c",
-                   "import sqlite3, sys\n"
-                   "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
-                   "c.execute('BEGIN EXCLUSIVE')\n"
-                   "print('held', flush=True)\n"
-                   "sys.stdin.read()\n"
-                   "c.execute('ROLLBACK')\n",
-                   file.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        m_in = in[1];
-        m_out = out[0];
-        // The line may come in more than one piece.
-        std::string said;
-        char c = 0;
-        while (said.size() < 16 && read(m_out, &c, 1) == 1 && c != '\n') {
-            said += c;
-        }
-        EXPECT_EQ(said, "held") << "the file is not held";
+// A read the store cannot do raises a script error naming the store, never
+// the empty string of a missing key; once the file is free it answers.
+TEST_F(LocalStorageTest, AReadThatCannotBeDoneRaisesAScriptErrorNamingTheStore) {
+    run("sys.localStorage.setItem('kept', 'saved')");
+    engine::extension::localStorageFree();
+    {
+        SettingForTest busyWait("local_storage.busy_timeout_ms", "0", "8");
+        SettingForTest longestWait("local_storage.longest_wait_ms", "0", "2000");
+        FileHolder holder(file());
+        engine::extension::localStorageInit(file().c_str());
+        const std::string message = "Error in localStorage.getItem(): " + file() + ": database is locked";
+        expectMessage({"sys.localStorage.getItem('kept')", message.c_str(), "JSB_localStorageGetItem"});
+        expectMessage({"sys.localStorage.getItem('never')", message.c_str(), "JSB_localStorageGetItem"});
     }
-    FileHolder(const FileHolder&) = delete;
-    FileHolder& operator=(const FileHolder&) = delete;
-    ~FileHolder() { release(); }
-    // Ends the transaction and the process: the file is free again.
-    void release() {
-        if (m_pid <= 0) {
-            return;
-        }
-        close(m_in);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        close(m_out);
-        m_pid = -1;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the holder failed: " << status;
-    }
+    EXPECT_EQ(evalString("sys.localStorage.getItem('kept')"), "saved");
+}
 
-private:
-    pid_t m_pid = -1;
-    int m_in = -1;
-    int m_out = -1;
-};
-
-// A setting for one test, back to its default afterwards.
-class SettingForTest {
-public:
-    SettingForTest(std::string key, const std::string& value, std::string fallback)
-        : m_key(std::move(key)), m_fallback(std::move(fallback)) {
-        Settings::shared().set(m_key, value);
-    }
-    SettingForTest(const SettingForTest&) = delete;
-    SettingForTest& operator=(const SettingForTest&) = delete;
-    ~SettingForTest() { Settings::shared().set(m_key, m_fallback); }
-
-private:
-    std::string m_key;
-    std::string m_fallback;
-};
-
-// The store module alone on a file of its own, which another process holds
-// at times. The waits are 0: a held file refuses at once, so what follows
-// never depends on how long anything takes.
-class LocalStorageSharedFileTest : public EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        ASSERT_FALSE(engine::extension::localStorageIsOpen());
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmo-store-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-        file = directory + "/jsb.sqlite";
-    }
-    void TearDown() override {
-        engine::extension::localStorageFree();
-        std::filesystem::remove_all(directory);
-        EngineTest::TearDown();
-    }
-    // The rows of the file as "key=value;", in key order, as another
-    // program reads them.
-    std::string rows() const {
-        return sqlcipher(
-            file, "SELECT group_concat(row, ';') FROM (SELECT key || '=' || value AS row FROM data ORDER BY key);");
-    }
-
-    SettingForTest busyWait{"local_storage.busy_timeout_ms", "0", "8"};
-    SettingForTest longestWait{"local_storage.longest_wait_ms", "0", "2000"};
-    std::string directory;
-    std::string file;
-};
+// The store module alone on a file another process holds at times.
+class LocalStorageSharedFileTest : public LocalStorageFileTest {};
 
 TEST_F(LocalStorageSharedFileTest, AChangeTheFileIsHeldForIsKeptReadBackAndWrittenOnceItIsFree) {
     using namespace engine::extension;
@@ -333,32 +231,68 @@ TEST_F(LocalStorageSharedFileTest, AnOpenRefusedWhileTheFileIsHeldOpensAtTheNext
     EXPECT_EQ(rows(), "k=v;k2=v2\n");
 }
 
-// What cannot wait prints one line naming the store's file and SQLite's
-// error: a read of a key the store does not hold, once while it lasts; and
-// the close, for the changes it could not write.
-TEST_F(LocalStorageSharedFileTest, AReadAndACloseThatCannotWaitNameTheFileAndTheError) {
+// A read while another process writes the file, its write lock taken and
+// changes made but not committed: the last committed value at once, with
+// no wait, and no missing key where the store holds one.
+TEST_F(LocalStorageSharedFileTest, AReadGivesTheLastCommittedValueAtOnceWhileAnotherProcessWrites) {
     using namespace engine::extension;
     localStorageInit(file.c_str());
     localStorageSetItem("saved", "1");
+    localStorageSetItem("other", "caf\xc3\xa9");
+    FileHolder holder(file, "BEGIN EXCLUSIVE;UPDATE data SET value='uncommitted' WHERE key='saved';"
+                            "INSERT INTO data VALUES('new', 'uncommitted')");
+    const struct {
+        const char* key;
+        const char* value; // null: none
+    } reads[] = {{"saved", "1"}, {"other", "caf\xc3\xa9"}, {"new", nullptr}, {"never", nullptr}};
+    const std::string printed = captureStdout([&] {
+        for (const auto& r : reads) {
+            const LocalStorageRead read = localStorageRead(r.key);
+            EXPECT_EQ(read.failure, "") << r.key;
+            EXPECT_STREQ(read.value ? read.value : "(none)", r.value ? r.value : "(none)") << r.key;
+        }
+    });
+    EXPECT_EQ(printed, "");
+}
+
+// A read that cannot be done (the file held, with every reader kept out,
+// before the store could open it) says so, naming the store's file and
+// SQLite's error: never a missing key. The native read prints it once while
+// it lasts; the close names the changes it could not write.
+TEST_F(LocalStorageSharedFileTest, AReadThatCannotBeDoneSaysSoAndTheCloseNamesWhatItLoses) {
+    using namespace engine::extension;
+    localStorageInit(file.c_str());
+    localStorageSetItem("saved", "1");
+    localStorageFree();
+    // At rest the file has its rollback journal, where an exclusive
+    // transaction keeps every reader out.
     FileHolder holder(file);
+    const std::string locked = "Error in localStorage.getItem(): " + file + ": database is locked";
     std::string printed = captureStdout([&] {
+        localStorageInit(file.c_str());
+        const LocalStorageRead read = localStorageRead("saved");
+        EXPECT_EQ(read.value, nullptr);
+        EXPECT_EQ(read.failure, locked);
+        EXPECT_EQ(localStorageRead("never").failure, locked);
         EXPECT_EQ(localStorageGetItem("saved"), nullptr);
         EXPECT_EQ(localStorageGetItem("other"), nullptr);
     });
-    EXPECT_EQ(printed, "Error in localStorage.getItem(): " + file + ": database is locked\n");
+    EXPECT_EQ(printed, locked + "\n");
     printed = captureStdout([&] {
         localStorageSetItem("x", "1");
         localStorageRemoveItem("saved");
+        EXPECT_EQ(localStorageKeptChanges(), 2u);
         localStorageFree();
     });
     EXPECT_EQ(printed, "Error in localStorage.setItem(): " + file + ": database is locked; 2 changes not saved\n");
+    EXPECT_EQ(localStorageKeptChanges(), 0u);
     holder.release();
     EXPECT_EQ(rows(), "saved=1\n");
 }
 
 // A file that is no database, or holds a table of another shape: one line
-// when the store opens, none for each later call that tries again; the
-// calls give what a missing key gives.
+// when the store opens, none for each later call that tries again; a read
+// of the file says it could not be done (the native read gives null).
 TEST_F(LocalStorageSharedFileTest, AFileTheStoreCannotUseIsNamedOnce) {
     using namespace engine::extension;
     const struct {
@@ -383,6 +317,8 @@ TEST_F(LocalStorageSharedFileTest, AFileTheStoreCannotUseIsNamedOnce) {
             localStorageSetItem("a", "1");
             EXPECT_STREQ(localStorageGetItem("a"), "1") << c.name;
             EXPECT_EQ(localStorageGetItem("b"), nullptr) << c.name;
+            EXPECT_EQ(localStorageRead("b").failure.rfind("Error in localStorage.getItem(): " + file + ": ", 0), 0u)
+                << c.name << ": " << localStorageRead("b").failure;
             localStorageRemoveItem("a");
             localStorageFree();
         });

@@ -31,7 +31,13 @@ bool JSB_localStorageGetItem(JSContext* cx, JS::CallArgs& args) {
     if (!argumentText(cx, args[0], &key)) {
         return processingError(cx, __func__);
     }
-    const char* value = localStorageGetItem(key);
+    // A read that could not be done is no missing key: a game that starts a
+    // new save when its save is missing would write over the real one.
+    const LocalStorageRead read = localStorageRead(key);
+    if (!read.failure.empty()) {
+        return jsb::fail(cx, __FILE__, __LINE__, __func__, read.failure.c_str());
+    }
+    const char* value = read.value;
     if (!value || !*value) {
         args.rval().setString(JS_GetEmptyString(cx));
         return true;
