@@ -66,6 +66,8 @@ test_packages=(
   tesseract-ocr tesseract-ocr-eng
   # the label tests measure kerned text with Debian's Pillow over Raqm
   python3-pil libraqm0
+  # the desktop-fonts case makes a font (fontTools) and asks fc-match what a desktop picks
+  python3-fonttools fontconfig
 )
 
 packages=("${client_packages[@]}")
