@@ -270,7 +270,9 @@ def end(tmp):
     check(abs(seconds - 3) <= 0.02, f"the device played the 3 s tone for {seconds:.3f} s")
 
 
-@movie_case("refused")
+# Thirteen runs of the client: about 15 s on a quiet machine, 90 s at a load
+# of four times the cores.
+@movie_case("refused", timeout=300)
 def refused(tmp):
     corrupt = bytes(b"\0\0\0\x18ftypmp42" + bytes((i * 37 + 11) % 256 for i in range(4000)))
     # The files outside the bundle that a bundle's movie names.

@@ -8,6 +8,7 @@ import shutil
 import subprocess
 import sys
 import threading
+import urllib.parse
 import urllib.request
 
 from .places import PEERS, SOURCE
@@ -40,8 +41,8 @@ class PagePeer(http.server.ThreadingHTTPServer):
     every path asked for but /next, and answers three of its own as
     text/plain: /seen (a page's script asks for it synchronously: the page's
     web process is running it), /seen-yet ("yes" once /seen was asked, else
-    "no") and /next (the next of the orders given, or "none"). stop() ends
-    it."""
+    "no"; /seen-yet?whole=PATH: and the page of PATH was sent to its end)
+    and /next (the next of the orders given, or "none"). stop() ends it."""
 
     daemon_threads = True
 
@@ -80,12 +81,15 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
         if self.path == "/next":
             with peer.lock:
                 return self.answer(200, peer.orders.pop(0) if peer.orders else "none", "text/plain")
+        path, _, query = self.path.partition("?")
         with peer.lock:
             peer.paths.append(self.path)
             seen = "/seen" in peer.paths
+            whole = [v for k, v in urllib.parse.parse_qsl(query) if k == "whole"]
+            seen = seen and all(w in peer.sent for w in whole)
         if self.path == "/seen":
             return self.answer(200, "seen", "text/plain")
-        if self.path == "/seen-yet":
+        if path == "/seen-yet":
             return self.answer(200, "yes" if seen else "no", "text/plain")
         page = peer.pages(self.path) if callable(peer.pages) else peer.pages.get(self.path)
         if not isinstance(page, LargePage):
