@@ -21,7 +21,7 @@ whatever its way out: "page" is a small page, "pageloop" a page whose
 script never returns, "pagebig" a 50 MB page. The page is live once its
 script has asked the page server for /seen (a synchronous request, so the
 page's web process is running it), and the big page's 50 MB have been sent:
-the game asks the page server (/seen-yet) until it is.
+the test then writes a file the game waits for.
 
 Once all of its subsystems are live the script logs "exits: live" and then
 "exits: frame" every frame. Until then each frame holds real time, and under
@@ -51,6 +51,7 @@ import socket
 import struct
 import subprocess
 import sys
+import threading
 import time
 import wave
 
@@ -108,21 +109,13 @@ var director = cc.Director.getInstance();
 var scene = cc.Scene.create();
 director.replaceScene(scene);
 var keep = {};
-// A page is live once its script has asked the page server for /seen (and
-// a big page has been sent whole): the game asks the server until it has.
-var pageLive = function (name, whole) {
-  var asking = false;
+// A page is live once the test has seen it so at the page server (see
+// page_live) and has written PAGE_LIVE_FILE: a file, since the HTTP client's
+// one transfer at a time may be held by the stalled requests of the row.
+var pageLive = function (name) {
+  var files = cc.FileUtils.getInstance();
   steps.push(function () {
-    if (live[name] || asking) return;
-    asking = true;
-    var xhr = new XMLHttpRequest();
-    xhr.onreadystatechange = function () {
-      if (xhr.readyState !== 4) return;
-      asking = false;
-      if (xhr.responseText === 'yes') live[name] = true;
-    };
-    xhr.open('GET', PAGE_BASE + '/seen-yet' + (whole ? '?whole=' + whole : ''));
-    xhr.send();
+    if (!live[name] && files.isFileExist(PAGE_LIVE_FILE)) live[name] = true;
   });
 };
 """
@@ -283,15 +276,15 @@ socket.connect('127.0.0.1', GAME_PORT);
 """,
     "page": r"""
 util.showWebView(PAGE_BASE + '/page');
-pageLive('page', '');
+pageLive('page');
 """,
     "pageloop": r"""
 util.showWebView(PAGE_BASE + '/pageloop');
-pageLive('pageloop', '');
+pageLive('pageloop');
 """,
     "pagebig": r"""
 util.showWebView(PAGE_BASE + '/pagebig');
-pageLive('pagebig', '/pagebig');
+pageLive('pagebig');
 """,
     "transition": r"""
 (function () {
@@ -379,10 +372,12 @@ def write_bundle(bundle, writable, parts, restart, ports, armatures_at, frame_li
     os.makedirs(writable)
     script = PRELUDE
     script += ("var WS_BASE = %s, SILENT_PORT = %d, HTTP_BASE = %s, GAME_PORT = %d, ARMATURE_FILES = %d, "
-               "ARMATURES_AT = %d, PAGE_BASE = %s, FRAME_LIMIT = %d, FRAMES_AFTER_LIVE = %d, LIVE_SECONDS = %d;\n"
-               ) % (json.dumps(ports.get("ws", "")), ports.get("silent", 0), json.dumps(ports.get("http", "")),
-                    ports.get("game", 0), ARMATURE_FILES, armatures_at, json.dumps(ports.get("pages", "")),
-                    frame_limit, FRAMES_AFTER_LIVE, LIVE_SECONDS)
+               "ARMATURES_AT = %d, PAGE_BASE = %s, PAGE_LIVE_FILE = %s, FRAME_LIMIT = %d, FRAMES_AFTER_LIVE = %d, "
+               "LIVE_SECONDS = %d;\n") % (json.dumps(ports.get("ws", "")), ports.get("silent", 0),
+                                           json.dumps(ports.get("http", "")), ports.get("game", 0), ARMATURE_FILES,
+                                           armatures_at, json.dumps(ports.get("pages", "")),
+                                           json.dumps(page_live_file(writable)), frame_limit, FRAMES_AFTER_LIVE,
+                                           LIVE_SECONDS)
     for name in parts:
         script += PARTS[name]
     script += DRIVER.replace("WANTED", json.dumps(parts)).replace("RESTART", "true" if restart else "false")
@@ -442,6 +437,20 @@ PAGE_BODIES = {
 def page_live(pages, parts):
     """Whether the row's page is live (see the top)."""
     return not pages or pages.seen("/seen") and ("pagebig" not in parts or pages.sent_whole("/pagebig"))
+
+
+def page_live_file(writable):
+    """The file that tells the game its page is live."""
+    return os.path.join(writable, "page-live")
+
+
+def tell_page_live(pages, parts, writable):
+    """Writes the row's page_live_file once its page is live, waiting for it
+    in a thread of its own up to the bound of the live state."""
+    def tell():
+        if until(lambda: page_live(pages, parts), LIVE_SECONDS + 60, interval=0.1):
+            open(page_live_file(writable), "w").close()
+    threading.Thread(target=tell, daemon=True).start()
 
 
 def marked(name, value):
@@ -542,6 +551,8 @@ def run_row(tmp, row):
         pages = ports.get("page_server")
         run = Client(args, env)
         stack.append(run.kill)
+        if pages:
+            tell_page_live(pages, parts, writable)
         cause = None
         exit_time = None
         if way == "frames":
