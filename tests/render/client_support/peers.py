@@ -1,20 +1,18 @@
 """The peers a run talks to: the page peer (PagePeer: the pages a game's web
-view opens and the orders it polls), the update server (UpdateServer),
-Debian's nginx on a configuration of the test's own (Nginx) and the
-notification server on a session bus of its own (NotificationServer)."""
+view opens and the orders it polls), the update server (UpdateServer) and
+the notification server on a session bus of its own (NotificationServer)."""
 import http.server
 import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import threading
 import urllib.request
 
 from .places import PEERS, SOURCE
-from .report import check, skip
-from .runs import until, wait_or_kill
+from .report import check
+from .runs import wait_or_kill
 from .windows import dbus_python
 
 
@@ -141,17 +139,23 @@ class UpdateServer:
     def package(self, name, entries):
         """The package directory/name.zip of entries (tools/make_update_zip.py's
         list: name, data, ...); its path."""
-        return update_package(os.path.join(self.directory, name + ".zip"), entries)
+        spec = os.path.join(self.directory, name + ".json")
+        with open(spec, "w") as f:
+            json.dump(entries, f)
+        path = os.path.join(self.directory, name + ".zip")
+        subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "make_update_zip.py"), spec, path], check=True,
+                       timeout=60)
+        return path
 
-    def offer(self, package=None, versions=None, version="B"):
+    def offer(self, package=None, versions=None):
         """What the server answers from now on: the answers to the versions
-        (A is offered B, B is the last, unless versions says), and the
-        package entry of version (update_server.py's: {"file": path}, a
-        mode...), or no package. The scenario is replaced at once: a request
-        reads the old one or the new one whole."""
+        (A is offered B, B is the last, unless versions says), and B's
+        package entry (update_server.py's: {"file": path}, a mode...), or no
+        package. The scenario is replaced at once: a request reads the old
+        one or the new one whole."""
         with open(self.scenario + ".new", "w") as f:
-            json.dump({"versions": versions or {"A": "B", "B": "B"},
-                       "packages": {version: package} if package else {}}, f)
+            json.dump({"versions": versions or {"A": "B", "B": "B"}, "packages": {"B": package} if package else {}},
+                      f)
         os.replace(self.scenario + ".new", self.scenario)
 
     def requests(self, prefix=""):
@@ -164,117 +168,6 @@ class UpdateServer:
     def stop(self):
         self.peer.kill()
         self.peer.wait()
-
-
-def update_package(path, entries):
-    """The update package path (a zip) of entries, tools/make_update_zip.py's
-    list (name, data, ...), written beside it as path's stem .json; path."""
-    spec = os.path.splitext(path)[0] + ".json"
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(spec, "w") as f:
-        json.dump(entries, f)
-    subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "make_update_zip.py"), spec, path], check=True,
-                   timeout=60)
-    return path
-
-
-class Nginx:
-    """Debian's nginx as a studio's web server, serving directory/www/ on
-    127.0.0.1 (base is its address: http, or https with tls, a certificate
-    and key the test made), the server block's directives of server added
-    (locations, limit_rate...). It runs in one process of the test's own in
-    the foreground, on a configuration in directory with its temporary
-    files and logs there, never as the system's service: nginx cannot
-    listen on port 0, so it takes a port the system had free, and another
-    when that one was taken meanwhile. stop() ends it; a case skips when
-    nginx is not installed (tools/install-deps.sh installs it)."""
-
-    PROGRAM = "/usr/sbin/nginx"
-
-    def __init__(self, directory, server="", tls=None):
-        if not os.access(self.PROGRAM, os.X_OK):
-            skip("nginx is not installed (Debian's nginx, tools/install-deps.sh)")
-        self.directory = directory
-        self.root = os.path.join(directory, "www")
-        os.makedirs(self.root, exist_ok=True)
-        self.process = None
-        for _ in range(5):
-            port = free_port()
-            self._start(port, server, tls)
-            if self._listening(port):
-                self.port = port
-                self.base = "%s://127.0.0.1:%d" % ("https" if tls else "http", port)
-                return
-            taken = "Address already in use" in self.errors()
-            self.stop()
-            if not taken:
-                break
-        raise RuntimeError(f"nginx did not start: {self.errors()[-2000:]}")
-
-    def _start(self, port, server, tls):
-        d = self.directory
-        self.pid_file = os.path.join(d, "nginx.pid")
-        if os.path.exists(self.pid_file):
-            os.remove(self.pid_file)
-        ssl = ("ssl_certificate %s; ssl_certificate_key %s;" % tls) if tls else ""
-        temp = " ".join(f"{kind}_temp_path {d}/temp-{kind};" for kind in ("client_body", "proxy", "fastcgi", "uwsgi",
-                                                                            "scgi"))
-        with open(os.path.join(d, "nginx.conf"), "w") as f:
-            f.write(f"master_process off;\nevents {{ worker_connections 64; }}\n"
-                    f"http {{\n  access_log {d}/access.log;\n  {temp}\n"
-                    f"  types {{ application/json json; text/plain txt csv; application/zip zip; }}\n"
-                    f"  default_type application/octet-stream;\n"
-                    f"  server {{\n    listen 127.0.0.1:{port}{' ssl' if tls else ''};\n    {ssl}\n"
-                    f"    root {self.root};\n    {server}\n  }}\n}}\n")
-        self.err = open(os.path.join(d, "nginx.err"), "ab")
-        self.process = subprocess.Popen([self.PROGRAM, "-p", d + "/", "-c", os.path.join(d, "nginx.conf"), "-e",
-                                         "stderr", "-g", f"daemon off; pid {self.pid_file}; error_log stderr;"],
-                                        stdin=subprocess.DEVNULL, stdout=self.err, stderr=self.err)
-
-    def _listening(self, port):
-        """Whether nginx took the port before it ended (at most 30 s): it
-        writes its pid file once its sockets are bound, so a listener of
-        someone else's at the port is never taken for it."""
-        def written():
-            try:
-                with open(self.pid_file) as f:
-                    return f.read().strip() == str(self.process.pid)
-            except OSError:
-                return False
-        until(lambda: self.process.poll() is not None or written(), 30, 0.02)
-        return self.process.poll() is None and written()
-
-    def errors(self):
-        """What nginx wrote to its error log (standard error) so far."""
-        with open(os.path.join(self.directory, "nginx.err"), "rb") as f:
-            return f.read().decode(errors="replace")
-
-    def file(self, name, data):
-        """Puts data (bytes or text) at www/name; its URL."""
-        path = os.path.join(self.root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data.encode() if isinstance(data, str) else data)
-        return self.base + "/" + name
-
-    def requests(self):
-        """The access log's lines so far."""
-        path = os.path.join(self.directory, "access.log")
-        return open(path).read().splitlines() if os.path.exists(path) else []
-
-    def stop(self):
-        if self.process is not None:
-            self.process.terminate()
-            wait_or_kill(self.process, 10)
-            self.process = None
-            self.err.close()
-
-
-def free_port():
-    """A port of 127.0.0.1 the system had free a moment ago."""
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class NotificationServer:
