@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -23,6 +25,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSliceMillis = 50;
 // How often the start's check looks at its cut while the child waits.
 constexpr int kCheckSliceMillis = 10;
+// The check's child waits this long for a greeting: longer than any bound,
+// as the parent kills it at its own.
+constexpr int kChildCallMillis = std::numeric_limits<int>::max();
 
 long long millisLeft(Clock::time_point deadline) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -156,6 +161,11 @@ std::string systemBusAddress() {
 
 BusAnswer busAnswers(const std::string& address, std::chrono::milliseconds bound, const std::function<bool()>& cut,
                      std::string* why) {
+    // The bound runs from before the fork: a parent the machine holds
+    // between the fork and its first look at the clock still ends the check
+    // within it.
+    const auto deadline = Clock::now() + bound;
+    const pid_t parent = getpid();
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
         *why = std::string("the check cannot start (") + std::strerror(errno) + ")";
@@ -172,8 +182,16 @@ BusAnswer busAnswers(const std::string& address, std::chrono::milliseconds bound
         // The child greets the bus, keeps that connection and greets it
         // again beside it, reporting "1" after the first greeting, then "A",
         // or "F" and the reason. It ends with _exit: nothing of the client's
-        // runs at its end.
+        // runs at its end. It waits for each greeting as long as it lives:
+        // only the parent, at its bound, calls a bus silent, so a child whose
+        // own wait ran out while the parent was held on a busy machine never
+        // reports a slow bus as one that failed (the start then left a
+        // silent system bus to SDL, which waited on it for ever).
         close(report[0]);
+        // Nor does it outlive a parent that went without killing it.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+            _exit(0);
+        }
         const auto say = [&](const std::string& word) {
             for (size_t done = 0; done < word.size();) {
                 const ssize_t n = write(report[1], word.data() + done, word.size() - done);
@@ -183,14 +201,14 @@ BusAnswer busAnswers(const std::string& address, std::chrono::milliseconds bound
                 done += static_cast<size_t>(n);
             }
         };
-        BusConnection first(static_cast<int>(bound.count()), [] { return false; });
+        BusConnection first(kChildCallMillis, [] { return false; });
         std::string reason;
         if (!first.open(address, &reason)) {
             say("F" + reason);
             _exit(0);
         }
         say("1");
-        BusConnection second(static_cast<int>(bound.count()), [] { return false; });
+        BusConnection second(kChildCallMillis, [] { return false; });
         say(second.open(address, &reason) ? "A" : "F" + reason);
         _exit(0);
     }
@@ -198,7 +216,6 @@ BusAnswer busAnswers(const std::string& address, std::chrono::milliseconds bound
     std::string word;
     bool ended = false;
     bool wasCut = false;
-    const auto deadline = Clock::now() + bound;
     while (!ended) {
         if (cut()) {
             wasCut = true;

@@ -70,6 +70,8 @@ test_packages=(
   nginx
   # the text tests draw marks placed by a Devanagari and a Thai font
   fonts-lohit-deva fonts-tlwg-loma-ttf
+  # the desktop-fonts case makes a font (fontTools) and asks fc-match what a desktop picks
+  python3-fonttools fontconfig
 )
 
 packages=("${client_packages[@]}")

@@ -12,7 +12,7 @@ XMLHttpRequest and a quick request stalled half-way by the HTTP peer; the
 shell's game socket connected to the game-server peer; an open database;
 music and an effect playing (OpenAL Soft's null device); a text field
 holding the keyboard; a running particle system; a transition half-way; a
-movie a minute long playing over it all (made by Debian's ffmpeg), which
+movie two minutes long playing over it all (made by Debian's ffmpeg), which
 must still play at the end (no "moviePlayBackDidFinish" line).
 
 A web page open over the game window (util.showWebView, from a page server
@@ -20,18 +20,23 @@ of the test's own) needs a window, so a row with one runs under Xvfb
 whatever its way out: "page" is a small page, "pageloop" a page whose
 script never returns, "pagebig" a 50 MB page. The page is live once its
 script has asked the page server for /seen (a synchronous request, so the
-page's web process is running it), and the big page's 50 MB have been sent.
+page's web process is running it), and the big page's 50 MB have been sent:
+the test then writes a file the game waits for.
 
 Once all of its subsystems are live the script logs "exits: live" and then
-"exits: frame" every frame; the row then ends the client its way: the frame
-limit, SIGINT, SIGTERM, the window's close under Xvfb, or __restartVM (the
-host torn down under the live state) followed by SIGTERM. Each row passes
-when the client exits with 0 within 5 s of the way out (the last frame for
-the frame limit), its output holds no sanitizer report, and, with a page,
-no process it started (WebKit's) is there 1 s after its exit: the test is
-their subreaper, so one left behind comes to the test, and it finds the
-run's processes by a variable it puts in the client's environment too,
-since a sandboxed process's children leave its tree when their parent goes.
+"exits: frame" every frame. Until then each frame holds real time, and under
+a frame limit long enough that the limit comes no sooner than LIVE_SECONDS
+after the start: the wait is bounded by time, as generous as a loaded
+machine needs, not by the frame count. The row then ends the client its way:
+the frame limit, SIGINT, SIGTERM, the window's close under Xvfb, or
+__restartVM (the host torn down under the live state) followed by SIGTERM.
+Each row passes when the client exits with 0 within 20 s of the way out (the
+last frame for the frame limit), its output holds no sanitizer report, and,
+with a page, no process it started (WebKit's) is there 1 s after its exit:
+the test is their subreaper, so one left behind comes to the test, and it
+finds the run's processes by a variable it puts in the client's environment
+too, since a sandboxed process's children leave its tree when their parent
+goes.
 
 Usage: client_exits.py --velmo VELMO [--websocket-python PYTHON] ROW
 Rows: SUBSYSTEMS-WAY, where SUBSYSTEMS is "all" (every subsystem but the
@@ -46,6 +51,7 @@ import socket
 import struct
 import subprocess
 import sys
+import threading
 import time
 import wave
 
@@ -60,8 +66,15 @@ SUBSYSTEMS = ["physics", "websocket", "storage", "armature", "http", "xhr", "soc
 WAYS = ["frames", "sigint", "sigterm", "window", "restart"]
 PAGES = ["page", "pageloop", "pagebig"]
 BIG_PAGE_BYTES = 50 * 1024 * 1024
-# How long an end may take from its cause: the last frame, the signal, the close.
-END_SECONDS = 5
+# How long an end may take from its cause (the last frame, the signal, the
+# close): generous for a sanitizer client on a loaded machine, whose exit's
+# leak check alone takes seconds there, and short of the stalls a row holds
+# (the HTTP peer's minute, with the client's own time-outs raised past it,
+# see STALLS), so an end that waits for one still fails.
+END_SECONDS = 20
+STALLS = {"VELMO_QUICK_HTTP__STALL_TIMEOUT_SECONDS": "600", "VELMO_HTTP__READ_TIMEOUT_SECONDS": "600",
+          # The socket to the silent port still connects at the end.
+          "VELMO_WEBSOCKET__OPEN_TIMEOUT_SECONDS": "120"}
 # No process of a run with a page may be there this long after its exit; the
 # variable MARKER in the client's environment tells them.
 LEFT_AFTER_SECONDS = 1
@@ -75,6 +88,14 @@ ARMATURE_FILES = 40
 # and the loads must still run when the limit is reached.
 FRAME_LIMIT = 400
 ARMATURES_NEAR_LIMIT = FRAME_LIMIT - 20
+# How long the state may take to become live on a loaded machine (the page's
+# web processes starting, the peers answering), and the frames a frames row
+# keeps for after it: the script holds its waiting frames so that the frame
+# limit comes no sooner (see DRIVER).
+LIVE_SECONDS = 60
+FRAMES_AFTER_LIVE = 40
+# The movie plays that long and more: it still plays at the end.
+MOVIE_SECONDS = 2 * LIVE_SECONDS
 
 
 # -- the bundle ---------------------------------------------------------------
@@ -88,6 +109,15 @@ var director = cc.Director.getInstance();
 var scene = cc.Scene.create();
 director.replaceScene(scene);
 var keep = {};
+// A page is live once the test has seen it so at the page server (see
+// page_live) and has written PAGE_LIVE_FILE: a file, since the HTTP client's
+// one transfer at a time may be held by the stalled requests of the row.
+var pageLive = function (name) {
+  var files = cc.FileUtils.getInstance();
+  steps.push(function () {
+    if (!live[name] && files.isFileExist(PAGE_LIVE_FILE)) live[name] = true;
+  });
+};
 """
 
 PARTS = {
@@ -239,22 +269,22 @@ socket.connect('127.0.0.1', GAME_PORT);
 """,
     "movie": r"""
 (function () {
-  // A minute long: it still plays when the client ends.
+  // Longer than any row: it still plays when the client ends.
   util.playMovie('long.mp4');
   live.movie = true;
 })();
 """,
     "page": r"""
 util.showWebView(PAGE_BASE + '/page');
-live.page = true;
+pageLive('page');
 """,
     "pageloop": r"""
 util.showWebView(PAGE_BASE + '/pageloop');
-live.pageloop = true;
+pageLive('pageloop');
 """,
     "pagebig": r"""
 util.showWebView(PAGE_BASE + '/pagebig');
-live.pagebig = true;
+pageLive('pagebig');
 """,
     "transition": r"""
 (function () {
@@ -276,8 +306,11 @@ DRIVER = r"""
 var wanted = WANTED;
 var announced = false;
 var waited = 0;
+var frames = 0;
+var began = Date.now();
 var restart = RESTART;
 scene.schedule(function () {
+  frames++;
   steps.forEach(function (step) { step(); });
   if (!announced) {
     var missing = wanted.filter(function (name) { return !live[name]; });
@@ -291,8 +324,17 @@ scene.schedule(function () {
       }
     } else {
       if (++waited % 25 === 0) say('waiting for ' + missing.join(', '));
-      // Real time for the peers and threads to answer, in few frames.
-      var until = Date.now() + 40;
+      // Real time for the peers and threads to answer, in few frames: 40 ms
+      // a frame, and under a frame limit, once the wait has lasted a few
+      // seconds, as long as makes the frames left before the limit last
+      // until LIVE_SECONDS have passed. A loaded machine's slow start is
+      // then bounded by time, not by the frame count.
+      var hold = 40;
+      if (FRAME_LIMIT > 0 && Date.now() - began > 5000) {
+        var left = Math.max(1, FRAME_LIMIT - FRAMES_AFTER_LIVE - frames);
+        hold = Math.max(hold, (began + LIVE_SECONDS * 1000 - Date.now()) / left);
+      }
+      var until = Date.now() + hold;
       while (Date.now() < until) {}
     }
   } else {
@@ -325,15 +367,17 @@ def write_armature(path, bones):
         json.dump(doc, f)
 
 
-def write_bundle(bundle, writable, parts, restart, ports, armatures_at):
+def write_bundle(bundle, writable, parts, restart, ports, armatures_at, frame_limit):
     os.makedirs(bundle)
     os.makedirs(writable)
     script = PRELUDE
     script += ("var WS_BASE = %s, SILENT_PORT = %d, HTTP_BASE = %s, GAME_PORT = %d, ARMATURE_FILES = %d, "
-               "ARMATURES_AT = %d, PAGE_BASE = %s;\n") % (json.dumps(ports.get("ws", "")), ports.get("silent", 0),
-                                                          json.dumps(ports.get("http", "")), ports.get("game", 0),
-                                                          ARMATURE_FILES, armatures_at,
-                                                          json.dumps(ports.get("pages", "")))
+               "ARMATURES_AT = %d, PAGE_BASE = %s, PAGE_LIVE_FILE = %s, FRAME_LIMIT = %d, FRAMES_AFTER_LIVE = %d, "
+               "LIVE_SECONDS = %d;\n") % (json.dumps(ports.get("ws", "")), ports.get("silent", 0),
+                                           json.dumps(ports.get("http", "")), ports.get("game", 0), ARMATURE_FILES,
+                                           armatures_at, json.dumps(ports.get("pages", "")),
+                                           json.dumps(page_live_file(writable)), frame_limit, FRAMES_AFTER_LIVE,
+                                           LIVE_SECONDS)
     for name in parts:
         script += PARTS[name]
     script += DRIVER.replace("WANTED", json.dumps(parts)).replace("RESTART", "true" if restart else "false")
@@ -343,8 +387,8 @@ def write_bundle(bundle, writable, parts, restart, ports, armatures_at):
         write_tone(os.path.join(bundle, "tone.wav"))
     if "movie" in parts:
         r = subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                            "testsrc2=s=64x36:r=4:d=60", "-f", "lavfi", "-i",
-                            "sine=frequency=440:sample_rate=16000:duration=60", "-c:v", "mpeg4", "-c:a", "aac",
+                            "testsrc2=s=64x36:r=4:d=%d" % MOVIE_SECONDS, "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=16000:duration=%d" % MOVIE_SECONDS, "-c:v", "mpeg4", "-c:a", "aac",
                             "-b:a", "24k", os.path.join(bundle, "long.mp4")], capture_output=True, text=True,
                            timeout=100)
         check(r.returncode == 0, "ffmpeg: %s" % r.stderr)
@@ -393,6 +437,20 @@ PAGE_BODIES = {
 def page_live(pages, parts):
     """Whether the row's page is live (see the top)."""
     return not pages or pages.seen("/seen") and ("pagebig" not in parts or pages.sent_whole("/pagebig"))
+
+
+def page_live_file(writable):
+    """The file that tells the game its page is live."""
+    return os.path.join(writable, "page-live")
+
+
+def tell_page_live(pages, parts, writable):
+    """Writes the row's page_live_file once its page is live, waiting for it
+    in a thread of its own up to the bound of the live state."""
+    def tell():
+        if until(lambda: page_live(pages, parts), LIVE_SECONDS + 60, interval=0.1):
+            open(page_live_file(writable), "w").close()
+    threading.Thread(target=tell, daemon=True).start()
 
 
 def marked(name, value):
@@ -473,11 +531,10 @@ def run_row(tmp, row):
         bundle = os.path.join(tmp, "bundle")
         writable = os.path.join(tmp, "writable")
         write_bundle(bundle, writable, parts, way == "restart", ports,
-                     ARMATURES_NEAR_LIMIT if way == "frames" else 0)
+                     ARMATURES_NEAR_LIMIT if way == "frames" else 0, FRAME_LIMIT if way == "frames" else 0)
         marker = "%d-%s" % (os.getpid(), row)
-        env = headless_env({"ALSOFT_DRIVERS": "null", "VELMO_DATABASE__PASSPHRASE": PASSPHRASE, MARKER: marker,
-                            # The socket to the silent port still connects at the end.
-                            "VELMO_WEBSOCKET__OPEN_TIMEOUT_SECONDS": "120"})
+        env = headless_env(dict({"ALSOFT_DRIVERS": "null", "VELMO_DATABASE__PASSPHRASE": PASSPHRASE, MARKER: marker},
+                                **STALLS))
         # A small view: no row looks at the pixels, and a sanitizer client's
         # frame at the default view costs about twice the processor time.
         args = ["--resources", bundle, "--writable", writable, "--size", "320x240"]
@@ -489,16 +546,18 @@ def run_row(tmp, row):
         else:
             args += ["--headless"]
         # Enough frames for every subsystem to come up (the script holds
-        # each frame up to 40 ms until then), then a few frames more.
+        # its frames until then, see DRIVER), then a few frames more.
         args += ["--frames", str(FRAME_LIMIT) if way == "frames" else NO_FRAME_LIMIT]
         pages = ports.get("page_server")
         run = Client(args, env)
         stack.append(run.kill)
+        if pages:
+            tell_page_live(pages, parts, writable)
         cause = None
         exit_time = None
         if way == "frames":
             try:
-                run.process.wait(timeout=110)
+                run.process.wait(timeout=LIVE_SECONDS + 60)
                 exit_time = time.monotonic()
             except subprocess.TimeoutExpired:
                 pass
@@ -506,7 +565,8 @@ def run_row(tmp, row):
             check(run.seen("exits: live"), f"{row}: the state never became live before the frame limit")
             check(page_live(pages, parts), f"{row}: the page never became live before the frame limit")
         else:
-            live = run.wait_for("exits: live", 80) and until(lambda: page_live(pages, parts), 80)
+            live = (run.wait_for("exits: live", LIVE_SECONDS + 20) and
+                    until(lambda: page_live(pages, parts), LIVE_SECONDS + 20))
             check(live, f"{row}: the state never became live")
             if live:
                 if way == "restart":
@@ -584,7 +644,9 @@ ROWS = (["all-" + way for way in WAYS] + [name + "-frames" for name in SUBSYSTEM
         [page + "-" + way for page in ("pageloop", "pagebig") for way in WAYS[:4]])
 for row in ROWS:
     # Alone: each end is held to seconds, which a busy machine would take.
-    CASES.add(row, run_row, row, serial=True,
+    # The time-out leaves room for the longest wait for the live state, the
+    # frames after it, the end and the page's processes.
+    CASES.add(row, run_row, row, serial=True, timeout=2 * LIVE_SECONDS + 120,
               needs=("velmo", "websocket_python") if "websocket" in parts_of(row)[0] else ("velmo",))
 
 if __name__ == "__main__":

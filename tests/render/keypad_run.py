@@ -59,14 +59,20 @@ first.onTouchesBegan = function (touches) {
     return true;
 };
 var shown = null;
+var ready = false;
 first.schedule(function () {
+    // The first tick comes after the scene has entered, so both layers
+    // are the keypad's delegates by then.
+    if (!ready) {
+        ready = true;
+        log('game: ready');
+    }
     if (field.getString() !== shown) {
         shown = field.getString();
         log('field: text "' + shown + '"');
     }
 }, 0);
 director.replaceScene(scene);
-log('game: ready');
 """
 
 
@@ -86,33 +92,39 @@ def window(tmp):
         def keys_since(mark):
             return [l.strip() for l in lines[mark:] if l.startswith("keypad: ")]
 
-        if window and client.wait_for("game: ready", 20):
+        # Each step waits for its own answer: a line after the mark taken
+        # before its keys, never one an earlier step brought.
+        if window and client.wait_for("game: ready", 60):
             # Nothing holds the keyboard: the keypad's keys, in the order the
             # layers registered; the menu key only where a handler is.
+            free = len(lines)
             xvfb.key(window, "Escape", env)
             xvfb.key(window, "Menu", env)
-            check(client.wait_for("keypad: menu first", 20), "the Menu key never reached the layer's menuClicked")
-            check(keys_since(0) == ["keypad: back first", "keypad: back second", "keypad: menu first"],
-                  f"the layers heard {keys_since(0)}, wanted the back key on both and the menu key on the first")
+            check(client.wait_for("keypad: menu first", 60, since=free),
+                  "the Menu key never reached the layer's menuClicked")
+            check(keys_since(free) == ["keypad: back first", "keypad: back second", "keypad: menu first"],
+                  f"the layers heard {keys_since(free)}, wanted the back key on both and the menu key on the first")
             # A field holds the keyboard: the keys reach no layer; the text
             # typed after them reaches the field, so they were handled.
+            clicked = len(lines)
             click(FIELD)
-            check(client.wait_for("scene: attach true", 20), "the click into the field did not attach it")
+            check(client.wait_for("scene: attach true", 60, since=clicked),
+                  "the click into the field did not attach it")
             held = len(lines)
             xvfb.key(window, "Escape", env)
             xvfb.key(window, "Menu", env)
             xvfb.type(window, "Ann", env)
-            check(client.wait_for('field: text "Ann"', 20), "the typing did not reach the field")
+            check(client.wait_for('field: text "Ann"', 60, since=held), "the typing did not reach the field")
             check(keys_since(held) == [], f"with the field attached the layers heard {keys_since(held)}")
             # Let go by a click beside: Escape is the back key again.
             click(BESIDE)
             freed = len(lines)
             xvfb.key(window, "Escape", env)
-            check(client.wait_for("keypad: back second", 20) and
+            check(client.wait_for("keypad: back second", 60, since=freed) and
                   keys_since(freed) == ["keypad: back first", "keypad: back second"],
                   f"after the field let go the layers heard {keys_since(freed)}, wanted the back key on both")
             click(CORNER)
-        if not client.end(30):
+        if not client.end(60):
             check(False, "the game did not end at the click in the corner")
     out = client.output()
     check(client.code == 0, f"exit {client.code}: {out[-2000:]}")

@@ -23,7 +23,8 @@ refused: a missing file, a corrupt one, one of sound alone, a name leaving
   movies whose chunk offsets lie past their end or whose edit list starts
   past every picture each end at once: the reason line, then the finish line, once,
   and the scene unhidden; an inotify watch on the outside directory sees no
-  open of it (and sees the test's own open, so it watches).
+  file in it opened (and sees the test's own open, so it watches, and
+  counts no listing of the directory itself).
 linked-bundle: a bundle reached through a symlink plays its movie.
 large-after-sound: a 4096x4096 movie (the frame limits raised) plays after
   an AAC effect as it does without one.
@@ -157,9 +158,10 @@ def wave_env(tmp, name, base):
 
 
 class OpenWatch:
-    """An inotify watch on a directory: whether anything opened or read a
-    file in it since the watch began."""
-    IN_ACCESS, IN_OPEN, IN_NONBLOCK = 0x1, 0x20, 0x800
+    """An inotify watch on a directory: the files in it that anything opened
+    or read since the watch began. The directory's own events (another
+    process listing it: an event with no name) are no file's."""
+    IN_ACCESS, IN_OPEN, IN_NONBLOCK, IN_ISDIR = 0x1, 0x20, 0x800, 0x40000000
 
     def __init__(self, directory):
         self.libc = ctypes.CDLL(None, use_errno=True)
@@ -179,7 +181,9 @@ class OpenWatch:
             pos = 0
             while pos + 16 <= len(data):
                 _, mask, _, length = struct.unpack_from("iIII", data, pos)
-                names.append(data[pos + 16:pos + 16 + length].rstrip(b"\0").decode())
+                name = data[pos + 16:pos + 16 + length].rstrip(b"\0").decode()
+                if name and not mask & self.IN_ISDIR:
+                    names.append(name)
                 pos += 16 + length
 
 
@@ -266,7 +270,9 @@ def end(tmp):
     check(abs(seconds - 3) <= 0.02, f"the device played the 3 s tone for {seconds:.3f} s")
 
 
-@movie_case("refused")
+# Thirteen runs of the client: about 15 s on a quiet machine, 90 s at a load
+# of four times the cores.
+@movie_case("refused", timeout=300)
 def refused(tmp):
     corrupt = bytes(b"\0\0\0\x18ftypmp42" + bytes((i * 37 + 11) % 256 for i in range(4000)))
     # The files outside the bundle that a bundle's movie names.
@@ -316,6 +322,10 @@ def refused(tmp):
     with open(secret, "rb") as f:
         f.read(1)
     check("secret.mp4" in watch.events(), "the inotify watch did not see the test's own open")
+    # Another process listing the directory opens no file in it.
+    os.listdir(outside)
+    listed = watch.events()
+    check(not listed, f"the directory's listing counted as files opened: {listed}")
     for i, (name, files, settings, reason) in enumerate(rows):
         row_tmp = os.path.join(tmp, str(i))
         os.makedirs(row_tmp)

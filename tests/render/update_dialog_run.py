@@ -7,7 +7,8 @@ Xvfb, clicks the plain button standing in and boots the downloaded
 version; update-waiting, headless, finds the one line saying the confirm
 dialog waits; update-golden compares the sample's dialog, drawn with its
 own pictures under Xvfb, with its golden picture (VELMO_UPDATE_GOLDEN=1
-rewrites it).
+rewrites it); update-golden-desktop-fonts finds it the same beside a
+desktop's own fonts that its user's fontconfig prefers for every text.
 
 Usage: update_dialog_run.py --velmo VELMO CASE
 """
@@ -17,8 +18,8 @@ import signal
 import time
 
 from client_support import (NO_FRAME_LIMIT, SAMPLES, SOURCE, Cases, Client, UpdateServer, WindowClient, Xvfb, check,
-                            compare_with_golden, failure_lines, run_client, skip_without_window_tools, until,
-                            write_files)
+                            compare_with_golden, desktop_fonts, failure_lines, run_client, skip_without_window_tools,
+                            until, write_files)
 
 CASES = Cases("client.")
 # The sample's window size.
@@ -29,10 +30,11 @@ WIDTH, HEIGHT = 960, 640
 # and its version file) to a bundle of version A.
 UPDATED_MAIN = "log('updated: version B booted');\n"
 DIALOG_PICTURES = ["update_ui/ui_message_bg.png", "update_ui/ui_select_btn.png", "update_ui/ui_retry_btn.png"]
-# The sample's confirm dialog under Xvfb: its frame (long after the check,
-# which ends within the first frames), and how far a channel may stray (the
-# message's text edges on another GL driver).
-DIALOG_FRAME = 90
+# The sample's confirm dialog under Xvfb: the line that says it is shown, how
+# long the update check may take to show it on a loaded machine, and how far
+# a channel may stray (the message's text edges on another GL driver).
+DIALOG_WAITS = 'update: the confirm dialog ("发现新资源啦") waits for its button'
+DIALOG_SECONDS = 60
 DIALOG_TOLERANCE = 8
 DIALOG_GOLDEN = os.path.join(SOURCE, "tests", "fixtures", "samples", "update_dialog.png")
 # The stand-in button in window coordinates (top-left origin): the dialog at
@@ -100,7 +102,7 @@ def update_standin(tmp):
                                   writable, "--settings", offer.settings])
             window, env = client.window, client.env
             try:
-                waiting = client.wait_for('update: the confirm dialog ("发现新资源啦") waits for its button')
+                waiting = client.wait_for(DIALOG_WAITS, DIALOG_SECONDS)
                 check(waiting, f"the confirm dialog was not shown: {client.output()[-2000:]}")
                 if window and waiting:
                     time.sleep(0.3)
@@ -154,27 +156,51 @@ def update_waiting(tmp):
         offer.stop()
 
 
-@CASES.case("update-golden")
-def update_golden(tmp):
+def dialog_matches_golden(tmp, name, extra=None):
+    """The sample's confirm dialog with its own pictures, in a window (its
+    environment with extra added), matches its golden picture: the picture
+    is the last frame, once the dialog has been shown and SIGTERM has ended
+    the run, however long the update check took."""
     writable = os.path.join(tmp, "w")
-    # The sample's confirm dialog with its own pictures, in a window.
     skip_without_window_tools()
     offer = UpdateOffer(tmp)
     try:
         with Xvfb() as xvfb:
             shot = os.path.join(tmp, "dialog.png")
-            env = xvfb.env(VELMO_VIEW__TITLE=f"velmo-dialog-{os.getpid()}")
+            env = xvfb.env(VELMO_VIEW__TITLE=f"velmo-dialog-{os.getpid()}", **(extra or {}))
             client = Client(["--resources", offer.bundle, "--writable", writable, "--settings", offer.settings,
-                             "--frames", str(DIALOG_FRAME), "--screenshot", shot], env)
-            client.end(100)
+                             "--frames", NO_FRAME_LIMIT, "--screenshot", shot], env)
+            try:
+                # The line comes in the frame that adds the dialog, which
+                # that frame draws before the signal is seen.
+                shown = client.wait_for(DIALOG_WAITS, DIALOG_SECONDS)
+                check(shown, f"no confirm dialog within {DIALOG_SECONDS} s: {client.output()[-2000:]}")
+            finally:
+                client.signal(signal.SIGTERM)
+                ended = client.end(60)
         output = client.output()
+        check(ended, "the client did not end within 60 s of SIGTERM")
         check(client.code == 0, f"exit {client.code}: {output[-2000:]}")
-        check('update: the confirm dialog ("发现新资源啦") waits for its button' in output,
-              f"no confirm dialog: {output[-2000:]}")
         check(not failure_lines(output), f"failure lines: {failure_lines(output)}")
-        compare_with_golden(shot, DIALOG_GOLDEN, DIALOG_TOLERANCE, "update-golden")
+        if shown:
+            compare_with_golden(shot, DIALOG_GOLDEN, DIALOG_TOLERANCE, name)
     finally:
         offer.stop()
+
+
+@CASES.case("update-golden")
+def update_golden(tmp):
+    dialog_matches_golden(tmp, "update-golden")
+
+
+@CASES.case("update-golden-desktop-fonts")
+def update_golden_desktop_fonts(tmp):
+    # A desktop whose own fonts would draw every text (a CJK desktop's
+    # fonts, its user's choice): the dialog is drawn with the tests' fonts
+    # all the same, and matches the same golden.
+    extra = desktop_fonts(tmp)
+    if extra:
+        dialog_matches_golden(tmp, "update-golden-desktop-fonts", extra)
 
 
 if __name__ == "__main__":

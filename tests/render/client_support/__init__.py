@@ -43,8 +43,10 @@ the client in a small window whose dialogs' buttons are clicked once drawn
 (DialogClient), the page peer (PagePeer: the pages a game's web view
 opens), the loopback update server (UpdateServer: its packages and what it
 offers), Debian's nginx on a configuration of the test's own (Nginx), OpenAL
-Soft's wave output read back, the processes a run leaves behind, and the
-notification server on a session bus of its own (NotificationServer).
+Soft's wave output read back, the processes a run leaves behind, the
+notification server on a session bus of its own (NotificationServer), and
+a desktop's own fonts beside the tests' (desktop_fonts: every run sees
+only the tests' fonts, FONTCONFIG_FILE, which ctest gives every test).
 
     with Xvfb() as x:
         client = WindowClient(x, title, ["--resources", bundle])
@@ -62,9 +64,9 @@ failing one fails, a script that lists none and two cases of one name fail
 The package's modules, one a part, each importing only those before it:
 places (the checkout's folders), report (check, fail, skip), cases (Cases,
 build), bundles, runs (run_client, Client, WindowClient, the processes left
-behind), pictures, output (what a run prints), sound, windows (Xvfb,
-close_window, DialogClient), peers (PagePeer, UpdateServer, Nginx,
-NotificationServer) and
+behind), pictures, output (what a run prints), sound, fonts
+(desktop_fonts), windows (Xvfb, close_window, DialogClient), peers
+(PagePeer, UpdateServer, Nginx, NotificationServer) and
 own_checks (the harness's own tests). A script imports the names from the
 package itself: `from client_support import ...`.
 """
@@ -77,6 +79,7 @@ from .runs import (NO_FRAME_LIMIT, SANITIZER_REPORTS, Client, WindowClient, beco
 from .pictures import compare_with_golden, middle, near, read_png, read_shot, within_one_step, write_png, write_rgb_png
 from .output import EXPECTED_FAILURES, FAILURE_LINE, check_lines, failure_lines
 from .sound import wave_device, wave_samples
+from .fonts import SQUARES, desktop_fonts, font_file
 from .windows import DialogClient, XClientMessageEvent, XEvent, Xvfb, close_window, dbus_python, window_tools
 from .peers import LargePage, Nginx, NotificationServer, PageHandler, PagePeer, UpdateServer, update_package
 from .own_checks import (HERE, MODULE, SCRATCH_FAILING, SCRATCH_HEAD, SCRATCH_MAIN, case_scripts, check_ctest,
@@ -85,12 +88,12 @@ from .own_checks import (HERE, MODULE, SCRATCH_FAILING, SCRATCH_HEAD, SCRATCH_MA
 # The harness's public names, as a script imports them.
 __all__ = ["Build", "Case", "Cases", "Client", "DialogClient", "EXPECTED_FAILURES", "FAILURE_LINE", "FIXTURES", "HERE",
            "INPUTS", "LargePage", "MODULE", "NO_FRAME_LIMIT", "Nginx", "NotificationServer", "PEERS", "PageHandler",
-           "PagePeer", "SAMPLES", "SANITIZER_REPORTS", "SCRATCH_FAILING", "SCRATCH_HEAD", "SCRATCH_MAIN",
-           "SKIP_CODE", "SOURCE", "Skip", "UpdateServer", "WindowClient", "XClientMessageEvent", "XEvent",
-           "Xvfb", "become_subreaper", "build", "case_scripts", "check", "check_ctest", "check_lines",
-           "checks_made", "close_window", "compare_with_golden", "ctest_entries", "dbus_python", "fail",
-           "failed", "failure_lines", "harness_main", "headless_env", "held_by_ctest", "listed_cases",
-           "middle", "near", "processes_below", "read_png", "read_shot", "run_client", "sanitizer_reports",
-           "scrambled_core", "self_test", "skip", "skip_without_window_tools", "touch_scene", "until",
-           "update_package", "wait_or_kill", "wave_device", "wave_samples", "window_tools", "within_one_step", "write_files",
-           "write_png", "write_rgb_png"]
+           "PagePeer", "SAMPLES", "SANITIZER_REPORTS", "SCRATCH_FAILING", "SCRATCH_HEAD", "SCRATCH_MAIN", "SKIP_CODE",
+           "SOURCE", "SQUARES", "Skip", "UpdateServer", "WindowClient", "XClientMessageEvent", "XEvent", "Xvfb",
+           "become_subreaper", "build", "case_scripts", "check", "check_ctest", "check_lines", "checks_made",
+           "close_window", "compare_with_golden", "ctest_entries", "dbus_python", "desktop_fonts", "fail", "failed",
+           "failure_lines", "font_file", "harness_main", "headless_env", "held_by_ctest", "listed_cases", "middle",
+           "near", "processes_below", "read_png", "read_shot", "run_client", "sanitizer_reports", "scrambled_core",
+           "self_test", "skip", "skip_without_window_tools", "touch_scene", "until", "update_package", "wait_or_kill",
+           "wave_device", "wave_samples", "window_tools", "within_one_step", "write_files", "write_png",
+           "write_rgb_png"]

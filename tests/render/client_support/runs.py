@@ -81,17 +81,20 @@ class Client:
         """Whether all of the output has been read (the client has closed it)."""
         return not any(reader.is_alive() for reader in self.readers)
 
-    def count(self, text):
-        return sum(text in line for line in list(self.lines))
+    def count(self, text, since=0):
+        """How many lines after the first since hold text."""
+        return sum(text in line for line in list(self.lines)[since:])
 
     def seen(self, text):
         return self.count(text) > 0
 
-    def wait_for(self, text, seconds=60, times=1):
-        """Waits until text has come in times lines, at most seconds and no
+    def wait_for(self, text, seconds=60, times=1, since=0):
+        """Waits until text has come in times lines after the first since
+        (a mark, len(lines), taken before what should bring them: a line
+        the run printed earlier is no answer to it), at most seconds and no
         longer than the output lasts; whether it has."""
-        until(lambda: self.count(text) >= times or self.read_whole(), seconds, interval=0.02)
-        return self.count(text) >= times
+        until(lambda: self.count(text, since) >= times or self.read_whole(), seconds, interval=0.02)
+        return self.count(text, since) >= times
 
     def last(self, text):
         """When the last line holding text came, or None."""

@@ -1,10 +1,11 @@
 // Text rendered into images with the DejaVu fonts of the fonts packages:
 // bitmap sizes and ink boxes follow the box, alignment, stroke and shadow
 // paddings; font names resolve to bundle files, then installed families;
-// CJK characters come from the fallback font; the font's kerning places the
-// glyphs, and wrapping, alignment and the size measure with it; a text cut
-// to its room ends in an ellipsis; a bitmap past the bound is refused with a
-// line. Glyph pixels are not compared.
+// CJK characters come from a fallback font that covers them; the font's
+// kerning places the glyphs, and wrapping, alignment and the size measure
+// with it; a text cut to its room ends in an ellipsis; a bitmap past the
+// bound is refused with a line. Glyph pixels are not compared.
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,19 @@ using namespace engine::test;
 namespace {
 
 constexpr const char* kFont = "DejaVu Sans";
+
+// Whether fontconfig finds the character in the font file's first face.
+bool fileCovers(const std::string& file, char32_t c) {
+    int count = 0;
+    FcPattern* face = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()), 0, nullptr, &count);
+    FcCharSet* charset = nullptr;
+    const bool covers = face && FcPatternGetCharSet(face, FC_CHARSET, 0, &charset) == FcResultMatch &&
+                        FcCharSetHasChar(charset, static_cast<FcChar32>(c));
+    if (face) {
+        FcPatternDestroy(face);
+    }
+    return covers;
+}
 
 // Rows from the top. channel 3 is alpha (fill, stroke and shadow), 0 is red.
 Ink inkOf(CCImage& image, int channel = 3, int threshold = 100) {
@@ -164,8 +178,11 @@ TEST_F(TextRenderingTest, CjkGlyphsComeFromTheFallbackFont) {
     ASSERT_NE(font, nullptr);
     EXPECT_NE(text::fontFile(font).find("DejaVuSans.ttf"), std::string::npos) << text::fontFile(font);
     EXPECT_EQ(text::fontFileForCharacter(font, U'A'), text::fontFile(font));
+    // Any CJK-capable font the machine's fonts offer, by what fontconfig
+    // says the chosen file covers, not by its name.
     std::string cjk = text::fontFileForCharacter(font, U'中');
-    EXPECT_NE(cjk.find("DroidSansFallback"), std::string::npos) << cjk;
+    EXPECT_NE(cjk, text::fontFile(font));
+    EXPECT_TRUE(fileCovers(cjk, U'中')) << cjk;
 
     CCImage latin, chinese;
     ASSERT_TRUE(render(latin, "ab"));
