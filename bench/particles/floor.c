@@ -35,18 +35,18 @@
  *                    draw's attributes starting at its first quad
  *   --state          the program, the matrix, the texture, the blend
  *                    function and the attributes set again each frame
- * The shaders are compiled at the client's precision: highp wherever the
- * GL's fragment stage offers highp floats (glGetShaderPrecisionFormat), as
- * the client compiles its built-in programs, whose sources declare lowp and
- * mediump (engine/platform/linux/ShaderPrecision.h); this driver offers it.
- * One option compiles them as those sources declare them instead:
- *   --declared       a lowp fragment stage, lowp colour and mediump
- *                    texture coordinates out of the vertex stage: what the
- *                    client compiles only where the fragment stage has no
- *                    highp; this driver pays for each conversion, so such
- *                    a floor is slower than the client's own precision and
- *                    flatters the client beside it (4 to 6 % at 50,000 to
- *                    100,000 particles)
+ * The shaders are compiled at the client's precision: highp floats and a
+ * highp sampler wherever the GL's fragment stage offers highp floats
+ * (glGetShaderPrecisionFormat), as the client compiles its built-in
+ * programs, whose sources declare lowp and mediump and leave the sampler at
+ * GLSL's lowp (engine/platform/linux/ShaderPrecision.h); this driver offers
+ * it. One option compiles them as those sources declare them instead:
+ *   --declared       a lowp fragment stage and sampler, lowp colour and
+ *                    mediump texture coordinates out of the vertex stage:
+ *                    what the client compiles only where the fragment stage
+ *                    has no highp; this driver pays for each conversion, so
+ *                    such a floor is slower than the client's own precision
+ *                    and flatters the client beside it
  * The line printed names the precision used.
  *
  *   cc -O2 -o floor floor.c -lEGL -lGLESv2
@@ -271,7 +271,8 @@ int main(int argc, char** argv) {
     vertex_source(vertex, sizeof vertex, moving, matrix, highp);
     glAttachShader(program, compile(GL_VERTEX_SHADER, vertex));
     char fragment[512];
-    snprintf(fragment, sizeof fragment, "precision %s float;\n%s", highp ? "highp" : "lowp", fragment_body);
+    snprintf(fragment, sizeof fragment, "%s%s",
+             highp ? "precision highp float;\nprecision highp sampler2D;\n" : "precision lowp float;\n", fragment_body);
     glAttachShader(program, compile(GL_FRAGMENT_SHADER, fragment));
     glBindAttribLocation(program, 0, "a_position");
     glBindAttribLocation(program, 1, "a_color");

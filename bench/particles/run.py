@@ -31,15 +31,16 @@ the same quads spread out: `--part='--still 2'` shows how much). The
 client's bundle raises the particle cap (particle.max_particles, 65,536 by
 default) to the count, as a game with more particles would.
 
-The floor compiles its shaders at the client's precision: highp where the
-GL's fragment stage offers highp floats, as the client compiles its
-built-in programs (engine/platform/linux/ShaderPrecision.h), which this
-driver does. --declared compiles the table's floor at the lowp and mediump
-its sources declare instead, which this driver runs slower: such a floor
-flatters the client by 4-6 % at 50,000-100,000 (client/floor 0.94 against
-0.99-1.00 at the same precision; `--part=--declared` gave that floor over
-the client's precision as 1.05 and 1.04, in the same turns). The table's
-header names the floor's precision.
+The floor compiles its shaders at the client's precision: highp floats and
+a highp sampler where the GL's fragment stage offers highp floats, as the
+client compiles its built-in programs (engine/platform/linux/
+ShaderPrecision.h), which this driver does. --declared compiles the table's
+floor at the lowp and mediump its sources declare, the sampler at GLSL's
+lowp, instead, which this driver runs slower: such a floor flatters the
+client (`--part=--declared` gave that floor over the client's precision as
+1.05, 1.03 and 1.05 at 10,000, 50,000 and 100,000, in the same turns as the
+client at 0.97-1.01 of the floor at its own precision). The table's header
+names the floor's precision.
 
 Every program of a run is pinned alike: `taskset -c 4-7` and
 LP_NUM_THREADS=4 (the software rasteriser's threads) by default, so builds

@@ -39,9 +39,13 @@ const char* kBuiltinUniformDeclarations = "uniform mat4 CC_PMatrix;\n"
                                           "//CC INCLUDES END\n\n";
 
 // Ahead of a source compiled at high precision: its own qualifiers, in
-// precision statements and declarations alike, name highp.
+// precision statements and declarations alike, name highp, and so do the
+// samplers' defaults, which GLSL ES sets at lowp: a lowp sampler's fetch
+// costs this GL a conversion as a lowp float does.
 const char* kRaisedPrecision = "#define lowp highp\n"
-                               "#define mediump highp\n";
+                               "#define mediump highp\n"
+                               "precision highp sampler2D;\n"
+                               "precision highp samplerCube;\n";
 
 // Seconds the director has run, for the time uniforms: total frames times the
 // animation interval.

@@ -61,7 +61,8 @@ public:
     // null; false when a given stage does not compile.
     bool initWithVertexShaderByteArray(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray);
     // Compiles the stages of the next init at high precision: the sources'
-    // lowp and mediump, and the fixed prefix's default, become highp. The
+    // lowp and mediump, the fixed prefix's default and the samplers'
+    // default become highp. The
     // shader cache asks it for the built-in programs where the platform
     // chooses so (platform/linux/ShaderPrecision.h).
     void setCompiledAtHighPrecision(bool highPrecision) { m_bHighPrecision = highPrecision; }

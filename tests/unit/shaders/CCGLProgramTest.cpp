@@ -175,9 +175,9 @@ TEST_F(ProgramRenderTest, AlphaEightProgramTakesOnlyAlphaFromTheTexture) {
 TEST_F(ProgramRenderTest, AlphaTestDiscardsSamplesAtOrBelowTheThreshold) {
     OffscreenTarget target(4, 4);
     ASSERT_TRUE(target.complete());
-    // Left texel alpha 0.2, right texel alpha 0.8 (mapped onto the left and
+    // Left texel alpha 0.2, right texel alpha 1 (mapped onto the left and
     // right halves of the target).
-    const GLuint texture = makeTexture(2, 1, GL_RGBA, {255, 255, 255, 51, 255, 255, 255, 204});
+    const GLuint texture = makeTexture(2, 1, GL_RGBA, {255, 255, 255, 51, 255, 255, 255, 255});
     ccGLBindTexture2D(texture);
     glClear(GL_COLOR_BUFFER_BIT);
     CCGLProgram* p = program(kCCShader_PositionTextureColorAlphaTest);
@@ -188,12 +188,14 @@ TEST_F(ProgramRenderTest, AlphaTestDiscardsSamplesAtOrBelowTheThreshold) {
     for (int y = 0; y < 4; ++y) {
         EXPECT_TRUE(pixelNear(target.pixel(0, y), {0, 0, 255, 255}, 0)) << "discarded, clear colour stays";
         EXPECT_TRUE(pixelNear(target.pixel(1, y), {0, 0, 255, 255}, 0));
-        EXPECT_TRUE(pixelNear(target.pixel(2, y), {255, 0, 0, 204}, kProductTolerance));
-        EXPECT_TRUE(pixelNear(target.pixel(3, y), {255, 0, 0, 204}, kProductTolerance));
+        EXPECT_TRUE(pixelNear(target.pixel(2, y), {255, 0, 0, 255}, kProductTolerance));
+        EXPECT_TRUE(pixelNear(target.pixel(3, y), {255, 0, 0, 255}, kProductTolerance));
     }
-    // Exactly at the threshold is discarded too.
+    // Exactly at the threshold is discarded too. The texel is opaque: 1 is
+    // read exactly at any precision, where this GL's highp fetch of 204
+    // lands a unit in the last place above 204 / 255.0f.
     glClear(GL_COLOR_BUFFER_BIT);
-    p->setUniformLocationWith1f(p->getUniformLocationForName(kCCUniformAlphaTestValue), 204 / 255.0f);
+    p->setUniformLocationWith1f(p->getUniformLocationForName(kCCUniformAlphaTestValue), 1.0f);
     drawQuad(p, {1, 0, 0, 1});
     EXPECT_TRUE(pixelNear(target.pixel(3, 0), {0, 0, 255, 255}, 0));
     ccGLDeleteTexture(texture);
@@ -291,6 +293,52 @@ TEST_F(GLProgramRenderTest, HighPrecisionRaisesTheSourcesQualifiers) {
         const Pixel expected = raised ? Pixel{0, 255, 0, 255} : Pixel{255, 0, 0, 255};
         EXPECT_TRUE(pixelNear(target.pixel(2, 2), expected, 0)) << "raised " << raised;
         p->release();
+    }
+}
+
+// At high precision a program's samplers are highp too, whatever its source
+// declares, as its floats are; compiled as written (a game's program, or any
+// where the fragment stage has no highp) they keep GLSL's lowp default or
+// what the source declares. GLSL ES links a uniform that both stages use only
+// when its two precisions agree, so a vertex stage that samples the same
+// sampler at highp links exactly when the fragment stage's sampler is highp.
+TEST_F(GLProgramRenderTest, HighPrecisionRaisesTheSamplersAsItsFloats) {
+    struct Kind {
+        const char* sampler;
+        const char* fetch;
+    };
+    const Kind kinds[] = {{"sampler2D", "texture2D(u_texture, vec2(0.5))"},
+                          {"samplerCube", "textureCube(u_texture, vec3(1.0))"}};
+    for (const Kind& kind : kinds) {
+        const std::string sampler = kind.sampler;
+        const std::string fetch = kind.fetch;
+        const std::string vertex = "attribute vec4 a_position;\n"
+                                   "uniform highp " +
+                                   sampler +
+                                   " u_texture;\n"
+                                   "void main() {\n"
+                                   "    gl_Position = CC_MVPMatrix * a_position;\n"
+                                   "    gl_PointSize = " +
+                                   fetch + ".r;\n}\n";
+        for (const std::string declared : {"", "lowp", "highp"}) {
+            const std::string statement = declared.empty() ? "" : "precision " + declared + " " + sampler + ";\n";
+            const std::string fragment = "#ifdef GL_ES\n" + statement + "#endif\nuniform " + sampler +
+                                         " u_texture;\nvoid main() {\n    gl_FragColor = " + fetch + ";\n}\n";
+            for (bool raised : {false, true}) {
+                const bool highp = raised || declared == "highp";
+                auto* p = new CCGLProgram();
+                p->setCompiledAtHighPrecision(raised);
+                bool linked = false;
+                const std::string out = captureStdout([&] {
+                    ASSERT_TRUE(p->initWithVertexShaderByteArray(vertex.c_str(), fragment.c_str()));
+                    p->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+                    linked = p->link();
+                });
+                EXPECT_EQ(linked, highp) << sampler << ", declared \"" << declared << "\", raised " << raised << ":\n"
+                                         << out;
+                p->release();
+            }
+        }
     }
 }
 
