@@ -48,11 +48,6 @@ bool offScreenDriver() {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
-// How often, and how far apart, a display that refuses the connection is
-// tried before the run goes on off-screen.
-constexpr int kDisplayAttempts = 6;
-constexpr Uint32 kDisplayRetryMs = 100;
-
 // The display the environment names, as a player would set it.
 std::string displayName() {
     std::string name;
@@ -133,24 +128,14 @@ bool CCEGLView::createSurface(const EGLViewOptions& options) {
     // synthesised duplicates either way.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    // SDL settles on its off-screen driver by itself when no display answers.
-    // A display's connection can be refused for a moment (its server busy,
-    // its queue of connections full): a window asked for is tried again for
-    // a short while before the run goes on off-screen, and the player is
-    // told.
-    for (int attempt = 1;; ++attempt) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            m_surfaceError = std::string("cannot start the video system: ") + SDL_GetError();
-            CCLog("%s", m_surfaceError.c_str());
-            return false;
-        }
-        if (m_bHeadless || !offScreenDriver() || attempt == kDisplayAttempts) {
-            break;
-        }
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_Delay(kDisplayRetryMs);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        m_surfaceError = std::string("cannot start the video system: ") + SDL_GetError();
+        CCLog("%s", m_surfaceError.c_str());
+        return false;
     }
     m_bVideoStarted = true;
+    // SDL settles on its off-screen driver by itself when no display answers;
+    // a player who asked for a window is told.
     if (offScreenDriver()) {
         if (!m_bHeadless) {
             CCLog("the display %s does not answer: the run goes on off-screen", displayName().c_str());

@@ -79,9 +79,13 @@ class Xvfb:
     def __enter__(self):
         read, write = os.pipe()
         try:
+            # -noreset: a desktop's server does not start afresh when its
+            # last client goes, and a reset while the client connects
+            # refuses it (the harness's own short-lived xdotool and xprop
+            # are clients).
             self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24",
-                                             "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
-                                            stderr=subprocess.DEVNULL)
+                                             "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         finally:
             os.close(write)
         # The number comes once the server takes connections; nothing (the

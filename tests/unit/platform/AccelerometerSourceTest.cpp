@@ -234,12 +234,16 @@ TEST_F(AccelerometerSourceTest, ABundleMayNotNameTheDevice) {
 TEST_F(AccelerometerSourceTest, AWindowsRunPacesOnTheMonotonicClockAndNeverWaits) {
     AccelerometerSource& source = AccelerometerSource::shared();
     source.setWindowed(true);
+    // The pacing is the pass's clock, the time handed to pump(); the clock
+    // read again inside the call runs on by however long the pass took.
     struct Stamped : CCAccelerometerDelegate {
         void didAccelerate(CCAcceleration* a) override {
+            passes.push_back(passAt);
             delivered.push_back(AccelerometerSource::shared().now());
             readAt.push_back(a->timestamp);
         }
-        std::vector<double> delivered, readAt;
+        double passAt = 0;
+        std::vector<double> passes, delivered, readAt;
     } delegate;
     CCAccelerometer accelerometer;
     std::string out = captureStdout([&] {
@@ -247,7 +251,8 @@ TEST_F(AccelerometerSourceTest, AWindowsRunPacesOnTheMonotonicClockAndNeverWaits
         accelerometer.setAccelerometerInterval(0.02f);
         const double start = source.now();
         while (delegate.delivered.size() < 4 && source.now() < start + 20) {
-            source.pump(source.now());
+            delegate.passAt = source.now();
+            source.pump(delegate.passAt);
             ::usleep(1000);
         }
         accelerometer.setDelegate(nullptr);
@@ -258,8 +263,7 @@ TEST_F(AccelerometerSourceTest, AWindowsRunPacesOnTheMonotonicClockAndNeverWaits
         // Stamped when the worker read the files, before the pass took it.
         EXPECT_LE(delegate.readAt[i], delegate.delivered[i]);
         if (i > 0) {
-            EXPECT_GE(delegate.delivered[i] - delegate.delivered[i - 1], 0.02f - 1e-6)
-                << "two readings in one interval";
+            EXPECT_GE(delegate.passes[i] - delegate.passes[i - 1], 0.02f - 1e-6) << "two readings in one interval";
             EXPECT_GT(delegate.readAt[i], delegate.readAt[i - 1]) << "the same reading twice";
         }
     }

@@ -69,7 +69,9 @@ protected:
                 break;
             }
         }
-        xvfb = spawnProgram({"Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+        // -noreset, as a desktop's server: the test's short-lived xdotool
+        // clients would otherwise reset it under the next connection.
+        xvfb = spawnProgram({"Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"});
         ASSERT_GT(xvfb, 0);
         std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
         for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i) {
