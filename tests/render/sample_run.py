@@ -19,7 +19,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 from client_support import (FAILURE_LINE, SAMPLES, SOURCE, Cases, WindowClient, Xvfb, check, compare_with_golden,
                             failure_lines, headless_env, near, read_png, read_shot, run_client,
@@ -134,6 +133,40 @@ SECOND_DRIVER = r"""
 
 
 
+# Appended to a copy of the sample's main.js for the windowed clicks: says
+# when a scene has taken over (a tick sees it running, so its transition is
+# over and its touches are live), and when the studio screen's text field
+# is pressed, which takes the keyboard in the same call. A click sent before
+# then would reach nothing, and keys typed before then would be no text,
+# however long the machine took.
+WINDOW_DRIVER = r"""
+(function () {
+    var director = cc.Director.getInstance();
+    var ticker = cc.Node.create();
+    ticker.retain();
+    var running = null;
+    director.getScheduler().scheduleCallbackForTarget(ticker, function () {
+        var scene = director.getRunningScene();
+        if (scene === running) return;
+        running = scene;
+        if (sample.second && scene === sample.second.scene) {
+            var field = ccs.UIHelper.seekWidgetByName(sample.second.panel, 'name');
+            field.addTouchEventListener(function (sender, type) {
+                if (type === 0) log('test: the field is pressed');
+            }, null);
+            log('test: the second scene runs');
+            return;
+        }
+        // The menu of the first scene last made; an earlier one is gone
+        // with its scene.
+        var first = sample.menu;
+        while (first && first.getParent()) first = first.getParent();
+        if (scene === first) log('test: the first scene runs');
+    }, 0);
+})();
+"""
+
+
 @CASES.case("sample")
 def sample(tmp):
     writable = os.path.join(tmp, "w")
@@ -244,33 +277,33 @@ def window_click(tmp):
     rows = read_shot(os.path.join(tmp, "first.png"), "the headless frame") if r.returncode == 0 else None
     items = check_sample_frame(rows, BACKGROUND) if rows else None
     check(bool(items) and len(items) == 4, "no menu items found in the headless frame")
+    bundle = os.path.join(tmp, "b")
+    shutil.copytree(SAMPLES, bundle)
+    with open(os.path.join(bundle, "main.js"), "a") as f:
+        f.write(WINDOW_DRIVER)
     with Xvfb() as xvfb:
         shot = os.path.join(tmp, "clicked.png")
-        client = WindowClient(xvfb, f"velmo-click-{os.getpid()}", ["--resources", SAMPLES, "--writable", writable,
+        client = WindowClient(xvfb, f"velmo-click-{os.getpid()}", ["--resources", bundle, "--writable", writable,
                               "--screenshot", shot], frames=600)
         window, env = client.window, client.env
 
-        # Click "Tint" once the scripts have built the scene; then "More",
-        # and in the second scene, once its transition is over, the studio
-        # screen's "Back", which brings a new first scene, still tinted.
-        client.wait_for("sample: booted;")
-        if window and items and len(items) == 4:
-            time.sleep(0.2)
+        # Click "Tint" once the first scene runs; then "More", and in the
+        # second scene, once it runs, the studio screen's "Back", which
+        # brings a new first scene, still tinted.
+        if window and items and len(items) == 4 and client.wait_for("test: the first scene runs"):
             xvfb.click(window, (items[2][0] + items[2][1]) // 2, HEIGHT - 110, env)
-            time.sleep(0.5)
             xvfb.click(window, (items[3][0] + items[3][1]) // 2, HEIGHT - 110, env)
-            if client.wait_for("sample: to the second scene"):
-                # The slider at three quarters, a name typed into the
-                # text field, then back.
-                time.sleep(1.5)
+            if client.wait_for("test: the second scene runs"):
+                # The slider at three quarters, a name typed into the text
+                # field once it holds the keyboard, then back.
                 xvfb.click(window, *SLIDER_THREE_QUARTERS, env)
                 xvfb.click(window, *TEXT_FIELD, env)
-                time.sleep(0.3)
-                xvfb.type(window, "Ann", env)
-                client.wait_for('sample: greeting "Hello, Ann!"', 10)
-                # Return ends the typing and lets the keyboard go.
+                if client.wait_for("test: the field is pressed"):
+                    xvfb.type(window, "Ann", env)
+                    client.wait_for('sample: greeting "Hello, Ann!"')
+                # Return ends the typing and lets the keyboard go as it is
+                # handled, before the click after it.
                 xvfb.key(window, "Return", env)
-                time.sleep(0.3)
                 xvfb.click(window, *BACK_BUTTON, env)
                 client.wait_for("sample: back to the first scene")
         check(client.end(100), "the windowed run did not end within 100 s of its clicks")
