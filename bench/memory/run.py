@@ -80,10 +80,8 @@ import re
 import shutil
 import signal
 import statistics
-import subprocess
 import sys
 import tempfile
-import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 import bench_support as bench  # noqa: E402
@@ -396,13 +394,10 @@ def run(binary, bundle, writable, stop_after, kind):
     env.pop("WAYLAND_DISPLAY", None)
     command = [binary, "--resources", bundle, "--headless", "--writable", writable,
                "--frames", str(10 ** 8)]
-    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    watchdog = threading.Timer(TIMEOUT, process.kill)
-    watchdog.start()
     readings, waits, tail, notes = [], [], [], []
     called = None
     ended = False
-    try:
+    with bench.watched(command, env, TIMEOUT) as process:
         for line in process.stderr:
             match = LINE.match(line)
             if not match:
@@ -429,16 +424,9 @@ def run(binary, bundle, writable, stop_after, kind):
         process.stderr.read()
         _, status, usage = os.wait4(process.pid, 0)
         process.returncode = os.waitstatus_to_exitcode(status)
-    finally:
-        watchdog.cancel()
-        if process.poll() is None:
-            process.kill()
-            process.wait()
     if not ended:
-        print(f"  the client ended before its last {'boot' if kind == 'boots' else 'round'} "
-              f"(exit {process.returncode}): {' '.join(command)}", file=sys.stderr)
-        for line in tail:
-            print("    " + line, file=sys.stderr)
+        bench.failed(f"the client ended before its last {'boot' if kind == 'boots' else 'round'} "
+                     f"(exit {process.returncode}): {' '.join(command)}", tail)
         return None
     for note in notes:
         print("  the game noted: " + note, flush=True)

@@ -41,10 +41,8 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
-import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 import bench_support as bench  # noqa: E402
@@ -97,11 +95,8 @@ def run(binary, bundle, writable, blocks, pin):
     env.pop("WAYLAND_DISPLAY", None)
     command = pin.command([binary, "--resources", bundle, "--headless", "--writable", writable,
                            "--frames", str(10 ** 8)])
-    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    watchdog = threading.Timer(TIMEOUT, process.kill)
-    watchdog.start()
     readings, tail = [], []
-    try:
+    with bench.watched(command, env, TIMEOUT) as process:
         for line in process.stderr:
             match = LINE.search(line)
             if not match:
@@ -109,16 +104,9 @@ def run(binary, bundle, writable, blocks, pin):
                 continue
             readings.append((int(match.group(2)), bench.rss_mb(process.pid), int(match.group(3))))
         process.wait()
-    finally:
-        watchdog.cancel()
-        if process.poll() is None:
-            process.kill()
-            process.wait()
     if len(readings) < blocks:
-        print(f"  the client ended after {len(readings)} of {blocks} blocks (exit {process.returncode}): "
-              f"{' '.join(command)}", file=sys.stderr)
-        for line in tail:
-            print("    " + line, file=sys.stderr)
+        bench.failed(f"the client ended after {len(readings)} of {blocks} blocks (exit {process.returncode}): "
+                     f"{' '.join(command)}", tail)
         return None
     return readings
 

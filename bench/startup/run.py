@@ -44,7 +44,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
@@ -76,11 +75,8 @@ def stamped(command, env, last, on_last=None):
     running then gets SIGTERM; on_last(pid) runs first."""
     stamps = {}
     begin = time.monotonic_ns()
-    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    watchdog = threading.Timer(TIMEOUT, process.kill)
-    watchdog.start()
     tail = []
-    try:
+    with bench.watched(command, env, TIMEOUT) as process:
         for line in process.stderr:
             line = line.rstrip("\n")
             match = STAMP.match(line)
@@ -98,15 +94,8 @@ def stamped(command, env, last, on_last=None):
                 break
         process.stderr.read()
         process.wait()
-    finally:
-        watchdog.cancel()
-        if process.poll() is None:
-            process.kill()
-            process.wait()
     if last not in stamps:
-        print(f"  no {last} stamp from {' '.join(command)} (exit {process.returncode}):", file=sys.stderr)
-        for line in tail:
-            print("    " + line, file=sys.stderr)
+        bench.failed(f"no {last} stamp from {' '.join(command)} (exit {process.returncode}):", tail)
     return stamps
 
 

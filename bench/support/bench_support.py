@@ -12,6 +12,7 @@ A runner imports it as a module:
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
     import bench_support as bench  # noqa: E402
 """
+import contextlib
 import math
 import os
 import re
@@ -150,12 +151,34 @@ def figure(command, cwd, env=None, timeout=600, pattern=FIGURE):
         return None
     match = pattern.search(result.stdout + "\n" + result.stderr)
     if not match:
-        tail = (result.stdout + result.stderr).strip().splitlines()[-5:]
-        print(f"  no figure from {' '.join(command)} (exit {result.returncode}):", file=sys.stderr)
-        for line in tail:
-            print("    " + line, file=sys.stderr)
+        failed(f"no figure from {' '.join(command)} (exit {result.returncode}):",
+               (result.stdout + result.stderr).strip().splitlines()[-5:])
         return None
     return float(match.group(1))
+
+
+def failed(what, tail):
+    """Says on standard error that a run failed, and the last lines it wrote."""
+    print("  " + what, file=sys.stderr)
+    for line in tail:
+        print("    " + line, file=sys.stderr)
+
+
+@contextlib.contextmanager
+def watched(command, env, timeout):
+    """The command running with its standard error read as text (standard
+    output dropped), killed once timeout seconds have passed and, when still
+    running, on leaving the block."""
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    watchdog = threading.Timer(timeout, process.kill)
+    watchdog.start()
+    try:
+        yield process
+    finally:
+        watchdog.cancel()
+        if process.poll() is None:
+            process.kill()
+            process.wait()
 
 
 def faults_of(command, cwd, env=None, timeout=600):
