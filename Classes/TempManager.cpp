@@ -180,7 +180,10 @@ void declareDatabaseStores() {
     engine::declareWritableName({"the configuration database", TempManager::kConfigDatabase, nullptr, true, true});
     // The records (each name followed by kUpdateRecordSuffix) decide whether
     // the saved copies are kept, so they count among the saves.
-    engine::declareWritableName({"the game database's update record", "game_enc.db.from-update", nullptr, true});
-    engine::declareWritableName(
-        {"the configuration database's update record", "config_enc.db.from-update", nullptr, true});
+    // The declared texts are kept, not copied: the names live to the end.
+    static const std::string gameRecord = std::string(TempManager::kGameDatabase) + TempManager::kUpdateRecordSuffix;
+    static const std::string configRecord =
+        std::string(TempManager::kConfigDatabase) + TempManager::kUpdateRecordSuffix;
+    engine::declareWritableName({"the game database's update record", gameRecord.c_str(), nullptr, true});
+    engine::declareWritableName({"the configuration database's update record", configRecord.c_str(), nullptr, true});
 }

@@ -622,7 +622,7 @@ def resolution_self_test() -> list[str]:
     return failures
 
 
-def planted_spellings_self_test(build: str, source: str) -> list[str]:
+def planted_spellings_self_test(build: str, source: str, search: SearchPaths) -> list[str]:
     """The two spellings that compile past a view by ".." in angle brackets,
     planted into real sources of this build and read with their libraries'
     own include directories: a shell header from a platform service (the
@@ -631,7 +631,6 @@ def planted_spellings_self_test(build: str, source: str) -> list[str]:
     shell header by a computed include in the service. The three are
     found; a system header reached by "..", and one a system header's macro
     names (FreeType's), are not."""
-    search = read_search_paths(build)
     root = os.path.realpath(source)
     plants = [("proj.linux/ServiceRecord.cpp", "velmo_platform_services",
                ["#include <../Classes/VNativeUtils.h>", "#include <sys/types.h>", "#include <SDL2/../stdio.h>",
@@ -667,30 +666,16 @@ def planted_spellings_self_test(build: str, source: str) -> list[str]:
     return failures
 
 
-def library_command(build: str, library: str):
-    """The compile command of one of the library's sources (every source of a
-    library compiles with the same flags), as a syntax-only pass without its
-    source, output and dependency file; None when the build has none."""
-    path = os.path.join(build, "compile_commands.json")
-    if not os.path.isfile(path):
-        return None
-    with open(path, encoding="utf-8") as f:
-        entries = json.load(f)
-    for entry in entries:
-        if f"CMakeFiles/{library}.dir/" not in entry["command"]:
-            continue
-        return bare_command(shlex.split(entry["command"]), entry["file"]) + ["-fsyntax-only"], entry["directory"]
-    return None
-
-
-def planted_self_test(build: str) -> list[str]:
+def planted_self_test(build: str, search: SearchPaths) -> list[str]:
     """Each source of PLANTS compiles from its library's view with the
     library's own command, and with an include of a header above planted
     after its first line fails, for that header alone."""
     failures = []
     build = os.path.abspath(build)
     for library, source_name, header in PLANTS:
-        found = library_command(build, library)
+        # Every source of a library compiles with the same flags: one
+        # source's command, as a syntax-only pass, serves.
+        found = search.commands.get(library)
         view = None
         for root in ("proj.linux", "Classes"):
             candidate = os.path.join(build, f"{root}-views", library)
@@ -699,7 +684,7 @@ def planted_self_test(build: str) -> list[str]:
         if found is None or view is None or not os.path.exists(os.path.join(view, source_name)):
             failures.append(f"{library}: no compile command or view with {source_name} in {build}")
             continue
-        command, directory = found
+        command, directory = found[0] + ["-fsyntax-only"], found[1]
         with open(os.path.join(view, source_name), encoding="utf-8") as f:
             lines = f.read().split("\n")
         stem = os.path.splitext(source_name)[0]
@@ -731,8 +716,9 @@ def planted_self_test(build: str) -> list[str]:
 def self_test(args: list[str]) -> int:
     failures = include_self_test() + resolution_self_test()
     if args:
-        failures += planted_self_test(args[0])
-        failures += planted_spellings_self_test(args[0], args[1])
+        search = read_search_paths(args[0])
+        failures += planted_self_test(args[0], search)
+        failures += planted_spellings_self_test(args[0], args[1], search)
     for f in failures:
         print("check_layers self-test:", f)
     if failures:

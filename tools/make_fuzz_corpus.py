@@ -134,13 +134,8 @@ out("plist", "shared_refs.bplist", binary_list(levels, 1, 5))
 # depth), with an empty innermost array (97 read), a bare top array whose
 # innermost is written empty (99 read, 100 past); and an array that holds
 # itself, which nests without end.
-def nested_xml(n):
-    return (b'<?xml version="1.0"?><plist version="1.0">' + b"<dict><key>k</key>" * (n - 1) +
-            b"<array><string>x</string></array>" + b"</dict>" * (n - 1) + b"</plist>")
-
-
-def nested_empty_xml(n):
-    return (b'<?xml version="1.0"?><plist version="1.0">' + b"<dict><key>k</key>" * (n - 1) + b"<array></array>" +
+def nested_xml(n, innermost=b"<array><string>x</string></array>"):
+    return (b'<?xml version="1.0"?><plist version="1.0">' + b"<dict><key>k</key>" * (n - 1) + innermost +
             b"</dict>" * (n - 1) + b"</plist>")
 
 
@@ -155,7 +150,7 @@ def nested_binary(n):
 
 out("plist", "deep_96.plist", nested_xml(96))
 out("plist", "deep_97.plist", nested_xml(97))
-out("plist", "deep_97_empty.plist", nested_empty_xml(97))
+out("plist", "deep_97_empty.plist", nested_xml(97, b"<array></array>"))
 out("plist", "deep_99_bare.plist", nested_bare_xml(99))
 out("plist", "deep_100_bare.plist", nested_bare_xml(100))
 out("plist", "deep_99.bplist", nested_binary(99))

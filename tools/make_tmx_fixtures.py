@@ -76,12 +76,22 @@ def tileset_png(columns, rows, size, margin, spacing, pixel):
     return png(width, height, at)
 
 
+def zstd_frame(raw):
+    """A Zstandard frame of one raw block, as the editor writes a small
+    layer: magic, a single-segment header with the one-byte content size,
+    the last block's header and the bytes."""
+    assert len(raw) < 256
+    return struct.pack("<I", 0xFD2FB528) + bytes([0x20, len(raw)]) + (len(raw) << 3 | 1).to_bytes(3, "little") + raw
+
+
 def gid_data(gids, encoding):
     raw = b"".join(struct.pack("<I", g) for g in gids)
     if encoding == "gzip":
         raw = gzip.compress(raw, mtime=0)
     elif encoding == "zlib":
         raw = zlib.compress(raw)
+    elif encoding == "zstd":
+        raw = zstd_frame(raw)
     return raw
 
 
@@ -239,21 +249,6 @@ TILED = os.path.join(FIXTURES, "tiled")
 TILED_VERSION = 'version="1.8" tiledversion="1.8.2"'
 
 
-def zstd_frame(raw):
-    """A Zstandard frame of one raw block, as the editor writes a small
-    layer: magic, a single-segment header with the one-byte content size,
-    the last block's header and the bytes."""
-    assert len(raw) < 256
-    return struct.pack("<I", 0xFD2FB528) + bytes([0x20, len(raw)]) + (len(raw) << 3 | 1).to_bytes(3, "little") + raw
-
-
-def tiled_data(gids, compression):
-    raw = b"".join(struct.pack("<I", g) for g in gids)
-    raw = zstd_frame(raw) if compression == "zstd" else zlib.compress(raw)
-    return (f'  <data encoding="base64" compression="{compression}">\n'
-            f'   {base64.b64encode(raw).decode()}\n  </data>\n')
-
-
 def tiled_map(gids, width, height, compression="zlib", properties=""):
     return (f'<?xml version="1.0" encoding="UTF-8"?>\n'
             f'<map {TILED_VERSION} orientation="orthogonal" renderorder="right-down" width="{width}" '
@@ -261,7 +256,7 @@ def tiled_map(gids, width, height, compression="zlib", properties=""):
             f'{properties}'
             f' <tileset firstgid="1" source="../tilesets/terrain.tsx"/>\n'
             f' <layer id="1" name="ground" width="{width}" height="{height}">\n'
-            f'{tiled_data(gids, compression)}'
+            f'  {data_element(gids, compression)}\n'
             f' </layer>\n</map>\n')
 
 

@@ -5,9 +5,11 @@ Each case sets a text no game wrote on a node, as a game sets a player's
 name or a chat line (bench/labels/LabelBench.cpp, in the headless GL view):
 
   label_one_letter       a label, one letter carrying N combining marks
+  label_mixed_one_letter the same, the marks of ten kinds in an irregular order
   label_spread           a label, N marks spread ten to a letter
   wrapped_one_letter     a label wrapped in a 300-pixel box, one letter
   wrapped_spread         the same, the marks spread
+  wrapped_letters_alone  the same letters without their marks
   text_field_one_letter  a text field's setString, one letter
   text_field_spread      the same, the marks spread
   edit_box_one_letter    an edit box's setText, one letter

@@ -63,7 +63,6 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "support"))
 import bench_support as bench  # noqa: E402
 
-ROOT = bench.ROOT
 GAME_ID = "velmo-bench-storage"
 PASSPHRASE = "bench-only-passphrase"
 
@@ -239,19 +238,12 @@ def main():
     parser.add_argument("--game-db", action="store_true", help="write to the game database, not localStorage")
     parser.add_argument("--read", action="store_true", help="the second client reads localStorage every frame")
     parser.add_argument("--alone", action="store_true", help="one client alone first, the same way")
-    parser.add_argument("--baseline", help="a second client binary run in the same tries")
     parser.add_argument("--dir", help="where the runs' directories go (default: the temporary directory)")
-    parser.add_argument("--build-dir", default=os.path.join(ROOT, "build", "release"))
-    parser.add_argument("--jobs", type=int, default=4)
-    parser.add_argument("--no-build", action="store_true")
+    bench.add_client_options(parser, jobs=4)
     args = parser.parse_args()
     if args.read and args.game_db:
         parser.error("--read reads localStorage: it takes no --game-db")
-    if not args.no_build:
-        bench.build_release(args.build_dir, args.jobs)
-    binaries = [("client", os.path.join(args.build_dir, "proj.linux", "velmo"))]
-    if args.baseline:
-        binaries.append(("baseline", args.baseline))
+    binaries = bench.client_binaries(args)
     print(f"{args.seconds:g} s each, the second {args.delay:g} s after the first, "
           f"{'every frame' if not args.every else f'every {args.every} ms'}, "
           f"{'the game database' if args.game_db else 'localStorage'}, "

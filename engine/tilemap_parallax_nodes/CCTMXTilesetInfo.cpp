@@ -56,8 +56,7 @@ CCRect CCTMXTilesetInfo::rectForGID(unsigned int gid) {
     unsigned int index = gid - m_uFirstGid;
     float spacing = static_cast<float>(m_uSpacing);
     float margin = static_cast<float>(m_uMargin);
-    int columns = ccSaturatingInt((m_tImageSize.width - static_cast<float>(2 * m_uMargin) + spacing) /
-                                  (m_tTileSize.width + spacing));
+    int64_t columns = tilesAlong(m_tImageSize.width, m_uMargin, m_uSpacing, m_tTileSize.width);
     // Too narrow an image (or a zero tile width) would divide by zero below.
     if (columns <= 0) {
         if (!m_bReportedNoColumns) {

@@ -181,17 +181,7 @@ void leaveWriteAheadLog(Store& s) {
     }
 }
 
-int createTable(Store& s) {
-    sqlite3_stmt* create = nullptr;
-    int code = sqlite3_prepare_v2(s.db, "CREATE TABLE IF NOT EXISTS data(key TEXT PRIMARY KEY,value TEXT);", -1,
-                                  &create, nullptr);
-    if (code == SQLITE_OK) {
-        code = sqlite3_step(create);
-        code = code == SQLITE_DONE ? SQLITE_OK : code;
-    }
-    sqlite3_finalize(create);
-    return code;
-}
+int createTable(Store& s) { return execute(s.db, "CREATE TABLE IF NOT EXISTS data(key TEXT PRIMARY KEY,value TEXT);"); }
 
 void disconnect(Store& s) {
     for (sqlite3_stmt** statement : {&s.read, &s.remove, &s.write, &s.begin, &s.commit, &s.rollback}) {

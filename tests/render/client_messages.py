@@ -19,11 +19,12 @@ import os
 import re
 import shutil
 import socket
+import sqlite3
 import struct
 import threading
 
-from client_support import (Cases, PagePeer, Xvfb, check, check_lines, fail, headless_env, run_client, scrambled_core,
-                            window_tools, write_files)
+from client_support import (FIXTURES, Cases, PagePeer, Xvfb, check, check_lines, fail, headless_env, run_client,
+                            scrambled_core, window_tools, write_files)
 
 CASES = Cases("client.")
 
@@ -612,16 +613,34 @@ ROWS += [
 ]
 
 # The desktop's small conventions: a display that does not answer, a
-# settings file that cannot be read, saves with no home to go to.
-HOMELESS_ID = "velmo-messages-homeless"
+# settings file that cannot be read, saves with no home to go to. The
+# homeless saves land in a directory shared by every run on the machine, so
+# the game id is this run's own and the directory is gone before and after.
+HOMELESS_ID = f"velmo-messages-homeless-{os.getpid()}"
 HOMELESS_SAVES = "/tmp/.local/share/velmo/" + HOMELESS_ID
 
 
-def homeless_saves(writable, output):
-    """The run's saves went where its line says; they are removed after."""
-    found = os.path.isdir(HOMELESS_SAVES)
+def homeless_prepare(directory):
+    """No saves of an earlier run where this one's go; they are removed
+    after the run."""
     shutil.rmtree(HOMELESS_SAVES, ignore_errors=True)
-    return [] if found else [f"no saves in {HOMELESS_SAVES}"]
+    return {"stop": lambda: shutil.rmtree(HOMELESS_SAVES, ignore_errors=True)}
+
+
+def homeless_saves(writable, output):
+    """The run's saves went where its line says: its local store there
+    holds the item the game set."""
+    store = os.path.join(HOMELESS_SAVES, "jsb.sqlite")
+    if not os.path.isfile(store):
+        return [f"no {store}"]
+    db = sqlite3.connect(f"file:{store}?mode=ro", uri=True)
+    try:
+        rows = db.execute("SELECT key, value FROM data").fetchall()
+    except sqlite3.Error as e:
+        return [f"{store} cannot be read: {e}"]
+    finally:
+        db.close()
+    return [] if rows == [("a", "b")] else [f"{store} holds {rows}, not the game's item a = b"]
 
 
 ROWS += [
@@ -638,7 +657,7 @@ ROWS += [
      "absent": ["messages: ran"], "code": 2},
     # Neither HOME nor XDG_DATA_HOME: one line at start names where the saves
     # go, and they go there.
-    {"name": "saves-homeless", "writable": False,
+    {"name": "saves-homeless", "writable": False, "prepare": homeless_prepare,
      "files": {"main.js": "sys.localStorage.setItem('a', 'b');\nlog('messages: ran');\n",
                "velmo.settings": f'app.game_id = "{HOMELESS_ID}"\n'},
      "env": {"HOME": "", "XDG_DATA_HOME": ""},
@@ -668,7 +687,7 @@ ROWS += [
 # tree past 128 levels, a file that is no JSON, a time line whose action
 # tag no widget has) and an armature whose bone names no bone as parent.
 # Each row's line names the file, and the game's next lines still come.
-TILED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "tilemap_parallax_nodes", "tiled")
+TILED = os.path.join(FIXTURES, "tilemap_parallax_nodes", "tiled")
 
 
 def tiled_project(level, image=True):
@@ -830,8 +849,6 @@ ROWS += [no_function_row(*row) for row in [
 # says so once a frame name, naming the armature, the bone and the frame
 # (the two arms of two villagers show one frame: one line), and the game
 # goes on.
-from client_support import FIXTURES  # noqa: E402
-
 TOWN_FILES = {"town/" + name: open(os.path.join(FIXTURES, "Studio", "armature", "town", name), "rb").read()
               for name in ("villager.ExportJson", "villager.plist", "villager.png")}
 ARMATURE_UNUSED = r"""

@@ -22,16 +22,11 @@ import os
 import re
 import subprocess
 
-from client_support import (NO_FRAME_LIMIT, Cases, Client, UpdateServer, WindowClient, Xvfb, check, check_lines,
-                            headless_env, sanitizer_reports, skip_without_window_tools, until, write_files)
+from client_support import (NO_FRAME_LIMIT, Cases, Client, DialogClient, UpdateServer, Xvfb, check, check_lines,
+                            headless_env, sanitizer_reports, skip_without_window_tools, write_files)
 
 CASES = Cases("client.database-update-")
 PASSPHRASE = "database-update-test-passphrase-0123456789"
-SIZE = (320, 240)
-# The confirm dialog's plain button in the 320x240 window (top-left
-# origin): the dialog at the middle, its panel 260 points high, the button
-# 50 points above the panel's bottom, the layer scaled by 320 / 640.
-STANDIN_BUTTON = (125, 120 + (130 - 50) // 2)
 CONFIRM = 'update: the confirm dialog ("发现新资源啦") waits for its button'
 
 MAIN_JS = r"""
@@ -85,7 +80,15 @@ if (round >= plan.rounds) {
 } else if (plan.tap) {
     layer.setTouchEnabled(true);
     layer.onTouchesBegan = once;
-    log('game: waiting for a tap');
+    // Said from the scene's first tick: the scene has entered by then, so
+    // its layer takes touches and a tap that follows the line is heard.
+    var waiting = false;
+    scene.schedule(function () {
+        if (!waiting) {
+            waiting = true;
+            log('game: waiting for a tap');
+        }
+    }, 0);
 } else {
     scene.schedule(once, 0);
 }
@@ -132,24 +135,17 @@ def boots(output):
     return [json.loads(m.group(1)) for m in re.finditer(r"^boot: (\{.*\})$", output, re.MULTILINE)]
 
 
-def tap(client, heard):
-    """A tap at the window's middle; whether the line heard came within half
-    a second."""
-    client.xvfb.click(client.window, SIZE[0] // 2, SIZE[1] // 2, client.env)
-    return client.wait_for(heard, 0.5)
-
-
 def accept_update(client):
-    """Clicks the confirm dialog's button once it is shown, until its
-    callback is heard; whether it was."""
+    """Clicks the confirm dialog's button once it is drawn; whether its
+    callback was heard."""
     if not check(client.wait_for(CONFIRM, 60), f"no confirm dialog: {client.output()[-2000:]}"):
         return False
-    heard = client.count("sure callback")
-
-    def pressed():
-        client.xvfb.click(client.window, *STANDIN_BUTTON, client.env)
-        return client.wait_for("sure callback", 0.5, heard + 1)
-    return check(until(lambda: not client.running() or pressed(), 30, 0) and client.count("sure callback") > heard,
+    mark = len(client.lines)
+    if not client.click_when_shown(DialogClient.STANDIN_BUTTON, DialogClient.STANDIN_FACE, "the confirm dialog"):
+        return False
+    # Generous: a sanitizer build on a loaded machine may take long to
+    # handle the click.
+    return check(client.wait_for("sure callback", 60, since=mark),
                  f"the confirm dialog's button did not answer: {client.output()[-2000:]}")
 
 
@@ -191,8 +187,8 @@ def rounds(tmp):
         with Xvfb() as xvfb:
             label = "start 1 (update 1.0.1)"
             plan(6)
-            client = WindowClient(xvfb, f"velmo-database-update-{os.getpid()}",
-                                  args + ["--size", "%dx%d" % SIZE], {"ALSOFT_DRIVERS": "null"})
+            client = DialogClient(xvfb, tmp, args, f"velmo-database-update-{os.getpid()}",
+                                  extra={"ALSOFT_DRIVERS": "null"})
             try:
                 if client.window:
                     accept_update(client)
@@ -205,13 +201,16 @@ def rounds(tmp):
 
             label = "start 4 (update 1.0.2 between levels)"
             plan(10, after_tap=True)
-            client = WindowClient(xvfb, f"velmo-database-update-{os.getpid()}-4",
-                                  args + ["--size", "%dx%d" % SIZE], {"ALSOFT_DRIVERS": "null"})
+            client = DialogClient(xvfb, tmp, args, f"velmo-database-update-{os.getpid()}-4",
+                                  extra={"ALSOFT_DRIVERS": "null"})
             try:
                 if client.window and check(client.wait_for("game: waiting for a tap", 60),
                                            f"{label}: the game did not wait: {client.output()[-2000:]}"):
                     server.offer(second, {"1.0.1": "1.0.2", "1.0.2": "1.0.2"}, "1.0.2")
-                    tapped = until(lambda: tap(client, "game: round 10 played"), 30, 0)
+                    # One tap at the window's middle: the line said touches are live.
+                    mark = len(client.lines)
+                    client.xvfb.click(client.window, client.size[0] // 2, client.size[1] // 2, client.env)
+                    tapped = client.wait_for("game: round 10 played", 60, since=mark)
                     check(tapped, f"{label}: the tap was not heard: {client.output()[-2000:]}")
                     if tapped:
                         accept_update(client)

@@ -20,7 +20,7 @@ import json
 import os
 import shutil
 
-from client_support import (SOURCE, Cases, check, check_lines, compare_with_golden, headless_env, run_client,
+from client_support import (FIXTURES, Cases, check, check_lines, compare_with_golden, headless_env, run_client,
                             sanitizer_reports, write_files)
 
 CASES = Cases("client.marks-")
@@ -28,7 +28,7 @@ CASES = Cases("client.marks-")
 FONTS = {"sans": ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "fonts-dejavu-core"),
          "deva": ("/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf", "fonts-lohit-deva"),
          "thai": ("/usr/share/fonts/truetype/tlwg/Loma.ttf", "fonts-tlwg-loma-ttf")}
-GOLDEN = os.path.join(SOURCE, "tests", "fixtures", "label_nodes", "ordinary_marks.png")
+GOLDEN = os.path.join(FIXTURES, "label_nodes", "ordinary_marks.png")
 SIZE = (480, 320)
 
 # (font, text, x, y, wrap width or 0): bottom-left corners in scene points.

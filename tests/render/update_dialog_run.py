@@ -17,13 +17,11 @@ import shutil
 import signal
 import time
 
-from client_support import (NO_FRAME_LIMIT, SAMPLES, SOURCE, Cases, Client, UpdateServer, WindowClient, Xvfb, check,
+from client_support import (NO_FRAME_LIMIT, SAMPLES, SOURCE, Cases, Client, DialogClient, UpdateServer, Xvfb, check,
                             compare_with_golden, desktop_fonts, failure_lines, run_client, skip_without_window_tools,
                             until, write_files)
 
 CASES = Cases("client.")
-# The sample's window size.
-WIDTH, HEIGHT = 960, 640
 
 # The update dialog cases: a copy of the sample with a version file, against
 # the loopback update server, which offers version B (a main.js of its own
@@ -37,10 +35,6 @@ DIALOG_WAITS = 'update: the confirm dialog ("发现新资源啦") waits for its 
 DIALOG_SECONDS = 60
 DIALOG_TOLERANCE = 8
 DIALOG_GOLDEN = os.path.join(SOURCE, "tests", "fixtures", "samples", "update_dialog.png")
-# The stand-in button in window coordinates (top-left origin): the dialog at
-# the window's middle, its plain panel 260 points high, the button 50 points
-# above the panel's bottom, all scaled by the layer's 960 / 640.
-STANDIN_BUTTON = (WIDTH // 2, HEIGHT // 2 + int((130 - 50) * 1.5))
 
 
 class UpdateOffer(UpdateServer):
@@ -92,21 +86,19 @@ def update_sigint(tmp):
 def update_standin(tmp):
     writable = os.path.join(tmp, "w")
     # Without the dialogs' pictures the confirm dialog still has a
-    # button: a click on the plain one standing in accepts the update,
-    # and the downloaded version boots.
+    # button: a click on the plain one standing in, once it is drawn,
+    # accepts the update, and the downloaded version boots.
     skip_without_window_tools()
     offer = UpdateOffer(tmp, leave_out=DIALOG_PICTURES)
     try:
         with Xvfb() as xvfb:
-            client = WindowClient(xvfb, f"velmo-standin-{os.getpid()}", ["--resources", offer.bundle, "--writable",
-                                  writable, "--settings", offer.settings])
-            window, env = client.window, client.env
+            client = DialogClient(xvfb, tmp, ["--resources", offer.bundle, "--writable", writable, "--settings",
+                                  offer.settings], f"velmo-standin-{os.getpid()}")
             try:
                 waiting = client.wait_for(DIALOG_WAITS, DIALOG_SECONDS)
                 check(waiting, f"the confirm dialog was not shown: {client.output()[-2000:]}")
-                if window and waiting:
-                    time.sleep(0.3)
-                    xvfb.click(window, *STANDIN_BUTTON, env)
+                if client.window and waiting and client.click_when_shown(
+                        DialogClient.STANDIN_BUTTON, DialogClient.STANDIN_FACE, "the confirm dialog"):
                     check(client.wait_for("updated: version B booted"),
                           f"the click did not lead to the updated version: {client.output()[-2000:]}")
             finally:

@@ -8,23 +8,13 @@ Usage: window_title_run.py --velmo VELMO window-title
 """
 import os
 import signal
-import subprocess
 
 from client_support import (NO_FRAME_LIMIT, Cases, Client, Xvfb, check, sanitizer_reports, skip_without_window_tools,
-                            write_files)
+                            window_name, write_files)
 
 CASES = Cases("client.")
 
 TITLE = "velmo title test \u2122 \u2013 one \u2014 two"
-
-
-def net_wm_name(window, env):
-    """The window's _NET_WM_NAME as its bytes decode, or None."""
-    out = subprocess.run(["xprop", "-id", window, "-notype", "_NET_WM_NAME"], capture_output=True, env=dict(
-        env, LANG="C.UTF-8", LC_ALL="C.UTF-8"), timeout=30).stdout.decode("utf-8", "replace").strip()
-    # _NET_WM_NAME = "..."
-    name, _, value = out.partition(" = ")
-    return value[1:-1] if name == "_NET_WM_NAME" and value.startswith('"') else None
 
 
 @CASES.case("window-title")
@@ -42,7 +32,7 @@ def window_title(tmp):
                 window = xvfb.find_window("^velmo title test", env)
                 check(window is not None, f"LANG={locale}: no window")
                 if window:
-                    name = net_wm_name(window, env)
+                    name = window_name(window, env, properties=("_NET_WM_NAME",))
                     check(name == TITLE, f"LANG={locale}: the window's _NET_WM_NAME is {name!r}, wanted {TITLE!r}")
             finally:
                 run.signal(signal.SIGTERM)

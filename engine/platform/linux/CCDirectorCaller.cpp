@@ -72,15 +72,17 @@ double CCDirectorCaller::getFrameSeconds() const { return std::max(m_nInterval, 
 void CCDirectorCaller::setFrameHook(const std::string& key, std::function<void()> hook, FrameStage stage) {
     auto& hooks = frameHooks();
     auto it = std::find_if(hooks.begin(), hooks.end(), [&](const FrameHook& entry) { return entry.key == key; });
-    if (!hook) {
-        if (it != hooks.end()) {
-            hooks.erase(it);
-        }
-    } else if (it != hooks.end()) {
+    if (it != hooks.end() && hook && it->stage == stage) {
         it->run = std::move(hook);
-        it->stage = stage;
-    } else {
-        hooks.push_back({key, std::move(hook), stage, phaseOf(key)});
+        return;
+    }
+    if (it != hooks.end()) {
+        hooks.erase(it);
+    }
+    if (hook) {
+        // Kept in the order a pass runs them: by stage, then as first set.
+        auto at = std::find_if(hooks.begin(), hooks.end(), [&](const FrameHook& entry) { return entry.stage > stage; });
+        hooks.insert(at, {key, std::move(hook), stage, phaseOf(key)});
     }
 }
 
@@ -88,8 +90,6 @@ void CCDirectorCaller::doCaller() {
     m_bInPass = true;
     // A snapshot: a hook that sets or removes hooks changes the next pass.
     auto hooks = frameHooks();
-    std::stable_sort(hooks.begin(), hooks.end(),
-                     [](const FrameHook& a, const FrameHook& b) { return a.stage < b.stage; });
     for (const FrameHook& hook : hooks) {
         MainPhase::set(hook.phase);
         hook.run();

@@ -44,8 +44,8 @@ public:
     // Work for the main thread at the start of every pass, before the main
     // loop and whether or not the animation runs. Hooks run stage by stage,
     // and within a stage in the order their keys were first set; setting a
-    // key again replaces its hook and stage, an empty function removes it,
-    // each from the next pass on. They outlive the driver, so a restarted
+    // key again replaces its hook (in its place, or last of its new stage),
+    // an empty function removes it, each from the next pass on. They outlive the driver, so a restarted
     // one runs them too. While a hook runs, the main thread's phase
     // (MainPhase.h) names it: the frame hook "key".
     static void setFrameHook(const std::string& key, std::function<void()> hook,

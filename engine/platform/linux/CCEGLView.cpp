@@ -36,12 +36,6 @@ CCEGLView* s_sharedView = nullptr;
 EGLViewOptions s_startupOptions;
 bool s_optionsSet = false;
 
-bool displayAvailable() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
-}
-
 // Whether SDL's video runs on a driver that draws off-screen.
 bool offScreenDriver() {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -59,6 +53,8 @@ std::string displayName() {
     }
     return name;
 }
+
+bool displayAvailable() { return !displayName().empty(); }
 
 } // namespace
 

@@ -621,6 +621,16 @@ struct Placement {
 // and a forgotten one only costs its drawing.
 class DrawnPlacements {
 public:
+    // Room for twice the glyphs to draw, up to 4096 slots: a short label
+    // does not clear a table made for thousands of marks.
+    explicit DrawnPlacements(size_t glyphs) {
+        size_t slots = 16;
+        while (slots < 4096 && slots < 2 * glyphs) {
+            slots *= 2;
+        }
+        m_slots.resize(slots);
+    }
+
     // Whether the placement is remembered as drawn; it is from now on.
     bool drawnBefore(const Placement& p) {
         uint64_t h = reinterpret_cast<uintptr_t>(p.face);
@@ -639,7 +649,7 @@ public:
     }
 
 private:
-    std::vector<Placement> m_slots = std::vector<Placement>(4096);
+    std::vector<Placement> m_slots;
 };
 
 } // namespace
@@ -661,7 +671,11 @@ void drawText(Font* font, const Layout& layout, const Style& style, int horizont
     // stroke's half width and a pixel of coverage.
     const int margin = (stroker ? static_cast<int>(std::ceil(style.strokeSize / 2.0f)) : 0) + 1;
     LoadedGlyphs loaded(font->size());
-    DrawnPlacements placed;
+    size_t glyphs = 0;
+    for (const Line& line : layout.lines) {
+        glyphs += line.glyphs.size();
+    }
+    DrawnPlacements placed(glyphs);
 
     for (size_t i = 0; i < layout.lines.size(); ++i) {
         float top = y + static_cast<float>(i) * layout.lineHeight;

@@ -55,7 +55,6 @@ protected:
         Nesting(const Nesting&) = delete;
         Nesting& operator=(const Nesting&) = delete;
         bool tooDeep() const { return m_depth > kMaxNesting; }
-        int depth() const { return m_depth; }
 
     private:
         int& m_depth;

@@ -79,8 +79,9 @@ from .runs import (NO_FRAME_LIMIT, SANITIZER_REPORTS, Client, WindowClient, beco
 from .pictures import compare_with_golden, middle, near, read_png, read_shot, within_one_step, write_png, write_rgb_png
 from .output import EXPECTED_FAILURES, FAILURE_LINE, check_lines, failure_lines
 from .sound import wave_device, wave_samples
-from .fonts import SQUARES, desktop_fonts, font_file
-from .windows import DialogClient, XClientMessageEvent, XEvent, Xvfb, close_window, dbus_python, window_tools
+from .fonts import desktop_fonts
+from .windows import (DialogClient, XClientMessageEvent, XEvent, Xvfb, close_window, dbus_python, window_name,
+                      window_tools)
 from .peers import LargePage, Nginx, NotificationServer, PageHandler, PagePeer, UpdateServer, update_package
 from .own_checks import (HERE, MODULE, SCRATCH_FAILING, SCRATCH_HEAD, SCRATCH_MAIN, case_scripts, check_ctest,
                          ctest_entries, harness_main, held_by_ctest, listed_cases, self_test)
@@ -89,11 +90,11 @@ from .own_checks import (HERE, MODULE, SCRATCH_FAILING, SCRATCH_HEAD, SCRATCH_MA
 __all__ = ["Build", "Case", "Cases", "Client", "DialogClient", "EXPECTED_FAILURES", "FAILURE_LINE", "FIXTURES", "HERE",
            "INPUTS", "LargePage", "MODULE", "NO_FRAME_LIMIT", "Nginx", "NotificationServer", "PEERS", "PageHandler",
            "PagePeer", "SAMPLES", "SANITIZER_REPORTS", "SCRATCH_FAILING", "SCRATCH_HEAD", "SCRATCH_MAIN", "SKIP_CODE",
-           "SOURCE", "SQUARES", "Skip", "UpdateServer", "WindowClient", "XClientMessageEvent", "XEvent", "Xvfb",
+           "SOURCE", "Skip", "UpdateServer", "WindowClient", "XClientMessageEvent", "XEvent", "Xvfb",
            "become_subreaper", "build", "case_scripts", "check", "check_ctest", "check_lines", "checks_made",
            "close_window", "compare_with_golden", "ctest_entries", "dbus_python", "desktop_fonts", "fail", "failed",
-           "failure_lines", "font_file", "harness_main", "headless_env", "held_by_ctest", "listed_cases", "middle",
+           "failure_lines", "harness_main", "headless_env", "held_by_ctest", "listed_cases", "middle",
            "near", "processes_below", "read_png", "read_shot", "run_client", "sanitizer_reports", "scrambled_core",
            "self_test", "skip", "skip_without_window_tools", "touch_scene", "until", "update_package", "wait_or_kill",
-           "wave_device", "wave_samples", "window_tools", "within_one_step", "write_files", "write_png",
+           "wave_device", "wave_samples", "window_name", "window_tools", "within_one_step", "write_files", "write_png",
            "write_rgb_png"]

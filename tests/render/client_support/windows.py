@@ -55,10 +55,11 @@ def close_window(display_name, window):
     return sent != 0
 
 
-def window_name(window, env):
-    """The window's name as a window manager shows it: its _NET_WM_NAME
-    (UTF-8), else its WM_NAME; None when it has neither."""
-    out = subprocess.run(["xprop", "-id", window, "-notype", "_NET_WM_NAME", "WM_NAME"], capture_output=True,
+def window_name(window, env, properties=("_NET_WM_NAME", "WM_NAME")):
+    """The window's name as a window manager shows it: the first of the
+    properties it has (by default its _NET_WM_NAME, UTF-8, else its
+    WM_NAME); None when it has none."""
+    out = subprocess.run(["xprop", "-id", window, "-notype", *properties], capture_output=True,
                          env=dict(env, LC_ALL="C.UTF-8"), timeout=30).stdout.decode("utf-8", "replace")
     for line in out.splitlines():
         _, sep, value = line.partition(" = ")
@@ -183,13 +184,14 @@ class DialogClient(WindowClient):
     the update scene's dialogs without their pictures have their drawn
     button at STANDIN_BUTTON (the dialog at the middle, its plain panel 130
     points high, the button 50 points above its bottom, the layer scaled by
-    320 / 640), a point of it off its caption, in STANDIN_FACE."""
+    320 / 640), a point of it off its caption, in STANDIN_FACE. extra is
+    added to the display's environment."""
 
     STANDIN_BUTTON = (125, 120 + (130 - 50) // 2)
     STANDIN_FACE = (51, 107, 199)
 
-    def __init__(self, xvfb, tmp, args, title, size=(320, 240)):
-        super().__init__(xvfb, title, ["--size", "%dx%d" % size] + args)
+    def __init__(self, xvfb, tmp, args, title, size=(320, 240), extra=None):
+        super().__init__(xvfb, title, ["--size", "%dx%d" % size] + args, extra)
         self.size = size
         self.shot = os.path.join(tmp, "grab.png")
 

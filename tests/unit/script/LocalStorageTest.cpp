@@ -13,10 +13,8 @@
 #include "platform/linux/CCDirectorCaller.h"
 #include "support/Settings.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>

@@ -257,7 +257,7 @@ TEST_F(TMXReaderTest, ATilesetsImageIsLookedForBesideItsFileThenBesideTheMap) {
     struct Case {
         const char* tsxSource; // as the map names it
         std::vector<const char*> images;
-        const char* taken; // below root; empty: none
+        const char* taken; // below root
         bool logged;
     };
     const Case cases[] = {
@@ -286,12 +286,7 @@ TEST_F(TMXReaderTest, ATilesetsImageIsLookedForBesideItsFileThenBesideTheMap) {
         ASSERT_NE(info, nullptr) << log;
         ASSERT_EQ(info->getTilesets()->count(), 1u);
         const std::string taken = tilesetAt(info, 0)->m_sSourceImage;
-        if (std::string(c.taken) == "maps/own.png") {
-            // The path the reader always gave, as it stands.
-            EXPECT_EQ(taken, root + "/maps/" + "own.png");
-        } else {
-            EXPECT_EQ(taken, root + "/" + c.taken);
-        }
+        EXPECT_EQ(taken, root + "/" + c.taken);
         const std::string line = "TMX: tileset 'own' (" + root +
                                  "/maps/../sets/own.tsx): its image 'own.png' is "
                                  "neither beside the tileset (" +
