@@ -25,13 +25,7 @@
 // SIGUSR1 is the device's memory warning: the director purges its cached
 // data between two frames.
 //
-// Exit codes (ExitCodes.h, the list --help prints): 0 for any clean end (the
-// frame limit, a closed window, SIGINT or SIGTERM), 2 for a command-line,
-// settings or bundle error, 1 when no window and no off-screen surface can
-// be made or the screenshot was not written, 3 when the game's script failed
-// at boot (however the run ended after it; the update scene remembers it), 4
-// when the main thread was held in native code past the end's bound after a
-// quit (SignalWatcher.h).
+// The exit codes are ExitCodes.h's one list, which --help prints.
 #include <chrono>
 #include <clocale>
 #include <csignal>

@@ -36,20 +36,22 @@ std::string executableDirectory() {
     return pos == std::string::npos ? std::string("./") : path.substr(0, pos + 1);
 }
 
-// Neither the XDG variable (an absolute path) nor HOME is set.
-bool homeless(const char* xdgVariable) {
+// Where the games' directory stands below HOME, without XDG_DATA_HOME.
+constexpr const char* kGamesBelowHome = ".local/share/";
+
+// The XDG variable's directory (an absolute path), else HOME's, else one
+// under /tmp, which *temporary then says.
+std::string userDirectory(const char* xdgVariable, const char* homeRelative, bool* temporary = nullptr) {
     const char* xdg = std::getenv(xdgVariable);
     const char* home = std::getenv("HOME");
-    return !(xdg && xdg[0] == '/') && !(home && home[0]);
-}
-
-std::string userDirectory(const char* xdgVariable, const char* homeRelative) {
-    const char* xdg = std::getenv(xdgVariable);
+    const bool homeless = !(xdg && xdg[0] == '/') && !(home && home[0]);
+    if (temporary) {
+        *temporary = homeless;
+    }
     if (xdg && xdg[0] == '/') {
         return withSlash(xdg) + "velmo/";
     }
-    const char* home = std::getenv("HOME");
-    return withSlash(home && home[0] ? home : "/tmp") + homeRelative + "velmo/";
+    return withSlash(homeless ? "/tmp" : home) + homeRelative + "velmo/";
 }
 
 // Creates every missing directory of the path (0700 under the umask).
@@ -119,9 +121,13 @@ void FileUtilsLinux::setGameId(const std::string& id) {
     s_gameId = id;
 }
 
-std::string FileUtilsLinux::gamesDirectory() { return userDirectory("XDG_DATA_HOME", ".local/share/"); }
+std::string FileUtilsLinux::gamesDirectory() { return userDirectory("XDG_DATA_HOME", kGamesBelowHome); }
 
-bool FileUtilsLinux::gamesDirectoryIsTemporary() { return homeless("XDG_DATA_HOME"); }
+bool FileUtilsLinux::gamesDirectoryIsTemporary() {
+    bool temporary = false;
+    userDirectory("XDG_DATA_HOME", kGamesBelowHome, &temporary);
+    return temporary;
+}
 
 std::string FileUtilsLinux::getWritablePath() {
     std::string dir;

@@ -220,12 +220,12 @@ void TextShaper::shapePiece(hb_font_t* font, FT_Face face, const std::u32string&
     hb_segment_properties_t properties;
     hb_buffer_get_segment_properties(m_buffer, &properties);
     if (pieceBegin > runBegin && properties.script == HB_SCRIPT_INVALID) {
-        // Marks alone belong to the script of the letter they follow.
-        properties = m_pieceProperties;
+        // Marks alone belong to the script of the letter they follow: the
+        // piece before, shaped last.
+        properties = m_last.properties;
     }
     // Lines run left to right, as they always have here.
     properties.direction = HB_DIRECTION_LTR;
-    m_pieceProperties = properties;
 
     // What HarfBuzz reads: the piece and the context it sees around it. A
     // piece read as the one before it (a letter's marks, all alike, cut by

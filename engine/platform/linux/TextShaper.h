@@ -104,10 +104,10 @@ private:
     std::unordered_map<FT_Face, hb_font_t*> m_fonts;
     std::map<std::tuple<hb_font_t*, hb_direction_t, hb_script_t, hb_language_t>, hb_shape_plan_t*> m_plans;
     std::unordered_map<FT_Face, std::unordered_map<char32_t, float>> m_advances;
-    // One buffer for every shaping, and the properties of the run's last
-    // piece, which a piece of marks alone takes on.
+    // One buffer for every shaping, and the piece shaped last: the next
+    // piece reuses its glyphs when alike, and takes on its properties when
+    // it is marks alone.
     hb_buffer_t* m_buffer = nullptr;
-    hb_segment_properties_t m_pieceProperties = HB_SEGMENT_PROPERTIES_DEFAULT;
     LastPiece m_last;
 };
 
