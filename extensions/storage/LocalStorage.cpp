@@ -193,6 +193,18 @@ void disconnect(Store& s) {
     s.logKept = false;
 }
 
+std::optional<Failure> connect(Store& s, int waitMs);
+
+// The file's log, met with code, cannot be used here: its failure is kept
+// for the line, and a fresh connection gives the file its rollback journal
+// back (leaveWriteAheadLog).
+std::optional<Failure> reconnectWithJournal(Store& s, int code, int waitMs) {
+    s.noLog = failureOf(s.db, code);
+    s.leaving = true;
+    disconnect(s);
+    return connect(s, waitMs);
+}
+
 // Opens the file, creates the table when missing and prepares the
 // statements, waiting up to waitMs for another process's lock. The failure,
 // with nothing left open, when that did not happen; a lasting one (no
@@ -211,12 +223,8 @@ std::optional<Failure> connect(Store& s, int waitMs) {
         code = createTable(s);
         if (!s.leaving && noSharedMemory(code)) {
             // The file's log, given by another client where shared memory
-            // works, cannot be read here: a fresh connection takes it in.
-            s.noLog = failureOf(s.db, code);
-            s.leaving = true;
-            sqlite3_close(s.db);
-            s.db = nullptr;
-            return connect(s, waitMs);
+            // works, cannot be read here.
+            return reconnectWithJournal(s, code, waitMs);
         }
         if (code != SQLITE_OK) {
             failed = "Error in CREATE TABLE";
@@ -289,10 +297,7 @@ std::optional<Failure> keepWriteAheadLog(Store& s, int waitMs) {
             return std::nullopt;
         }
         if ((code & 0xff) == SQLITE_CANTOPEN || noSharedMemory(code)) {
-            s.noLog = failureOf(s.db, code);
-            s.leaving = true;
-            disconnect(s);
-            return connect(s, waitMs);
+            return reconnectWithJournal(s, code, waitMs);
         }
         return std::nullopt; // the write that follows meets what this met
     }
