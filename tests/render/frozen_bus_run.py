@@ -249,7 +249,7 @@ def check_start(name, client, bus_line, why="no greeting within 1000 ms"):
           f"{name}: the first frame came {first - main:.1f} s after main")
     lines = [l for l in list(client.lines) if l.startswith("velmo: the ")]
     check(len(lines) == 1 and bus_line in lines[0] and f"did not answer ({why}): the client runs without it" in lines[0],
-          f"{name}: wanted one line saying {bus_line!r} did not answer: {lines!r}")
+          f"{name}: wanted one line saying {bus_line!r} did not answer: {lines!r}; {client.output()[-3000:]}")
     return first
 
 

@@ -12,6 +12,9 @@
 #include <dirent.h>
 
 #include <chrono>
+#include <fstream>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace engine::test {
@@ -30,15 +33,33 @@ void defineNoteDelivery(JSContext* cx, JS::HandleObject global) {
     JS_DefineFunction(cx, global, "noteDelivery", noteDelivery, 0, 0);
 }
 
-size_t threadCount() {
-    size_t n = 0;
+// The process's threads by name, but the script engine's helper pool,
+// which the engine starts and sizes itself whenever it likes.
+std::multiset<std::string> threadNames() {
+    std::multiset<std::string> names;
     if (DIR* dir = opendir("/proc/self/task")) {
         while (dirent* e = readdir(dir)) {
-            n += e->d_name[0] != '.';
+            if (e->d_name[0] == '.') {
+                continue;
+            }
+            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name != "JS Helper") {
+                names.insert(name);
+            }
         }
         closedir(dir);
     }
-    return n;
+    return names;
+}
+
+std::string listed(const std::multiset<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) {
+        out += (out.empty() ? "" : ", ") + name;
+    }
+    return out;
 }
 
 class WebSocketScriptTest : public ScriptHostTest {
@@ -70,7 +91,7 @@ TEST_F(WebSocketScriptTest, RestartWithAnOpenSocketLeavesNoThreadAndDeliversNoth
     core->addRegisterCallback(defineNoteDelivery);
     core->reset();
     cx = core->getGlobalContext();
-    const size_t threadsBefore = threadCount();
+    const std::multiset<std::string> threadsBefore = threadNames();
     s_deliveries = 0;
 
     run("var ws = new WebSocket('ws://127.0.0.1:" + std::to_string(peer.port()) +
@@ -91,7 +112,9 @@ TEST_F(WebSocketScriptTest, RestartWithAnOpenSocketLeavesNoThreadAndDeliversNoth
     frame();
     EXPECT_NE(core->getGlobalObject(), before.get());
     EXPECT_EQ(evalString("typeof ws"), "undefined");
-    EXPECT_EQ(threadCount(), threadsBefore) << "the socket's thread was joined at the reset";
+    const std::multiset<std::string> threadsAfter = threadNames();
+    EXPECT_EQ(threadsAfter, threadsBefore) << "the socket's thread was joined at the reset: before "
+                                           << listed(threadsBefore) << "; after " << listed(threadsAfter);
     frames(0.3);
     EXPECT_EQ(s_deliveries, 2) << "nothing reached either global after the reset";
     EXPECT_EQ(evalString("typeof WebSocket"), "function");
